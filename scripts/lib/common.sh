@@ -1,0 +1,37 @@
+# Shared by scripts/run and scripts/test: installs what is missing and builds.
+set -euo pipefail
+
+OTTAVEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+OTTAVEL_BUILD=${OTTAVEL_BUILD:-$OTTAVEL_ROOT/build}
+
+OTTAVEL_PACKAGES=(
+    cmake ninja-build ccache g++ pkg-config
+    qt6-base-dev qt6-declarative-dev qt6-multimedia-dev qt6-tools-dev
+    qcoro-qt6-dev libssh-dev libvterm-dev qtkeychain-qt6-dev libssl-dev libgl-dev
+    qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+    qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qtquick-templates
+    qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtmultimedia
+    libgtest-dev libgmock-dev
+    openssh-server openssh-client tmux gnome-keyring dbus dbus-x11 xvfb
+)
+
+ottavel_install_packages() {
+    local missing=()
+    local package
+    for package in "${OTTAVEL_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+ottavel_build() {
+    cmake -S "$OTTAVEL_ROOT" -B "$OTTAVEL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$OTTAVEL_BUILD" --parallel "$(nproc)"
+}

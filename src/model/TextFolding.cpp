@@ -1,0 +1,39 @@
+#include "model/TextFolding.h"
+
+#include <QCollator>
+#include <QLocale>
+
+namespace TextFolding {
+
+QString trimmed(const QString &text)
+{
+    return text.trimmed();
+}
+
+QString folded(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString result;
+    result.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        const auto category = c.category();
+        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+            || category == QChar::Mark_Enclosing)
+            continue;
+        result.append(c);
+    }
+    return result.toCaseFolded().normalized(QString::NormalizationForm_C);
+}
+
+int compareLocalizedCaseInsensitive(const QString &a, const QString &b)
+{
+    // QCollator is not thread-safe to share; one per thread keeps callers free.
+    thread_local QCollator collator = [] {
+        QCollator c{QLocale()};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator.compare(a, b);
+}
+
+} // namespace TextFolding

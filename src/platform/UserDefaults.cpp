@@ -1,0 +1,196 @@
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+QPointer<UserDefaults> &installedStandard()
+{
+    static QPointer<UserDefaults> instance;
+    return instance;
+}
+
+// Leading decimal number of a string, as a number reader of the defaults
+// would take it: "42abc" is 42, "abc" is 0.
+double leadingNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    int end = 0;
+    while (end < t.size() && (t[end].isDigit() || t[end] == u'.' || t[end] == u'-' || t[end] == u'+'
+                              || t[end] == u'e' || t[end] == u'E'))
+        ++end;
+    for (; end > 0; --end) {
+        bool ok = false;
+        const double value = t.left(end).toDouble(&ok);
+        if (ok)
+            return value;
+    }
+    return 0;
+}
+
+double numberOf(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Double:
+        return value.toDouble();
+    case QJsonValue::Bool:
+        return value.toBool() ? 1 : 0;
+    case QJsonValue::String:
+        return leadingNumber(value.toString());
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(QString filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(std::move(filePath))
+{
+    load();
+}
+
+UserDefaults *UserDefaults::standard()
+{
+    auto &instance = installedStandard();
+    if (!instance) {
+        // Lives for the rest of the run, like the platform's own defaults.
+        static UserDefaults *fallback = nullptr;
+        if (!fallback)
+            fallback = new UserDefaults(defaultFilePath());
+        instance = fallback;
+    }
+    return instance;
+}
+
+void UserDefaults::setStandard(UserDefaults *defaults)
+{
+    installedStandard() = defaults;
+}
+
+QString UserDefaults::defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Ottavel/settings.json");
+}
+
+QString UserDefaults::filePath() const
+{
+    return m_filePath;
+}
+
+std::optional<QJsonValue> UserDefaults::object(const QString &key) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<QString> UserDefaults::string(const QString &key) const
+{
+    const auto value = object(key);
+    if (!value)
+        return std::nullopt;
+    if (value->isString())
+        return value->toString();
+    if (value->isDouble())
+        return QString::number(value->toDouble(), 'g', 17);
+    return std::nullopt;
+}
+
+double UserDefaults::doubleValue(const QString &key) const
+{
+    const auto value = object(key);
+    return value ? numberOf(*value) : 0;
+}
+
+qint64 UserDefaults::integer(const QString &key) const
+{
+    return qint64(doubleValue(key));
+}
+
+bool UserDefaults::boolValue(const QString &key) const
+{
+    const auto value = object(key);
+    if (!value)
+        return false;
+    if (value->isString()) {
+        const QString text = value->toString().trimmed().toLower();
+        return text == u"yes" || text == u"true" || numberOf(*value) != 0;
+    }
+    return numberOf(*value) != 0;
+}
+
+void UserDefaults::set(const QString &key, const QJsonValue &value)
+{
+    if (value.isNull() || value.isUndefined()) {
+        remove(key);
+        return;
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_values.constFind(key);
+        if (it != m_values.constEnd() && *it == value)
+            return;
+        m_values.insert(key, value);
+        save();
+    }
+    Q_EMIT valueChanged(key);
+}
+
+void UserDefaults::remove(const QString &key)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_values.remove(key))
+            return;
+        save();
+    }
+    Q_EMIT valueChanged(key);
+}
+
+void UserDefaults::load()
+{
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        // Keep the damaged file for the person to inspect instead of
+        // overwriting it with the next write.
+        const QString aside = m_filePath + QStringLiteral(".unreadable");
+        QFile::remove(aside);
+        QFile::rename(m_filePath, aside);
+        return;
+    }
+    const QJsonObject root = document.object();
+    for (auto it = root.constBegin(); it != root.constEnd(); ++it)
+        m_values.insert(it.key(), it.value());
+}
+
+void UserDefaults::save() const
+{
+    QJsonObject root;
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
+        root.insert(it.key(), it.value());
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+    file.commit();
+}

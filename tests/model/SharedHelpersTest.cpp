@@ -1,0 +1,43 @@
+#include "model/ReferenceDate.h"
+#include "model/TextFolding.h"
+#include "model/UuidText.h"
+
+#include <gtest/gtest.h>
+
+TEST(ReferenceDate, EncodesSecondsSince2001)
+{
+    const QDateTime unixEpoch = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+    EXPECT_EQ(ReferenceDate::secondsSinceEpoch(unixEpoch), -978307200.0);
+    EXPECT_EQ(ReferenceDate::secondsSinceEpoch(ReferenceDate::epoch()), 0.0);
+    EXPECT_EQ(ReferenceDate::fromSecondsSinceEpoch(1.5), ReferenceDate::epoch().addMSecs(1500));
+    EXPECT_EQ(ReferenceDate::secondsSinceEpoch(ReferenceDate::distantPast()), -63114076800.0);
+}
+
+TEST(UuidText, UpperCaseWithoutBraces)
+{
+    const auto id = QUuid::fromString(QStringLiteral("{6f1c2a5e-0d1b-4c7e-9a3f-2b8d4e6f7a90}"));
+    EXPECT_EQ(UuidText::toString(id), QStringLiteral("6F1C2A5E-0D1B-4C7E-9A3F-2B8D4E6F7A90"));
+    EXPECT_EQ(UuidText::parse(QStringLiteral("6f1c2a5e-0d1b-4c7e-9a3f-2b8d4e6f7a90")), id);
+    EXPECT_FALSE(UuidText::parse(QStringLiteral("{6f1c2a5e-0d1b-4c7e-9a3f-2b8d4e6f7a90}")).has_value());
+    EXPECT_FALSE(UuidText::parse(QStringLiteral("not an id")).has_value());
+    EXPECT_FALSE(UuidText::parse(QString()).has_value());
+}
+
+TEST(TextFolding, TrimsWhiteSpaceAndLineBreaks)
+{
+    EXPECT_EQ(TextFolding::trimmed(QStringLiteral(" \t\n a b \r\n\u00A0\u2003")), QStringLiteral("a b"));
+    EXPECT_EQ(TextFolding::trimmed(QStringLiteral("\u0085\u2028")), QString());
+}
+
+TEST(TextFolding, FoldsCaseAndDiacritics)
+{
+    EXPECT_EQ(TextFolding::folded(QStringLiteral("Ĉafé ÅNGSTRÖM")), TextFolding::folded(QStringLiteral("cafe angstrom")));
+    EXPECT_NE(TextFolding::folded(QStringLiteral("a")), TextFolding::folded(QStringLiteral("b")));
+}
+
+TEST(TextFolding, ComparesWithoutCase)
+{
+    EXPECT_EQ(TextFolding::compareLocalizedCaseInsensitive(QStringLiteral("alpha"), QStringLiteral("ALPHA")), 0);
+    EXPECT_LT(TextFolding::compareLocalizedCaseInsensitive(QStringLiteral("alpha"), QStringLiteral("Beta")), 0);
+    EXPECT_GT(TextFolding::compareLocalizedCaseInsensitive(QStringLiteral("host10"), QStringLiteral("Host1")), 0);
+}
