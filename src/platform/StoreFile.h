@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Whole-file reads and writes for the stores' data files. A file is always
+// replaced whole through a temporary file, so a crash or a full disk never
+// leaves half a file behind; a file that a store cannot load is moved aside
+// instead of being overwritten by the next save.
+namespace StoreFile {
+
+// The whole contents; nothing when the file is missing or cannot be read.
+std::optional<QByteArray> read(const QString &path);
+
+// Replaces the file atomically, creating missing folders first. False when
+// anything failed; the old file is then untouched.
+bool write(const QString &path, const QByteArray &bytes);
+
+// Renames an existing file to "<name>.unreadable-<UTC time>" (with a counter
+// when that name is taken) so that it survives the next save. Returns the new
+// path, or an empty string when there was nothing to move or the rename failed.
+QString moveAside(const QString &path);
+
+} // namespace StoreFile
