@@ -1,5 +1,7 @@
 #include "model/TerminalAccessoryKey.h"
 
+#include "support/TerminalAccessoryKeyPrinter.h"
+
 #include <QHash>
 #include <QJsonValue>
 #include <QSet>
@@ -10,18 +12,6 @@ using namespace Qt::StringLiterals;
 
 using Key = TerminalAccessoryKey;
 using Category = TerminalAccessoryKeyCategory;
-
-namespace {
-
-QStringList rawValues(const QList<Key> &keys)
-{
-    QStringList raw;
-    for (const Key key : keys)
-        raw.append(key.rawValue());
-    return raw;
-}
-
-} // namespace
 
 TEST(TerminalAccessoryKey, CatalogueRowsInOrder)
 {
@@ -142,16 +132,15 @@ TEST(TerminalAccessoryKey, MakesKeysOnlyFromExactRawValues)
 
 TEST(TerminalAccessoryKey, DefaultSelection)
 {
-    const QStringList expected{
-        u"control"_s,           u"escape"_s,             u"tab"_s,           u"arrowLeft"_s,
-        u"arrowUp"_s,           u"arrowDown"_s,          u"arrowRight"_s,    u"backspace"_s,
-        u"returnKey"_s,         u"scrollPageUp"_s,       u"scrollPageDown"_s, u"scrollLive"_s,
-        u"copy"_s,              u"paste"_s,              u"controlC"_s,      u"controlD"_s,
-        u"controlZ"_s,          u"controlL"_s,           u"tmuxPrefix"_s,    u"tmuxNewWindow"_s,
-        u"tmuxSplitVertical"_s, u"tmuxSplitHorizontal"_s, u"tmuxPreviousWindow"_s, u"tmuxNextWindow"_s,
-        u"tmuxDetach"_s,        u"tmuxCopyMode"_s,
+    const QList<Key> expected{
+        Key::control,           Key::escape,         Key::tab,           Key::arrowLeft,          Key::arrowUp,
+        Key::arrowDown,         Key::arrowRight,     Key::backspace,     Key::returnKey,          Key::scrollPageUp,
+        Key::scrollPageDown,    Key::scrollLive,     Key::copy,          Key::paste,              Key::controlC,
+        Key::controlD,          Key::controlZ,       Key::controlL,      Key::tmuxPrefix,         Key::tmuxNewWindow,
+        Key::tmuxSplitVertical, Key::tmuxSplitHorizontal, Key::tmuxPreviousWindow, Key::tmuxNextWindow, Key::tmuxDetach,
+        Key::tmuxCopyMode,
     };
-    EXPECT_EQ(rawValues(Key::defaultKeys()), expected);
+    EXPECT_EQ(Key::defaultKeys(), expected);
     for (const Key excluded : {Key::home, Key::end, Key::pageUp, Key::pageDown, Key::function1, Key::function12})
         EXPECT_FALSE(Key::defaultKeys().contains(excluded)) << excluded.rawValue().toStdString();
 }
@@ -170,7 +159,7 @@ TEST(TerminalAccessoryKey, DeduplicatedKeepsFirstOccurrences)
         {{Key::pageUp, Key::scrollPageUp}, {Key::pageUp, Key::scrollPageUp}},
     };
     for (const Row &row : rows)
-        EXPECT_EQ(Key::deduplicated(row.input), row.expected) << rawValues(row.input).join(u',').toStdString();
+        EXPECT_EQ(Key::deduplicated(row.input), row.expected);
     EXPECT_EQ(Key::deduplicated(Key::allCases()), Key::allCases());
 }
 
