@@ -1,0 +1,27 @@
+#pragma once
+
+#include "model/OpenSSHKeyHeader.h"
+#include "model/SSHKeyImportError.h"
+#include "model/SSHKeyImportResult.h"
+
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+// Reading OpenSSH private keys that a user pastes or picks. The container is
+// read here (libssh reports one error for "encrypted", "wrong passphrase" and
+// "unsupported type"); libssh decrypts the private section and reads the key.
+
+// Turns a pasted Ed25519 or RSA key into the public-key line carrying
+// `comment` (sanitised) and the texts to store. Stores nothing.
+std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const QString &text,
+                                                                          const std::optional<QString> &passphrase,
+                                                                          const QString &comment);
+
+// The cipher and KDF names; nothing when the text is no OpenSSH private key.
+std::optional<OpenSSHKeyHeader> readOpenSSHKeyHeader(const QString &text);
+
+// Whether the key is encrypted; nothing when the trimmed text is empty or its
+// header cannot be read.
+std::optional<bool> isEncryptedOpenSSHKey(const QString &text);

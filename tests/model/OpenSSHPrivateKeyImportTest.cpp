@@ -1,0 +1,256 @@
+#include "model/OpenSSHKeyContainer.h"
+#include "model/OpenSSHPrivateKeyImport.h"
+#include "model/SSHKeyIdentity.h"
+#include "model/SSHWireFormat.h"
+#include "support/SSHKeyImportErrorPrinting.h"
+#include "support/SshKeygen.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+using ImportOutcome = std::variant<SSHKeyImportResult, SSHKeyImportError>;
+
+namespace {
+
+const QString passphrase = u"correct horse "_s;
+
+// Keys made once by ssh-keygen for the whole suite: bcrypt and RSA take time.
+struct ReferenceKeys
+{
+    SshKeygen keygen;
+    QString ed25519 = keygen.generate(u"ed25519"_s, u"ed25519"_s);
+    QString ed25519Encrypted = keygen.generate(u"ed25519-enc"_s, u"ed25519"_s, passphrase);
+    QString rsa = keygen.generate(u"rsa"_s, u"rsa"_s, {}, {u"-b"_s, u"2048"_s});
+    QString rsaEncrypted = keygen.generate(u"rsa-enc"_s, u"rsa"_s, passphrase, {u"-b"_s, u"2048"_s});
+};
+
+std::unique_ptr<ReferenceKeys> keys;
+
+class OpenSSHPrivateKeyImport : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { keys = std::make_unique<ReferenceKeys>(); }
+    static void TearDownTestSuite() { keys.reset(); }
+};
+
+std::optional<SSHKeyImportError> errorOf(const ImportOutcome &outcome)
+{
+    if (const auto *error = std::get_if<SSHKeyImportError>(&outcome))
+        return *error;
+    return std::nullopt;
+}
+
+// The first two fields of ssh-keygen's public-key line.
+QString referenceKey(const QString &name, const QString &keyPassphrase = {})
+{
+    return keys->keygen.publicKeyLine(name, keyPassphrase).section(u' ', 0, 1);
+}
+
+QString armour(const QByteArray &container)
+{
+    return OpenSSHKeyContainer::beginMarker.toString() + u'\n' + QString::fromLatin1(container.toBase64()) + u'\n'
+           + OpenSSHKeyContainer::endMarker.toString();
+}
+
+QByteArray decodedContainer(const QString &text)
+{
+    return QByteArray("openssh-key-v1\0", 15) + OpenSSHKeyContainer::decodeArmour(text).value();
+}
+
+// An unencrypted container whose public key names `typeName`.
+QString containerNaming(const QByteArray &typeName)
+{
+    OpenSSHKeyContainer container;
+    container.cipherName = container.kdfName = "none";
+    appendSSHString(container.publicKeyBlob, typeName);
+    appendSSHString(container.publicKeyBlob, QByteArray(32, 'k'));
+    container.privateSection = QByteArray(8, '\1');
+    return container.armouredText();
+}
+
+} // namespace
+
+TEST_F(OpenSSHPrivateKeyImport, UnencryptedKeysGiveSshKeygensPublicKeyWithTheCallersComment)
+{
+    const std::tuple<QString, QString, QString> cases[] = {
+        {u"ed25519"_s, keys->ed25519, u"ed25519"_s},
+        {u"rsa"_s, keys->rsa, u"rsa"_s},
+    };
+    for (const auto &[name, text, algorithm] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        const ImportOutcome outcome = parseOpenSSHPrivateKey(u"\n  "_s + text + u"\n\n"_s, u"typed anyway"_s,
+                                                             u" my  laptop\n"_s);
+        ASSERT_FALSE(errorOf(outcome)) << errorOf(outcome)->errorDescription().toStdString();
+        const auto &result = std::get<SSHKeyImportResult>(outcome);
+        EXPECT_EQ(result.algorithm, algorithm);
+        EXPECT_EQ(result.publicKey, referenceKey(name) + u" my-laptop"_s);
+        EXPECT_EQ(SSHKeyIdentity::publicKeyFingerprint(result.publicKey), keys->keygen.fingerprint(name));
+        EXPECT_TRUE(result.normalizedPrivateKeyPEM == text.trimmed()) << "the stored text differs from the pasted one";
+        EXPECT_FALSE(result.passphrase) << "an unencrypted key keeps no passphrase";
+
+        const ImportOutcome bare = parseOpenSSHPrivateKey(text, {}, u" "_s);
+        const auto *withoutComment = std::get_if<SSHKeyImportResult>(&bare);
+        ASSERT_TRUE(withoutComment);
+        EXPECT_EQ(withoutComment->publicKey, referenceKey(name));
+    }
+}
+
+TEST_F(OpenSSHPrivateKeyImport, EncryptedKeysNeedTheirPassphrase)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"ed25519-enc"_s, keys->ed25519Encrypted},
+        {u"rsa-enc"_s, keys->rsaEncrypted},
+    };
+    for (const auto &[name, text] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(isEncryptedOpenSSHKey(text), true);
+        EXPECT_EQ(errorOf(parseOpenSSHPrivateKey(text, std::nullopt, {})), SSHKeyImportError::passphraseRequired);
+        EXPECT_EQ(errorOf(parseOpenSSHPrivateKey(text, u""_s, {})), SSHKeyImportError::passphraseRequired);
+        EXPECT_EQ(errorOf(parseOpenSSHPrivateKey(text, u"wrong"_s, {})), SSHKeyImportError::incorrectPassphrase);
+        // The trailing space belongs to the passphrase.
+        EXPECT_EQ(errorOf(parseOpenSSHPrivateKey(text, passphrase.trimmed(), {})),
+                  SSHKeyImportError::incorrectPassphrase);
+
+        const ImportOutcome outcome = parseOpenSSHPrivateKey(text, passphrase, u"work"_s);
+        ASSERT_FALSE(errorOf(outcome)) << errorOf(outcome)->errorDescription().toStdString();
+        const auto &result = std::get<SSHKeyImportResult>(outcome);
+        EXPECT_EQ(result.publicKey, referenceKey(name, passphrase) + u" work"_s);
+        EXPECT_TRUE(result.passphrase == passphrase) << "the passphrase is returned exactly as given";
+    }
+    EXPECT_EQ(isEncryptedOpenSSHKey(keys->ed25519), false);
+}
+
+TEST_F(OpenSSHPrivateKeyImport, HeaderNamesCipherAndKdf)
+{
+    EXPECT_EQ(readOpenSSHKeyHeader(keys->ed25519), (OpenSSHKeyHeader{u"none"_s, u"none"_s}));
+    EXPECT_EQ(readOpenSSHKeyHeader(keys->rsaEncrypted), (OpenSSHKeyHeader{u"aes256-ctr"_s, u"bcrypt"_s}));
+    // Carriage returns and line breaks anywhere are dropped before decoding.
+    QString crlf = keys->ed25519;
+    crlf.replace(u'\n', u"\r\n"_s);
+    EXPECT_TRUE(readOpenSSHKeyHeader(crlf));
+    EXPECT_TRUE(std::holds_alternative<SSHKeyImportResult>(parseOpenSSHPrivateKey(crlf, {}, {})));
+
+    EXPECT_FALSE(readOpenSSHKeyHeader(u"hello"_s));
+    EXPECT_FALSE(isEncryptedOpenSSHKey(u" \n"_s));
+    EXPECT_FALSE(isEncryptedOpenSSHKey(u"not a key"_s));
+}
+
+TEST_F(OpenSSHPrivateKeyImport, EcdsaKeysAreNamedAsUnsupported)
+{
+    SshKeygen keygen;
+    const std::pair<QString, QString> sizes[] = {{u"256"_s, u"ECDSA P-256"_s},
+                                                 {u"384"_s, u"ECDSA P-384"_s},
+                                                 {u"521"_s, u"ECDSA P-521"_s}};
+    for (const auto &[bits, displayName] : sizes) {
+        const QString text = keygen.generate(u"ecdsa"_s + bits, u"ecdsa"_s, {}, {u"-b"_s, bits});
+        const auto error = errorOf(parseOpenSSHPrivateKey(text, {}, {}));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(*error, SSHKeyImportError(SSHKeyImportError::unsupportedKeyType, displayName));
+        EXPECT_EQ(error->errorDescription(),
+                  u"Ottavel can import ed25519 and RSA OpenSSH private keys. This key is "_s + displayName + u"."_s);
+    }
+
+    // Encrypted, the missing passphrase is reported first.
+    const QString encrypted = keygen.generate(u"ecdsa-enc"_s, u"ecdsa"_s, passphrase);
+    EXPECT_EQ(errorOf(parseOpenSSHPrivateKey(encrypted, {}, {})), SSHKeyImportError::passphraseRequired);
+    EXPECT_EQ(errorOf(parseOpenSSHPrivateKey(encrypted, passphrase, {})),
+              SSHKeyImportError(SSHKeyImportError::unsupportedKeyType, u"ECDSA P-256"_s));
+}
+
+TEST_F(OpenSSHPrivateKeyImport, UnknownTypeNamesAreReportedByName)
+{
+    EXPECT_EQ(errorOf(parseOpenSSHPrivateKey(containerNaming("ssh-dss"), {}, {})),
+              SSHKeyImportError(SSHKeyImportError::unsupportedKeyType, u"ssh-dss"_s));
+    EXPECT_EQ(errorOf(parseOpenSSHPrivateKey(containerNaming(""), {}, {})),
+              SSHKeyImportError(SSHKeyImportError::unsupportedKeyType, u"an unsupported type"_s));
+}
+
+TEST_F(OpenSSHPrivateKeyImport, UnreadableTextsAreInvalid)
+{
+    EXPECT_EQ(errorOf(parseOpenSSHPrivateKey(u" \n\t"_s, {}, {})), SSHKeyImportError::emptyPrivateKey);
+    EXPECT_EQ(SSHKeyImportError(SSHKeyImportError::emptyPrivateKey).errorDescription(),
+              u"Paste or choose an OpenSSH private key first."_s);
+
+    SshKeygen keygen;
+    const QString pemRsa = keygen.generate(u"pem"_s, u"rsa"_s, {}, {u"-b"_s, u"2048"_s, u"-m"_s, u"PEM"_s});
+    QByteArray twoKeys = decodedContainer(keys->ed25519);
+    // The key count follows the magic, "none", "none" and empty KDF options.
+    const qsizetype keyCountEnd = 15 + 8 + 8 + 4 + 4;
+    twoKeys[keyCountEnd - 1] = 2;
+    const QString unreadable[] = {
+        keygen.publicKeyLine(u"pem"_s),
+        pemRsa,
+        u"-----BEGIN OPENSSH PRIVATE KEY-----\nbm90IGEga2V5\n-----END OPENSSH PRIVATE KEY-----"_s,
+        armour(twoKeys),
+        QString(keys->ed25519).replace(u"\n"_s, u"\n "_s),
+    };
+    for (const QString &text : unreadable) {
+        const auto error = errorOf(parseOpenSSHPrivateKey(text, {}, {}));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->errorDescription(),
+                  u"The private key could not be imported: The private key format is invalid or corrupted"_s);
+    }
+}
+
+TEST_F(OpenSSHPrivateKeyImport, CiphersOutsideTheSupportedSetAreRefused)
+{
+    SshKeygen keygen;
+    const QString text = keygen.generate(u"aes192"_s, u"ed25519"_s, passphrase, {u"-Z"_s, u"aes192-ctr"_s});
+    EXPECT_EQ(errorOf(parseOpenSSHPrivateKey(text, passphrase, {})), SSHKeyImportError::incorrectPassphrase);
+}
+
+TEST_F(OpenSSHPrivateKeyImport, InnerLineBreaksStayAsPasted)
+{
+    QString text = keys->ed25519.trimmed();
+    text.replace(u'\n', u"\r\n"_s);
+    const ImportOutcome outcome = parseOpenSSHPrivateKey(u"\r\n\n "_s + text + u" \r\n"_s, {}, {});
+    const auto *result = std::get_if<SSHKeyImportResult>(&outcome);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->normalizedPrivateKeyPEM == text) << "inner carriage returns were changed";
+}
+
+// Every prefix and thousands of corrupted containers: the parser answers
+// each one without crashing, and never accepts a key without a public line.
+TEST_F(OpenSSHPrivateKeyImport, SurvivesTruncatedAndCorruptedKeys)
+{
+    for (const QString &text : {keys->ed25519, keys->rsaEncrypted}) {
+        for (qsizetype length = 0; length < text.size(); ++length)
+            (void)parseOpenSSHPrivateKey(text.first(length), passphrase, {});
+    }
+
+    QRandomGenerator random(20240501);
+    for (const QString &text : {keys->ed25519, keys->rsa}) {
+        const QByteArray original = decodedContainer(text);
+        for (int round = 0; round < 1500; ++round) {
+            QByteArray bytes = original;
+            const int mutations = 1 + random.bounded(3);
+            for (int m = 0; m < mutations && !bytes.isEmpty(); ++m) {
+                const int at = random.bounded(int(bytes.size()));
+                switch (random.bounded(3)) {
+                case 0:
+                    bytes[at] = char(random.bounded(256));
+                    break;
+                case 1: { // a length field pointing anywhere
+                    QByteArray value;
+                    appendSSHUInt32(value, random.generate() >> random.bounded(32));
+                    bytes.replace(at, qMin<qsizetype>(4, bytes.size() - at), value);
+                    break;
+                }
+                default:
+                    bytes.truncate(at);
+                }
+            }
+            // No passphrase: a container that now claims encryption stops
+            // before any key derivation.
+            const ImportOutcome outcome = parseOpenSSHPrivateKey(armour(bytes), {}, {});
+            (void)readOpenSSHKeyHeader(armour(bytes));
+            if (const auto *result = std::get_if<SSHKeyImportResult>(&outcome))
+                EXPECT_TRUE(SSHKeyIdentity::publicKeyFingerprint(result->publicKey));
+        }
+    }
+}
