@@ -1,5 +1,7 @@
 #include "model/AuthMethod.h"
 
+#include "model/RawValueLookup.h"
+
 #include <QHash>
 
 using namespace Qt::StringLiterals;
@@ -18,11 +20,7 @@ QString AuthMethod::rawValue() const
 
 std::optional<AuthMethod> AuthMethod::fromRawValue(const QString &raw)
 {
-    for (const AuthMethod method : allCases()) {
-        if (method.rawValue() == raw)
-            return method;
-    }
-    return std::nullopt;
+    return caseWithRawValue<AuthMethod>(raw);
 }
 
 const QList<AuthMethod> &AuthMethod::allCases()

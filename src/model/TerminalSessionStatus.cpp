@@ -1,5 +1,7 @@
 #include "model/TerminalSessionStatus.h"
 
+#include "model/RawValueLookup.h"
+
 #include <QHash>
 
 using namespace Qt::StringLiterals;
@@ -44,11 +46,7 @@ QString TerminalSessionStatus::displayText() const
 
 std::optional<TerminalSessionStatus> TerminalSessionStatus::fromRawValue(const QString &raw)
 {
-    for (const TerminalSessionStatus status : allCases()) {
-        if (status.rawValue() == raw)
-            return status;
-    }
-    return std::nullopt;
+    return caseWithRawValue<TerminalSessionStatus>(raw);
 }
 
 const QList<TerminalSessionStatus> &TerminalSessionStatus::allCases()

@@ -26,6 +26,13 @@ QStringList describe(const QList<HostDisplaySection> &sections)
     return result;
 }
 
+struct SectionRow
+{
+    const char *name;
+    QList<Host> hosts;
+    QStringList expected;
+};
+
 Host grouped(uint id, const QString &name, const QString &group, bool favorite = false)
 {
     Host host = testHost(id, name);
@@ -86,12 +93,7 @@ TEST(HostOrder, RecentSortsBefore)
 TEST(HostSections, Organized)
 {
     Host favoriteInProd = grouped(5, u"fav"_s, u"Prod"_s, true);
-    const struct
-    {
-        const char *name;
-        QList<Host> hosts;
-        QStringList expected;
-    } rows[] = {
+    const SectionRow rows[] = {
         {"empty", {}, {}},
         {"no favourites, no groups",
          {testHost(1, u"b"_s), testHost(2, u"A"_s)},
@@ -119,12 +121,7 @@ TEST(HostSections, Recent)
     const Host a = connectedAt(1, u"A"_s, 10 * 3600);
     const Host b = connectedAt(2, u"B"_s, 12 * 3600);
     const Host tied = connectedAt(3, u"0-tied"_s, 10 * 3600);
-    const struct
-    {
-        const char *name;
-        QList<Host> hosts;
-        QStringList expected;
-    } rows[] = {
+    const SectionRow rows[] = {
         {"empty", {}, {}},
         {"mixed",
          {testHost(3, u"D"_s), a, testHost(4, u"C"_s), b},
