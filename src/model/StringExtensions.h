@@ -11,7 +11,7 @@
 // value for no input or when nothing is left.
 std::optional<QString> trimmedNonEmpty(const std::optional<QString> &text);
 
-// The pieces of the text between runs of Unicode white space, in order.
+// The words of the text: the runs between Unicode white space, in order.
 QStringList searchTokens(const QString &text);
 
 // Stable ascending sort by the current locale's case-insensitive comparison;
