@@ -1,5 +1,7 @@
 #include "model/TerminalAccessoryKey.h"
 
+#include "model/RawValueLookup.h"
+
 #include <QHashFunctions>
 #include <QSet>
 
@@ -117,11 +119,7 @@ TerminalAccessoryKeyCategory TerminalAccessoryKey::category() const
 
 std::optional<TerminalAccessoryKey> TerminalAccessoryKey::fromRawValue(const QString &raw)
 {
-    for (const TerminalAccessoryKey key : allCases()) {
-        if (entryOf(key).rawValue == raw)
-            return key;
-    }
-    return std::nullopt;
+    return caseWithRawValue<TerminalAccessoryKey>(raw);
 }
 
 const QList<TerminalAccessoryKey> &TerminalAccessoryKey::allCases()

@@ -1,5 +1,7 @@
 #include "model/TerminalAccessoryKeyCategory.h"
 
+#include "model/RawValueLookup.h"
+
 #include <QHashFunctions>
 
 #include <array>
@@ -36,11 +38,7 @@ QString TerminalAccessoryKeyCategory::title() const
 
 std::optional<TerminalAccessoryKeyCategory> TerminalAccessoryKeyCategory::fromRawValue(const QString &raw)
 {
-    for (const TerminalAccessoryKeyCategory category : allCases()) {
-        if (categoryEntries[category.m_case].rawValue == raw)
-            return category;
-    }
-    return std::nullopt;
+    return caseWithRawValue<TerminalAccessoryKeyCategory>(raw);
 }
 
 const QList<TerminalAccessoryKeyCategory> &TerminalAccessoryKeyCategory::allCases()
