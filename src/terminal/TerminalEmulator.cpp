@@ -1,0 +1,1000 @@
+#include "terminal/TerminalEmulator.h"
+
+#include "terminal/TerminalSearchMatch.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+
+#include <vterm.h>
+
+using namespace Qt::StringLiterals;
+
+#include <algorithm>
+
+namespace {
+
+constexpr char32_t continuationMarker = 0xFFFFFFFF;
+// Titles and folder reports longer than this are cut; they only label tabs.
+constexpr qsizetype maximumLabelLength = 1024;
+
+TerminalColor fromVterm(const VTermColor &color)
+{
+    if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color))
+        return {};
+    if (VTERM_COLOR_IS_INDEXED(&color))
+        return TerminalColor::indexed(color.indexed.idx);
+    return TerminalColor::rgb(color.rgb.red, color.rgb.green, color.rgb.blue);
+}
+
+VTermColor toVterm(TerminalColor color, const VTermColor &defaultColor)
+{
+    VTermColor result = defaultColor;
+    switch (color.kind) {
+    case TerminalColor::Kind::Default:
+        break;
+    case TerminalColor::Kind::Indexed:
+        vterm_color_indexed(&result, color.index);
+        break;
+    case TerminalColor::Kind::Rgb:
+        vterm_color_rgb(&result, color.index, color.green, color.blue);
+        break;
+    }
+    return result;
+}
+
+TerminalLine lineFromCells(const VTermScreenCell *cells, int count)
+{
+    TerminalLine line;
+    line.cells.resize(size_t(count));
+    for (int column = 0; column < count; ++column) {
+        const VTermScreenCell &source = cells[column];
+        TerminalCell &cell = line.cells[size_t(column)];
+        if (source.chars[0] == continuationMarker) {
+            cell.width = 0;
+        } else {
+            cell.character = source.chars[0];
+            cell.width = std::uint8_t(std::clamp<int>(source.width, 1, 2));
+            if (source.chars[0] != 0 && source.chars[1] != 0) {
+                std::u32string marks;
+                for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && source.chars[i] != 0; ++i)
+                    marks += char32_t(source.chars[i]);
+                line.combining.push_back(std::move(marks));
+                cell.combiningIndex = std::uint16_t(line.combining.size());
+            }
+        }
+        std::uint8_t attributes = 0;
+        if (source.attrs.bold)
+            attributes |= TerminalCell::Bold;
+        if (source.attrs.underline)
+            attributes |= TerminalCell::Underline;
+        if (source.attrs.italic)
+            attributes |= TerminalCell::Italic;
+        if (source.attrs.blink)
+            attributes |= TerminalCell::Blink;
+        if (source.attrs.reverse)
+            attributes |= TerminalCell::Reverse;
+        if (source.attrs.strike)
+            attributes |= TerminalCell::Strike;
+        cell.attributes = attributes;
+        cell.foreground = fromVterm(source.fg);
+        cell.background = fromVterm(source.bg);
+    }
+    return line;
+}
+
+void cellsFromLine(const TerminalLine &line, VTermScreenCell *cells, int count, const VTermColor &defaultForeground,
+                   const VTermColor &defaultBackground)
+{
+    for (int column = 0; column < count; ++column) {
+        const TerminalCell source = line.cellAt(column);
+        VTermScreenCell &cell = cells[column];
+        cell = {};
+        if (source.isContinuation()) {
+            cell.chars[0] = continuationMarker;
+        } else {
+            cell.chars[0] = source.character;
+            if (source.combiningIndex > 0 && source.combiningIndex <= line.combining.size()) {
+                const std::u32string &marks = line.combining[source.combiningIndex - 1];
+                for (size_t i = 0; i < marks.size() && i + 1 < VTERM_MAX_CHARS_PER_CELL; ++i)
+                    cell.chars[i + 1] = marks[i];
+            }
+        }
+        cell.width = char(source.isContinuation() ? 1 : source.width);
+        cell.attrs.bold = source.has(TerminalCell::Bold);
+        cell.attrs.underline = source.has(TerminalCell::Underline) ? VTERM_UNDERLINE_SINGLE : VTERM_UNDERLINE_OFF;
+        cell.attrs.italic = source.has(TerminalCell::Italic);
+        cell.attrs.blink = source.has(TerminalCell::Blink);
+        cell.attrs.reverse = source.has(TerminalCell::Reverse);
+        cell.attrs.strike = source.has(TerminalCell::Strike);
+        cell.fg = toVterm(source.foreground, defaultForeground);
+        cell.bg = toVterm(source.background, defaultBackground);
+    }
+}
+
+// Text from the server for a label: invalid UTF-8 replaced, control
+// characters dropped, length capped.
+QString labelText(QByteArrayView bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    text.truncate(maximumLabelLength);
+    return text;
+}
+
+// The UTF-16 text of a line's cells (no trimming) and, for each UTF-16 offset,
+// the cell it came from.
+struct CellText
+{
+    QString text;
+    std::vector<int> cellAtOffset;
+};
+
+CellText cellText(const TerminalLine &line, int columns)
+{
+    CellText result;
+    for (int column = 0; column < columns; ++column) {
+        const QString piece = line.cellText(column);
+        result.text += piece;
+        result.cellAtOffset.insert(result.cellAtOffset.end(), size_t(piece.size()), column);
+    }
+    return result;
+}
+
+// The first cell of each grapheme of the line's text, plus the end cell.
+std::vector<int> graphemeCells(const TerminalLine &line, int columns)
+{
+    const CellText cells = cellText(line, columns);
+    std::vector<int> starts;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, cells.text);
+    while (finder.position() < cells.text.size()) {
+        starts.push_back(cells.cellAtOffset[size_t(finder.position())]);
+        if (finder.toNextBoundary() == -1)
+            break;
+    }
+    starts.push_back(columns);
+    return starts;
+}
+
+QUrl openableUrl(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return {};
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"mailto" && !url.path().isEmpty())
+        return url;
+    if ((scheme == u"http" || scheme == u"https") && !url.host().isEmpty())
+        return url;
+    return {};
+}
+
+VTermModifier vtermModifiers(Qt::KeyboardModifiers modifiers)
+{
+    int result = VTERM_MOD_NONE;
+    if (modifiers & Qt::ShiftModifier)
+        result |= VTERM_MOD_SHIFT;
+    if (modifiers & Qt::AltModifier)
+        result |= VTERM_MOD_ALT;
+    if (modifiers & Qt::ControlModifier)
+        result |= VTERM_MOD_CTRL;
+    return VTermModifier(result);
+}
+
+std::optional<VTermKey> vtermKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VTERM_KEY_ENTER;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return VTERM_KEY_TAB;
+    case Qt::Key_Backspace:
+        return VTERM_KEY_BACKSPACE;
+    case Qt::Key_Escape:
+        return VTERM_KEY_ESCAPE;
+    case Qt::Key_Up:
+        return VTERM_KEY_UP;
+    case Qt::Key_Down:
+        return VTERM_KEY_DOWN;
+    case Qt::Key_Left:
+        return VTERM_KEY_LEFT;
+    case Qt::Key_Right:
+        return VTERM_KEY_RIGHT;
+    case Qt::Key_Insert:
+        return VTERM_KEY_INS;
+    case Qt::Key_Delete:
+        return VTERM_KEY_DEL;
+    case Qt::Key_Home:
+        return VTERM_KEY_HOME;
+    case Qt::Key_End:
+        return VTERM_KEY_END;
+    case Qt::Key_PageUp:
+        return VTERM_KEY_PAGEUP;
+    case Qt::Key_PageDown:
+        return VTERM_KEY_PAGEDOWN;
+    default:
+        break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return VTermKey(VTERM_KEY_FUNCTION(key - Qt::Key_F1 + 1));
+    return std::nullopt;
+}
+
+// The byte Control makes of a character, as xterm sends it: letters and
+// @[\]^_ to C0, the digits 2 to 8 to their traditional codes, ? to DEL.
+std::optional<char> controlByte(char32_t c)
+{
+    if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'))
+        return char(c & 0x1F);
+    switch (c) {
+    case U' ':
+    case U'@':
+    case U'2':
+        return char(0x00);
+    case U'[':
+    case U'3':
+        return char(0x1B);
+    case U'\\':
+    case U'4':
+        return char(0x1C);
+    case U']':
+    case U'5':
+        return char(0x1D);
+    case U'^':
+    case U'6':
+        return char(0x1E);
+    case U'_':
+    case U'/':
+    case U'7':
+        return char(0x1F);
+    case U'?':
+    case U'8':
+        return char(0x7F);
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+// Gathers the bytes libvterm wants to send and the fact that something
+// changed during one public call, and reports each once when the outermost
+// call ends, so a reply is never split into pieces.
+class TerminalEmulator::ChangeBatch
+{
+public:
+    explicit ChangeBatch(TerminalEmulator &emulator)
+        : m_emulator(emulator)
+        , m_top(emulator.viewportTop())
+        , m_maximumTop(emulator.maximumViewportTop())
+    {
+        ++m_emulator.m_batchDepth;
+    }
+    ~ChangeBatch()
+    {
+        if (--m_emulator.m_batchDepth > 0)
+            return;
+        if (m_emulator.m_changed) {
+            m_emulator.m_changed = false;
+            Q_EMIT m_emulator.contentChanged();
+        }
+        if (m_top != m_emulator.viewportTop() || m_maximumTop != m_emulator.maximumViewportTop())
+            Q_EMIT m_emulator.viewportChanged();
+        if (!m_emulator.m_pendingOutput.isEmpty())
+            Q_EMIT m_emulator.bytesToSend(std::exchange(m_emulator.m_pendingOutput, {}));
+    }
+    ChangeBatch(const ChangeBatch &) = delete;
+    ChangeBatch &operator=(const ChangeBatch &) = delete;
+
+private:
+    TerminalEmulator &m_emulator;
+    int m_top;
+    int m_maximumTop;
+};
+
+class TerminalEmulator::ScanSink : public TerminalStreamScanner::Sink
+{
+public:
+    explicit ScanSink(TerminalEmulator &emulator)
+        : m_emulator(emulator)
+    {
+    }
+    void passThrough(QByteArrayView bytes) override { m_emulator.writeToVterm(bytes); }
+    void operatingSystemCommand(QByteArrayView command) override { m_emulator.handleCommand(command); }
+    void alternateScreenRequested() override
+    {
+        if (!m_emulator.m_alternateActive)
+            m_emulator.snapshotMainScreen();
+    }
+
+private:
+    TerminalEmulator &m_emulator;
+};
+
+struct TerminalEmulatorCallbacks
+{
+    static TerminalEmulator &self(void *user) { return *static_cast<TerminalEmulator *>(user); }
+
+    static int damage(VTermRect, void *user)
+    {
+        self(user).markChanged();
+        return 1;
+    }
+
+    static int moveCursor(VTermPos position, VTermPos, int visible, void *user)
+    {
+        TerminalEmulator &emulator = self(user);
+        emulator.m_cursor = QPoint(position.col, position.row);
+        emulator.m_cursorVisible = visible;
+        emulator.markChanged();
+        return 1;
+    }
+
+    static int setTermProp(VTermProp property, VTermValue *value, void *user)
+    {
+        TerminalEmulator &emulator = self(user);
+        switch (property) {
+        case VTERM_PROP_CURSORVISIBLE:
+            emulator.m_cursorVisible = value->boolean;
+            break;
+        case VTERM_PROP_CURSORSHAPE:
+            emulator.m_cursorShape = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? TerminalEmulator::CursorShape::Underline
+                : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT                      ? TerminalEmulator::CursorShape::Bar
+                                                                                        : TerminalEmulator::CursorShape::Block;
+            break;
+        case VTERM_PROP_REVERSE:
+            emulator.m_reverseVideo = value->boolean;
+            break;
+        case VTERM_PROP_ALTSCREEN:
+            emulator.setAlternateScreen(value->boolean);
+            break;
+        default:
+            // Titles never reach libvterm: the stream scanner takes every OSC.
+            return 1;
+        }
+        emulator.markChanged();
+        return 1;
+    }
+
+    static int bell(void *user)
+    {
+        Q_EMIT self(user).bell();
+        return 1;
+    }
+
+    static int pushLine(int columns, const VTermScreenCell *cells, void *user)
+    {
+        TerminalEmulator &emulator = self(user);
+        // Lines leaving the alternate screen are not history.
+        if (!emulator.m_alternateActive) {
+            TerminalLine line = lineFromCells(cells, columns);
+            line.trimTrailingBlanks();
+            emulator.pushScrollbackLine(std::move(line));
+        }
+        return 1;
+    }
+
+    static int popLine(int columns, VTermScreenCell *cells, void *user)
+    {
+        TerminalEmulator &emulator = self(user);
+        if (emulator.m_alternateActive)
+            return 0;
+        const std::optional<TerminalLine> line = emulator.m_scrollback.popNewest();
+        if (!line)
+            return 0;
+        VTermColor foreground;
+        VTermColor background;
+        vterm_state_get_default_colors(emulator.m_state, &foreground, &background);
+        cellsFromLine(*line, cells, columns, foreground, background);
+        emulator.markChanged();
+        return 1;
+    }
+
+    static void output(const char *bytes, size_t length, void *user)
+    {
+        self(user).m_pendingOutput.append(bytes, qsizetype(length));
+    }
+};
+
+TerminalEmulator::TerminalEmulator(int columns, int rows, QObject *parent)
+    : QObject(parent)
+    , m_columns(std::max(columns, 1))
+    , m_rows(std::max(rows, 1))
+{
+    m_vterm = vterm_new(m_rows, m_columns);
+    vterm_set_utf8(m_vterm, 1);
+    m_state = vterm_obtain_state(m_vterm);
+    m_screen = vterm_obtain_screen(m_vterm);
+    setUpCallbacks();
+    vterm_screen_enable_altscreen(m_screen, 1);
+    vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
+    vterm_screen_reset(m_screen, 1);
+}
+
+TerminalEmulator::~TerminalEmulator()
+{
+    vterm_free(m_vterm);
+}
+
+void TerminalEmulator::setUpCallbacks()
+{
+    static const VTermScreenCallbacks callbacks = {
+        .damage = TerminalEmulatorCallbacks::damage,
+        .moverect = nullptr,
+        .movecursor = TerminalEmulatorCallbacks::moveCursor,
+        .settermprop = TerminalEmulatorCallbacks::setTermProp,
+        .bell = TerminalEmulatorCallbacks::bell,
+        .resize = nullptr,
+        .sb_pushline = TerminalEmulatorCallbacks::pushLine,
+        .sb_popline = TerminalEmulatorCallbacks::popLine,
+    };
+    vterm_screen_set_callbacks(m_screen, &callbacks, this);
+    vterm_output_set_callback(m_vterm, TerminalEmulatorCallbacks::output, this);
+}
+
+void TerminalEmulator::feed(QByteArrayView bytes)
+{
+    ChangeBatch batch(*this);
+    ScanSink sink(*this);
+    m_scanner.scan(bytes, sink);
+    vterm_screen_flush_damage(m_screen);
+}
+
+void TerminalEmulator::writeToVterm(QByteArrayView bytes)
+{
+    vterm_input_write(m_vterm, bytes.data(), size_t(bytes.size()));
+}
+
+void TerminalEmulator::resize(int columns, int rows)
+{
+    columns = std::max(columns, 1);
+    rows = std::max(rows, 1);
+    if (columns == m_columns && rows == m_rows)
+        return;
+    ChangeBatch batch(*this);
+    m_columns = columns;
+    m_rows = rows;
+    vterm_set_size(m_vterm, rows, columns);
+    vterm_screen_flush_damage(m_screen);
+    markChanged();
+    Q_EMIT sizeChanged(columns, rows);
+}
+
+// MARK: Input
+
+void TerminalEmulator::send(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    ChangeBatch batch(*this);
+    m_pendingOutput.append(bytes);
+    setViewportTop(maximumViewportTop());
+}
+
+void TerminalEmulator::sendText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QString rest = text;
+    QByteArray bytes;
+    if (m_controlModifier) {
+        const char32_t first = text.toUcs4().constFirst();
+        const qsizetype firstLength = QChar::requiresSurrogates(first) ? 2 : 1;
+        if (const std::optional<char> control = controlByte(first)) {
+            bytes.append(*control);
+            rest = text.sliced(firstLength);
+        }
+        setControlModifier(false);
+    }
+    bytes.append(rest.toUtf8());
+    send(bytes);
+}
+
+void TerminalEmulator::paste(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QString normalised = text;
+    normalised.replace(u"\r\n"_s, u"\r"_s).replace(u'\n', u'\r');
+    // Pasted text must not end a bracketed paste early and have the rest
+    // run as typed commands.
+    normalised.remove(u"\x1b[201~"_s).remove(u"\x1b[200~"_s);
+    ChangeBatch batch(*this);
+    vterm_keyboard_start_paste(m_vterm);
+    m_pendingOutput.append(normalised.toUtf8());
+    vterm_keyboard_end_paste(m_vterm);
+    setViewportTop(maximumViewportTop());
+}
+
+bool TerminalEmulator::sendKey(int key, Qt::KeyboardModifiers modifiers, const QString &text)
+{
+    if (const std::optional<VTermKey> special = vtermKey(key)) {
+        ChangeBatch batch(*this);
+        const VTermModifier mods = vtermModifiers(key == Qt::Key_Backtab ? modifiers | Qt::ShiftModifier : modifiers);
+        vterm_keyboard_key(m_vterm, *special, mods);
+        setViewportTop(maximumViewportTop());
+        return true;
+    }
+    const QByteArray altPrefix = (modifiers & Qt::AltModifier) ? QByteArray("\x1b") : QByteArray();
+    if (modifiers & Qt::ControlModifier) {
+        // The key code, not the platform's text, decides: offscreen and some
+        // layouts give no text for Control combinations.
+        const char32_t character = (key >= 0x20 && key < 0x7F) ? char32_t(key) : 0;
+        if (const std::optional<char> control = controlByte(character)) {
+            send(altPrefix + QByteArray(1, *control));
+            return true;
+        }
+    }
+    if (text.isEmpty())
+        return false;
+    if (!altPrefix.isEmpty()) {
+        send(altPrefix + text.toUtf8());
+        return true;
+    }
+    sendText(text);
+    return true;
+}
+
+void TerminalEmulator::setFocused(bool focused)
+{
+    ChangeBatch batch(*this);
+    if (focused)
+        vterm_state_focus_in(m_state);
+    else
+        vterm_state_focus_out(m_state);
+}
+
+void TerminalEmulator::setControlModifier(bool armed)
+{
+    if (m_controlModifier == armed)
+        return;
+    m_controlModifier = armed;
+    Q_EMIT controlModifierChanged(armed);
+}
+
+// MARK: Grid
+
+int TerminalEmulator::lineCount() const
+{
+    return (m_alternateActive ? 0 : m_scrollback.size()) + m_rows;
+}
+
+TerminalLine TerminalEmulator::line(int row) const
+{
+    const int scrollback = m_alternateActive ? 0 : m_scrollback.size();
+    if (row < 0 || row >= scrollback + m_rows)
+        return {};
+    if (row < scrollback)
+        return m_scrollback.line(row);
+    return screenLine(row - scrollback);
+}
+
+TerminalLine TerminalEmulator::screenLine(int screenRow) const
+{
+    if (screenRow < 0 || screenRow >= m_rows)
+        return {};
+    std::vector<VTermScreenCell> cells(static_cast<size_t>(m_columns));
+    for (int column = 0; column < m_columns; ++column)
+        vterm_screen_get_cell(m_screen, VTermPos{screenRow, column}, &cells[size_t(column)]);
+    return lineFromCells(cells.data(), m_columns);
+}
+
+QPoint TerminalEmulator::cursorPosition() const
+{
+    return m_cursor;
+}
+
+// MARK: Operating system commands
+
+void TerminalEmulator::handleCommand(QByteArrayView command)
+{
+    const qsizetype separator = command.indexOf(';');
+    const QByteArrayView code = separator < 0 ? command : command.first(separator);
+    const QByteArrayView parameters = separator < 0 ? QByteArrayView() : command.sliced(separator + 1);
+    if (code == "0" || code == "2") {
+        const QString title = labelText(parameters);
+        if (title != m_title) {
+            m_title = title;
+            Q_EMIT titleChanged(m_title);
+        }
+    } else if (code == "7") {
+        const QString directory = labelText(parameters);
+        if (directory != m_currentDirectory) {
+            m_currentDirectory = directory;
+            Q_EMIT currentDirectoryChanged(m_currentDirectory);
+        }
+    } else if (code == "8") {
+        handleHyperlink(parameters);
+    } else if (code == "52") {
+        handleClipboard(parameters);
+    } else if (parameters == "?") {
+        if (code == "10")
+            replyColor(10, m_reportedForeground);
+        else if (code == "11")
+            replyColor(11, m_reportedBackground);
+        else if (code == "12")
+            replyColor(12, m_reportedCursor);
+    }
+}
+
+void TerminalEmulator::handleHyperlink(QByteArrayView parameters)
+{
+    // "params;URI": a non-empty URI opens a link, an empty one closes it.
+    const qsizetype separator = parameters.indexOf(';');
+    if (separator < 0)
+        return;
+    const QString uri = QString::fromUtf8(parameters.sliced(separator + 1));
+    const TerminalTextPosition cursor = positionOf(lineCount() - m_rows + m_cursor.y(), m_cursor.x());
+    if (m_openLink && m_openLink->first < cursor) {
+        const TextRange range{m_openLink->first, cursor};
+        m_links.push_back({range, m_openLink->second, rangeText(range.start, range.end)});
+        if (m_links.size() > maximumLinkSpans)
+            m_links.pop_front();
+    }
+    m_openLink.reset();
+    if (!uri.isEmpty() && !m_alternateActive)
+        m_openLink = std::make_pair(cursor, uri);
+}
+
+void TerminalEmulator::handleClipboard(QByteArrayView parameters)
+{
+    // "targets;Base64". A "?" asks to read the clipboard, which is never
+    // answered: the server does not get to see what the person copied.
+    const qsizetype separator = parameters.indexOf(';');
+    if (separator < 0)
+        return;
+    const QByteArrayView data = parameters.sliced(separator + 1);
+    if (data == "?" || data.size() > (maximumClipboardBytes + 2) / 3 * 4)
+        return;
+    const auto decoded = QByteArray::fromBase64Encoding(data.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(*decoded);
+    if (utf8.hasError())
+        return;
+    Q_EMIT clipboardCopyRequested(text);
+}
+
+void TerminalEmulator::replyColor(int code, QRgb color)
+{
+    const auto channel = [](int value) { return QString::number(value * 257, 16).rightJustified(4, u'0'); };
+    const QString reply = u"\x1b]%1;rgb:%2/%3/%4\x1b\\"_s.arg(code).arg(channel(qRed(color)), channel(qGreen(color)),
+                                                                      channel(qBlue(color)));
+    m_pendingOutput.append(reply.toLatin1());
+}
+
+void TerminalEmulator::setReportedColors(QRgb foreground, QRgb background, QRgb cursor)
+{
+    m_reportedForeground = foreground;
+    m_reportedBackground = background;
+    m_reportedCursor = cursor;
+}
+
+// MARK: Scrollback and screens
+
+void TerminalEmulator::pushScrollbackLine(TerminalLine line)
+{
+    m_scrollback.push(std::move(line));
+    markChanged();
+}
+
+void TerminalEmulator::setScrollbackLimit(int lines)
+{
+    lines = std::max(lines, 0);
+    if (lines == m_scrollback.limit())
+        return;
+    ChangeBatch batch(*this);
+    m_scrollback.setLimit(lines);
+    markChanged();
+    Q_EMIT scrollbackLimitChanged(lines);
+}
+
+void TerminalEmulator::snapshotMainScreen()
+{
+    m_mainScreenCopy.clear();
+    for (int row = 0; row < m_rows; ++row)
+        m_mainScreenCopy.push_back(screenLine(row));
+}
+
+void TerminalEmulator::setAlternateScreen(bool active)
+{
+    if (active == m_alternateActive)
+        return;
+    m_alternateActive = active;
+    if (!active)
+        m_mainScreenCopy.clear();
+    // Positions in one buffer mean nothing in the other.
+    m_viewportLine.reset();
+    m_openLink.reset();
+    m_searchHighlight.reset();
+    m_searchIndex.reset();
+    if (m_selection) {
+        m_selection.reset();
+        Q_EMIT selectionChanged();
+    }
+    Q_EMIT alternateScreenActiveChanged(active);
+}
+
+QStringList TerminalEmulator::bufferLines(Buffer buffer) const
+{
+    if (buffer == Buffer::Active)
+        buffer = m_alternateActive ? Buffer::Alternate : Buffer::Normal;
+    QStringList lines;
+    if (buffer == Buffer::Alternate && !m_alternateActive)
+        return lines;
+    if (buffer == Buffer::Normal) {
+        for (int i = 0; i < m_scrollback.size(); ++i)
+            lines << m_scrollback.line(i).text();
+    }
+    if (buffer == Buffer::Normal && m_alternateActive) {
+        for (const TerminalLine &row : m_mainScreenCopy)
+            lines << row.text();
+    } else {
+        for (int row = 0; row < m_rows; ++row)
+            lines << screenLine(row).text();
+    }
+    while (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QByteArray TerminalEmulator::exportText(Buffer buffer) const
+{
+    QByteArray text;
+    for (const QString &line : bufferLines(buffer)) {
+        text += line.toUtf8();
+        text += '\n';
+    }
+    return text;
+}
+
+// MARK: Viewport
+
+int TerminalEmulator::maximumViewportTop() const
+{
+    return lineCount() - m_rows;
+}
+
+int TerminalEmulator::viewportTop() const
+{
+    const int maximum = maximumViewportTop();
+    if (!m_viewportLine)
+        return maximum;
+    return int(std::clamp<qint64>(*m_viewportLine - firstLineNumber(), 0, maximum));
+}
+
+double TerminalEmulator::scrollPosition() const
+{
+    const int maximum = maximumViewportTop();
+    return maximum <= 0 ? 1.0 : double(viewportTop()) / maximum;
+}
+
+void TerminalEmulator::setViewportTop(int top)
+{
+    const int before = viewportTop();
+    const int maximum = maximumViewportTop();
+    top = std::clamp(top, 0, maximum);
+    if (top >= maximum)
+        m_viewportLine.reset();
+    else
+        m_viewportLine = firstLineNumber() + top;
+    if (top != before) {
+        markChanged();
+        if (m_batchDepth == 0)
+            Q_EMIT viewportChanged();
+    }
+}
+
+void TerminalEmulator::scrollToRow(int row)
+{
+    ChangeBatch batch(*this);
+    setViewportTop(row);
+    Q_EMIT scrolled(scrollPosition());
+}
+
+void TerminalEmulator::scrollBy(int lines)
+{
+    scrollToRow(viewportTop() + lines);
+}
+
+void TerminalEmulator::scrollToPosition(double position)
+{
+    scrollToRow(int(std::lround(std::clamp(position, 0.0, 1.0) * maximumViewportTop())));
+}
+
+// MARK: Positions, selection and search
+
+qint64 TerminalEmulator::firstLineNumber() const
+{
+    return m_alternateActive ? 0 : m_scrollback.evictedCount();
+}
+
+TerminalTextPosition TerminalEmulator::positionOf(int row, int column) const
+{
+    return {firstLineNumber() + row, column};
+}
+
+std::optional<int> TerminalEmulator::rowOfLine(qint64 lineNumber) const
+{
+    const qint64 row = lineNumber - firstLineNumber();
+    if (row < 0 || row >= lineCount())
+        return std::nullopt;
+    return int(row);
+}
+
+QString TerminalEmulator::rangeText(TerminalTextPosition start, TerminalTextPosition end) const
+{
+    QStringList lines;
+    for (qint64 number = start.line; number <= end.line; ++number) {
+        const std::optional<int> row = rowOfLine(number);
+        if (!row)
+            continue;
+        const TerminalLine line = this->line(*row);
+        const int first = number == start.line ? start.column : 0;
+        const int last = number == end.line ? end.column : m_columns;
+        QString text;
+        for (int column = first; column < last; ++column)
+            text += line.cellText(column);
+        // Rows that end inside the range end where their text ends.
+        if (number != end.line || last >= m_columns) {
+            while (text.endsWith(u' '))
+                text.chop(1);
+        }
+        lines << text;
+    }
+    return lines.join(u'\n');
+}
+
+void TerminalEmulator::setSelection(int anchorRow, int anchorColumn, int headRow, int headColumn)
+{
+    TerminalTextPosition anchor = positionOf(anchorRow, anchorColumn);
+    TerminalTextPosition head = positionOf(headRow, headColumn);
+    if (head < anchor)
+        std::swap(anchor, head);
+    const TextRange range{anchor, {head.line, head.column + 1}};
+    if (m_selection && m_selection->start == range.start && m_selection->end == range.end)
+        return;
+    ChangeBatch batch(*this);
+    m_selection = range;
+    markChanged();
+    Q_EMIT selectionChanged();
+}
+
+void TerminalEmulator::selectWord(int row, int column)
+{
+    const TerminalLine line = this->line(row);
+    const auto isWordCell = [&](int c) {
+        const QString text = line.cellText(c);
+        return line.cellAt(c).isContinuation() || (!text.isEmpty() && !text.at(0).isSpace());
+    };
+    if (!isWordCell(column)) {
+        setSelection(row, column, row, column);
+        return;
+    }
+    int first = column;
+    int last = column;
+    while (first > 0 && isWordCell(first - 1))
+        --first;
+    while (last + 1 < m_columns && isWordCell(last + 1))
+        ++last;
+    setSelection(row, first, row, last);
+}
+
+void TerminalEmulator::clearSelection()
+{
+    if (!m_selection)
+        return;
+    ChangeBatch batch(*this);
+    m_selection.reset();
+    markChanged();
+    Q_EMIT selectionChanged();
+}
+
+bool TerminalEmulator::hasSelection() const
+{
+    return m_selection.has_value();
+}
+
+QString TerminalEmulator::selectedText() const
+{
+    if (!m_selection)
+        return {};
+    return rangeText(m_selection->start, m_selection->end);
+}
+
+bool TerminalEmulator::isSelected(int row, int column) const
+{
+    return m_selection && m_selection->contains(positionOf(row, column));
+}
+
+bool TerminalEmulator::findNext(const QString &term)
+{
+    return step(term, +1);
+}
+
+bool TerminalEmulator::findPrevious(const QString &term)
+{
+    return step(term, -1);
+}
+
+bool TerminalEmulator::step(const QString &term, int direction)
+{
+    const QList<TerminalSearchMatch> matches = TerminalSearchMatch::collect(bufferLines(Buffer::Active), term);
+    if (matches.isEmpty()) {
+        clearSearchHighlight();
+        return false;
+    }
+    const int count = int(matches.size());
+    int index = direction > 0 ? 0 : count - 1;
+    if (m_searchIndex && term == m_searchTerm)
+        index = (*m_searchIndex + direction + count) % count;
+    m_searchTerm = term;
+    m_searchIndex = index;
+    const TerminalSearchMatch &match = matches[index];
+    highlightMatch(match.row, match.column, match.length);
+    return true;
+}
+
+void TerminalEmulator::highlightMatch(int row, int column, int length)
+{
+    const std::vector<int> graphemes = graphemeCells(line(row), m_columns);
+    const auto cellOf = [&](int grapheme) {
+        return graphemes[size_t(std::clamp(grapheme, 0, int(graphemes.size()) - 1))];
+    };
+    ChangeBatch batch(*this);
+    m_searchHighlight = TextRange{positionOf(row, cellOf(column)), positionOf(row, cellOf(column + length))};
+    markChanged();
+}
+
+void TerminalEmulator::clearSearchHighlight()
+{
+    m_searchTerm.clear();
+    m_searchIndex.reset();
+    if (!m_searchHighlight)
+        return;
+    ChangeBatch batch(*this);
+    m_searchHighlight.reset();
+    markChanged();
+}
+
+bool TerminalEmulator::isSearchHighlighted(int row, int column) const
+{
+    return m_searchHighlight && m_searchHighlight->contains(positionOf(row, column));
+}
+
+std::optional<int> TerminalEmulator::searchHighlightRow() const
+{
+    if (!m_searchHighlight)
+        return std::nullopt;
+    return rowOfLine(m_searchHighlight->start.line);
+}
+
+// MARK: Links
+
+QUrl TerminalEmulator::linkAt(int row, int column) const
+{
+    const TerminalTextPosition position = positionOf(row, column);
+    for (auto span = m_links.rbegin(); span != m_links.rend(); ++span) {
+        if (span->range.contains(position) && rangeText(span->range.start, span->range.end) == span->text)
+            return openableUrl(span->uri);
+    }
+    // An address written as text: the run it belongs to, without the
+    // punctuation that usually follows one in prose.
+    static const QRegularExpression address(QStringLiteral(R"((?:https?://|mailto:)[^\s<>"'`]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const CellText cells = cellText(line(row), m_columns);
+    for (const QRegularExpressionMatch &match : address.globalMatch(cells.text)) {
+        QString text = match.captured();
+        while (!text.isEmpty() && QStringLiteral(".,;:!?)]}").contains(text.back()))
+            text.chop(1);
+        const qsizetype start = match.capturedStart();
+        const qsizetype end = start + text.size();
+        if (end > start && cells.cellAtOffset[size_t(start)] <= column
+            && column <= cells.cellAtOffset[size_t(end - 1)])
+            return openableUrl(text);
+    }
+    return {};
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "terminal/TerminalCell.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+// One row of the terminal, on the screen or in the scrollback. Rows in the
+// scrollback drop their trailing blank cells, so a line may be shorter than
+// the terminal is wide; missing cells read as blank.
+struct TerminalLine
+{
+    std::vector<TerminalCell> cells;
+    // Combining marks that follow a cell's base character, referenced by
+    // TerminalCell::combiningIndex.
+    std::vector<std::u32string> combining;
+
+    // A blank cell for columns past the end.
+    TerminalCell cellAt(int column) const;
+    // The cell's text: base character and combining marks; a space for an
+    // empty cell and nothing for the second half of a wide character.
+    QString cellText(int column) const;
+    // The row's text, one entry per cell that starts a character, with the
+    // trailing blanks removed.
+    QString text() const;
+    // Drops trailing blank cells.
+    void trimTrailingBlanks();
+
+    friend bool operator==(const TerminalLine &, const TerminalLine &) = default;
+};

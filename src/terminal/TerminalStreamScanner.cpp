@@ -1,0 +1,264 @@
+#include "terminal/TerminalStreamScanner.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char ESC = 0x1B;
+constexpr char BEL = 0x07;
+// CAN and SUB abort any sequence in progress.
+constexpr char CAN = 0x18;
+constexpr char SUB = 0x1A;
+
+bool abortsSequence(char byte)
+{
+    return byte == CAN || byte == SUB;
+}
+
+// "ESC [ ? 1049 h" and its relatives: DEC private mode set with 47, 1047 or
+// 1049 among the parameters.
+bool selectsAlternateScreen(QByteArrayView sequence)
+{
+    if (sequence.size() < 5 || sequence[2] != '?' || sequence.back() != 'h')
+        return false;
+    QByteArrayView parameters = sequence.sliced(3, sequence.size() - 4);
+    while (!parameters.isEmpty()) {
+        const qsizetype separator = parameters.indexOf(';');
+        const QByteArrayView parameter = separator < 0 ? parameters : parameters.first(separator);
+        if (parameter == "47" || parameter == "1047" || parameter == "1049")
+            return true;
+        parameters = separator < 0 ? QByteArrayView() : parameters.sliced(separator + 1);
+    }
+    return false;
+}
+
+bool isContinuationByte(char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// The number of bytes a UTF-8 sequence starting with this byte has, or 1 for
+// ASCII and for bytes that cannot start one.
+int sequenceLength(char byte)
+{
+    const auto b = static_cast<unsigned char>(byte);
+    return b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+}
+
+// How many bytes at the end of `text` begin a UTF-8 character that is not
+// complete yet.
+qsizetype incompleteTail(QByteArrayView text)
+{
+    for (qsizetype back = 1; back <= std::min<qsizetype>(3, text.size()); ++back) {
+        const char byte = text[text.size() - back];
+        if (isContinuationByte(byte))
+            continue;
+        return sequenceLength(byte) > back ? back : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+void TerminalStreamScanner::scan(QByteArrayView chunk, Sink &sink)
+{
+    qsizetype i = completeCharacter(chunk, sink);
+    while (i < chunk.size()) {
+        const QByteArrayView rest = chunk.sliced(i);
+        switch (m_state) {
+        case State::Ground:
+            i += scanGround(rest, sink);
+            break;
+        case State::DeviceString:
+            i += scanDeviceString(rest, sink);
+            break;
+        case State::Command:
+            i += scanCommand(rest, sink);
+            break;
+        case State::Escape:
+            scanEscape(rest[0], sink);
+            ++i;
+            break;
+        case State::ControlSequence:
+            scanControlSequence(rest[0], sink);
+            ++i;
+            break;
+        case State::CommandEscape:
+            scanCommandEscape(rest[0], sink);
+            ++i;
+            break;
+        }
+    }
+}
+
+qsizetype TerminalStreamScanner::completeCharacter(QByteArrayView chunk, Sink &sink)
+{
+    if (m_partialCharacter.isEmpty())
+        return 0;
+    qsizetype taken = 0;
+    const int length = sequenceLength(m_partialCharacter[0]);
+    while (m_partialCharacter.size() < length && taken < chunk.size() && isContinuationByte(chunk[taken]))
+        m_partialCharacter.append(chunk[taken++]);
+    if (m_partialCharacter.size() < length && taken == chunk.size())
+        return taken;
+    // Complete, or cut short by a byte that cannot continue it (which
+    // libvterm then shows as a replacement character).
+    sink.passThrough(m_partialCharacter);
+    m_partialCharacter.clear();
+    return taken;
+}
+
+qsizetype TerminalStreamScanner::scanGround(QByteArrayView rest, Sink &sink)
+{
+    const void *found = std::memchr(rest.data(), ESC, size_t(rest.size()));
+    if (!found) {
+        const qsizetype tail = incompleteTail(rest);
+        if (rest.size() > tail)
+            sink.passThrough(rest.first(rest.size() - tail));
+        m_partialCharacter = rest.last(tail).toByteArray();
+        return rest.size();
+    }
+    const qsizetype plain = static_cast<const char *>(found) - rest.data();
+    if (plain > 0)
+        sink.passThrough(rest.first(plain));
+    // The ESC is held back until the next byte shows whether an OSC starts.
+    m_state = State::Escape;
+    m_escapeEndsDeviceString = false;
+    return plain + 1;
+}
+
+qsizetype TerminalStreamScanner::scanDeviceString(QByteArrayView rest, Sink &sink)
+{
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const char byte = rest[i];
+        if (byte == ESC) {
+            if (i > 0)
+                sink.passThrough(rest.first(i));
+            m_state = State::Escape;
+            m_escapeEndsDeviceString = true;
+            return i + 1;
+        }
+        if (abortsSequence(byte)) {
+            sink.passThrough(rest.first(i + 1));
+            m_state = State::Ground;
+            return i + 1;
+        }
+    }
+    sink.passThrough(rest);
+    return rest.size();
+}
+
+qsizetype TerminalStreamScanner::scanCommand(QByteArrayView rest, Sink &sink)
+{
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const char byte = rest[i];
+        if (byte == BEL || byte == ESC || abortsSequence(byte)) {
+            const QByteArrayView text = rest.first(i);
+            if (!m_commandTooLong && m_command.size() + text.size() <= maximumCommandLength)
+                m_command.append(text);
+            else
+                m_commandTooLong = true;
+            if (byte == BEL) {
+                finishCommand(sink);
+            } else if (byte == ESC) {
+                m_state = State::CommandEscape;
+            } else {
+                m_command.clear();
+                m_state = State::Ground;
+            }
+            return i + 1;
+        }
+    }
+    if (!m_commandTooLong && m_command.size() + rest.size() <= maximumCommandLength)
+        m_command.append(rest);
+    else
+        m_commandTooLong = true;
+    return rest.size();
+}
+
+void TerminalStreamScanner::scanEscape(char byte, Sink &sink)
+{
+    static constexpr char heldEscape[] = {ESC};
+    switch (byte) {
+    case ']':
+        // libvterm must leave a device string it is in before the OSC is cut
+        // out of the stream, or it would swallow what follows.
+        if (m_escapeEndsDeviceString)
+            sink.passThrough("\x1b\\");
+        m_command.clear();
+        m_commandTooLong = false;
+        m_state = State::Command;
+        return;
+    case '[':
+        m_heldSequence = QByteArray("\x1b[");
+        m_state = State::ControlSequence;
+        return;
+    case ESC:
+        sink.passThrough(QByteArrayView(heldEscape, 1));
+        m_escapeEndsDeviceString = false;
+        return;
+    case 'P': // DCS
+    case 'X': // SOS
+    case '^': // PM
+    case '_': // APC
+        sink.passThrough(QByteArrayView(heldEscape, 1));
+        sink.passThrough(QByteArrayView(&byte, 1));
+        m_state = State::DeviceString;
+        return;
+    default:
+        break;
+    }
+    if (byte >= 0 && byte < 0x20 && !abortsSequence(byte)) {
+        // A C0 control inside an escape sequence is executed in place; the
+        // escape sequence goes on.
+        sink.passThrough(QByteArrayView(&byte, 1));
+        return;
+    }
+    sink.passThrough(QByteArrayView(heldEscape, 1));
+    sink.passThrough(QByteArrayView(&byte, 1));
+    m_state = State::Ground;
+}
+
+void TerminalStreamScanner::scanControlSequence(char byte, Sink &sink)
+{
+    if (byte == ESC) {
+        sink.passThrough(m_heldSequence);
+        m_heldSequence.clear();
+        m_state = State::Escape;
+        m_escapeEndsDeviceString = false;
+        return;
+    }
+    m_heldSequence.append(byte);
+    const bool isFinal = byte >= 0x40 && byte <= 0x7E;
+    if (isFinal && selectsAlternateScreen(m_heldSequence))
+        sink.alternateScreenRequested();
+    if (isFinal || abortsSequence(byte) || m_heldSequence.size() >= maximumHeldSequenceLength) {
+        // An overlong sequence goes on to libvterm unexamined; its remaining
+        // bytes pass through as plain text, which libvterm still parses as
+        // part of the sequence.
+        sink.passThrough(m_heldSequence);
+        m_heldSequence.clear();
+        m_state = State::Ground;
+    }
+}
+
+void TerminalStreamScanner::scanCommandEscape(char byte, Sink &sink)
+{
+    finishCommand(sink);
+    if (byte == '\\')
+        return;
+    // Any other ESC ends the string too and starts a new sequence.
+    m_state = State::Escape;
+    m_escapeEndsDeviceString = false;
+    scanEscape(byte, sink);
+}
+
+void TerminalStreamScanner::finishCommand(Sink &sink)
+{
+    if (!m_commandTooLong)
+        sink.operatingSystemCommand(m_command);
+    m_command.clear();
+    m_commandTooLong = false;
+    m_state = State::Ground;
+}

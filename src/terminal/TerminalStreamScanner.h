@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+// Splits the byte stream from the server into what libvterm should parse and
+// what the terminal handles itself. libvterm 0.1.4 hands its OSC fallback only
+// the last fragment of a string split across two writes, and SSH reads split
+// strings anywhere, so every OSC string is assembled here across chunks and
+// kept away from libvterm. The scanner also marks the point just before a
+// request for the alternate screen, so the main screen can be copied while
+// libvterm still shows it. And it holds back a UTF-8 character cut off at
+// the end of a chunk until the rest arrives: libvterm 0.1.4 turns a character
+// split after other text of the same write into two replacement characters.
+//
+// Feeding a stream in any chunking gives the same calls (apart from how
+// pass-through bytes are grouped) as feeding it whole.
+class TerminalStreamScanner
+{
+public:
+    class Sink
+    {
+    public:
+        virtual ~Sink() = default;
+        // Bytes for libvterm, in stream order.
+        virtual void passThrough(QByteArrayView bytes) = 0;
+        // A complete OSC string without its introducer and terminator, for
+        // example "0;title" or "52;c;aGk=".
+        virtual void operatingSystemCommand(QByteArrayView command) = 0;
+        // Called just before the bytes of a CSI ? ... h that selects the
+        // alternate screen (modes 47, 1047 or 1049) are passed through.
+        virtual void alternateScreenRequested() = 0;
+    };
+
+    // Longer OSC strings are dropped whole; this still fits a 1 MiB clipboard
+    // copy in Base64.
+    static constexpr qsizetype maximumCommandLength = 2 * 1024 * 1024;
+    // Longer CSI sequences are passed on unexamined.
+    static constexpr qsizetype maximumHeldSequenceLength = 256;
+
+    void scan(QByteArrayView chunk, Sink &sink);
+
+private:
+    enum class State { Ground, Escape, ControlSequence, Command, CommandEscape, DeviceString };
+
+    qsizetype completeCharacter(QByteArrayView chunk, Sink &sink);
+    qsizetype scanGround(QByteArrayView rest, Sink &sink);
+    qsizetype scanDeviceString(QByteArrayView rest, Sink &sink);
+    qsizetype scanCommand(QByteArrayView rest, Sink &sink);
+    void scanEscape(char byte, Sink &sink);
+    void scanControlSequence(char byte, Sink &sink);
+    void scanCommandEscape(char byte, Sink &sink);
+    void finishCommand(Sink &sink);
+
+    State m_state = State::Ground;
+    // The ESC being held back came from inside a device control string.
+    bool m_escapeEndsDeviceString = false;
+    QByteArray m_heldSequence;
+    // The first bytes of a UTF-8 character whose rest is still to come.
+    QByteArray m_partialCharacter;
+    QByteArray m_command;
+    bool m_commandTooLong = false;
+};

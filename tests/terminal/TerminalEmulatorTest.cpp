@@ -1,0 +1,362 @@
+#include "terminal/TerminalEmulator.h"
+#include "terminal/TerminalTestPrinters.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList screenRows(const TerminalEmulator &terminal)
+{
+    QStringList rows;
+    for (int row = 0; row < terminal.rows(); ++row)
+        rows << terminal.screenLine(row).text();
+    return rows;
+}
+
+QByteArray numberedLines(int from, int to)
+{
+    QByteArray bytes;
+    for (int i = from; i <= to; ++i)
+        bytes += "line " + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+QByteArray allSent(const QSignalSpy &spy)
+{
+    QByteArray bytes;
+    for (const QList<QVariant> &call : spy)
+        bytes += call.at(0).toByteArray();
+    return bytes;
+}
+
+} // namespace
+
+TEST(TerminalEmulator, WritesTextWithColoursAndAttributes)
+{
+    TerminalEmulator terminal(20, 4);
+    terminal.feed("plain \x1b[1;31mred\x1b[0m \x1b[38;2;1;2;3mrgb\x1b[0m\r\nnext");
+
+    const TerminalLine first = terminal.screenLine(0);
+    EXPECT_EQ(first.text(), u"plain red rgb"_s);
+    EXPECT_EQ(first.cellAt(0).foreground.kind, TerminalColor::Kind::Default);
+    EXPECT_EQ(first.cellAt(6).foreground, TerminalColor::indexed(1));
+    EXPECT_TRUE(first.cellAt(6).has(TerminalCell::Bold));
+    EXPECT_FALSE(first.cellAt(9).has(TerminalCell::Bold));
+    EXPECT_EQ(first.cellAt(10).foreground, TerminalColor::rgb(1, 2, 3));
+    EXPECT_EQ(terminal.screenLine(1).text(), u"next"_s);
+    EXPECT_EQ(terminal.cursorPosition(), QPoint(4, 1));
+}
+
+TEST(TerminalEmulator, KeepsWideAndCombiningCharactersInTheirCells)
+{
+    TerminalEmulator terminal(10, 2);
+    terminal.feed("\xe6\x97\xa5x e\xcc\x81");
+
+    const TerminalLine line = terminal.screenLine(0);
+    EXPECT_EQ(line.cellAt(0).width, 2);
+    EXPECT_TRUE(line.cellAt(1).isContinuation());
+    EXPECT_EQ(line.cellAt(2).character, U'x');
+    EXPECT_EQ(line.text(), u"\u65e5x e\u0301"_s);
+}
+
+TEST(TerminalEmulator, CharacterSplitAcrossReadsStaysWhole)
+{
+    TerminalEmulator terminal(20, 2);
+    terminal.feed("a\xc3");
+    terminal.feed("\xa9" "b \xe6");
+    terminal.feed("\x97");
+    terminal.feed("\xa5!");
+    EXPECT_EQ(terminal.screenLine(0).text(), u"a\u00e9b \u65e5!"_s);
+}
+
+TEST(TerminalEmulator, InvalidUtf8BecomesReplacementCharacters)
+{
+    TerminalEmulator terminal(20, 2);
+    terminal.feed("ok \xff\xfe end");
+
+    const QString text = QString::fromUtf8(terminal.exportText(TerminalEmulator::Buffer::Normal));
+    EXPECT_TRUE(text.startsWith(u"ok \ufffd"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"end"_s));
+}
+
+TEST(TerminalEmulator, ScrollbackKeepsTheNewestLinesUpToItsLimit)
+{
+    TerminalEmulator terminal(20, 5);
+    terminal.setScrollbackLimit(2500);
+    terminal.feed(numberedLines(1, 3000));
+
+    ASSERT_EQ(terminal.scrollbackLineCount(), 2500);
+    // 3000 lines and the empty row under them: 2996 lines left the screen.
+    EXPECT_EQ(terminal.line(0).text(), u"line 497"_s);
+    EXPECT_EQ(terminal.line(2499).text(), u"line 2996"_s);
+    EXPECT_EQ(terminal.line(2500).text(), u"line 2997"_s);
+
+    terminal.setScrollbackLimit(10000);
+    terminal.feed(numberedLines(3001, 13000));
+    EXPECT_EQ(terminal.scrollbackLineCount(), 10000);
+    terminal.setScrollbackLimit(2500);
+    EXPECT_EQ(terminal.scrollbackLineCount(), 2500);
+    EXPECT_EQ(terminal.line(2499).text(), u"line 12996"_s);
+}
+
+TEST(TerminalEmulator, GrowingTheScreenTakesLinesBackFromTheScrollback)
+{
+    TerminalEmulator terminal(20, 3);
+    terminal.feed(numberedLines(1, 6));
+    ASSERT_EQ(terminal.scrollbackLineCount(), 4);
+
+    terminal.resize(20, 5);
+    EXPECT_EQ(terminal.scrollbackLineCount(), 2);
+    EXPECT_EQ(screenRows(terminal), (QStringList{u"line 3"_s, u"line 4"_s, u"line 5"_s, u"line 6"_s, u""_s}));
+}
+
+TEST(TerminalEmulator, AssemblesCommandsSplitAcrossReads)
+{
+    TerminalEmulator terminal(40, 4);
+    QSignalSpy titles(&terminal, &TerminalEmulator::titleChanged);
+    QSignalSpy folders(&terminal, &TerminalEmulator::currentDirectoryChanged);
+    QSignalSpy copies(&terminal, &TerminalEmulator::clipboardCopyRequested);
+
+    const QByteArray stream = "a\x1b]0;my \xc3\xa9 title\x07"
+                              "b\x1b]7;file://host/home/me\x1b\\"
+                              "c\x1b]52;c;" + QByteArray("copied text").toBase64() + "\x07" "d";
+    for (char byte : stream)
+        terminal.feed(QByteArrayView(&byte, 1));
+
+    ASSERT_EQ(titles.count(), 1);
+    EXPECT_EQ(terminal.title(), u"my \u00e9 title"_s);
+    ASSERT_EQ(folders.count(), 1);
+    EXPECT_EQ(terminal.currentDirectory(), u"file://host/home/me"_s);
+    ASSERT_EQ(copies.count(), 1);
+    EXPECT_EQ(copies.at(0).at(0).toString(), u"copied text"_s);
+    EXPECT_EQ(terminal.screenLine(0).text(), u"abcd"_s);
+}
+
+TEST(TerminalEmulator, ClipboardRequestsThatAreUnsafeOrBrokenAreIgnored)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray command;
+    };
+    const QByteArray tooLarge = QByteArray(TerminalEmulator::maximumClipboardBytes + 3, 'x').toBase64();
+    const Case cases[] = {
+        {"read request", "52;c;?"},
+        {"not Base64", "52;c;***"},
+        {"not UTF-8", "52;c;" + QByteArray("\xff\xfe").toBase64()},
+        {"too large", "52;c;" + tooLarge},
+        {"no targets", "52"},
+    };
+    for (const Case &c : cases) {
+        TerminalEmulator terminal;
+        QSignalSpy copies(&terminal, &TerminalEmulator::clipboardCopyRequested);
+        QSignalSpy sent(&terminal, &TerminalEmulator::bytesToSend);
+        terminal.feed("\x1b]" + c.command + "\x07");
+        EXPECT_EQ(copies.count(), 0) << c.name;
+        EXPECT_EQ(sent.count(), 0) << c.name;
+    }
+}
+
+TEST(TerminalEmulator, RepliesToQueriesInOneChunkPerFeed)
+{
+    TerminalEmulator terminal(20, 5);
+    QSignalSpy sent(&terminal, &TerminalEmulator::bytesToSend);
+    terminal.setReportedColors(qRgb(0xF2, 0xF2, 0xF7), qRgb(0, 0x80, 0xFF), qRgb(0, 0, 0));
+
+    terminal.feed("ab\x1b[6n\x1b]11;?\x07");
+
+    ASSERT_EQ(sent.count(), 1);
+    EXPECT_EQ(sent.at(0).at(0).toByteArray(), QByteArray("\x1b[1;3R\x1b]11;rgb:0000/8080/ffff\x1b\\"));
+}
+
+TEST(TerminalEmulator, AlternateScreenKeepsTheMainScreenForExport)
+{
+    TerminalEmulator terminal(20, 4);
+    terminal.feed(numberedLines(1, 5));
+    terminal.feed("$ vim");
+    const QByteArray normalBefore = terminal.exportText(TerminalEmulator::Buffer::Normal);
+    EXPECT_EQ(normalBefore, "line 1\nline 2\nline 3\nline 4\nline 5\n$ vim\n");
+    EXPECT_TRUE(terminal.exportText(TerminalEmulator::Buffer::Alternate).isEmpty());
+
+    // The switch arrives in the same read as text written just before it.
+    terminal.feed("!\x1b[?1049h\x1b[H\x1b[2Jeditor");
+    ASSERT_TRUE(terminal.isAlternateScreenActive());
+    EXPECT_EQ(terminal.exportText(TerminalEmulator::Buffer::Normal), "line 1\nline 2\nline 3\nline 4\nline 5\n$ vim!\n");
+    EXPECT_EQ(terminal.exportText(TerminalEmulator::Buffer::Alternate), "editor\n");
+    EXPECT_EQ(terminal.exportText(TerminalEmulator::Buffer::Active), "editor\n");
+    EXPECT_EQ(terminal.lineCount(), 4);
+
+    // Scrolling inside the alternate screen adds nothing to the history.
+    terminal.feed(numberedLines(10, 20));
+    EXPECT_EQ(terminal.scrollbackLineCount(), 2);
+
+    terminal.feed("\x1b[?1049l");
+    EXPECT_FALSE(terminal.isAlternateScreenActive());
+    EXPECT_EQ(terminal.exportText(TerminalEmulator::Buffer::Active), "line 1\nline 2\nline 3\nline 4\nline 5\n$ vim!\n");
+}
+
+TEST(TerminalEmulator, ControlLatchAppliesToTheNextTypedCharacterOnly)
+{
+    TerminalEmulator terminal;
+    QSignalSpy sent(&terminal, &TerminalEmulator::bytesToSend);
+    QSignalSpy latch(&terminal, &TerminalEmulator::controlModifierChanged);
+
+    terminal.setControlModifier(true);
+    terminal.send("\t"); // bytes from the accessory bar leave the latch alone
+    EXPECT_TRUE(terminal.controlModifier());
+    terminal.sendText(u"cd"_s);
+    EXPECT_FALSE(terminal.controlModifier());
+    terminal.sendText(u"c"_s);
+
+    EXPECT_EQ(allSent(sent), QByteArray("\t\x03" "dc"));
+    EXPECT_EQ(latch.count(), 2);
+
+    // A character Control does nothing to is sent as typed; the latch is used up.
+    terminal.setControlModifier(true);
+    terminal.sendText(u"\u00e9"_s);
+    EXPECT_FALSE(terminal.controlModifier());
+    EXPECT_EQ(sent.constLast().at(0).toByteArray(), QByteArray("\xc3\xa9"));
+}
+
+TEST(TerminalEmulator, HardwareKeysFollowTheTerminalModes)
+{
+    struct Case
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        QByteArray expected;
+    };
+    const Case normal[] = {
+        {Qt::Key_Up, Qt::NoModifier, {}, "\x1b[A"},
+        {Qt::Key_Return, Qt::NoModifier, u"\r"_s, "\r"},
+        {Qt::Key_Backspace, Qt::NoModifier, {}, "\x7f"},
+        {Qt::Key_Tab, Qt::NoModifier, u"\t"_s, "\t"},
+        {Qt::Key_Backtab, Qt::ShiftModifier, {}, "\x1b[Z"},
+        {Qt::Key_F5, Qt::NoModifier, {}, "\x1b[15~"},
+        {Qt::Key_C, Qt::ControlModifier, {}, "\x03"},
+        {Qt::Key_BracketLeft, Qt::ControlModifier, {}, "\x1b"},
+        {Qt::Key_X, Qt::AltModifier, u"x"_s, "\x1bx"},
+        {Qt::Key_A, Qt::NoModifier, u"a"_s, "a"},
+    };
+    for (const Case &c : normal) {
+        TerminalEmulator terminal;
+        QSignalSpy sent(&terminal, &TerminalEmulator::bytesToSend);
+        EXPECT_TRUE(terminal.sendKey(c.key, c.modifiers, c.text));
+        EXPECT_EQ(allSent(sent), c.expected) << c.key;
+    }
+
+    TerminalEmulator application;
+    application.feed("\x1b[?1h");
+    QSignalSpy sent(&application, &TerminalEmulator::bytesToSend);
+    application.sendKey(Qt::Key_Up, Qt::NoModifier, {});
+    EXPECT_EQ(allSent(sent), QByteArray("\x1bOA"));
+    EXPECT_FALSE(application.sendKey(Qt::Key_Shift, Qt::ShiftModifier, {}));
+}
+
+TEST(TerminalEmulator, PasteIsBracketedWhenAskedAndCannotEndTheBracketEarly)
+{
+    TerminalEmulator terminal;
+    QSignalSpy sent(&terminal, &TerminalEmulator::bytesToSend);
+    terminal.paste(u"one\ntwo"_s);
+    terminal.feed("\x1b[?2004h");
+    terminal.paste(u"a\x1b[201~rm -rf x\r\n"_s);
+
+    ASSERT_EQ(sent.count(), 2);
+    EXPECT_EQ(sent.at(0).at(0).toByteArray(), QByteArray("one\rtwo"));
+    EXPECT_EQ(sent.at(1).at(0).toByteArray(), QByteArray("\x1b[200~arm -rf x\r\x1b[201~"));
+}
+
+TEST(TerminalEmulator, ScrolledBackViewportKeepsItsTopRowWhileOutputArrives)
+{
+    TerminalEmulator terminal(20, 5);
+    terminal.setScrollbackLimit(2500);
+    terminal.feed(numberedLines(1, 100));
+    ASSERT_TRUE(terminal.isViewportAtBottom());
+
+    terminal.scrollBy(-30);
+    const int top = terminal.viewportTop();
+    const QString topText = terminal.line(top).text();
+    terminal.feed(numberedLines(101, 200));
+    EXPECT_EQ(terminal.viewportTop(), top);
+    EXPECT_EQ(terminal.line(terminal.viewportTop()).text(), topText);
+
+    // Once old lines drop out of a full scrollback, the same text stays on top.
+    terminal.feed(numberedLines(201, 2550));
+    ASSERT_EQ(terminal.scrollbackLineCount(), 2500);
+    EXPECT_EQ(terminal.line(terminal.viewportTop()).text(), topText);
+
+    // Typing returns to the live bottom, which then follows the output.
+    terminal.sendText(u"x"_s);
+    EXPECT_TRUE(terminal.isViewportAtBottom());
+    terminal.feed(numberedLines(2551, 2560));
+    EXPECT_TRUE(terminal.isViewportAtBottom());
+    EXPECT_DOUBLE_EQ(terminal.scrollPosition(), 1.0);
+}
+
+TEST(TerminalEmulator, SelectionFollowsItsTextAndTrimsRowEnds)
+{
+    TerminalEmulator terminal(20, 3);
+    terminal.feed("first line\r\nsecond   \r\nthird");
+    terminal.setSelection(0, 6, 2, 2);
+    EXPECT_EQ(terminal.selectedText(), u"line\nsecond\nthi"_s);
+
+    // Output that scrolls the screen moves the selection with its text.
+    terminal.feed("\r\nfourth\r\nfifth");
+    EXPECT_EQ(terminal.selectedText(), u"line\nsecond\nthi"_s);
+
+    terminal.selectWord(terminal.lineCount() - 1, 2);
+    EXPECT_EQ(terminal.selectedText(), u"fifth"_s);
+    terminal.clearSelection();
+    EXPECT_FALSE(terminal.hasSelection());
+    EXPECT_TRUE(terminal.selectedText().isEmpty());
+}
+
+TEST(TerminalEmulator, OffersOnlyWebAndMailLinks)
+{
+    TerminalEmulator terminal(80, 4);
+    terminal.feed("\x1b]8;;https://example.com/a\x07link\x1b]8;;\x07 "
+                  "\x1b]8;;file:///etc/passwd\x07"
+                  "file\x1b]8;;\x07\r\n"
+                  "see https://example.org/x). or javascript:alert(1) mailto:me@example.com");
+
+    EXPECT_EQ(terminal.linkAt(0, 2), QUrl(u"https://example.com/a"_s));
+    EXPECT_FALSE(terminal.linkAt(0, 4).isValid());
+    EXPECT_FALSE(terminal.linkAt(0, 6).isValid());
+    EXPECT_EQ(terminal.linkAt(1, 10), QUrl(u"https://example.org/x"_s));
+    EXPECT_FALSE(terminal.linkAt(1, 27).isValid());
+    EXPECT_FALSE(terminal.linkAt(1, 35).isValid());
+    EXPECT_EQ(terminal.linkAt(1, 54), QUrl(u"mailto:me@example.com"_s));
+
+    // A link whose cells were overwritten is no longer offered.
+    terminal.feed("\x1b[1;1Hxxxx");
+    EXPECT_FALSE(terminal.linkAt(0, 2).isValid());
+}
+
+TEST(TerminalEmulator, FindStepsThroughOccurrencesAndWraps)
+{
+    TerminalEmulator terminal(30, 4);
+    terminal.feed("Cafe one\r\ncaf\xc3\xa9 two CAFE\r\nnothing");
+
+    EXPECT_TRUE(terminal.findNext(u"CAFE"_s));
+    EXPECT_EQ(terminal.searchHighlightRow(), 0);
+    EXPECT_TRUE(terminal.isSearchHighlighted(0, 0));
+    EXPECT_TRUE(terminal.isSearchHighlighted(0, 3));
+    EXPECT_FALSE(terminal.isSearchHighlighted(0, 4));
+    EXPECT_TRUE(terminal.findNext(u"CAFE"_s));
+    EXPECT_TRUE(terminal.isSearchHighlighted(1, 0));
+    EXPECT_TRUE(terminal.findNext(u"CAFE"_s));
+    EXPECT_TRUE(terminal.isSearchHighlighted(1, 9));
+    EXPECT_TRUE(terminal.findNext(u"CAFE"_s));
+    EXPECT_TRUE(terminal.isSearchHighlighted(0, 0));
+
+    terminal.clearSearchHighlight();
+    EXPECT_TRUE(terminal.findPrevious(u"cafe"_s));
+    EXPECT_TRUE(terminal.isSearchHighlighted(1, 12));
+    EXPECT_FALSE(terminal.findNext(u"absent"_s));
+    EXPECT_FALSE(terminal.searchHighlightRow().has_value());
+}

@@ -1,0 +1,175 @@
+#include "terminal/TerminalEmulator.h"
+#include "terminal/TerminalStreamScanner.h"
+#include "terminal/TerminalTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Event
+{
+    enum Kind { Bytes, Command, AlternateScreen } kind;
+    QByteArray data;
+
+    friend bool operator==(const Event &, const Event &) = default;
+};
+
+// Records what the scanner hands on, joining neighbouring pass-through
+// pieces, since how they are grouped depends on the chunking.
+class RecordingSink : public TerminalStreamScanner::Sink
+{
+public:
+    std::vector<Event> events;
+
+    void passThrough(QByteArrayView bytes) override
+    {
+        if (!events.empty() && events.back().kind == Event::Bytes)
+            events.back().data += bytes.toByteArray();
+        else
+            events.push_back({Event::Bytes, bytes.toByteArray()});
+    }
+    void operatingSystemCommand(QByteArrayView command) override
+    {
+        events.push_back({Event::Command, command.toByteArray()});
+    }
+    void alternateScreenRequested() override { events.push_back({Event::AlternateScreen, {}}); }
+};
+
+std::vector<Event> scanInChunks(const QByteArray &stream, const std::vector<qsizetype> &cuts)
+{
+    TerminalStreamScanner scanner;
+    RecordingSink sink;
+    qsizetype start = 0;
+    for (const qsizetype cut : cuts) {
+        scanner.scan(QByteArrayView(stream).sliced(start, cut - start), sink);
+        start = cut;
+    }
+    scanner.scan(QByteArrayView(stream).sliced(start), sink);
+    return sink.events;
+}
+
+std::vector<Event> scanWhole(const QByteArray &stream)
+{
+    return scanInChunks(stream, {});
+}
+
+// A stream of terminal output built from the pieces that matter to the
+// scanner, with random payloads: text, OSC strings with either terminator,
+// CSI sequences (some selecting the alternate screen), device strings, aborts
+// and, unless left out, lone escapes (whose following control characters the
+// scanner runs first, as a terminal would).
+QByteArray randomStream(std::mt19937 &random, bool loneEscapes = true)
+{
+    static const QByteArray pieces[] = {
+        "plain text ", "\xc3\xa9\xe6\x97\xa5", "\r\n", "\x1b[31m", "\x1b[?1049h", "\x1b[?25;47h", "\x1b[?1049l",
+        "\x1b[2J", "\x1b" "7", "\x1b(B", "\x1bP+q544e\x1b\\", "\x1b_app\x1b\\", "\x18", "\x07", "]", "\\",
+        "\x1b\x1b", "\x1b", "\x1b[",
+    };
+    const int lastPiece = int(std::size(pieces)) - (loneEscapes ? 0 : 3);
+    std::uniform_int_distribution<int> pick(0, lastPiece + 2);
+    std::uniform_int_distribution<int> payloadLength(0, 40);
+    std::uniform_int_distribution<int> byte(0x20, 0xFF);
+    QByteArray stream;
+    for (int i = 0; i < 60; ++i) {
+        const int choice = pick(random);
+        if (choice < lastPiece) {
+            stream += pieces[choice];
+            continue;
+        }
+        QByteArray payload;
+        for (int n = payloadLength(random); n > 0; --n)
+            payload += char(byte(random));
+        payload.replace('\x1b', 'e');
+        const QByteArray codes[] = {"0;", "2;", "7;", "8;;", "52;c;"};
+        stream += "\x1b]" + codes[random() % std::size(codes)] + payload + (random() % 2 ? "\x07" : "\x1b\\");
+    }
+    return stream;
+}
+
+} // namespace
+
+TEST(TerminalStreamScanner, TakesCommandsOutAndLeavesEverythingElse)
+{
+    const std::vector<Event> events = scanWhole("a\x1b]0;title\x07" "b\x1b]52;c;eA==\x1b\\c\x1b[?1049hd\x1bP1$r\x1b]2;t\x07");
+    const std::vector<Event> expected = {
+        {Event::Bytes, "a"},
+        {Event::Command, "0;title"},
+        {Event::Bytes, "b"},
+        {Event::Command, "52;c;eA=="},
+        {Event::Bytes, "c"},
+        {Event::AlternateScreen, {}},
+        {Event::Bytes, "\x1b[?1049hd\x1bP1$r\x1b\\"},
+        {Event::Command, "2;t"},
+    };
+    EXPECT_EQ(events, expected);
+}
+
+TEST(TerminalStreamScanner, AbortedAndOverlongCommandsAreDropped)
+{
+    const QByteArray overlong = QByteArray(TerminalStreamScanner::maximumCommandLength + 1, 'x');
+    const std::vector<Event> events = scanWhole("\x1b]0;cancelled\x18" "a\x1b]52;c;" + overlong + "\x07" "b");
+    EXPECT_EQ(events, (std::vector<Event>{{Event::Bytes, "ab"}}));
+}
+
+TEST(TerminalStreamScanner, OutputWithoutCommandsPassesUnchanged)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        QByteArray stream = randomStream(random, false);
+        // Without "ESC ]" nothing is taken out or added.
+        while (stream.contains("\x1b]"))
+            stream.replace("\x1b]", "]");
+        // A final CAN ends whatever sequence is still being held back.
+        stream += '\x18';
+        QByteArray joined;
+        for (const Event &event : scanWhole(stream)) {
+            if (event.kind == Event::Bytes)
+                joined += event.data;
+        }
+        EXPECT_EQ(joined, stream) << "round " << round;
+    }
+}
+
+TEST(TerminalStreamScanner, AnyChunkingGivesTheSameResultAsOneChunk)
+{
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 500; ++round) {
+        const QByteArray stream = randomStream(random);
+        std::vector<qsizetype> cuts;
+        std::uniform_int_distribution<qsizetype> position(0, stream.size());
+        for (int n = int(random() % 12); n > 0; --n)
+            cuts.push_back(position(random));
+        std::sort(cuts.begin(), cuts.end());
+        ASSERT_EQ(scanInChunks(stream, cuts), scanWhole(stream)) << "round " << round;
+
+        // Byte by byte, the worst case of SSH reads.
+        std::vector<qsizetype> everyByte(size_t(stream.size()));
+        std::iota(everyByte.begin(), everyByte.end(), 0);
+        ASSERT_EQ(scanInChunks(stream, everyByte), scanWhole(stream)) << "round " << round;
+    }
+}
+
+TEST(TerminalStreamScanner, TerminalShowsTheSameWhateverTheChunking)
+{
+    std::mt19937 random(99);
+    for (int round = 0; round < 100; ++round) {
+        const QByteArray stream = randomStream(random);
+        TerminalEmulator whole(30, 6);
+        whole.feed(stream);
+        TerminalEmulator chunked(30, 6);
+        for (qsizetype start = 0; start < stream.size();) {
+            const qsizetype length = std::min<qsizetype>(1 + random() % 7, stream.size() - start);
+            chunked.feed(QByteArrayView(stream).sliced(start, length));
+            start += length;
+        }
+        EXPECT_EQ(chunked.exportText(TerminalEmulator::Buffer::Active), whole.exportText(TerminalEmulator::Buffer::Active))
+            << "round " << round;
+        EXPECT_EQ(chunked.title(), whole.title()) << "round " << round;
+        EXPECT_EQ(chunked.currentDirectory(), whole.currentDirectory()) << "round " << round;
+    }
+}

@@ -1,0 +1,98 @@
+#include "terminal/TerminalEmulator.h"
+#include "terminal/TerminalTestPrinters.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int columns = 40;
+constexpr int rows = 12;
+
+// A private tmux server, its own socket and configuration, killed at the end.
+class TmuxServer
+{
+public:
+    TmuxServer()
+    {
+        QFile config(m_dir.filePath(QStringLiteral("tmux.conf")));
+        if (config.open(QIODevice::WriteOnly))
+            config.write("set -g status off\n");
+    }
+    ~TmuxServer() { run({QStringLiteral("kill-server")}); }
+
+    QString socket() const { return m_dir.filePath(QStringLiteral("tmux.sock")); }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    std::optional<QByteArray> run(const QStringList &arguments) const
+    {
+        QProcess tmux;
+        tmux.start(QStringLiteral("tmux"),
+                   QStringList{QStringLiteral("-S"), socket(), QStringLiteral("-f"), path(QStringLiteral("tmux.conf"))}
+                       + arguments);
+        if (!tmux.waitForFinished(10'000) || tmux.exitCode() != 0)
+            return std::nullopt;
+        return tmux.readAllStandardOutput();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Output that exercises the parts of the emulator a shell session uses:
+// colours, wrapping, tabs, carriage returns, cursor moves, erasing, inserting
+// and deleting characters and lines, scroll regions, wide and combining
+// characters, and enough lines to scroll the screen.
+QByteArray sampleOutput()
+{
+    QByteArray out;
+    for (int i = 1; i <= 15; ++i)
+        out += "line " + QByteArray::number(i) + "\t\x1b[3" + QByteArray::number(i % 8) + "mcolour\x1b[0m\n";
+    out += "a line long enough to wrap past the forty columns of the pane\n";
+    out += "overwritten\rOVER\n";
+    out += "tab\tstops\tat\teight\n";
+    out += "erase to end\x1b[5D\x1b[K\n";
+    out += "insert\x1b[3D\x1b[2@++\n";
+    out += "delete these\x1b[6D\x1b[3P\n";
+    out += "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e wide, cafe\xcc\x81 combined\n";
+    out += "\x1b" "7\x1b[2;5Hmoved\x1b" "8 back\n";
+    out += "\x1b[3;10r\x1b[10;1H\nscrolled in region\x1b[r\n";
+    out += "\x1b[4;1H\x1b[2L\x1b[6;1H\x1b[1M";
+    out += "\x1b[12;1Hbottom\x08\x08\x08" "BOT";
+    return out;
+}
+
+} // namespace
+
+TEST(TerminalAgainstTmux, ShowsTheSameScreenForTheSameOutput)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tmux")).isEmpty())
+        GTEST_SKIP() << "tmux is not installed";
+    TmuxServer tmux;
+    const QByteArray output = sampleOutput();
+    QFile file(tmux.path(QStringLiteral("output.bin")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(output);
+    file.close();
+
+    const QString command = QStringLiteral("cat '%1'; tmux -S '%2' wait-for -S shown; sleep 600").arg(file.fileName(), tmux.socket());
+    ASSERT_TRUE(tmux.run({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"), QString::number(columns),
+                          QStringLiteral("-y"), QString::number(rows), command}));
+    ASSERT_TRUE(tmux.run({QStringLiteral("wait-for"), QStringLiteral("shown")}));
+    const std::optional<QByteArray> captured = tmux.run({QStringLiteral("capture-pane"), QStringLiteral("-p")});
+    ASSERT_TRUE(captured);
+    QStringList expected = QString::fromUtf8(*captured).split(u'\n');
+    expected.removeLast();
+
+    // The pane's terminal turns every line feed into CR LF on the way out.
+    TerminalEmulator terminal(columns, rows);
+    terminal.feed(QByteArray(output).replace("\n", "\r\n"));
+    QStringList shown;
+    for (int row = 0; row < rows; ++row)
+        shown << terminal.screenLine(row).text();
+    EXPECT_EQ(shown, expected);
+}
