@@ -9,9 +9,45 @@ ApplicationWindow {
     visible: true
     title: qsTr("Ottavel")
 
+    // The app-wide theme: puts the palette of "appearance.ideTheme" into
+    // OttavThemePaletteKey, which everything below reads.
+    OttavThemeInstaller {}
+
+    // The theme's background fills the whole window, behind every screen.
+    color: OttavThemePaletteKey.background
+    background: Rectangle {
+        color: OttavThemePaletteKey.background
+    }
+
+    // Controls that keep their standard look follow the theme too: the
+    // accent is the tint, and the shades (light, mid, dark) come from the
+    // raised-control colour, so they lean light or dark with the palette.
+    palette {
+        window: OttavThemePaletteKey.background
+        windowText: OttavThemePaletteKey.text
+        base: OttavThemePaletteKey.surface
+        alternateBase: OttavThemePaletteKey.elevatedSurface
+        text: OttavThemePaletteKey.text
+        placeholderText: OttavThemePaletteKey.secondaryText
+        button: OttavThemePaletteKey.elevatedSurface
+        buttonText: OttavThemePaletteKey.text
+        highlight: OttavThemePaletteKey.accent
+        highlightedText: OttavThemePaletteKey.isDark ? "#000000" : "#FFFFFF"
+        link: OttavThemePaletteKey.accent
+        linkVisited: OttavThemePaletteKey.accent
+        toolTipBase: OttavThemePaletteKey.elevatedSurface
+        toolTipText: OttavThemePaletteKey.text
+        light: Qt.lighter(OttavThemePaletteKey.elevatedSurface, 1.3)
+        midlight: Qt.lighter(OttavThemePaletteKey.elevatedSurface, 1.15)
+        mid: Qt.tint(OttavThemePaletteKey.elevatedSurface, Qt.alpha(OttavThemePaletteKey.secondaryText, 0.3))
+        dark: Qt.darker(OttavThemePaletteKey.elevatedSurface, 1.5)
+        shadow: "#000000"
+    }
+
     Label {
         anchors.centerIn: parent
         text: qsTr("Ottavel")
+        color: OttavThemePaletteKey.text
         font.pixelSize: 28
     }
 }

@@ -1,0 +1,129 @@
+import QtQuick
+import QtQuick.Controls.impl
+import Ottavel
+
+// A capsule-like action button with a title and an optional icon, coloured
+// by its tone.
+OttavPressButtonStyle {
+    id: control
+
+    enum Tone { Primary, Secondary, Neutral, Destructive }
+    enum Size { Compact, Regular }
+
+    property int tone: OttavCapsuleButtonStyle.Primary
+    property int size: OttavCapsuleButtonStyle.Regular
+
+    readonly property bool isCompact: size === OttavCapsuleButtonStyle.Compact
+    readonly property color accent: OttavThemePaletteKey.accent
+    readonly property color red: OttavThemePaletteKey.red
+    readonly property color secondaryText: OttavThemePaletteKey.secondaryText
+
+    readonly property color foreground: {
+        switch (tone) {
+        case OttavCapsuleButtonStyle.Primary:
+            return OttavThemePaletteKey.isDark ? Qt.alpha("black", 0.82) : "white"
+        case OttavCapsuleButtonStyle.Secondary:
+            return accent
+        case OttavCapsuleButtonStyle.Destructive:
+            return red
+        default:
+            return OttavThemePaletteKey.primaryLabel
+        }
+    }
+    readonly property color fill: {
+        switch (tone) {
+        case OttavCapsuleButtonStyle.Primary:
+            return down ? Qt.alpha(accent, 0.82) : accent
+        case OttavCapsuleButtonStyle.Secondary:
+            return Qt.alpha(accent, down ? 0.22 : 0.12)
+        case OttavCapsuleButtonStyle.Destructive:
+            return Qt.alpha(red, down ? 0.22 : 0.12)
+        default:
+            return Qt.alpha(secondaryText, down ? 0.2 : 0.1)
+        }
+    }
+    readonly property color borderColor: {
+        switch (tone) {
+        case OttavCapsuleButtonStyle.Primary:
+            return Qt.alpha("white", 0.22)
+        case OttavCapsuleButtonStyle.Secondary:
+            return Qt.alpha(accent, 0.34)
+        case OttavCapsuleButtonStyle.Destructive:
+            return Qt.alpha(red, 0.38)
+        default:
+            return Qt.alpha(secondaryText, 0.24)
+        }
+    }
+    readonly property color shadowColor: {
+        switch (tone) {
+        case OttavCapsuleButtonStyle.Primary:
+            return Qt.alpha(accent, 0.24)
+        case OttavCapsuleButtonStyle.Secondary:
+            return Qt.alpha(accent, 0.12)
+        case OttavCapsuleButtonStyle.Destructive:
+            return Qt.alpha(red, 0.14)
+        default:
+            return Qt.alpha("black", OttavThemePaletteKey.isDark ? 0.22 : 0.08)
+        }
+    }
+
+    pressedScale: 0.94
+    pressedOpacity: 1
+    springResponse: 0.18
+    dampingFraction: 0.64
+
+    leftPadding: isCompact ? 10 : 14
+    rightPadding: isCompact ? 10 : 14
+    topPadding: isCompact ? 7 : 10
+    bottomPadding: isCompact ? 7 : 10
+    font.pixelSize: isCompact ? 12 : 15
+    font.weight: isCompact ? Font.Bold : Font.DemiBold
+    icon.width: font.pixelSize
+    icon.height: font.pixelSize
+    icon.color: foreground
+
+    // One line; the title shrinks to 0.82 of its size before it is elided.
+    TextMetrics {
+        id: titleMetrics
+        font: control.font
+        text: control.text
+    }
+    readonly property real iconSpace: control.icon.name !== "" || control.icon.source.toString() !== ""
+                                      ? control.icon.width + control.spacing : 0
+    readonly property real titleWidth: Math.ceil(titleMetrics.advanceWidth)
+    readonly property real titleScale: Math.max(0.82, Math.min(1, (availableWidth - iconSpace)
+                                                                  / Math.max(1, titleWidth)))
+
+    // Sized for the full-size title, so that shrinking it never feeds back
+    // into the size the button asks for.
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            iconSpace + titleWidth + leftPadding + rightPadding)
+
+    contentItem: IconLabel {
+        display: control.display
+        icon: control.icon
+        text: control.text
+        color: control.foreground
+        font.family: control.font.family
+        font.weight: control.font.weight
+        font.pixelSize: control.font.pixelSize * control.titleScale
+    }
+
+    background: Item {
+        OttavShadow {
+            anchors.fill: parent
+            cornerRadius: control.isCompact ? 10 : 13
+            color: control.shadowColor
+            blur: control.down ? 1 : 5
+            offsetY: control.down ? 0 : 2
+        }
+        Rectangle {
+            objectName: "capsuleButtonShape"
+            anchors.fill: parent
+            radius: control.isCompact ? 10 : 13
+            color: control.fill
+            border.width: 1
+            border.color: control.borderColor
+        }
+    }
+}

@@ -1,0 +1,180 @@
+#include "model/OttavThemePaletteKey.h"
+
+#include <QColor>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Scheme = OttavTheme::ColorScheme;
+
+// Builds one of the shared components from a QML snippet, in an engine whose
+// palette the test chooses.
+class DesignComponents : public ::testing::Test
+{
+protected:
+    DesignComponents() { m_engine.addImportPath(QStringLiteral("qrc:/")); }
+
+    std::unique_ptr<QObject> make(const QByteArray &body)
+    {
+        QQmlComponent component(&m_engine);
+        component.setData("import QtQuick\nimport Ottavel\n" + body, QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        if (!object)
+            ADD_FAILURE() << component.errorString().toStdString();
+        return object;
+    }
+
+    void usePalette(OttavTheme::Case theme)
+    {
+        OttavThemePaletteKey::forEngine(&m_engine)->setPalette(OttavTheme(theme).palette(Scheme::dark));
+    }
+
+    QQmlEngine m_engine;
+};
+
+bool settlesAt(QObject *object, const char *property, double expected)
+{
+    return QTest::qWaitFor([&] { return qFuzzyCompare(object->property(property).toDouble(), expected); });
+}
+
+QColor colourOf(QObject *object, const char *property)
+{
+    return object->property(property).value<QColor>();
+}
+
+struct PressCase
+{
+    const char *qml;
+    double pressedScale;
+    double pressedOpacity;
+};
+
+const PressCase pressCases[] = {
+    {"OttavIconButtonStyle { tone: OttavIconButtonStyle.Accent }", 0.9, 1},
+    {"OttavIconButtonStyle { tone: OttavIconButtonStyle.Destructive; size: 28 }", 0.9, 1},
+    {"OttavRowButtonStyle { text: \"Row\" }", 0.985, 0.88},
+    {"OttavCapsuleButtonStyle { text: \"Go\"; tone: OttavCapsuleButtonStyle.Neutral }", 0.94, 1},
+    {"OttavCapsuleButtonStyle { text: \"Go\"; size: OttavCapsuleButtonStyle.Compact }", 0.94, 1},
+    {"OttavPressButtonStyle { text: \"Tap\"; pressedScale: 0.88; pressedOpacity: 0.85 }", 0.88, 0.85},
+};
+
+} // namespace
+
+TEST_F(DesignComponents, ButtonsAnswerPressesAndDisabling)
+{
+    for (const PressCase &row : pressCases) {
+        SCOPED_TRACE(row.qml);
+        auto button = make(row.qml);
+        ASSERT_NE(button, nullptr);
+        EXPECT_DOUBLE_EQ(button->property("scale").toDouble(), 1);
+        EXPECT_DOUBLE_EQ(button->property("opacity").toDouble(), 1);
+
+        button->setProperty("down", true);
+        EXPECT_TRUE(settlesAt(button.get(), "scale", row.pressedScale));
+        EXPECT_TRUE(settlesAt(button.get(), "opacity", row.pressedOpacity));
+
+        // Disabled wins over pressed, whatever the tone.
+        button->setProperty("enabled", false);
+        EXPECT_TRUE(settlesAt(button.get(), "opacity", 0.45));
+
+        // Reduce motion keeps the size but not the opacity.
+        button->setProperty("enabled", true);
+        button->setProperty("reduceMotion", true);
+        EXPECT_TRUE(settlesAt(button.get(), "scale", 1));
+        EXPECT_TRUE(settlesAt(button.get(), "opacity", row.pressedOpacity));
+    }
+}
+
+TEST_F(DesignComponents, PressedColoursChangeEvenWithReducedMotion)
+{
+    usePalette(OttavTheme::dracula);
+    auto icon = make("OttavIconButtonStyle { tone: OttavIconButtonStyle.Accent; reduceMotion: true }");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(colourOf(icon.get(), "fill").rgb(), QColor(0xBD93F9).rgb());
+    EXPECT_NEAR(colourOf(icon.get(), "fill").alphaF(), 0.12, 0.01);
+    icon->setProperty("down", true);
+    EXPECT_NEAR(colourOf(icon.get(), "fill").alphaF(), 0.22, 0.01);
+    EXPECT_DOUBLE_EQ(icon->property("scale").toDouble(), 1);
+
+    auto row = make("OttavRowButtonStyle { reduceMotion: true }");
+    auto *wash = row->findChild<QObject *>(QStringLiteral("rowButtonWash"));
+    ASSERT_NE(wash, nullptr);
+    EXPECT_EQ(colourOf(wash, "color").alpha(), 0);
+    row->setProperty("down", true);
+    EXPECT_EQ(colourOf(wash, "color").rgb(), QColor(0xBD93F9).rgb());
+    EXPECT_NEAR(colourOf(wash, "color").alphaF(), 0.12, 0.01);
+}
+
+TEST_F(DesignComponents, ColoursFollowTheLightOrDarkPalette)
+{
+    struct Row
+    {
+        OttavTheme::Case theme;
+        double neutralShadowAlpha;
+        QColor primaryForeground;
+    };
+    const Row rows[] = {
+        {OttavTheme::dracula, 0.22, QColor::fromRgbF(0, 0, 0, 0.82)},
+        {OttavTheme::solarizedLight, 0.08, QColor(Qt::white)},
+    };
+    for (const Row &row : rows) {
+        usePalette(row.theme);
+        auto icon = make("OttavIconButtonStyle {}");
+        auto capsule = make("OttavCapsuleButtonStyle { text: \"Connect\" }");
+        ASSERT_TRUE(icon && capsule);
+        const QColor shadow = colourOf(icon.get(), "shadowColor");
+        EXPECT_EQ(shadow.rgb() & 0xFFFFFF, 0u);
+        EXPECT_NEAR(shadow.alphaF(), row.neutralShadowAlpha, 0.01);
+        const QColor foreground = colourOf(capsule.get(), "foreground");
+        EXPECT_EQ(foreground.rgb(), row.primaryForeground.rgb());
+        EXPECT_NEAR(foreground.alphaF(), row.primaryForeground.alphaF(), 0.01);
+        EXPECT_EQ(colourOf(capsule.get(), "fill"), OttavThemePaletteKey::forEngine(&m_engine)->accent());
+    }
+}
+
+TEST_F(DesignComponents, BannerShowsOnlyWhatItIsGiven)
+{
+    struct Row
+    {
+        const char *properties;
+        bool showsDetail;
+        bool showsAction;
+        bool indeterminate;
+        double progress;
+    };
+    const Row rows[] = {
+        {"detail: \"\"", false, false, true, 0},
+        {"detail: \"2 of 5\"; progress: 0.5", true, false, false, 0.5},
+        {"actionTitle: \"Cancel\"", false, false, true, 0},
+        {"action: function() {}", false, false, true, 0},
+        {"actionTitle: \"Cancel\"; action: function() { clicks += 1 }; progress: 0", false, true, false, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.properties);
+        auto banner = make("OttavLoadingBanner { property int clicks: 0; title: \"Refreshing sessions…\"; "
+                           + QByteArray(row.properties) + " }");
+        ASSERT_NE(banner, nullptr);
+        auto *detail = banner->findChild<QObject *>(QStringLiteral("bannerDetail"));
+        auto *action = banner->findChild<QObject *>(QStringLiteral("bannerAction"));
+        auto *bar = banner->findChild<QObject *>(QStringLiteral("bannerProgress"));
+        auto *spinner = banner->findChild<QObject *>(QStringLiteral("bannerSpinner"));
+        auto *title = banner->findChild<QObject *>(QStringLiteral("bannerTitle"));
+        ASSERT_TRUE(detail && action && bar && spinner && title);
+        EXPECT_EQ(title->property("text").toString(), QStringLiteral("Refreshing sessions…"));
+        EXPECT_EQ(detail->property("visible").toBool(), row.showsDetail);
+        EXPECT_EQ(action->property("visible").toBool(), row.showsAction);
+        EXPECT_EQ(bar->property("indeterminate").toBool(), row.indeterminate);
+        EXPECT_DOUBLE_EQ(bar->property("value").toDouble(), row.progress);
+        EXPECT_TRUE(spinner->property("running").toBool());
+        if (row.showsAction) {
+            QMetaObject::invokeMethod(action, "clicked");
+            EXPECT_EQ(banner->property("clicks").toInt(), 1);
+        }
+    }
+}
