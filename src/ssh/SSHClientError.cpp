@@ -1,0 +1,22 @@
+#include "ssh/SSHClientError.h"
+
+namespace {
+
+const char *describe(SSHClientError::Kind kind)
+{
+    switch (kind) {
+    case SSHClientError::Kind::ChannelCreationFailed:
+        return "channel creation failed";
+    case SSHClientError::Kind::AllAuthenticationOptionsFailed:
+        return "all authentication options failed";
+    }
+    return "SSH client error";
+}
+
+} // namespace
+
+SSHClientError::SSHClientError(Kind kind)
+    : std::runtime_error(describe(kind))
+    , m_kind(kind)
+{
+}

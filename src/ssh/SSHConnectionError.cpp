@@ -1,0 +1,311 @@
+#include "ssh/SSHConnectionError.h"
+
+#include "ssh/NetworkError.h"
+#include "ssh/SSHClientError.h"
+
+#include <cerrno>
+#include <system_error>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Kind = SSHConnectionError::Kind;
+
+// The networking layer's connection failures are told apart by the system's
+// description of their cause.
+SSHConnectionError fromConnectFailure(const NetworkError &error)
+{
+    const QString text = error.description().toLower();
+    if (text.contains(u"connection refused"_s))
+        return SSHConnectionError(Kind::ConnectionRefused);
+    if (text.contains(u"timed out"_s) || text.contains(u"timeout"_s))
+        return SSHConnectionError(Kind::TimedOut);
+    if (text.contains(u"dns error"_s) || text.contains(u"nodename"_s) || text.contains(u"not known"_s))
+        return SSHConnectionError(Kind::DnsFailure);
+    return SSHConnectionError(Kind::HostUnreachable);
+}
+
+std::optional<SSHConnectionError> fromPosixCode(int code)
+{
+    switch (code) {
+    case EPIPE:
+    case ECONNRESET:
+    case ENOTCONN:
+        return SSHConnectionError(Kind::NotConnected);
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+        return SSHConnectionError(Kind::HostUnreachable);
+    case ETIMEDOUT:
+        return SSHConnectionError(Kind::TimedOut);
+    case ECONNREFUSED:
+        return SSHConnectionError(Kind::ConnectionRefused);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<SSHConnectionError> fromKnownLowerLayer(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SSHConnectionError &mapped) {
+        return mapped;
+    } catch (const SSHClientError &client) {
+        if (client.kind() == SSHClientError::Kind::ChannelCreationFailed)
+            return SSHConnectionError::underlying(u"SSH channel could not be created."_s);
+        return SSHConnectionError(Kind::AuthenticationFailed);
+    } catch (const NetworkError &network) {
+        switch (network.kind()) {
+        case NetworkError::Kind::UnresolvedHostName:
+            return SSHConnectionError(Kind::DnsFailure);
+        case NetworkError::Kind::UnsupportedAddressType:
+            return SSHConnectionError::underlying(u"Unsupported address type."_s);
+        case NetworkError::Kind::ConnectFailed:
+            return fromConnectFailure(network);
+        case NetworkError::Kind::InputOutput:
+            break;
+        }
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+QString ownDescription(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return u"Unknown error"_s;
+    }
+}
+
+QString hostKeyMismatchText(const QString &expected, const QString &presented)
+{
+    return u"The host key for this server has CHANGED. This could mean the server was reinstalled — or that "
+           u"someone is intercepting the connection.\n\nTrusted fingerprint:\n"_s
+        + expected + u"\n\nPresented fingerprint:\n"_s + presented
+        + u"\n\nConnection refused. If you know this change is legitimate, edit the host and tap \"Forget "
+          u"Trusted Host Key\", then reconnect."_s;
+}
+
+} // namespace
+
+SSHConnectionError::SSHConnectionError(Kind kind)
+    : SSHConnectionError(kind, {}, {}, nullptr)
+{
+}
+
+SSHConnectionError::SSHConnectionError(Kind kind, QString first, QString second,
+                                       std::shared_ptr<const SSHConnectionError> wrapped)
+    : m_kind(kind)
+    , m_first(std::move(first))
+    , m_second(std::move(second))
+    , m_wrapped(std::move(wrapped))
+    , m_what(errorDescription().toStdString())
+{
+}
+
+SSHConnectionError SSHConnectionError::invalidPrivateKey(const QString &reason)
+{
+    return SSHConnectionError(Kind::InvalidPrivateKey, reason, {}, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::hostKeyMismatch(const QString &expected, const QString &presented)
+{
+    return SSHConnectionError(Kind::HostKeyMismatch, expected, presented, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::jumpHostConnectionFailed(const QString &jumpHost,
+                                                                const SSHConnectionError &error)
+{
+    return SSHConnectionError(Kind::JumpHostConnectionFailed, jumpHost, {},
+                              std::make_shared<const SSHConnectionError>(error));
+}
+
+SSHConnectionError SSHConnectionError::proxyTargetConnectionFailed(const QString &targetHost,
+                                                                   const QString &jumpHost,
+                                                                   const SSHConnectionError &error)
+{
+    return SSHConnectionError(Kind::ProxyTargetConnectionFailed, targetHost, jumpHost,
+                              std::make_shared<const SSHConnectionError>(error));
+}
+
+SSHConnectionError SSHConnectionError::underlying(const QString &text)
+{
+    return SSHConnectionError(Kind::Underlying, text, {}, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::from(const std::exception_ptr &error)
+{
+    if (auto mapped = fromKnownLowerLayer(error))
+        return *mapped;
+    if (const auto code = posixErrorCode(error)) {
+        if (auto mapped = fromPosixCode(*code))
+            return *mapped;
+    }
+    return underlying(ownDescription(error));
+}
+
+QString SSHConnectionError::userFacingMessage(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SSHConnectionError &mapped) {
+        return mapped.errorDescription();
+    } catch (...) {
+        return ownDescription(error);
+    }
+}
+
+std::optional<int> SSHConnectionError::posixErrorCode(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkError &network) {
+        if (network.kind() == NetworkError::Kind::InputOutput)
+            return network.errorNumber();
+    } catch (const std::system_error &system) {
+        const auto &category = system.code().category();
+        if (category == std::generic_category() || category == std::system_category())
+            return system.code().value();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+QString SSHConnectionError::text() const
+{
+    return m_kind == Kind::InvalidPrivateKey || m_kind == Kind::Underlying ? m_first : QString();
+}
+
+QString SSHConnectionError::expectedFingerprint() const
+{
+    return m_kind == Kind::HostKeyMismatch ? m_first : QString();
+}
+
+QString SSHConnectionError::presentedFingerprint() const
+{
+    return m_kind == Kind::HostKeyMismatch ? m_second : QString();
+}
+
+QString SSHConnectionError::jumpHostName() const
+{
+    switch (m_kind) {
+    case Kind::JumpHostConnectionFailed:
+        return m_first;
+    case Kind::ProxyTargetConnectionFailed:
+        return m_second;
+    default:
+        return {};
+    }
+}
+
+QString SSHConnectionError::targetHostName() const
+{
+    return m_kind == Kind::ProxyTargetConnectionFailed ? m_first : QString();
+}
+
+QString SSHConnectionError::errorDescription() const
+{
+    switch (m_kind) {
+    case Kind::InvalidPrivateKey:
+        return u"Could not parse the private key: "_s + m_first;
+    case Kind::HostKeyMismatch:
+        return hostKeyMismatchText(m_first, m_second);
+    case Kind::JumpHostConnectionFailed:
+        return u"Couldn't connect to jump host “"_s + m_first + u"”.\n\n"_s + m_wrapped->errorDescription();
+    case Kind::ProxyTargetConnectionFailed:
+        return u"Connected to jump host “"_s + m_second + u"”, but couldn't connect to target host “"_s + m_first
+            + u"” through it.\n\n"_s + m_wrapped->errorDescription();
+    case Kind::Underlying:
+        return u"The connection failed: "_s + m_first;
+    case Kind::MissingCredential:
+        return u"No stored password or key was found for this host."_s;
+    case Kind::PassphraseRequired:
+        return u"This private key is encrypted. Edit the host and enter its passphrase."_s;
+    case Kind::IncorrectPassphrase:
+        return u"The key passphrase is incorrect. Edit the host and correct it."_s;
+    case Kind::AuthenticationFailed:
+        return u"Authentication failed. The server rejected your credentials — check the username and "
+               u"password/key for this host."_s;
+    case Kind::ConnectionRefused:
+        return u"Connection refused. Nothing is listening on that host and port — check the hostname, port, "
+               u"and that the SSH server is running."_s;
+    case Kind::HostUnreachable:
+        return u"Host unreachable. Check the hostname/IP and that the device is on the network (or your "
+               u"Tailnet is up)."_s;
+    case Kind::TimedOut:
+        return u"Connection timed out. The host didn't respond — it may be offline, firewalled, or the "
+               u"address is wrong."_s;
+    case Kind::DnsFailure:
+        return u"Couldn't resolve that hostname. Check the spelling, or use the IP / MagicDNS name directly."_s;
+    case Kind::NotConnected:
+        return u"The SSH session is not connected."_s;
+    case Kind::HostKeyRejected:
+        return u"The server's host key was not trusted, so the connection was refused."_s;
+    case Kind::JumpHostMissing:
+        return u"This host is set to use a jump host that no longer exists. Edit the host and choose a valid "
+               u"Jump Host."_s;
+    }
+    return {};
+}
+
+bool SSHConnectionError::isConnectionLost() const
+{
+    switch (m_kind) {
+    case Kind::ConnectionRefused:
+    case Kind::HostUnreachable:
+    case Kind::TimedOut:
+    case Kind::NotConnected:
+        return true;
+    case Kind::Underlying: {
+        const QString lower = m_first.toLower();
+        return lower.contains(u"broken pipe"_s) || lower.contains(u"connection reset"_s)
+            || lower.contains(u"not connected"_s) || lower.contains(u"closed"_s);
+    }
+    case Kind::JumpHostConnectionFailed:
+    case Kind::ProxyTargetConnectionFailed:
+        return m_wrapped->isConnectionLost();
+    default:
+        return false;
+    }
+}
+
+bool SSHConnectionError::isPermanentFailure() const
+{
+    switch (m_kind) {
+    case Kind::InvalidPrivateKey:
+    case Kind::HostKeyMismatch:
+    case Kind::MissingCredential:
+    case Kind::PassphraseRequired:
+    case Kind::IncorrectPassphrase:
+    case Kind::AuthenticationFailed:
+    case Kind::HostKeyRejected:
+    case Kind::JumpHostMissing:
+        return true;
+    case Kind::JumpHostConnectionFailed:
+    case Kind::ProxyTargetConnectionFailed:
+        return m_wrapped->isPermanentFailure();
+    default:
+        return false;
+    }
+}
+
+const char *SSHConnectionError::what() const noexcept
+{
+    return m_what.c_str();
+}
+
+bool SSHConnectionError::operator==(const SSHConnectionError &other) const
+{
+    if (m_kind != other.m_kind || m_first != other.m_first || m_second != other.m_second)
+        return false;
+    if (!m_wrapped || !other.m_wrapped)
+        return m_wrapped == other.m_wrapped;
+    return *m_wrapped == *other.m_wrapped;
+}

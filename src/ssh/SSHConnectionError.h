@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The one error type of the SSH connections. Every failure of the SSH library,
+// the sockets or name resolution is mapped into it at the SSH boundary
+// (from()), so screens see a small, fixed set of cases, each with its own
+// text. It is thrown as an exception and passed around as a value.
+class SSHConnectionError : public std::exception
+{
+public:
+    enum class Kind {
+        InvalidPrivateKey,
+        HostKeyMismatch,
+        JumpHostConnectionFailed,
+        ProxyTargetConnectionFailed,
+        Underlying,
+        MissingCredential,
+        PassphraseRequired,
+        IncorrectPassphrase,
+        AuthenticationFailed,
+        ConnectionRefused,
+        HostUnreachable,
+        TimedOut,
+        DnsFailure,
+        NotConnected,
+        HostKeyRejected,
+        JumpHostMissing,
+    };
+
+    // The cases without a payload; the others have their own factories.
+    explicit SSHConnectionError(Kind kind);
+
+    static SSHConnectionError invalidPrivateKey(const QString &reason);
+    static SSHConnectionError hostKeyMismatch(const QString &expected, const QString &presented);
+    static SSHConnectionError jumpHostConnectionFailed(const QString &jumpHost, const SSHConnectionError &error);
+    static SSHConnectionError proxyTargetConnectionFailed(const QString &targetHost, const QString &jumpHost,
+                                                          const SSHConnectionError &error);
+    static SSHConnectionError underlying(const QString &text);
+
+    // Maps any lower-layer error; an SSHConnectionError comes back unchanged,
+    // so mapping twice is harmless. Call with std::current_exception().
+    static SSHConnectionError from(const std::exception_ptr &error);
+    // The text a screen shows: the description of an SSHConnectionError, the
+    // lower layer's own text for anything else (not mapped first).
+    static QString userFacingMessage(const std::exception_ptr &error);
+    // The POSIX error number an error carries, if any.
+    static std::optional<int> posixErrorCode(const std::exception_ptr &error);
+
+    Kind kind() const { return m_kind; }
+    // invalidPrivateKey: the reason; underlying: the lower layer's text.
+    QString text() const;
+    QString expectedFingerprint() const;
+    QString presentedFingerprint() const;
+    QString jumpHostName() const;
+    QString targetHostName() const;
+    // The cause wrapped by the two jump-host cases; null for every other case.
+    const SSHConnectionError *wrappedError() const { return m_wrapped.get(); }
+
+    QString errorDescription() const;
+    // The connection is gone and must be rebuilt on next use.
+    bool isConnectionLost() const;
+    // An automatic reconnect cannot help.
+    bool isPermanentFailure() const;
+
+    const char *what() const noexcept override;
+
+    bool operator==(const SSHConnectionError &other) const;
+
+private:
+    SSHConnectionError(Kind kind, QString first, QString second, std::shared_ptr<const SSHConnectionError> wrapped);
+
+    Kind m_kind;
+    // Payload texts in the order the case lists them.
+    QString m_first;
+    QString m_second;
+    std::shared_ptr<const SSHConnectionError> m_wrapped;
+    std::string m_what;
+};

@@ -1,0 +1,177 @@
+#include "ssh/NetworkError.h"
+#include "ssh/SSHClientError.h"
+#include "ssh/SSHConnectionError.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <future>
+#include <system_error>
+
+using namespace Qt::StringLiterals;
+using Kind = SSHConnectionError::Kind;
+
+namespace {
+
+void PrintTo(const SSHConnectionError &error, std::ostream *out)
+{
+    *out << error.errorDescription().toStdString();
+}
+
+template<typename E>
+std::exception_ptr raised(E error)
+{
+    return std::make_exception_ptr(std::move(error));
+}
+
+std::exception_ptr connectFailure(const char *text)
+{
+    return raised(NetworkError(NetworkError::Kind::ConnectFailed, QString::fromUtf8(text), ECONNRESET));
+}
+
+std::exception_ptr posixError(int code)
+{
+    return raised(std::system_error(code, std::generic_category()));
+}
+
+} // namespace
+
+TEST(SSHConnectionError, MapsLowerLayerErrors)
+{
+    const SSHConnectionError timedOut(Kind::TimedOut);
+    const SSHConnectionError wrapped = SSHConnectionError::jumpHostConnectionFailed(u"bastion"_s, timedOut);
+    const struct
+    {
+        const char *name;
+        std::exception_ptr error;
+        SSHConnectionError expected;
+    } cases[] = {
+        {"already mapped", raised(wrapped), wrapped},
+        {"channel refused", raised(SSHClientError(SSHClientError::Kind::ChannelCreationFailed)),
+         SSHConnectionError::underlying(u"SSH channel could not be created."_s)},
+        {"credentials rejected", raised(SSHClientError(SSHClientError::Kind::AllAuthenticationOptionsFailed)),
+         SSHConnectionError(Kind::AuthenticationFailed)},
+        {"name not resolved", raised(NetworkError(NetworkError::Kind::UnresolvedHostName, u"Name or service not known"_s)),
+         SSHConnectionError(Kind::DnsFailure)},
+        {"address family", raised(NetworkError(NetworkError::Kind::UnsupportedAddressType, u"ai_family not supported"_s)),
+         SSHConnectionError::underlying(u"Unsupported address type."_s)},
+        {"refused in any case", connectFailure("Connect: Connection REFUSED"), SSHConnectionError(Kind::ConnectionRefused)},
+        {"only a timeout", connectFailure("Connection timed out"), timedOut},
+        {"timeout spelled as one word", connectFailure("connect timeout"), timedOut},
+        {"resolver words", connectFailure("nodename nor servname provided, or not known"), SSHConnectionError(Kind::DnsFailure)},
+        // Connect failures never fall through to their error number.
+        {"no listed phrase", connectFailure("Permission denied"), SSHConnectionError(Kind::HostUnreachable)},
+        {"ECONNREFUSED", posixError(ECONNREFUSED), SSHConnectionError(Kind::ConnectionRefused)},
+        {"EPIPE", posixError(EPIPE), SSHConnectionError(Kind::NotConnected)},
+        {"ENOTCONN", posixError(ENOTCONN), SSHConnectionError(Kind::NotConnected)},
+        {"EHOSTDOWN", posixError(EHOSTDOWN), SSHConnectionError(Kind::HostUnreachable)},
+        {"ETIMEDOUT", posixError(ETIMEDOUT), timedOut},
+        {"EACCES", posixError(EACCES),
+         SSHConnectionError::underlying(QString::fromStdString(std::system_error(EACCES, std::generic_category()).what()))},
+        {"reset while reading", raised(NetworkError(NetworkError::Kind::InputOutput, u"read"_s, ECONNRESET)),
+         SSHConnectionError(Kind::NotConnected)},
+        {"anything else", raised(std::runtime_error("Protocol mismatch")), SSHConnectionError::underlying(u"Protocol mismatch"_s)},
+        {"not even an exception", raised(42), SSHConnectionError::underlying(u"Unknown error"_s)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SSHConnectionError mapped = SSHConnectionError::from(c.error);
+        EXPECT_EQ(mapped, c.expected);
+        EXPECT_EQ(SSHConnectionError::from(raised(mapped)), mapped) << "mapping twice changes nothing";
+    }
+}
+
+TEST(SSHConnectionError, StepsRecoveryByCase)
+{
+    const SSHConnectionError authenticationFailed(Kind::AuthenticationFailed);
+    const SSHConnectionError timedOut(Kind::TimedOut);
+    const struct
+    {
+        SSHConnectionError error;
+        bool lost;
+        bool permanent;
+    } cases[] = {
+        {SSHConnectionError::invalidPrivateKey(u"bad"_s), false, true},
+        {SSHConnectionError::hostKeyMismatch(u"SHA256:a"_s, u"SHA256:b"_s), false, true},
+        {SSHConnectionError(Kind::MissingCredential), false, true},
+        {SSHConnectionError(Kind::PassphraseRequired), false, true},
+        {SSHConnectionError(Kind::IncorrectPassphrase), false, true},
+        {authenticationFailed, false, true},
+        {SSHConnectionError(Kind::HostKeyRejected), false, true},
+        {SSHConnectionError(Kind::JumpHostMissing), false, true},
+        {SSHConnectionError(Kind::ConnectionRefused), true, false},
+        {SSHConnectionError(Kind::HostUnreachable), true, false},
+        {timedOut, true, false},
+        {SSHConnectionError(Kind::NotConnected), true, false},
+        {SSHConnectionError(Kind::DnsFailure), false, false},
+        {SSHConnectionError::underlying(u"Socket CLOSED by peer"_s), true, false},
+        {SSHConnectionError::underlying(u"write: Broken Pipe"_s), true, false},
+        {SSHConnectionError::underlying(u"Connection reset"_s), true, false},
+        {SSHConnectionError::underlying(u"Permission denied"_s), false, false},
+        {SSHConnectionError::jumpHostConnectionFailed(u"j"_s, authenticationFailed), false, true},
+        {SSHConnectionError::jumpHostConnectionFailed(u"j"_s, timedOut), true, false},
+        {SSHConnectionError::proxyTargetConnectionFailed(u"t"_s, u"j"_s, SSHConnectionError(Kind::HostKeyRejected)), false,
+         true},
+        {SSHConnectionError::proxyTargetConnectionFailed(u"t"_s, u"j"_s, timedOut), true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error.errorDescription().toStdString());
+        EXPECT_EQ(c.error.isConnectionLost(), c.lost);
+        EXPECT_EQ(c.error.isPermanentFailure(), c.permanent);
+    }
+}
+
+TEST(SSHConnectionError, DescribesHostKeyMismatchWithBothFingerprints)
+{
+    const auto error = SSHConnectionError::hostKeyMismatch(u"SHA256:old"_s, u"SHA256:new"_s);
+    const QStringList lines = error.errorDescription().split(u'\n');
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_TRUE(lines[0].startsWith(u"The host key for this server has CHANGED. This could mean the server was reinstalled — or"_s));
+    EXPECT_EQ(lines[2], u"Trusted fingerprint:"_s);
+    EXPECT_EQ(lines[3], u"SHA256:old"_s);
+    EXPECT_EQ(lines[5], u"Presented fingerprint:"_s);
+    EXPECT_EQ(lines[6], u"SHA256:new"_s);
+    EXPECT_EQ(lines[8], u"Connection refused. If you know this change is legitimate, edit the host and tap \"Forget Trusted "
+                        u"Host Key\", then reconnect."_s);
+    EXPECT_TRUE(lines[1].isEmpty() && lines[4].isEmpty() && lines[7].isEmpty());
+    EXPECT_EQ(QString::fromUtf8(error.what()), error.errorDescription());
+}
+
+TEST(SSHConnectionError, WrapsTheCauseOfJumpHostFailures)
+{
+    const SSHConnectionError timedOut(Kind::TimedOut);
+    EXPECT_EQ(SSHConnectionError::jumpHostConnectionFailed(u"Bastion"_s, timedOut).errorDescription(),
+              u"Couldn't connect to jump host “Bastion”.\n\n"_s + timedOut.errorDescription());
+    const auto proxied = SSHConnectionError::proxyTargetConnectionFailed(u"db"_s, u"Bastion"_s,
+                                                                         SSHConnectionError(Kind::MissingCredential));
+    EXPECT_EQ(proxied.errorDescription(), u"Connected to jump host “Bastion”, but couldn't connect to target host “db” "
+                                          u"through it.\n\nNo stored password or key was found for this host."_s);
+    EXPECT_EQ(proxied.targetHostName(), u"db"_s);
+    EXPECT_EQ(proxied.jumpHostName(), u"Bastion"_s);
+    ASSERT_NE(proxied.wrappedError(), nullptr);
+    EXPECT_EQ(proxied.wrappedError()->kind(), Kind::MissingCredential);
+    EXPECT_EQ(SSHConnectionError::underlying(u"x"_s).errorDescription(), u"The connection failed: x"_s);
+    EXPECT_EQ(SSHConnectionError::invalidPrivateKey(u"why"_s).errorDescription(), u"Could not parse the private key: why"_s);
+}
+
+TEST(SSHConnectionError, UserFacingMessageDoesNotMapRawErrors)
+{
+    const SSHConnectionError refused(Kind::ConnectionRefused);
+    EXPECT_EQ(SSHConnectionError::userFacingMessage(raised(refused)),
+              SSHConnectionError::userFacingMessage(raised(SSHConnectionError::from(raised(refused)))));
+    EXPECT_EQ(SSHConnectionError::userFacingMessage(raised(std::runtime_error("raw text"))), u"raw text"_s);
+}
+
+TEST(SSHConnectionError, ReadsPosixErrorNumbers)
+{
+    EXPECT_EQ(SSHConnectionError::posixErrorCode(posixError(ECONNREFUSED)), ECONNREFUSED);
+    EXPECT_EQ(SSHConnectionError::posixErrorCode(raised(std::system_error(EPIPE, std::system_category()))), EPIPE);
+    EXPECT_EQ(SSHConnectionError::posixErrorCode(raised(NetworkError(NetworkError::Kind::InputOutput, u"x"_s, EPIPE))),
+              EPIPE);
+    EXPECT_EQ(SSHConnectionError::posixErrorCode(connectFailure("Connection refused")), std::nullopt);
+    EXPECT_EQ(SSHConnectionError::posixErrorCode(raised(std::runtime_error("x"))), std::nullopt);
+    EXPECT_EQ(SSHConnectionError::posixErrorCode(raised(std::system_error(std::make_error_code(std::future_errc::broken_promise)))),
+              std::nullopt);
+}
