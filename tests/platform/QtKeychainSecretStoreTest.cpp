@@ -1,0 +1,183 @@
+#include "model/KeychainSecrets.h"
+#include "platform/QtKeychainSecretStore.h"
+#include "support/ScriptedUserPresence.h"
+#include "support/SecretStorePrinting.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QProcess>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+// These run against the system's Secret Service, and only inside the
+// throw-away keyring session that scripts/test starts (it sets
+// OTTAVEL_TEST_SECRET_SERVICE), so that no test ever writes into a person's
+// own keyring.
+namespace {
+
+using Status = SecretStore::Status;
+
+class QtKeychainSecretStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("OTTAVEL_TEST_SECRET_SERVICE"))
+            GTEST_SKIP() << "Not inside the test keyring session (scripts/test starts one); "
+                            "the system's secret service is left alone.";
+        const Status probe = m_store.read(m_service, QStringLiteral("probe")).status;
+        if (probe != Status::NotFound)
+            GTEST_SKIP() << "No Secret Service reachable: a read answered " << ::testing::PrintToString(probe);
+        SecretStore::setShared(&m_store);
+    }
+
+    void TearDown() override { SecretStore::setShared(nullptr); }
+
+    QtKeychainSecretStore m_store;
+    // A service of its own per test, so that runs never see each other's items.
+    const QString m_service = QStringLiteral("ottavel.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+};
+
+} // namespace
+
+TEST_F(QtKeychainSecretStoreTest, SavesReplacesReadsAndRemoves)
+{
+    const QString account = QStringLiteral("host#password");
+    EXPECT_EQ(m_store.read(m_service, account).status, Status::NotFound);
+
+    ASSERT_EQ(m_store.save(m_service, account, QByteArrayLiteral("first"), false), Status::Success);
+    ASSERT_EQ(m_store.save(m_service, account, "zweites Passwört ✓", false), Status::Success);
+    const SecretStore::ReadResult replaced = m_store.read(m_service, account);
+    EXPECT_EQ(replaced.status, Status::Success);
+    EXPECT_EQ(replaced.data, QByteArray("zweites Passwört ✓"));
+
+    // Bytes that are not text are refused, and the item stays as it was.
+    EXPECT_EQ(m_store.save(m_service, account, QByteArray("\x00\xff\xfe", 3), false), Status::Failed);
+    EXPECT_EQ(m_store.read(m_service, account).data, QByteArray("zweites Passwört ✓"));
+
+    EXPECT_EQ(m_store.remove(m_service, account), Status::Success);
+    EXPECT_EQ(m_store.read(m_service, account).status, Status::NotFound);
+    EXPECT_EQ(m_store.remove(m_service, account), Status::Success);
+}
+
+TEST_F(QtKeychainSecretStoreTest, ProtectionFollowsTheLastSave)
+{
+    ScriptedUserPresence presence(UserPresence::Answer::Denied);
+    const QString account = QStringLiteral("host#privateKey");
+
+    ASSERT_EQ(m_store.save(m_service, account, QByteArrayLiteral("key"), true), Status::Success);
+    EXPECT_EQ(m_store.read(m_service, account, QStringLiteral("Connect")).status, Status::Cancelled);
+    presence.setAnswer(UserPresence::Answer::Confirmed);
+    EXPECT_EQ(m_store.read(m_service, account, QStringLiteral("Connect")).data, QByteArray("key"));
+    EXPECT_EQ(presence.reasons(), (QStringList{QStringLiteral("Connect"), QStringLiteral("Connect")}));
+
+    ASSERT_EQ(m_store.save(m_service, account, QByteArrayLiteral("plain"), false), Status::Success);
+    EXPECT_EQ(m_store.read(m_service, account).data, QByteArray("plain"));
+    EXPECT_EQ(presence.reasons().size(), 2);
+
+    // Removing a protected item takes its protection along: a later plain
+    // item of the same account is not asked for.
+    ASSERT_EQ(m_store.save(m_service, account, QByteArrayLiteral("key"), true), Status::Success);
+    ASSERT_EQ(m_store.remove(m_service, account), Status::Success);
+    EXPECT_EQ(m_store.read(m_service, account).status, Status::NotFound);
+    EXPECT_EQ(m_store.read(m_service + QStringLiteral(".user-presence"), account).status, Status::NotFound);
+}
+
+TEST_F(QtKeychainSecretStoreTest, HostAndKeyItemsUnderTheAppService)
+{
+    const QUuid hostID = QUuid::createUuid();
+    const QUuid keyID = QUuid::createUuid();
+    const QString password = KeychainSecrets::account(hostID, KeychainSecretKind::password);
+    const QString keyPassphrase = KeychainSecrets::keyAccount(keyID, KeychainSecretKind::passphrase);
+
+    ASSERT_EQ(KeychainSecrets::save(QStringLiteral("pw"), password, false, true), Status::Success);
+    ASSERT_EQ(KeychainSecrets::saveHostKeyFingerprint(QStringLiteral("SHA256:abc"), hostID), Status::Success);
+    ASSERT_EQ(KeychainSecrets::save(QStringLiteral("phrase"), keyPassphrase, false, false), Status::Success);
+    EXPECT_EQ(m_store.read(KeychainSecrets::service(), password).data, QByteArray("pw"));
+
+    EXPECT_EQ(KeychainSecrets::deleteAllForHost(hostID), Status::Success);
+    EXPECT_EQ(KeychainSecrets::readResult(password).status, Status::NotFound);
+    EXPECT_EQ(KeychainSecrets::readResult(KeychainSecrets::account(hostID, KeychainSecretKind::hostKeyFingerprint))
+                  .status,
+              Status::NotFound);
+    EXPECT_EQ(KeychainSecrets::read(keyPassphrase), QStringLiteral("phrase"));
+
+    EXPECT_EQ(KeychainSecrets::deleteAllForKey(keyID), Status::Success);
+    EXPECT_EQ(KeychainSecrets::readResult(keyPassphrase).status, Status::NotFound);
+}
+
+namespace {
+
+const char lockedChildVariable[] = "OTTAVEL_LOCKED_KEYRING_CHILD";
+
+// Locks the keyring that new items go to, as a screen lock or a timeout does.
+void lockDefaultKeyring()
+{
+    QDBusMessage lock = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+    lock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/aliases/default"))});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(lock);
+    ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << qPrintable(reply.errorMessage());
+}
+
+// Runs inside a keyring session of its own, which it locks.
+void checkLockedKeyring()
+{
+    QtKeychainSecretStore store;
+    SecretStore::setShared(&store);
+    ScriptedUserPresence presence;
+    const QUuid hostID = QUuid::createUuid();
+    const QString fingerprint = KeychainSecrets::account(hostID, KeychainSecretKind::hostKeyFingerprint);
+    const QString password = KeychainSecrets::account(hostID, KeychainSecretKind::password);
+    ASSERT_EQ(KeychainSecrets::saveHostKeyFingerprint(QStringLiteral("SHA256:abc"), hostID), Status::Success);
+    ASSERT_EQ(KeychainSecrets::save(QStringLiteral("pw"), password, true, true), Status::Success);
+
+    lockDefaultKeyring();
+    for (const QString &account : {fingerprint, password}) {
+        EXPECT_EQ(KeychainSecrets::readResult(account).status, Status::AccessDenied) << qPrintable(account);
+        EXPECT_EQ(KeychainSecrets::read(account), std::nullopt);
+    }
+    // Items that were never saved are still missing, locked or not.
+    EXPECT_EQ(KeychainSecrets::readResult(KeychainSecrets::account(QUuid::createUuid(), KeychainSecretKind::password))
+                  .status,
+              Status::NotFound);
+    EXPECT_EQ(KeychainSecrets::save(QStringLiteral("new"), password, false, false), Status::AccessDenied);
+    EXPECT_TRUE(presence.reasons().isEmpty());
+    SecretStore::setShared(nullptr);
+}
+
+} // namespace
+
+// A locked keyring must never pass for one without the item (a pinned host
+// key that merely cannot be read is not "no pinned key"). Locking the test
+// session's keyring would disturb the other tests in it, so this test starts
+// its own program again inside a keyring session of its own.
+TEST(QtKeychainSecretStoreLocked, LockedItemsAreNotMissingItems)
+{
+    if (qEnvironmentVariableIsSet(lockedChildVariable)) {
+        checkLockedKeyring();
+        return;
+    }
+    const QString sourceDir = qEnvironmentVariable("OTTAVEL_SOURCE_DIR");
+    if (qEnvironmentVariableIsEmpty("OTTAVEL_TEST_SECRET_SERVICE") || sourceDir.isEmpty())
+        GTEST_SKIP() << "Runs only under scripts/test (needs its keyring sessions and OTTAVEL_SOURCE_DIR).";
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("OTTAVEL_TEST_SECRET_SERVICE"));
+    environment.insert(QLatin1String(lockedChildVariable), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"), QStringLiteral("source \"$1\" && ottavel_with_secret_service \"$2\" \"$3\""),
+                 QStringLiteral("locked-keyring"), sourceDir + QStringLiteral("/scripts/lib/secret-service.sh"),
+                 QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=QtKeychainSecretStoreLocked.LockedItemsAreNotMissingItems")});
+    ASSERT_TRUE(child.waitForFinished(std::chrono::milliseconds(QtKeychainSecretStore::operationTimeLimit * 2).count()));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+}
