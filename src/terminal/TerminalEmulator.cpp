@@ -1,7 +1,5 @@
 #include "terminal/TerminalEmulator.h"
 
-#include "terminal/TerminalSearchMatch.h"
-
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
@@ -319,7 +317,7 @@ struct TerminalEmulatorCallbacks
 
     static int damage(VTermRect, void *user)
     {
-        self(user).markChanged();
+        self(user).markTextChanged();
         return 1;
     }
 
@@ -388,7 +386,7 @@ struct TerminalEmulatorCallbacks
         VTermColor background;
         vterm_state_get_default_colors(emulator.m_state, &foreground, &background);
         cellsFromLine(*line, cells, columns, foreground, background);
-        emulator.markChanged();
+        emulator.markTextChanged();
         return 1;
     }
 
@@ -458,7 +456,7 @@ void TerminalEmulator::resize(int columns, int rows)
     m_rows = rows;
     vterm_set_size(m_vterm, rows, columns);
     vterm_screen_flush_damage(m_screen);
-    markChanged();
+    markTextChanged();
     Q_EMIT sizeChanged(columns, rows);
 }
 
@@ -678,7 +676,7 @@ void TerminalEmulator::setReportedColors(QRgb foreground, QRgb background, QRgb 
 void TerminalEmulator::pushScrollbackLine(TerminalLine line)
 {
     m_scrollback.push(std::move(line));
-    markChanged();
+    markTextChanged();
 }
 
 void TerminalEmulator::setScrollbackLimit(int lines)
@@ -688,7 +686,7 @@ void TerminalEmulator::setScrollbackLimit(int lines)
         return;
     ChangeBatch batch(*this);
     m_scrollback.setLimit(lines);
-    markChanged();
+    markTextChanged();
     Q_EMIT scrollbackLimitChanged(lines);
 }
 
@@ -704,6 +702,7 @@ void TerminalEmulator::setAlternateScreen(bool active)
     if (active == m_alternateActive)
         return;
     m_alternateActive = active;
+    markTextChanged();
     if (!active)
         m_mainScreenCopy.clear();
     // Positions in one buffer mean nothing in the other.
@@ -922,7 +921,7 @@ bool TerminalEmulator::findPrevious(const QString &term)
 
 bool TerminalEmulator::step(const QString &term, int direction)
 {
-    const QList<TerminalSearchMatch> matches = TerminalSearchMatch::collect(bufferLines(Buffer::Active), term);
+    const QList<TerminalSearchMatch> &matches = matchesOf(term);
     if (matches.isEmpty()) {
         clearSearchHighlight();
         return false;
@@ -933,9 +932,16 @@ bool TerminalEmulator::step(const QString &term, int direction)
         index = (*m_searchIndex + direction + count) % count;
     m_searchTerm = term;
     m_searchIndex = index;
-    const TerminalSearchMatch &match = matches[index];
+    const TerminalSearchMatch match = matches[index];
     highlightMatch(match.row, match.column, match.length);
     return true;
+}
+
+const QList<TerminalSearchMatch> &TerminalEmulator::matchesOf(const QString &term) const
+{
+    if (!m_matchCache || m_matchCache->term != term || m_matchCache->generation != m_textGeneration)
+        m_matchCache = MatchCache{term, m_textGeneration, TerminalSearchMatch::collect(bufferLines(Buffer::Active), term)};
+    return m_matchCache->matches;
 }
 
 void TerminalEmulator::highlightMatch(int row, int column, int length)

@@ -2,6 +2,7 @@
 
 #include "terminal/TerminalLine.h"
 #include "terminal/TerminalScrollback.h"
+#include "terminal/TerminalSearchMatch.h"
 #include "terminal/TerminalStreamScanner.h"
 
 #include <QByteArray>
@@ -218,6 +219,14 @@ private:
     void snapshotMainScreen();
     void setViewportTop(int top);
     void markChanged() { m_changed = true; }
+    // The cells changed (not just a highlight): cached search results are
+    // stale.
+    void markTextChanged()
+    {
+        m_changed = true;
+        ++m_textGeneration;
+    }
+    const QList<TerminalSearchMatch> &matchesOf(const QString &term) const;
 
     qint64 firstLineNumber() const;
     TerminalTextPosition positionOf(int row, int column) const;
@@ -256,6 +265,16 @@ private:
     std::optional<TextRange> m_searchHighlight;
     QString m_searchTerm;
     std::optional<int> m_searchIndex;
+    quint64 m_textGeneration = 0;
+    // Stepping through many occurrences asks for the same term again and
+    // again; the buffer is searched once per change of its text.
+    struct MatchCache
+    {
+        QString term;
+        quint64 generation = 0;
+        QList<TerminalSearchMatch> matches;
+    };
+    mutable std::optional<MatchCache> m_matchCache;
 
     std::deque<LinkSpan> m_links;
     // Where the OSC 8 link being written started, and its address.
