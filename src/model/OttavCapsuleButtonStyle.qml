@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.impl
 import Ottavel
 
 // A capsule-like action button with a title and an optional icon, coloured
@@ -80,7 +79,6 @@ OttavPressButtonStyle {
     font.weight: isCompact ? Font.Bold : Font.DemiBold
     icon.width: font.pixelSize
     icon.height: font.pixelSize
-    icon.color: foreground
 
     // One line; the title shrinks to 0.82 of its size before it is elided.
     TextMetrics {
@@ -88,25 +86,25 @@ OttavPressButtonStyle {
         font: control.font
         text: control.text
     }
-    readonly property real iconSpace: control.icon.name !== "" || control.icon.source.toString() !== ""
-                                      ? control.icon.width + control.spacing : 0
     readonly property real titleWidth: Math.ceil(titleMetrics.advanceWidth)
-    readonly property real titleScale: Math.max(0.82, Math.min(1, (availableWidth - iconSpace)
+    readonly property real titleScale: Math.max(0.82, Math.min(1, (availableWidth - capsuleLabel.iconSpace)
                                                                   / Math.max(1, titleWidth)))
 
     // Sized for the full-size title, so that shrinking it never feeds back
     // into the size the button asks for.
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
-                            iconSpace + titleWidth + leftPadding + rightPadding)
+                            capsuleLabel.iconSpace + titleWidth + leftPadding + rightPadding)
 
-    contentItem: IconLabel {
-        display: control.display
-        icon: control.icon
-        text: control.text
+    contentItem: OttavButtonLabel {
+        id: capsuleLabel
+
+        button: control
         color: control.foreground
-        font.family: control.font.family
-        font.weight: control.font.weight
-        font.pixelSize: control.font.pixelSize * control.titleScale
+        font: Qt.font({
+            family: control.font.family,
+            weight: control.font.weight,
+            pixelSize: control.font.pixelSize * control.titleScale
+        })
     }
 
     background: Item {

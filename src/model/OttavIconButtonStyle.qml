@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.impl
 import Ottavel
 
 // A round icon button for toolbars and rows, coloured by its tone.
@@ -35,13 +34,9 @@ OttavPressButtonStyle {
     font.weight: Font.DemiBold
     icon.width: 17
     icon.height: 17
-    icon.color: foreground
 
-    contentItem: IconLabel {
-        display: control.display
-        icon: control.icon
-        text: control.text
-        font: control.font
+    contentItem: OttavButtonLabel {
+        button: control
         color: control.foreground
     }
 

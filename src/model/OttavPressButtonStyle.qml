@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.impl
 import QtQuick.Templates as T
 import Ottavel
 
@@ -29,14 +28,9 @@ T.Button {
     spacing: 6
     icon.width: 20
     icon.height: 20
-    icon.color: OttavThemePaletteKey.primaryLabel
 
-    contentItem: IconLabel {
-        spacing: control.spacing
-        display: control.display
-        icon: control.icon
-        text: control.text
-        font: control.font
+    contentItem: OttavButtonLabel {
+        button: control
         color: OttavThemePaletteKey.primaryLabel
     }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -153,7 +154,7 @@ TEST_F(DesignComponents, BannerShowsOnlyWhatItIsGiven)
         {"detail: \"2 of 5\"; progress: 0.5", true, false, false, 0.5},
         {"actionTitle: \"Cancel\"", false, false, true, 0},
         {"action: function() {}", false, false, true, 0},
-        {"actionTitle: \"Cancel\"; action: function() { clicks += 1 }; progress: 0", false, true, false, 0},
+        {"actionTitle: \"<b>Stop</b>\"; action: function() { clicks += 1 }; progress: 0", false, true, false, 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.properties);
@@ -175,6 +176,12 @@ TEST_F(DesignComponents, BannerShowsOnlyWhatItIsGiven)
         if (row.showsAction) {
             QMetaObject::invokeMethod(action, "clicked");
             EXPECT_EQ(banner->property("clicks").toInt(), 1);
+            // The button title is shown as given, never read as markup.
+            EXPECT_TRUE(std::ranges::any_of(action->findChildren<QObject *>(), [](QObject *child) {
+                const QVariant format = child->property("textFormat");
+                return child->property("text") == QStringLiteral("<b>Stop</b>") && format.isValid()
+                    && format.toInt() == 0; // Text.PlainText
+            }));
         }
     }
 }

@@ -124,6 +124,8 @@ TEST(OttavThemePaletteKey, ReadsSystemDarkWithoutAnInstaller)
             readonly property string paletteId: OttavThemePaletteKey.paletteId
             readonly property color background: OttavThemePaletteKey.background
             readonly property int ansiCount: OttavThemePaletteKey.ansiColors.length
+            readonly property color scrollBackground: scroll.background.color
+            readonly property Item scroll: OttavThemedScrollContent {}
         }
     )",
                       QUrl());
@@ -137,4 +139,5 @@ TEST(OttavThemePaletteKey, ReadsSystemDarkWithoutAnInstaller)
     OttavThemePaletteKey::forEngine(&engine)->setPalette(OttavTheme(OttavTheme::nord).palette(OttavTheme::ColorScheme::dark));
     EXPECT_EQ(object->property("paletteId").toString(), QStringLiteral("nord"));
     EXPECT_EQ(object->property("background").value<QColor>(), QColor(0x2E, 0x34, 0x40));
+    EXPECT_EQ(object->property("scrollBackground").value<QColor>(), QColor(0x2E, 0x34, 0x40));
 }

@@ -1,4 +1,5 @@
 #include "model/OttavTheme.h"
+#include "model/OttavThemeCatalog.h"
 #include "model/OttavThemePalette.h"
 #include "support/ScopedUserDefaults.h"
 
@@ -44,6 +45,18 @@ TEST(OttavTheme, AppWideSettingFallsBackToSystem)
         defaults->set(u"appearance.ideTheme"_qs, stored);
         EXPECT_EQ(OttavTheme::fromSettings(*defaults), expected) << stored.toVariant().toString().toStdString();
     }
+}
+
+TEST(OttavThemeCatalog, PickerRowsAndStoredDescription)
+{
+    const OttavThemeCatalog catalog;
+    const QVariantList themes = catalog.themes();
+    ASSERT_EQ(themes.size(), 8);
+    const QVariantMap fifth = themes[5].toMap();
+    EXPECT_EQ(fifth[u"rawValue"_qs], u"solarizedLight"_qs);
+    EXPECT_EQ(fifth[u"displayName"_qs], u"Solarized Light"_qs);
+    EXPECT_EQ(catalog.descriptionFor(u"nord"_qs), u"Cool arctic blues with soft contrast."_qs);
+    EXPECT_EQ(catalog.descriptionFor(u"Nord"_qs), u"Theme applies to app chrome and terminal colours."_qs);
 }
 
 TEST(OttavThemePalette, SystemFollowsTheAppearance)
