@@ -23,4 +23,17 @@ bool write(const QString &path, const QByteArray &bytes);
 // path, or an empty string when there was nothing to move or the rename failed.
 QString moveAside(const QString &path);
 
+// Reads and decodes a whole file. A file that exists but cannot be read or
+// decoded is moved aside, so the next save cannot destroy it; either way the
+// result is nothing and the caller starts empty.
+template <typename T>
+std::optional<T> load(const QString &path, std::optional<T> (*decode)(const QByteArray &))
+{
+    const std::optional<QByteArray> bytes = read(path);
+    std::optional<T> value = bytes ? decode(*bytes) : std::nullopt;
+    if (!value)
+        moveAside(path);
+    return value;
+}
+
 } // namespace StoreFile

@@ -1,0 +1,222 @@
+#include "model/HostStore.h"
+
+#include "model/KeychainSecrets.h"
+#include "model/LastTmuxSession.h"
+#include "platform/CloudKeyValueStore.h"
+#include "platform/StoreFile.h"
+
+#include <QDir>
+#include <QHash>
+
+#include <algorithm>
+
+const QString HostStore::cloudHostsKey = QStringLiteral("hosts.v1");
+const QString HostStore::cloudTombstonesKey = QStringLiteral("hostTombstones.v1");
+
+HostStore::HostStore(CloudKeyValueStore *cloud, const QString &folder, QObject *parent)
+    : QObject(parent)
+    , m_cloud(cloud)
+    , m_fileName(folder + QStringLiteral("/hosts.json"))
+    , m_tombstoneFileName(folder + QStringLiteral("/host-tombstones.json"))
+{
+    // A folder that cannot be made only means that the saves will fail.
+    QDir().mkpath(folder);
+    load();
+    startCloudMirror();
+}
+
+QList<Host> HostStore::hosts() const
+{
+    return m_hosts;
+}
+
+HostTombstoneMap HostStore::tombstones() const
+{
+    return m_tombstones;
+}
+
+QString HostStore::fileName() const
+{
+    return m_fileName;
+}
+
+QString HostStore::tombstoneFileName() const
+{
+    return m_tombstoneFileName;
+}
+
+void HostStore::upsert(Host host)
+{
+    host.modifiedAt = QDateTime::currentDateTimeUtc();
+    m_tombstones.remove(host.id);
+    QList<Host> hosts = m_hosts;
+    const auto existing = std::find_if(hosts.begin(), hosts.end(), [&](const Host &h) { return h.id == host.id; });
+    if (existing != hosts.end())
+        *existing = std::move(host);
+    else
+        hosts.append(std::move(host));
+    Host::sortByHostOrder(hosts);
+    setHosts(std::move(hosts));
+    commitChange();
+}
+
+void HostStore::deleteHost(const QUuid &id)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<Host> hosts = m_hosts;
+    hosts.removeIf([&](const Host &h) { return h.id == id; });
+    // Removing hosts and clearing jump hosts cannot change the order.
+    for (Host &host : hosts) {
+        if (host.jumpHostID == id) {
+            host.jumpHostID.reset();
+            host.modifiedAt = now;
+        }
+    }
+    setHosts(std::move(hosts));
+    // The host is gone whatever the keyring says; a locked keyring leaves
+    // orphaned items under an id nothing refers to any more.
+    KeychainSecrets::deleteAllForHost(id);
+    forgetLastTmuxSession(id);
+    m_tombstones.insert(id, now);
+    commitChange();
+}
+
+void HostStore::markConnected(const QUuid &id, const QDateTime &date)
+{
+    const auto found = std::find_if(m_hosts.cbegin(), m_hosts.cend(), [&](const Host &h) { return h.id == id; });
+    if (found == m_hosts.cend() || (found->lastConnectedAt && *found->lastConnectedAt >= date))
+        return;
+    QList<Host> hosts = m_hosts;
+    hosts[found - m_hosts.cbegin()].lastConnectedAt = date;
+    Host::sortByHostOrder(hosts);
+    setHosts(std::move(hosts));
+    commitChange();
+}
+
+void HostStore::mergeFromCloud()
+{
+    const std::optional<QByteArray> remoteHostsData = m_cloud->data(cloudHostsKey);
+    const QList<Host> remoteHosts
+        = remoteHostsData ? Host::listFromJson(*remoteHostsData).value_or(QList<Host>()) : QList<Host>();
+    const std::optional<QByteArray> remoteTombstonesData = m_cloud->data(cloudTombstonesKey);
+    const HostTombstoneMap remoteTombstones = remoteTombstonesData
+                                                  ? HostTombstones::decode(*remoteTombstonesData).value_or(HostTombstoneMap())
+                                                  : HostTombstoneMap();
+
+    // A cloud store that never held hosts is seeded with ours, even when we
+    // have none; an empty or unreadable value there is merged as empty.
+    if (remoteHosts.isEmpty() && remoteTombstones.isEmpty() && !remoteHostsData) {
+        pushNow();
+        return;
+    }
+
+    HostTombstoneMap tombstones = m_tombstones;
+    for (auto it = remoteTombstones.constBegin(); it != remoteTombstones.constEnd(); ++it) {
+        const auto local = tombstones.constFind(it.key());
+        if (local == tombstones.constEnd() || *local < it.value())
+            tombstones.insert(it.key(), it.value());
+    }
+
+    QHash<QUuid, Host> byID;
+    for (const Host &host : m_hosts)
+        byID.insert(host.id, host);
+    for (const Host &remote : remoteHosts) {
+        const auto local = byID.constFind(remote.id);
+        byID.insert(remote.id, local == byID.constEnd() ? remote : mergeHost(*local, remote));
+    }
+
+    // A host edited after its deletion survives, and its tombstone stays.
+    QList<Host> merged;
+    for (const Host &host : std::as_const(byID)) {
+        const auto deletedAt = tombstones.constFind(host.id);
+        if (deletedAt == tombstones.constEnd() || host.modifiedAt > *deletedAt)
+            merged.append(host);
+    }
+    Host::sortByHostOrder(merged);
+
+    // The cloud may hold less than we do even when it taught us nothing: a
+    // device that had not seen our last push yet overwrote it. Pushing the
+    // merged state back then is what lets every device end up with it.
+    QList<Host> remoteSorted = remoteHosts;
+    Host::sortByHostOrder(remoteSorted);
+    const bool cloudIsCurrent = remoteSorted == merged && remoteTombstones == tombstones;
+    const bool changed = merged != m_hosts || tombstones != m_tombstones;
+    if (changed) {
+        setHosts(std::move(merged));
+        m_tombstones = std::move(tombstones);
+        saveToDisk();
+    }
+    if (changed || !cloudIsCurrent)
+        pushNow();
+}
+
+Host HostStore::mergeHost(const Host &local, const Host &remote)
+{
+    Host result = remote.modifiedAt > local.modifiedAt ? remote : local;
+    if (local.lastConnectedAt && remote.lastConnectedAt)
+        result.lastConnectedAt = std::max(*local.lastConnectedAt, *remote.lastConnectedAt);
+    else
+        result.lastConnectedAt = local.lastConnectedAt ? local.lastConnectedAt : remote.lastConnectedAt;
+    return result;
+}
+
+void HostStore::load()
+{
+    // Files that exist but do not load are kept aside, and the store starts
+    // empty; nothing is written until the next change.
+    if (auto hosts = StoreFile::load(m_fileName, &Host::listFromJson)) {
+        Host::sortByHostOrder(*hosts);
+        m_hosts = std::move(*hosts);
+    }
+    if (auto tombstones = StoreFile::load(m_tombstoneFileName, &HostTombstones::decode))
+        m_tombstones = std::move(*tombstones);
+}
+
+void HostStore::setHosts(QList<Host> hosts)
+{
+    if (hosts == m_hosts)
+        return;
+    m_hosts = std::move(hosts);
+    Q_EMIT hostsChanged();
+}
+
+void HostStore::saveToDisk() const
+{
+    // Failures keep the in-memory state; the next successful save writes it all.
+    StoreFile::write(m_fileName, Host::listToJson(m_hosts));
+    StoreFile::write(m_tombstoneFileName, HostTombstones::encode(m_tombstones));
+}
+
+void HostStore::commitChange()
+{
+    saveToDisk();
+    m_pushes.enqueue([cloud = m_cloud, hosts = m_hosts, tombstones = m_tombstones] {
+        pushToCloud(cloud, hosts, tombstones);
+    });
+}
+
+void HostStore::pushNow()
+{
+    m_pushes.runNow([this] { pushToCloud(m_cloud, m_hosts, m_tombstones); });
+}
+
+void HostStore::pushToCloud(CloudKeyValueStore *cloud, const QList<Host> &hosts, const HostTombstoneMap &tombstones)
+{
+    cloud->setData(Host::listToJson(hosts), cloudHostsKey);
+    cloud->setData(HostTombstones::encode(tombstones), cloudTombstonesKey);
+    cloud->synchronize();
+}
+
+void HostStore::startCloudMirror()
+{
+    // Queued even when the cloud store reports on this thread (from a push
+    // of our own merge): merges run one after another, never nested.
+    connect(m_cloud, &CloudKeyValueStore::changedExternally, this, &HostStore::mergeFromCloud,
+            Qt::QueuedConnection);
+    // The queue's thread is joined before this object goes away, so the
+    // queued merge can name it; a merge still pending then is dropped with it.
+    m_pushes.post([this] {
+        m_cloud->synchronize();
+        QMetaObject::invokeMethod(this, &HostStore::mergeFromCloud, Qt::QueuedConnection);
+    });
+}

@@ -1,0 +1,46 @@
+#include "model/HostTombstones.h"
+
+#include "model/JsonFields.h"
+#include "model/UuidText.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace HostTombstones {
+
+QByteArray encode(const HostTombstoneMap &tombstones)
+{
+    QList<QUuid> ids = tombstones.keys();
+    std::sort(ids.begin(), ids.end(),
+              [](const QUuid &a, const QUuid &b) { return UuidText::toString(a) < UuidText::toString(b); });
+    QJsonArray array;
+    for (const QUuid &id : ids) {
+        array.append(JsonFields::fromUuid(id));
+        array.append(JsonFields::fromDate(tombstones.value(id)));
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<HostTombstoneMap> decode(const QByteArray &bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    const QJsonArray array = document.array();
+    if (array.size() % 2 != 0)
+        return std::nullopt;
+    HostTombstoneMap tombstones;
+    for (qsizetype i = 0; i < array.size(); i += 2) {
+        const auto id = JsonFields::uuid(array.at(i));
+        const auto deletedAt = JsonFields::date(array.at(i + 1));
+        if (!id || !deletedAt)
+            return std::nullopt;
+        tombstones.insert(*id, *deletedAt);
+    }
+    return tombstones;
+}
+
+} // namespace HostTombstones

@@ -1,0 +1,245 @@
+#include "model/HostStore.h"
+
+#include "platform/StoreFile.h"
+#include "support/HostFixtures.h"
+#include "support/HostStoreDevice.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime at(double secondsSince2001)
+{
+    return ReferenceDate::fromSecondsSinceEpoch(secondsSince2001);
+}
+
+Host hostAt(uint id, const QString &name, double modified, std::optional<double> connected = std::nullopt)
+{
+    Host host = testHost(id, name);
+    host.modifiedAt = at(modified);
+    if (connected)
+        host.lastConnectedAt = at(*connected);
+    return host;
+}
+
+QByteArray indented(const QByteArray &json)
+{
+    return QJsonDocument::fromJson(json).toJson(QJsonDocument::Indented);
+}
+
+class HostStoreCloudTest : public ::testing::Test
+{
+protected:
+    QString folder(const char *name) const { return m_root.filePath(QString::fromLatin1(name)); }
+
+    // Writes the cloud values the way another device would have left them.
+    void putInCloud(const QString &key, const QByteArray &bytes)
+    {
+        ASSERT_TRUE(StoreFile::write(folder("cloud") + u'/' + FolderCloudKeyValueStore::fileNameForKey(key), bytes));
+    }
+    void putLocalFiles(const QList<Host> &hosts, const HostTombstoneMap &tombstones)
+    {
+        ASSERT_TRUE(StoreFile::write(folder("data") + QStringLiteral("/hosts.json"), Host::listToJson(hosts)));
+        ASSERT_TRUE(StoreFile::write(folder("data") + QStringLiteral("/host-tombstones.json"),
+                                     HostTombstones::encode(tombstones)));
+    }
+
+    QTemporaryDir m_root;
+    ScopedUserDefaults m_defaults;
+    ScopedSecretStore m_secrets;
+};
+
+bool converged(const HostStoreDevice &a, const HostStoreDevice &b)
+{
+    return a.store.hosts() == b.store.hosts() && a.store.tombstones() == b.store.tombstones();
+}
+
+} // namespace
+
+TEST(HostStoreMerge, LaterCopyWinsWholeAndTheLaterConnectionIsKept)
+{
+    const struct {
+        Host local;
+        Host remote;
+        QString name;
+        std::optional<QDateTime> lastConnectedAt;
+    } rows[] = {
+        {hostAt(1, "local", 100, 150), hostAt(1, "remote", 200), "remote", at(150)},
+        {hostAt(1, "local", 300), hostAt(1, "remote", 200, 250), "local", at(250)},
+        {hostAt(1, "local", 100, 120), hostAt(1, "remote", 100, 110), "local", at(120)},
+        {hostAt(1, "local", 100, 90), hostAt(1, "remote", 200, 80), "remote", at(90)},
+        {hostAt(1, "local", 100), hostAt(1, "remote", 100), "local", std::nullopt},
+    };
+    for (const auto &row : rows) {
+        const Host merged = HostStore::mergeHost(row.local, row.remote);
+        EXPECT_EQ(merged.name, row.name);
+        EXPECT_EQ(merged.modifiedAt, row.name == u"local" ? row.local.modifiedAt : row.remote.modifiedAt);
+        EXPECT_EQ(merged.lastConnectedAt, row.lastConnectedAt) << row.name.toStdString();
+    }
+}
+
+TEST_F(HostStoreCloudTest, FirstStartSeedsAnEmptyCloudEvenWithNothingLocal)
+{
+    HostStoreDevice device(folder("data"), folder("cloud"));
+    ASSERT_TRUE(device.waitForCloudValues());
+    EXPECT_EQ(device.cloudHosts(), QByteArray("[]"));
+    EXPECT_EQ(device.cloudTombstones(), QByteArray("[]"));
+    // Seeding writes no local file.
+    EXPECT_FALSE(device.hostsFile().has_value());
+}
+
+TEST_F(HostStoreCloudTest, AnEmptyCloudListIsMergedNotSeeded)
+{
+    putInCloud(HostStore::cloudHostsKey, "[]");
+    {
+        HostStoreDevice device(folder("empty"), folder("cloud"));
+        device.store.mergeFromCloud();
+        EXPECT_EQ(device.cloudHosts(), QByteArray("[]"));
+        EXPECT_FALSE(device.cloudTombstones().has_value());
+        EXPECT_FALSE(device.hostsFile().has_value());
+    }
+
+    // Local hosts that the cloud lacks are pushed, but nothing local changes.
+    const Host web = hostAt(1, "web", 100);
+    putLocalFiles({web}, {});
+    const QByteArray localBytes = StoreFile::read(folder("data") + QStringLiteral("/hosts.json")).value();
+    HostStoreDevice device(folder("data"), folder("cloud"));
+    QSignalSpy changed(&device.store, &HostStore::hostsChanged);
+    device.store.mergeFromCloud();
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(device.store.hosts(), QList<Host>{web});
+    EXPECT_EQ(device.hostsFile(), localBytes);
+    EXPECT_EQ(device.cloudHosts(), localBytes);
+}
+
+TEST_F(HostStoreCloudTest, EmptyDeviceTakesTheCloudListAndPushesItBackSorted)
+{
+    const QList<Host> remote{hostAt(2, "beta", 100), hostAt(1, "alpha", 100)};
+    putInCloud(HostStore::cloudHostsKey, Host::listToJson(remote));
+
+    HostStoreDevice device(folder("data"), folder("cloud"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device.store.hosts().size() == 2; }, cloudTimeoutMs));
+    EXPECT_EQ(device.store.hosts(), (QList<Host>{remote[1], remote[0]}));
+    EXPECT_EQ(device.hostsFile(), Host::listToJson(device.store.hosts()));
+    EXPECT_EQ(device.tombstonesFile(), QByteArray("[]"));
+    EXPECT_EQ(device.cloudHosts(), device.hostsFile());
+    EXPECT_EQ(device.cloudTombstones(), QByteArray("[]"));
+}
+
+TEST_F(HostStoreCloudTest, MergeKeepsNewerCopiesAndHonoursTombstones)
+{
+    const QList<Host> local{
+        hostAt(1, "edited here", 300),
+        hostAt(2, "older here", 100, 150),
+        hostAt(3, "tie here", 100),
+        hostAt(4, "deleted there", 400),
+        hostAt(5, "edited after deletion", 500),
+    };
+    putLocalFiles(local, {{testHostId(7), at(10)}, {testHostId(8), at(30)}});
+    const QList<Host> remote{
+        hostAt(1, "edited there", 200),
+        hostAt(2, "newer there", 200),
+        hostAt(3, "tie there", 100),
+        hostAt(6, "only there", 100),
+    };
+    const HostTombstoneMap remoteTombstones{
+        {testHostId(4), at(400)}, {testHostId(5), at(450)}, {testHostId(7), at(20)}, {testHostId(8), at(5)}};
+    putInCloud(HostStore::cloudHostsKey, Host::listToJson(remote));
+    putInCloud(HostStore::cloudTombstonesKey, HostTombstones::encode(remoteTombstones));
+
+    HostStoreDevice device(folder("data"), folder("cloud"));
+    device.store.mergeFromCloud();
+
+    QList<Host> expected{local[0], remote[1], local[2], local[4], remote[3]};
+    expected[1].lastConnectedAt = at(150);
+    Host::sortByHostOrder(expected);
+    EXPECT_EQ(device.store.hosts(), expected);
+    const HostTombstoneMap tombstones{
+        {testHostId(4), at(400)}, {testHostId(5), at(450)}, {testHostId(7), at(20)}, {testHostId(8), at(30)}};
+    EXPECT_EQ(device.store.tombstones(), tombstones);
+    EXPECT_EQ(device.hostsFile(), Host::listToJson(expected));
+    EXPECT_EQ(device.tombstonesFile(), HostTombstones::encode(tombstones));
+    EXPECT_EQ(device.cloudHosts(), device.hostsFile());
+    EXPECT_EQ(device.cloudTombstones(), device.tombstonesFile());
+}
+
+TEST_F(HostStoreCloudTest, MergeThatChangesNothingPublishesWritesAndPushesNothing)
+{
+    const QList<Host> hosts{hostAt(1, "web", 100)};
+    const HostTombstoneMap tombstones{{testHostId(2), at(50)}};
+    putLocalFiles(hosts, tombstones);
+    // The same state in another spelling: any push would replace these bytes.
+    putInCloud(HostStore::cloudHostsKey, indented(Host::listToJson(hosts)));
+    putInCloud(HostStore::cloudTombstonesKey, indented(HostTombstones::encode(tombstones)));
+
+    HostStoreDevice device(folder("data"), folder("cloud"));
+    ASSERT_TRUE(QFile::remove(device.store.fileName()));
+    QSignalSpy changed(&device.store, &HostStore::hostsChanged);
+    device.store.mergeFromCloud();
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_FALSE(device.hostsFile().has_value());
+    EXPECT_EQ(device.cloudHosts(), indented(Host::listToJson(hosts)));
+    EXPECT_EQ(device.cloudTombstones(), indented(HostTombstones::encode(tombstones)));
+}
+
+TEST_F(HostStoreCloudTest, ACloudCopyOverwrittenWithLessIsRepaired)
+{
+    HostStoreDevice device(folder("data"), folder("cloud"));
+    device.store.upsert(testHost(1, QStringLiteral("web")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device.cloudHosts() == device.hostsFile(); }, cloudTimeoutMs));
+
+    // Another device that had not seen that push writes its older state.
+    FolderCloudKeyValueStore otherDevice(folder("cloud"));
+    otherDevice.setData("[]", HostStore::cloudHostsKey);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return otherDevice.data(HostStore::cloudHostsKey) == device.hostsFile(); },
+                                cloudTimeoutMs));
+}
+
+TEST_F(HostStoreCloudTest, TwoDevicesOnOneCloudFolderConverge)
+{
+    HostStoreDevice a(folder("a"), folder("cloud"));
+    HostStoreDevice b(folder("b"), folder("cloud"));
+    ASSERT_TRUE(a.waitForCloudValues());
+    const auto waitUntil = [&](const std::function<bool()> &condition) {
+        return QTest::qWaitFor([&] { return converged(a, b) && condition(); }, cloudTimeoutMs);
+    };
+
+    for (uint id = 1; id <= 4; ++id)
+        a.store.upsert(testHost(id, QStringLiteral("host %1").arg(id)));
+    ASSERT_TRUE(waitUntil([&] { return b.store.hosts().size() == 4; }));
+
+    Host renamed = *findHost(b.store.hosts(), testHostId(1));
+    renamed.name = QStringLiteral("renamed on b");
+    b.store.upsert(renamed);
+    ASSERT_TRUE(waitUntil([&] { return findHost(a.store.hosts(), renamed.id)->name == renamed.name; }));
+
+    const QDateTime connected = QDateTime::currentDateTimeUtc();
+    a.store.markConnected(testHostId(2), connected);
+    ASSERT_TRUE(waitUntil([&] { return findHost(b.store.hosts(), testHostId(2))->lastConnectedAt == connected; }));
+
+    // Deletions on both devices at once.
+    a.store.deleteHost(testHostId(3));
+    b.store.deleteHost(testHostId(4));
+    ASSERT_TRUE(waitUntil([&] { return a.store.hosts().size() == 2 && a.store.tombstones().size() == 2; }));
+    EXPECT_EQ(b.store.hosts().size(), 2);
+
+    // A host saved again under a deleted id comes back everywhere; the merge
+    // keeps the tombstone, which no longer covers the newer host.
+    b.store.upsert(testHost(3, QStringLiteral("host 3 again")));
+    ASSERT_TRUE(waitUntil([&] { return findHost(a.store.hosts(), testHostId(3)) != nullptr; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return a.store.tombstones().contains(testHostId(3)) && converged(a, b) && a.hostsFile() == b.hostsFile()
+               && a.tombstonesFile() == b.tombstonesFile() && a.cloudHosts() == a.hostsFile()
+               && a.cloudTombstones() == a.tombstonesFile();
+    }, cloudTimeoutMs));
+    EXPECT_EQ(findHost(b.store.hosts(), testHostId(3))->name, QStringLiteral("host 3 again"));
+    EXPECT_EQ(a.store.hosts().size(), 3);
+}
