@@ -8,7 +8,7 @@ OTTAVEL_PACKAGES=(
     cmake ninja-build ccache g++ pkg-config
     qt6-base-dev qt6-declarative-dev qt6-multimedia-dev qt6-tools-dev
     qcoro-qt6-dev libssh-dev libvterm-dev qtkeychain-qt6-dev libssl-dev libgl-dev
-    qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+    qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
     qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qtquick-templates
     qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtmultimedia
     libgtest-dev libgmock-dev
