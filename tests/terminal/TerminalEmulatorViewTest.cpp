@@ -1,0 +1,296 @@
+#include "model/OttavThemePalette.h"
+#include "terminal/CameraCaptureSheet.h"
+#include "terminal/TerminalAccessoryBar.h"
+#include "terminal/TerminalEmulatorView.h"
+#include "terminal/TerminalRepeatScheduler.h"
+#include "terminal/TerminalTestPrinters.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A window with one terminal view filling it, shown offscreen.
+struct ShownTerminal
+{
+    explicit ShownTerminal(bool gpuRenderer)
+    {
+        window.resize(480, 240);
+        view = new TerminalEmulatorView(window.contentItem());
+        view->setSize(window.size());
+        view->setGpuRendererRequested(gpuRenderer);
+        window.show();
+        exposed = QTest::qWaitForWindowExposed(&window);
+        view->forceActiveFocus();
+    }
+
+    QImage grab() { return window.grabWindow(); }
+
+    // The colour in the middle of a cell, in the grabbed image's pixels.
+    QRgb cellColour(const QImage &image, int column, int row, QPointF offset = {0.5, 0.5}) const
+    {
+        const QSizeF cell = view->cellSize();
+        const qreal ratio = image.devicePixelRatio();
+        const QPointF point((column + offset.x()) * cell.width() * ratio, (row + offset.y()) * cell.height() * ratio);
+        return image.pixel(point.toPoint()) & 0xFFFFFF;
+    }
+
+    bool cellContains(const QImage &image, int column, int row, QRgb colour) const
+    {
+        for (qreal x = 0.05; x < 1; x += 0.1) {
+            for (qreal y = 0.05; y < 1; y += 0.05) {
+                if (cellColour(image, column, row, {x, y}) == colour)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    QQuickWindow window;
+    TerminalEmulatorView *view = nullptr;
+    bool exposed = false;
+};
+
+// Items made by loaders and repeaters are found through the visual tree.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// A QML screen of the module, loaded and shown, with its warnings kept.
+struct QmlScreen
+{
+    QmlScreen(const QString &source, const QVariantMap &properties)
+    {
+        view.engine()->addImportPath(u"qrc:/"_s);
+        QObject::connect(view.engine(), &QQmlEngine::warnings, [this](const QList<QQmlError> &errors) {
+            for (const QQmlError &error : errors)
+                warnings << error.toString();
+        });
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setInitialProperties(properties);
+        view.setSource(QUrl(source));
+        view.resize(600, 300);
+        view.show();
+    }
+
+    bool isShown() { return view.status() == QQuickView::Ready && QTest::qWaitForWindowExposed(&view) && warnings.isEmpty(); }
+    QString problems() const
+    {
+        QStringList all = warnings;
+        for (const QQmlError &error : view.errors())
+            all << error.toString();
+        return all.join(u'\n');
+    }
+    void click(QQuickItem *item) { QTest::mouseClick(&view, Qt::LeftButton, {}, item->mapToScene(item->boundingRect().center()).toPoint()); }
+
+    QQuickView view;
+    QStringList warnings;
+};
+
+const OttavThemePalette &palette()
+{
+    return OttavThemePalette::systemDark();
+}
+
+QRgb rgb(OttavThemeColor colour)
+{
+    return colour.hex;
+}
+
+} // namespace
+
+class TerminalEmulatorViewRenderers : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(TerminalEmulatorViewRenderers, DrawsTextAndColoursOfThePalette)
+{
+    ShownTerminal shown(GetParam());
+    ASSERT_TRUE(shown.exposed);
+    if (GetParam() && !shown.view->isGpuRendererActive())
+        GTEST_SKIP() << "this scene graph has no graphics API";
+    TerminalEmulator &terminal = *shown.view->emulator();
+    EXPECT_GT(terminal.columns(), 20);
+    EXPECT_GT(terminal.rows(), 5);
+
+    terminal.feed("\x1b[41m  \x1b[0m \x1b[32mgreen\x1b[0m \x1b[7mrev\x1b[0m\r\n\x1b[48;2;10;200;30m \x1b[0m");
+    const QImage image = shown.grab();
+    EXPECT_EQ(shown.cellColour(image, 0, 0), rgb(palette().ansiColors[1]));
+    EXPECT_EQ(shown.cellColour(image, 1, 0), rgb(palette().ansiColors[1]));
+    EXPECT_EQ(shown.cellColour(image, 2, 0), rgb(palette().terminalBackground));
+    EXPECT_TRUE(shown.cellContains(image, 4, 0, rgb(palette().ansiColors[2])));
+    EXPECT_FALSE(shown.cellContains(image, 4, 0, rgb(palette().ansiColors[1])));
+    // Reverse video: the default text colour becomes the cell's background.
+    EXPECT_EQ(shown.cellColour(image, 9, 0, {0.05, 0.05}), rgb(palette().terminalForeground));
+    EXPECT_EQ(shown.cellColour(image, 0, 1), qRgb(10, 200, 30) & 0xFFFFFF);
+    // The focused block cursor sits after the last character written.
+    EXPECT_EQ(shown.cellColour(image, 1, 1, {0.5, 0.1}), rgb(palette().terminalCursor));
+    EXPECT_EQ(shown.cellColour(image, 30, 4), rgb(palette().terminalBackground));
+
+    // Another theme recolours what is already on the screen.
+    const OttavThemePalette dracula = OttavThemePalette::forTheme(OttavTheme::dracula, OttavTheme::ColorScheme::dark);
+    shown.view->applyPalette(dracula);
+    const QImage themed = shown.grab();
+    EXPECT_EQ(shown.cellColour(themed, 0, 0), rgb(dracula.ansiColors[1]));
+    EXPECT_EQ(shown.cellColour(themed, 30, 4), rgb(dracula.terminalBackground));
+}
+
+TEST_P(TerminalEmulatorViewRenderers, ScrolledBackViewKeepsShowingTheSameRows)
+{
+    ShownTerminal shown(GetParam());
+    ASSERT_TRUE(shown.exposed);
+    TerminalEmulator &terminal = *shown.view->emulator();
+    terminal.setScrollbackLimit(2500);
+    for (int i = 1; i <= 100; ++i)
+        terminal.feed("\x1b[3" + QByteArray::number(i % 7 + 1) + "mline " + QByteArray::number(i) + "\r\n");
+    terminal.scrollBy(-20);
+    const QImage before = shown.grab();
+
+    for (int i = 101; i <= 160; ++i)
+        terminal.feed("more output " + QByteArray::number(i) + "\r\n");
+    EXPECT_EQ(shown.grab(), before);
+
+    terminal.scrollToPosition(1.0);
+    EXPECT_NE(shown.grab(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRenderers, TerminalEmulatorViewRenderers, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Gpu" : "Image"; });
+
+TEST(TerminalEmulatorView, GridFollowsTheSizeAndTheFont)
+{
+    ShownTerminal shown(false);
+    ASSERT_TRUE(shown.exposed);
+    TerminalEmulator &terminal = *shown.view->emulator();
+    QSignalSpy sizes(&terminal, &TerminalEmulator::sizeChanged);
+    const int columns = terminal.columns();
+
+    shown.view->setFontSize(24);
+    EXPECT_LT(terminal.columns(), columns);
+    shown.view->setWidth(shown.view->width() / 2);
+    EXPECT_EQ(terminal.columns(), int(shown.view->width() / shown.view->cellSize().width()));
+    EXPECT_EQ(terminal.rows(), int(shown.view->height() / shown.view->cellSize().height()));
+    EXPECT_EQ(sizes.count(), 2);
+}
+
+TEST(TerminalEmulatorView, KeysAndTypedTextBecomeBytes)
+{
+    ShownTerminal shown(false);
+    ASSERT_TRUE(shown.exposed);
+    TerminalEmulator &terminal = *shown.view->emulator();
+    QSignalSpy sent(&terminal, &TerminalEmulator::bytesToSend);
+
+    QTest::keyClick(&shown.window, Qt::Key_L);
+    QTest::keyClick(&shown.window, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&shown.window, Qt::Key_Left);
+    QInputMethodEvent typed;
+    typed.setCommitString(u"\u00e9"_s);
+    QCoreApplication::sendEvent(shown.view, &typed);
+
+    QByteArray bytes;
+    for (const QList<QVariant> &call : sent)
+        bytes += call.at(0).toByteArray();
+    EXPECT_EQ(bytes, QByteArray("l\x03\x1b[D\xc3\xa9"));
+
+    // Ctrl+Shift+C copies the selection instead of sending anything.
+    terminal.feed("copy me");
+    terminal.setSelection(terminal.lineCount() - terminal.rows(), 0, terminal.lineCount() - terminal.rows(), 3);
+    sent.clear();
+    QTest::keyClick(&shown.window, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"copy"_s);
+    EXPECT_EQ(sent.count(), 0);
+}
+
+TEST(TerminalEmulatorView, TapInTheCursorRowMovesTheCursorThere)
+{
+    ShownTerminal shown(false);
+    ASSERT_TRUE(shown.exposed);
+    TerminalEmulator &terminal = *shown.view->emulator();
+    const QSizeF cell = shown.view->cellSize();
+    const int lastRow = terminal.rows() - 1;
+    terminal.feed("\x1b[" + QByteArray::number(lastRow + 1) + ";11H");
+    ASSERT_EQ(terminal.cursorPosition(), QPoint(10, lastRow));
+
+    const auto at = [&](qreal column, int row) { return QPointF(column * cell.width(), (row + 0.4) * cell.height()); };
+    EXPECT_EQ(shown.view->tapToMoveBytes(at(4, lastRow)), QByteArray("\x1b[D").repeated(6));
+    EXPECT_EQ(shown.view->tapToMoveBytes(at(13.2, lastRow)), QByteArray("\x1b[C").repeated(3));
+    EXPECT_TRUE(shown.view->tapToMoveBytes(at(4, lastRow - 2)).isEmpty());
+    EXPECT_TRUE(shown.view->tapToMoveBytes(at(10, lastRow)).isEmpty());
+
+    QSignalSpy taps(shown.view, &TerminalEmulatorView::tapped);
+    QTest::mouseClick(&shown.window, Qt::LeftButton, {}, at(4, lastRow).toPoint());
+    EXPECT_EQ(taps.count(), 1);
+}
+
+TEST(TerminalEmulatorView, DraggingSelectsText)
+{
+    ShownTerminal shown(false);
+    ASSERT_TRUE(shown.exposed);
+    TerminalEmulator &terminal = *shown.view->emulator();
+    terminal.feed("hello world");
+    const QSizeF cell = shown.view->cellSize();
+    const auto at = [&](qreal column) { return QPointF((column + 0.5) * cell.width(), 0.5 * cell.height()).toPoint(); };
+
+    QTest::mousePress(&shown.window, Qt::LeftButton, {}, at(6));
+    QTest::mouseMove(&shown.window, at(8));
+    QTest::mouseMove(&shown.window, at(10));
+    QTest::mouseRelease(&shown.window, Qt::LeftButton, {}, at(10));
+    EXPECT_EQ(terminal.selectedText(), u"world"_s);
+}
+
+TEST(TerminalAccessoryBarView, ShowsTheKeysAndSendsOnTap)
+{
+    TerminalEmulator terminal;
+    TerminalAccessoryBar bar(&terminal, OttavThemePalette::systemDark(),
+                             {TerminalAccessoryKey::control, TerminalAccessoryKey::escape, TerminalAccessoryKey::home},
+                             TerminalRepeatScheduler::eventLoop());
+    QSignalSpy sent(&terminal, &TerminalEmulator::bytesToSend);
+
+    QmlScreen screen(u"qrc:/Ottavel/terminal/TerminalAccessoryBarView.qml"_s, {{u"bar"_s, QVariant::fromValue(&bar)}});
+    ASSERT_TRUE(screen.isShown()) << screen.problems().toStdString();
+    QQuickView &view = screen.view;
+
+    QQuickItem *escape = findItem(view.rootObject(), u"accessoryKey_escape"_s);
+    QQuickItem *control = findItem(view.rootObject(), u"accessoryKey_control"_s);
+    ASSERT_TRUE(escape && control);
+    screen.click(control);
+    EXPECT_TRUE(bar.isCtrlArmed());
+    screen.click(escape);
+    ASSERT_EQ(sent.count(), 1);
+    EXPECT_EQ(sent.at(0).at(0).toByteArray(), QByteArray("\x1b"));
+    EXPECT_FALSE(bar.isCtrlArmed());
+}
+
+TEST(CameraCaptureSheetView, SaysThereIsNoCameraAndCancels)
+{
+    QmlScreen screen(u"qrc:/Ottavel/terminal/CameraCaptureSheetView.qml"_s, {});
+    ASSERT_TRUE(screen.isShown()) << screen.problems().toStdString();
+    auto *sheet = screen.view.rootObject()->property("sheet").value<CameraCaptureSheet *>();
+    ASSERT_TRUE(sheet);
+    if (sheet->isCameraAvailable())
+        GTEST_SKIP() << "this machine has a camera";
+    QSignalSpy cancelled(screen.view.rootObject(), SIGNAL(cancelled()));
+
+    EXPECT_TRUE(findItem(screen.view.rootObject(), u"noCameraLabel"_s)->isVisible());
+    EXPECT_FALSE(findItem(screen.view.rootObject(), u"shutterButton"_s)->isEnabled());
+    screen.click(findItem(screen.view.rootObject(), u"cancelButton"_s));
+    EXPECT_EQ(cancelled.count(), 1);
+}
