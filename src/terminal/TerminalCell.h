@@ -29,13 +29,6 @@ struct TerminalCell
 
     bool isContinuation() const { return width == 0; }
     bool has(Attribute attribute) const { return attributes & attribute; }
-    // Nothing to draw and nothing to export: no text and the default
-    // background.
-    bool isBlank() const
-    {
-        return width == 1 && (character == 0 || character == U' ') && combiningIndex == 0
-            && background.kind == TerminalColor::Kind::Default && !(attributes & (Reverse | Underline | Strike));
-    }
 
     friend bool operator==(const TerminalCell &, const TerminalCell &) = default;
 };

@@ -81,6 +81,21 @@ TerminalLine lineFromCells(const VTermScreenCell *cells, int count)
     return line;
 }
 
+// The cells up to the last one that shows anything, so that lines entering
+// the scrollback are converted without their blank tail.
+int usedCellCount(const VTermScreenCell *cells, int count)
+{
+    while (count > 0) {
+        const VTermScreenCell &cell = cells[count - 1];
+        const bool blank = (cell.chars[0] == 0 || (cell.chars[0] == ' ' && cell.chars[1] == 0))
+            && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && !cell.attrs.reverse && !cell.attrs.underline && !cell.attrs.strike;
+        if (!blank)
+            break;
+        --count;
+    }
+    return count;
+}
+
 void cellsFromLine(const TerminalLine &line, VTermScreenCell *cells, int count, const VTermColor &defaultForeground,
                    const VTermColor &defaultBackground)
 {
@@ -367,9 +382,7 @@ struct TerminalEmulatorCallbacks
         TerminalEmulator &emulator = self(user);
         // Lines leaving the alternate screen are not history.
         if (!emulator.m_alternateActive) {
-            TerminalLine line = lineFromCells(cells, columns);
-            line.trimTrailingBlanks();
-            emulator.pushScrollbackLine(std::move(line));
+            emulator.pushScrollbackLine(lineFromCells(cells, usedCellCount(cells, columns)));
         }
         return 1;
     }

@@ -32,9 +32,3 @@ QString TerminalLine::text() const
         result += cellText(column);
     return result;
 }
-
-void TerminalLine::trimTrailingBlanks()
-{
-    while (!cells.empty() && cells.back().isBlank())
-        cells.pop_back();
-}

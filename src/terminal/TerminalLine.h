@@ -25,8 +25,6 @@ struct TerminalLine
     // The row's text, one entry per cell that starts a character, with the
     // trailing blanks removed.
     QString text() const;
-    // Drops trailing blank cells.
-    void trimTrailingBlanks();
 
     friend bool operator==(const TerminalLine &, const TerminalLine &) = default;
 };

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Feeds mixed terminal output (text, colours, UTF-8, redrawn progress lines,
+# titles) through the terminal core and through the drawn item in an
+# offscreen window, and times the same bytes through `cat > /dev/null` and a
+# tmux pane in the same run; prints MB/s, ratios and the longest main-thread
+# turn. Size: OTTAVEL_BENCH_MB (100). Needs a build (scripts/test or
+# scripts/run make one).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${OTTAVEL_BUILD:-$root/build}
+cmake --build "$build" --target ottavel_terminal_tests >/dev/null
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/tests/ottavel_terminal_tests" \
+    --gtest_also_run_disabled_tests --gtest_filter='TerminalThroughputBench.DISABLED_*' \
+    | grep -v '^\[\|^Note:\|^$'
