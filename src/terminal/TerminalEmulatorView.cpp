@@ -9,7 +9,6 @@
 #include <QInputMethodEvent>
 #include <QPainter>
 #include <QQuickWindow>
-#include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
 #include <QSGImageNode>
 #include <QSGRendererInterface>
@@ -231,7 +230,6 @@ TerminalEmulatorView::TerminalEmulatorView(QQuickItem *parent)
 {
     setFlag(ItemHasContents);
     setFlag(ItemAcceptsInputMethod);
-    setFlag(ItemIsFocusScope, false);
     setActiveFocusOnTab(true);
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptTouchEvents(true);
