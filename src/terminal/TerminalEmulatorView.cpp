@@ -29,6 +29,7 @@ constexpr double minimumFontSize = 1;
 // Wheel notches scroll three lines, as most terminals do.
 constexpr int linesPerWheelStep = 3;
 constexpr int wheelStep = 120;
+constexpr int wheelAnglePerLine = wheelStep / linesPerWheelStep;
 
 bool isHardwareGraphicsApi(QSGRendererInterface::GraphicsApi api)
 {
@@ -646,7 +647,11 @@ void TerminalEmulatorView::scrollLines(int lines)
 
 void TerminalEmulatorView::wheelEvent(QWheelEvent *event)
 {
-    scrollLines(-event->angleDelta().y() * linesPerWheelStep / wheelStep);
+    // Touchpads send small steps; they add up until a whole line is reached.
+    m_wheelRemainder += event->angleDelta().y();
+    const int lines = m_wheelRemainder / wheelAnglePerLine;
+    m_wheelRemainder -= lines * wheelAnglePerLine;
+    scrollLines(-lines);
     event->accept();
 }
 

@@ -120,6 +120,7 @@ private:
     QPointF m_pressPosition;
     QPoint m_pressCell;
     bool m_dragging = false;
-    // Touch scrolling: the distance not yet turned into whole rows.
+    // Touch and wheel scrolling: what has not yet made a whole row.
     qreal m_touchScrollRemainder = 0;
+    int m_wheelRemainder = 0;
 };

@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,37 @@ TEST(TerminalEmulatorView, TapInTheCursorRowMovesTheCursorThere)
     QSignalSpy taps(shown.view, &TerminalEmulatorView::tapped);
     QTest::mouseClick(&shown.window, Qt::LeftButton, {}, at(4, lastRow).toPoint());
     EXPECT_EQ(taps.count(), 1);
+}
+
+TEST(TerminalEmulatorView, WheelScrollsTheScrollbackOrPressesArrowsInFullScreenPrograms)
+{
+    ShownTerminal shown(false);
+    ASSERT_TRUE(shown.exposed);
+    TerminalEmulator &terminal = *shown.view->emulator();
+    QSignalSpy sent(&terminal, &TerminalEmulator::bytesToSend);
+    const auto wheel = [&](int angle) {
+        QWheelEvent event(QPointF(10, 10), QPointF(10, 10), {}, QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(shown.view, &event);
+    };
+    for (int i = 0; i < 100; ++i)
+        terminal.feed("line\r\n");
+    const int bottom = terminal.viewportTop();
+
+    wheel(120);
+    EXPECT_EQ(terminal.viewportTop(), bottom - 3);
+    // A touchpad's small steps add up to whole lines.
+    for (int i = 0; i < 4; ++i)
+        wheel(10);
+    EXPECT_EQ(terminal.viewportTop(), bottom - 4);
+    EXPECT_EQ(sent.count(), 0);
+
+    terminal.feed("\x1b[?1049h");
+    wheel(-120);
+    QByteArray bytes;
+    for (const QList<QVariant> &call : sent)
+        bytes += call.at(0).toByteArray();
+    EXPECT_EQ(bytes, QByteArray("\x1b[B").repeated(3));
 }
 
 TEST(TerminalEmulatorView, DraggingSelectsText)
