@@ -1,0 +1,312 @@
+#include "model/OttavTheme.h"
+#include "model/Snippet.h"
+#include "terminal/SSHTerminalView.h"
+#include "terminal/TerminalTestPrinters.h"
+#include "support/HostFixtures.h"
+#include "support/ManualScheduler.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/ScriptedTerminalConnections.h"
+#include "support/SSHConnectionErrorPrinting.h"
+
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Kind = SSHConnectionError::Kind;
+
+namespace {
+
+// What the terminal told its owner.
+struct Reports
+{
+    int connected = 0;
+    QList<std::optional<SSHConnectionError>> closed;
+    QList<std::optional<SSHConnectionError>> unexpected;
+    QList<SSHTerminalView::HostKeyReply> hostKeyReplies;
+    QList<double> positions;
+    QStringList titles;
+
+    SSHTerminalView::Callbacks callbacks()
+    {
+        SSHTerminalView::Callbacks callbacks;
+        callbacks.onConnected = [this] { ++connected; };
+        callbacks.onConnectionClosed = [this](const auto &error) { closed.append(error); };
+        callbacks.onUnexpectedDisconnect = [this](const auto &error) { unexpected.append(error); };
+        callbacks.onHostKeyPrompt = [this](const SSHHostKeyPromptContext &, const QString &,
+                                           SSHTerminalView::HostKeyReply reply) { hostKeyReplies.append(reply); };
+        callbacks.onScrollPositionChanged = [this](double position) { positions.append(position); };
+        callbacks.onTerminalTitleChanged = [this](const QString &title) { titles.append(title); };
+        return callbacks;
+    }
+};
+
+// A terminal view in an offscreen window, connected through scripted
+// connections on a manual clock.
+class SSHTerminalViewTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<SSHTerminalView> makeView(QSizeF size = {480, 240}, double fontSize = 12)
+    {
+        window.resize(size.toSize());
+        auto view = std::make_unique<SSHTerminalView>(
+            testHost(1, u"Web"_s), std::nullopt, std::nullopt, OttavThemePalette::systemDark(), fontSize, 5000,
+            TerminalAccessoryKey::defaultKeys(), SSHTerminalView::Dependencies{connections.factory(), &scheduler});
+        view->setCallbacks(reports.callbacks());
+        view->setParentItem(window.contentItem());
+        view->setSize(size);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        return view;
+    }
+
+    // Activated and connected on the first attempt.
+    std::unique_ptr<SSHTerminalView> connectedView()
+    {
+        auto view = makeView();
+        view->activate();
+        EXPECT_EQ(connections.count(), 1);
+        connections.last().succeed();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reports.connected == 1; }));
+        return view;
+    }
+
+    static bool settle(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 5000); }
+
+    ScopedUserDefaults defaults;
+    QQuickWindow window;
+    ManualScheduler scheduler;
+    ScriptedTerminalConnections connections;
+    Reports reports;
+};
+
+} // namespace
+
+TEST_F(SSHTerminalViewTest, WaitsForAUsableGridAndConnectsWithIt)
+{
+    // At 24 points the view holds fewer than 3 columns and 2 rows.
+    auto view = makeView({40, 50}, 24);
+    view->activate();
+    ASSERT_LT(view->emulator()->columns(), 3);
+    scheduler.advance(200ms);
+    EXPECT_EQ(connections.count(), 0) << "retried without connecting";
+    EXPECT_EQ(scheduler.pendingCount(), 1) << "one retry pending, never doubled";
+
+    // A smaller font gives room for enough cells without a layout pass: the
+    // next retry finds it.
+    view->applyFontSize(10);
+    const std::pair usable{view->emulator()->columns(), view->emulator()->rows()};
+    ASSERT_GE(usable.first, 3);
+    ASSERT_GE(usable.second, 2);
+    EXPECT_EQ(connections.count(), 0);
+    scheduler.advance(SSHTerminalView::usableSizeRetryDelay);
+    ASSERT_EQ(connections.count(), 1);
+    EXPECT_EQ(connections.last().connectSize, usable);
+}
+
+TEST_F(SSHTerminalViewTest, ReportsOfAReplacedAttemptAreDropped)
+{
+    auto view = connectedView();
+    ScriptedTerminalConnections::Attempt &old = connections.at(0);
+    view->reconnect();
+    view->reconnect(); // a second quick call starts nothing more
+    EXPECT_TRUE(old.disconnected);
+    ASSERT_TRUE(settle([&] { return connections.count() == 2; }));
+    QTest::qWait(0);
+    EXPECT_EQ(connections.count(), 2);
+
+    old.output("stale output\r\n");
+    old.close(SSHConnectionError(Kind::TimedOut));
+    const QFuture<HostKeyTrustDecision> staleQuestion = old.askHostKey(u"SHA256:old"_s);
+    ASSERT_TRUE(settle([&] { return staleQuestion.isFinished(); }));
+    EXPECT_EQ(staleQuestion.result(), HostKeyTrustDecision::Reject);
+    EXPECT_TRUE(reports.hostKeyReplies.isEmpty());
+    EXPECT_TRUE(reports.unexpected.isEmpty());
+    EXPECT_TRUE(reports.closed.isEmpty());
+    EXPECT_FALSE(view->bufferText().contains(u"stale output"_s));
+
+    // The new attempt's question reaches the owner and its answer returns.
+    ScriptedTerminalConnections::Attempt &current = connections.last();
+    const QFuture<HostKeyTrustDecision> question = current.askHostKey(u"SHA256:new"_s);
+    ASSERT_TRUE(settle([&] { return reports.hostKeyReplies.size() == 1; }));
+    reports.hostKeyReplies.first()(HostKeyTrustDecision::Trust);
+    reports.hostKeyReplies.first()(HostKeyTrustDecision::Reject); // only the first answer counts
+    ASSERT_TRUE(question.isFinished());
+    EXPECT_EQ(question.result(), HostKeyTrustDecision::Trust);
+
+    current.succeed();
+    ASSERT_TRUE(settle([&] { return reports.connected == 2; }));
+    current.output("fresh output\r\n");
+    EXPECT_TRUE(view->bufferText().contains(u"fresh output"_s));
+    current.close(SSHConnectionError(Kind::TimedOut));
+    ASSERT_EQ(reports.unexpected.size(), 1);
+    EXPECT_EQ(reports.unexpected.first(), SSHConnectionError(Kind::TimedOut));
+}
+
+TEST_F(SSHTerminalViewTest, UnansweredOrUnaskableHostKeyQuestionsAreRejected)
+{
+    auto view = makeView();
+    SSHTerminalView::Callbacks withoutPrompt = reports.callbacks();
+    withoutPrompt.onHostKeyPrompt = nullptr;
+    view->setCallbacks(withoutPrompt);
+    view->activate();
+    const QFuture<HostKeyTrustDecision> unasked = connections.last().askHostKey(u"SHA256:a"_s);
+    ASSERT_TRUE(settle([&] { return unasked.isFinished(); }));
+    EXPECT_EQ(unasked.result(), HostKeyTrustDecision::Reject);
+
+    // A reply the owner drops without answering counts as a rejection.
+    view->setCallbacks(reports.callbacks());
+    const QFuture<HostKeyTrustDecision> dropped = connections.last().askHostKey(u"SHA256:b"_s);
+    ASSERT_TRUE(settle([&] { return reports.hostKeyReplies.size() == 1; }));
+    reports.hostKeyReplies.clear();
+    EXPECT_TRUE(dropped.isFinished());
+    EXPECT_TRUE(dropped.isCanceled());
+}
+
+TEST_F(SSHTerminalViewTest, AFailedConnectStaysEndedUntilReconnect)
+{
+    auto view = makeView();
+    view->activate();
+    const QUuid firstID = *view->activeConnectionID();
+    connections.last().fail(SSHConnectionError(Kind::ConnectionRefused));
+    ASSERT_TRUE(settle([&] { return reports.unexpected.size() == 1; }));
+    EXPECT_EQ(reports.unexpected.first(), SSHConnectionError(Kind::ConnectionRefused));
+    EXPECT_EQ(view->activeConnectionID(), std::nullopt);
+
+    view->setSize({400, 200});
+    scheduler.advance(1s);
+    QTest::qWait(0);
+    EXPECT_EQ(connections.count(), 1) << "layout passes do not restart a failed attempt";
+
+    view->reconnect();
+    ASSERT_TRUE(settle([&] { return connections.count() == 2; }));
+    EXPECT_NE(view->activeConnectionID(), firstID);
+}
+
+TEST_F(SSHTerminalViewTest, StopReportsTheCloseAsExpected)
+{
+    auto view = connectedView();
+    ScriptedTerminalConnections::Attempt &attempt = connections.last();
+    view->stop();
+    EXPECT_TRUE(attempt.disconnected);
+    attempt.close();
+    ASSERT_EQ(reports.closed.size(), 1);
+    EXPECT_EQ(reports.closed.first(), std::nullopt);
+    EXPECT_TRUE(reports.unexpected.isEmpty());
+    view->setSize({300, 200});
+    QTest::qWait(0);
+    EXPECT_EQ(connections.count(), 1) << "nothing restarts after a stop";
+}
+
+TEST_F(SSHTerminalViewTest, AutomaticRepliesWaitForTheFirstKeyPress)
+{
+    auto view = connectedView();
+    ScriptedTerminalConnections::Attempt &attempt = connections.last();
+    // A cursor-position query and a focus report before anything was typed.
+    attempt.output("\x1b[6n");
+    view->emulator()->setFocused(false);
+    attempt.output("\x1b[?1004h");
+    view->emulator()->setFocused(true);
+    view->emulator()->setFocused(false);
+    EXPECT_TRUE(attempt.writes.isEmpty()) << attempt.writes.join('|').toStdString();
+
+    view->emulator()->sendText(u"a"_s);
+    attempt.output("\x1b[6n");
+    view->emulator()->setFocused(true);
+    ASSERT_EQ(attempt.writes.size(), 3);
+    EXPECT_EQ(attempt.writes[0], "a");
+    EXPECT_TRUE(attempt.writes[1].startsWith("\x1b[") && attempt.writes[1].endsWith('R')) << attempt.writes[1].toStdString();
+    EXPECT_EQ(attempt.writes[2], "\x1b[I");
+}
+
+TEST_F(SSHTerminalViewTest, SnippetLinesGoOutAsOneWrite)
+{
+    auto view = connectedView();
+    view->runSnippetLines(Snippet{u"  ls\n\n\tpwd \n"_s});
+    view->runSnippetLines(Snippet{u" \n \t"_s});
+    ASSERT_EQ(connections.last().writes.size(), 1);
+    EXPECT_EQ(connections.last().writes.first(), QByteArray("ls\rpwd\r"));
+}
+
+TEST_F(SSHTerminalViewTest, TapMovesTheCursorWithinItsRowOnceTheUserTyped)
+{
+    auto view = connectedView();
+    ScriptedTerminalConnections::Attempt &attempt = connections.last();
+    attempt.output("0123456789");
+    const QSizeF cell = view->cellSize();
+    const QPointF column4(4 * cell.width(), 0.2 * cell.height());
+    Q_EMIT view->tapped(column4);
+    EXPECT_TRUE(attempt.writes.isEmpty()) << "nothing before the first local input";
+
+    view->send("x");
+    Q_EMIT view->tapped(column4);
+    Q_EMIT view->tapped(QPointF(4 * cell.width(), 3.2 * cell.height())); // another row
+    ASSERT_EQ(attempt.writes.size(), 2);
+    EXPECT_EQ(attempt.writes[1], QByteArray("\x1b[D").repeated(6));
+}
+
+TEST_F(SSHTerminalViewTest, AppliesThemesFontsAndSizesOnlyWhenTheyChange)
+{
+    auto view = connectedView();
+    ScriptedTerminalConnections::Attempt &attempt = connections.last();
+    QSignalSpy themes(view.get(), &SSHTerminalView::themeApplied);
+
+    OttavThemePalette light = OttavThemePalette::systemLight();
+    view->applyTheme(light);
+    light.terminalBackground = OttavThemeColor{0x123456};
+    view->applyTheme(light); // same id: ignored even with other colours
+    EXPECT_EQ(themes.size(), 1);
+    EXPECT_EQ(view->scrollIndicatorColor(), QColor(Qt::black));
+    EXPECT_NEAR(view->terminalPalette().selection.alphaF(), 0.7, 0.01);
+    view->applyTheme(OttavTheme(OttavTheme::dracula).palette(OttavTheme::ColorScheme::dark));
+    EXPECT_EQ(view->scrollIndicatorColor(), QColor(Qt::white));
+    EXPECT_NEAR(view->terminalPalette().selection.alphaF(), 0.82, 0.01);
+
+    const struct
+    {
+        double asked;
+        double applied;
+    } fonts[] = {{8, 10}, {30, 24}, {12, 12}, {12.004, 12}, {14, 14}};
+    for (const auto &font : fonts) {
+        view->applyFontSize(font.asked);
+        EXPECT_EQ(view->appliedFontSize(), font.applied) << font.asked;
+    }
+    // Only real changes of the grid reach the connection, never a zero size.
+    ASSERT_FALSE(attempt.resizes.isEmpty());
+    EXPECT_EQ(attempt.resizes.last(), std::pair(view->emulator()->columns(), view->emulator()->rows()));
+    for (qsizetype i = 1; i < attempt.resizes.size(); ++i)
+        EXPECT_NE(attempt.resizes[i], attempt.resizes[i - 1]);
+    const qsizetype before = attempt.resizes.size();
+    view->applyFontSize(14.001);
+    Q_EMIT view->emulator()->sizeChanged(0, 24);
+    EXPECT_EQ(attempt.resizes.size(), before);
+}
+
+TEST_F(SSHTerminalViewTest, ScrolledBackViewKeepsItsRowsWhileOutputArrives)
+{
+    auto view = connectedView();
+    ScriptedTerminalConnections::Attempt &attempt = connections.last();
+    QByteArray lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "line " + QByteArray::number(i) + "\r\n";
+    attempt.output(lines);
+    EXPECT_EQ(reports.positions.last(), 1.0);
+
+    view->scrollToRow(50);
+    const QString topText = view->emulator()->line(view->emulator()->viewportTop()).text();
+    ASSERT_TRUE(topText.startsWith(u"line 50"_s)) << topText.toStdString();
+    attempt.output("more\r\nand more\r\n");
+    EXPECT_EQ(view->emulator()->line(view->emulator()->viewportTop()).text(), topText);
+    EXPECT_LT(reports.positions.last(), 1.0);
+    EXPECT_FALSE(view->scrollState().isAtBottom);
+
+    view->scrollToLiveEnd();
+    attempt.output("live\r\n");
+    EXPECT_EQ(reports.positions.last(), 1.0);
+    EXPECT_TRUE(view->scrollState().isAtBottom);
+}

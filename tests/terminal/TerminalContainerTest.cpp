@@ -1,0 +1,239 @@
+#include "terminal/SSHTerminalView.h"
+#include "terminal/TerminalContainer.h"
+#include "terminal/TerminalController.h"
+#include "terminal/TerminalHostView.h"
+#include "terminal/TerminalTestPrinters.h"
+#include "support/HostFixtures.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/ScriptedTerminalConnections.h"
+#include "support/SshdFixture.h"
+#include "support/SshdHosts.h"
+#include "support/SSHConnectionErrorPrinting.h"
+
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using Kind = SSHConnectionError::Kind;
+
+namespace {
+
+bool settle(const std::function<bool()> &condition, int timeoutMs = 5000)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// A container in an offscreen window; the terminal it makes connects
+// through scripted connections unless a test says otherwise.
+class TerminalContainerTest : public ::testing::Test
+{
+protected:
+    TerminalContainerTest()
+    {
+        window.resize(480, 320);
+        container = new TerminalContainer(window.contentItem());
+        container->setSize(window.size());
+        container->setDependencies({connections.factory(), nullptr});
+        window.show();
+        exposed = QTest::qWaitForWindowExposed(&window);
+    }
+
+    TerminalContainer::Configuration configuration(SSHTerminalView::Callbacks callbacks = {})
+    {
+        TerminalContainer::Configuration configuration;
+        configuration.host = testHost(1, u"Web"_s);
+        configuration.theme = OttavThemePalette::systemDark();
+        configuration.accessoryKeys = TerminalAccessoryKey::defaultKeys();
+        configuration.controller = &controller;
+        configuration.callbacks = std::move(callbacks);
+        return configuration;
+    }
+
+    ScopedUserDefaults defaults;
+    ScriptedTerminalConnections connections;
+    TerminalController controller;
+    QQuickWindow window;
+    TerminalContainer *container = nullptr;
+    bool exposed = false;
+};
+
+} // namespace
+
+TEST_F(TerminalContainerTest, UpdatesReachTheRunningTerminal)
+{
+    ASSERT_TRUE(exposed);
+    int firstCloses = 0;
+    SSHTerminalView::Callbacks first;
+    first.onUnexpectedDisconnect = [&](const auto &) { ++firstCloses; };
+    TerminalContainer::Configuration settings = configuration(first);
+    settings.fontSize = 12;
+    container->render(settings);
+    SSHTerminalView *terminal = controller.view();
+    ASSERT_NE(terminal, nullptr);
+    ASSERT_EQ(connections.count(), 1);
+    connections.last().succeed();
+    QSignalSpy bars(terminal, &SSHTerminalView::accessoryBarChanged);
+    QSignalSpy limits(terminal->emulator(), &TerminalEmulator::scrollbackLimitChanged);
+
+    // Nothing that matters changed: a font within 0.01 points, the same keys
+    // with a repeat, the same scrollback.
+    settings.fontSize = 12.004;
+    settings.accessoryKeys.append(settings.accessoryKeys.first());
+    container->render(settings);
+    EXPECT_EQ(terminal->appliedFontSize(), 12);
+    EXPECT_EQ(bars.size(), 0);
+    EXPECT_EQ(limits.size(), 0);
+
+    // A larger font gives a smaller grid, which the connection hears about.
+    const int columnsBefore = terminal->emulator()->columns();
+    settings.fontSize = 14;
+    settings.scrollbackLines = 3000;
+    std::optional<SSHConnectionError> lastClose;
+    SSHTerminalView::Callbacks second;
+    second.onUnexpectedDisconnect = [&](const auto &error) { lastClose = error; };
+    settings.callbacks = second;
+    container->render(settings);
+    EXPECT_LT(terminal->emulator()->columns(), columnsBefore);
+    EXPECT_EQ(connections.last().resizes.last(),
+              std::pair(terminal->emulator()->columns(), terminal->emulator()->rows()));
+    EXPECT_EQ(terminal->emulator()->scrollbackLimit(), 5000) << "3000 is no option";
+
+    settings.accessoryKeys = {TerminalAccessoryKey::escape};
+    container->render(settings);
+    EXPECT_EQ(bars.size(), 1);
+
+    // Closes go to the callbacks of the latest render.
+    ASSERT_TRUE(settle([&] { return terminal->activeConnectionID().has_value(); }));
+    connections.last().close(SSHConnectionError(Kind::TimedOut));
+    EXPECT_EQ(firstCloses, 0);
+    EXPECT_EQ(lastClose, SSHConnectionError(Kind::TimedOut));
+}
+
+TEST_F(TerminalContainerTest, RemovalStopsTheTerminal)
+{
+    container->render(configuration());
+    ASSERT_EQ(connections.count(), 1);
+    connections.last().succeed();
+    ASSERT_NE(controller.view(), nullptr);
+    delete container;
+    EXPECT_TRUE(connections.last().disconnected);
+    EXPECT_EQ(controller.view(), nullptr);
+}
+
+TEST_F(TerminalContainerTest, KeepsTheTerminalAboveTheKeyboardAndTheBar)
+{
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    auto *terminal = new SSHTerminalView(testHost(2, u"Db"_s), std::nullopt, std::nullopt,
+                                         OttavThemePalette::systemDark(), 12, 5000, TerminalAccessoryKey::defaultKeys(),
+                                         {connections.factory(), nullptr});
+    QList<double> positions;
+    SSHTerminalView::Callbacks callbacks;
+    callbacks.onScrollPositionChanged = [&](double position) { positions.append(position); };
+    terminal->setCallbacks(callbacks);
+    TerminalHostView host(terminal, &engine, window.contentItem());
+    host.setSize({480, 640});
+    terminal->activate();
+    ASSERT_TRUE(settle([&] { return terminal->hasActiveFocus(); }));
+    const double bar = TerminalAccessoryBar::barHeight;
+    ASSERT_NE(host.accessoryBarItem(), nullptr);
+    EXPECT_EQ(host.bottomInset(), bar) << "the bar sits at the bottom while the terminal has focus";
+    EXPECT_EQ(terminal->height(), 640 - bar);
+
+    // Fill the scrollback, then look at older rows.
+    connections.last().succeed();
+    QByteArray lines;
+    for (int i = 0; i < 300; ++i)
+        lines += "row " + QByteArray::number(i) + "\r\n";
+    connections.last().output(lines);
+    terminal->scrollToRow(100);
+    const QString topText = terminal->emulator()->line(100).text();
+
+    // A keyboard over the lower 300 points lifts the terminal above it and
+    // the bar riding on it; the same rows stay in view.
+    host.keyboardFrameDidChange(QRectF(0, 640 - 300, 480, 300));
+    EXPECT_EQ(host.bottomInset(), 300 + bar);
+    EXPECT_EQ(host.accessoryBarItem()->y(), 640 - 300 - bar);
+    EXPECT_EQ(terminal->height(), 640 - 300 - bar);
+    EXPECT_EQ(terminal->emulator()->line(terminal->emulator()->viewportTop()).text(), topText);
+
+    host.keyboardFrameDidChange(QRectF(0, 640 - 100, 480, 100));
+    EXPECT_EQ(host.bottomInset(), 100 + bar);
+
+    // At the live end the terminal stays there and says so.
+    terminal->scrollToLiveEnd();
+    positions.clear();
+    host.keyboardFrameDidChange({});
+    EXPECT_EQ(host.bottomInset(), bar);
+    ASSERT_FALSE(positions.isEmpty());
+    EXPECT_EQ(positions.last(), 1.0);
+
+    // Without focus the bar goes and the terminal reaches the bottom.
+    terminal->resignFocus();
+    EXPECT_EQ(host.accessoryBarItem(), nullptr);
+    EXPECT_EQ(host.bottomInset(), 0);
+    EXPECT_EQ(terminal->height(), 640);
+}
+
+class TerminalContainerSshdTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sshd = new SshdFixture;
+        started = sshd->start();
+    }
+
+    static void TearDownTestSuite() { delete sshd; }
+
+    static inline SshdFixture *sshd = nullptr;
+    static inline bool started = false;
+    ScopedSecretStore secrets;
+    ScopedUserDefaults defaults;
+};
+
+TEST_F(TerminalContainerSshdTest, EchoesTypedTextThroughTheItem)
+{
+    if (!started)
+        GTEST_SKIP() << "no sshd: " << sshd->errorString().toStdString();
+    QQuickWindow window;
+    window.resize(640, 360);
+    TerminalController controller;
+    auto *container = new TerminalContainer(window.contentItem());
+    container->setSize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    bool connected = false;
+    QList<SSHHostKeyPromptContext> asked;
+    TerminalContainer::Configuration configuration;
+    configuration.host = rootKeyHost(3, u"Loopback"_s, *sshd);
+    configuration.theme = OttavThemePalette::systemDark();
+    configuration.controller = &controller;
+    configuration.callbacks.onConnected = [&] { connected = true; };
+    configuration.callbacks.onHostKeyPrompt = [&](const SSHHostKeyPromptContext &context, const QString &,
+                                                  SSHTerminalView::HostKeyReply reply) {
+        asked.append(context);
+        reply(HostKeyTrustDecision::Trust);
+    };
+    container->render(configuration);
+    ASSERT_TRUE(settle([&] { return connected; }, 30000));
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(pinnedFingerprint(configuration.host.id), sshd->hostKeyFingerprint());
+
+    SSHTerminalView *terminal = controller.view();
+    ASSERT_NE(terminal, nullptr);
+    for (const char typed : QByteArray("echo round-$((40+2))"))
+        QTest::keyClick(&window, typed);
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(settle([&] { return terminal->bufferText().contains(u"\nround-42"_s); }, 20000))
+        << terminal->bufferText().toStdString();
+    delete container;
+}
