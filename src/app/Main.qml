@@ -44,10 +44,14 @@ ApplicationWindow {
         shadow: "#000000"
     }
 
-    Label {
-        anchors.centerIn: parent
-        text: qsTr("Ottavel")
-        color: OttavThemePaletteKey.text
-        font.pixelSize: 28
+    // The app's one root screen; it starts on the Hosts tab.
+    TerminalWorkspaceView {
+        objectName: "terminalWorkspace"
+        anchors.fill: parent
+    }
+
+    // Asks the person to confirm before a protected secret is read.
+    UserPresencePrompt {
+        presence: OttavelApp.userPresence
     }
 }

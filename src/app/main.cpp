@@ -1,3 +1,5 @@
+#include "app/OttavelApp.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
@@ -14,6 +16,11 @@ int main(int argc, char *argv[])
     // A style that takes its colours from the application palette, which the
     // theme installer sets.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    // The stores, the secret store and the presence prompt, made once for the
+    // run; every screen reaches them as the `OttavelApp` singleton. Declared
+    // before the engine, so that it outlives every screen.
+    OttavelApp shared;
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

@@ -1,4 +1,9 @@
+#include "app/TerminalWorkspaceModel.h"
+#include "support/ScopedOttavelApp.h"
+#include "support/ScopedUserDefaults.h"
+
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
 
@@ -16,8 +21,10 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &
 
 } // namespace
 
-TEST(MainWindow, LoadsWithoutWarnings)
+TEST(MainWindow, StartsIntoTheWorkspaceOnTheHostsTabWithoutWarnings)
 {
+    ScopedUserDefaults defaults;
+    ScopedOttavelApp app;
     g_warnings.clear();
     const auto previous = qInstallMessageHandler(collectWarnings);
     {
@@ -29,6 +36,17 @@ TEST(MainWindow, LoadsWithoutWarnings)
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->title(), QStringLiteral("Ottavel"));
+
+        auto *workspace = window->findChild<QQuickItem *>(QStringLiteral("terminalWorkspace"));
+        ASSERT_NE(workspace, nullptr);
+        auto *model = workspace->property("workspace").value<TerminalWorkspaceModel *>();
+        ASSERT_NE(model, nullptr);
+        EXPECT_TRUE(model->isHostsSelected());
+        EXPECT_EQ(model->rowCount(), 0);
+        auto *hostsPane = window->findChild<QQuickItem *>(QStringLiteral("hostsPane"));
+        ASSERT_NE(hostsPane, nullptr);
+        EXPECT_DOUBLE_EQ(hostsPane->opacity(), 1);
+        EXPECT_FALSE(window->findChild<QQuickItem *>(QStringLiteral("workspaceTabStrip"))->isVisible());
         EXPECT_FALSE(window->grabWindow().isNull());
     }
     qInstallMessageHandler(previous);

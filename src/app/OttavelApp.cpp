@@ -1,0 +1,49 @@
+#include "app/OttavelApp.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+
+namespace {
+
+OttavelApp *theInstance = nullptr;
+
+} // namespace
+
+OttavelApp::OttavelApp(const QString &dataFolder, QObject *parent)
+    : QObject(parent)
+    , m_secretStore(std::make_unique<QtKeychainSecretStore>())
+    , m_userPresence(std::make_unique<InAppUserPresence>())
+{
+    Q_ASSERT(!theInstance);
+    theInstance = this;
+    SecretStore::setShared(m_secretStore.get());
+    UserPresence::setShared(m_userPresence.get());
+    m_cloud = std::make_unique<FolderCloudKeyValueStore>(dataFolder + QStringLiteral("/cloud"));
+    m_hostStore = std::make_unique<HostStore>(m_cloud.get(), dataFolder);
+    m_sshKeyStore = std::make_unique<SSHKeyStore>(dataFolder + QStringLiteral("/ssh-keys.json"));
+}
+
+OttavelApp::~OttavelApp()
+{
+    // The stores may still reach for secrets while they go, and the host
+    // store's pushes need the cloud folder: they go first, the shared secret
+    // store and presence prompt are uninstalled before they are destroyed.
+    m_sshKeyStore.reset();
+    m_hostStore.reset();
+    m_cloud.reset();
+    UserPresence::setShared(nullptr);
+    SecretStore::setShared(nullptr);
+    theInstance = nullptr;
+}
+
+OttavelApp *OttavelApp::create(QQmlEngine *, QJSEngine *)
+{
+    if (theInstance)
+        QJSEngine::setObjectOwnership(theInstance, QJSEngine::CppOwnership);
+    return theInstance;
+}
+
+OttavelApp *OttavelApp::instance()
+{
+    return theInstance;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/InAppUserPresenceForeign.h"
+#include "model/HostStore.h"
+#include "model/SSHKeyStore.h"
+#include "platform/DataFolder.h"
+#include "platform/FolderCloudKeyValueStore.h"
+#include "platform/InAppUserPresence.h"
+#include "platform/QtKeychainSecretStore.h"
+
+#include <QObject>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <memory>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The app's long-lived shared objects, made once for the run in this order:
+// the secret store and the in-app presence prompt (installed as the shared
+// ones), the cloud key-value folder, the host store and the SSH key store.
+// Screens reach them through the QML singleton `OttavelApp`, which is the
+// one instance that main() (or a test) made; none of them makes a store of
+// its own.
+class OttavelApp : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(HostStore *hostStore READ hostStore CONSTANT)
+    Q_PROPERTY(SSHKeyStore *sshKeyStore READ sshKeyStore CONSTANT)
+    /// The question a protected secret's read is waiting on; the root window
+    /// shows it as a confirmation prompt.
+    Q_PROPERTY(InAppUserPresence *userPresence READ userPresence CONSTANT)
+
+public:
+    // Keeps the stores' files in `dataFolder`: "hosts.json",
+    // "host-tombstones.json", "ssh-keys.json" and the cloud folder "cloud".
+    // Only one may exist at a time.
+    explicit OttavelApp(const QString &dataFolder = DataFolder::path(), QObject *parent = nullptr);
+    ~OttavelApp() override;
+
+    // The instance QML sees; the engine does not own it.
+    static OttavelApp *create(QQmlEngine *engine, QJSEngine *);
+    static OttavelApp *instance();
+
+    HostStore *hostStore() const { return m_hostStore.get(); }
+    SSHKeyStore *sshKeyStore() const { return m_sshKeyStore.get(); }
+    InAppUserPresence *userPresence() const { return m_userPresence.get(); }
+
+private:
+    std::unique_ptr<QtKeychainSecretStore> m_secretStore;
+    std::unique_ptr<InAppUserPresence> m_userPresence;
+    std::unique_ptr<FolderCloudKeyValueStore> m_cloud;
+    std::unique_ptr<HostStore> m_hostStore;
+    std::unique_ptr<SSHKeyStore> m_sshKeyStore;
+};

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Templates as T
+import Ottavel
+
+// The badge in the corner of a split pane: names the pane, shows its
+// session's state and says whether it has the focus; a tap moves the focus
+// here.
+T.AbstractButton {
+    id: badge
+
+    required property string title
+    required property string status
+    // The pane's name, shown verbatim.
+    required property string paneLabel
+    required property bool isFocused
+
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    leftPadding: 10
+    rightPadding: 10
+    topPadding: 8
+    bottomPadding: 8
+
+    Accessible.name: [paneLabel, title, isFocused ? qsTr("focused") : qsTr("tap to focus")].join(", ")
+
+    contentItem: Row {
+        spacing: 8
+
+        StatusBadge {
+            anchors.verticalCenter: parent.verticalCenter
+            status: badge.status
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 1
+
+            Text {
+                text: badge.paneLabel
+                textFormat: Text.PlainText
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "focusStateText"
+                text: badge.isFocused ? qsTr("Focused") : qsTr("Tap to focus")
+                color: badge.isFocused ? OttavThemePaletteKey.accent : OttavThemePaletteKey.text
+                font.pixelSize: 12
+                font.bold: true
+            }
+        }
+    }
+    // A translucent capsule standing in for a frosted material.
+    background: Rectangle {
+        radius: height / 2
+        color: Qt.alpha(OttavThemePaletteKey.surface, 0.78)
+        border.width: 1
+        border.color: badge.isFocused ? Qt.alpha(OttavThemePaletteKey.accent, 0.7)
+                                      : Qt.alpha(OttavThemePaletteKey.secondaryText, 0.22)
+    }
+}

@@ -1,0 +1,102 @@
+import QtQuick
+import Ottavel
+
+// The tab of one session: its state and title select it, its own close
+// button closes it without asking.
+Item {
+    id: chip
+
+    required property string title
+    required property string status
+    required property string statusText
+    required property string subtitle
+    required property bool isSelected
+
+    signal selectRequested()
+    signal closeRequested()
+
+    // The title column never grows past this width; longer titles end in an
+    // ellipsis.
+    readonly property real titleColumnLimit: 170
+
+    implicitWidth: buttons.implicitWidth + 10 + 6
+    implicitHeight: buttons.implicitHeight + 2 * 8
+
+    TabPill {
+        anchors.fill: parent
+        isOn: chip.isSelected
+    }
+
+    Row {
+        id: buttons
+
+        x: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+
+        OttavPressButtonStyle {
+            objectName: "chipSelectButton"
+            anchors.verticalCenter: parent.verticalCenter
+            pressedScale: 0.96
+            pressedOpacity: 0.82
+            onClicked: chip.selectRequested()
+
+            Accessible.name: [chip.title, chip.statusText, chip.subtitle].join(", ")
+            Accessible.selectable: true
+            Accessible.selected: chip.isSelected
+
+            contentItem: Row {
+                spacing: 8
+
+                StatusBadge {
+                    anchors.verticalCenter: parent.verticalCenter
+                    status: chip.status
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 1
+
+                    Text {
+                        objectName: "chipTitle"
+                        width: Math.min(implicitWidth, chip.titleColumnLimit)
+                        text: chip.title
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: OttavThemePaletteKey.primaryLabel
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        width: Math.min(implicitWidth, chip.titleColumnLimit)
+                        text: chip.statusText
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: OttavThemePaletteKey.secondaryText
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                    }
+                }
+            }
+        }
+
+        OttavPressButtonStyle {
+            objectName: "chipCloseButton"
+            anchors.verticalCenter: parent.verticalCenter
+            implicitWidth: 24
+            implicitHeight: 24
+            pressedScale: 0.96
+            pressedOpacity: 0.82
+            onClicked: chip.closeRequested()
+            Accessible.name: qsTr("Close %1").arg(chip.title)
+
+            contentItem: OttavSymbol {
+                name: "xmark"
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 12
+                font.bold: true
+            }
+        }
+    }
+}

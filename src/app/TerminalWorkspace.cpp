@@ -1,0 +1,200 @@
+#include "app/TerminalWorkspace.h"
+
+#include "model/TextFolding.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The end offsets of the text's user-perceived characters, up to `limit`
+// of them.
+QList<qsizetype> graphemeEnds(const QString &text, qsizetype limit)
+{
+    QList<qsizetype> ends;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    while (ends.size() < limit) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        ends.append(next);
+    }
+    return ends;
+}
+
+// The session with that id in the list, or nullptr. On a non-const list the
+// iterators detach it from copies that share it, so the result may be
+// written through.
+template <typename Sessions>
+auto findById(Sessions &sessions, const QUuid &id) -> decltype(&*sessions.begin())
+{
+    const auto found = std::find_if(sessions.begin(), sessions.end(),
+                                    [&](const ActiveTerminalSession &session) { return session.id == id; });
+    return found == sessions.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+bool TerminalWorkspace::sessionExists(const QUuid &id) const
+{
+    return session(id) != nullptr;
+}
+
+const ActiveTerminalSession *TerminalWorkspace::session(const QUuid &id) const
+{
+    return findById(m_sessions, id);
+}
+
+ActiveTerminalSession *TerminalWorkspace::findSession(const QUuid &id)
+{
+    return findById(m_sessions, id);
+}
+
+std::optional<QUuid> TerminalWorkspace::splitFocusSessionID() const
+{
+    if (const auto selected = m_selection.sessionID())
+        return selected;
+    if (m_sessions.isEmpty())
+        return std::nullopt;
+    return m_sessions.last().id;
+}
+
+std::optional<WorkspaceSplitPair> TerminalWorkspace::activeSplitPair() const
+{
+    if (!m_supportsSplitPanes || !m_splitPair)
+        return std::nullopt;
+    const WorkspaceSplitPair &pair = *m_splitPair;
+    if (pair.leadingID == pair.trailingID || !sessionExists(pair.leadingID) || !sessionExists(pair.trailingID))
+        return std::nullopt;
+    const auto selected = m_selection.sessionID();
+    if (!selected || !pair.contains(*selected))
+        return std::nullopt;
+    return pair;
+}
+
+QList<ActiveTerminalSession> TerminalWorkspace::splitCandidates() const
+{
+    const auto focus = splitFocusSessionID();
+    if (!focus)
+        return {};
+    QList<ActiveTerminalSession> candidates;
+    std::copy_if(m_sessions.cbegin(), m_sessions.cend(), std::back_inserter(candidates),
+                 [&](const ActiveTerminalSession &session) { return session.id != *focus; });
+    return candidates;
+}
+
+WorkspacePanePlacement::Placement TerminalWorkspace::placement(const QUuid &sessionID) const
+{
+    using namespace WorkspacePanePlacement;
+    if (const auto pair = activeSplitPair()) {
+        if (sessionID == pair->leadingID)
+            return Leading;
+        if (sessionID == pair->trailingID)
+            return Trailing;
+        return Hidden;
+    }
+    return m_selection.isSession(sessionID) ? Full : Hidden;
+}
+
+WorkspacePanePlacement::Placement TerminalWorkspace::hostsPlacement() const
+{
+    return m_selection.isHosts() ? WorkspacePanePlacement::Full : WorkspacePanePlacement::Hidden;
+}
+
+QUuid TerminalWorkspace::openSession(const Host &host, const std::optional<QString> &tmuxSession)
+{
+    const ActiveTerminalSession session = ActiveTerminalSession::opened(host, tmuxSession);
+    m_sessions.append(session);
+    m_selection = WorkspaceSelection::session(session.id);
+    return session.id;
+}
+
+void TerminalWorkspace::closeSession(const QUuid &id)
+{
+    const bool wasSelected = m_selection.isSession(id);
+    const auto oldPair = m_splitPair;
+    m_sessions.removeIf([&](const ActiveTerminalSession &session) { return session.id == id; });
+
+    const bool pairLostMember = oldPair && oldPair->contains(id);
+    if (pairLostMember || m_sessions.size() < 2)
+        m_splitPair.reset();
+    if (!wasSelected)
+        return;
+
+    if (pairLostMember) {
+        const QUuid partner = oldPair->partnerOf(id);
+        if (sessionExists(partner)) {
+            m_selection = WorkspaceSelection::session(partner);
+            return;
+        }
+    }
+    m_selection = m_sessions.isEmpty() ? WorkspaceSelection::hosts()
+                                       : WorkspaceSelection::session(m_sessions.last().id);
+}
+
+void TerminalWorkspace::updateSessionStatus(TerminalSessionStatus status, const QUuid &id)
+{
+    if (ActiveTerminalSession *session = findSession(id))
+        session->status = status;
+}
+
+void TerminalWorkspace::updateSessionTitle(const QString &title, const QUuid &id)
+{
+    const auto cleaned = cleanedTitle(title);
+    if (!cleaned)
+        return;
+    if (ActiveTerminalSession *session = findSession(id))
+        session->title = *cleaned;
+}
+
+void TerminalWorkspace::selectHosts()
+{
+    m_selection = WorkspaceSelection::hosts();
+}
+
+void TerminalWorkspace::selectSession(const QUuid &id)
+{
+    if (!sessionExists(id))
+        return;
+    if (m_splitPair && !m_splitPair->contains(id))
+        m_splitPair.reset();
+    m_selection = WorkspaceSelection::session(id);
+}
+
+void TerminalWorkspace::splitWithSession(const QUuid &id)
+{
+    if (!m_supportsSplitPanes)
+        return;
+    const auto focus = splitFocusSessionID();
+    if (!focus || *focus == id || !sessionExists(*focus) || !sessionExists(id))
+        return;
+    m_splitPair = WorkspaceSplitPair{*focus, id};
+    m_selection = WorkspaceSelection::session(*focus);
+}
+
+void TerminalWorkspace::exitSplit()
+{
+    m_splitPair.reset();
+}
+
+void TerminalWorkspace::focusSession(const QUuid &id)
+{
+    if (sessionExists(id))
+        m_selection = WorkspaceSelection::session(id);
+}
+
+std::optional<QString> TerminalWorkspace::cleanedTitle(const QString &title)
+{
+    QString flat = title;
+    flat.replace(u'\n', u' ').replace(u'\r', u' ');
+    flat = TextFolding::trimmed(flat);
+    if (flat.isEmpty())
+        return std::nullopt;
+    const QList<qsizetype> ends = graphemeEnds(flat, titleLimit + 1);
+    if (ends.size() > titleLimit)
+        flat = flat.left(ends.at(cutTitleLength - 1)) + u"\u2026"_s;
+    return flat;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/WorkspacePanePlacement.h"
+#include "app/WorkspaceSelection.h"
+#include "app/WorkspaceSplitPair.h"
+#include "model/ActiveTerminalSession.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// The open terminal sessions of this run and what the workspace shows of
+// them: the Hosts tab or one session, and on a wide window two sessions side
+// by side. A plain value that holds every decision of the workspace; the
+// list model publishes it and the screens only draw it.
+//
+// Invariants: the selection is the Hosts tab or an open session; a stored
+// split pair names two different open sessions. Whether the stored pair is
+// shown is decided afresh from the selection and the width (activeSplitPair).
+// Requests that name no open session change nothing.
+class TerminalWorkspace
+{
+public:
+    // Titles longer than this many characters are cut.
+    static constexpr qsizetype titleLimit = 48;
+    // A cut title keeps this many characters and gains an ellipsis.
+    static constexpr qsizetype cutTitleLength = 45;
+
+    const QList<ActiveTerminalSession> &sessions() const { return m_sessions; }
+    WorkspaceSelection selection() const { return m_selection; }
+    std::optional<WorkspaceSplitPair> splitPair() const { return m_splitPair; }
+
+    // Whether the window is wide enough for two panes. Changing it keeps the
+    // stored split pair.
+    bool supportsSplitPanes() const { return m_supportsSplitPanes; }
+    void setSupportsSplitPanes(bool supports) { m_supportsSplitPanes = supports; }
+
+    bool sessionExists(const QUuid &id) const;
+    const ActiveTerminalSession *session(const QUuid &id) const;
+
+    // The session a new split keeps on the left: the selected one, or the
+    // last one while the Hosts tab is selected.
+    std::optional<QUuid> splitFocusSessionID() const;
+    // The stored pair while it is in force: at regular width, with one of its
+    // sessions selected.
+    std::optional<WorkspaceSplitPair> activeSplitPair() const;
+    // The sessions that can be shown beside the split-focus session, in tab
+    // order (during a split, the one already on the right included).
+    QList<ActiveTerminalSession> splitCandidates() const;
+
+    WorkspacePanePlacement::Placement placement(const QUuid &sessionID) const;
+    WorkspacePanePlacement::Placement hostsPlacement() const;
+
+    // Appends a new session (connecting, titled after the host and the tmux
+    // session) and selects it; returns its id. The stored split stays but is
+    // not in force while the new session is selected.
+    QUuid openSession(const Host &host, const std::optional<QString> &tmuxSession);
+    // Removes the session. When it was selected, selects its split partner,
+    // else the last session, else the Hosts tab.
+    void closeSession(const QUuid &id);
+    void updateSessionStatus(TerminalSessionStatus status, const QUuid &id);
+    // Stores the cleaned title; a title that is empty after cleaning is
+    // ignored.
+    void updateSessionTitle(const QString &title, const QUuid &id);
+    void selectHosts();
+    // Selects the session; a split that does not contain it is forgotten.
+    void selectSession(const QUuid &id);
+    // Shows the session to the right of the split-focus session, which
+    // becomes selected.
+    void splitWithSession(const QUuid &id);
+    void exitSplit();
+    // Selects the session and keeps the split.
+    void focusSession(const QUuid &id);
+
+    // A terminal title as the tab shows it: line breaks become spaces, white
+    // space is trimmed, and more than titleLimit user-perceived characters
+    // are cut to cutTitleLength plus "…". Absent when nothing is left.
+    static std::optional<QString> cleanedTitle(const QString &title);
+
+private:
+    ActiveTerminalSession *findSession(const QUuid &id);
+
+    QList<ActiveTerminalSession> m_sessions;
+    WorkspaceSelection m_selection = WorkspaceSelection::hosts();
+    std::optional<WorkspaceSplitPair> m_splitPair;
+    bool m_supportsSplitPanes = false;
+};

@@ -1,0 +1,94 @@
+import QtQuick
+import Ottavel
+
+// The row of tabs above the workspace: the Hosts tab, the split menu when a
+// split can be offered, and one chip per open session in tab order. It
+// shows the workspace's values and hands every tap back through its
+// signals; it scrolls sideways only under the user's hand.
+Rectangle {
+    id: strip
+
+    // The open sessions (a TerminalWorkspaceModel), in tab order.
+    required property var sessions
+    required property int sessionCount
+    required property bool isHostsSelected
+    required property bool supportsSplitPanes
+    required property bool isSplitActive
+    // What the split menu offers and whom it splits with.
+    required property var splitCandidates
+    required property string splitFocusTitle
+
+    signal selectHostsRequested()
+    signal selectSessionRequested(string sessionID)
+    signal closeSessionRequested(string sessionID)
+    signal splitWithSessionRequested(string sessionID)
+    signal exitSplitRequested()
+
+    implicitHeight: tabs.implicitHeight
+    color: Qt.alpha(OttavThemePaletteKey.surface, OttavThemePaletteKey.isDark ? 0.96 : 0.98)
+
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: qsTr("Workspace tabs")
+
+    Flickable {
+        id: tabs
+
+        anchors.fill: parent
+        implicitHeight: row.implicitHeight
+        contentWidth: row.implicitWidth
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Row {
+            id: row
+
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            leftPadding: 12
+            rightPadding: 12
+            topPadding: 8
+            bottomPadding: 8
+
+            WorkspaceHostsTab {
+                objectName: "hostsTab"
+                anchors.verticalCenter: parent.verticalCenter
+                isSelected: strip.isHostsSelected
+                sessionCount: strip.sessionCount
+                onClicked: strip.selectHostsRequested()
+            }
+            WorkspaceSplitMenu {
+                objectName: "splitMenu"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: strip.supportsSplitPanes && strip.sessionCount >= 2
+                candidates: strip.splitCandidates
+                focusTitle: strip.splitFocusTitle
+                isSplitActive: strip.isSplitActive
+                onSplitWithSessionRequested: sessionID => strip.splitWithSessionRequested(sessionID)
+                onExitSplitRequested: strip.exitSplitRequested()
+            }
+            Repeater {
+                model: strip.sessions
+
+                TerminalSessionTabChip {
+                    required property string sessionID
+
+                    objectName: "sessionChip"
+                    anchors.verticalCenter: parent.verticalCenter
+                    onSelectRequested: strip.selectSessionRequested(sessionID)
+                    onCloseRequested: strip.closeSessionRequested(sessionID)
+                }
+            }
+        }
+    }
+
+    // The hairline along the bottom edge.
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.24)
+    }
+}

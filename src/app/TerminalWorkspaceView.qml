@@ -1,0 +1,138 @@
+import QtQuick
+import Ottavel
+
+// The app's one root screen: the host list and every open session's pane
+// stacked in one area, with the tab strip above once a session is open.
+// Panes are only shown or hidden, never rebuilt, so hidden sessions keep
+// their connections and sizes; TerminalWorkspaceModel makes every decision.
+Item {
+    id: view
+
+    readonly property TerminalWorkspaceModel workspace: workspaceModel
+
+    TerminalWorkspaceModel {
+        id: workspaceModel
+
+        areaSize: Qt.size(area.width, area.height)
+    }
+
+    // Bringing the host list forward takes the keyboard from the terminal
+    // that had it.
+    function selectHosts() {
+        Qt.inputMethod.hide()
+        hostsPane.forceActiveFocus()
+        workspaceModel.selectHosts()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: OttavThemePaletteKey.background
+    }
+
+    TerminalWorkspaceTabStrip {
+        id: strip
+
+        objectName: "workspaceTabStrip"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: shown ? implicitHeight : 0
+        z: 3
+
+        // Slides in from the top edge and fades in as the first session
+        // opens; the area below takes its place at once, so panes resize
+        // only once.
+        readonly property bool shown: workspaceModel.sessionCount > 0
+        visible: opacity > 0
+        opacity: shown ? 1 : 0
+        transform: Translate {
+            y: strip.shown ? 0 : -strip.implicitHeight
+            Behavior on y {
+                NumberAnimation { duration: 240; easing.type: Easing.OutCubic }
+            }
+        }
+        Behavior on opacity {
+            NumberAnimation { duration: 240; easing.type: Easing.OutCubic }
+        }
+
+        sessions: workspaceModel
+        sessionCount: workspaceModel.sessionCount
+        isHostsSelected: workspaceModel.isHostsSelected
+        supportsSplitPanes: workspaceModel.supportsSplitPanes
+        isSplitActive: workspaceModel.isSplitActive
+        splitCandidates: workspaceModel.splitCandidates
+        splitFocusTitle: workspaceModel.splitFocusTitle
+        onSelectHostsRequested: view.selectHosts()
+        onSelectSessionRequested: sessionID => workspaceModel.selectSession(sessionID)
+        onCloseSessionRequested: sessionID => workspaceModel.closeSession(sessionID)
+        onSplitWithSessionRequested: sessionID => workspaceModel.splitWithSession(sessionID)
+        onExitSplitRequested: workspaceModel.exitSplit()
+    }
+
+    Item {
+        id: area
+
+        objectName: "workspaceArea"
+        anchors.top: strip.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        Item {
+            id: hostsPane
+
+            objectName: "hostsPane"
+            readonly property bool isVisiblePane: workspaceModel.hostsPlacement !== WorkspacePanePlacement.Hidden
+
+            x: workspaceModel.hostsFrame.x
+            y: workspaceModel.hostsFrame.y
+            width: workspaceModel.hostsFrame.width
+            height: workspaceModel.hostsFrame.height
+            z: isVisiblePane ? 1 : 0
+            opacity: isVisiblePane ? 1 : 0
+            enabled: isVisiblePane
+            Accessible.ignored: !isVisiblePane
+
+            Behavior on opacity {
+                NumberAnimation { duration: 180; easing.type: Easing.InOutQuad }
+            }
+        }
+
+        Repeater {
+            model: workspaceModel
+
+            WorkspaceSessionPane {
+                objectName: "sessionPane"
+                onCloseRequested: workspaceModel.closeSession(sessionID)
+                onStatusReported: status => workspaceModel.updateSessionStatus(status, sessionID)
+                onTitleReported: title => workspaceModel.updateSessionTitle(title, sessionID)
+                onFocusRequested: workspaceModel.focusSession(sessionID)
+            }
+        }
+
+        // The line between the two halves of a split, with a grip over its
+        // middle. Drawn above the panes; it takes no touches.
+        Item {
+            objectName: "splitDivider"
+            visible: workspaceModel.isSplitActive
+            z: 2
+            x: workspaceModel.splitGapX
+            width: 1
+            height: area.height
+            Accessible.ignored: true
+
+            Rectangle {
+                anchors.fill: parent
+                color: Qt.alpha(OttavThemePaletteKey.secondaryText, OttavThemePaletteKey.isDark ? 0.34 : 0.26)
+            }
+            Rectangle {
+                anchors.centerIn: parent
+                width: 6
+                height: 48
+                radius: 3
+                color: OttavThemePaletteKey.elevatedSurface
+                border.width: 1
+                border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.26)
+            }
+        }
+    }
+}

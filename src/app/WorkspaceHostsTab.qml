@@ -1,0 +1,54 @@
+import QtQuick
+import Ottavel
+
+// The first tab of the strip: brings the host list to the front and says
+// how many sessions are open.
+OttavPressButtonStyle {
+    id: tab
+
+    property bool isSelected: false
+    property int sessionCount: 0
+
+    pressedScale: 0.96
+    pressedOpacity: 0.82
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 9
+    bottomPadding: 9
+
+    Accessible.name: qsTr("Hosts tab, %1 open terminal sessions").arg(sessionCount)
+    Accessible.selectable: true
+    Accessible.selected: isSelected
+
+    contentItem: Row {
+        spacing: 8
+
+        OttavSymbol {
+            anchors.verticalCenter: parent.verticalCenter
+            name: "server.rack"
+            color: OttavThemePaletteKey.primaryLabel
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 1
+
+            Text {
+                text: qsTr("Hosts")
+                color: OttavThemePaletteKey.primaryLabel
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "sessionCountText"
+                text: tab.sessionCount === 1 ? qsTr("1 session") : qsTr("%1 sessions").arg(tab.sessionCount)
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 11
+            }
+        }
+    }
+    background: TabPill {
+        isOn: tab.isSelected
+    }
+}

@@ -1,0 +1,92 @@
+import QtQuick
+import Ottavel
+
+// The pane of one open session. It exists from the session's opening to
+// its closing, whatever is selected, so the terminal screen inside keeps
+// its connection and its output; a hidden pane keeps the full size of the
+// area (its terminal keeps its columns and rows) and is only made
+// invisible and untouchable.
+Item {
+    id: pane
+
+    // The whole ActiveTerminalSession value, and the parts the pane reads.
+    required property var session
+    required property string sessionID
+    required property var host
+    // The tmux session to attach to, or null.
+    required property var sessionOverride
+    required property string title
+    required property string status
+    // A WorkspacePanePlacement value.
+    required property int placement
+    // The session is the selected one: its terminal screen is the active one.
+    required property bool isSelected
+    required property string paneLabel
+    // Where the placement puts the pane in the workspace area.
+    required property rect frame
+
+    // The terminal screen's reports, and the user's taps on the pane.
+    signal closeRequested()
+    signal statusReported(string newStatus)
+    signal titleReported(string newTitle)
+    signal focusRequested()
+
+    readonly property bool isVisiblePane: placement !== WorkspacePanePlacement.Hidden
+    readonly property bool isSplitHalf: placement === WorkspacePanePlacement.Leading
+                                        || placement === WorkspacePanePlacement.Trailing
+
+    x: frame.x
+    y: frame.y
+    width: frame.width
+    height: frame.height
+    z: isVisiblePane ? 1 : 0
+    opacity: isVisiblePane ? 1 : 0
+    enabled: isVisiblePane
+    Accessible.ignored: !isVisiblePane
+
+    Behavior on opacity {
+        NumberAnimation { duration: 180; easing.type: Easing.InOutQuad }
+    }
+
+    // The session's terminal screen. It is built here, once per session,
+    // from `pane`: the session (or its host and sessionOverride), isSelected
+    // as its active flag, and its close, status and title reports sent
+    // through the signals above.
+    Loader {
+        id: terminalScreen
+
+        objectName: "terminalScreenLoader"
+        anchors.fill: parent
+    }
+
+    // A tap anywhere on a shown pane focuses it; it only watches, so the tap
+    // still reaches the terminal.
+    TapHandler {
+        gesturePolicy: TapHandler.DragThreshold
+        onTapped: if (pane.isVisiblePane) pane.focusRequested()
+    }
+
+    Rectangle {
+        objectName: "paneBorder"
+        anchors.fill: parent
+        visible: pane.isSplitHalf
+        color: "transparent"
+        border.width: pane.isSelected ? 2 : 1
+        border.color: pane.isSelected ? Qt.alpha(OttavThemePaletteKey.accent, 0.9)
+                                      : Qt.alpha(OttavThemePaletteKey.secondaryText, 0.24)
+        Accessible.ignored: true
+    }
+
+    SplitPaneFocusBadge {
+        objectName: "splitPaneFocusBadge"
+        visible: pane.isSplitHalf
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 12
+        title: pane.title
+        status: pane.status
+        paneLabel: pane.paneLabel
+        isFocused: pane.isSelected
+        onClicked: pane.focusRequested()
+    }
+}

@@ -1,0 +1,333 @@
+#include "app/TerminalWorkspaceModel.h"
+#include "platform/UserPresence.h"
+#include "support/HostFixtures.h"
+#include "support/ScopedOttavelApp.h"
+#include "support/ScopedUserDefaults.h"
+
+#include <QAccessible>
+#include <QColor>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every item below `root` (in item order) whose objectName is `name`.
+QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            found << child;
+        found << itemsNamed(child, name);
+    }
+    return found;
+}
+
+// The main window on the offscreen platform with the app's shared objects,
+// in the Dracula theme so that colours are known.
+class WorkspaceView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_defaults->set(u"appearance.ideTheme"_s, u"dracula"_s);
+        m_engine.addImportPath(u"qrc:/"_s);
+        m_engine.load(QUrl(u"qrc:/Ottavel/app/Main.qml"_s));
+        ASSERT_EQ(m_engine.rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
+        ASSERT_NE(window, nullptr);
+        window->resize(1024, 720);
+        model = item(u"terminalWorkspace"_s)->property("workspace").value<TerminalWorkspaceModel *>();
+        ASSERT_NE(model, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->areaSize().width() == 1024; }));
+    }
+
+    QQuickItem *item(const QString &name) const
+    {
+        const QList<QQuickItem *> found = items(name);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    QList<QQuickItem *> items(const QString &name) const { return itemsNamed(window->contentItem(), name); }
+    QQuickItem *childOf(QQuickItem *parent, const QString &name) const
+    {
+        const QList<QQuickItem *> found = itemsNamed(parent, name);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    QString open(const QString &name) { return model->openSession(testHost(uint(model->rowCount() + 1), name)); }
+
+    // Waits until every pane has finished fading in or out.
+    bool settled() const
+    {
+        return QTest::qWaitFor([&] {
+            const QList<QQuickItem *> panes = items(u"sessionPane"_s) << item(u"hostsPane"_s);
+            for (QQuickItem *pane : panes) {
+                if (pane->opacity() != 0 && pane->opacity() != 1)
+                    return false;
+            }
+            return true;
+        });
+    }
+    // Lets the window lay out and draw what changed, as the person would
+    // see it before their next tap.
+    void renderFrame()
+    {
+        QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+        window->update();
+        ASSERT_TRUE(frames.wait());
+    }
+    void click(QQuickItem *target, QPointF at = {})
+    {
+        renderFrame();
+        const QPointF local = at.isNull() ? QPointF(target->width() / 2, target->height() / 2) : at;
+        QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(local).toPoint());
+    }
+    QColor pixel(const QImage &image, QQuickItem *target, QPointF at) const
+    {
+        const QPointF scene = target->mapToScene(at);
+        return image.pixelColor(int(scene.x()), int(scene.y()));
+    }
+
+    ScopedUserDefaults m_defaults;
+    ScopedOttavelApp m_app;
+    QQmlApplicationEngine m_engine;
+    QQuickWindow *window = nullptr;
+    TerminalWorkspaceModel *model = nullptr;
+};
+
+QString accessibleName(QQuickItem *target)
+{
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(target);
+    return interface ? interface->text(QAccessible::Name) : QString();
+}
+
+const QColor draculaBackground(0x28, 0x2A, 0x36);
+
+TEST_F(WorkspaceView, GrabbedSplitShowsBothPanesAndTheFocusBadges)
+{
+    const QString a = open(u"alpha"_s);
+    const QString b = open(u"beta"_s);
+    model->splitWithSession(a);
+    ASSERT_TRUE(model->isSplitActive());
+    ASSERT_TRUE(settled());
+
+    const QList<QQuickItem *> panes = items(u"sessionPane"_s);
+    ASSERT_EQ(panes.size(), 2);
+    // Tab order: alpha is on the right, beta (focused) on the left.
+    QQuickItem *right = panes.at(0);
+    QQuickItem *left = panes.at(1);
+    EXPECT_EQ(left->x(), 0);
+    EXPECT_EQ(left->width(), 511);
+    EXPECT_EQ(right->x(), 512);
+    EXPECT_EQ(right->width(), 512);
+
+    const QImage frame = window->grabWindow();
+    ASSERT_FALSE(frame.isNull());
+    // The focused pane's accent border and the other pane's quieter one
+    // both stand out from the background.
+    const QColor focusedBorder = pixel(frame, left, {0.5, left->height() / 2});
+    const QColor otherBorder = pixel(frame, right, {right->width() - 0.5, right->height() / 2});
+    EXPECT_NE(focusedBorder, draculaBackground);
+    EXPECT_NE(otherBorder, draculaBackground);
+    EXPECT_NE(focusedBorder, otherBorder);
+
+    for (QQuickItem *pane : {left, right}) {
+        QQuickItem *badge = childOf(pane, u"splitPaneFocusBadge"_s);
+        ASSERT_NE(badge, nullptr);
+        EXPECT_TRUE(badge->isVisible());
+        // Bottom-left corner, 12 in from the pane's edges.
+        EXPECT_EQ(badge->mapToItem(pane, QPointF(0, badge->height())), QPointF(12, pane->height() - 12));
+        // The badge is drawn: its inside is not the bare background.
+        EXPECT_NE(pixel(frame, badge, {badge->width() / 2, 2}), draculaBackground);
+    }
+    EXPECT_EQ(childOf(left, u"focusStateText"_s)->property("text"), u"Focused"_s);
+    EXPECT_EQ(childOf(right, u"focusStateText"_s)->property("text"), u"Tap to focus"_s);
+    EXPECT_EQ(accessibleName(childOf(right, u"splitPaneFocusBadge"_s)), u"Right pane, alpha, tap to focus"_s);
+    EXPECT_TRUE(item(u"splitDivider"_s)->isVisible());
+    EXPECT_EQ(model->selectedSessionID(), b);
+}
+
+TEST_F(WorkspaceView, TapsMoveTheFocusAndKeepTheSplit)
+{
+    const QString a = open(u"alpha"_s);
+    const QString b = open(u"beta"_s);
+    model->splitWithSession(a);
+    ASSERT_TRUE(settled());
+    const QList<QQuickItem *> panes = items(u"sessionPane"_s);
+    QQuickItem *right = panes.at(0);
+    QQuickItem *left = panes.at(1);
+
+    click(childOf(right, u"splitPaneFocusBadge"_s));
+    EXPECT_EQ(model->selectedSessionID(), a);
+    EXPECT_TRUE(model->isSplitActive());
+    EXPECT_EQ(childOf(right, u"focusStateText"_s)->property("text"), u"Focused"_s);
+    EXPECT_EQ(childOf(left, u"focusStateText"_s)->property("text"), u"Tap to focus"_s);
+
+    // Anywhere on the other pane does the same.
+    click(left);
+    EXPECT_EQ(model->selectedSessionID(), b);
+    EXPECT_TRUE(model->isSplitActive());
+}
+
+TEST_F(WorkspaceView, TabStripSelectsAndClosesSessions)
+{
+    EXPECT_FALSE(item(u"workspaceTabStrip"_s)->isVisible());
+    const QString a = open(u"alpha"_s);
+    // The strip slides in from above.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item(u"hostsTab"_s)->mapToScene({0, 0}).y() > 0; }));
+    EXPECT_EQ(item(u"sessionCountText"_s)->property("text"), u"1 session"_s);
+    // One session: no split menu, whatever the width.
+    EXPECT_FALSE(item(u"splitMenu"_s)->isVisible());
+
+    const QString b = open(u"beta"_s);
+    EXPECT_EQ(item(u"sessionCountText"_s)->property("text"), u"2 sessions"_s);
+    EXPECT_TRUE(item(u"splitMenu"_s)->isVisible());
+    EXPECT_EQ(item(u"splitMenuTitle"_s)->property("text"), u"Split"_s);
+    const QList<QQuickItem *> chips = items(u"sessionChip"_s);
+    ASSERT_EQ(chips.size(), 2);
+
+    click(item(u"hostsTab"_s));
+    EXPECT_TRUE(model->isHostsSelected());
+    click(childOf(chips.at(0), u"chipSelectButton"_s));
+    EXPECT_EQ(model->selectedSessionID(), a);
+    EXPECT_TRUE(chips.at(0)->property("isSelected").toBool());
+    EXPECT_FALSE(chips.at(1)->property("isSelected").toBool());
+
+    // Closing a chip that is not selected asks nothing and leaves the
+    // selection alone.
+    click(childOf(chips.at(1), u"chipCloseButton"_s));
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->selectedSessionID(), a);
+    Q_UNUSED(b);
+
+    click(childOf(items(u"sessionChip"_s).first(), u"chipCloseButton"_s));
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_TRUE(model->isHostsSelected());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item(u"workspaceTabStrip"_s)->isVisible(); }));
+}
+
+TEST_F(WorkspaceView, LongTitlesEndInAnEllipsisWithinTheChip)
+{
+    const QString a = open(u"alpha"_s);
+    model->updateSessionTitle(QString(46, u'W'), a);
+    QQuickItem *title = item(u"chipTitle"_s);
+    EXPECT_LE(title->width(), 170);
+    EXPECT_TRUE(title->property("truncated").toBool());
+    QQuickItem *close = item(u"chipCloseButton"_s);
+    const QRectF chip = item(u"sessionChip"_s)->mapRectToScene(item(u"sessionChip"_s)->boundingRect());
+    EXPECT_TRUE(chip.contains(close->mapRectToScene(close->boundingRect())));
+}
+
+TEST_F(WorkspaceView, SplitMenuSplitsTheFocusSessionWithTheChosenOne)
+{
+    open(u"alpha"_s);
+    const QString b = open(u"beta"_s);
+    const QString c = open(u"gamma"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(u"hostsTab"_s)->mapToScene({0, 0}).y() > 0; }));
+    click(item(u"hostsTab"_s));
+
+    click(item(u"splitMenu"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(u"splitSectionHeader"_s) != nullptr; }));
+    EXPECT_EQ(item(u"splitSectionHeader"_s)->property("text"), u"Split gamma with"_s);
+    EXPECT_FALSE(item(u"exitSplitEntry"_s)->isVisible());
+    QList<QQuickItem *> entries = items(u"splitCandidate"_s);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.at(0)->property("text"), u"alpha"_s);
+    EXPECT_EQ(entries.at(1)->property("text"), u"beta"_s);
+
+    click(entries.at(1));
+    EXPECT_TRUE(model->isSplitActive());
+    EXPECT_EQ(model->selectedSessionID(), c);
+    EXPECT_EQ(model->data(model->index(1), TerminalWorkspaceModel::PlacementRole), WorkspacePanePlacement::Trailing);
+    EXPECT_EQ(item(u"splitMenuTitle"_s)->property("text"), u"Split On"_s);
+    // The menu closes once it has been used.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item(u"splitSectionHeader"_s); }));
+
+    click(item(u"splitMenu"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(u"exitSplitEntry"_s) && item(u"exitSplitEntry"_s)->isVisible(); }));
+    click(item(u"exitSplitEntry"_s));
+    EXPECT_FALSE(model->isSplitActive());
+    EXPECT_EQ(model->selectedSessionID(), c);
+    Q_UNUSED(b);
+}
+
+TEST_F(WorkspaceView, HiddenPanesStayAliveAtFullSize)
+{
+    const QString a = open(u"alpha"_s);
+    const QString b = open(u"beta"_s);
+    const QList<QQuickItem *> panes = items(u"sessionPane"_s);
+    ASSERT_EQ(panes.size(), 2);
+    const QSizeF area = model->areaSize();
+
+    for (const auto &select : {std::function<void()>([&] { model->selectSession(a); }),
+                               std::function<void()>([&] { model->selectHosts(); }),
+                               std::function<void()>([&] { model->selectSession(b); })}) {
+        select();
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(items(u"sessionPane"_s), panes);
+        for (QQuickItem *pane : panes)
+            EXPECT_EQ(pane->size(), area);
+    }
+    // A theme change repaints; it rebuilds nothing.
+    m_defaults->set(u"appearance.ideTheme"_s, u"solarizedLight"_s);
+    EXPECT_EQ(items(u"sessionPane"_s), panes);
+    EXPECT_EQ(model->rowCount(), 2);
+    // Hidden panes take no touches.
+    EXPECT_FALSE(panes.at(0)->isEnabled());
+    EXPECT_TRUE(panes.at(1)->isEnabled());
+}
+
+TEST_F(WorkspaceView, CompactWidthShowsNoSplitControls)
+{
+    const QString a = open(u"alpha"_s);
+    open(u"beta"_s);
+    model->splitWithSession(a);
+    ASSERT_TRUE(model->isSplitActive());
+
+    window->resize(600, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->supportsSplitPanes(); }));
+    EXPECT_FALSE(item(u"splitMenu"_s)->isVisible());
+    EXPECT_FALSE(item(u"splitDivider"_s)->isVisible());
+    for (QQuickItem *badge : items(u"splitPaneFocusBadge"_s))
+        EXPECT_FALSE(badge->isVisible());
+
+    window->resize(1024, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->isSplitActive(); }));
+    EXPECT_TRUE(item(u"splitMenu"_s)->isVisible());
+}
+
+// The prompt that stands in for local authentication: Cancel is what
+// Return does; only Confirm lets a secret out.
+TEST_F(WorkspaceView, PresencePromptAsksAndCancelsByDefault)
+{
+    const auto ask = [] {
+        return std::async(std::launch::async, [] { return UserPresence::confirm(u"Use <b>web</b>'s password"_s); });
+    };
+    auto cancelled = ask();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(u"presenceReason"_s) && item(u"presenceReason"_s)->isVisible(); }));
+    EXPECT_EQ(item(u"presenceReason"_s)->property("text"), u"Use <b>web</b>'s password"_s);
+    EXPECT_EQ(item(u"presenceReason"_s)->property("textFormat").toInt(), Qt::PlainText);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(cancelled.get(), UserPresence::Answer::Cancelled);
+
+    auto confirmed = ask();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(u"presenceConfirm"_s) && item(u"presenceConfirm"_s)->isVisible(); }));
+    click(item(u"presenceConfirm"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(confirmed.get(), UserPresence::Answer::Confirmed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item(u"presenceConfirm"_s); }));
+}
+
+} // namespace

@@ -1,0 +1,6 @@
+#include "support/ScopedOttavelApp.h"
+
+ScopedOttavelApp::ScopedOttavelApp()
+    : m_app(std::make_unique<OttavelApp>(m_dir.path()))
+{
+}
