@@ -1,0 +1,8 @@
+#include "hosts/AttachTarget.h"
+
+#include "model/OptionalHash.h"
+
+size_t qHash(const AttachTarget &target, size_t seed)
+{
+    return qHashOptional(target.sessionOverride, qHash(target.host, seed));
+}

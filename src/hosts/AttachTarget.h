@@ -1,0 +1,33 @@
+#pragma once
+
+#include "model/Host.h"
+
+#include <QString>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <optional>
+
+// A terminal session to open: the host and, when one was chosen, the tmux
+// session to attach; without one the terminal opens a plain shell (and the
+// connection applies the host's own tmux settings).
+struct AttachTarget
+{
+    Q_GADGET
+    QML_VALUE_TYPE(attachTarget)
+
+    Q_PROPERTY(Host host MEMBER host)
+    // The tmux session's name, or an empty text when none was chosen.
+    Q_PROPERTY(QString sessionOverride READ sessionOverrideText)
+    Q_PROPERTY(bool hasSessionOverride READ hasSessionOverride)
+
+public:
+    Host host;
+    std::optional<QString> sessionOverride;
+
+    QString sessionOverrideText() const { return sessionOverride.value_or(QString()); }
+    bool hasSessionOverride() const { return sessionOverride.has_value(); }
+
+    friend bool operator==(const AttachTarget &, const AttachTarget &) = default;
+};
+
+size_t qHash(const AttachTarget &target, size_t seed = 0);

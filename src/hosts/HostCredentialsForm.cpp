@@ -1,0 +1,450 @@
+#include "hosts/HostCredentialsForm.h"
+
+#include "hosts/PickerOption.h"
+#include "hosts/PrivateKeySummary.h"
+#include "model/Ed25519PrivateKey.h"
+#include "model/SSHKeyStore.h"
+#include "model/TextFolding.h"
+#include "model/TrimmedOrFallback.h"
+#include "model/UuidText.h"
+
+#include <QClipboard>
+#include <QCoroFuture>
+#include <QGuiApplication>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using Status = KeychainSecrets::Status;
+
+QString HostCredentialsForm::statusText(Status status)
+{
+    switch (status) {
+    case Status::Cancelled:
+        return u"Local authentication was cancelled."_s;
+    case Status::AccessDenied:
+        return u"The system keyring is locked."_s;
+    case Status::Unavailable:
+        return u"No system keyring is available."_s;
+    case Status::TimedOut:
+        return u"The system keyring did not answer in time."_s;
+    case Status::Success:
+    case Status::NotFound:
+    case Status::InteractionNotAllowed:
+    case Status::Failed:
+        break;
+    }
+    return u"The system keyring reported an error."_s;
+}
+
+namespace {
+
+bool isReadable(const KeychainSecrets::ReadResult &result)
+{
+    return result.isFound() || result.status == Status::NotFound;
+}
+
+// The writes and deletions of one save, under one host's accounts. Every
+// operation runs; the first failure is what the save reports.
+struct SecretWrites
+{
+    QUuid hostID;
+    bool requireBiometrics = false;
+    Status firstFailure = Status::Success;
+
+    void save(KeychainSecretKind kind, const QString &value)
+    {
+        note(KeychainSecrets::save(value, KeychainSecrets::account(hostID, kind), requireBiometrics, true));
+    }
+    void remove(KeychainSecretKind kind) { note(KeychainSecrets::deleteItem(KeychainSecrets::account(hostID, kind))); }
+    void note(Status status)
+    {
+        if (firstFailure == Status::Success && status != Status::Success)
+            firstFailure = status;
+    }
+};
+
+void removeOwnKey(const EditedSecret &key, SecretWrites &writes)
+{
+    if (key.isUntouchable())
+        return;
+    writes.remove(KeychainSecretKind::privateKey);
+    writes.remove(KeychainSecretKind::passphrase);
+}
+
+// An empty key is still written (as an empty item); the passphrase only
+// when there is one.
+void writeOwnKey(const EditedSecret &key, SecretWrites &writes)
+{
+    if (key.isUntouchable())
+        return;
+    if (key.isRemoved()) {
+        removeOwnKey(key, writes);
+        return;
+    }
+    writes.save(KeychainSecretKind::privateKey, key.value().value_or(QString()));
+    if (key.companion().isEmpty())
+        writes.remove(KeychainSecretKind::passphrase);
+    else
+        writes.save(KeychainSecretKind::passphrase, key.companion());
+}
+
+void removePassword(const EditedSecret &password, SecretWrites &writes)
+{
+    if (!password.isUntouchable())
+        writes.remove(KeychainSecretKind::password);
+}
+
+// An empty password is written too: the connection then tries it.
+void writePassword(const EditedSecret &password, SecretWrites &writes)
+{
+    if (password.isUntouchable())
+        return;
+    if (password.isRemoved())
+        writes.remove(KeychainSecretKind::password);
+    else
+        writes.save(KeychainSecretKind::password, password.value().value_or(QString()));
+}
+
+void copyToClipboard(const QString &text)
+{
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+} // namespace
+
+HostCredentialsForm::HostCredentialsForm(QObject *parent)
+    : QObject(parent)
+    , m_password(this)
+    , m_privateKey(this)
+{
+    connect(&m_password, &EditedSecret::changed, this, &HostCredentialsForm::credentialsChanged);
+    connect(&m_privateKey, &EditedSecret::changed, this, &HostCredentialsForm::credentialsChanged);
+}
+
+void HostCredentialsForm::setKeyStore(SSHKeyStore *keyStore)
+{
+    if (m_keyStore == keyStore)
+        return;
+    if (m_keyStore)
+        disconnect(m_keyStore, nullptr, this, nullptr);
+    m_keyStore = keyStore;
+    if (m_keyStore)
+        connect(m_keyStore, &SSHKeyStore::identitiesChanged, this, &HostCredentialsForm::credentialsChanged);
+    Q_EMIT credentialsChanged();
+}
+
+void HostCredentialsForm::setAuthMethod(const QString &rawValue)
+{
+    const auto method = AuthMethod::fromRawValue(rawValue);
+    if (!method || *method == m_authMethod)
+        return;
+    m_authMethod = *method;
+    Q_EMIT credentialsChanged();
+}
+
+void HostCredentialsForm::setPrivateKeySource(const QString &rawValue)
+{
+    const auto source = PrivateKeySource::fromRawValue(rawValue);
+    if (!source || *source == m_privateKeySource)
+        return;
+    m_privateKeySource = *source;
+    if (m_privateKeySource == PrivateKeySource::savedKey)
+        selectFirstSavedKeyIfNone();
+    Q_EMIT credentialsChanged();
+}
+
+void HostCredentialsForm::selectFirstSavedKeyIfNone()
+{
+    const QList<SSHKeyIdentity> keys = identities();
+    if (!m_keyIdentityID && !keys.isEmpty())
+        m_keyIdentityID = keys.first().id;
+}
+
+QList<PrivateKeySource> HostCredentialsForm::availableKeySourceCases() const
+{
+    // "Use saved key" is hidden only from someone who has no reusable key
+    // and has not chosen one.
+    if (identities().isEmpty() && !m_keyIdentityID && m_privateKeySource == PrivateKeySource::perHost)
+        return {PrivateKeySource::perHost};
+    return PrivateKeySource::allCases();
+}
+
+QVariantList HostCredentialsForm::availableKeySources() const
+{
+    QVariantList rows;
+    for (const PrivateKeySource source : availableKeySourceCases())
+        rows.append(pickerOption(source.rawValue(), source.title()));
+    return rows;
+}
+
+QString HostCredentialsForm::keyIdentityIDText() const
+{
+    return m_keyIdentityID ? UuidText::toString(*m_keyIdentityID) : QString();
+}
+
+void HostCredentialsForm::setKeyIdentityID(const QString &idText)
+{
+    const std::optional<QUuid> id = UuidText::parse(idText);
+    if (id == m_keyIdentityID)
+        return;
+    m_keyIdentityID = id;
+    Q_EMIT credentialsChanged();
+}
+
+QList<SSHKeyIdentity> HostCredentialsForm::identities() const
+{
+    return m_keyStore ? m_keyStore->identities() : QList<SSHKeyIdentity>();
+}
+
+QVariantList HostCredentialsForm::savedKeyOptions() const
+{
+    QVariantList rows{pickerOption(QString(), u"Choose Key"_s)};
+    for (const SSHKeyIdentity &identity : identities())
+        rows.append(pickerOption(identity.idText(), identity.listedName()));
+    return rows;
+}
+
+std::optional<SSHKeyIdentity> HostCredentialsForm::selectedKeyIdentity() const
+{
+    if (!m_keyIdentityID)
+        return std::nullopt;
+    const QList<SSHKeyIdentity> keys = identities();
+    const auto key = std::ranges::find(keys, *m_keyIdentityID, &SSHKeyIdentity::id);
+    return key == keys.cend() ? std::nullopt : std::optional<SSHKeyIdentity>(*key);
+}
+
+HostCredentialsForm::SavedKeyState HostCredentialsForm::savedKeyState() const
+{
+    if (identities().isEmpty())
+        return SavedKeyState::NoKeys;
+    if (selectedKeyIdentity())
+        return SavedKeyState::Selected;
+    return m_keyIdentityID ? SavedKeyState::MissingKey : SavedKeyState::ChooseKey;
+}
+
+QString HostCredentialsForm::selectedKeyAlgorithm() const
+{
+    const auto key = selectedKeyIdentity();
+    return key ? key->algorithm.toUpper() : QString();
+}
+
+QString HostCredentialsForm::selectedKeyFingerprint() const
+{
+    const auto key = selectedKeyIdentity();
+    return key ? key->fingerprintText() : QString();
+}
+
+bool HostCredentialsForm::isKeySelectionValid() const
+{
+    return m_authMethod != AuthMethod::privateKey || m_privateKeySource != PrivateKeySource::savedKey
+        || selectedKeyIdentity().has_value();
+}
+
+std::optional<QUuid> HostCredentialsForm::resolvedKeyIdentityID() const
+{
+    if (m_authMethod != AuthMethod::privateKey || m_privateKeySource != PrivateKeySource::savedKey)
+        return std::nullopt;
+    const auto key = selectedKeyIdentity();
+    return key ? std::optional<QUuid>(key->id) : std::nullopt;
+}
+
+std::optional<PrivateKeySummary> HostCredentialsForm::perHostKeySummary() const
+{
+    return PrivateKeySummary::of(m_privateKey.value().value_or(QString()));
+}
+
+QString HostCredentialsForm::perHostKeyType() const
+{
+    const auto summary = perHostKeySummary();
+    return summary ? summary->typeName : QString();
+}
+
+QString HostCredentialsForm::perHostKeyFingerprint() const
+{
+    const auto summary = perHostKeySummary();
+    return summary ? summary->fingerprint : QString();
+}
+
+QString HostCredentialsForm::perHostPublicKey() const
+{
+    // A key made here carries its comment in the public line; the line read
+    // back from a key's public part has none.
+    if (m_privateKey.mode() == EditedSecret::Mode::Generated)
+        return m_generatedPublicKey;
+    const auto summary = perHostKeySummary();
+    return summary ? summary->publicKeyLine : QString();
+}
+
+bool HostCredentialsForm::perHostKeyIsEncrypted() const
+{
+    const auto summary = perHostKeySummary();
+    return summary && summary->isEncrypted;
+}
+
+bool HostCredentialsForm::isLoading() const
+{
+    return m_password.mode() == EditedSecret::Mode::Loading || m_privateKey.mode() == EditedSecret::Mode::Loading;
+}
+
+QCoro::Task<> HostCredentialsForm::load(Host host, std::optional<QString> prompt)
+{
+    m_authMethod = host.authMethod;
+    m_keyIdentityID = host.keyIdentityID;
+    m_privateKeySource = host.keyIdentityID ? PrivateKeySource::savedKey : PrivateKeySource::perHost;
+    m_hostID = host.id;
+    m_prompt = std::move(prompt);
+    m_password.setNotStored();
+    m_privateKey.setNotStored();
+    Q_EMIT credentialsChanged();
+
+    // Only the credentials of the host's method are read; a save deletes
+    // the others.
+    if (host.authMethod == AuthMethod::password)
+        co_await readPassword();
+    else if (!host.keyIdentityID)
+        co_await readPrivateKey();
+}
+
+void HostCredentialsForm::retryReading()
+{
+    if (!m_hostID)
+        return;
+    if (m_password.mode() == EditedSecret::Mode::Unreadable)
+        readPassword();
+    if (m_privateKey.mode() == EditedSecret::Mode::Unreadable)
+        readPrivateKey();
+}
+
+QCoro::Task<> HostCredentialsForm::readPassword()
+{
+    QPointer<HostCredentialsForm> self(this);
+    m_password.beginLoading();
+    KeychainSecrets::ReadResult result = co_await KeychainSecrets::readAsync(
+        KeychainSecrets::account(*m_hostID, KeychainSecretKind::password), m_prompt);
+    if (!self)
+        co_return;
+    if (result.isFound())
+        m_password.setStored(std::move(result.value));
+    else if (isReadable(result))
+        m_password.setNotStored();
+    else
+        m_password.setUnreadable(statusText(result.status));
+}
+
+QCoro::Task<> HostCredentialsForm::readPrivateKey()
+{
+    QPointer<HostCredentialsForm> self(this);
+    m_privateKey.beginLoading();
+    KeychainSecrets::ReadResult key = co_await KeychainSecrets::readAsync(
+        KeychainSecrets::account(*m_hostID, KeychainSecretKind::privateKey), m_prompt);
+    if (!self)
+        co_return;
+    if (!key.isFound()) {
+        if (isReadable(key))
+            m_privateKey.setNotStored();
+        else
+            m_privateKey.setUnreadable(statusText(key.status));
+        co_return;
+    }
+    KeychainSecrets::ReadResult passphrase = co_await KeychainSecrets::readAsync(
+        KeychainSecrets::account(*m_hostID, KeychainSecretKind::passphrase), m_prompt);
+    if (!self)
+        co_return;
+    // The key and its passphrase are kept or replaced together, so one that
+    // cannot be read holds back both.
+    if (isReadable(passphrase))
+        m_privateKey.setStored(std::move(key.value), std::move(passphrase.value));
+    else
+        m_privateKey.setUnreadable(statusText(passphrase.status));
+}
+
+KeychainSecrets::Status HostCredentialsForm::saveSecrets(const QUuid &hostID, bool requireBiometrics) const
+{
+    SecretWrites writes{hostID, requireBiometrics};
+    if (m_authMethod == AuthMethod::password) {
+        writePassword(m_password, writes);
+        removeOwnKey(m_privateKey, writes);
+    } else {
+        if (resolvedKeyIdentityID())
+            removeOwnKey(m_privateKey, writes);
+        else
+            writeOwnKey(m_privateKey, writes);
+        removePassword(m_password, writes);
+    }
+    return writes.firstFailure;
+}
+
+bool HostCredentialsForm::generatePerHostKey(const QString &username, const QString &hostname)
+{
+    if (m_privateKey.isUntouchable())
+        return false;
+    const QString user = trimmedOrFallback(username, u"ottavel"_s);
+    const QString host = trimmedOrFallback(hostname, u"ottavel"_s);
+    const QString comment = SSHKeyIdentity::sanitizedComment(user + u'@' + host);
+    const auto key = Ed25519PrivateKey::generate();
+    if (!key)
+        return false;
+    m_generatedPublicKey = SSHKeyIdentity::openSSHPublicKeyLine(key->rawPublicKey(), comment);
+    m_privateKey.setGenerated(key->openSSHPrivateKeyText(comment));
+    return true;
+}
+
+QString HostCredentialsForm::reusableKeyName(const QString &hostName, const SSHKeyStore &keyStore)
+{
+    const QString trimmed = TextFolding::trimmed(hostName);
+    return trimmed.isEmpty() ? keyStore.suggestedKeyName() : trimmed + u" Key"_s;
+}
+
+QString HostCredentialsForm::reusableKeyComment(const QString &username, const QString &hostname,
+                                                const QString &keyName)
+{
+    const QString user = TextFolding::trimmed(username);
+    const QString host = TextFolding::trimmed(hostname);
+    return user.isEmpty() || host.isEmpty() ? keyName : user + u'@' + host;
+}
+
+void HostCredentialsForm::saveAsReusableKey(const QString &hostName, const QString &username,
+                                            const QString &hostname)
+{
+    if (!m_keyStore || !m_privateKey.hasValue())
+        return;
+    const QString name = reusableKeyName(hostName, *m_keyStore);
+    const SSHKeyStore::Outcome outcome = m_keyStore->importKey(
+        name, *m_privateKey.value(), m_privateKey.companion(), reusableKeyComment(username, hostname, name));
+    if (const auto *error = std::get_if<SSHKeyImportError>(&outcome)) {
+        m_keyImportErrorMessage = error->errorDescription();
+    } else {
+        const auto &identity = std::get<SSHKeyIdentity>(outcome);
+        m_keyIdentityID = identity.id;
+        m_privateKeySource = PrivateKeySource::savedKey;
+        m_generatedPublicKey = identity.publicKey;
+    }
+    Q_EMIT credentialsChanged();
+}
+
+void HostCredentialsForm::clearKeyImportError()
+{
+    if (m_keyImportErrorMessage.isEmpty())
+        return;
+    m_keyImportErrorMessage.clear();
+    Q_EMIT credentialsChanged();
+}
+
+void HostCredentialsForm::copySelectedKeyPublicKey() const
+{
+    if (const auto key = selectedKeyIdentity())
+        copyToClipboard(key->publicKey);
+}
+
+void HostCredentialsForm::copyPerHostPublicKey() const
+{
+    copyToClipboard(perHostPublicKey());
+}
+
+void HostCredentialsForm::wipe()
+{
+    m_password.wipe();
+    m_privateKey.wipe();
+}

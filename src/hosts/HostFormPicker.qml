@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Ottavel
+
+// A labelled picker row over rows of {value, title}. `value` is the chosen
+// row's value; picking a row reports it through `picked`.
+RowLayout {
+    id: picker
+
+    property string title
+    property var options: []
+    property var value
+    signal picked(var value)
+
+    Layout.fillWidth: true
+    spacing: 10
+
+    Label {
+        Layout.fillWidth: true
+        text: picker.title
+        textFormat: Text.PlainText
+        color: OttavThemePaletteKey.text
+        font.pixelSize: 15
+    }
+    ComboBox {
+        id: box
+        objectName: "pickerBox"
+        Layout.preferredWidth: 240
+        model: picker.options
+        textRole: "title"
+        valueRole: "value"
+        currentIndex: indexOfValue(picker.value)
+        onActivated: picker.picked(currentValue)
+    }
+}

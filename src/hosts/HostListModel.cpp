@@ -1,0 +1,271 @@
+#include "hosts/HostListModel.h"
+
+#include "hosts/HostAddressText.h"
+#include "hosts/HostConnectDecision.h"
+#include "hosts/HostMetadataLine.h"
+#include "hosts/PickerOption.h"
+#include "model/HostStore.h"
+#include "model/TextFolding.h"
+#include "model/UuidText.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+HostListModel::HostListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void HostListModel::setStore(HostStore *store)
+{
+    if (m_store == store)
+        return;
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = store;
+    if (m_store)
+        connect(m_store, &HostStore::hostsChanged, this, &HostListModel::rebuild);
+    rebuild();
+    Q_EMIT storeChanged();
+}
+
+void HostListModel::setSearchText(const QString &text)
+{
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    rebuild();
+    Q_EMIT searchTextChanged();
+}
+
+void HostListModel::setDisplayMode(const QString &rawValue)
+{
+    const auto mode = HostListDisplayMode::fromRawValue(rawValue);
+    if (!mode || *mode == m_displayMode)
+        return;
+    m_displayMode = *mode;
+    rebuild();
+    Q_EMIT displayModeChanged();
+}
+
+QVariantList HostListModel::displayModes() const
+{
+    QVariantList modes;
+    for (const HostListDisplayMode mode : HostListDisplayMode::allCases())
+        modes.append(pickerOption(mode.rawValue(), mode.title()));
+    return modes;
+}
+
+HostListModel::EmptyState HostListModel::emptyState() const
+{
+    if (!hasSavedHosts())
+        return EmptyState::NoHosts;
+    return m_rows.isEmpty() ? EmptyState::NoMatches : EmptyState::None;
+}
+
+QString HostListModel::emptyStateTitle() const
+{
+    switch (emptyState()) {
+    case EmptyState::NoHosts:
+        return u"No Hosts"_s;
+    case EmptyState::NoMatches:
+        return u"No Matches"_s;
+    case EmptyState::None:
+        break;
+    }
+    return {};
+}
+
+QString HostListModel::emptyStateDescription() const
+{
+    switch (emptyState()) {
+    case EmptyState::NoHosts:
+        return u"Tap + to add a server to connect to."_s;
+    case EmptyState::NoMatches:
+        return u"No hosts match \u201C"_s + TextFolding::trimmed(m_searchText) + u"\u201D."_s;
+    case EmptyState::None:
+        break;
+    }
+    return {};
+}
+
+QVariant HostListModel::editingHostValue() const
+{
+    return m_editingHost ? QVariant::fromValue(*m_editingHost) : QVariant();
+}
+
+QList<Host> HostListModel::savedHosts() const
+{
+    return m_store ? m_store->hosts() : QList<Host>();
+}
+
+QList<Host> HostListModel::filteredHosts() const
+{
+    QList<Host> hosts = savedHosts();
+    hosts.removeIf([this](const Host &host) { return !Host::matchesSearch(host, m_searchText); });
+    Host::sortByHostOrder(hosts);
+    return hosts;
+}
+
+QList<HostListModel::Row> HostListModel::rowsFor(const QList<HostDisplaySection> &sections) const
+{
+    QList<Row> rows;
+    for (const HostDisplaySection &section : sections) {
+        for (const Host &host : section.hosts)
+            rows.append({host, section.id});
+    }
+    return rows;
+}
+
+void HostListModel::rebuild()
+{
+    const EmptyState oldEmptyState = emptyState();
+    const QString oldDescription = emptyStateDescription();
+
+    m_hasSavedHosts = !savedHosts().isEmpty();
+    const QList<Host> hosts = filteredHosts();
+    QList<HostDisplaySection> sections = m_displayMode == HostListDisplayMode::recent
+        ? HostDisplaySection::recent(hosts)
+        : HostDisplaySection::organized(hosts);
+    QList<Row> rows = rowsFor(sections);
+
+    // The same hosts in the same places only need their contents refreshed,
+    // which keeps the view's scroll position and delegates.
+    const bool sameLayout = std::ranges::equal(rows, m_rows, [](const Row &a, const Row &b) {
+        return a.host.id == b.host.id && a.sectionId == b.sectionId;
+    });
+    if (sameLayout) {
+        m_sections = std::move(sections);
+        m_rows = std::move(rows);
+        if (!m_rows.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
+    } else {
+        beginResetModel();
+        m_sections = std::move(sections);
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+
+    Q_EMIT hostsChanged();
+    if (oldEmptyState != emptyState() || oldDescription != emptyStateDescription())
+        Q_EMIT emptyStateChanged();
+}
+
+int HostListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant HostListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row &row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return row.host.name;
+    case HostIdRole:
+        return UuidText::toString(row.host.id);
+    case ConnectionLineRole:
+        return hostAddressText(row.host);
+    case FavoriteRole:
+        return row.host.favorite;
+    case MetadataRole:
+        return HostMetadataLine::forHost(row.host).toVariantMap();
+    case SectionIdRole:
+        return row.sectionId;
+    case HostRole:
+        return QVariant::fromValue(row.host);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> HostListModel::roleNames() const
+{
+    return {
+        {HostIdRole, "hostId"},
+        {NameRole, "name"},
+        {ConnectionLineRole, "connectionLine"},
+        {FavoriteRole, "favorite"},
+        {MetadataRole, "metadata"},
+        {SectionIdRole, "sectionId"},
+        {HostRole, "host"},
+    };
+}
+
+QString HostListModel::sectionTitle(const QString &sectionId) const
+{
+    const auto section = std::ranges::find(m_sections, sectionId, &HostDisplaySection::id);
+    return section == m_sections.cend() ? QString() : section->title;
+}
+
+std::optional<Host> HostListModel::savedHost(const QString &hostId) const
+{
+    const std::optional<QUuid> id = UuidText::parse(hostId);
+    if (!id)
+        return std::nullopt;
+    const QList<Host> hosts = savedHosts();
+    const auto host = std::ranges::find(hosts, *id, &Host::id);
+    return host == hosts.cend() ? std::nullopt : std::optional<Host>(*host);
+}
+
+void HostListModel::connectToHost(const QString &hostId)
+{
+    const std::optional<Host> host = savedHost(hostId);
+    if (!host)
+        return;
+    // The list holds no listing of the host's tmux sessions, so the choice
+    // of a session is left to the connection, which applies the host's own
+    // tmux settings.
+    const HostConnectDecision decision = HostConnectDecision::decide(*host, std::nullopt);
+    Q_EMIT openTerminalSession(AttachTarget{*host, decision.sessionName});
+}
+
+void HostListModel::toggleFavorite(const QString &hostId)
+{
+    std::optional<Host> host = savedHost(hostId);
+    if (!host)
+        return;
+    host->favorite = !host->favorite;
+    m_store->upsert(*host);
+}
+
+void HostListModel::deleteHost(const QString &hostId)
+{
+    if (const std::optional<Host> host = savedHost(hostId))
+        m_store->deleteHost(host->id);
+}
+
+void HostListModel::editHost(const QString &hostId)
+{
+    const std::optional<Host> host = savedHost(hostId);
+    if (!host)
+        return;
+    m_creatingHost = false;
+    m_editingHost = host;
+    Q_EMIT editorChanged();
+}
+
+void HostListModel::createHost()
+{
+    m_editingHost.reset();
+    m_creatingHost = true;
+    Q_EMIT editorChanged();
+}
+
+void HostListModel::dismissEditor()
+{
+    if (!isEditorShown())
+        return;
+    m_creatingHost = false;
+    m_editingHost.reset();
+    Q_EMIT editorChanged();
+}
+
+QString HostListModel::relativeTimeText(const QDateTime &date, const QDateTime &now) const
+{
+    return HostMetadataLine::relativeTimeText(date, now);
+}

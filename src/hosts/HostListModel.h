@@ -1,0 +1,140 @@
+#pragma once
+
+#include "hosts/AttachTarget.h"
+#include "hosts/HostListDisplayMode.h"
+#include "model/HostDisplaySection.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QVariant>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <optional>
+
+class HostStore;
+
+// The Hosts tab: the saved hosts of the host store narrowed by the search
+// text and laid out in the sections of the chosen display mode, one row per
+// host in display order (a host shows once, in its section). Also holds the
+// tab's other state: which editor sheet is shown, and the empty-state panel.
+// A tap on a host asks for a terminal session through openTerminalSession;
+// whoever hosts the list opens it.
+class HostListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    /// The saved hosts' owner; the rows follow its changes.
+    Q_PROPERTY(HostStore *store READ store WRITE setStore NOTIFY storeChanged)
+    /// The search field's text as typed; every word must match (see
+    /// Host::matchesSearch). Blank shows every host.
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    /// "organized" or "recent"; other values are ignored.
+    Q_PROPERTY(QString displayMode READ displayMode WRITE setDisplayMode NOTIFY displayModeChanged)
+    /// The modes in picker order, each {value: raw value, title}.
+    Q_PROPERTY(QVariantList displayModes READ displayModes CONSTANT)
+    /// Whether any host is saved, whatever the search; the mode picker shows
+    /// only then.
+    Q_PROPERTY(bool hasSavedHosts READ hasSavedHosts NOTIFY hostsChanged)
+    /// The centred panel over an empty list: its title and description, both
+    /// empty while the list shows hosts.
+    Q_PROPERTY(EmptyState emptyState READ emptyState NOTIFY emptyStateChanged)
+    Q_PROPERTY(QString emptyStateTitle READ emptyStateTitle NOTIFY emptyStateChanged)
+    Q_PROPERTY(QString emptyStateDescription READ emptyStateDescription NOTIFY emptyStateChanged)
+    /// The host editor sheet: shown for a new host or for `editingHost` (the
+    /// host value as it was when editing began; null for a new host).
+    Q_PROPERTY(bool isEditorShown READ isEditorShown NOTIFY editorChanged)
+    Q_PROPERTY(QVariant editingHost READ editingHostValue NOTIFY editorChanged)
+
+public:
+    enum Role {
+        HostIdRole = Qt::UserRole + 1,
+        NameRole,
+        ConnectionLineRole,
+        FavoriteRole,
+        MetadataRole,
+        SectionIdRole,
+        HostRole,
+    };
+    Q_ENUM(Role)
+
+    enum class EmptyState { None, NoHosts, NoMatches };
+    Q_ENUM(EmptyState)
+
+    explicit HostListModel(QObject *parent = nullptr);
+
+    HostStore *store() const { return m_store; }
+    void setStore(HostStore *store);
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    QString displayMode() const { return m_displayMode.rawValue(); }
+    void setDisplayMode(const QString &rawValue);
+    QVariantList displayModes() const;
+    bool hasSavedHosts() const { return m_hasSavedHosts; }
+    EmptyState emptyState() const;
+    QString emptyStateTitle() const;
+    QString emptyStateDescription() const;
+    bool isEditorShown() const { return m_creatingHost || m_editingHost.has_value(); }
+    std::optional<Host> editingHost() const { return m_editingHost; }
+    QVariant editingHostValue() const;
+
+    // The saved hosts that match the search, in host order.
+    QList<Host> filteredHosts() const;
+    // The sections as shown, in order.
+    const QList<HostDisplaySection> &sections() const { return m_sections; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The header of the section with this id; empty for an unknown id.
+    Q_INVOKABLE QString sectionTitle(const QString &sectionId) const;
+
+    // Row actions; each takes the host's id text and does nothing for an
+    // id that names no saved host.
+    // Asks for a terminal session on the host.
+    Q_INVOKABLE void connectToHost(const QString &hostId);
+    // Inverts the favourite flag and stores the host.
+    Q_INVOKABLE void toggleFavorite(const QString &hostId);
+    // Deletes the host with its secrets and remembered tmux session; asks
+    // nothing.
+    Q_INVOKABLE void deleteHost(const QString &hostId);
+    Q_INVOKABLE void editHost(const QString &hostId);
+    Q_INVOKABLE void createHost();
+    // Closes the editor sheet, whichever it was.
+    Q_INVOKABLE void dismissEditor();
+
+    // The last-connected pill's text for `date` as seen at `now`.
+    Q_INVOKABLE QString relativeTimeText(const QDateTime &date, const QDateTime &now) const;
+
+Q_SIGNALS:
+    void storeChanged();
+    void searchTextChanged();
+    void displayModeChanged();
+    void hostsChanged();
+    void emptyStateChanged();
+    void editorChanged();
+    // A terminal session on the target's host should open.
+    void openTerminalSession(const AttachTarget &target);
+
+private:
+    struct Row
+    {
+        Host host;
+        QString sectionId;
+    };
+
+    void rebuild();
+    QList<Row> rowsFor(const QList<HostDisplaySection> &sections) const;
+    QList<Host> savedHosts() const;
+    std::optional<Host> savedHost(const QString &hostId) const;
+
+    QPointer<HostStore> m_store;
+    QString m_searchText;
+    HostListDisplayMode m_displayMode = HostListDisplayMode::organized;
+    QList<HostDisplaySection> m_sections;
+    QList<Row> m_rows;
+    bool m_hasSavedHosts = false;
+    bool m_creatingHost = false;
+    std::optional<Host> m_editingHost;
+};

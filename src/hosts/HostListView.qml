@@ -1,0 +1,336 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import QtQuick.Layouts
+import Ottavel
+
+// The Hosts tab: the saved hosts in sections, a search field, the display
+// mode picker and the host editor sheet. A tap on a host asks for a terminal
+// session through `listModel.openTerminalSession`.
+Page {
+    id: page
+
+    required property HostStore hostStore
+    required property SSHKeyStore keyStore
+    readonly property HostListModel listModel: hostList
+    // Now, for the last-connected pills; renewed while the list shows.
+    property date now: new Date()
+
+    title: qsTr("Ottavel")
+    background: Rectangle {
+        color: OttavThemePaletteKey.background
+    }
+
+    HostListModel {
+        id: hostList
+        store: page.hostStore
+    }
+
+    Timer {
+        interval: 30000
+        repeat: true
+        running: page.visible
+        onTriggered: page.now = new Date()
+    }
+
+    header: ToolBar {
+        background: Rectangle {
+            color: OttavThemePaletteKey.surface
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+
+            Label {
+                Layout.fillWidth: true
+                text: page.title
+                color: OttavThemePaletteKey.text
+                font.pixelSize: 22
+                font.weight: Font.Bold
+            }
+            OttavIconButtonStyle {
+                objectName: "addHostButton"
+                tone: OttavIconButtonStyle.Accent
+                size: 34
+                text: "+"
+                Accessible.name: qsTr("Add or Import Host")
+                onClicked: addMenu.popup(this, 0, height)
+
+                Menu {
+                    id: addMenu
+                    MenuItem {
+                        objectName: "newHostItem"
+                        text: qsTr("New Host")
+                        onTriggered: hostList.createHost()
+                    }
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.topMargin: 8
+        spacing: 8
+
+        TextField {
+            objectName: "searchField"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            placeholderText: qsTr("Search hosts")
+            text: hostList.searchText
+            onTextEdited: hostList.searchText = text
+            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            color: OttavThemePaletteKey.text
+            placeholderTextColor: OttavThemePaletteKey.secondaryText
+            background: Rectangle {
+                radius: 10
+                color: OttavThemePaletteKey.elevatedSurface
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "hostListView"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: hostList
+
+            // The display modes as a segmented control, shown once a host
+            // is saved, whatever the search.
+            header: Item {
+                visible: hostList.hasSavedHosts
+                width: list.width
+                height: visible ? segments.height + 8 : 0
+
+                Rectangle {
+                    id: segments
+                    objectName: "displayModePicker"
+                    x: 16
+                    width: parent.width - 32
+                    height: 34
+                    radius: 9
+                    color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.12)
+                    Accessible.role: Accessible.PageTabList
+                    Accessible.name: qsTr("Host list display")
+
+                    Row {
+                        anchors.fill: parent
+                        anchors.margins: 2
+
+                        Repeater {
+                            id: modes
+                            model: hostList.displayModes
+
+                            AbstractButton {
+                                id: segment
+                                required property var modelData
+                                width: (segments.width - 4) / modes.count
+                                height: parent.height
+                                checkable: true
+                                checked: hostList.displayMode === modelData.value
+                                text: modelData.title
+                                Accessible.role: Accessible.PageTab
+                                onClicked: hostList.displayMode = modelData.value
+
+                                contentItem: Label {
+                                    text: segment.text
+                                    horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
+                                    color: OttavThemePaletteKey.text
+                                    font.pixelSize: 13
+                                    font.weight: segment.checked ? Font.DemiBold : Font.Normal
+                                }
+                                background: Rectangle {
+                                    radius: 7
+                                    color: segment.checked ? OttavThemePaletteKey.elevatedSurface : "transparent"
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            section.property: "sectionId"
+            section.criteria: ViewSection.FullString
+            section.delegate: Label {
+                required property string section
+                width: list.width
+                leftPadding: 20
+                topPadding: 14
+                bottomPadding: 4
+                text: hostList.sectionTitle(section)
+                textFormat: Text.PlainText
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+
+            delegate: SwipeDelegate {
+                id: entry
+
+                required property string hostId
+                required property string name
+                required property string connectionLine
+                required property bool favorite
+                required property var metadata
+
+                width: list.width
+                leftPadding: 16
+                rightPadding: 16
+                topPadding: 3
+                bottomPadding: 3
+                background: Rectangle {
+                    color: OttavThemePaletteKey.background
+                }
+
+                contentItem: HostRow {
+                    name: entry.name
+                    connectionLine: entry.connectionLine
+                    favorite: entry.favorite
+                    metadata: entry.metadata
+                    lastConnectedText: entry.metadata.hasLastConnectedAt
+                                       ? hostList.relativeTimeText(entry.metadata.lastConnectedAt, page.now) : ""
+                    onConnectRequested: hostList.connectToHost(entry.hostId)
+                    onEditRequested: hostList.editHost(entry.hostId)
+                    onFavoriteToggled: hostList.toggleFavorite(entry.hostId)
+                }
+
+                swipe.left: Row {
+                    anchors.left: parent.left
+                    height: parent.height
+                    HostSwipeAction {
+                        text: entry.favorite ? qsTr("Unfavorite") : qsTr("Favorite")
+                        tint: OttavThemePaletteKey.isDark ? "#FFD60A" : "#FFCC00"
+                        onTriggered: {
+                            entry.swipe.close()
+                            hostList.toggleFavorite(entry.hostId)
+                        }
+                    }
+                }
+                swipe.right: Row {
+                    anchors.right: parent.right
+                    height: parent.height
+                    HostSwipeAction {
+                        text: qsTr("Edit")
+                        tint: "#0A84FF"
+                        onTriggered: {
+                            entry.swipe.close()
+                            hostList.editHost(entry.hostId)
+                        }
+                    }
+                    HostSwipeAction {
+                        text: qsTr("Delete")
+                        tint: OttavThemePaletteKey.red
+                        onTriggered: hostList.deleteHost(entry.hostId)
+                    }
+                }
+
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: contextMenu.popup()
+                }
+                TapHandler {
+                    acceptedDevices: PointerDevice.TouchScreen
+                    onLongPressed: contextMenu.popup()
+                }
+
+                Menu {
+                    id: contextMenu
+                    MenuItem {
+                        text: qsTr("Connect")
+                        onTriggered: hostList.connectToHost(entry.hostId)
+                    }
+                    MenuItem {
+                        text: qsTr("Edit Connection")
+                        onTriggered: hostList.editHost(entry.hostId)
+                    }
+                    MenuItem {
+                        text: entry.favorite ? qsTr("Remove Favorite") : qsTr("Mark as Favorite")
+                        onTriggered: hostList.toggleFavorite(entry.hostId)
+                    }
+                    MenuItem {
+                        text: qsTr("Delete")
+                        onTriggered: hostList.deleteHost(entry.hostId)
+                    }
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        objectName: "emptyState"
+        visible: hostList.emptyState !== HostListModel.None
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 360)
+        spacing: 8
+
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: hostList.emptyState === HostListModel.NoHosts ? "\u2630" : "\u2315"
+            color: OttavThemePaletteKey.secondaryText
+            font.pixelSize: 40
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: hostList.emptyStateTitle
+            color: OttavThemePaletteKey.text
+            font.pixelSize: 20
+            font.weight: Font.Bold
+        }
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: hostList.emptyStateDescription
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: OttavThemePaletteKey.secondaryText
+            font.pixelSize: 15
+        }
+    }
+
+    // The host editor, in a sheet with its own navigation stack. Closing
+    // the sheet destroys the editor, with everything it held.
+    Popup {
+        id: editorSheet
+        objectName: "editorSheet"
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent.width, 640)
+        height: parent.height > 700 ? parent.height - 48 : parent.height
+        modal: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        onClosed: hostList.dismissEditor()
+        background: Rectangle {
+            radius: 14
+            color: OttavThemePaletteKey.background
+        }
+
+        contentItem: Loader {
+            active: hostList.isEditorShown
+            sourceComponent: StackView {
+                clip: true
+                initialItem: HostEditor {
+                    hostStore: page.hostStore
+                    keyStore: page.keyStore
+                    existingHost: hostList.editingHost
+                    onFinished: hostList.dismissEditor()
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: hostList
+        function onEditorChanged() {
+            if (hostList.isEditorShown)
+                editorSheet.open()
+            else
+                editorSheet.close()
+        }
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick
+import Ottavel
+
+// The metadata line of a host's row: last connected, group, the first tags
+// and a count of the others. Read out as one element naming every tag.
+Row {
+    id: labels
+
+    // HostListModel's "metadata" role.
+    required property var metadata
+    // The last-connected pill's text, kept current by the list.
+    property string lastConnectedText
+
+    spacing: 4
+    Accessible.role: Accessible.StaticText
+    Accessible.name: metadata.accessibilityLabel
+
+    HostLastConnectedPill {
+        visible: labels.metadata.hasLastConnectedAt
+        text: labels.lastConnectedText
+    }
+    HostMetadataPill {
+        visible: labels.metadata.group !== ""
+        symbol: "\u25A4"
+        text: labels.metadata.group
+    }
+    Repeater {
+        model: labels.metadata.shownTags
+        HostMetadataPill {
+            required property string modelData
+            text: "#" + modelData
+        }
+    }
+    HostMetadataPill {
+        visible: labels.metadata.hiddenTagCount > 0
+        text: "+" + labels.metadata.hiddenTagCount
+    }
+}

@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Ottavel
+
+// One saved host in the list: its favourite star, its name with the
+// connection line and metadata pills (the main button, which connects),
+// and its edit button. Holds no state; the list rebuilds it.
+RowLayout {
+    id: row
+
+    required property string name
+    required property string connectionLine
+    required property bool favorite
+    // HostListModel's "metadata" role.
+    required property var metadata
+    property string lastConnectedText
+
+    signal connectRequested()
+    signal editRequested()
+    signal favoriteToggled()
+
+    readonly property color yellow: OttavThemePaletteKey.isDark ? "#FFD60A" : "#FFCC00"
+
+    spacing: 10
+
+    OttavPressButtonStyle {
+        id: star
+        objectName: "favoriteButton"
+        pressedScale: 0.96
+        pressedOpacity: 0.82
+        implicitWidth: 34
+        implicitHeight: 34
+        Layout.alignment: Qt.AlignVCenter
+        Accessible.name: row.favorite ? qsTr("Remove favorite from %1").arg(row.name)
+                                      : qsTr("Mark %1 as favorite").arg(row.name)
+        Accessible.description: qsTr("Favorite hosts appear first in the host list")
+        onClicked: row.favoriteToggled()
+
+        contentItem: Label {
+            text: row.favorite ? "\u2605" : "\u2606"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            color: row.favorite ? row.yellow : OttavThemePaletteKey.secondaryText
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+        }
+        background: Rectangle {
+            radius: width / 2
+            color: row.favorite ? Qt.alpha(row.yellow, 0.16) : Qt.alpha(OttavThemePaletteKey.secondaryText, 0.10)
+            border.width: 1
+            border.color: row.favorite ? Qt.alpha(row.yellow, 0.38) : Qt.alpha(OttavThemePaletteKey.secondaryText, 0.22)
+        }
+    }
+
+    OttavRowButtonStyle {
+        objectName: "connectButton"
+        Layout.fillWidth: true
+        Accessible.name: qsTr("Connect %1").arg(row.name)
+        onClicked: row.connectRequested()
+
+        contentItem: ColumnLayout {
+            spacing: 2
+
+            Label {
+                objectName: "hostName"
+                Layout.fillWidth: true
+                text: row.name
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: OttavThemePaletteKey.text
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+            }
+            Label {
+                Layout.fillWidth: true
+                text: row.connectionLine
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 12
+            }
+            HostMetadataLabels {
+                visible: !row.metadata.isEmpty
+                metadata: row.metadata
+                lastConnectedText: row.lastConnectedText
+            }
+        }
+    }
+
+    OttavIconButtonStyle {
+        objectName: "editButton"
+        Layout.alignment: Qt.AlignVCenter
+        tone: OttavIconButtonStyle.Neutral
+        size: 34
+        text: "\u2630"
+        Accessible.name: qsTr("Edit %1").arg(row.name)
+        onClicked: row.editRequested()
+    }
+}

@@ -1,0 +1,24 @@
+#include "hosts/PrivateKeySummary.h"
+
+#include "model/OpenSSHKeyContainer.h"
+#include "model/OpenSSHKeyType.h"
+#include "model/SSHKeyIdentity.h"
+#include "model/TextFolding.h"
+
+std::optional<PrivateKeySummary> PrivateKeySummary::of(const QString &privateKeyText)
+{
+    const auto container = OpenSSHKeyContainer::read(TextFolding::trimmed(privateKeyText));
+    if (!container)
+        return std::nullopt;
+    const auto typeName = container->publicKeyTypeName();
+    if (!typeName)
+        return std::nullopt;
+
+    PrivateKeySummary summary;
+    const auto type = openSSHKeyTypeFromName(*typeName);
+    summary.typeName = type ? displayName(*type) : QString::fromLatin1(*typeName);
+    summary.publicKeyLine = QString::fromLatin1(*typeName + ' ' + container->publicKeyBlob.toBase64());
+    summary.fingerprint = SSHKeyIdentity::publicKeyFingerprint(summary.publicKeyLine).value_or(QString());
+    summary.isEncrypted = container->cipherName != "none";
+    return summary;
+}

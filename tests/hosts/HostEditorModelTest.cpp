@@ -1,0 +1,460 @@
+#include "hosts/HostEditorModel.h"
+#include "model/Ed25519PrivateKey.h"
+#include "model/KeychainSecrets.h"
+#include "model/LastTmuxSession.h"
+#include "support/HostEditorFixtures.h"
+#include "support/HostFixtures.h"
+#include "support/HostScreensEnvironment.h"
+#include "support/ScriptedUserPresence.h"
+#include "support/SecretStorePrinting.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Kind = KeychainSecretKind;
+using Answer = UserPresence::Answer;
+
+QString newKeyText()
+{
+    return Ed25519PrivateKey::generate()->openSSHPrivateKeyText(u"test@example"_s);
+}
+
+class HostEditorModelTest : public ::testing::Test
+{
+protected:
+    // A saved host with its credentials stored; `protectedItems` stores
+    // them behind local authentication.
+    Host savedHost(AuthMethod method, bool protectedItems = false)
+    {
+        Host host = testHost(1, u"Box"_s, u"box.example"_s);
+        host.authMethod = method;
+        host.requireBiometrics = protectedItems;
+        m_env.hosts().upsert(host);
+        m_env.setSecret(host.id, Kind::password, u"old-pw"_s, protectedItems);
+        m_env.setSecret(host.id, Kind::privateKey, m_storedKey, protectedItems);
+        m_env.setSecret(host.id, Kind::passphrase, u"old-pp"_s, protectedItems);
+        return m_env.hosts().hosts().at(0);
+    }
+
+    std::optional<QString> secret(Kind kind) { return m_env.secret(testHostId(1), kind); }
+
+    HostScreensEnvironment m_env;
+    const QString m_storedKey = newKeyText();
+};
+
+} // namespace
+
+TEST_F(HostEditorModelTest, NewHostStartsWithDefaults)
+{
+    auto editor = loadedEditor(m_env);
+    EXPECT_EQ(editor->title(), u"New Host"_s);
+    EXPECT_TRUE(editor->isNewHost());
+    EXPECT_EQ(editor->port(), u"22"_s);
+    EXPECT_EQ(editor->credentials()->authMethodRawValue(), u"privateKey"_s);
+    EXPECT_EQ(editor->credentials()->privateKeySourceRawValue(), u"perHost"_s);
+    EXPECT_FALSE(editor->attachTmux());
+    EXPECT_EQ(editor->tmuxSessionName(), u"main"_s);
+    EXPECT_EQ(editor->jumpHostIDText(), QString());
+    EXPECT_FALSE(editor->canSave());
+}
+
+TEST_F(HostEditorModelTest, CanSaveTable)
+{
+    m_env.hosts().upsert(testHost(7, u"Bastion"_s));
+    SSHKeyStore::Outcome imported = m_env.keys().importKey(u"Key"_s, newKeyText(), std::nullopt, std::nullopt);
+    const QString keyID = std::get<SSHKeyIdentity>(imported).idText();
+
+    using Edit = std::function<void(HostEditorModel &)>;
+    struct Row
+    {
+        const char *name;
+        Edit edit;
+        bool canSave;
+    };
+    const Row rows[] = {
+        {"complete", [](HostEditorModel &) {}, true},
+        {"empty name", [](HostEditorModel &e) { e.setName({}); }, false},
+        {"name of spaces counts", [](HostEditorModel &e) { e.setName(u"   "_s); }, true},
+        {"hostname of spaces", [](HostEditorModel &e) { e.setHostname(u"  "_s); }, false},
+        {"user name of spaces", [](HostEditorModel &e) { e.setUsername(u" \n"_s); }, false},
+        {"empty port", [](HostEditorModel &e) { e.setPort({}); }, false},
+        {"port abc", [](HostEditorModel &e) { e.setPort(u"abc"_s); }, false},
+        {"port with a leading space", [](HostEditorModel &e) { e.setPort(u" 22"_s); }, false},
+        {"port 0", [](HostEditorModel &e) { e.setPort(u"0"_s); }, false},
+        {"port 70000", [](HostEditorModel &e) { e.setPort(u"70000"_s); }, false},
+        {"port -22", [](HostEditorModel &e) { e.setPort(u"-22"_s); }, false},
+        {"port beyond 64 bits", [](HostEditorModel &e) { e.setPort(u"99999999999999999999"_s); }, false},
+        {"port 1", [](HostEditorModel &e) { e.setPort(u"1"_s); }, true},
+        {"port +65535", [](HostEditorModel &e) { e.setPort(u"+65535"_s); }, true},
+        {"saved jump host", [](HostEditorModel &e) { e.setJumpHostID(u"00000007-0000-0000-0000-000000000000"_s); },
+         true},
+        {"jump host not saved", [](HostEditorModel &e) { e.setJumpHostID(u"00000009-0000-0000-0000-000000000000"_s); },
+         false},
+        {"saved key chosen",
+         [&](HostEditorModel &e) {
+             e.credentials()->setPrivateKeySource(u"savedKey"_s);
+             e.credentials()->setKeyIdentityID(keyID);
+         },
+         true},
+        {"saved key missing",
+         [](HostEditorModel &e) {
+             e.credentials()->setPrivateKeySource(u"savedKey"_s);
+             e.credentials()->setKeyIdentityID(u"00000009-0000-0000-0000-000000000000"_s);
+         },
+         false},
+        {"missing saved key but password method",
+         [](HostEditorModel &e) {
+             e.credentials()->setPrivateKeySource(u"savedKey"_s);
+             e.credentials()->setKeyIdentityID(u"00000009-0000-0000-0000-000000000000"_s);
+             e.credentials()->setAuthMethod(u"password"_s);
+         },
+         true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto editor = loadedEditor(m_env);
+        fillConnection(*editor);
+        row.edit(*editor);
+        EXPECT_EQ(editor->canSave(), row.canSave);
+        EXPECT_EQ(editor->save(), row.canSave);
+    }
+}
+
+TEST_F(HostEditorModelTest, SavedHostIsCleanedUp)
+{
+    Host jump = testHost(7, u"Bastion"_s);
+    m_env.hosts().upsert(jump);
+    auto editor = loadedEditor(m_env);
+    fillConnection(*editor, u" Box "_s, u"  box.example\n"_s, u" root "_s, u"2222"_s);
+    editor->setTags(u" web , DB ,web,, db"_s);
+    editor->setGroup(u"  Work  "_s);
+    editor->setJumpHostID(u"00000007-0000-0000-0000-000000000000"_s);
+    editor->setTmuxSessionName(u" my session! "_s);
+    editor->credentials()->setAuthMethod(u"password"_s);
+    QSignalSpy saved(editor.get(), &HostEditorModel::saved);
+    ASSERT_TRUE(editor->save());
+    EXPECT_EQ(saved.count(), 1);
+
+    const QList<Host> hosts = m_env.hosts().hosts();
+    const auto stored = std::ranges::find(hosts, 2222, &Host::port);
+    ASSERT_NE(stored, hosts.cend());
+    EXPECT_EQ(stored->name, u" Box "_s);
+    EXPECT_EQ(stored->hostname, u"box.example"_s);
+    EXPECT_EQ(stored->username, u"root"_s);
+    EXPECT_EQ(stored->tags, (QStringList{u"web"_s, u"DB"_s}));
+    EXPECT_EQ(stored->group, u"Work"_s);
+    EXPECT_EQ(stored->jumpHostID, jump.id);
+    EXPECT_EQ(stored->tmuxSessionName, u" my session! "_s);
+    EXPECT_EQ(stored->authMethod, AuthMethod::password);
+    EXPECT_EQ(stored->lastConnectedAt, std::nullopt);
+    EXPECT_EQ(stored->terminalProfile, std::nullopt);
+    EXPECT_NE(stored->id, jump.id);
+}
+
+TEST_F(HostEditorModelTest, EditingKeepsIdentityAndDropsAVanishedJumpHost)
+{
+    Host host = testHost(1, u"Box"_s);
+    host.lastConnectedAt = QDateTime(QDate(2024, 1, 2), QTime(3, 4), Qt::UTC);
+    host.jumpHostID = testHostId(9);
+    host.group = u"Work"_s;
+    host.tags = {u"a"_s, u"b"_s};
+    m_env.hosts().upsert(host);
+    m_env.hosts().upsert(testHost(2, u"Other"_s));
+
+    auto editor = loadedEditor(m_env, m_env.hosts().hosts().at(0));
+    EXPECT_EQ(editor->title(), u"Edit Host"_s);
+    EXPECT_EQ(editor->jumpHostIDText(), QString());
+    EXPECT_EQ(editor->tags(), u"a, b"_s);
+    EXPECT_EQ(editor->group(), u"Work"_s);
+    // The jump-host picker never offers the host itself.
+    const QList<Host> candidates = editor->jumpHostCandidates();
+    ASSERT_EQ(candidates.size(), 1);
+    EXPECT_EQ(candidates.at(0).id, testHostId(2));
+
+    editor->setGroup(u"   "_s);
+    ASSERT_TRUE(editor->save());
+    const QList<Host> hosts = m_env.hosts().hosts();
+    const Host stored = *std::ranges::find(hosts, host.id, &Host::id);
+    EXPECT_EQ(stored.lastConnectedAt, host.lastConnectedAt);
+    EXPECT_EQ(stored.jumpHostID, std::nullopt);
+    EXPECT_EQ(stored.group, std::nullopt);
+}
+
+TEST_F(HostEditorModelTest, RememberedTmuxSessionFollowsTheConfiguredName)
+{
+    auto editor = loadedEditor(m_env);
+    fillConnection(*editor);
+    editor->credentials()->setAuthMethod(u"password"_s);
+    editor->setAttachTmux(true);
+    editor->setTmuxSessionName(u"my session!"_s);
+    ASSERT_TRUE(editor->save());
+    const Host host = m_env.hosts().hosts().at(0);
+    EXPECT_EQ(lastTmuxSession(host.id), u"mysession"_s);
+
+    const auto editAndSave = [&](const std::function<void(HostEditorModel &)> &edit) {
+        auto again = loadedEditor(m_env, m_env.hosts().hosts().at(0));
+        edit(*again);
+        ASSERT_TRUE(again->save());
+    };
+    editAndSave([](HostEditorModel &e) { e.setTmuxSessionName(u"dev"_s); });
+    EXPECT_EQ(lastTmuxSession(host.id), u"dev"_s);
+
+    // An unchanged name leaves whatever was attached last.
+    rememberLastTmuxSession(u"other"_s, host.id);
+    editAndSave([](HostEditorModel &e) { e.setName(u"Renamed"_s); });
+    EXPECT_EQ(lastTmuxSession(host.id), u"other"_s);
+
+    editAndSave([](HostEditorModel &e) { e.setAttachTmux(false); });
+    EXPECT_EQ(lastTmuxSession(host.id), std::nullopt);
+}
+
+TEST_F(HostEditorModelTest, KeychainWritesAndDeletionsOnSave)
+{
+    const QString pastedKey = newKeyText();
+    using Edit = std::function<void(HostCredentialsForm &)>;
+    struct Row
+    {
+        const char *name;
+        AuthMethod storedMethod;
+        Edit edit;
+        std::optional<QString> password;
+        std::optional<QString> privateKey;
+        std::optional<QString> passphrase;
+    };
+    const std::optional<QString> deleted;
+    const Row rows[] = {
+        {"password kept, leftovers deleted", AuthMethod::password, [](HostCredentialsForm &) {}, u"old-pw"_s,
+         deleted, deleted},
+        {"password replaced", AuthMethod::password,
+         [](HostCredentialsForm &c) {
+             c.password()->replace();
+             c.password()->setNewValue(u"new-pw"_s);
+         },
+         u"new-pw"_s, deleted, deleted},
+        {"password removed", AuthMethod::password, [](HostCredentialsForm &c) { c.password()->remove(); }, deleted,
+         deleted, deleted},
+        {"password host switched to a pasted key", AuthMethod::password,
+         [&](HostCredentialsForm &c) {
+             c.setAuthMethod(u"privateKey"_s);
+             c.privateKey()->setNewValue(pastedKey);
+         },
+         deleted, pastedKey, deleted},
+        {"pasted key with passphrase", AuthMethod::password,
+         [&](HostCredentialsForm &c) {
+             c.setAuthMethod(u"privateKey"_s);
+             c.privateKey()->setNewValue(pastedKey);
+             c.privateKey()->setNewCompanion(u"pp"_s);
+         },
+         deleted, pastedKey, u"pp"_s},
+        {"key and passphrase kept", AuthMethod::privateKey, [](HostCredentialsForm &) {}, deleted, m_storedKey,
+         u"old-pp"_s},
+        {"key host switched to password", AuthMethod::privateKey,
+         [](HostCredentialsForm &c) {
+             c.setAuthMethod(u"password"_s);
+             c.password()->setNewValue(u"pw"_s);
+         },
+         u"pw"_s, deleted, deleted},
+        {"key host switched back to an empty password", AuthMethod::privateKey,
+         [](HostCredentialsForm &c) { c.setAuthMethod(u"password"_s); }, u""_s, deleted, deleted},
+        {"key removed", AuthMethod::privateKey, [](HostCredentialsForm &c) { c.privateKey()->remove(); }, deleted,
+         deleted, deleted},
+        {"key replaced without passphrase", AuthMethod::privateKey,
+         [&](HostCredentialsForm &c) {
+             c.privateKey()->replace();
+             c.privateKey()->setNewValue(pastedKey);
+         },
+         deleted, pastedKey, deleted},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Host host = savedHost(row.storedMethod);
+        auto editor = loadedEditor(m_env, host);
+        row.edit(*editor->credentials());
+        ASSERT_TRUE(editor->save());
+        EXPECT_EQ(secret(Kind::password), row.password);
+        EXPECT_EQ(secret(Kind::privateKey), row.privateKey);
+        EXPECT_EQ(secret(Kind::passphrase), row.passphrase);
+    }
+}
+
+TEST_F(HostEditorModelTest, SavedKeyHostKeepsOnlyTheKeyStoreItems)
+{
+    const Host host = savedHost(AuthMethod::privateKey);
+    const auto identity =
+        std::get<SSHKeyIdentity>(m_env.keys().importKey(u"Shared"_s, newKeyText(), std::nullopt, std::nullopt));
+    auto editor = loadedEditor(m_env, host);
+    editor->credentials()->setPrivateKeySource(u"savedKey"_s);
+    EXPECT_EQ(editor->credentials()->keyIdentityID(), identity.id);
+    ASSERT_TRUE(editor->save());
+    EXPECT_EQ(secret(Kind::password), std::nullopt);
+    EXPECT_EQ(secret(Kind::privateKey), std::nullopt);
+    EXPECT_EQ(secret(Kind::passphrase), std::nullopt);
+    EXPECT_TRUE(KeychainSecrets::read(KeychainSecrets::keyAccount(identity.id, Kind::privateKey)));
+    EXPECT_EQ(m_env.hosts().hosts().at(0).keyIdentityID, identity.id);
+
+    // Back to the host's own key: no key id is stored.
+    auto again = loadedEditor(m_env, m_env.hosts().hosts().at(0));
+    EXPECT_EQ(again->credentials()->privateKeySourceRawValue(), u"savedKey"_s);
+    again->credentials()->setPrivateKeySource(u"perHost"_s);
+    again->credentials()->privateKey()->setNewValue(newKeyText());
+    ASSERT_TRUE(again->save());
+    EXPECT_EQ(m_env.hosts().hosts().at(0).keyIdentityID, std::nullopt);
+}
+
+TEST_F(HostEditorModelTest, NewHostWritesEmptyItemsForTheChosenMethod)
+{
+    auto editor = loadedEditor(m_env);
+    fillConnection(*editor);
+    ASSERT_TRUE(editor->save());
+    const QUuid id = m_env.hosts().hosts().at(0).id;
+    EXPECT_EQ(m_env.secret(id, Kind::privateKey), u""_s);
+    EXPECT_EQ(m_env.secret(id, Kind::passphrase), std::nullopt);
+    EXPECT_EQ(m_env.secret(id, Kind::password), std::nullopt);
+}
+
+TEST_F(HostEditorModelTest, ProtectedCredentialsAskWithTheHostsName)
+{
+    ScriptedUserPresence presence(Answer::Confirmed);
+    const Host host = savedHost(AuthMethod::password, true);
+    auto editor = loadedEditor(m_env, host);
+    EXPECT_EQ(presence.reasons(), QStringList{u"Authenticate to edit Box"_s});
+    EXPECT_EQ(editor->credentials()->password()->mode(), EditedSecret::Mode::Stored);
+
+    // Saving with protection off stores the items unprotected.
+    editor->setRequireBiometrics(false);
+    ASSERT_TRUE(editor->save());
+    presence.setAnswer(Answer::Cancelled);
+    EXPECT_EQ(secret(Kind::password), u"old-pw"_s);
+
+    // And with protection on, a cancelled prompt keeps them closed.
+    presence.setAnswer(Answer::Confirmed);
+    auto again = loadedEditor(m_env, m_env.hosts().hosts().at(0));
+    again->setRequireBiometrics(true);
+    ASSERT_TRUE(again->save());
+    presence.setAnswer(Answer::Cancelled);
+    EXPECT_EQ(secret(Kind::password), std::nullopt);
+    EXPECT_TRUE(m_env.hasSecret(host.id, Kind::password));
+}
+
+TEST_F(HostEditorModelTest, UnreadableSecretsAreNeverOverwrittenOrDeleted)
+{
+    ScriptedUserPresence presence(Answer::Cancelled);
+    const struct
+    {
+        const char *name;
+        AuthMethod storedMethod;
+        std::function<void(HostCredentialsForm &)> edit;
+        Kind untouched;
+    } rows[] = {
+        {"password host switched to a pasted key", AuthMethod::password,
+         [](HostCredentialsForm &c) {
+             c.setAuthMethod(u"privateKey"_s);
+             c.privateKey()->setNewValue(u"pasted"_s);
+         },
+         Kind::password},
+        {"key host switched to password", AuthMethod::privateKey,
+         [](HostCredentialsForm &c) {
+             c.setAuthMethod(u"password"_s);
+             c.password()->setNewValue(u"pw"_s);
+         },
+         Kind::privateKey},
+        {"key host saved as it is", AuthMethod::privateKey, [](HostCredentialsForm &) {}, Kind::passphrase},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Host host = savedHost(row.storedMethod, true);
+        auto editor = loadedEditor(m_env, host);
+        EditedSecret *unreadable = row.storedMethod == AuthMethod::password ? editor->credentials()->password()
+                                                                            : editor->credentials()->privateKey();
+        EXPECT_EQ(unreadable->mode(), EditedSecret::Mode::Unreadable);
+        EXPECT_EQ(unreadable->unreadableReason(), u"Local authentication was cancelled."_s);
+        // Neither replacing nor removing applies to it.
+        unreadable->replace();
+        unreadable->remove();
+        EXPECT_EQ(unreadable->mode(), EditedSecret::Mode::Unreadable);
+
+        row.edit(*editor->credentials());
+        ASSERT_TRUE(editor->save());
+        presence.setAnswer(Answer::Confirmed);
+        EXPECT_EQ(secret(row.untouched), row.untouched == Kind::password ? u"old-pw"_s
+                                         : row.untouched == Kind::privateKey ? m_storedKey
+                                                                             : u"old-pp"_s);
+        presence.setAnswer(Answer::Cancelled);
+    }
+}
+
+TEST_F(HostEditorModelTest, LockedKeyringLeavesItemsAndRetryReadsThem)
+{
+    const Host host = savedHost(AuthMethod::password);
+    m_env.secrets().setFailure(SecretStore::Status::AccessDenied);
+    auto editor = loadedEditor(m_env, host);
+    EditedSecret *password = editor->credentials()->password();
+    EXPECT_EQ(password->mode(), EditedSecret::Mode::Unreadable);
+    EXPECT_EQ(editor->hostKeyTrust(), HostEditorModel::HostKeyTrust::Unknown);
+
+    m_env.secrets().setFailure(std::nullopt);
+    editor->credentials()->retryReading();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return password->mode() == EditedSecret::Mode::Stored; }));
+}
+
+TEST_F(HostEditorModelTest, FailedCredentialWriteSavesNothing)
+{
+    auto editor = loadedEditor(m_env);
+    fillConnection(*editor);
+    editor->credentials()->setAuthMethod(u"password"_s);
+    editor->credentials()->password()->setNewValue(u"pw"_s);
+    m_env.secrets().setFailure(SecretStore::Status::Unavailable);
+    QSignalSpy saved(editor.get(), &HostEditorModel::saved);
+    EXPECT_FALSE(editor->save());
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_TRUE(m_env.hosts().hosts().isEmpty());
+    EXPECT_EQ(editor->errorTitle(), u"Couldn\u2019t Save Host"_s);
+    EXPECT_TRUE(editor->errorMessage().endsWith(u"No system keyring is available."_s));
+
+    // Once the keyring answers, the same host saves under the same id.
+    m_env.secrets().setFailure(std::nullopt);
+    editor->clearError();
+    ASSERT_TRUE(editor->save());
+    EXPECT_EQ(m_env.secret(m_env.hosts().hosts().at(0).id, Kind::password), u"pw"_s);
+}
+
+TEST_F(HostEditorModelTest, ForgettingTheTrustedHostKey)
+{
+    const Host host = savedHost(AuthMethod::password);
+    m_env.setSecret(host.id, Kind::hostKeyFingerprint, u"SHA256:abc"_s);
+    auto editor = loadedEditor(m_env, host);
+    EXPECT_EQ(editor->hostKeyTrust(), HostEditorModel::HostKeyTrust::Trusted);
+
+    m_env.secrets().setFailure(SecretStore::Status::AccessDenied);
+    editor->forgetTrustedHostKey();
+    EXPECT_EQ(editor->hostKeyTrust(), HostEditorModel::HostKeyTrust::Trusted);
+    EXPECT_FALSE(editor->errorMessage().isEmpty());
+
+    m_env.secrets().setFailure(std::nullopt);
+    editor->clearError();
+    editor->forgetTrustedHostKey();
+    EXPECT_EQ(editor->hostKeyTrust(), HostEditorModel::HostKeyTrust::NotTrusted);
+    EXPECT_FALSE(m_env.hasSecret(host.id, Kind::hostKeyFingerprint));
+    // A save afterwards does not bring it back.
+    ASSERT_TRUE(editor->save());
+    EXPECT_FALSE(m_env.hasSecret(host.id, Kind::hostKeyFingerprint));
+}
+
+TEST_F(HostEditorModelTest, TmuxFooterEscapesTheTypedName)
+{
+    auto editor = loadedEditor(m_env);
+    EXPECT_TRUE(editor->tmuxFooter().startsWith(u"Keep your session alive"_s));
+    editor->setAttachTmux(true);
+    editor->setTmuxSessionName(u"<b>x</b>"_s);
+    EXPECT_TRUE(editor->tmuxFooter().contains(u"<tt>tmux new-session -A -s &lt;b&gt;x&lt;/b&gt;</tt>"_s));
+    editor->setTmuxSessionName({});
+    EXPECT_TRUE(editor->tmuxFooter().contains(u"-s main</tt>"_s));
+}

@@ -1,0 +1,194 @@
+#include "hosts/HostEditorModel.h"
+#include "hosts/HostListModel.h"
+#include "support/HostFixtures.h"
+#include "support/HostScreensEnvironment.h"
+
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList g_warnings;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        g_warnings << message;
+        fprintf(stderr, "%s\n", qPrintable(message));
+    }
+}
+
+// The screens in a window of their own, built with the test's stores, with
+// every warning of the run collected.
+class HostScreensTest : public ::testing::Test
+{
+protected:
+    HostScreensTest()
+    {
+        g_warnings.clear();
+        m_previousHandler = qInstallMessageHandler(collectWarnings);
+        m_engine.addImportPath(u"qrc:/"_s);
+    }
+    ~HostScreensTest() override { qInstallMessageHandler(m_previousHandler); }
+
+    QQuickWindow *showHostList()
+    {
+        QQmlComponent component(&m_engine);
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Controls.Basic
+            import Ottavel
+            ApplicationWindow {
+                id: window
+                required property HostStore hostStore
+                required property SSHKeyStore keyStore
+                property alias hostListView: list
+                width: 640
+                height: 760
+                visible: true
+                HostListView {
+                    id: list
+                    anchors.fill: parent
+                    hostStore: window.hostStore
+                    keyStore: window.keyStore
+                }
+            })",
+                          QUrl());
+        // Creating from a component with errors crashes this Qt.
+        if (!component.isReady()) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        m_window.reset(component.createWithInitialProperties(
+            {{u"hostStore"_s, QVariant::fromValue(&m_env.hosts())}, {u"keyStore"_s, QVariant::fromValue(&m_env.keys())}}));
+        auto *window = qobject_cast<QQuickWindow *>(m_window.get());
+        EXPECT_NE(window, nullptr) << component.errorString().toStdString();
+        if (window)
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+
+    HostListModel *listModel() const
+    {
+        auto *view = m_window->property("hostListView").value<QObject *>();
+        return view->property("listModel").value<HostListModel *>();
+    }
+
+    HostScreensEnvironment m_env;
+    QQmlEngine m_engine;
+    std::unique_ptr<QObject> m_window;
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+// The visible items in the visual tree under `root` showing exactly `text`.
+QList<QQuickItem *> itemsShowing(QQuickItem *root, const QString &text)
+{
+    QList<QQuickItem *> found;
+    if (!root->isVisible())
+        return found;
+    if (root->property("text").toString() == text)
+        found << root;
+    const auto children = root->childItems();
+    for (QQuickItem *child : children)
+        found << itemsShowing(child, text);
+    return found;
+}
+
+// Whether the frame holds more than one colour where the item lies, that is,
+// whether its text was drawn there.
+bool isDrawn(const QImage &frame, QQuickItem *item)
+{
+    const QRect area = item->mapRectToScene(item->boundingRect()).toAlignedRect().intersected(frame.rect());
+    if (area.isEmpty())
+        return false;
+    const QRgb first = frame.pixel(area.topLeft());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (frame.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(HostScreensTest, HostListShowsTheSavedHosts)
+{
+    m_env.hosts().upsert(testHost(1, u"Alpha Server"_s, u"alpha.example"_s));
+    m_env.hosts().upsert(testHost(2, u"Beta Box"_s, u"beta.example"_s, u"deploy"_s, 2200));
+    QQuickWindow *window = showHostList();
+    ASSERT_NE(window, nullptr);
+
+    const QImage frame = window->grabWindow();
+    ASSERT_FALSE(frame.isNull());
+    for (const QString &name : {u"Alpha Server"_s, u"Beta Box"_s, u"deploy@beta.example:2200"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const QList<QQuickItem *> items = itemsShowing(window->contentItem(), name);
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_TRUE(isDrawn(frame, items.first()));
+    }
+    EXPECT_TRUE(itemsShowing(window->contentItem(), u"No Hosts"_s).isEmpty());
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(u'\n').toStdString();
+}
+
+TEST_F(HostScreensTest, EmptyListShowsItsPanel)
+{
+    QQuickWindow *window = showHostList();
+    ASSERT_NE(window, nullptr);
+    const QImage frame = window->grabWindow();
+    const QList<QQuickItem *> title = itemsShowing(window->contentItem(), u"No Hosts"_s);
+    ASSERT_EQ(title.size(), 1);
+    EXPECT_TRUE(isDrawn(frame, title.first()));
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(u'\n').toStdString();
+}
+
+TEST_F(HostScreensTest, EditorSheetsOpenForNewAndSavedHosts)
+{
+    Host saved = testHost(1, u"Alpha Server"_s, u"alpha.example"_s);
+    saved.authMethod = AuthMethod::password;
+    m_env.hosts().upsert(saved);
+    m_env.hosts().upsert(testHost(2, u"Beta Box"_s));
+    m_env.setSecret(saved.id, KeychainSecretKind::password, u"hunter2"_s);
+    QQuickWindow *window = showHostList();
+    ASSERT_NE(window, nullptr);
+
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "edit" : "new");
+        if (editing)
+            listModel()->editHost(u"00000001-0000-0000-0000-000000000000"_s);
+        else
+            listModel()->createHost();
+        HostEditorModel *editor = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            editor = window->findChild<HostEditorModel *>();
+            return editor && !editor->credentials()->isLoading();
+        }));
+        const QString title = editing ? u"Edit Host"_s : u"New Host"_s;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const auto shown = itemsShowing(window->contentItem(), title);
+            return !shown.isEmpty() && isDrawn(window->grabWindow(), shown.first());
+        }));
+        if (editing) {
+            EXPECT_EQ(editor->name(), u"Alpha Server"_s);
+            // The stored password is said to be there, never shown.
+            EXPECT_FALSE(itemsShowing(window->contentItem(),
+                                      u"A password is stored for this host in the system keyring."_s)
+                             .isEmpty());
+            EXPECT_TRUE(itemsShowing(window->contentItem(), u"hunter2"_s).isEmpty());
+        }
+        listModel()->dismissEditor();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->findChild<HostEditorModel *>(); }));
+    }
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(u'\n').toStdString();
+}
