@@ -1,3 +1,4 @@
+#include "support/ManualScheduler.h"
 #include "terminal/TerminalAccessoryBar.h"
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalRepeatScheduler.h"
@@ -5,70 +6,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
-
-#include <memory>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Time that moves only when the test says so.
-class ManualScheduler : public TerminalRepeatScheduler
-{
-public:
-    std::unique_ptr<QObject> schedule(std::chrono::milliseconds delay, bool repeating,
-                                      std::function<void()> action) override
-    {
-        auto handle = std::make_unique<QObject>();
-        m_timers.push_back(std::make_shared<Timer>(Timer{m_now + delay, delay, repeating, std::move(action), handle.get()}));
-        return handle;
-    }
-
-    void advance(std::chrono::milliseconds duration)
-    {
-        const std::chrono::milliseconds end = m_now + duration;
-        while (const std::shared_ptr<Timer> timer = nextDue(end)) {
-            m_now = timer->due;
-            if (timer->repeating)
-                timer->due += timer->interval;
-            else
-                timer->handle = nullptr;
-            const std::function<void()> action = timer->action;
-            action();
-        }
-        m_now = end;
-    }
-
-private:
-    struct Timer
-    {
-        std::chrono::milliseconds due;
-        std::chrono::milliseconds interval;
-        bool repeating;
-        std::function<void()> action;
-        QPointer<QObject> handle;
-    };
-
-    std::shared_ptr<Timer> nextDue(std::chrono::milliseconds end)
-    {
-        std::erase_if(m_timers, [](const auto &timer) { return !timer->handle; });
-        std::shared_ptr<Timer> next;
-        for (const auto &timer : m_timers) {
-            if (timer->due <= end && (!next || timer->due < next->due))
-                next = timer;
-        }
-        return next;
-    }
-
-    std::chrono::milliseconds m_now{0};
-    std::vector<std::shared_ptr<Timer>> m_timers;
-};
 
 struct BarFixture
 {
