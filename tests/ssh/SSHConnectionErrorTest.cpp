@@ -1,6 +1,7 @@
 #include "ssh/NetworkError.h"
 #include "ssh/SSHClientError.h"
 #include "ssh/SSHConnectionError.h"
+#include "support/SSHConnectionErrorPrinting.h"
 
 #include <QStringList>
 
@@ -14,11 +15,6 @@ using namespace Qt::StringLiterals;
 using Kind = SSHConnectionError::Kind;
 
 namespace {
-
-void PrintTo(const SSHConnectionError &error, std::ostream *out)
-{
-    *out << error.errorDescription().toStdString();
-}
 
 template<typename E>
 std::exception_ptr raised(E error)

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+#include <libssh/libssh.h>
+
+class SSHAuthenticationMethod;
+class SSHCancellation;
+class TOFUHostKeyValidator;
+
+// One SSH session whose host key has been checked and whose user has signed
+// in. It is created, used and closed on one thread only.
+//
+// Every session is set up the same way: OpenSSH's configuration files are not
+// read, so no ProxyCommand ever runs; known-hosts files are not consulted
+// (the validator decides); the only credential offered is the one given (no
+// agent, no keys found on disk); blocking calls time out after 30 seconds.
+class SSHClient
+{
+public:
+    // The connect time-out, for the TCP connection and each blocking call.
+    static constexpr std::chrono::seconds timeout{30};
+
+    // Dials address:port, then open(). Throws whatever the dialer or open()
+    // throws.
+    static std::unique_ptr<SSHClient> dial(const QString &address, qint64 port, const SSHAuthenticationMethod &method,
+                                           const TOFUHostKeyValidator &validator,
+                                           const std::shared_ptr<SSHCancellation> &cancellation);
+    // Key exchange over a connected socket (owned from here on, also on
+    // failure), then the host-key check, then authentication. Throws the
+    // lower layer's error, the validator's SSHConnectionError, or
+    // SSHConnectionError::NotConnected once cancelled.
+    static std::unique_ptr<SSHClient> open(int socketFd, const QString &address, const SSHAuthenticationMethod &method,
+                                           const TOFUHostKeyValidator &validator,
+                                           const std::shared_ptr<SSHCancellation> &cancellation);
+
+    ~SSHClient();
+    SSHClient(const SSHClient &) = delete;
+    SSHClient &operator=(const SSHClient &) = delete;
+
+    ssh_session session() const { return m_session; }
+    // The descriptor to poll for incoming data.
+    int pollFd() const;
+
+    // Says goodbye to the server and releases the session; idempotent. A
+    // failure of the goodbye is ignored.
+    void close();
+
+private:
+    SSHClient(int socketFd, std::shared_ptr<SSHCancellation> cancellation);
+
+    void configure(const QString &address, const QString &username);
+    void handshake(const SSHAuthenticationMethod &method, const TOFUHostKeyValidator &validator);
+    void releaseSockets();
+
+    // Ours, registered with the cancellation so that cancelling shuts it down.
+    int m_socket;
+    // A duplicate handed to libssh, which closes it on some failure paths and
+    // not on others; see releaseSockets().
+    int m_librarySocket;
+    ssh_session m_session;
+    std::shared_ptr<SSHCancellation> m_cancellation;
+};

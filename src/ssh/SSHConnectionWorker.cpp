@@ -1,0 +1,395 @@
+#include "ssh/SSHConnectionWorker.h"
+
+#include "model/LastTmuxSession.h"
+#include "model/TmuxSessionName.h"
+#include "ssh/SSHCancellation.h"
+#include "ssh/SSHClient.h"
+#include "ssh/SSHClientConnector.h"
+#include "ssh/SSHClientError.h"
+#include "ssh/SSHConnectionControl.h"
+#include "ssh/SSHJumpClient.h"
+#include "ssh/SSHSessionFailure.h"
+
+#include <QScopeGuard>
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using ChannelPointer = std::unique_ptr<ssh_channel_struct, void (*)(ssh_channel)>;
+
+// Output is handed over at most once per this interval...
+constexpr auto batchInterval = 8ms;
+// ...unless more than this many bytes are waiting.
+constexpr qsizetype batchLimit = 4095;
+constexpr qsizetype batchCapacity = 4096;
+// A shell that has said nothing this long after the PTY opened gets an
+// empty Return (some servers print nothing until a key is pressed).
+constexpr auto silenceBeforeNudge = 1s;
+// Time for the shell to take in the tmux line before the size is sent again.
+constexpr auto attachSettleTime = 100ms;
+
+// The connection's progress, one line each on standard output. Only the
+// terminal connection writes these; no secret ever goes into them.
+void logLine(const QString &text)
+{
+    static std::mutex mutex;
+    const QByteArray line = "Ottavel SSH: " + text.toUtf8() + '\n';
+    std::lock_guard lock(mutex);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString hostDescription(const Host &host)
+{
+    return host.name + u" ("_s + host.username + u'@' + Host::connectionHostname(host.hostname) + u':'
+        + QString::number(host.port) + u')';
+}
+
+void freeChannel(ssh_channel channel)
+{
+    ssh_channel_close(channel);
+    ssh_channel_free(channel);
+}
+
+// A session channel with a PTY of `size` and a shell running on it.
+ChannelPointer openShell(ssh_session session, QSize size)
+{
+    ChannelPointer channel(ssh_channel_new(session), &freeChannel);
+    if (!channel)
+        SSHSessionFailure::raise(session);
+    if (ssh_channel_open_session(channel.get()) != SSH_OK) {
+        if (ssh_is_connected(session))
+            throw SSHClientError(SSHClientError::Kind::ChannelCreationFailed);
+        SSHSessionFailure::raise(session);
+    }
+    // libssh 0.10 sends no terminal modes; sshd's fresh PTY has ECHO and
+    // ICANON on, which is what the modes would ask for.
+    if (ssh_channel_request_pty_size(channel.get(), "xterm-256color", size.width(), size.height()) != SSH_OK
+        || ssh_channel_request_shell(channel.get()) != SSH_OK)
+        SSHSessionFailure::raise(session);
+    return channel;
+}
+
+QString shellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(u"'"_s, u"'\\''"_s);
+    return u'\'' + quoted + u'\'';
+}
+
+// The running shell: reads its output in batches, writes the person's input,
+// and keeps the two timers of a fresh shell (the silence nudge and the end of
+// the tmux settle time).
+class ShellSession
+{
+public:
+    enum class Outcome { Ended, Stopped, Failed };
+
+    ShellSession(ssh_session session, ssh_channel channel, SSHConnectionControl &control,
+                 SSHCancellation &cancellation, const SSHConnectionWorker::Reports &reports, QString description)
+        : m_session(session)
+        , m_channel(channel)
+        , m_control(control)
+        , m_cancellation(cancellation)
+        , m_reports(reports)
+        , m_description(std::move(description))
+    {
+        m_pending.reserve(batchCapacity);
+    }
+
+    // Writer ready: applies the size, starts the silence check, and types the
+    // tmux line when asked to. `ready` runs once connect may return.
+    void start(const std::optional<QString> &tmuxSession, std::function<void()> ready)
+    {
+        m_lastDelivery = Clock::now();
+        applySize();
+        m_ready = std::move(ready);
+        if (tmuxSession) {
+            typeAttachLine(*tmuxSession);
+            m_readyDue = Clock::now() + attachSettleTime;
+        } else {
+            m_nudgeDue = Clock::now() + silenceBeforeNudge;
+            finishReady();
+        }
+    }
+
+    Outcome run()
+    {
+        for (;;) {
+            if (!applyControl() || m_cancellation.isCancelled())
+                return finish(Outcome::Stopped);
+            try {
+                readAvailable();
+            } catch (...) {
+                m_error = SSHConnectionError::from(std::current_exception());
+                return finish(Outcome::Failed);
+            }
+            if (ssh_channel_is_eof(m_channel) || ssh_channel_is_closed(m_channel))
+                return finish(Outcome::Ended);
+            fireTimers();
+            waitForActivity();
+        }
+    }
+
+    const std::optional<SSHConnectionError> &error() const { return m_error; }
+
+private:
+    // Writes, window changes; false once a stop was asked for.
+    bool applyControl()
+    {
+        const auto pending = m_control.take();
+        for (const QByteArray &bytes : pending.writes)
+            write(bytes);
+        if (pending.resized)
+            applySize();
+        return !pending.stopRequested;
+    }
+
+    void write(const QByteArray &bytes)
+    {
+        // Failed writes are dropped; a broken session shows up on the next read.
+        ssh_channel_write(m_channel, bytes.constData(), uint32_t(bytes.size()));
+    }
+
+    void applySize()
+    {
+        const auto size = m_control.size();
+        if (size && size->width() > 0 && size->height() > 0)
+            ssh_channel_change_pty_size(m_channel, size->width(), size->height());
+    }
+
+    void typeAttachLine(const QString &sessionName)
+    {
+        write(QByteArray(1, '\x15')); // Ctrl-U clears anything already typed
+        write(SSHConnectionWorker::tmuxAttachLine(sessionName));
+    }
+
+    // Reads everything the channel holds (standard output and error alike)
+    // and hands over batches as they fill or age. Throws on a failed session;
+    // the end of a stream (SSH_EOF) is no failure, and the other stream may
+    // still hold data.
+    void readAvailable()
+    {
+        char chunk[16 * 1024];
+        for (bool gotSome = true; gotSome;) {
+            gotSome = false;
+            for (const int isStderr : {0, 1}) {
+                const int count = ssh_channel_read_nonblocking(m_channel, chunk, sizeof chunk, isStderr);
+                if (count > 0) {
+                    gotSome = true;
+                    m_pending.append(chunk, count);
+                    if (m_pending.size() > batchLimit || Clock::now() - m_lastDelivery > batchInterval)
+                        deliver();
+                } else if (count == SSH_ERROR) {
+                    SSHSessionFailure::raise(m_session);
+                }
+            }
+        }
+    }
+
+    void deliver()
+    {
+        if (m_pending.isEmpty())
+            return;
+        const QByteArray batch(m_pending.constData(), m_pending.size());
+        m_pending.resize(0); // keeps the capacity
+        m_lastDelivery = Clock::now();
+        markOutputReceived(batch.size());
+        m_reports.deliverOutput(batch);
+    }
+
+    void markOutputReceived(qsizetype byteCount)
+    {
+        if (!m_hasReceivedOutput)
+            logLine(u"first remote output for "_s + m_description + u" ("_s + QString::number(byteCount)
+                    + u" bytes)"_s);
+        m_hasReceivedOutput = true;
+    }
+
+    void fireTimers()
+    {
+        const auto now = Clock::now();
+        if (!m_pending.isEmpty() && now - m_lastDelivery >= batchInterval)
+            deliver();
+        if (m_nudgeDue && now >= *m_nudgeDue) {
+            m_nudgeDue.reset();
+            if (!m_hasReceivedOutput) {
+                logLine(u"no output after PTY open for "_s + m_description + u"; sending an empty Return"_s);
+                write("\r");
+            }
+        }
+        if (m_readyDue && now >= *m_readyDue) {
+            m_readyDue.reset();
+            applySize();
+            finishReady();
+        }
+    }
+
+    void finishReady()
+    {
+        if (m_ready)
+            std::exchange(m_ready, nullptr)();
+    }
+
+    std::optional<Clock::time_point> nextDeadline() const
+    {
+        std::optional<Clock::time_point> next;
+        const auto consider = [&next](std::optional<Clock::time_point> due) {
+            if (due && (!next || *due < *next))
+                next = due;
+        };
+        if (!m_pending.isEmpty())
+            consider(m_lastDelivery + batchInterval);
+        consider(m_nudgeDue);
+        consider(m_readyDue);
+        return next;
+    }
+
+    void waitForActivity()
+    {
+        int timeout = -1;
+        if (const auto deadline = nextDeadline()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+            timeout = left > 0 ? int(left) : 0;
+        }
+        pollfd fds[] = {
+            {ssh_get_fd(m_session), POLLIN, 0},
+            {m_control.wakeupFd(), POLLIN, 0},
+            {m_cancellation.wakeupFd(), POLLIN, 0},
+        };
+        ::poll(fds, 3, timeout);
+    }
+
+    // Pending output is handed over before the close is reported, whatever
+    // ended the session.
+    Outcome finish(Outcome outcome)
+    {
+        if (!m_cancellation.isCancelled())
+            deliver();
+        finishReady();
+        return outcome;
+    }
+
+    ssh_session m_session;
+    ssh_channel m_channel;
+    SSHConnectionControl &m_control;
+    SSHCancellation &m_cancellation;
+    const SSHConnectionWorker::Reports &m_reports;
+    QString m_description;
+
+    QByteArray m_pending;
+    Clock::time_point m_lastDelivery;
+    bool m_hasReceivedOutput = false;
+    std::optional<Clock::time_point> m_nudgeDue;
+    std::optional<Clock::time_point> m_readyDue;
+    std::function<void()> m_ready;
+    std::optional<SSHConnectionError> m_error;
+};
+
+void failConnect(QPromise<void> &connected, const SSHConnectionError &error)
+{
+    connected.setException(std::make_exception_ptr(error));
+    connected.finish();
+}
+
+} // namespace
+
+SSHConnectionWorker::SSHConnectionWorker(Setup setup, std::shared_ptr<SSHConnectionControl> control,
+                                         std::shared_ptr<SSHCancellation> cancellation, Reports reports)
+    : m_setup(std::move(setup))
+    , m_control(std::move(control))
+    , m_cancellation(std::move(cancellation))
+    , m_reports(std::move(reports))
+    , m_description(connectionDescription(m_setup.host, m_setup.jumpHost))
+{
+}
+
+QString SSHConnectionWorker::connectionDescription(const Host &host, const std::optional<Host> &jumpHost)
+{
+    QString description = hostDescription(host);
+    if (jumpHost)
+        description += u" via "_s + hostDescription(*jumpHost);
+    else if (host.jumpHostID)
+        description += u" via missing jump host"_s;
+    return description;
+}
+
+QByteArray SSHConnectionWorker::tmuxAttachLine(const QString &sessionName)
+{
+    static const QString head = uR"(TMUX_CMD=$(command -v tmux 2>/dev/null || true); if [ -z "$TMUX_CMD" ]; then for p in /opt/homebrew/bin/tmux /usr/local/bin/tmux /usr/bin/tmux /bin/tmux; do if [ -x "$p" ]; then TMUX_CMD="$p"; break; fi; done; fi; if [ -n "$TMUX_CMD" ]; then exec "$TMUX_CMD" new-session -A -s )"_s;
+    static const QString tail = uR"(; else printf '\r\nOttavel: tmux is enabled for this host, but tmux was not found on the server. Continuing in the normal shell.\r\n'; fi)"_s;
+    return (head + shellQuoted(sessionName) + tail + u'\n').toUtf8();
+}
+
+void SSHConnectionWorker::run(QPromise<void> &connected)
+{
+    const Host &host = m_setup.host;
+    logLine(u"connecting to "_s + m_description);
+    SSHClientConnector::Clients clients;
+    try {
+        clients = SSHClientConnector::connect(host, m_setup.jumpHost, m_setup.onFirstContactHostKey, m_cancellation);
+    } catch (const SSHConnectionError &error) {
+        failConnect(connected, error);
+        return;
+    }
+    // The host's client is closed before the jump client it runs through.
+    const auto closeClients = qScopeGuard([&clients] {
+        clients.client->close();
+        if (clients.jumpClient)
+            clients.jumpClient->close();
+    });
+
+    const QSize size = m_control->size().value_or(QSize(80, 24));
+    logLine(u"transport authenticated for "_s + m_description + u"; opening PTY "_s + QString::number(size.width())
+            + u'x' + QString::number(size.height()));
+    ChannelPointer channel(nullptr, &freeChannel);
+    try {
+        channel = openShell(clients.client->session(), size);
+    } catch (...) {
+        if (m_cancellation->isCancelled()) {
+            failConnect(connected, SSHConnectionError(SSHConnectionError::Kind::NotConnected));
+            return;
+        }
+        const auto error = SSHConnectionError::from(std::current_exception());
+        logLine(u"PTY/connect failed for "_s + m_description + u": "_s + error.errorDescription());
+        logLine(u"PTY writer never became ready for "_s + m_description);
+        failConnect(connected, error);
+        return;
+    }
+    if (!m_control->enterInteractivePhase()) {
+        failConnect(connected, SSHConnectionError(SSHConnectionError::Kind::NotConnected));
+        return;
+    }
+
+    m_control->setShellInputOpen(true);
+    logLine(u"PTY writer ready for "_s + m_description);
+    const bool attachesTmux = host.attachTmux || m_setup.sessionOverride.has_value();
+    std::optional<QString> tmuxSession;
+    if (attachesTmux) {
+        tmuxSession = TmuxSessionName::sanitized(
+            m_setup.sessionOverride.value_or(lastTmuxSession(host.id).value_or(host.tmuxSessionName)));
+        rememberLastTmuxSession(*tmuxSession, host.id);
+    }
+
+    ShellSession shell(clients.client->session(), channel.get(), *m_control, *m_cancellation, m_reports,
+                       m_description);
+    shell.start(tmuxSession, [&connected] { connected.finish(); });
+    const auto outcome = shell.run();
+    m_control->setShellInputOpen(false);
+    if (m_cancellation->isCancelled())
+        return;
+    if (outcome == ShellSession::Outcome::Failed)
+        logLine(u"PTY/connect failed for "_s + m_description + u": "_s + shell.error()->errorDescription());
+    else
+        logLine(u"PTY closed cleanly for "_s + m_description);
+    m_reports.reportClose(shell.error());
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "model/Host.h"
+#include "ssh/SSHConnectionError.h"
+#include "ssh/SSHHostKeyFirstContactHandler.h"
+
+#include <QByteArray>
+#include <QPromise>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SSHCancellation;
+class SSHConnectionControl;
+
+// The worker-thread side of one SSHConnection: it alone touches the
+// connection's libssh sessions. It connects, opens the PTY shell, types the
+// tmux attach line or nudges a silent shell, then reads the shell's output
+// in batches and writes what the control hands it, until the shell ends, the
+// session fails or a stop is requested; then it closes the host's client and
+// then the jump client.
+class SSHConnectionWorker
+{
+public:
+    struct Setup
+    {
+        Host host;
+        std::optional<Host> jumpHost;
+        std::optional<QString> sessionOverride;
+        SSHHostKeyFirstContactHandler onFirstContactHostKey;
+    };
+
+    // Both are called on the worker thread and hop to the main thread
+    // themselves; deliverOutput returns once the batch has been handed over.
+    struct Reports
+    {
+        std::function<void(const QByteArray &batch)> deliverOutput;
+        std::function<void(const std::optional<SSHConnectionError> &error)> reportClose;
+    };
+
+    SSHConnectionWorker(Setup setup, std::shared_ptr<SSHConnectionControl> control,
+                        std::shared_ptr<SSHCancellation> cancellation, Reports reports);
+
+    // The connection's whole life. `connected` is finished once the shell is
+    // ready (or with the mapped error); the close report follows only a
+    // connect that succeeded.
+    void run(QPromise<void> &connected);
+
+    // "<name> (<user>@<address>:<port>)", with " via " and the jump host's
+    // form, or " via missing jump host".
+    static QString connectionDescription(const Host &host, const std::optional<Host> &jumpHost);
+
+    // The line typed into a fresh shell to attach tmux to the session.
+    static QByteArray tmuxAttachLine(const QString &sessionName);
+
+private:
+    Setup m_setup;
+    std::shared_ptr<SSHConnectionControl> m_control;
+    std::shared_ptr<SSHCancellation> m_cancellation;
+    Reports m_reports;
+    QString m_description;
+};

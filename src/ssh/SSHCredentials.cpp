@@ -1,0 +1,86 @@
+#include "ssh/SSHCredentials.h"
+
+#include "model/Host.h"
+#include "model/KeychainSecrets.h"
+#include "model/OpenSSHKeyContainer.h"
+#include "model/OpenSSHKeyDetectionFailure.h"
+#include "model/OpenSSHKeyType.h"
+#include "model/OpenSSHPrivateKeyImport.h"
+#include "model/TextFolding.h"
+#include "ssh/SSHConnectionError.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Kind = SSHConnectionError::Kind;
+
+OpenSSHKeyType detectKeyType(const QString &keyText)
+{
+    const auto container = OpenSSHKeyContainer::read(keyText);
+    if (!container)
+        throw SSHConnectionError::invalidPrivateKey(OpenSSHKeyDetectionFailure::unreadable().description());
+    const auto typeName = container->publicKeyTypeName();
+    if (const auto type = typeName ? openSSHKeyTypeFromName(*typeName) : std::nullopt)
+        return *type;
+    const QString name = typeName ? QString::fromUtf8(*typeName) : QString();
+    throw SSHConnectionError::invalidPrivateKey(
+        OpenSSHKeyDetectionFailure::unsupported(name.isEmpty() ? std::nullopt : std::optional(name)).description());
+}
+
+SSHAuthenticationMethod keyMethod(const Host &host, const QString &privateKeyAccount,
+                                  const QString &passphraseAccount, const std::optional<QString> &prompt)
+{
+    const auto privateKey = KeychainSecrets::read(privateKeyAccount, prompt);
+    if (!privateKey)
+        throw SSHConnectionError(Kind::MissingCredential);
+    return SSHCredentials::privateKeyMethod(host, *privateKey, KeychainSecrets::read(passphraseAccount, prompt));
+}
+
+} // namespace
+
+SSHAuthenticationMethod SSHCredentials::authenticationMethod(const Host &host)
+{
+    const std::optional<QString> prompt =
+        host.requireBiometrics ? std::optional(u"Authenticate to connect to "_s + host.name) : std::nullopt;
+    if (host.authMethod == AuthMethod::password) {
+        const auto password = KeychainSecrets::read(KeychainSecrets::account(host.id, KeychainSecretKind::password), prompt);
+        if (!password)
+            throw SSHConnectionError(Kind::MissingCredential);
+        return SSHAuthenticationMethod::password(host.username, *password);
+    }
+    // A reusable key that has lost its private half does not fall back to a
+    // key stored on the host.
+    if (host.keyIdentityID)
+        return keyMethod(host, KeychainSecrets::keyAccount(*host.keyIdentityID, KeychainSecretKind::privateKey),
+                         KeychainSecrets::keyAccount(*host.keyIdentityID, KeychainSecretKind::passphrase), prompt);
+    return keyMethod(host, KeychainSecrets::account(host.id, KeychainSecretKind::privateKey),
+                     KeychainSecrets::account(host.id, KeychainSecretKind::passphrase), prompt);
+}
+
+SSHAuthenticationMethod SSHCredentials::privateKeyMethod(const Host &host, const QString &privateKey,
+                                                         const std::optional<QString> &passphrase)
+{
+    const QString keyText = TextFolding::trimmed(privateKey);
+    const bool hasPassphrase = passphrase && !passphrase->isEmpty();
+    const OpenSSHKeyType type = detectKeyType(keyText);
+    const bool encrypted = isEncryptedOpenSSHKey(keyText).value_or(false);
+    if (encrypted && !hasPassphrase)
+        throw SSHConnectionError(Kind::PassphraseRequired);
+    if (type != OpenSSHKeyType::ed25519 && type != OpenSSHKeyType::rsa)
+        throw SSHConnectionError::invalidPrivateKey(u"Unsupported key type: "_s + displayName(type)
+                                                    + u". Use an ed25519 or RSA OpenSSH key."_s);
+
+    const QByteArray passphraseBytes = hasPassphrase ? passphrase->toUtf8() : QByteArray();
+    ssh_key key = nullptr;
+    if (ssh_pki_import_privkey_base64(keyText.toUtf8().constData(),
+                                      hasPassphrase ? passphraseBytes.constData() : nullptr, nullptr, nullptr,
+                                      &key)
+        != SSH_OK) {
+        if (encrypted)
+            throw SSHConnectionError(Kind::IncorrectPassphrase);
+        throw SSHConnectionError::invalidPrivateKey(u"The "_s + displayName(type)
+                                                    + u" private key could not be read"_s);
+    }
+    return SSHAuthenticationMethod::privateKey(host.username, key);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ssh/SSHHostKeyPromptRole.h"
+
+#include <QString>
+#include <QUuid>
+
+// Who is asking a host-key question: the saved host that presented the key.
+struct SSHHostKeyPromptContext
+{
+    QUuid hostID;
+    SSHHostKeyPromptRole role = SSHHostKeyPromptRole::TargetHost;
+    // The host's display name.
+    QString name;
+    // The host's hostname as stored (not trimmed).
+    QString hostname;
+    qint64 port = 22;
+    QString username;
+
+    bool operator==(const SSHHostKeyPromptContext &) const = default;
+};

@@ -1,0 +1,93 @@
+// Not a test: the connect benchmark that bench/connect_bench.sh runs. It is
+// disabled, so ctest never runs it; it prints times and asserts none.
+#include "model/KeychainSecrets.h"
+#include "ssh/SSHConnection.h"
+#include "support/HostKeyQuestions.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/SshKeygen.h"
+#include "support/SshdFixture.h"
+#include "support/SshdHosts.h"
+#include "support/TerminalRecorder.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+// Connect, until the shell's first output (its prompt) is on the main thread.
+double timeOttavel(const Host &host, HostKeyQuestions &questions)
+{
+    TerminalRecorder recorder;
+    QElapsedTimer timer;
+    timer.start();
+    SSHConnection connection(host, std::nullopt, std::nullopt, recorder.outputHandler(), recorder.closeHandler(),
+                             questions.handler());
+    EXPECT_EQ(TerminalRecorder::errorOf(connection.connect(80, 24)), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.output().isEmpty(); }, TerminalRecorder::timeoutMs));
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    TerminalRecorder::waitFor(connection.disconnect());
+    return elapsed;
+}
+
+// OpenSSH's own client: connect, PTY, run `true`, done.
+double timeOpenSSH(const SshdFixture &sshd, const QString &keyFile)
+{
+    QProcess ssh;
+    QElapsedTimer timer;
+    timer.start();
+    ssh.start(u"ssh"_s, {u"-tt"_s, u"-F"_s, u"/dev/null"_s, u"-i"_s, keyFile, u"-o"_s, u"BatchMode=yes"_s, u"-o"_s,
+                         u"StrictHostKeyChecking=no"_s, u"-o"_s, u"UserKnownHostsFile=/dev/null"_s, u"-o"_s,
+                         u"LogLevel=ERROR"_s, u"-p"_s, QString::number(sshd.port()), u"root@127.0.0.1"_s, u"true"_s});
+    EXPECT_TRUE(ssh.waitForFinished(30000));
+    EXPECT_EQ(ssh.exitCode(), 0);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+TEST(ConnectBench, DISABLED_ConnectToReadyShell)
+{
+    SshdFixture sshd;
+    ASSERT_TRUE(sshd.start()) << sshd.errorString().toStdString();
+    ScopedSecretStore secrets;
+    ScopedUserDefaults defaults;
+    HostKeyQuestions questions;
+    SshKeygen keygen;
+    const QString keyFile = keygen.writeKeyFile(u"client"_s, sshd.clientPrivateKey());
+    const Host host = rootKeyHost(1, u"Bench"_s, sshd);
+    KeychainSecrets::saveHostKeyFingerprint(sshd.hostKeyFingerprint(), host.id);
+
+    const int rounds = qEnvironmentVariableIntValue("OTTAVEL_BENCH_ROUNDS") > 0
+        ? qEnvironmentVariableIntValue("OTTAVEL_BENCH_ROUNDS")
+        : 20;
+    QList<double> ottavel;
+    QList<double> openssh;
+    testing::internal::CaptureStdout(); // the connection's own log lines
+    for (int round = 0; round < rounds; ++round) {
+        ottavel.append(timeOttavel(host, questions));
+        openssh.append(timeOpenSSH(sshd, keyFile));
+    }
+    testing::internal::GetCapturedStdout();
+
+    const double ours = median(ottavel);
+    const double reference = median(openssh);
+    std::cout << "connect to ready shell, median of " << rounds << " rounds on loopback\n"
+              << "  Ottavel (connect until the prompt arrives): " << ours << " ms\n"
+              << "  OpenSSH ssh -tt host true:                  " << reference << " ms\n"
+              << "  ratio Ottavel / OpenSSH: " << (reference > 0 ? ours / reference : 0) << "\n";
+}

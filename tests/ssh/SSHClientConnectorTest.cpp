@@ -1,0 +1,330 @@
+#include "model/KeychainSecrets.h"
+#include "ssh/SSHCancellation.h"
+#include "ssh/SSHClient.h"
+#include "ssh/SSHClientConnector.h"
+#include "ssh/SSHConnectionError.h"
+#include "ssh/SSHJumpClient.h"
+#include "support/HostFixtures.h"
+#include "support/HostKeyQuestions.h"
+#include "support/ScopedSecretStore.h"
+#include "support/SshKeygen.h"
+#include "support/SshdFixture.h"
+#include "support/SshdHosts.h"
+#include "support/SshdTestSuite.h"
+#include "support/SSHConnectionErrorPrinting.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using Kind = SSHConnectionError::Kind;
+
+namespace {
+
+// What a command run over the session prints.
+QString runRemote(ssh_session session, const char *command)
+{
+    ssh_channel channel = ssh_channel_new(session);
+    QByteArray output;
+    if (channel && ssh_channel_open_session(channel) == SSH_OK && ssh_channel_request_exec(channel, command) == SSH_OK) {
+        char buffer[1024];
+        int count = 0;
+        while ((count = ssh_channel_read(channel, buffer, sizeof buffer, 0)) > 0)
+            output.append(buffer, count);
+        ssh_channel_close(channel);
+    }
+    ssh_channel_free(channel);
+    return QString::fromUtf8(output).trimmed();
+}
+
+SSHHostKeyPromptContext contextOf(const Host &host, SSHHostKeyPromptRole role)
+{
+    return {host.id, role, host.name, host.hostname, host.port, host.username};
+}
+
+// The suite's sshd is the target; a second one serves as the jump host.
+class SSHClientConnectorTest : public SshdTestSuite
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SshdTestSuite::SetUpTestSuite();
+        jump = new SshdFixture;
+        jumpStarted = jump->start();
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete jump;
+        SshdTestSuite::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        SshdTestSuite::SetUp();
+        if (!jumpStarted)
+            GTEST_SKIP() << "no jump sshd: " << jump->errorString().toStdString();
+    }
+
+    SSHClientConnector::Clients connect(const Host &host, const std::optional<Host> &jumpHost = std::nullopt)
+    {
+        return SSHClientConnector::connect(host, jumpHost, questions.handler(), std::make_shared<SSHCancellation>());
+    }
+
+    SSHConnectionError failureOf(const Host &host, const std::optional<Host> &jumpHost = std::nullopt)
+    {
+        try {
+            connect(host, jumpHost);
+        } catch (const SSHConnectionError &error) {
+            return error;
+        }
+        ADD_FAILURE() << "the connection succeeded";
+        return SSHConnectionError(Kind::NotConnected);
+    }
+
+    static inline SshdFixture *jump = nullptr;
+    static inline bool jumpStarted = false;
+
+    ScopedSecretStore secrets;
+    HostKeyQuestions questions;
+};
+
+} // namespace
+
+TEST_F(SSHClientConnectorTest, FirstContactAsksOnceAndPinsTheServerKey)
+{
+    const Host host = rootKeyHost(1, u"Target"_s, sshd());
+    {
+        const auto clients = connect(host);
+        EXPECT_EQ(runRemote(clients.client->session(), "echo connected-as-$(id -un)"), u"connected-as-root"_s);
+        EXPECT_EQ(clients.jumpClient, nullptr);
+    }
+    const SSHHostKeyPromptRequest expected{contextOf(host, SSHHostKeyPromptRole::TargetHost),
+                                           sshd().hostKeyFingerprint()};
+    EXPECT_EQ(questions.asked(), QList{expected});
+    EXPECT_TRUE(expected.fingerprint.startsWith(u"SHA256:"_s));
+    EXPECT_EQ(expected.fingerprint.size(), 7 + 43);
+    EXPECT_EQ(pinnedFingerprint(host.id), expected.fingerprint);
+
+    connect(host);
+    EXPECT_EQ(questions.asked().size(), 1) << "a pinned key is not asked about again";
+}
+
+TEST_F(SSHClientConnectorTest, RejectedKeyIsNotPinned)
+{
+    HostKeyQuestions rejecting(HostKeyTrustDecision::Reject);
+    const Host host = rootKeyHost(2, u"Target"_s, sshd());
+    try {
+        SSHClientConnector::connect(host, std::nullopt, rejecting.handler(), std::make_shared<SSHCancellation>());
+        ADD_FAILURE() << "a rejected key connected";
+    } catch (const SSHConnectionError &error) {
+        EXPECT_EQ(error, SSHConnectionError(Kind::HostKeyRejected));
+    }
+    EXPECT_EQ(rejecting.asked().size(), 1);
+    EXPECT_EQ(pinnedFingerprint(host.id), std::nullopt);
+}
+
+TEST_F(SSHClientConnectorTest, PinThatDiffersEvenInLetterCaseIsAMismatch)
+{
+    const Host host = rootKeyHost(3, u"Target"_s, sshd());
+    const QString presented = sshd().hostKeyFingerprint();
+    const QString pinned = u"SHA256:"_s + presented.mid(7).toLower();
+    ASSERT_NE(pinned, presented);
+    KeychainSecrets::saveHostKeyFingerprint(pinned, host.id);
+
+    EXPECT_EQ(failureOf(host), SSHConnectionError::hostKeyMismatch(pinned, presented));
+    EXPECT_TRUE(questions.asked().isEmpty());
+    EXPECT_EQ(pinnedFingerprint(host.id), pinned);
+}
+
+TEST_F(SSHClientConnectorTest, ChangedServerKeyIsAMismatchAndKeepsThePin)
+{
+    SshdFixture reinstalled;
+    ASSERT_TRUE(reinstalled.start()) << reinstalled.errorString().toStdString();
+    Host host = rootKeyHost(4, u"Reinstalled"_s, reinstalled);
+    connect(host);
+    const QString trusted = reinstalled.hostKeyFingerprint();
+    ASSERT_EQ(pinnedFingerprint(host.id), trusted);
+
+    ASSERT_TRUE(reinstalled.restartWithNewHostKey()) << reinstalled.errorString().toStdString();
+    host.port = reinstalled.port();
+    const SSHConnectionError error = failureOf(host);
+    EXPECT_EQ(error, SSHConnectionError::hostKeyMismatch(trusted, reinstalled.hostKeyFingerprint()));
+    EXPECT_TRUE(error.isPermanentFailure());
+    EXPECT_EQ(pinnedFingerprint(host.id), trusted);
+    EXPECT_EQ(questions.asked().size(), 1);
+}
+
+namespace {
+
+// A keyring that cannot hand out pinned fingerprints (say, locked) while
+// every other item reads.
+class PinsUnreadableStore : public InMemorySecretStore
+{
+protected:
+    StoredItem readItem(const QString &service, const QString &account) override
+    {
+        if (account.endsWith(u"#hostKeyFingerprint"_s))
+            return {Status::AccessDenied, {}, false};
+        return InMemorySecretStore::readItem(service, account);
+    }
+};
+
+} // namespace
+
+TEST_F(SSHClientConnectorTest, UnreadablePinFailsInsteadOfAskingAgain)
+{
+    PinsUnreadableStore store;
+    SecretStore::setShared(&store);
+    const Host host = rootKeyHost(5, u"Target"_s, sshd());
+    const SSHConnectionError error = failureOf(host);
+    SecretStore::setShared(&*secrets);
+    EXPECT_EQ(error.kind(), Kind::Underlying);
+    EXPECT_TRUE(questions.asked().isEmpty()) << "a locked keyring is no first contact";
+}
+
+TEST_F(SSHClientConnectorTest, PasswordLogin)
+{
+    const auto account = testAccount();
+    if (!account)
+        GTEST_SKIP() << "no test account with a password (scripts/test prepares one when run as root)";
+    const Host host = passwordHost(6, u"Password"_s, sshd(), account->first, account->second);
+    const auto clients = connect(host);
+    EXPECT_EQ(runRemote(clients.client->session(), "id -un"), account->first);
+
+    const Host wrong = passwordHost(7, u"Wrong"_s, sshd(), account->first, account->second + u"-wrong"_s);
+    const SSHConnectionError error = failureOf(wrong);
+    EXPECT_EQ(error, SSHConnectionError(Kind::AuthenticationFailed));
+    EXPECT_TRUE(error.isPermanentFailure());
+}
+
+TEST_F(SSHClientConnectorTest, KeyLoginWithEncryptedAndRsaKeys)
+{
+    SshKeygen keygen;
+    const struct
+    {
+        const char *type;
+        QString passphrase;
+    } keys[] = {{"rsa", QString()}, {"ed25519", u"pass phrase"_s}};
+    uint id = 10;
+    for (const auto &key : keys) {
+        SCOPED_TRACE(key.type);
+        const QString name = QString::fromLatin1(key.type);
+        const QString privateKey = keygen.generate(name, name, key.passphrase);
+        ASSERT_TRUE(sshd().authorize(keygen.publicKeyLine(name, key.passphrase)));
+        Host host = testHost(id++, name, u"127.0.0.1"_s, u"root"_s, sshd().port());
+        host.authMethod = AuthMethod::privateKey;
+        KeychainSecrets::save(privateKey, KeychainSecrets::account(host.id, KeychainSecretKind::privateKey), false, false);
+        KeychainSecrets::save(key.passphrase, KeychainSecrets::account(host.id, KeychainSecretKind::passphrase), false, false);
+        const auto clients = connect(host);
+        EXPECT_EQ(runRemote(clients.client->session(), "echo ok"), u"ok"_s);
+    }
+}
+
+namespace {
+
+// A loopback port that refuses connections: bound, so nothing else can take
+// it while the test runs, but not listening.
+class ClosedPort
+{
+public:
+    ClosedPort()
+        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) == 0
+            && ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~ClosedPort() { ::close(m_fd); }
+
+    int port() const { return m_port; }
+
+private:
+    int m_fd;
+    int m_port = 0;
+};
+
+} // namespace
+
+TEST_F(SSHClientConnectorTest, NetworkFailuresAreMapped)
+{
+    const ClosedPort closedPort;
+    ASSERT_NE(closedPort.port(), 0);
+    Host closed = rootKeyHost(20, u"Closed"_s, sshd());
+    closed.port = closedPort.port();
+    Host unknown = rootKeyHost(21, u"Unknown"_s, sshd());
+    unknown.hostname = u"ottavel-no-such-host.invalid"_s;
+
+    EXPECT_EQ(failureOf(closed), SSHConnectionError(Kind::ConnectionRefused));
+    EXPECT_EQ(failureOf(unknown), SSHConnectionError(Kind::DnsFailure));
+    EXPECT_TRUE(questions.asked().isEmpty());
+}
+
+TEST_F(SSHClientConnectorTest, JumpHostIsAskedFirstAndCarriesTheTarget)
+{
+    const Host jumpHost = rootKeyHost(30, u"Bastion"_s, *jump);
+    Host host = rootKeyHost(31, u"Inner"_s, sshd());
+    host.jumpHostID = jumpHost.id;
+    {
+        const auto clients = connect(host, jumpHost);
+        ASSERT_NE(clients.jumpClient, nullptr);
+        // The target sees the jump host's forwarded connection, not us.
+        EXPECT_EQ(runRemote(clients.client->session(), "echo through-$(id -un)"), u"through-root"_s);
+    }
+    const QList<SSHHostKeyPromptRequest> expected{
+        {contextOf(jumpHost, SSHHostKeyPromptRole::JumpHost), jump->hostKeyFingerprint()},
+        {contextOf(host, SSHHostKeyPromptRole::TargetHost), sshd().hostKeyFingerprint()},
+    };
+    EXPECT_EQ(questions.asked(), expected);
+    EXPECT_EQ(pinnedFingerprint(jumpHost.id), jump->hostKeyFingerprint());
+    EXPECT_EQ(pinnedFingerprint(host.id), sshd().hostKeyFingerprint());
+
+    connect(host, jumpHost);
+    EXPECT_EQ(questions.asked().size(), 2);
+}
+
+TEST_F(SSHClientConnectorTest, JumpHostFailuresSayWhichHop)
+{
+    Host jumpHost = testHost(40, u"Bastion"_s, u"127.0.0.1"_s, u"root"_s, jump->port());
+    jumpHost.authMethod = AuthMethod::privateKey; // no key stored
+    Host host = rootKeyHost(41, u"Inner"_s, sshd());
+    host.jumpHostID = jumpHost.id;
+
+    const SSHConnectionError jumpError = failureOf(host, jumpHost);
+    EXPECT_EQ(jumpError, SSHConnectionError::jumpHostConnectionFailed(u"Bastion"_s, SSHConnectionError(Kind::MissingCredential)));
+    EXPECT_TRUE(jumpError.errorDescription().startsWith(u"Couldn't connect to jump host “"_s));
+    EXPECT_TRUE(jumpError.errorDescription().endsWith(u"No stored password or key was found for this host."_s));
+
+    const Host workingJump = rootKeyHost(42, u"Bastion"_s, *jump);
+    Host keyless = testHost(43, u"Inner"_s, u"127.0.0.1"_s, u"root"_s, sshd().port());
+    keyless.authMethod = AuthMethod::privateKey;
+    keyless.jumpHostID = workingJump.id;
+    EXPECT_EQ(failureOf(keyless, workingJump),
+              SSHConnectionError::proxyTargetConnectionFailed(u"Inner"_s, u"Bastion"_s,
+                                                              SSHConnectionError(Kind::MissingCredential)));
+}
+
+TEST_F(SSHClientConnectorTest, MissingJumpHostFailsBeforeAnyNetworkActivity)
+{
+    Host host = rootKeyHost(50, u"Self"_s, sshd());
+    host.hostname = u"ottavel-no-such-host.invalid"_s;
+    Host other = rootKeyHost(51, u"Other"_s, *jump);
+
+    host.jumpHostID = host.id;
+    EXPECT_EQ(failureOf(host, host), SSHConnectionError(Kind::JumpHostMissing));
+    host.jumpHostID = other.id;
+    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::JumpHostMissing));
+    host.jumpHostID = testHostId(99);
+    EXPECT_EQ(failureOf(host, other), SSHConnectionError(Kind::JumpHostMissing));
+    EXPECT_TRUE(questions.asked().isEmpty());
+}

@@ -1,0 +1,301 @@
+#include "model/LastTmuxSession.h"
+#include "ssh/SSHConnection.h"
+#include "support/HostFixtures.h"
+#include "support/HostKeyQuestions.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/SshdFixture.h"
+#include "support/SshdTestSuite.h"
+#include "support/SshdHosts.h"
+#include "support/TerminalRecorder.h"
+#include "support/SSHConnectionErrorPrinting.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using Kind = SSHConnectionError::Kind;
+
+namespace {
+
+// A shell command whose output cannot be confused with its own echo.
+QByteArray command(const char *text)
+{
+    return QByteArray(text) + '\r';
+}
+
+class SSHConnectionTest : public SshdTestSuite
+{
+protected:
+    std::unique_ptr<SSHConnection> makeConnection(const Host &host, TerminalRecorder &recorder,
+                                                  const std::optional<Host> &jumpHost = std::nullopt,
+                                                  const std::optional<QString> &sessionOverride = std::nullopt)
+    {
+        return std::make_unique<SSHConnection>(host, jumpHost, sessionOverride, recorder.outputHandler(),
+                                               recorder.closeHandler(), questions.handler());
+    }
+
+    // Connected and the shell answered a first command.
+    std::unique_ptr<SSHConnection> connected(const Host &host, TerminalRecorder &recorder, int cols = 80, int rows = 24)
+    {
+        auto connection = makeConnection(host, recorder);
+        const auto error = TerminalRecorder::errorOf(connection->connect(cols, rows));
+        EXPECT_EQ(error, std::nullopt);
+        connection->send(command("echo ready-$((20+1))"));
+        EXPECT_TRUE(recorder.waitForOutput("ready-21"));
+        return connection;
+    }
+
+    ScopedSecretStore secrets;
+    ScopedUserDefaults defaults;
+    HostKeyQuestions questions;
+};
+
+} // namespace
+
+TEST_F(SSHConnectionTest, OpensThePtyAtTheUsableSize)
+{
+    const struct
+    {
+        int cols;
+        int rows;
+        const char *expected;
+    } sizes[] = {{0, 0, "size=24x80."}, {2, 1, "size=24x80."}, {3, 2, "size=2x3."}, {120, 1, "size=24x120."}};
+    const Host host = rootKeyHost(1, u"Target"_s, sshd());
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(size.expected);
+        TerminalRecorder recorder;
+        auto connection = makeConnection(host, recorder);
+        ASSERT_EQ(TerminalRecorder::errorOf(connection->connect(size.cols, size.rows)), std::nullopt);
+        connection->send(command("stty size | tr ' ' x | sed 's/^/size=/; s/$/./'"));
+        EXPECT_TRUE(recorder.waitForOutput(size.expected)) << recorder.output().toStdString();
+    }
+}
+
+TEST_F(SSHConnectionTest, EchoesInputAndFollowsResizes)
+{
+    TerminalRecorder recorder;
+    const Host host = rootKeyHost(2, u"Target"_s, sshd());
+    auto connection = makeConnection(host, recorder);
+    const QFuture<void> connecting = connection->connect(100, 30);
+    // Typed before the shell takes input: dropped, never run later.
+    connection->send(command("echo early-$((1+1))"));
+    ASSERT_EQ(TerminalRecorder::errorOf(connecting), std::nullopt);
+
+    const QByteArray sizeCommand = command("stty size | tr ' ' x | sed 's/^/size=/; s/$/./'");
+    connection->send(sizeCommand);
+    EXPECT_TRUE(recorder.waitForOutput("size=30x100."));
+    connection->resize(120, 40);
+    connection->resize(0, 50); // ignored
+    connection->send(sizeCommand);
+    EXPECT_TRUE(recorder.waitForOutput("size=40x120."));
+    connection->send(command("echo hello-$((6*7))"));
+    EXPECT_TRUE(recorder.waitForOutput("hello-42"));
+    EXPECT_FALSE(recorder.output().contains("early-2"));
+}
+
+TEST_F(SSHConnectionTest, CleanExitDeliversAllOutputBeforeTheCloseReport)
+{
+    TerminalRecorder recorder;
+    auto connection = connected(rootKeyHost(3, u"Target"_s, sshd()), recorder);
+    connection->send(command("seq 1 30000; exit"));
+    ASSERT_TRUE(recorder.waitForClose());
+    EXPECT_EQ(recorder.closeError(), std::nullopt);
+    EXPECT_TRUE(recorder.outputAtClose().contains("\n29999\r\n30000\r\n"));
+    EXPECT_TRUE(TerminalRecorder::waitFor(connection->disconnect()));
+    EXPECT_EQ(recorder.closeCount(), 1);
+}
+
+TEST_F(SSHConnectionTest, LostConnectionIsReportedAfterTheOutputBeforeIt)
+{
+    TerminalRecorder recorder;
+    auto connection = connected(rootKeyHost(4, u"Target"_s, sshd()), recorder);
+    // Killing the server's session process drops the connection without a goodbye.
+    connection->send(command("seq 1 20000; read x; kill -9 $PPID"));
+    ASSERT_TRUE(recorder.waitForOutput("\n20000\r\n"));
+    connection->send("\r");
+    ASSERT_TRUE(recorder.waitForClose());
+    ASSERT_TRUE(recorder.closeError().has_value());
+    EXPECT_TRUE(recorder.closeError()->isConnectionLost()) << recorder.closeError()->errorDescription().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.output(), recorder.outputAtClose()) << "no output after the close report";
+}
+
+TEST_F(SSHConnectionTest, DisconnectClosesOnceAndDropsLaterInput)
+{
+    TerminalRecorder recorder;
+    auto connection = connected(rootKeyHost(5, u"Target"_s, sshd()), recorder);
+    EXPECT_TRUE(TerminalRecorder::waitFor(connection->disconnect()));
+    ASSERT_TRUE(recorder.waitForClose());
+    EXPECT_EQ(recorder.closeError(), std::nullopt);
+    connection->send(command("echo after"));
+    connection->resize(90, 30);
+    EXPECT_TRUE(TerminalRecorder::waitFor(connection->disconnect()));
+    EXPECT_EQ(recorder.closeCount(), 1);
+}
+
+TEST_F(SSHConnectionTest, DisconnectWhileAskingAboutTheHostKeyEndsTheAttempt)
+{
+    const Host host = rootKeyHost(6, u"Target"_s, sshd());
+    QPromise<HostKeyTrustDecision> neverAnswered;
+    neverAnswered.start();
+    TerminalRecorder recorder;
+    auto connection = std::make_unique<SSHConnection>(
+        host, std::nullopt, std::nullopt, recorder.outputHandler(), recorder.closeHandler(),
+        [&neverAnswered](const SSHHostKeyPromptContext &, const QString &) { return neverAnswered.future(); });
+    const QFuture<void> connecting = connection->connect(80, 24);
+    const QFuture<void> disconnecting = connection->disconnect();
+    EXPECT_EQ(TerminalRecorder::errorOf(connecting), SSHConnectionError(Kind::NotConnected));
+    EXPECT_TRUE(TerminalRecorder::waitFor(disconnecting));
+    EXPECT_FALSE(recorder.isClosed()) << "a connect that failed is not reported as a close";
+    EXPECT_EQ(pinnedFingerprint(host.id), std::nullopt);
+
+    // Destroying a connection that waits for the person returns as promptly.
+    auto abandoned = std::make_unique<SSHConnection>(
+        host, std::nullopt, std::nullopt, recorder.outputHandler(), recorder.closeHandler(),
+        [&neverAnswered](const SSHHostKeyPromptContext &, const QString &) { return neverAnswered.future(); });
+    abandoned->connect(80, 24);
+    abandoned.reset();
+    neverAnswered.finish();
+}
+
+TEST_F(SSHConnectionTest, LogsItsProgressOnStandardOutput)
+{
+    const Host host = rootKeyHost(7, u"Logged"_s, sshd());
+    const QString description = u"Logged (root@127.0.0.1:%1)"_s.arg(sshd().port());
+    TerminalRecorder recorder;
+    testing::internal::CaptureStdout();
+    {
+        auto connection = connected(host, recorder);
+        EXPECT_EQ(connection->connectionDescription(), description);
+        connection->send(command("exit"));
+        EXPECT_TRUE(recorder.waitForClose());
+    }
+    const QString log = QString::fromStdString(testing::internal::GetCapturedStdout());
+    const QStringList expected{
+        u"Ottavel SSH: connecting to "_s + description,
+        u"Ottavel SSH: transport authenticated for "_s + description + u"; opening PTY 80x24"_s,
+        u"Ottavel SSH: PTY writer ready for "_s + description,
+        u"Ottavel SSH: first remote output for "_s + description + u" ("_s,
+        u"Ottavel SSH: PTY closed cleanly for "_s + description,
+    };
+    qsizetype from = 0;
+    for (const QString &line : expected) {
+        const qsizetype at = log.indexOf(line, from);
+        EXPECT_GE(at, 0) << "missing in order: " << line.toStdString() << "\n" << log.toStdString();
+        from = std::max(from, at);
+    }
+}
+
+TEST_F(SSHConnectionTest, DescribesJumpHostsInTheLog)
+{
+    Host host = testHost(8, u"Inner"_s, u" [::1]:22 "_s, u"deploy"_s, 2222);
+    const Host jumpHost = testHost(9, u"Bastion"_s, u"jump.example"_s, u"ops"_s, 22);
+    host.jumpHostID = jumpHost.id;
+    TerminalRecorder recorder;
+    EXPECT_EQ(makeConnection(host, recorder, jumpHost)->connectionDescription(),
+              u"Inner (deploy@::1:2222) via Bastion (ops@jump.example:22)"_s);
+    EXPECT_EQ(makeConnection(host, recorder)->connectionDescription(),
+              u"Inner (deploy@::1:2222) via missing jump host"_s);
+}
+
+TEST_F(SSHConnectionTest, WorksThroughAJumpHost)
+{
+    SshdFixture jump;
+    ASSERT_TRUE(jump.start()) << jump.errorString().toStdString();
+    const Host jumpHost = rootKeyHost(10, u"Bastion"_s, jump);
+    Host host = rootKeyHost(11, u"Inner"_s, sshd());
+    host.jumpHostID = jumpHost.id;
+    TerminalRecorder recorder;
+    auto connection = makeConnection(host, recorder, jumpHost);
+    ASSERT_EQ(TerminalRecorder::errorOf(connection->connect(80, 24)), std::nullopt);
+    ASSERT_EQ(questions.asked().size(), 2);
+    EXPECT_EQ(questions.asked()[0].context.role, SSHHostKeyPromptRole::JumpHost);
+    // Enough output to fill the bridge's buffers several times over.
+    connection->send(command("seq 1 200000 | tail -n 1 | sed 's/^/last=/'; seq 1 100000 >/dev/stdout; echo done-$((5*5))"));
+    EXPECT_TRUE(recorder.waitForOutput("done-25"));
+    EXPECT_TRUE(recorder.output().contains("last=200000"));
+    EXPECT_TRUE(recorder.output().contains("\r\n99999\r\n100000\r\n"));
+    EXPECT_TRUE(TerminalRecorder::waitFor(connection->disconnect()));
+    EXPECT_TRUE(recorder.waitForClose());
+}
+
+TEST_F(SSHConnectionTest, ConnectFailuresAreThrownNotReportedAsClose)
+{
+    Host keyless = testHost(12, u"Keyless"_s, u"127.0.0.1"_s, u"root"_s, sshd().port());
+    keyless.authMethod = AuthMethod::privateKey;
+    TerminalRecorder recorder;
+    auto connection = makeConnection(keyless, recorder);
+    EXPECT_EQ(TerminalRecorder::errorOf(connection->connect(80, 24)), SSHConnectionError(Kind::MissingCredential));
+    EXPECT_FALSE(recorder.isClosed());
+}
+
+TEST_F(SSHConnectionTest, PtyThatNeverOpensFailsTheConnect)
+{
+    SshdFixture noTty({u"PermitTTY no"_s});
+    ASSERT_TRUE(noTty.start()) << noTty.errorString().toStdString();
+    TerminalRecorder recorder;
+    const Host host = rootKeyHost(13, u"No TTY"_s, noTty);
+    testing::internal::CaptureStdout();
+    auto connection = makeConnection(host, recorder);
+    const auto error = TerminalRecorder::errorOf(connection->connect(80, 24));
+    const QString log = QString::fromStdString(testing::internal::GetCapturedStdout());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), Kind::Underlying);
+    EXPECT_TRUE(log.contains(u"Ottavel SSH: PTY writer never became ready for No TTY (root@"_s)) << log.toStdString();
+    EXPECT_FALSE(recorder.isClosed());
+}
+
+TEST_F(SSHConnectionTest, SilentShellGetsOneEmptyReturnAfterASecond)
+{
+    // A server whose "shell" prints nothing until a line arrives.
+    SshdFixture silent({u"ForceCommand /bin/sh -c 'read line; echo got-return-$((3*3))'"_s});
+    ASSERT_TRUE(silent.start()) << silent.errorString().toStdString();
+    TerminalRecorder recorder;
+    testing::internal::CaptureStdout();
+    auto connection = makeConnection(rootKeyHost(14, u"Silent"_s, silent), recorder);
+    ASSERT_EQ(TerminalRecorder::errorOf(connection->connect(80, 24)), std::nullopt);
+    EXPECT_TRUE(recorder.waitForOutput("got-return-9"));
+    EXPECT_TRUE(recorder.waitForClose());
+    const QString log = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(log.count(u"; sending an empty Return"_s), 1) << log.toStdString() << recorder.output().toStdString();
+    EXPECT_TRUE(log.contains(u"Ottavel SSH: no output after PTY open for Silent (root@"_s));
+}
+
+TEST_F(SSHConnectionTest, AttachesTmuxToTheSanitisedSessionAndRemembersIt)
+{
+    Host host = rootKeyHost(15, u"Tmux"_s, sshd());
+    host.attachTmux = true;
+    host.tmuxSessionName = u"my session:1"_s;
+    const auto clients = [&] { return sshd().tmux({u"list-clients"_s, u"-F"_s, u"#{session_name}"_s}).value_or(QString()); };
+
+    TerminalRecorder first;
+    auto firstConnection = makeConnection(host, first);
+    ASSERT_EQ(TerminalRecorder::errorOf(firstConnection->connect(80, 24)), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clients().split(u'\n', Qt::SkipEmptyParts) == QStringList{u"mysession1"_s}; },
+                                TerminalRecorder::timeoutMs))
+        << clients().toStdString();
+    EXPECT_EQ(lastTmuxSession(host.id), u"mysession1"_s);
+
+    // The next terminal attaches to the remembered session instead of making one.
+    host.tmuxSessionName = u"other"_s;
+    TerminalRecorder second;
+    auto secondConnection = makeConnection(host, second);
+    ASSERT_EQ(TerminalRecorder::errorOf(secondConnection->connect(80, 24)), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clients().count(u"mysession1"_s) == 2; }, TerminalRecorder::timeoutMs))
+        << clients().toStdString();
+
+    // An empty override still attaches, to "main".
+    TerminalRecorder third;
+    auto thirdConnection = makeConnection(host, third, std::nullopt, QString());
+    ASSERT_EQ(TerminalRecorder::errorOf(thirdConnection->connect(80, 24)), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clients().contains(u"main"_s); }, TerminalRecorder::timeoutMs))
+        << clients().toStdString();
+    EXPECT_EQ(lastTmuxSession(host.id), u"main"_s);
+    sshd().tmux({u"kill-server"_s});
+}

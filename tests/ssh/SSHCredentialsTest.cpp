@@ -1,0 +1,127 @@
+#include "model/KeychainSecrets.h"
+#include "ssh/SSHConnectionError.h"
+#include "ssh/SSHCredentials.h"
+#include "support/HostFixtures.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScriptedUserPresence.h"
+#include "support/SshKeygen.h"
+#include "support/SSHConnectionErrorPrinting.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using Kind = SSHConnectionError::Kind;
+
+namespace {
+
+void store(const QString &value, const QUuid &hostID, KeychainSecretKind kind)
+{
+    KeychainSecrets::save(value, KeychainSecrets::account(hostID, kind), false, false);
+}
+
+std::optional<SSHConnectionError> failureOf(const Host &host)
+{
+    try {
+        SSHCredentials::authenticationMethod(host);
+    } catch (const SSHConnectionError &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+Host keyHost(uint id)
+{
+    Host host = testHost(id, u"Key host"_s);
+    host.authMethod = AuthMethod::privateKey;
+    return host;
+}
+
+class SSHCredentialsTest : public ::testing::Test
+{
+protected:
+    ScopedSecretStore secrets;
+};
+
+} // namespace
+
+TEST_F(SSHCredentialsTest, ReadsThePasswordOrTheKeyOfTheHost)
+{
+    Host passwordHost = testHost(1, u"Password host"_s);
+    EXPECT_EQ(failureOf(passwordHost), SSHConnectionError(Kind::MissingCredential));
+    store(QString(), passwordHost.id, KeychainSecretKind::password);
+    const auto method = SSHCredentials::authenticationMethod(passwordHost);
+    EXPECT_FALSE(method.usesPrivateKey()) << "an empty stored password is still a password";
+    EXPECT_EQ(method.username(), u"root"_s);
+
+    SshKeygen keygen;
+    const Host ownKey = keyHost(2);
+    EXPECT_EQ(failureOf(ownKey), SSHConnectionError(Kind::MissingCredential));
+    store(keygen.generate(u"own"_s, u"ed25519"_s), ownKey.id, KeychainSecretKind::privateKey);
+    EXPECT_TRUE(SSHCredentials::authenticationMethod(ownKey).usesPrivateKey());
+}
+
+TEST_F(SSHCredentialsTest, ReusableKeyNeverFallsBackToTheHostsOwnKey)
+{
+    SshKeygen keygen;
+    const QString privateKey = keygen.generate(u"key"_s, u"ed25519"_s);
+    Host host = keyHost(3);
+    host.keyIdentityID = testHostId(300);
+    store(privateKey, host.id, KeychainSecretKind::privateKey);
+    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::MissingCredential));
+
+    KeychainSecrets::save(privateKey, KeychainSecrets::keyAccount(*host.keyIdentityID, KeychainSecretKind::privateKey),
+                          false, false);
+    EXPECT_TRUE(SSHCredentials::authenticationMethod(host).usesPrivateKey());
+}
+
+TEST_F(SSHCredentialsTest, TellsKeyProblemsApart)
+{
+    SshKeygen keygen;
+    const QString encrypted = keygen.generate(u"encrypted"_s, u"ed25519"_s, u"secret"_s);
+    const QString encryptedEcdsa = keygen.generate(u"encrypted-ecdsa"_s, u"ecdsa"_s, u"secret"_s);
+    const QString ecdsa = keygen.generate(u"ecdsa"_s, u"ecdsa"_s, QString(), {u"-b"_s, u"384"_s});
+    const QString rsa = keygen.generate(u"rsa"_s, u"rsa"_s, u"secret"_s);
+    const QString unsupported = u"Unsupported key type: ECDSA P-384. Use an ed25519 or RSA OpenSSH key."_s;
+    const struct
+    {
+        const char *name;
+        QString key;
+        std::optional<QString> passphrase;
+        std::optional<SSHConnectionError> expected;
+    } cases[] = {
+        {"encrypted, no passphrase", encrypted, std::nullopt, SSHConnectionError(Kind::PassphraseRequired)},
+        {"encrypted, empty passphrase", encrypted, QString(), SSHConnectionError(Kind::PassphraseRequired)},
+        {"encrypted, wrong passphrase", encrypted, u"wrong"_s, SSHConnectionError(Kind::IncorrectPassphrase)},
+        {"encrypted, right passphrase", encrypted, u"secret"_s, std::nullopt},
+        {"encrypted RSA, right passphrase", rsa, u"secret"_s, std::nullopt},
+        {"encrypted ECDSA asks for the passphrase first", encryptedEcdsa, std::nullopt,
+         SSHConnectionError(Kind::PassphraseRequired)},
+        {"ECDSA", ecdsa, std::nullopt, SSHConnectionError::invalidPrivateKey(unsupported)},
+        {"not a key", u"ssh-ed25519 AAAA comment"_s, std::nullopt,
+         SSHConnectionError::invalidPrivateKey(u"The private key format is invalid or corrupted"_s)},
+    };
+    uint id = 10;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Host host = keyHost(id++);
+        store(c.key, host.id, KeychainSecretKind::privateKey);
+        if (c.passphrase)
+            store(*c.passphrase, host.id, KeychainSecretKind::passphrase);
+        EXPECT_EQ(failureOf(host), c.expected);
+    }
+    EXPECT_EQ(SSHConnectionError::invalidPrivateKey(unsupported).errorDescription(),
+              u"Could not parse the private key: "_s + unsupported);
+}
+
+TEST_F(SSHCredentialsTest, ProtectedSecretsAskForPresenceWithTheHostsName)
+{
+    ScriptedUserPresence presence(UserPresence::Answer::Cancelled);
+    Host host = testHost(20, u"Vault"_s);
+    host.requireBiometrics = true;
+    KeychainSecrets::save(u"pw"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), true, true);
+
+    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::MissingCredential));
+    presence.setAnswer(UserPresence::Answer::Confirmed);
+    EXPECT_EQ(failureOf(host), std::nullopt);
+    EXPECT_EQ(presence.reasons(), QStringList(2, u"Authenticate to connect to Vault"_s));
+}

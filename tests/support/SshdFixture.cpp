@@ -1,0 +1,217 @@
+#include "support/SshdFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int startTimeoutMs = 10000;
+constexpr int launchAttempts = 5;
+
+// A port that was free a moment ago; sshd reports a clash by exiting.
+int freeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+bool acceptsConnections(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+std::optional<QString> runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool appendLine(const QString &filePath, const QString &line)
+{
+    QFile file(filePath);
+    return file.open(QIODevice::Append) && file.write((line.trimmed() + u'\n').toUtf8()) > 0;
+}
+
+} // namespace
+
+SshdFixture::SshdFixture(QStringList extraConfig)
+    : m_extraConfig(std::move(extraConfig))
+{
+}
+
+SshdFixture::~SshdFixture()
+{
+    stop();
+    if (QFile::exists(tmuxSocket()))
+        tmux({u"kill-server"_s});
+}
+
+QString SshdFixture::path(const QString &name) const
+{
+    return m_dir.filePath(name);
+}
+
+bool SshdFixture::start()
+{
+    if (::geteuid() != 0) {
+        m_error = u"sshd needs root to log users in"_s;
+        return false;
+    }
+    if (!m_dir.isValid() || !QDir().mkpath(u"/run/sshd"_s)) {
+        m_error = u"no folder for sshd"_s;
+        return false;
+    }
+    const QString clientKey = path(u"client_ed25519"_s);
+    if (!runTool(u"ssh-keygen"_s, {u"-q"_s, u"-t"_s, u"ed25519"_s, u"-N"_s, QString(), u"-f"_s, clientKey})) {
+        m_error = u"ssh-keygen could not make the client key"_s;
+        return false;
+    }
+    QFile keyFile(clientKey);
+    QFile publicKeyFile(clientKey + u".pub"_s);
+    if (!keyFile.open(QIODevice::ReadOnly) || !publicKeyFile.open(QIODevice::ReadOnly)) {
+        m_error = u"the client key was not written"_s;
+        return false;
+    }
+    m_clientPrivateKey = QString::fromUtf8(keyFile.readAll());
+    return authorize(QString::fromUtf8(publicKeyFile.readAll())) && generateHostKey() && launch();
+}
+
+bool SshdFixture::generateHostKey()
+{
+    const QString hostKey = path(u"host_ed25519"_s);
+    QFile::remove(hostKey);
+    QFile::remove(hostKey + u".pub"_s);
+    if (!runTool(u"ssh-keygen"_s, {u"-q"_s, u"-t"_s, u"ed25519"_s, u"-N"_s, QString(), u"-f"_s, hostKey})) {
+        m_error = u"ssh-keygen could not make the host key"_s;
+        return false;
+    }
+    return true;
+}
+
+bool SshdFixture::writeConfig()
+{
+    QStringList lines{
+        u"Port %1"_s.arg(m_port),
+        u"ListenAddress 127.0.0.1"_s,
+        u"HostKey "_s + path(u"host_ed25519"_s),
+        u"PidFile "_s + path(u"sshd.pid"_s),
+        u"AuthorizedKeysFile "_s + path(u"authorized_keys"_s),
+        u"StrictModes no"_s,
+        u"UsePAM no"_s,
+        u"PermitRootLogin prohibit-password"_s,
+        u"PasswordAuthentication yes"_s,
+        u"KbdInteractiveAuthentication no"_s,
+        u"AllowTcpForwarding yes"_s,
+        u"Subsystem sftp internal-sftp"_s,
+        u"PrintMotd no"_s,
+        u"PrintLastLog no"_s,
+        u"MaxStartups 100"_s,
+        u"LogLevel VERBOSE"_s,
+        u"SetEnv TMUX_TMPDIR="_s + m_dir.path(),
+    };
+    lines += m_extraConfig;
+    QFile file(path(u"sshd_config"_s));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write((lines.join(u'\n') + u'\n').toUtf8()) > 0;
+}
+
+bool SshdFixture::launch()
+{
+    for (int attempt = 0; attempt < launchAttempts; ++attempt) {
+        // A restart keeps its port unless another process took it meanwhile.
+        if (m_port == 0 || attempt > 0)
+            m_port = freeLoopbackPort();
+        if (!writeConfig()) {
+            m_error = u"the sshd configuration could not be written"_s;
+            return false;
+        }
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process->start(u"/usr/sbin/sshd"_s,
+                         {u"-D"_s, u"-f"_s, path(u"sshd_config"_s), u"-E"_s, path(u"sshd.log"_s)});
+        QTest::qWaitFor([this] { return acceptsConnections(m_port) || m_process->state() == QProcess::NotRunning; },
+                        startTimeoutMs);
+        if (m_process->state() == QProcess::Running && acceptsConnections(m_port))
+            return true;
+        m_process->kill();
+        m_process->waitForFinished();
+    }
+    m_error = u"sshd did not start: "_s + log();
+    return false;
+}
+
+void SshdFixture::stop()
+{
+    if (!m_process)
+        return;
+    m_process->terminate();
+    if (!m_process->waitForFinished(5000)) {
+        m_process->kill();
+        m_process->waitForFinished();
+    }
+    m_process.reset();
+}
+
+bool SshdFixture::restartWithNewHostKey()
+{
+    stop();
+    return generateHostKey() && launch();
+}
+
+QString SshdFixture::hostKeyFingerprint() const
+{
+    // "256 SHA256:... root@host (ED25519)"
+    return runTool(u"ssh-keygen"_s, {u"-l"_s, u"-f"_s, path(u"host_ed25519.pub"_s)})
+        .value_or(QString())
+        .section(u' ', 1, 1);
+}
+
+bool SshdFixture::authorize(const QString &publicKeyLine)
+{
+    if (appendLine(path(u"authorized_keys"_s), publicKeyLine))
+        return true;
+    m_error = u"authorized_keys could not be written"_s;
+    return false;
+}
+
+QString SshdFixture::tmuxSocket() const
+{
+    return path(u"tmux-%1/default"_s.arg(::getuid()));
+}
+
+std::optional<QString> SshdFixture::tmux(const QStringList &arguments) const
+{
+    return runTool(u"tmux"_s, QStringList{u"-S"_s, tmuxSocket()} + arguments);
+}
+
+QString SshdFixture::log() const
+{
+    QFile file(path(u"sshd.log"_s));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+// A real OpenSSH server for integration tests: /usr/sbin/sshd on a free
+// loopback port, with a configuration, host key, authorized keys and pid
+// file of its own in a temporary folder. Key login works for root
+// (PermitRootLogin prohibit-password), password login for local accounts,
+// and TCP forwarding is on, so one fixture can serve as the jump host in
+// front of another. tmux started through it keeps its server in the
+// fixture's folder (TMUX_TMPDIR), away from any other tmux.
+//
+// Needs root (sshd must be able to switch users). Failures are reported by
+// start() and errorString(); tests skip or fail with that text.
+class SshdFixture
+{
+public:
+    // Extra sshd_config lines, appended after the fixture's own.
+    explicit SshdFixture(QStringList extraConfig = {});
+    ~SshdFixture();
+    SshdFixture(const SshdFixture &) = delete;
+    SshdFixture &operator=(const SshdFixture &) = delete;
+
+    // Makes a host key and a client key, then starts sshd and waits until it
+    // accepts connections.
+    bool start();
+    void stop();
+    // A newly generated host key: the server "was reinstalled". The port
+    // stays unless another process took it meanwhile.
+    bool restartWithNewHostKey();
+
+    QString errorString() const { return m_error; }
+    int port() const { return m_port; }
+    // The host key's fingerprint as `ssh-keygen -lf` prints it.
+    QString hostKeyFingerprint() const;
+    // An unencrypted Ed25519 private key (OpenSSH text) that root may log in with.
+    QString clientPrivateKey() const { return m_clientPrivateKey; }
+    // Lets another public key log in.
+    bool authorize(const QString &publicKeyLine);
+    // The socket of the tmux server that sessions of this sshd start.
+    QString tmuxSocket() const;
+    // Runs tmux against that server; returns its standard output, or
+    // nothing when tmux failed.
+    std::optional<QString> tmux(const QStringList &arguments) const;
+    // The server's log (sshd -E), for failure messages.
+    QString log() const;
+
+private:
+    bool generateHostKey();
+    bool writeConfig();
+    bool launch();
+    QString path(const QString &name) const;
+
+    QStringList m_extraConfig;
+    QTemporaryDir m_dir;
+    QString m_clientPrivateKey;
+    QString m_error;
+    int m_port = 0;
+    std::unique_ptr<QProcess> m_process;
+};

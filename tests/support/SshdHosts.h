@@ -1,0 +1,23 @@
+#pragma once
+
+#include "model/Host.h"
+
+#include <optional>
+#include <utility>
+
+class SshdFixture;
+
+// Saved hosts that point at a test sshd.
+
+// Root on the fixture, signing in with the fixture's client key, which is
+// stored as the host's own key item in the shared secret store.
+Host rootKeyHost(uint idNumber, const QString &name, const SshdFixture &sshd);
+// A password login as `username`, with `password` stored for the host.
+Host passwordHost(uint idNumber, const QString &name, const SshdFixture &sshd, const QString &username,
+                  const QString &password);
+// The fingerprint pinned for the saved host, or nothing.
+std::optional<QString> pinnedFingerprint(const QUuid &hostID);
+
+// The local account that scripts/test prepares for password logins (user
+// name and password), or nothing when none was prepared. Never print it.
+std::optional<std::pair<QString, QString>> testAccount();
