@@ -271,37 +271,33 @@ void TerminalAccessoryBar::tap(const QString &rawValue)
         perform(*key);
 }
 
-TerminalKeyRepeater *TerminalAccessoryBar::repeaterFor(const QString &rawValue)
+void TerminalAccessoryBar::touch(const QString &rawValue, void (TerminalKeyRepeater::*phase)())
 {
     const auto key = TerminalAccessoryKey::fromRawValue(rawValue);
     if (!key)
-        return nullptr;
-    const auto found = m_repeaters.find(key->value());
-    return found == m_repeaters.end() ? nullptr : found->second.get();
+        return;
+    if (const auto found = m_repeaters.find(key->value()); found != m_repeaters.end())
+        (found->second.get()->*phase)();
 }
 
 void TerminalAccessoryBar::press(const QString &rawValue)
 {
-    if (TerminalKeyRepeater *repeater = repeaterFor(rawValue))
-        repeater->touchDown();
+    touch(rawValue, &TerminalKeyRepeater::touchDown);
 }
 
 void TerminalAccessoryBar::enter(const QString &rawValue)
 {
-    if (TerminalKeyRepeater *repeater = repeaterFor(rawValue))
-        repeater->touchDragEnter();
+    touch(rawValue, &TerminalKeyRepeater::touchDragEnter);
 }
 
 void TerminalAccessoryBar::leave(const QString &rawValue)
 {
-    if (TerminalKeyRepeater *repeater = repeaterFor(rawValue))
-        repeater->touchDragExit();
+    touch(rawValue, &TerminalKeyRepeater::touchDragExit);
 }
 
 void TerminalAccessoryBar::release(const QString &rawValue)
 {
-    if (TerminalKeyRepeater *repeater = repeaterFor(rawValue))
-        repeater->touchUp();
+    touch(rawValue, &TerminalKeyRepeater::touchUp);
 }
 
 void TerminalAccessoryBar::requestVoice()

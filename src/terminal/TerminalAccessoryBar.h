@@ -124,7 +124,8 @@ private:
     void scrollLocalPage(int direction);
     void copySelection();
     void pasteClipboard();
-    TerminalKeyRepeater *repeaterFor(const QString &rawValue);
+    // Passes a touch phase to the repeater of a repeating key in the bar.
+    void touch(const QString &rawValue, void (TerminalKeyRepeater::*phase)());
 
     QPointer<TerminalEmulator> m_terminal;
     TerminalRepeatScheduler &m_scheduler;
