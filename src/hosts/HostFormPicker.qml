@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Ottavel
 
 // A labelled picker row over rows of {value, title}. `value` is the chosen
-// row's value; picking a row reports it through `picked`.
+// row's value; picking a row reports it through `picked`. Titles may come
+// from data (host and key names) and show as plain text.
 RowLayout {
     id: picker
 
@@ -32,5 +33,27 @@ RowLayout {
         valueRole: "value"
         currentIndex: indexOfValue(picker.value)
         onActivated: picker.picked(currentValue)
+
+        contentItem: Label {
+            leftPadding: 10
+            rightPadding: box.indicator.width + 6
+            text: box.displayText
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            color: OttavThemePaletteKey.text
+        }
+        delegate: ItemDelegate {
+            required property var modelData
+            required property int index
+            width: ListView.view ? ListView.view.width : implicitWidth
+            highlighted: box.highlightedIndex === index
+            contentItem: Label {
+                text: modelData.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: OttavThemePaletteKey.text
+            }
+        }
     }
 }

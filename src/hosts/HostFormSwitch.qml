@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Ottavel
 
 // A labelled on/off row. `checked` follows the bound value; a flip is
-// reported through `toggled`.
-RowLayout {
+// reported through `toggled`. Laid out with anchors: a wrapping label inside
+// a row layout would not give the row its wrapped height.
+Item {
     id: row
 
     property string title
@@ -14,16 +15,24 @@ RowLayout {
     signal toggled(bool checked)
 
     Layout.fillWidth: true
-    spacing: 10
+    implicitHeight: Math.max(label.implicitHeight, toggle.implicitHeight)
 
     Label {
+        id: glyph
         visible: row.symbol !== ""
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
+        width: visible ? implicitWidth + 8 : 0
         text: row.symbol
         color: OttavThemePaletteKey.secondaryText
         font.pixelSize: 15
     }
     Label {
-        Layout.fillWidth: true
+        id: label
+        anchors.left: glyph.right
+        anchors.right: toggle.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
         text: row.title
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
@@ -31,7 +40,10 @@ RowLayout {
         font.pixelSize: 15
     }
     Switch {
+        id: toggle
         objectName: "formSwitch"
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
         checked: row.checked
         onToggled: row.toggled(checked)
     }

@@ -91,16 +91,22 @@ Page {
                     Repeater {
                         model: category.modelData.keys
 
-                        RowLayout {
+                        // Anchored rather than laid out, so the row takes
+                        // the height of its wrapped help text.
+                        Item {
                             id: keyRow
 
                             required property var modelData
 
                             Layout.fillWidth: true
-                            spacing: 10
+                            implicitHeight: Math.max(texts.implicitHeight, keySwitch.implicitHeight)
 
                             ColumnLayout {
-                                Layout.fillWidth: true
+                                id: texts
+                                anchors.left: parent.left
+                                anchors.right: keySwitch.left
+                                anchors.rightMargin: 10
+                                anchors.verticalCenter: parent.verticalCenter
                                 spacing: 3
 
                                 RowLayout {
@@ -125,7 +131,10 @@ Page {
                                 }
                             }
                             Switch {
+                                id: keySwitch
                                 objectName: "keySwitch_" + keyRow.modelData.rawValue
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
                                 checked: page.profile.terminalProfileAccessoryKeys.indexOf(keyRow.modelData.rawValue) >= 0
                                 onToggled: page.profile.setAccessoryKeySelected(keyRow.modelData.rawValue, checked)
                             }

@@ -126,17 +126,19 @@ bool isDrawn(const QImage &frame, QQuickItem *item)
 TEST_F(HostScreensTest, HostListShowsTheSavedHosts)
 {
     m_env.hosts().upsert(testHost(1, u"Alpha Server"_s, u"alpha.example"_s));
-    m_env.hosts().upsert(testHost(2, u"Beta Box"_s, u"beta.example"_s, u"deploy"_s, 2200));
+    m_env.hosts().upsert(testHost(2, u"<i>Beta</i> Box"_s, u"beta.example"_s, u"deploy"_s, 2200));
     QQuickWindow *window = showHostList();
     ASSERT_NE(window, nullptr);
 
     const QImage frame = window->grabWindow();
     ASSERT_FALSE(frame.isNull());
-    for (const QString &name : {u"Alpha Server"_s, u"Beta Box"_s, u"deploy@beta.example:2200"_s}) {
+    for (const QString &name : {u"Alpha Server"_s, u"<i>Beta</i> Box"_s, u"deploy@beta.example:2200"_s}) {
         SCOPED_TRACE(name.toStdString());
         const QList<QQuickItem *> items = itemsShowing(window->contentItem(), name);
         ASSERT_EQ(items.size(), 1);
         EXPECT_TRUE(isDrawn(frame, items.first()));
+        // Names are data: shown as written, never as markup.
+        EXPECT_EQ(items.first()->property("textFormat").toInt(), Qt::PlainText);
     }
     EXPECT_TRUE(itemsShowing(window->contentItem(), u"No Hosts"_s).isEmpty());
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(u'\n').toStdString();
