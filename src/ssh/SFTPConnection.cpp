@@ -1,0 +1,158 @@
+#include "ssh/SFTPConnection.h"
+
+#include "ssh/SFTPDownload.h"
+#include "ssh/SFTPQueuedOperation.h"
+#include "ssh/SFTPReadTransfer.h"
+#include "ssh/SFTPWorker.h"
+#include "ssh/SFTPWriteTransfer.h"
+#include "ssh/SSHCancellation.h"
+
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+
+// Memory reserved up front for a file read into memory. The expected size
+// comes from the server's listing; a bogus one must not exhaust memory
+// before the first byte arrives.
+constexpr quint64 maxReservation = 64 * 1024 * 1024;
+
+} // namespace
+
+SFTPConnection::SFTPConnection(Host host, std::optional<Host> jumpHost,
+                               SSHHostKeyFirstContactHandler onFirstContactHostKey)
+    : m_cancellation(std::make_shared<SSHCancellation>())
+    , m_callbackContext(std::make_unique<QObject>())
+    , m_worker(std::make_unique<SFTPWorker>(
+          SFTPWorker::Setup{std::move(host), std::move(jumpHost), std::move(onFirstContactHostKey)}, m_cancellation))
+{
+}
+
+SFTPConnection::~SFTPConnection()
+{
+    m_worker.reset();
+}
+
+template<typename T, typename Body>
+QFuture<T> SFTPConnection::request(Body body)
+{
+    using Operation = SFTPQueuedOperation<T>;
+    auto operation = std::make_shared<Operation>(
+        [body = std::move(body)](SFTPWorker &worker, const auto &) -> std::optional<typename Operation::Value> {
+            if constexpr (std::is_void_v<T>) {
+                body(worker);
+                return std::monostate{};
+            } else {
+                return body(worker);
+            }
+        });
+    QFuture<T> future = operation->future();
+    m_worker->post(std::move(operation));
+    return future;
+}
+
+template<typename T, typename Transfer>
+QFuture<T> SFTPConnection::transfer(std::shared_ptr<Transfer> transfer, std::function<T()> result)
+{
+    using Operation = SFTPQueuedOperation<T>;
+    auto operation = std::make_shared<Operation>(
+        [transfer, result](SFTPWorker &worker, const auto &check) -> std::optional<typename Operation::Value> {
+            if (!transfer->step(worker, check))
+                return std::nullopt;
+            if constexpr (std::is_void_v<T>)
+                return std::monostate{};
+            else
+                return result();
+        });
+    QFuture<T> future = operation->future();
+    m_worker->post(std::move(operation));
+    return future;
+}
+
+SFTPConnection::ProgressHandler SFTPConnection::onCreatingThread(ProgressHandler progress) const
+{
+    if (!progress)
+        return {};
+    return [context = m_callbackContext.get(), cancellation = m_cancellation, progress](double fraction) {
+        // The context outlives the worker, which is the only caller.
+        auto delivered = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(
+            context,
+            [progress, fraction, delivered, cancellation] {
+                progress(fraction);
+                *delivered = true;
+                cancellation->notify();
+            },
+            Qt::QueuedConnection);
+        cancellation->waitUntil([&delivered] { return delivered->load(); });
+    };
+}
+
+QFuture<void> SFTPConnection::connect()
+{
+    return request<void>([](SFTPWorker &worker) { worker.connect(); });
+}
+
+QFuture<void> SFTPConnection::disconnect()
+{
+    return request<void>([](SFTPWorker &worker) { worker.disconnect(); });
+}
+
+QFuture<QString> SFTPConnection::homeDirectory()
+{
+    return request<QString>([](SFTPWorker &worker) { return worker.homeDirectory(); });
+}
+
+QFuture<QList<SFTPEntry>> SFTPConnection::listDirectory(const QString &path)
+{
+    return request<QList<SFTPEntry>>([path](SFTPWorker &worker) { return worker.listDirectory(path); });
+}
+
+QFuture<std::optional<SFTPEntry>> SFTPConnection::stat(const QString &path)
+{
+    return request<std::optional<SFTPEntry>>([path](SFTPWorker &worker) { return worker.stat(path); });
+}
+
+QFuture<QByteArray> SFTPConnection::readFile(const QString &path, std::optional<quint64> expectedSize,
+                                             ProgressHandler progress)
+{
+    auto data = std::make_shared<QByteArray>();
+    if (expectedSize)
+        data->reserve(qsizetype(std::min(*expectedSize, maxReservation)));
+    auto reader = std::make_shared<SFTPReadTransfer>(path, expectedSize, onCreatingThread(std::move(progress)),
+                                                     [data](QByteArrayView piece) { data->append(piece); });
+    return transfer<QByteArray>(std::move(reader), std::function<QByteArray()>([data] { return std::move(*data); }));
+}
+
+QFuture<void> SFTPConnection::downloadFile(const QString &remotePath, const QUrl &localFile,
+                                           std::optional<quint64> expectedSize, ProgressHandler progress)
+{
+    if (!localFile.isLocalFile())
+        return QtFuture::makeExceptionalFuture<void>(
+            std::make_exception_ptr(std::invalid_argument("The download target is not a local file.")));
+    return transfer<void>(std::make_shared<SFTPDownload>(remotePath, localFile.toLocalFile(), expectedSize,
+                                                         onCreatingThread(std::move(progress))),
+                          {});
+}
+
+QFuture<void> SFTPConnection::writeFile(const QByteArray &data, const QString &path, bool exclusive,
+                                        ProgressHandler progress)
+{
+    return transfer<void>(
+        std::make_shared<SFTPWriteTransfer>(data, path, exclusive, onCreatingThread(std::move(progress))), {});
+}
+
+QFuture<void> SFTPConnection::createDirectory(const QString &path)
+{
+    return request<void>([path](SFTPWorker &worker) { worker.createDirectory(path); });
+}
+
+QFuture<void> SFTPConnection::remove(const SFTPEntry &entry)
+{
+    return request<void>([entry](SFTPWorker &worker) { worker.remove(entry); });
+}
+
+QFuture<void> SFTPConnection::rename(const QString &from, const QString &to)
+{
+    return request<void>([from, to](SFTPWorker &worker) { worker.rename(from, to); });
+}

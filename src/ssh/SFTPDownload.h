@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ssh/SFTPReadTransfer.h"
+
+#include <QSaveFile>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SFTPWorker;
+
+// Downloads a remote file into a local file, piece by piece, never holding
+// the whole file in memory. The pieces go to a temporary file beside the
+// target, which replaces the target only once the whole file has arrived: a
+// download that fails or is cancelled leaves no partial file, and an older
+// file at the target stays as it was.
+class SFTPDownload
+{
+public:
+    SFTPDownload(QString remotePath, QString localPath, std::optional<quint64> expectedSize,
+                 SFTPReadTransfer::Progress progress);
+    ~SFTPDownload();
+
+    // Like SFTPReadTransfer::step; the first step also creates the local
+    // folder (with any missing parents) and the temporary file. Local
+    // failures are thrown as std::runtime_error with the system's text.
+    bool step(SFTPWorker &worker, const std::function<void()> &checkCancelled);
+
+private:
+    void openLocalFile();
+
+    QString m_localPath;
+    std::unique_ptr<QSaveFile> m_localFile;
+    SFTPReadTransfer m_transfer;
+};

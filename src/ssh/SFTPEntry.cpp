@@ -1,0 +1,51 @@
+#include "ssh/SFTPEntry.h"
+
+#include "model/OptionalHash.h"
+#include "model/TextFolding.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr quint32 typeMask = 0xF000;
+constexpr quint32 directoryType = 0x4000;
+constexpr quint32 symlinkType = 0xA000;
+
+QStringView trimmedOfSpacesAndTabs(const QString &text)
+{
+    QStringView view(text);
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (!view.isEmpty() && isBlank(view.front()))
+        view = view.sliced(1);
+    while (!view.isEmpty() && isBlank(view.back()))
+        view.chop(1);
+    return view;
+}
+
+} // namespace
+
+SFTPEntry::Kind SFTPEntry::kindOf(std::optional<quint32> permissions, const QString &longName)
+{
+    const quint32 type = permissions.value_or(0) & typeMask;
+    if (type != 0)
+        return {type == directoryType, type == symlinkType};
+    const QStringView line = trimmedOfSpacesAndTabs(longName);
+    return {line.startsWith(u'd'), line.startsWith(u'l')};
+}
+
+void SFTPEntry::sortForDisplay(QList<SFTPEntry> &entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const SFTPEntry &a, const SFTPEntry &b) {
+        if (a.isDirectory != b.isDirectory)
+            return a.isDirectory;
+        return TextFolding::compareLocalizedCaseInsensitive(a.name, b.name) < 0;
+    });
+}
+
+size_t qHash(const SFTPEntry &entry, size_t seed)
+{
+    seed = qHashMulti(seed, entry.name, entry.path, entry.isDirectory, entry.isSymlink);
+    seed = qHashOptional(entry.size, seed);
+    seed = qHashOptional(entry.permissions, seed);
+    return qHashOptional(entry.modificationDate, seed);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One entry of a remote file system as the SFTP server described it. Its
+// identity is `path`; equality and hashing cover every field.
+struct SFTPEntry
+{
+    // The entry's own name, without any folder part.
+    QString name;
+    // The full remote path.
+    QString path;
+    bool isDirectory = false;
+    bool isSymlink = false;
+    // In bytes, as the server reported it; absent when it sent none.
+    std::optional<quint64> size;
+    // The POSIX mode including the file-type bits; absent when not sent.
+    std::optional<quint32> permissions;
+    std::optional<QDateTime> modificationDate;
+
+    bool operator==(const SFTPEntry &) const = default;
+
+    struct Kind
+    {
+        bool isDirectory = false;
+        bool isSymlink = false;
+    };
+    // Folder or link from the mode's type bits; when those are absent or
+    // zero, from the first letter of the listing's long line ("d" or "l",
+    // case-sensitive, after spaces and tabs). A stat has no long line.
+    static Kind kindOf(std::optional<quint32> permissions, const QString &longName = {});
+
+    // Folders first, then by name with the locale-aware case-insensitive
+    // comparison; equal entries keep their order.
+    static void sortForDisplay(QList<SFTPEntry> &entries);
+};
+
+size_t qHash(const SFTPEntry &entry, size_t seed = 0);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// A request that the SFTP server refused with a status reply (no such file,
+// permission denied, failure, ...), or that the SFTP layer could not carry
+// out while the connection itself was still up. The text is the SSH
+// library's, which quotes the server's status message.
+class SFTPError : public std::runtime_error
+{
+public:
+    // Status codes of SFTP version 3 that callers tell apart.
+    static constexpr int noSuchFile = 2;
+    static constexpr int permissionDenied = 3;
+    static constexpr int failure = 4;
+
+    SFTPError(int statusCode, const std::string &text);
+
+    // The SFTP status code, 0 when the failure carried none.
+    int statusCode() const { return m_statusCode; }
+
+private:
+    int m_statusCode;
+};

@@ -1,0 +1,190 @@
+#include "ssh/SFTPSession.h"
+
+#include "ssh/NetworkError.h"
+#include "ssh/SFTPError.h"
+#include "ssh/SSHClient.h"
+#include "ssh/SSHConnectionError.h"
+#include "ssh/SSHJumpClient.h"
+
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <memory>
+
+namespace {
+
+// The server applies its own umask to these, as it does for its own defaults.
+constexpr mode_t folderMode = 0777;
+
+using AttributesPointer = std::unique_ptr<sftp_attributes_struct, void (*)(sftp_attributes)>;
+
+QString text(const char *utf8)
+{
+    return utf8 ? QString::fromUtf8(utf8) : QString();
+}
+
+QByteArray pathBytes(const QString &path)
+{
+    return path.toUtf8();
+}
+
+SFTPEntry entryFrom(const sftp_attributes_struct &attributes, const QString &longName)
+{
+    SFTPEntry entry;
+    if (attributes.flags & SSH_FILEXFER_ATTR_SIZE)
+        entry.size = attributes.size;
+    if (attributes.flags & SSH_FILEXFER_ATTR_PERMISSIONS)
+        entry.permissions = attributes.permissions;
+    if (attributes.flags & SSH_FILEXFER_ATTR_ACMODTIME)
+        entry.modificationDate = QDateTime::fromSecsSinceEpoch(qint64(attributes.mtime), Qt::UTC);
+    const auto kind = SFTPEntry::kindOf(entry.permissions, longName);
+    entry.isDirectory = kind.isDirectory;
+    entry.isSymlink = kind.isSymlink;
+    return entry;
+}
+
+void closeClients(SSHClientConnector::Clients &clients)
+{
+    if (clients.client)
+        clients.client->close();
+    if (clients.jumpClient)
+        clients.jumpClient->close();
+}
+
+} // namespace
+
+std::shared_ptr<SFTPSession> SFTPSession::open(const Host &host, const std::optional<Host> &jumpHost,
+                                               const SSHHostKeyFirstContactHandler &onFirstContactHostKey,
+                                               const std::shared_ptr<SSHCancellation> &cancellation)
+{
+    auto clients = SSHClientConnector::connect(host, jumpHost, onFirstContactHostKey, cancellation);
+    const ssh_session session = clients.client->session();
+    sftp_session sftp = sftp_new(session);
+    if (!sftp || sftp_init(sftp) != SSH_OK) {
+        const QString reason = text(ssh_get_error(session));
+        const bool connected = ssh_is_connected(session);
+        if (sftp)
+            sftp_free(sftp);
+        closeClients(clients);
+        if (!connected)
+            throw SSHConnectionError::from(std::make_exception_ptr(
+                NetworkError(NetworkError::Kind::InputOutput, reason, ENOTCONN)));
+        throw SSHConnectionError::underlying(reason);
+    }
+    return std::shared_ptr<SFTPSession>(new SFTPSession(std::move(clients), sftp));
+}
+
+SFTPSession::SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp)
+    : m_clients(std::move(clients))
+    , m_sftp(sftp)
+{
+}
+
+SFTPSession::~SFTPSession()
+{
+    sftp_free(m_sftp);
+    closeClients(m_clients);
+}
+
+bool SFTPSession::isAlive()
+{
+    if (isLost())
+        return false;
+    // Takes in whatever arrived while idle (a close, a disconnect) without
+    // waiting; no reply can be pending between requests.
+    return ssh_channel_poll(m_sftp->channel, 0) != SSH_ERROR && !isLost() && !ssh_channel_is_eof(m_sftp->channel);
+}
+
+void SFTPSession::beginRequest()
+{
+    // libssh sets the status only when a status reply arrives and never
+    // clears it.
+    m_sftp->errnum = SSH_FX_OK;
+}
+
+bool SFTPSession::isLost() const
+{
+    const int status = sftp_get_error(m_sftp);
+    return !ssh_is_connected(m_clients.client->session()) || !ssh_channel_is_open(m_sftp->channel)
+        || status == SSH_FX_NO_CONNECTION || status == SSH_FX_CONNECTION_LOST;
+}
+
+void SFTPSession::fail() const
+{
+    const std::string reason = ssh_get_error(m_clients.client->session());
+    if (isLost())
+        throw NetworkError(NetworkError::Kind::InputOutput, QString::fromStdString(reason), ENOTCONN);
+    throw SFTPError(sftp_get_error(m_sftp), reason);
+}
+
+QString SFTPSession::realPath(const QString &path)
+{
+    beginRequest();
+    char *resolved = sftp_canonicalize_path(m_sftp, pathBytes(path).constData());
+    if (!resolved)
+        fail();
+    const auto release = qScopeGuard([resolved] { ssh_string_free_char(resolved); });
+    return QString::fromUtf8(resolved);
+}
+
+QList<SFTPEntry> SFTPSession::listNames(const QString &folder)
+{
+    beginRequest();
+    sftp_dir dir = sftp_opendir(m_sftp, pathBytes(folder).constData());
+    if (!dir)
+        fail();
+    // A failed close of a folder that was read to its end changes nothing.
+    const auto close = qScopeGuard([dir] { sftp_closedir(dir); });
+    QList<SFTPEntry> names;
+    for (;;) {
+        beginRequest();
+        AttributesPointer attributes(sftp_readdir(m_sftp, dir), &sftp_attributes_free);
+        if (!attributes)
+            break;
+        SFTPEntry entry = entryFrom(*attributes, text(attributes->longname));
+        entry.name = text(attributes->name);
+        names.append(std::move(entry));
+    }
+    if (!sftp_dir_eof(dir))
+        fail();
+    return names;
+}
+
+std::optional<SFTPEntry> SFTPSession::stat(const QString &path)
+{
+    beginRequest();
+    AttributesPointer attributes(sftp_stat(m_sftp, pathBytes(path).constData()), &sftp_attributes_free);
+    if (attributes)
+        return entryFrom(*attributes, {});
+    if (!isLost() && sftp_get_error(m_sftp) == SFTPError::noSuchFile)
+        return std::nullopt;
+    fail();
+}
+
+void SFTPSession::makeDirectory(const QString &path)
+{
+    beginRequest();
+    if (sftp_mkdir(m_sftp, pathBytes(path).constData(), folderMode) != SSH_OK)
+        fail();
+}
+
+void SFTPSession::removeFile(const QString &path)
+{
+    beginRequest();
+    if (sftp_unlink(m_sftp, pathBytes(path).constData()) != SSH_OK)
+        fail();
+}
+
+void SFTPSession::removeDirectory(const QString &path)
+{
+    beginRequest();
+    if (sftp_rmdir(m_sftp, pathBytes(path).constData()) != SSH_OK)
+        fail();
+}
+
+void SFTPSession::rename(const QString &from, const QString &to)
+{
+    beginRequest();
+    if (sftp_rename(m_sftp, pathBytes(from).constData(), pathBytes(to).constData()) != SSH_OK)
+        fail();
+}

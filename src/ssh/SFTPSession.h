@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/Host.h"
+#include "ssh/SFTPEntry.h"
+#include "ssh/SSHClientConnector.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include <libssh/sftp.h>
+
+class SSHCancellation;
+
+// An SSH client with the SFTP subsystem running on it: the remote requests
+// of the SFTP connection, each sent alone and awaited. Used and destroyed on
+// the connection's worker thread only; open files (SFTPRemoteFile) keep it
+// alive until they are closed.
+//
+// Every request throws SFTPError when the server refuses it, and a
+// NetworkError (ENOTCONN) when the connection or the SFTP channel is gone.
+class SFTPSession
+{
+public:
+    // Connects through SSHClientConnector and starts the SFTP subsystem.
+    // Throws the mapped SSHConnectionError; nothing stays open on failure.
+    static std::shared_ptr<SFTPSession> open(const Host &host, const std::optional<Host> &jumpHost,
+                                             const SSHHostKeyFirstContactHandler &onFirstContactHostKey,
+                                             const std::shared_ptr<SSHCancellation> &cancellation);
+
+    // Closes the SFTP session, then the host's client, then the jump client.
+    ~SFTPSession();
+    SFTPSession(const SFTPSession &) = delete;
+    SFTPSession &operator=(const SFTPSession &) = delete;
+
+    // False once the connection is known to be gone; reads what the server
+    // sent meanwhile without waiting, so a server that went away while idle
+    // is noticed before the next request.
+    bool isAlive();
+
+    // The server's canonical absolute form of the path.
+    QString realPath(const QString &path);
+    // Every name of the folder in the order received, "." and ".." included.
+    // Each entry has its name, its kind (with the long name) and its
+    // attributes; the path is left to the caller.
+    QList<SFTPEntry> listNames(const QString &folder);
+    // The attributes of the path (links followed) as an entry without name
+    // or path; nothing when the server answers "no such file".
+    std::optional<SFTPEntry> stat(const QString &path);
+    void makeDirectory(const QString &path);
+    void removeFile(const QString &path);
+    void removeDirectory(const QString &path);
+    void rename(const QString &from, const QString &to);
+
+    // For SFTPRemoteFile.
+    sftp_session handle() const { return m_sftp; }
+    // Clears the last status so that a failure is never blamed on an
+    // earlier request's status. Call before each request.
+    void beginRequest();
+    // Throws what the last failed request amounts to (see above).
+    [[noreturn]] void fail() const;
+
+private:
+    SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp);
+    bool isLost() const;
+
+    SSHClientConnector::Clients m_clients;
+    sftp_session m_sftp;
+};

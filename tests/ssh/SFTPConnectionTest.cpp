@@ -1,0 +1,418 @@
+#include "model/KeychainSecrets.h"
+#include "ssh/SFTPConnection.h"
+#include "ssh/SFTPError.h"
+#include "ssh/SSHConnectionError.h"
+#include "support/FutureOutcome.h"
+#include "support/HostKeyQuestions.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/SshdFixture.h"
+#include "support/SshdHosts.h"
+#include "support/SshdSessions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeLocalFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The fractions reported for a transfer of `total` bytes in 65,536-byte
+// pieces with a known size: after each piece, then 1.0 at the end.
+QList<double> expectedProgress(qsizetype total)
+{
+    QList<double> fractions;
+    for (qsizetype offset = 0; offset < total;) {
+        offset = std::min<qsizetype>(offset + 65536, total);
+        fractions.append(std::min(double(offset) / double(total), 1.0));
+    }
+    fractions.append(1.0);
+    return fractions;
+}
+
+// Records the progress calls of one transfer and checks they come on the
+// main thread.
+struct ProgressLog
+{
+    QList<double> fractions;
+    bool allOnMainThread = true;
+
+    SFTPConnection::ProgressHandler handler()
+    {
+        return [this](double fraction) {
+            fractions.append(fraction);
+            allOnMainThread = allOnMainThread && QThread::currentThread() == qApp->thread();
+        };
+    }
+};
+
+class SFTPConnectionTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sshd = new SshdFixture;
+        started = sshd->start();
+    }
+
+    static void TearDownTestSuite() { delete sshd; }
+
+    void SetUp() override
+    {
+        if (!started)
+            GTEST_SKIP() << "no sshd: " << sshd->errorString().toStdString();
+        ASSERT_TRUE(folder.isValid());
+        host = rootKeyHost(1, u"Files"_s, *sshd);
+        connection = makeConnection(host);
+    }
+
+    std::unique_ptr<SFTPConnection> makeConnection(const Host &target, const std::optional<Host> &jump = {})
+    {
+        return std::make_unique<SFTPConnection>(target, jump, questions.handler());
+    }
+
+    // The folder is on this machine and the sshd serves it as root, so a
+    // remote path is also a local one.
+    QString path(const QString &name) const { return folder.filePath(name); }
+
+    static inline SshdFixture *sshd = nullptr;
+    static inline bool started = false;
+
+    ScopedSecretStore secrets;
+    ScopedUserDefaults defaults;
+    HostKeyQuestions questions;
+    QTemporaryDir folder;
+    Host host;
+    std::unique_ptr<SFTPConnection> connection;
+};
+
+QStringList namesOf(const QList<SFTPEntry> &entries)
+{
+    QStringList names;
+    for (const SFTPEntry &entry : entries)
+        names.append(entry.name);
+    return names;
+}
+
+} // namespace
+
+TEST_F(SFTPConnectionTest, ListsFoldersFirstThenNamesIgnoringCaseWithCanonicalPaths)
+{
+    for (const QString &name : {u"cherry"_s, u"apple"_s, u"Banana"_s})
+        ASSERT_TRUE(writeLocalFile(path(name), name.toUtf8()));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"zeta"_s));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"Alpha"_s));
+    ASSERT_TRUE(QFile::link(path(u"apple"_s), path(u"link"_s)));
+
+    // A trailing slash and a "." step: the server's canonical form is used.
+    const auto listing = awaitFuture(connection->listDirectory(folder.path() + u"/./"_s));
+    ASSERT_TRUE(listing.succeeded()) << listing.errorText().toStdString();
+    const QList<SFTPEntry> &entries = *listing.value;
+    EXPECT_EQ(namesOf(entries), QStringList({u"Alpha"_s, u"zeta"_s, u"apple"_s, u"Banana"_s, u"cherry"_s, u"link"_s}));
+
+    const QString canonical = QFileInfo(folder.path()).canonicalFilePath();
+    for (const SFTPEntry &entry : entries)
+        EXPECT_EQ(entry.path, canonical + u'/' + entry.name);
+    EXPECT_TRUE(entries[0].isDirectory);
+    EXPECT_FALSE(entries[2].isDirectory);
+    EXPECT_TRUE(entries[5].isSymlink) << "a listing reports the link itself";
+
+    const SFTPEntry &apple = entries[2];
+    const QFileInfo local(path(u"apple"_s));
+    EXPECT_EQ(apple.size, quint64(5));
+    ASSERT_TRUE(apple.permissions.has_value());
+    EXPECT_EQ(*apple.permissions & 0xF000, 0x8000u);
+    ASSERT_TRUE(apple.modificationDate.has_value());
+    EXPECT_EQ(apple.modificationDate->toSecsSinceEpoch(), local.lastModified().toSecsSinceEpoch());
+}
+
+TEST_F(SFTPConnectionTest, ListingTheRootBuildsPathsWithOneSlash)
+{
+    const auto listing = awaitFuture(connection->listDirectory(u"/"_s));
+    ASSERT_TRUE(listing.succeeded()) << listing.errorText().toStdString();
+    ASSERT_FALSE(listing.value->isEmpty());
+    for (const SFTPEntry &entry : *listing.value) {
+        EXPECT_EQ(entry.path, u'/' + entry.name);
+        EXPECT_NE(entry.name, u"."_s);
+        EXPECT_NE(entry.name, u".."_s);
+    }
+}
+
+TEST_F(SFTPConnectionTest, StatFollowsLinksAndGivesNothingForAMissingPath)
+{
+    ASSERT_TRUE(writeLocalFile(path(u"target"_s), "abc"));
+    ASSERT_TRUE(QFile::link(path(u"target"_s), path(u"link"_s)));
+
+    const auto missing = awaitFuture(connection->stat(path(u"missing"_s)));
+    ASSERT_TRUE(missing.succeeded()) << missing.errorText().toStdString();
+    EXPECT_EQ(*missing.value, std::nullopt);
+
+    const auto root = awaitFuture(connection->stat(u"/"_s));
+    ASSERT_TRUE(root.succeeded() && root.value->has_value());
+    EXPECT_EQ((*root.value)->name, u"/"_s);
+    EXPECT_EQ((*root.value)->path, u"/"_s);
+    EXPECT_TRUE((*root.value)->isDirectory);
+
+    const auto link = awaitFuture(connection->stat(path(u"link"_s)));
+    ASSERT_TRUE(link.succeeded() && link.value->has_value());
+    EXPECT_EQ((*link.value)->name, u"link"_s);
+    EXPECT_EQ((*link.value)->path, path(u"link"_s));
+    EXPECT_FALSE((*link.value)->isSymlink);
+    EXPECT_EQ((*link.value)->size, quint64(3));
+
+    const auto folderWithSlash = awaitFuture(connection->stat(folder.path() + u'/'));
+    ASSERT_TRUE(folderWithSlash.succeeded() && folderWithSlash.value->has_value());
+    EXPECT_EQ((*folderWithSlash.value)->name, QFileInfo(folder.path()).fileName());
+}
+
+TEST_F(SFTPConnectionTest, TransfersAreByteExactAroundThePieceSize)
+{
+    for (const qsizetype size : {0, 65535, 65536, 65537, 3 * 1024 * 1024 + 17}) {
+        SCOPED_TRACE(size);
+        const QByteArray data = randomBytes(size, quint32(size) + 1);
+        const QString remote = path(u"data-%1"_s.arg(size));
+
+        ProgressLog writeProgress;
+        const auto written = awaitFuture(connection->writeFile(data, remote, false, writeProgress.handler()));
+        ASSERT_TRUE(written.succeeded()) << written.errorText().toStdString();
+        EXPECT_EQ(fileContents(remote), data);
+        EXPECT_EQ(writeProgress.fractions, expectedProgress(size));
+        EXPECT_TRUE(writeProgress.allOnMainThread);
+
+        ProgressLog readProgress;
+        const auto read = awaitFuture(connection->readFile(remote, quint64(size), readProgress.handler()));
+        ASSERT_TRUE(read.succeeded()) << read.errorText().toStdString();
+        EXPECT_EQ(*read.value, data);
+        EXPECT_EQ(readProgress.fractions, size > 0 ? expectedProgress(size) : QList<double>{1.0});
+
+        ProgressLog downloadProgress;
+        const QString local = path(u"downloads/nested/copy-%1"_s.arg(size));
+        const auto downloaded = awaitFuture(connection->downloadFile(remote, QUrl::fromLocalFile(local), quint64(size),
+                                                                     downloadProgress.handler()));
+        ASSERT_TRUE(downloaded.succeeded()) << downloaded.errorText().toStdString();
+        EXPECT_EQ(fileContents(local), data);
+        EXPECT_EQ(downloadProgress.fractions, readProgress.fractions);
+        EXPECT_TRUE(downloadProgress.allOnMainThread);
+    }
+}
+
+TEST_F(SFTPConnectionTest, ProgressWithoutAKnownSizeOnlyReportsTheEnd)
+{
+    const QByteArray data = randomBytes(200000, 7);
+    ASSERT_TRUE(writeLocalFile(path(u"file"_s), data));
+    for (const std::optional<quint64> expected : {std::optional<quint64>(), std::optional<quint64>(0)}) {
+        ProgressLog progress;
+        const auto read = awaitFuture(connection->readFile(path(u"file"_s), expected, progress.handler()));
+        ASSERT_TRUE(read.succeeded());
+        EXPECT_EQ(*read.value, data);
+        EXPECT_EQ(progress.fractions, QList<double>{1.0});
+    }
+
+    // A file longer than expected is still read whole; progress stays at 1.0.
+    ProgressLog progress;
+    const auto read = awaitFuture(connection->readFile(path(u"file"_s), 65536, progress.handler()));
+    ASSERT_TRUE(read.succeeded());
+    EXPECT_EQ(*read.value, data);
+    EXPECT_EQ(progress.fractions, QList<double>({1.0, 1.0, 1.0, 1.0, 1.0}));
+}
+
+TEST_F(SFTPConnectionTest, WritingReplacesOrRefusesAnExistingFile)
+{
+    const QString remote = path(u"existing"_s);
+    ASSERT_TRUE(writeLocalFile(remote, "a longer original text"));
+
+    const auto exclusive = awaitFuture(connection->writeFile("new", remote, true));
+    ASSERT_TRUE(exclusive.errorAs<SFTPError>().has_value()) << exclusive.errorText().toStdString();
+    EXPECT_EQ(fileContents(remote), "a longer original text");
+
+    EXPECT_TRUE(awaitFuture(connection->writeFile("short", remote, false)).succeeded());
+    EXPECT_EQ(fileContents(remote), "short");
+
+    EXPECT_TRUE(awaitFuture(connection->writeFile("fresh", path(u"fresh"_s), true)).succeeded());
+    EXPECT_EQ(fileContents(path(u"fresh"_s)), "fresh");
+
+    ProgressLog progress;
+    EXPECT_TRUE(awaitFuture(connection->writeFile({}, remote, false, progress.handler())).succeeded());
+    EXPECT_EQ(fileContents(remote), "");
+    EXPECT_EQ(progress.fractions, QList<double>{1.0});
+}
+
+TEST_F(SFTPConnectionTest, FoldersAreMadeRenamedAndRemoved)
+{
+    const QString made = path(u"made"_s);
+    EXPECT_TRUE(awaitFuture(connection->createDirectory(made)).succeeded());
+    EXPECT_TRUE(QFileInfo(made).isDir());
+    EXPECT_TRUE(awaitFuture(connection->createDirectory(made)).errorAs<SFTPError>().has_value());
+
+    ASSERT_TRUE(writeLocalFile(made + u"/inner"_s, "x"));
+    SFTPEntry folderEntry{u"made"_s, made, true, false, {}, {}, {}};
+    const auto refused = awaitFuture(connection->remove(folderEntry));
+    EXPECT_TRUE(refused.errorAs<SFTPError>().has_value()) << "removal is not recursive";
+    EXPECT_TRUE(QFileInfo::exists(made + u"/inner"_s));
+
+    EXPECT_TRUE(awaitFuture(connection->rename(made + u"/inner"_s, path(u"moved"_s))).succeeded());
+    EXPECT_EQ(fileContents(path(u"moved"_s)), "x");
+    EXPECT_TRUE(awaitFuture(connection->remove(SFTPEntry{u"moved"_s, path(u"moved"_s), false, false, {}, {}, {}}))
+                    .succeeded());
+    EXPECT_TRUE(awaitFuture(connection->remove(folderEntry)).succeeded());
+    EXPECT_FALSE(QFileInfo::exists(made));
+    EXPECT_FALSE(QFileInfo::exists(path(u"moved"_s)));
+}
+
+TEST_F(SFTPConnectionTest, ServerRefusalsArriveUnmapped)
+{
+    const auto read = awaitFuture(connection->readFile(path(u"missing"_s)));
+    const auto error = read.errorAs<SFTPError>();
+    ASSERT_TRUE(error.has_value()) << read.errorText().toStdString();
+    EXPECT_EQ(error->statusCode(), SFTPError::noSuchFile);
+    EXPECT_FALSE(read.errorAs<SSHConnectionError>().has_value());
+
+    // The connection is still good afterwards.
+    EXPECT_TRUE(awaitFuture(connection->listDirectory(folder.path())).succeeded());
+}
+
+TEST_F(SFTPConnectionTest, FailedOrCancelledDownloadLeavesNoFile)
+{
+    ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(4 * 1024 * 1024, 3)));
+    QDir downloads(path(u"downloads"_s));
+    const QString kept = downloads.filePath(u"kept"_s);
+
+    const auto missing = awaitFuture(connection->downloadFile(path(u"missing"_s), QUrl::fromLocalFile(downloads.filePath(u"new"_s))));
+    EXPECT_TRUE(missing.errorAs<SFTPError>().has_value()) << missing.errorText().toStdString();
+    EXPECT_TRUE(downloads.isEmpty());
+
+    // An older file at the target is kept when the download fails.
+    ASSERT_TRUE(writeLocalFile(kept, "older"));
+    EXPECT_TRUE(awaitFuture(connection->downloadFile(path(u"missing"_s), QUrl::fromLocalFile(kept))).error);
+    EXPECT_EQ(fileContents(kept), "older");
+
+    QFuture<void> download;
+    download = connection->downloadFile(path(u"big"_s), QUrl::fromLocalFile(downloads.filePath(u"cancelled"_s)),
+                                        4 * 1024 * 1024, [&download](double) { download.cancel(); });
+    const auto cancelled = awaitFuture(download);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(downloads.entryList(QDir::Files | QDir::Hidden), QStringList{u"kept"_s});
+}
+
+TEST_F(SFTPConnectionTest, RequestsRunBetweenThePiecesOfALongTransfer)
+{
+    ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(2 * 1024 * 1024, 5)));
+    QFuture<QList<SFTPEntry>> listing;
+    QList<bool> listingDoneAtPiece;
+    const auto read = connection->readFile(path(u"big"_s), 2 * 1024 * 1024,
+                                           [&](double) { listingDoneAtPiece.append(listing.isFinished()); });
+    listing = connection->listDirectory(folder.path());
+    ASSERT_TRUE(awaitFuture(read).succeeded());
+    ASSERT_GT(listingDoneAtPiece.size(), 2);
+    EXPECT_TRUE(listingDoneAtPiece[1]) << "the listing ran after the first piece";
+    EXPECT_TRUE(awaitFuture(listing).succeeded());
+}
+
+TEST_F(SFTPConnectionTest, FailedHomeFolderLookupIsAnErrorAndIsNotRemembered)
+{
+    Host withoutKey = host;
+    withoutKey.id = QUuid::createUuid();
+    auto lacking = makeConnection(withoutKey);
+    const auto failed = awaitFuture(lacking->homeDirectory());
+    const auto error = failed.errorAs<SSHConnectionError>();
+    ASSERT_TRUE(error.has_value()) << "not answered with \"/\"";
+    EXPECT_EQ(error->kind(), SSHConnectionError::Kind::MissingCredential);
+
+    // Once the key is there, the next call connects and asks the server.
+    KeychainSecrets::save(sshd->clientPrivateKey(),
+                          KeychainSecrets::account(withoutKey.id, KeychainSecretKind::privateKey), false, false);
+    const auto home = awaitFuture(lacking->homeDirectory());
+    ASSERT_TRUE(home.succeeded()) << home.errorText().toStdString();
+    EXPECT_EQ(*home.value, QDir::homePath());
+}
+
+TEST_F(SFTPConnectionTest, KilledSessionIsReplacedOnNextUse)
+{
+    ASSERT_TRUE(awaitFuture(connection->listDirectory(folder.path())).succeeded());
+    ASSERT_GT(SshdSessions::killAll(sshd->port()), 0);
+    // Found dead before the request is sent: the next request reconnects.
+    const auto afterIdleDrop = awaitFuture(connection->listDirectory(folder.path()));
+    EXPECT_TRUE(afterIdleDrop.succeeded()) << afterIdleDrop.errorText().toStdString();
+
+    // Dropped during a transfer: that transfer fails as a lost connection...
+    ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(2 * 1024 * 1024, 9)));
+    bool killed = false;
+    const auto interrupted = awaitFuture(connection->readFile(path(u"big"_s), 2 * 1024 * 1024, [&](double) {
+        if (!std::exchange(killed, true))
+            SshdSessions::killAll(sshd->port());
+    }));
+    const auto lost = interrupted.errorAs<SSHConnectionError>();
+    ASSERT_TRUE(lost.has_value()) << interrupted.errorText().toStdString();
+    EXPECT_TRUE(lost->isConnectionLost());
+    // ...and the next request connects afresh.
+    const auto reread = awaitFuture(connection->readFile(path(u"big"_s)));
+    ASSERT_TRUE(reread.succeeded()) << reread.errorText().toStdString();
+    EXPECT_EQ(*reread.value, fileContents(path(u"big"_s)));
+}
+
+TEST_F(SFTPConnectionTest, WorksThroughAJumpHostAndReconnectsBoth)
+{
+    Host jump = rootKeyHost(3, u"Jump"_s, *sshd);
+    Host target = rootKeyHost(4, u"Target"_s, *sshd);
+    target.jumpHostID = jump.id;
+    auto viaJump = makeConnection(target, jump);
+    ASSERT_TRUE(writeLocalFile(path(u"file"_s), "through the jump host"));
+    const auto before = awaitFuture(viaJump->readFile(path(u"file"_s)));
+    ASSERT_TRUE(before.succeeded()) << before.errorText().toStdString();
+    EXPECT_EQ(*before.value, "through the jump host");
+
+    ASSERT_GT(SshdSessions::killAll(sshd->port()), 0);
+    // The jump client notices the drop on a thread of its own, so the first
+    // request may still meet the dead session; it then fails as lost.
+    const auto first = awaitFuture(viaJump->readFile(path(u"file"_s)));
+    if (!first.succeeded()) {
+        const auto lost = first.errorAs<SSHConnectionError>();
+        ASSERT_TRUE(lost && lost->isConnectionLost()) << first.errorText().toStdString();
+    }
+    const auto again = awaitFuture(viaJump->readFile(path(u"file"_s)));
+    ASSERT_TRUE(again.succeeded()) << again.errorText().toStdString();
+    EXPECT_EQ(*again.value, "through the jump host");
+}
+
+TEST_F(SFTPConnectionTest, ConnectFailuresAreMapped)
+{
+    Host closed = host;
+    closed.port = 1;
+    auto refused = makeConnection(closed);
+    const auto listing = awaitFuture(refused->listDirectory(u"/"_s));
+    const auto error = listing.errorAs<SSHConnectionError>();
+    ASSERT_TRUE(error.has_value()) << listing.errorText().toStdString();
+    EXPECT_EQ(error->kind(), SSHConnectionError::Kind::ConnectionRefused);
+    EXPECT_TRUE(awaitFuture(refused->disconnect()).succeeded()) << "disconnect never fails";
+}

@@ -1,0 +1,102 @@
+#include "ssh/SFTPEntry.h"
+#include "ssh/SFTPLocalFileName.h"
+#include "ssh/SFTPWorker.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+TEST(SFTPEntry, KindComesFromTheTypeBitsOrElseTheLongName)
+{
+    struct Case
+    {
+        std::optional<quint32> permissions;
+        QString longName;
+        bool isDirectory;
+        bool isSymlink;
+    };
+    const Case cases[] = {
+        {0040755, u"-rw-r--r-- looks like a file"_s, true, false},
+        {0120777, u"drwxr-xr-x looks like a folder"_s, false, true},
+        {0100644, u"drwxr-xr-x"_s, false, false},
+        {0060644, {}, false, false},
+        {std::nullopt, u"  \tdrwxr-xr-x 2 root root"_s, true, false},
+        {0000644, u"lrwxrwxrwx 1 root root"_s, false, true},
+        {std::nullopt, u"Drwxr-xr-x"_s, false, false},
+        {std::nullopt, u"   "_s, false, false},
+        {std::nullopt, {}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.longName.toStdString());
+        const auto kind = SFTPEntry::kindOf(c.permissions, c.longName);
+        EXPECT_EQ(kind.isDirectory, c.isDirectory);
+        EXPECT_EQ(kind.isSymlink, c.isSymlink);
+    }
+}
+
+TEST(SFTPEntry, DisplayOrderPutsFoldersFirstAndKeepsTies)
+{
+    const auto entry = [](const QString &name, bool isDirectory, const QString &path) {
+        return SFTPEntry{name, path, isDirectory, false, {}, {}, {}};
+    };
+    QList<SFTPEntry> entries{entry(u"cherry"_s, false, u"1"_s), entry(u"b"_s, true, u"2"_s),
+                             entry(u"Banana"_s, false, u"3"_s), entry(u"apple"_s, false, u"4"_s),
+                             entry(u"A"_s, true, u"5"_s),       entry(u"a"_s, true, u"6"_s)};
+    SFTPEntry::sortForDisplay(entries);
+    QStringList paths;
+    for (const SFTPEntry &e : entries)
+        paths.append(e.path);
+    EXPECT_EQ(paths, QStringList({u"5"_s, u"6"_s, u"2"_s, u"4"_s, u"3"_s, u"1"_s}));
+}
+
+TEST(SFTPEntry, EqualityAndHashCoverEveryField)
+{
+    const SFTPEntry base{u"n"_s, u"/n"_s, false, false, 1, 0644, QDateTime::fromSecsSinceEpoch(5, Qt::UTC)};
+    SFTPEntry other = base;
+    EXPECT_EQ(base, other);
+    EXPECT_EQ(qHash(base), qHash(other));
+    other.size = std::nullopt;
+    EXPECT_NE(base, other);
+    other = base;
+    other.modificationDate = QDateTime::fromSecsSinceEpoch(6, Qt::UTC);
+    EXPECT_NE(base, other);
+}
+
+TEST(SFTPEntry, StatNamesTheLastPathComponent)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"/"_s, u"/"_s},           {u"//"_s, u"/"_s},   {u"/tmp/file.txt"_s, u"file.txt"_s},
+        {u"/tmp/folder/"_s, u"folder"_s}, {u"relative"_s, u"relative"_s}, {u""_s, u""_s},
+    };
+    for (const auto &[path, name] : cases)
+        EXPECT_EQ(SFTPWorker::lastPathComponent(path), name) << path.toStdString();
+}
+
+TEST(SFTPLocalFileName, RemoteNamesNeverLeaveTheirFolder)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"report.pdf"_s, u"report.pdf"_s},
+        {u"../../etc/passwd"_s, u".._.._etc_passwd"_s},
+        {u".."_s, u"__"_s},
+        {u"."_s, u"_"_s},
+        {u""_s, u"_"_s},
+        {u"/abs"_s, u"_abs"_s},
+        {u"back\\slash"_s, u"back_slash"_s},
+        {u"nul\0byte"_s, u"nul_byte"_s},
+        {u"line\nbreak\x1b[31m\x7f"_s, u"line_break_[31m_"_s},
+        {u"c1\u0085x"_s, u"c1_x"_s},
+        {u"...hidden"_s, u"...hidden"_s},
+        {u"Résumé ü.txt"_s, u"Résumé ü.txt"_s},
+    };
+    const QString folder = u"/home/someone/Downloads"_s;
+    for (const auto &[remote, local] : cases) {
+        SCOPED_TRACE(remote.toStdString());
+        EXPECT_EQ(SFTPLocalFileName::sanitized(remote), local);
+        const QFileInfo placed(SFTPLocalFileName::pathInFolder(folder, remote));
+        EXPECT_EQ(QDir::cleanPath(placed.absolutePath()), folder);
+        EXPECT_EQ(placed.fileName(), local);
+    }
+}
