@@ -1,0 +1,263 @@
+#include "ssh/ForwardedConnection.h"
+
+#include "ssh/SSHClientError.h"
+#include "ssh/SSHSessionFailure.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace {
+
+// Bytes held per direction before that direction's source is no longer read.
+constexpr qsizetype bufferLimit = 256 * 1024;
+constexpr qsizetype chunkSize = 32 * 1024;
+
+std::exception_ptr sessionFailure(ssh_session session)
+{
+    try {
+        SSHSessionFailure::raise(session);
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+// The socket's peer as the channel request names it; 127.0.0.1 port 0 when
+// it has no IP address.
+std::pair<QByteArray, int> peerOf(int socket)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (::getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
+        if (address.ss_family == AF_INET) {
+            const auto &v4 = reinterpret_cast<const sockaddr_in &>(address);
+            if (::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text))
+                return {text, ntohs(v4.sin_port)};
+        } else if (address.ss_family == AF_INET6) {
+            const auto &v6 = reinterpret_cast<const sockaddr_in6 &>(address);
+            if (::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text))
+                return {text, ntohs(v6.sin6_port)};
+        }
+    }
+    return {"127.0.0.1", 0};
+}
+
+bool wouldBlock(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+} // namespace
+
+ForwardedConnection::ForwardedConnection(int socket, ssh_session session, const QString &remoteHost,
+                                         qint64 remotePort)
+    : m_socket(socket)
+    , m_session(session)
+    , m_channel(ssh_channel_new(session))
+    , m_remoteHost(remoteHost.toUtf8())
+    , m_remotePort(int(remotePort))
+{
+    std::tie(m_originatorHost, m_originatorPort) = peerOf(socket);
+    if (!m_channel)
+        fail(sessionFailure(session));
+}
+
+ForwardedConnection::~ForwardedConnection()
+{
+    if (m_channel) {
+        // Errors of the goodbye are of no use to anyone.
+        if (m_open)
+            ssh_channel_close(m_channel);
+        ssh_channel_free(m_channel);
+    }
+    ::close(m_socket);
+}
+
+void ForwardedConnection::fail(std::exception_ptr failure)
+{
+    m_failure = std::move(failure);
+    m_done = true;
+}
+
+void ForwardedConnection::failWithErrno(int error)
+{
+    fail(std::make_exception_ptr(std::system_error(error, std::generic_category())));
+}
+
+short ForwardedConnection::pollEvents() const
+{
+    short events = 0;
+    if (m_open && !m_localEnded && m_toRemote.size() < bufferLimit)
+        events |= POLLIN;
+    if (!m_toLocal.isEmpty())
+        events |= POLLOUT;
+    return events;
+}
+
+void ForwardedConnection::socketReady(short revents)
+{
+    if (revents & (POLLIN | POLLHUP | POLLERR))
+        m_socketReadable = true;
+}
+
+bool ForwardedConnection::hasChannelDataWaiting() const
+{
+    return m_open && !m_done && !m_remoteEnded && m_toLocal.size() < bufferLimit
+        && ssh_channel_poll(m_channel, 0) != 0;
+}
+
+bool ForwardedConnection::pump(Moved &moved)
+{
+    if (m_done)
+        return false;
+    if (!m_open)
+        return advanceOpening();
+    bool changed = readLocal();
+    if (!m_done)
+        changed = writeChannel(moved) || changed;
+    if (!m_done)
+        changed = readChannel() || changed;
+    if (!m_done)
+        changed = writeLocal(moved) || changed;
+    if (!m_done)
+        changed = passOnEnds() || changed;
+    return changed || m_done;
+}
+
+bool ForwardedConnection::advanceOpening()
+{
+    const int result = ssh_channel_open_forward(m_channel, m_remoteHost.constData(), m_remotePort,
+                                                m_originatorHost.constData(), m_originatorPort);
+    if (result == SSH_AGAIN)
+        return false;
+    if (result == SSH_OK) {
+        m_open = true;
+        return true;
+    }
+    if (ssh_is_connected(m_session))
+        fail(std::make_exception_ptr(SSHClientError(SSHClientError::Kind::ChannelCreationFailed)));
+    else
+        fail(sessionFailure(m_session));
+    return true;
+}
+
+bool ForwardedConnection::readLocal()
+{
+    bool changed = false;
+    while (!m_localEnded && m_socketReadable && m_toRemote.size() < bufferLimit) {
+        char chunk[chunkSize];
+        const ssize_t count =
+            ::recv(m_socket, chunk, size_t(std::min(chunkSize, bufferLimit - m_toRemote.size())), MSG_DONTWAIT);
+        if (count > 0) {
+            m_toRemote.append(chunk, count);
+            changed = true;
+        } else if (count == 0) {
+            m_localEnded = true;
+            return true;
+        } else if (wouldBlock(errno)) {
+            m_socketReadable = false;
+        } else if (errno != EINTR) {
+            failWithErrno(errno);
+            return true;
+        }
+    }
+    return changed;
+}
+
+bool ForwardedConnection::writeChannel(Moved &moved)
+{
+    bool changed = false;
+    while (!m_toRemote.isEmpty() && !ssh_channel_is_closed(m_channel)) {
+        const qsizetype window = ssh_channel_window_size(m_channel);
+        if (window == 0)
+            break;
+        const qsizetype length = std::min({m_toRemote.size(), window, chunkSize});
+        const int written = ssh_channel_write(m_channel, m_toRemote.constData(), uint32_t(length));
+        if (written == SSH_ERROR) {
+            fail(sessionFailure(m_session));
+            return true;
+        }
+        if (written <= 0)
+            break;
+        m_toRemote.remove(0, written);
+        moved.localToRemote += quint64(written);
+        changed = true;
+    }
+    return changed;
+}
+
+bool ForwardedConnection::readChannel()
+{
+    bool changed = false;
+    while (!m_remoteEnded && m_toLocal.size() < bufferLimit) {
+        char chunk[chunkSize];
+        const int count = ssh_channel_read_nonblocking(
+            m_channel, chunk, uint32_t(std::min(chunkSize, bufferLimit - m_toLocal.size())), 0);
+        if (count > 0) {
+            m_toLocal.append(chunk, count);
+            changed = true;
+        } else if (count == SSH_EOF || (count == SSH_ERROR && ssh_is_connected(m_session)
+                                        && ssh_channel_is_closed(m_channel))) {
+            // The server ended its side (or closed the channel outright).
+            m_remoteEnded = true;
+            return true;
+        } else if (count == SSH_ERROR) {
+            fail(sessionFailure(m_session));
+            return true;
+        } else {
+            break;
+        }
+    }
+    return changed;
+}
+
+bool ForwardedConnection::writeLocal(Moved &moved)
+{
+    bool changed = false;
+    while (!m_toLocal.isEmpty()) {
+        const ssize_t sent =
+            ::send(m_socket, m_toLocal.constData(), size_t(m_toLocal.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent > 0) {
+            m_toLocal.remove(0, sent);
+            moved.remoteToLocal += quint64(sent);
+            changed = true;
+        } else if (sent < 0 && wouldBlock(errno)) {
+            break;
+        } else if (sent < 0 && errno != EINTR) {
+            failWithErrno(errno);
+            return true;
+        }
+    }
+    return changed;
+}
+
+bool ForwardedConnection::passOnEnds()
+{
+    bool changed = false;
+    const bool channelClosed = ssh_channel_is_closed(m_channel);
+    if (m_localEnded && m_toRemote.isEmpty() && !m_eofSent) {
+        if (!channelClosed)
+            ssh_channel_send_eof(m_channel);
+        m_eofSent = true;
+        changed = true;
+    }
+    if (m_remoteEnded && m_toLocal.isEmpty() && !m_localShutDown) {
+        ::shutdown(m_socket, SHUT_WR);
+        m_localShutDown = true;
+        changed = true;
+    }
+    // Both directions ended; or the server closed the channel, which takes
+    // nothing more, once everything it sent has been delivered.
+    if ((m_eofSent && m_localShutDown) || (channelClosed && m_localShutDown)) {
+        m_done = true;
+        changed = true;
+    }
+    return changed;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+#include <libssh/libssh.h>
+
+// One accepted local connection carried over a direct-tcpip channel of a
+// non-blocking SSH session. Both run on the forward's thread, driven by its
+// poll loop through pump().
+//
+// Each direction has a bounded buffer; a side is read only while the buffer
+// towards its peer has room and (towards the server) the channel's window
+// allows, so a slow reader holds back its writer through TCP and SSH flow
+// control. An end of input is passed on as such (EOF on the channel,
+// shutdown of the socket's sending side) while the other direction keeps
+// flowing; the connection is done once both directions have ended.
+class ForwardedConnection
+{
+public:
+    // Takes the accepted socket and starts opening the channel to
+    // remoteHost:remotePort, naming the socket's peer as originator.
+    ForwardedConnection(int socket, ssh_session session, const QString &remoteHost, qint64 remotePort);
+    // Closes the channel and the socket.
+    ~ForwardedConnection();
+    ForwardedConnection(const ForwardedConnection &) = delete;
+    ForwardedConnection &operator=(const ForwardedConnection &) = delete;
+
+    struct Moved
+    {
+        quint64 localToRemote = 0;
+        quint64 remoteToLocal = 0;
+        bool any() const { return localToRemote > 0 || remoteToLocal > 0; }
+    };
+
+    // Moves what can be moved without waiting; true when anything changed.
+    // Adds the bytes written to either side to `moved`.
+    bool pump(Moved &moved);
+
+    int socket() const { return m_socket; }
+    // What to poll the socket for.
+    short pollEvents() const;
+    // The socket is ready for what pollEvents() asked (or hung up).
+    void socketReady(short revents);
+    // The channel may have data that pump() would take (checked without
+    // waiting).
+    bool hasChannelDataWaiting() const;
+
+    bool isDone() const { return m_done; }
+    // Why the connection ended early: the channel was refused or a read or
+    // write failed. Set once isDone().
+    std::exception_ptr failure() const { return m_failure; }
+
+private:
+    bool advanceOpening();
+    bool readLocal();
+    bool writeChannel(Moved &moved);
+    bool readChannel();
+    bool writeLocal(Moved &moved);
+    bool passOnEnds();
+    void fail(std::exception_ptr failure);
+    void failWithErrno(int error);
+
+    int m_socket;
+    ssh_session m_session;
+    ssh_channel m_channel;
+    QByteArray m_remoteHost;
+    int m_remotePort;
+    QByteArray m_originatorHost;
+    int m_originatorPort = 0;
+
+    bool m_open = false;
+    bool m_socketReadable = false;
+    QByteArray m_toRemote;
+    QByteArray m_toLocal;
+    bool m_localEnded = false;
+    bool m_eofSent = false;
+    bool m_remoteEnded = false;
+    bool m_localShutDown = false;
+    bool m_done = false;
+    std::exception_ptr m_failure;
+};

@@ -1,0 +1,256 @@
+#include "ssh/LocalPortForwardRun.h"
+
+#include "ssh/ForwardedConnection.h"
+#include "ssh/LocalPortForwardError.h"
+#include "ssh/LocalPortForwardEvent.h"
+#include "ssh/SSHCancellation.h"
+#include "ssh/SSHClient.h"
+#include "ssh/SSHClientConnector.h"
+#include "ssh/SSHJumpClient.h"
+#include "ssh/SSHConnectionError.h"
+#include "ssh/TcpListener.h"
+#include "ssh/TunnelEventRelay.h"
+#include "ssh/TunnelFailureMessage.h"
+
+#include <QScopeGuard>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits between reconnection attempts: the first attempt is immediate, then
+// the wait doubles up to the cap.
+constexpr auto firstRetryDelay = 1s;
+constexpr auto maxRetryDelay = 30s;
+
+// TCP keepalive on the SSH connection, so that a peer that vanished without
+// a word is noticed within about a minute instead of never.
+constexpr int keepaliveIdleSeconds = 30;
+constexpr int keepaliveIntervalSeconds = 10;
+constexpr int keepaliveProbes = 3;
+
+void enableKeepalive(int fd)
+{
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &keepaliveIdleSeconds, sizeof keepaliveIdleSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &keepaliveIntervalSeconds, sizeof keepaliveIntervalSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &keepaliveProbes, sizeof keepaliveProbes);
+}
+
+int millisecondsUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return int(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+LocalPortForwardRun::LocalPortForwardRun(const Setup &setup, std::shared_ptr<SSHCancellation> cancellation,
+                                         TunnelEventRelay &events)
+    : m_setup(setup)
+    , m_cancellation(std::move(cancellation))
+    , m_events(events)
+{
+}
+
+LocalPortForwardRun::~LocalPortForwardRun()
+{
+    m_connections.clear();
+    m_listener.reset();
+    m_client.reset();
+}
+
+std::unique_ptr<SSHClient> LocalPortForwardRun::connectClient()
+{
+    // Always direct: a forward never goes through the host's jump host.
+    Host direct = m_setup.host;
+    direct.jumpHostID.reset();
+    auto client = SSHClientConnector::connect(direct, std::nullopt, m_setup.onFirstContactHostKey, m_cancellation)
+                      .client;
+    // The poll loop below serves every channel of the session at once.
+    ssh_set_blocking(client->session(), 0);
+    enableKeepalive(client->pollFd());
+    return client;
+}
+
+LocalPortForwardRuntimeInfo LocalPortForwardRun::open()
+{
+    const LocalPortForwardConfiguration &configuration = m_setup.configuration;
+    m_client = connectClient();
+    try {
+        m_listener = std::make_unique<TcpListener>(configuration.localBindHost, configuration.localPort);
+    } catch (...) {
+        const auto error = std::current_exception();
+        m_client.reset();
+        throw LocalPortForwardError::bindFailure(error, configuration.localBindHost, configuration.localPort);
+    }
+    // A stop that came while connecting leaves nothing running.
+    m_cancellation->throwIfCancelled();
+    const qint64 boundPort = m_listener->boundPort();
+    return {configuration.localBindHost, boundPort > 0 ? boundPort : configuration.localPort,
+            configuration.remoteHost, configuration.remotePort};
+}
+
+void LocalPortForwardRun::serve()
+{
+    while (serveSession()) {
+        m_events.send(LocalPortForwardEvent::reconnecting());
+        // The connections end with the session that carried them.
+        m_connections.clear();
+        m_client.reset();
+        if (!reconnect())
+            return;
+    }
+}
+
+bool LocalPortForwardRun::sessionDropped() const
+{
+    const ssh_session session = m_client->session();
+    return m_transportFailed || !ssh_is_connected(session)
+        || (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR));
+}
+
+int LocalPortForwardRun::pollTimeout() const
+{
+    if (ssh_get_poll_flags(m_client->session()) & SSH_READ_PENDING)
+        return 0;
+    for (const auto &connection : m_connections) {
+        if (connection->hasChannelDataWaiting())
+            return 0;
+    }
+    const auto bytesDue = m_events.bytesDue();
+    return bytesDue ? millisecondsUntil(*bytesDue) : -1;
+}
+
+bool LocalPortForwardRun::serveSession()
+{
+    m_transportFailed = false;
+    const ssh_session session = m_client->session();
+    // Lets the library take in and send out on the session's socket when it
+    // is ready, also while no channel is open (to notice a drop).
+    const std::unique_ptr<ssh_event_struct, void (*)(ssh_event)> transport(ssh_event_new(), &ssh_event_free);
+    ssh_event_add_session(transport.get(), session);
+    const auto detach = qScopeGuard([&] { ssh_event_remove_session(transport.get(), session); });
+    std::vector<pollfd> fds;
+    while (!m_cancellation->isCancelled()) {
+        pumpConnections();
+        if (sessionDropped())
+            return true;
+
+        fds.clear();
+        fds.push_back({m_cancellation->wakeupFd(), POLLIN, 0});
+        const short sessionEvents = POLLIN | ((ssh_get_poll_flags(session) & SSH_WRITE_PENDING) ? POLLOUT : 0);
+        fds.push_back({m_client->pollFd(), sessionEvents, 0});
+        for (const int socket : m_listener->sockets())
+            fds.push_back({socket, POLLIN, 0});
+        for (const auto &connection : m_connections)
+            fds.push_back({connection->socket(), connection->pollEvents(), 0});
+
+        if (::poll(fds.data(), nfds_t(fds.size()), pollTimeout()) < 0 && errno != EINTR)
+            return false;
+
+        if (fds[1].revents && ssh_event_dopoll(transport.get(), 0) == SSH_ERROR)
+            m_transportFailed = true;
+        std::size_t index = 2;
+        for (const int socket : m_listener->sockets()) {
+            if (fds[index++].revents)
+                acceptConnections(socket);
+        }
+        // Connections accepted just now were not polled; they follow in order.
+        for (auto it = m_connections.begin(); it != m_connections.end() && index < fds.size(); ++it, ++index) {
+            if (fds[index].revents)
+                (*it)->socketReady(fds[index].revents);
+        }
+        m_events.sendBytesIfDue();
+    }
+    return false;
+}
+
+void LocalPortForwardRun::acceptConnections(int listeningSocket)
+{
+    const LocalPortForwardConfiguration &configuration = m_setup.configuration;
+    for (int socket; (socket = TcpListener::accept(listeningSocket)) >= 0;)
+        m_connections.push_back(std::make_unique<ForwardedConnection>(socket, m_client->session(),
+                                                                      configuration.remoteHost,
+                                                                      configuration.remotePort));
+}
+
+void LocalPortForwardRun::pumpConnections()
+{
+    for (bool changed = true; changed && !m_cancellation->isCancelled();) {
+        changed = false;
+        ForwardedConnection::Moved moved;
+        for (auto it = m_connections.begin(); it != m_connections.end();) {
+            changed = (*it)->pump(moved) || changed;
+            if (!(*it)->isDone()) {
+                ++it;
+                continue;
+            }
+            if (const auto failure = (*it)->failure()) {
+                m_events.addBytes(moved.localToRemote, moved.remoteToLocal);
+                moved = {};
+                m_events.send(LocalPortForwardEvent::connectionFailed(tunnelFailureMessage(failure)));
+            }
+            it = m_connections.erase(it);
+        }
+        m_events.addBytes(moved.localToRemote, moved.remoteToLocal);
+    }
+}
+
+bool LocalPortForwardRun::reconnect()
+{
+    auto delay = std::chrono::duration_cast<Clock::duration>(firstRetryDelay);
+    for (bool first = true;; first = false) {
+        if (!first) {
+            if (!waitRefusingConnections(Clock::now() + delay))
+                return false;
+            delay = std::min(delay * 2, std::chrono::duration_cast<Clock::duration>(maxRetryDelay));
+        }
+        try {
+            m_client = connectClient();
+            return true;
+        } catch (const SSHConnectionError &error) {
+            if (m_cancellation->isCancelled())
+                return false;
+            if (error.isPermanentFailure()) {
+                m_events.send(LocalPortForwardEvent::failed(error.errorDescription()));
+                return false;
+            }
+        }
+    }
+}
+
+bool LocalPortForwardRun::waitRefusingConnections(Clock::time_point deadline)
+{
+    const QString notConnected = SSHConnectionError(SSHConnectionError::Kind::NotConnected).errorDescription();
+    std::vector<pollfd> fds;
+    while (!m_cancellation->isCancelled() && Clock::now() < deadline) {
+        fds.clear();
+        fds.push_back({m_cancellation->wakeupFd(), POLLIN, 0});
+        for (const int socket : m_listener->sockets())
+            fds.push_back({socket, POLLIN, 0});
+        ::poll(fds.data(), nfds_t(fds.size()), millisecondsUntil(deadline));
+        for (std::size_t index = 1; index < fds.size(); ++index) {
+            if (!fds[index].revents)
+                continue;
+            for (int socket; (socket = TcpListener::accept(fds[index].fd)) >= 0;) {
+                ::close(socket);
+                m_events.send(LocalPortForwardEvent::connectionFailed(notConnected));
+            }
+        }
+    }
+    return !m_cancellation->isCancelled();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ssh/LocalPortForwardEvent.h"
+
+#include <QFuture>
+#include <QPromise>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QObject;
+
+// Carries a forward's events from its worker thread to the owner's callback
+// on the main thread, in order. Byte counts are added up and sent at most
+// once per interval (and before any other event), so a fast transfer costs
+// the main thread a few calls a second while the totals stay exact.
+class TunnelEventRelay
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    using Handler = std::function<void(const LocalPortForwardEvent &event)>;
+
+    static constexpr std::chrono::milliseconds bytesInterval{50};
+
+    // `context` lives on the main thread and outlives this relay's worker.
+    TunnelEventRelay(QObject *context, Handler onEvent);
+
+    // Worker thread from here on.
+    void addBytes(quint64 localToRemote, quint64 remoteToLocal);
+    // Sends the byte counts once the interval since the last ones is over.
+    void sendBytesIfDue();
+    // When sendBytesIfDue() will have something to send; nothing when no
+    // bytes wait.
+    std::optional<Clock::time_point> bytesDue() const;
+    void send(const LocalPortForwardEvent &event);
+    // Sends `listening`, then finishes `started` with the info, both on the
+    // main thread, so that the event comes before the start's result.
+    void sendListening(const LocalPortForwardRuntimeInfo &info, QPromise<LocalPortForwardRuntimeInfo> started);
+    // Finishes the promise on the main thread after every event sent so far.
+    void finishAfterEvents(QPromise<void> promise);
+
+private:
+    void flushBytes();
+    void post(std::function<void()> call);
+
+    QObject *m_context;
+    Handler m_onEvent;
+    quint64 m_localToRemote = 0;
+    quint64 m_remoteToLocal = 0;
+    Clock::time_point m_lastBytes;
+};

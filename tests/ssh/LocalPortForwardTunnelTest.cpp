@@ -1,0 +1,445 @@
+#include "ssh/LocalPortForwardError.h"
+#include "ssh/LocalPortForwardTunnel.h"
+#include "ssh/SSHConnectionError.h"
+#include "support/FutureOutcome.h"
+#include "support/HostKeyQuestions.h"
+#include "support/LoopbackTcpServer.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/SshdFixture.h"
+#include "support/SshdHosts.h"
+#include "support/SshdSessions.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+using EventKind = LocalPortForwardEvent::Kind;
+
+namespace {
+
+constexpr int waitMs = 30000;
+
+int freeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// A connected client socket, closed when it goes out of scope; reads and
+// writes give up after a while instead of hanging a test.
+class Client
+{
+public:
+    explicit Client(int port)
+        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        const timeval timeout{20, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    }
+    ~Client() { ::close(m_fd); }
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
+
+    bool isConnected() const { return m_connected; }
+    int fd() const { return m_fd; }
+    bool send(const QByteArray &bytes) { return LoopbackTcpServer::sendAll(m_fd, bytes); }
+    void finishSending() { ::shutdown(m_fd, SHUT_WR); }
+    // Everything until the end of the input (or a time-out).
+    QByteArray readAll() { return LoopbackTcpServer::readAll(m_fd); }
+
+private:
+    int m_fd;
+    bool m_connected = false;
+};
+
+// Sends the bytes through the forward to the echo server while reading the
+// answer, then ends the input; the echo until its end.
+QByteArray echoThrough(int port, const QByteArray &bytes)
+{
+    Client client(port);
+    if (!client.isConnected())
+        return {};
+    std::thread writer([&client, &bytes] {
+        client.send(bytes);
+        client.finishSending();
+    });
+    const QByteArray answer = client.readAll();
+    writer.join();
+    return answer;
+}
+
+bool isListening(int port)
+{
+    return Client(port).isConnected();
+}
+
+// Every event of one forward, in order, with the byte totals.
+struct EventLog
+{
+    QList<LocalPortForwardEvent> events;
+    quint64 localToRemote = 0;
+    quint64 remoteToLocal = 0;
+    bool bytesEventsHaveOneCount = true;
+
+    LocalPortForwardTunnel::EventHandler handler()
+    {
+        return [this](const LocalPortForwardEvent &event) {
+            events.append(event);
+            if (event.kind() == EventKind::Bytes) {
+                localToRemote += event.localToRemote();
+                remoteToLocal += event.remoteToLocal();
+                bytesEventsHaveOneCount = bytesEventsHaveOneCount
+                    && (event.localToRemote() == 0) != (event.remoteToLocal() == 0);
+            }
+        };
+    }
+
+    int count(EventKind kind) const
+    {
+        return int(std::count_if(events.begin(), events.end(), [kind](const auto &e) { return e.kind() == kind; }));
+    }
+    bool waitFor(EventKind kind, int atLeast = 1)
+    {
+        return QTest::qWaitFor([&] { return count(kind) >= atLeast; }, waitMs);
+    }
+    QStringList messages(EventKind kind) const
+    {
+        QStringList texts;
+        for (const auto &event : events) {
+            if (event.kind() == kind)
+                texts.append(event.message());
+        }
+        return texts;
+    }
+};
+
+// A host-key question that is never answered while the test looks on.
+class UnansweredQuestion
+{
+public:
+    SSHHostKeyFirstContactHandler handler()
+    {
+        return [this](const SSHHostKeyPromptContext &, const QString &) {
+            QMutexLocker lock(&m_mutex);
+            m_asked = true;
+            m_pending.start();
+            return m_pending.future();
+        };
+    }
+    bool wasAsked()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_asked;
+    }
+
+private:
+    QMutex m_mutex;
+    bool m_asked = false;
+    QPromise<HostKeyTrustDecision> m_pending;
+};
+
+class LocalPortForwardTunnelTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        echoServer = new LoopbackTcpServer(&LoopbackTcpServer::echo);
+        bannerServer = new LoopbackTcpServer([](int socket) {
+            LoopbackTcpServer::sendAll(socket, "banner");
+            ::shutdown(socket, SHUT_WR);
+            const QByteArray received = LoopbackTcpServer::readAll(socket);
+            QMutexLocker lock(&bannerMutex);
+            bannerReceived = received;
+        });
+        forbiddenServer = new LoopbackTcpServer(&LoopbackTcpServer::echo);
+        // Channels to the forbidden server are refused by the server.
+        sshd = new SshdFixture({u"PermitOpen 127.0.0.1:%1 127.0.0.1:%2"_s.arg(echoServer->port())
+                                    .arg(bannerServer->port())});
+        sshdStarted = sshd->start();
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete sshd;
+        delete forbiddenServer;
+        delete bannerServer;
+        delete echoServer;
+    }
+
+    void SetUp() override
+    {
+        if (!sshdStarted)
+            GTEST_SKIP() << "no sshd: " << sshd->errorString().toStdString();
+        host = rootKeyHost(1, u"Tunnel host"_s, *sshd);
+    }
+
+    LocalPortForwardConfiguration forwardTo(const LoopbackTcpServer &server, int localPort = freeLoopbackPort()) const
+    {
+        return {u"127.0.0.1"_s, localPort, u"127.0.0.1"_s, server.port()};
+    }
+
+    std::unique_ptr<LocalPortForwardTunnel> makeTunnel(const LocalPortForwardConfiguration &configuration,
+                                                       EventLog &log,
+                                                       const SSHHostKeyFirstContactHandler &questionHandler = {})
+    {
+        return std::make_unique<LocalPortForwardTunnel>(host, configuration,
+                                                        questionHandler ? questionHandler : questions.handler(),
+                                                        log.handler());
+    }
+
+    // Started, with its listening event delivered first.
+    std::unique_ptr<LocalPortForwardTunnel> startedTunnel(const LocalPortForwardConfiguration &configuration,
+                                                    EventLog &log)
+    {
+        auto tunnel = makeTunnel(configuration, log);
+        const auto outcome = awaitFuture(tunnel->start());
+        EXPECT_TRUE(outcome.succeeded()) << outcome.errorText().toStdString();
+        EXPECT_EQ(log.count(EventKind::Listening), 1);
+        return tunnel;
+    }
+
+    static bool sessionsGone()
+    {
+        return QTest::qWaitFor([] { return SshdSessions::processes(sshd->port()).isEmpty(); }, waitMs);
+    }
+
+    static inline SshdFixture *sshd = nullptr;
+    static inline bool sshdStarted = false;
+    static inline LoopbackTcpServer *echoServer = nullptr;
+    static inline LoopbackTcpServer *bannerServer = nullptr;
+    static inline LoopbackTcpServer *forbiddenServer = nullptr;
+    static inline QMutex bannerMutex;
+    static inline QByteArray bannerReceived;
+
+    ScopedSecretStore secrets;
+    ScopedUserDefaults defaults;
+    HostKeyQuestions questions;
+    Host host;
+};
+
+} // namespace
+
+TEST_F(LocalPortForwardTunnelTest, RoundTripCountsEveryByteBothWays)
+{
+    EventLog log;
+    const auto configuration = forwardTo(*echoServer);
+    auto tunnel = makeTunnel(configuration, log);
+    const auto start = awaitFuture(tunnel->start());
+    ASSERT_TRUE(start.succeeded()) << start.errorText().toStdString();
+    const LocalPortForwardRuntimeInfo expected{u"127.0.0.1"_s, configuration.localPort, u"127.0.0.1"_s,
+                                               echoServer->port()};
+    EXPECT_EQ(*start.value, expected);
+    ASSERT_EQ(log.count(EventKind::Listening), 1);
+    EXPECT_EQ(log.events.first().info(), expected);
+
+    QByteArray data(3 * 1024 * 1024 + 7, Qt::Uninitialized);
+    QRandomGenerator generator(11);
+    for (char &byte : data)
+        byte = char(generator.bounded(256));
+    EXPECT_EQ(echoThrough(configuration.localPort, data), data);
+    EXPECT_EQ(echoThrough(configuration.localPort, "small"), "small");
+
+    const quint64 total = quint64(data.size()) + 5;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.localToRemote >= total && log.remoteToLocal >= total; }, waitMs));
+    EXPECT_TRUE(awaitFuture(tunnel->stop()).succeeded());
+    EXPECT_EQ(log.localToRemote, total);
+    EXPECT_EQ(log.remoteToLocal, total);
+    EXPECT_TRUE(log.bytesEventsHaveOneCount);
+    EXPECT_EQ(log.count(EventKind::ConnectionFailed), 0);
+    EXPECT_EQ(log.count(EventKind::Reconnecting), 0);
+}
+
+TEST_F(LocalPortForwardTunnelTest, HalfCloseIsPassedOnWhileTheOtherDirectionFlows)
+{
+    EventLog echoLog;
+    const auto toEcho = forwardTo(*echoServer);
+    auto echoTunnel = startedTunnel(toEcho, echoLog);
+    // Our end of input reaches the echo server, which answers after it.
+    Client client(toEcho.localPort);
+    ASSERT_TRUE(client.isConnected());
+    ASSERT_TRUE(client.send("sent before the end"));
+    client.finishSending();
+    EXPECT_EQ(client.readAll(), "sent before the end");
+
+    EventLog bannerLog;
+    const auto toBanner = forwardTo(*bannerServer);
+    auto bannerTunnel = startedTunnel(toBanner, bannerLog);
+    {
+        QMutexLocker lock(&bannerMutex);
+        bannerReceived.clear();
+    }
+    // The server's end of input reaches us, and we can still send.
+    Client reader(toBanner.localPort);
+    ASSERT_TRUE(reader.isConnected());
+    EXPECT_EQ(reader.readAll(), "banner");
+    ASSERT_TRUE(reader.send("sent after the server's end"));
+    reader.finishSending();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            QMutexLocker lock(&bannerMutex);
+            return bannerReceived == "sent after the server's end";
+        },
+        waitMs));
+    EXPECT_EQ(echoLog.count(EventKind::ConnectionFailed) + bannerLog.count(EventKind::ConnectionFailed), 0);
+}
+
+TEST_F(LocalPortForwardTunnelTest, TakenLocalPortIsReportedAndNothingStaysOpen)
+{
+    LoopbackTcpServer holder(&LoopbackTcpServer::echo);
+    EventLog log;
+    auto tunnel = makeTunnel(forwardTo(*echoServer, holder.port()), log);
+    const auto start = awaitFuture(tunnel->start());
+    const auto error = start.errorAs<LocalPortForwardError>();
+    ASSERT_TRUE(error.has_value()) << start.errorText().toStdString();
+    EXPECT_EQ(*error, LocalPortForwardError::localPortInUse(u"127.0.0.1"_s, holder.port()));
+    EXPECT_EQ(error->errorDescription(),
+              u"Local port 127.0.0.1:%1 is already in use. Stop the other service or choose a different local port."_s
+                  .arg(holder.port()));
+    EXPECT_TRUE(sessionsGone()) << "the SSH client of the failed start is closed";
+    EXPECT_EQ(log.count(EventKind::Listening), 0);
+}
+
+TEST_F(LocalPortForwardTunnelTest, RefusedChannelClosesOnlyThatConnection)
+{
+    EventLog log;
+    const auto configuration = forwardTo(*forbiddenServer);
+    auto tunnel = startedTunnel(configuration, log);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        Client client(configuration.localPort);
+        ASSERT_TRUE(client.isConnected());
+        EXPECT_EQ(client.readAll(), QByteArray()) << "closed right after connecting";
+        ASSERT_TRUE(log.waitFor(EventKind::ConnectionFailed, attempt));
+    }
+    EXPECT_EQ(log.messages(EventKind::ConnectionFailed),
+              QStringList(2, u"The connection failed: SSH channel could not be created."_s));
+    EXPECT_EQ(log.count(EventKind::Reconnecting), 0) << "the session survives a refused channel";
+    EXPECT_TRUE(isListening(configuration.localPort));
+}
+
+TEST_F(LocalPortForwardTunnelTest, StopFreesThePortAndAStartAfterwardsWorks)
+{
+    EventLog log;
+    const auto configuration = forwardTo(*echoServer);
+    auto tunnel = startedTunnel(configuration, log);
+    ASSERT_EQ(echoThrough(configuration.localPort, "before"), "before");
+    ASSERT_TRUE(awaitFuture(tunnel->stop()).succeeded());
+    EXPECT_FALSE(isListening(configuration.localPort));
+    EXPECT_TRUE(sessionsGone());
+    const qsizetype eventsAtStop = log.events.size();
+    EXPECT_TRUE(awaitFuture(tunnel->stop()).succeeded()) << "stopping a stopped forward is harmless";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.events.size(), eventsAtStop);
+
+    ASSERT_TRUE(awaitFuture(tunnel->start()).succeeded());
+    EXPECT_EQ(echoThrough(configuration.localPort, "after"), "after");
+    EXPECT_EQ(log.count(EventKind::Listening), 2);
+}
+
+TEST_F(LocalPortForwardTunnelTest, StartingARunningForwardReplacesIt)
+{
+    EventLog log;
+    const auto configuration = forwardTo(*echoServer);
+    auto tunnel = startedTunnel(configuration, log);
+    const auto sessionsBefore = SshdSessions::processes(sshd->port());
+    ASSERT_TRUE(awaitFuture(tunnel->start()).succeeded()) << "the first listener was closed before binding again";
+    EXPECT_EQ(log.count(EventKind::Listening), 2);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const qint64 pid : sessionsBefore) {
+                if (SshdSessions::processes(sshd->port()).contains(pid))
+                    return false;
+            }
+            return true;
+        },
+        waitMs))
+        << "the first SSH client is closed";
+    EXPECT_EQ(echoThrough(configuration.localPort, "again"), "again");
+}
+
+TEST_F(LocalPortForwardTunnelTest, StopWhileConnectingLeavesNothingBehind)
+{
+    EventLog log;
+    UnansweredQuestion question;
+    const auto configuration = forwardTo(*echoServer);
+    auto tunnel = makeTunnel(configuration, log, question.handler());
+    const auto start = tunnel->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question.wasAsked(); }, waitMs));
+
+    EXPECT_TRUE(awaitFuture(tunnel->stop()).succeeded());
+    const auto outcome = awaitFuture(start);
+    const auto error = outcome.errorAs<SSHConnectionError>();
+    ASSERT_TRUE(error.has_value()) << outcome.errorText().toStdString();
+    EXPECT_EQ(error->kind(), SSHConnectionError::Kind::NotConnected);
+    EXPECT_FALSE(isListening(configuration.localPort));
+    EXPECT_TRUE(sessionsGone());
+    EXPECT_TRUE(log.events.isEmpty());
+}
+
+TEST_F(LocalPortForwardTunnelTest, DroppedConnectionIsReestablishedWhileTheListenerStays)
+{
+    EventLog log;
+    const auto configuration = forwardTo(*echoServer);
+    auto tunnel = startedTunnel(configuration, log);
+    ASSERT_EQ(echoThrough(configuration.localPort, "before"), "before");
+
+    ASSERT_GT(SshdSessions::killAll(sshd->port()), 0);
+    ASSERT_TRUE(log.waitFor(EventKind::Reconnecting));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return echoThrough(configuration.localPort, "after") == "after"; }, waitMs));
+    EXPECT_EQ(log.count(EventKind::Reconnecting), 1);
+    EXPECT_EQ(log.count(EventKind::Failed), 0);
+}
+
+TEST_F(LocalPortForwardTunnelTest, ReconnectChecksTheHostKeyAgain)
+{
+    EventLog log;
+    const auto configuration = forwardTo(*echoServer);
+    auto tunnel = startedTunnel(configuration, log);
+    const auto pin = pinnedFingerprint(host.id);
+    ASSERT_TRUE(pin.has_value());
+
+    ASSERT_TRUE(sshd->restartWithNewHostKey()) << sshd->errorString().toStdString();
+    ASSERT_GT(SshdSessions::killAll(sshd->port()), 0);
+    ASSERT_TRUE(log.waitFor(EventKind::Failed));
+    EXPECT_EQ(log.count(EventKind::Reconnecting), 1);
+    EXPECT_EQ(log.messages(EventKind::Failed),
+              QStringList{SSHConnectionError::hostKeyMismatch(*pin, sshd->hostKeyFingerprint()).errorDescription()});
+    EXPECT_EQ(pinnedFingerprint(host.id), pin);
+    EXPECT_FALSE(isListening(configuration.localPort)) << "a forward that cannot come back stops listening";
+}
+
+TEST_F(LocalPortForwardTunnelTest, InvalidConfigurationFailsBeforeConnecting)
+{
+    EventLog log;
+    auto tunnel = makeTunnel({u"127.0.0.1"_s, 0, u"127.0.0.1"_s, echoServer->port()}, log);
+    const auto start = awaitFuture(tunnel->start());
+    EXPECT_EQ(start.errorAs<LocalPortForwardError>(), LocalPortForwardError::invalidPort(u"Local port"_s, 0));
+    EXPECT_TRUE(log.events.isEmpty());
+}
