@@ -14,7 +14,10 @@ OttavelApp::OttavelApp(const QString &dataFolder, QObject *parent)
     , m_secretStore(std::make_unique<QtKeychainSecretStore>())
     , m_userPresence(std::make_unique<InAppUserPresence>())
 {
-    Q_ASSERT(!theInstance);
+    // A second set of stores would write the same files behind the first
+    // one's back.
+    if (theInstance)
+        qFatal("OttavelApp: the app's shared objects already exist");
     theInstance = this;
     SecretStore::setShared(m_secretStore.get());
     UserPresence::setShared(m_userPresence.get());

@@ -3,7 +3,6 @@
 #include "app/InAppUserPresenceForeign.h"
 #include "model/HostStore.h"
 #include "model/SSHKeyStore.h"
-#include "platform/DataFolder.h"
 #include "platform/FolderCloudKeyValueStore.h"
 #include "platform/InAppUserPresence.h"
 #include "platform/QtKeychainSecretStore.h"
@@ -35,10 +34,12 @@ class OttavelApp : public QObject
     Q_PROPERTY(InAppUserPresence *userPresence READ userPresence CONSTANT)
 
 public:
-    // Keeps the stores' files in `dataFolder`: "hosts.json",
-    // "host-tombstones.json", "ssh-keys.json" and the cloud folder "cloud".
-    // Only one may exist at a time.
-    explicit OttavelApp(const QString &dataFolder = DataFolder::path(), QObject *parent = nullptr);
+    // Keeps the stores' files in `dataFolder` (the app's is
+    // DataFolder::path()): "hosts.json", "host-tombstones.json",
+    // "ssh-keys.json" and the cloud folder "cloud". Only one may exist at a
+    // time. There is deliberately no default constructor: QML would make an
+    // instance of its own with it instead of asking create().
+    explicit OttavelApp(const QString &dataFolder, QObject *parent = nullptr);
     ~OttavelApp() override;
 
     // The instance QML sees; the engine does not own it.

@@ -95,6 +95,25 @@ Item {
             Behavior on opacity {
                 NumberAnimation { duration: 180; easing.type: Easing.InOutQuad }
             }
+
+            // Built once and kept, with its own state, while sessions are in
+            // front. Opening a host appends a session here instead of
+            // showing a terminal of its own.
+            HostListView {
+                id: hostList
+
+                objectName: "hostListView"
+                anchors.fill: parent
+                hostStore: OttavelApp.hostStore
+                keyStore: OttavelApp.sshKeyStore
+            }
+            Connections {
+                target: hostList.listModel
+
+                function onOpenTerminalSession(target) {
+                    workspaceModel.openSession(target.host, target.hasSessionOverride ? target.sessionOverride : null)
+                }
+            }
         }
 
         Repeater {

@@ -1,4 +1,5 @@
 #include "app/OttavelApp.h"
+#include "platform/DataFolder.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -20,7 +21,7 @@ int main(int argc, char *argv[])
     // The stores, the secret store and the presence prompt, made once for the
     // run; every screen reaches them as the `OttavelApp` singleton. Declared
     // before the engine, so that it outlives every screen.
-    OttavelApp shared;
+    OttavelApp shared(DataFolder::path());
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

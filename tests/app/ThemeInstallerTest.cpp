@@ -1,5 +1,6 @@
 #include "model/OttavThemeInstaller.h"
 #include "model/OttavThemePaletteKey.h"
+#include "support/ScopedOttavelApp.h"
 #include "support/ScopedUserDefaults.h"
 
 #include <QGuiApplication>
@@ -15,10 +16,11 @@ namespace {
 
 const QString themeKey = QStringLiteral("appearance.ideTheme");
 
-// The colour at a corner of the window, well away from any text.
+// The colour at the bottom-left corner of the window, below the host list's
+// toolbar and well away from any text.
 QRgb backgroundPixel(QQuickWindow *window)
 {
-    return window->grabWindow().pixel(4, 4) & 0xFFFFFF;
+    return window->grabWindow().pixel(4, window->height() - 4) & 0xFFFFFF;
 }
 
 // Sets the application palette's window colour, as a desktop switching
@@ -56,6 +58,7 @@ protected:
     OttavThemePaletteKey *key() { return OttavThemePaletteKey::forEngine(&m_engine); }
 
     ScopedUserDefaults m_defaults;
+    ScopedOttavelApp m_app;
     QQmlApplicationEngine m_engine;
     OttavThemeInstaller *m_installer = nullptr;
 };

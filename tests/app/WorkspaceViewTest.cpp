@@ -1,4 +1,5 @@
 #include "app/TerminalWorkspaceModel.h"
+#include "model/UuidText.h"
 #include "platform/UserPresence.h"
 #include "support/HostFixtures.h"
 #include "support/ScopedOttavelApp.h"
@@ -67,13 +68,13 @@ protected:
 
     QString open(const QString &name) { return model->openSession(testHost(uint(model->rowCount() + 1), name)); }
 
-    // Waits until every pane has finished fading in or out.
+    // Waits until every pane has faded fully in or out, as its placement says.
     bool settled() const
     {
         return QTest::qWaitFor([&] {
             const QList<QQuickItem *> panes = items(u"sessionPane"_s) << item(u"hostsPane"_s);
             for (QQuickItem *pane : panes) {
-                if (pane->opacity() != 0 && pane->opacity() != 1)
+                if (pane->opacity() != (pane->property("isVisiblePane").toBool() ? 1 : 0))
                     return false;
             }
             return true;
@@ -178,6 +179,27 @@ TEST_F(WorkspaceView, TapsMoveTheFocusAndKeepTheSplit)
     click(left);
     EXPECT_EQ(model->selectedSessionID(), b);
     EXPECT_TRUE(model->isSplitActive());
+}
+
+TEST_F(WorkspaceView, OpeningAHostFromTheListAppendsAndSelectsATab)
+{
+    Host web = testHost(7, u"web"_s);
+    m_app->hostStore()->upsert(web);
+    QObject *list = item(u"hostListView"_s)->property("listModel").value<QObject *>();
+    ASSERT_NE(list, nullptr);
+
+    // The same host twice gives two independent tabs.
+    for (int opened = 1; opened <= 2; ++opened) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(list, "connectToHost", Q_ARG(QString, UuidText::toString(web.id))));
+        ASSERT_EQ(model->rowCount(), opened);
+        EXPECT_EQ(model->selectedSessionID(), model->data(model->index(opened - 1), TerminalWorkspaceModel::SessionIDRole));
+    }
+    EXPECT_EQ(model->data(model->index(1), TerminalWorkspaceModel::TitleRole), u"web"_s);
+    EXPECT_NE(model->data(model->index(0), TerminalWorkspaceModel::SessionIDRole),
+              model->data(model->index(1), TerminalWorkspaceModel::SessionIDRole));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(item(u"hostsPane"_s)->opacity(), 0);
+    EXPECT_FALSE(item(u"hostsPane"_s)->isEnabled());
 }
 
 TEST_F(WorkspaceView, TabStripSelectsAndClosesSessions)
@@ -294,6 +316,9 @@ TEST_F(WorkspaceView, CompactWidthShowsNoSplitControls)
     open(u"beta"_s);
     model->splitWithSession(a);
     ASSERT_TRUE(model->isSplitActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(u"workspaceTabStrip"_s)->opacity() == 1; }));
+    EXPECT_TRUE(item(u"splitMenu"_s)->isVisible());
+    EXPECT_TRUE(item(u"splitDivider"_s)->isVisible());
 
     window->resize(600, 720);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->supportsSplitPanes(); }));
