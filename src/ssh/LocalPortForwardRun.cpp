@@ -125,8 +125,6 @@ bool LocalPortForwardRun::sessionDropped() const
 
 int LocalPortForwardRun::pollTimeout() const
 {
-    if (ssh_get_poll_flags(m_client->session()) & SSH_READ_PENDING)
-        return 0;
     for (const auto &connection : m_connections) {
         if (connection->hasChannelDataWaiting())
             return 0;
@@ -152,6 +150,7 @@ bool LocalPortForwardRun::serveSession()
 
         fds.clear();
         fds.push_back({m_cancellation->wakeupFd(), POLLIN, 0});
+        // The library's own wishes: it always reads, and writes while output waits.
         const short sessionEvents = POLLIN | ((ssh_get_poll_flags(session) & SSH_WRITE_PENDING) ? POLLOUT : 0);
         fds.push_back({m_client->pollFd(), sessionEvents, 0});
         for (const int socket : m_listener->sockets())

@@ -1,0 +1,293 @@
+// Not tests: the SFTP and tunnel benchmarks that bench/sftp_bench.sh and
+// bench/tunnel_bench.sh run. They are disabled, so ctest never runs them;
+// they print rates and ratios against OpenSSH's own clients measured against
+// the same sshd in the same run, and assert none.
+#include "model/KeychainSecrets.h"
+#include "ssh/LocalPortForwardTunnel.h"
+#include "ssh/SFTPConnection.h"
+#include "support/FutureOutcome.h"
+#include "support/HostKeyQuestions.h"
+#include "support/LoopbackTcpServer.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/SshKeygen.h"
+#include "support/SshdFixture.h"
+#include "support/SshdHosts.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <iostream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qsizetype benchBytes()
+{
+    const int megabytes = qEnvironmentVariableIntValue("OTTAVEL_BENCH_MB");
+    return qsizetype(megabytes > 0 ? megabytes : 256) * 1024 * 1024;
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(42);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / qsizetype(sizeof(quint32)));
+    return bytes;
+}
+
+double seconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double megabytesPerSecond(qsizetype bytes, double elapsed)
+{
+    return elapsed > 0 ? double(bytes) / (1024.0 * 1024.0) / elapsed : 0;
+}
+
+void printRow(const char *what, double ours, double reference, const char *unit)
+{
+    std::cout << "  " << what << ": Ottavel " << ours << ' ' << unit << ", OpenSSH " << reference << ' ' << unit
+              << ", ratio Ottavel / OpenSSH " << (reference > 0 ? ours / reference : 0) << '\n';
+}
+
+// A server, a client key file and a saved host that trusts its key, shared
+// by both benchmarks.
+struct BenchPeer
+{
+    SshdFixture sshd;
+    ScopedSecretStore secrets;
+    ScopedUserDefaults defaults;
+    HostKeyQuestions questions;
+    SshKeygen keygen;
+    QString keyFile;
+    Host host;
+
+    bool start()
+    {
+        if (!sshd.start())
+            return false;
+        keyFile = keygen.writeKeyFile(u"client"_s, sshd.clientPrivateKey());
+        host = rootKeyHost(1, u"Bench"_s, sshd);
+        KeychainSecrets::saveHostKeyFingerprint(sshd.hostKeyFingerprint(), host.id);
+        return true;
+    }
+
+    QStringList openSSHOptions(const QString &portOption) const
+    {
+        return {u"-F"_s, u"/dev/null"_s, u"-i"_s, keyFile, u"-o"_s, u"BatchMode=yes"_s, u"-o"_s,
+                u"StrictHostKeyChecking=no"_s, u"-o"_s, u"UserKnownHostsFile=/dev/null"_s, u"-o"_s,
+                u"LogLevel=ERROR"_s, portOption, QString::number(sshd.port())};
+    }
+
+    // Seconds for one OpenSSH sftp batch, connection included.
+    double timeSftpBatch(const QString &commands, const QTemporaryDir &dir) const
+    {
+        const QString batch = dir.filePath(u"batch"_s);
+        QFile file(batch);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(commands.toUtf8());
+        file.close();
+        QProcess sftp;
+        QElapsedTimer timer;
+        timer.start();
+        sftp.start(u"sftp"_s, openSSHOptions(u"-P"_s) + QStringList{u"-b"_s, batch, u"root@127.0.0.1"_s});
+        EXPECT_TRUE(sftp.waitForFinished(600000));
+        EXPECT_EQ(sftp.exitCode(), 0) << sftp.readAllStandardError().toStdString();
+        return seconds(timer);
+    }
+};
+
+int freeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+int connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+struct TunnelFigures
+{
+    double uploadSeconds = 0;
+    double downloadSeconds = 0;
+    double roundTripMicroseconds = 0;
+};
+
+// Upload into a sink, download from a source, then ping-pong small messages
+// with an echo server, all through the forward listening on `port`.
+TunnelFigures measureForward(int sinkPort, int sourcePort, int echoPort, const QByteArray &payload, int messages)
+{
+    TunnelFigures figures;
+    QElapsedTimer timer;
+    {
+        const int fd = connectTo(sinkPort);
+        timer.start();
+        LoopbackTcpServer::sendAll(fd, payload);
+        ::shutdown(fd, SHUT_WR);
+        LoopbackTcpServer::readAll(fd); // the sink closes once it has everything
+        figures.uploadSeconds = seconds(timer);
+        ::close(fd);
+    }
+    {
+        const int fd = connectTo(sourcePort);
+        timer.start();
+        const qsizetype received = LoopbackTcpServer::readAll(fd).size();
+        figures.downloadSeconds = seconds(timer);
+        EXPECT_EQ(received, payload.size());
+        ::close(fd);
+    }
+    {
+        const int fd = connectTo(echoPort);
+        const QByteArray message(64, 'm');
+        char answer[64];
+        timer.start();
+        for (int i = 0; i < messages; ++i) {
+            LoopbackTcpServer::sendAll(fd, message);
+            for (qsizetype got = 0; got < message.size();) {
+                const ssize_t count = ::recv(fd, answer, size_t(message.size() - got), 0);
+                if (count <= 0)
+                    break;
+                got += count;
+            }
+        }
+        figures.roundTripMicroseconds = double(timer.nsecsElapsed()) / 1e3 / messages;
+        ::close(fd);
+    }
+    return figures;
+}
+
+} // namespace
+
+TEST(SFTPBench, DISABLED_DownloadAndUploadAgainstOpenSSHSftp)
+{
+    BenchPeer peer;
+    ASSERT_TRUE(peer.start()) << peer.sshd.errorString().toStdString();
+    QTemporaryDir dir;
+    const QByteArray data = randomBytes(benchBytes());
+    const QString remote = dir.filePath(u"remote.bin"_s);
+    {
+        QFile file(remote);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+    }
+
+    SFTPConnection connection(peer.host, std::nullopt, peer.questions.handler());
+    ASSERT_TRUE(awaitFuture(connection.connect()).succeeded());
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(awaitFuture(connection.downloadFile(remote, QUrl::fromLocalFile(dir.filePath(u"ours.bin"_s)),
+                                                    quint64(data.size()), [](double) {}),
+                            600000)
+                    .succeeded());
+    const double ourDownload = seconds(timer);
+    timer.start();
+    ASSERT_TRUE(awaitFuture(connection.writeFile(data, dir.filePath(u"ours-up.bin"_s), false, [](double) {}), 600000)
+                    .succeeded());
+    const double ourUpload = seconds(timer);
+
+    // OpenSSH's times without its connection set-up (an empty batch).
+    const double setUp = peer.timeSftpBatch(u"pwd\n"_s, dir);
+    const double theirDownload =
+        peer.timeSftpBatch(u"get "_s + remote + u' ' + dir.filePath(u"theirs.bin"_s) + u'\n', dir) - setUp;
+    const double theirUpload =
+        peer.timeSftpBatch(u"put "_s + remote + u' ' + dir.filePath(u"theirs-up.bin"_s) + u'\n', dir) - setUp;
+
+    std::cout << "SFTP, " << data.size() / (1024 * 1024) << " MB on loopback, MB/s (higher is better)\n";
+    printRow("download", megabytesPerSecond(data.size(), ourDownload), megabytesPerSecond(data.size(), theirDownload),
+             "MB/s");
+    printRow("upload  ", megabytesPerSecond(data.size(), ourUpload), megabytesPerSecond(data.size(), theirUpload),
+             "MB/s");
+}
+
+TEST(TunnelBench, DISABLED_ThroughputAndLatencyAgainstSshL)
+{
+    BenchPeer peer;
+    ASSERT_TRUE(peer.start()) << peer.sshd.errorString().toStdString();
+    const QByteArray payload = randomBytes(benchBytes());
+    const int messages = 1000;
+    LoopbackTcpServer sink([](int socket) {
+        LoopbackTcpServer::readAll(socket);
+        ::shutdown(socket, SHUT_WR);
+    });
+    LoopbackTcpServer source([&payload](int socket) { LoopbackTcpServer::sendAll(socket, payload); });
+    LoopbackTcpServer echo(&LoopbackTcpServer::echo);
+
+    // One forward per endpoint, for ours and for ssh -L alike.
+    const QList<int> targets{sink.port(), source.port(), echo.port()};
+    QList<int> ourPorts;
+    std::vector<std::unique_ptr<LocalPortForwardTunnel>> tunnels;
+    for (const int target : targets) {
+        ourPorts.append(freeLoopbackPort());
+        tunnels.push_back(std::make_unique<LocalPortForwardTunnel>(
+            peer.host, LocalPortForwardConfiguration{u"127.0.0.1"_s, ourPorts.last(), u"127.0.0.1"_s, target},
+            peer.questions.handler(), [](const LocalPortForwardEvent &) {}));
+        ASSERT_TRUE(awaitFuture(tunnels.back()->start()).succeeded());
+    }
+    QList<int> theirPorts;
+    QStringList forwards;
+    for (const int target : targets) {
+        theirPorts.append(freeLoopbackPort());
+        forwards << u"-L"_s << u"127.0.0.1:%1:127.0.0.1:%2"_s.arg(theirPorts.last()).arg(target);
+    }
+    QProcess ssh;
+    ssh.start(u"ssh"_s, peer.openSSHOptions(u"-p"_s) + forwards
+                            + QStringList{u"-N"_s, u"-o"_s, u"ExitOnForwardFailure=yes"_s, u"root@127.0.0.1"_s});
+    // Probes the echo forward, whose extra connection costs nothing.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int fd = connectTo(theirPorts[2]);
+            ::close(fd);
+            return fd >= 0;
+        },
+        30000));
+
+    const TunnelFigures ours = measureForward(ourPorts[0], ourPorts[1], ourPorts[2], payload, messages);
+    const TunnelFigures theirs = measureForward(theirPorts[0], theirPorts[1], theirPorts[2], payload, messages);
+    ssh.terminate();
+    ssh.waitForFinished();
+
+    const qsizetype size = payload.size();
+    std::cout << "Local port forward, " << size / (1024 * 1024) << " MB on loopback (ssh -L for OpenSSH)\n";
+    printRow("local to remote", megabytesPerSecond(size, ours.uploadSeconds),
+             megabytesPerSecond(size, theirs.uploadSeconds), "MB/s");
+    printRow("remote to local", megabytesPerSecond(size, ours.downloadSeconds),
+             megabytesPerSecond(size, theirs.downloadSeconds), "MB/s");
+    printRow("round trip of a 64-byte message (mean of 1000)", ours.roundTripMicroseconds,
+             theirs.roundTripMicroseconds, "us");
+}
