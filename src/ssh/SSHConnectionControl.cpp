@@ -74,9 +74,3 @@ SSHConnectionControl::Pending SSHConnectionControl::take()
     std::lock_guard lock(m_mutex);
     return std::exchange(m_pending, Pending{{}, false, m_pending.stopRequested});
 }
-
-bool SSHConnectionControl::isStopRequested() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_pending.stopRequested;
-}

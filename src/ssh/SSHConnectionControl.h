@@ -48,7 +48,6 @@ public:
     // Worker: everything that arrived since the last call.
     Pending take();
     int wakeupFd() const { return m_wakeup.fd(); }
-    bool isStopRequested() const;
 
 private:
     std::shared_ptr<SSHCancellation> m_cancellation;

@@ -26,8 +26,6 @@ public:
 
     TOFUHostKeyValidator(QUuid hostID, FirstContactHandler onFirstContact);
 
-    QUuid hostID() const { return m_hostID; }
-
     // Runs after the key exchange and before authentication, on the thread
     // that owns the session. Returns when the key is trusted; otherwise
     // throws SSHConnectionError: HostKeyMismatch (the pin stays), HostKeyRejected,

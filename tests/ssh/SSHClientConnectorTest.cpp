@@ -6,6 +6,7 @@
 #include "ssh/SSHJumpClient.h"
 #include "support/HostFixtures.h"
 #include "support/HostKeyQuestions.h"
+#include "support/ReservedLoopbackPort.h"
 #include "support/ScopedSecretStore.h"
 #include "support/SshKeygen.h"
 #include "support/SshdFixture.h"
@@ -16,11 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Kind = SSHConnectionError::Kind;
@@ -227,38 +223,9 @@ TEST_F(SSHClientConnectorTest, KeyLoginWithEncryptedAndRsaKeys)
     }
 }
 
-namespace {
-
-// A loopback port that refuses connections: bound, so nothing else can take
-// it while the test runs, but not listening.
-class ClosedPort
-{
-public:
-    ClosedPort()
-        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) == 0
-            && ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~ClosedPort() { ::close(m_fd); }
-
-    int port() const { return m_port; }
-
-private:
-    int m_fd;
-    int m_port = 0;
-};
-
-} // namespace
-
 TEST_F(SSHClientConnectorTest, NetworkFailuresAreMapped)
 {
-    const ClosedPort closedPort;
+    const ReservedLoopbackPort closedPort;
     ASSERT_NE(closedPort.port(), 0);
     Host closed = rootKeyHost(20, u"Closed"_s, sshd());
     closed.port = closedPort.port();

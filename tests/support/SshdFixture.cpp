@@ -1,5 +1,7 @@
 #include "support/SshdFixture.h"
 
+#include "support/ReservedLoopbackPort.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -15,22 +17,6 @@ namespace {
 
 constexpr int startTimeoutMs = 10000;
 constexpr int launchAttempts = 5;
-
-// A port that was free a moment ago; sshd reports a clash by exiting.
-int freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 bool acceptsConnections(int port)
 {
@@ -144,9 +130,10 @@ bool SshdFixture::writeConfig()
 bool SshdFixture::launch()
 {
     for (int attempt = 0; attempt < launchAttempts; ++attempt) {
-        // A restart keeps its port unless another process took it meanwhile.
+        // A restart keeps its port unless another process took it meanwhile;
+        // sshd reports a taken port by exiting.
         if (m_port == 0 || attempt > 0)
-            m_port = freeLoopbackPort();
+            m_port = ReservedLoopbackPort::freePort();
         if (!writeConfig()) {
             m_error = u"the sshd configuration could not be written"_s;
             return false;
