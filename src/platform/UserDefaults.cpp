@@ -1,13 +1,11 @@
 #include "platform/UserDefaults.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "platform/StoreFile.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -48,6 +46,19 @@ double numberOf(const QJsonValue &value)
     default:
         return 0;
     }
+}
+
+std::optional<QHash<QString, QJsonValue>> decodeSettings(const QByteArray &bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject root = document.object();
+    QHash<QString, QJsonValue> values;
+    for (auto it = root.constBegin(); it != root.constEnd(); ++it)
+        values.insert(it.key(), it.value());
+    return values;
 }
 
 } // namespace
@@ -162,24 +173,11 @@ void UserDefaults::remove(const QString &key)
 
 void UserDefaults::load()
 {
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        // Keep the damaged file for the person to inspect instead of
-        // overwriting it with the next write.
-        const QString aside = m_filePath + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        QFile::rename(m_filePath, aside);
-        return;
-    }
-    const QJsonObject root = document.object();
-    for (auto it = root.constBegin(); it != root.constEnd(); ++it)
-        m_values.insert(it.key(), it.value());
+    // A damaged or unreadable file is kept aside for the person to inspect
+    // (each under its own name, so an earlier one survives too) instead of
+    // being overwritten by the next write.
+    if (auto values = StoreFile::load(m_filePath, &decodeSettings))
+        m_values = std::move(*values);
 }
 
 void UserDefaults::save() const
@@ -187,10 +185,5 @@ void UserDefaults::save() const
     QJsonObject root;
     for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
         root.insert(it.key(), it.value());
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-    file.commit();
+    StoreFile::write(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Compact));
 }

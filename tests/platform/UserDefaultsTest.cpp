@@ -1,10 +1,13 @@
 #include "platform/UserDefaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,18 +67,37 @@ TEST(UserDefaults, RemoveAndChangeSignal)
     EXPECT_FALSE(UserDefaults(settingsPath(dir)).object(QStringLiteral("k")).has_value());
 }
 
-TEST(UserDefaults, UnreadableFileIsKeptAside)
+TEST(UserDefaults, UnreadableFilesAreKeptAside)
 {
     QTemporaryDir dir;
-    QFile file(settingsPath(dir));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("{not json");
-    file.close();
+    const auto writeDamaged = [&](const QByteArray &bytes) {
+        QFile file(settingsPath(dir));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const auto keptAside = [&] {
+        QByteArrayList contents;
+        const QStringList names = QDir(dir.path()).entryList({QStringLiteral("settings.json.unreadable*")}, QDir::Files);
+        for (const QString &name : names) {
+            QFile aside(dir.filePath(name));
+            EXPECT_TRUE(aside.open(QIODevice::ReadOnly));
+            contents << aside.readAll();
+        }
+        std::sort(contents.begin(), contents.end());
+        return contents;
+    };
 
-    UserDefaults defaults(settingsPath(dir));
-    EXPECT_FALSE(defaults.object(QStringLiteral("k")).has_value());
-    defaults.set(QStringLiteral("k"), 1);
-    QFile aside(settingsPath(dir) + QStringLiteral(".unreadable"));
-    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-    EXPECT_EQ(aside.readAll(), QByteArray("{not json"));
+    writeDamaged("{not json");
+    {
+        UserDefaults defaults(settingsPath(dir));
+        EXPECT_FALSE(defaults.object(QStringLiteral("k")).has_value());
+        defaults.set(QStringLiteral("k"), 1);
+    }
+    EXPECT_EQ(keptAside(), QByteArrayList{"{not json"});
+
+    // A second damaged file does not replace the first one kept aside.
+    writeDamaged("[1]");
+    UserDefaults again(settingsPath(dir));
+    EXPECT_FALSE(again.object(QStringLiteral("k")).has_value());
+    EXPECT_EQ(keptAside(), (QByteArrayList{"[1]", "{not json"}));
 }
