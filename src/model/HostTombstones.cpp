@@ -25,13 +25,10 @@ QByteArray encode(const HostTombstoneMap &tombstones)
 
 std::optional<HostTombstoneMap> decode(const QByteArray &bytes)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
+    const std::optional<QJsonArray> parsed = JsonFields::parseArray(bytes);
+    if (!parsed || parsed->size() % 2 != 0)
         return std::nullopt;
-    const QJsonArray array = document.array();
-    if (array.size() % 2 != 0)
-        return std::nullopt;
+    const QJsonArray &array = *parsed;
     HostTombstoneMap tombstones;
     for (qsizetype i = 0; i < array.size(); i += 2) {
         const auto id = JsonFields::uuid(array.at(i));

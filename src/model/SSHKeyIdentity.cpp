@@ -10,8 +10,6 @@
 #include "model/UuidText.h"
 
 #include <QHashFunctions>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <openssl/evp.h>
 
@@ -146,28 +144,14 @@ std::optional<SSHKeyIdentity> SSHKeyIdentity::fromJson(const QJsonObject &object
 
 QByteArray SSHKeyIdentity::encodeList(const QList<SSHKeyIdentity> &identities)
 {
-    QJsonArray array;
-    for (const SSHKeyIdentity &identity : identities)
-        array.append(identity.toJson());
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return JsonFields::encodeList(identities);
 }
 
 std::optional<QList<SSHKeyIdentity>> SSHKeyIdentity::decodeList(const QByteArray &bytes)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
-    QList<SSHKeyIdentity> identities;
-    for (const QJsonValue &element : document.array()) {
-        if (!element.isObject())
-            return std::nullopt;
-        auto identity = fromJson(element.toObject());
-        if (!identity)
-            return std::nullopt;
-        identities.append(std::move(*identity));
-    }
-    return identities;
+    return JsonFields::decodeList<SSHKeyIdentity>(bytes, [](const QJsonValue &element) {
+        return element.isObject() ? fromJson(element.toObject()) : std::nullopt;
+    });
 }
 
 size_t qHash(const SSHKeyIdentity &identity, size_t seed)
