@@ -23,11 +23,6 @@ QString text(const char *utf8)
     return utf8 ? QString::fromUtf8(utf8) : QString();
 }
 
-QByteArray pathBytes(const QString &path)
-{
-    return path.toUtf8();
-}
-
 SFTPEntry entryFrom(const sftp_attributes_struct &attributes, const QString &longName)
 {
     SFTPEntry entry;
@@ -120,7 +115,7 @@ void SFTPSession::fail() const
 QString SFTPSession::realPath(const QString &path)
 {
     beginRequest();
-    char *resolved = sftp_canonicalize_path(m_sftp, pathBytes(path).constData());
+    char *resolved = sftp_canonicalize_path(m_sftp, path.toUtf8().constData());
     if (!resolved)
         fail();
     const auto release = qScopeGuard([resolved] { ssh_string_free_char(resolved); });
@@ -130,7 +125,7 @@ QString SFTPSession::realPath(const QString &path)
 QList<SFTPEntry> SFTPSession::listNames(const QString &folder)
 {
     beginRequest();
-    sftp_dir dir = sftp_opendir(m_sftp, pathBytes(folder).constData());
+    sftp_dir dir = sftp_opendir(m_sftp, folder.toUtf8().constData());
     if (!dir)
         fail();
     // A failed close of a folder that was read to its end changes nothing.
@@ -153,7 +148,7 @@ QList<SFTPEntry> SFTPSession::listNames(const QString &folder)
 std::optional<SFTPEntry> SFTPSession::stat(const QString &path)
 {
     beginRequest();
-    AttributesPointer attributes(sftp_stat(m_sftp, pathBytes(path).constData()), &sftp_attributes_free);
+    AttributesPointer attributes(sftp_stat(m_sftp, path.toUtf8().constData()), &sftp_attributes_free);
     if (attributes)
         return entryFrom(*attributes, {});
     if (!isLost() && sftp_get_error(m_sftp) == SFTPError::noSuchFile)
@@ -164,27 +159,27 @@ std::optional<SFTPEntry> SFTPSession::stat(const QString &path)
 void SFTPSession::makeDirectory(const QString &path)
 {
     beginRequest();
-    if (sftp_mkdir(m_sftp, pathBytes(path).constData(), folderMode) != SSH_OK)
+    if (sftp_mkdir(m_sftp, path.toUtf8().constData(), folderMode) != SSH_OK)
         fail();
 }
 
 void SFTPSession::removeFile(const QString &path)
 {
     beginRequest();
-    if (sftp_unlink(m_sftp, pathBytes(path).constData()) != SSH_OK)
+    if (sftp_unlink(m_sftp, path.toUtf8().constData()) != SSH_OK)
         fail();
 }
 
 void SFTPSession::removeDirectory(const QString &path)
 {
     beginRequest();
-    if (sftp_rmdir(m_sftp, pathBytes(path).constData()) != SSH_OK)
+    if (sftp_rmdir(m_sftp, path.toUtf8().constData()) != SSH_OK)
         fail();
 }
 
 void SFTPSession::rename(const QString &from, const QString &to)
 {
     beginRequest();
-    if (sftp_rename(m_sftp, pathBytes(from).constData(), pathBytes(to).constData()) != SSH_OK)
+    if (sftp_rename(m_sftp, from.toUtf8().constData(), to.toUtf8().constData()) != SSH_OK)
         fail();
 }

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -275,6 +277,47 @@ TEST_F(LocalPortForwardTunnelTest, RoundTripCountsEveryByteBothWays)
     EXPECT_TRUE(log.bytesEventsHaveOneCount);
     EXPECT_EQ(log.count(EventKind::ConnectionFailed), 0);
     EXPECT_EQ(log.count(EventKind::Reconnecting), 0);
+}
+
+TEST_F(LocalPortForwardTunnelTest, AReaderThatStopsHoldsBackTheWriter)
+{
+    EventLog log;
+    const auto configuration = forwardTo(*echoServer);
+    auto tunnel = startedTunnel(configuration, log);
+    Client client(configuration.localPort);
+    ASSERT_TRUE(client.isConnected());
+    ASSERT_EQ(::fcntl(client.fd(), F_SETFL, O_NONBLOCK), 0);
+
+    // Write without reading until the socket stays full. Every buffer on the
+    // way (ours, the SSH windows, the kernel's: some 20-30 MB on loopback) is
+    // bounded, so that happens long before all of it is taken.
+    const QByteArray data(128 * 1024 * 1024, 'x');
+    qsizetype written = 0;
+    pollfd writable{client.fd(), POLLOUT, 0};
+    while (written < data.size() && ::poll(&writable, 1, 1000) > 0) {
+        const ssize_t count = ::send(client.fd(), data.constData() + written, size_t(data.size() - written), MSG_NOSIGNAL);
+        if (count > 0)
+            written += count;
+    }
+    EXPECT_LT(written, data.size() / 2);
+
+    // Reading again lets everything through, in full.
+    qsizetype received = 0;
+    char chunk[64 * 1024];
+    pollfd ready{client.fd(), POLLIN | POLLOUT, 0};
+    while (received < data.size() && ::poll(&ready, 1, 20000) > 0) {
+        const ssize_t count = ::recv(client.fd(), chunk, sizeof chunk, 0);
+        if (count > 0)
+            received += count;
+        if (written < data.size()) {
+            const ssize_t sent = ::send(client.fd(), data.constData() + written, size_t(data.size() - written), MSG_NOSIGNAL);
+            if (sent > 0)
+                written += sent;
+        }
+        ready.events = POLLIN | (written < data.size() ? POLLOUT : 0);
+    }
+    EXPECT_EQ(received, data.size());
+    EXPECT_EQ(log.count(EventKind::ConnectionFailed), 0);
 }
 
 TEST_F(LocalPortForwardTunnelTest, HalfCloseIsPassedOnWhileTheOtherDirectionFlows)
