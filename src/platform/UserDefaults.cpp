@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 QPointer<UserDefaults> &installedStandard()
@@ -128,7 +131,17 @@ double UserDefaults::doubleValue(const QString &key) const
 
 qint64 UserDefaults::integer(const QString &key) const
 {
-    return qint64(doubleValue(key));
+    // Converting a double outside the 64-bit range is undefined, and a
+    // settings file may hold any number: such values saturate, NaN reads 0.
+    constexpr double bound = 9223372036854775808.0; // 2^63
+    const double value = doubleValue(key);
+    if (std::isnan(value))
+        return 0;
+    if (value >= bound)
+        return std::numeric_limits<qint64>::max();
+    if (value < -bound)
+        return std::numeric_limits<qint64>::min();
+    return qint64(value);
 }
 
 bool UserDefaults::boolValue(const QString &key) const

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -49,6 +50,10 @@ TEST(UserDefaults, ReadersConvertLikeDefaults)
     EXPECT_EQ(defaults.integer(QStringLiteral("s")), 0);
     EXPECT_EQ(defaults.integer(QStringLiteral("list")), 0);
     EXPECT_EQ(defaults.integer(QStringLiteral("missing")), 0);
+    defaults.set(QStringLiteral("huge"), 1e300);
+    defaults.set(QStringLiteral("tiny"), QStringLiteral("-1e300"));
+    EXPECT_EQ(defaults.integer(QStringLiteral("huge")), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(defaults.integer(QStringLiteral("tiny")), std::numeric_limits<qint64>::min());
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("s")));
     EXPECT_FALSE(defaults.string(QStringLiteral("list")).has_value());
 }
