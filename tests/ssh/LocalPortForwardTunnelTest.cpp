@@ -4,6 +4,7 @@
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
 #include "support/LoopbackTcpServer.h"
+#include "support/ReservedLoopbackPort.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/SshdFixture.h"
@@ -24,6 +25,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -33,21 +35,6 @@ using EventKind = LocalPortForwardEvent::Kind;
 namespace {
 
 constexpr int waitMs = 30000;
-
-int freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 // A connected client socket, closed when it goes out of scope; reads and
 // writes give up after a while instead of hanging a test.
@@ -203,7 +190,7 @@ protected:
         host = rootKeyHost(1, u"Tunnel host"_s, *sshd);
     }
 
-    LocalPortForwardConfiguration forwardTo(const LoopbackTcpServer &server, int localPort = freeLoopbackPort()) const
+    LocalPortForwardConfiguration forwardTo(const LoopbackTcpServer &server, int localPort = ReservedLoopbackPort::freePort()) const
     {
         return {u"127.0.0.1"_s, localPort, u"127.0.0.1"_s, server.port()};
     }
@@ -293,12 +280,14 @@ TEST_F(LocalPortForwardTunnelTest, AReaderThatStopsHoldsBackTheWriter)
     // bounded, so that happens long before all of it is taken.
     const QByteArray data(128 * 1024 * 1024, 'x');
     qsizetype written = 0;
+    const auto sendMore = [&] {
+        const ssize_t count =
+            ::send(client.fd(), data.constData() + written, size_t(data.size() - written), MSG_NOSIGNAL);
+        written += std::max<ssize_t>(count, 0);
+    };
     pollfd writable{client.fd(), POLLOUT, 0};
-    while (written < data.size() && ::poll(&writable, 1, 1000) > 0) {
-        const ssize_t count = ::send(client.fd(), data.constData() + written, size_t(data.size() - written), MSG_NOSIGNAL);
-        if (count > 0)
-            written += count;
-    }
+    while (written < data.size() && ::poll(&writable, 1, 1000) > 0)
+        sendMore();
     EXPECT_LT(written, data.size() / 2);
 
     // Reading again lets everything through, in full.
@@ -306,14 +295,9 @@ TEST_F(LocalPortForwardTunnelTest, AReaderThatStopsHoldsBackTheWriter)
     char chunk[64 * 1024];
     pollfd ready{client.fd(), POLLIN | POLLOUT, 0};
     while (received < data.size() && ::poll(&ready, 1, 20000) > 0) {
-        const ssize_t count = ::recv(client.fd(), chunk, sizeof chunk, 0);
-        if (count > 0)
-            received += count;
-        if (written < data.size()) {
-            const ssize_t sent = ::send(client.fd(), data.constData() + written, size_t(data.size() - written), MSG_NOSIGNAL);
-            if (sent > 0)
-                written += sent;
-        }
+        received += std::max<ssize_t>(::recv(client.fd(), chunk, sizeof chunk, 0), 0);
+        if (written < data.size())
+            sendMore();
         ready.events = POLLIN | (written < data.size() ? POLLOUT : 0);
     }
     EXPECT_EQ(received, data.size());

@@ -4,6 +4,7 @@
 #include "ssh/SSHConnectionError.h"
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
+#include "support/ReservedLoopbackPort.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/SshdFixture.h"
@@ -407,8 +408,9 @@ TEST_F(SFTPConnectionTest, WorksThroughAJumpHostAndReconnectsBoth)
 
 TEST_F(SFTPConnectionTest, ConnectFailuresAreMapped)
 {
+    const ReservedLoopbackPort nothingListens;
     Host closed = host;
-    closed.port = 1;
+    closed.port = nothingListens.port();
     auto refused = makeConnection(closed);
     const auto listing = awaitFuture(refused->listDirectory(u"/"_s));
     const auto error = listing.errorAs<SSHConnectionError>();

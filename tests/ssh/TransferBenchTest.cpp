@@ -8,6 +8,7 @@
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
 #include "support/LoopbackTcpServer.h"
+#include "support/ReservedLoopbackPort.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/SshKeygen.h"
@@ -111,21 +112,6 @@ struct BenchPeer
         return seconds(timer);
     }
 };
-
-int freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 int connectTo(int port)
 {
@@ -253,7 +239,7 @@ TEST(TunnelBench, DISABLED_ThroughputAndLatencyAgainstSshL)
     QList<int> ourPorts;
     std::vector<std::unique_ptr<LocalPortForwardTunnel>> tunnels;
     for (const int target : targets) {
-        ourPorts.append(freeLoopbackPort());
+        ourPorts.append(ReservedLoopbackPort::freePort());
         tunnels.push_back(std::make_unique<LocalPortForwardTunnel>(
             peer.host, LocalPortForwardConfiguration{u"127.0.0.1"_s, ourPorts.last(), u"127.0.0.1"_s, target},
             peer.questions.handler(), [](const LocalPortForwardEvent &) {}));
@@ -262,7 +248,7 @@ TEST(TunnelBench, DISABLED_ThroughputAndLatencyAgainstSshL)
     QList<int> theirPorts;
     QStringList forwards;
     for (const int target : targets) {
-        theirPorts.append(freeLoopbackPort());
+        theirPorts.append(ReservedLoopbackPort::freePort());
         forwards << u"-L"_s << u"127.0.0.1:%1:127.0.0.1:%2"_s.arg(theirPorts.last()).arg(target);
     }
     QProcess ssh;
