@@ -90,7 +90,7 @@ public:
         // Empty: SSH connections.
         TerminalConnection::Factory connectionFactory;
         // Null: the event loop's timers.
-        TerminalRepeatScheduler *scheduler;
+        TerminalRepeatScheduler *scheduler = nullptr;
     };
 
     // A grid smaller than this is not connected yet; it is checked again
@@ -103,7 +103,7 @@ public:
     // repeated keys are dropped.
     SSHTerminalView(Host host, std::optional<Host> jumpHost, std::optional<QString> sessionOverride,
                     const OttavThemePalette &theme, double fontSize, int scrollbackLines,
-                    const QList<TerminalAccessoryKey> &accessoryKeys, Dependencies dependencies = {},
+                    const QList<TerminalAccessoryKey> &accessoryKeys, Dependencies dependencies,
                     QQuickItem *parent = nullptr);
     ~SSHTerminalView() override;
 

@@ -8,6 +8,7 @@
 #include "support/ScriptedTerminalConnections.h"
 #include "support/SSHConnectionErrorPrinting.h"
 
+#include <QCoreApplication>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -117,7 +118,7 @@ TEST_F(SSHTerminalViewTest, ReportsOfAReplacedAttemptAreDropped)
     view->reconnect(); // a second quick call starts nothing more
     EXPECT_TRUE(old.disconnected);
     ASSERT_TRUE(settle([&] { return connections.count() == 2; }));
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(connections.count(), 2);
 
     old.output("stale output\r\n");
@@ -180,7 +181,7 @@ TEST_F(SSHTerminalViewTest, AFailedConnectStaysEndedUntilReconnect)
 
     view->setSize({400, 200});
     scheduler.advance(1s);
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(connections.count(), 1) << "layout passes do not restart a failed attempt";
 
     view->reconnect();
@@ -199,7 +200,7 @@ TEST_F(SSHTerminalViewTest, StopReportsTheCloseAsExpected)
     EXPECT_EQ(reports.closed.first(), std::nullopt);
     EXPECT_TRUE(reports.unexpected.isEmpty());
     view->setSize({300, 200});
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(connections.count(), 1) << "nothing restarts after a stop";
 }
 

@@ -1,3 +1,4 @@
+#include "terminal/SSHTerminalConnection.h"
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalContainer.h"
 #include "terminal/TerminalController.h"
@@ -7,7 +8,8 @@
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/ScriptedTerminalConnections.h"
-#include "support/SshdFixture.h"
+#include "support/ShownTerminalContainer.h"
+#include "support/SshdTestSuite.h"
 #include "support/SshdHosts.h"
 #include "support/SSHConnectionErrorPrinting.h"
 
@@ -35,15 +37,6 @@ bool settle(const std::function<bool()> &condition, int timeoutMs = 5000)
 class TerminalContainerTest : public ::testing::Test
 {
 protected:
-    TerminalContainerTest()
-    {
-        window.resize(480, 320);
-        container = new TerminalContainer(window.contentItem());
-        container->setSize(window.size());
-        container->setDependencies({connections.factory(), nullptr});
-        window.show();
-        exposed = QTest::qWaitForWindowExposed(&window);
-    }
 
     TerminalContainer::Configuration configuration(SSHTerminalView::Callbacks callbacks = {})
     {
@@ -59,16 +52,16 @@ protected:
     ScopedUserDefaults defaults;
     ScriptedTerminalConnections connections;
     TerminalController controller;
-    QQuickWindow window;
-    TerminalContainer *container = nullptr;
-    bool exposed = false;
+    ShownTerminalContainer shown{{480, 320}, connections.factory()};
+    QQuickWindow &window = shown.window;
+    TerminalContainer *&container = shown.container;
 };
 
 } // namespace
 
 TEST_F(TerminalContainerTest, UpdatesReachTheRunningTerminal)
 {
-    ASSERT_TRUE(exposed);
+    ASSERT_TRUE(shown.exposed);
     int firstCloses = 0;
     SSHTerminalView::Callbacks first;
     first.onUnexpectedDisconnect = [&](const auto &) { ++firstCloses; };
@@ -182,39 +175,23 @@ TEST_F(TerminalContainerTest, KeepsTheTerminalAboveTheKeyboardAndTheBar)
     EXPECT_EQ(terminal->height(), 640);
 }
 
-class TerminalContainerSshdTest : public ::testing::Test
+class TerminalContainerSshdTest : public SshdTestSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        sshd = new SshdFixture;
-        started = sshd->start();
-    }
-
-    static void TearDownTestSuite() { delete sshd; }
-
-    static inline SshdFixture *sshd = nullptr;
-    static inline bool started = false;
     ScopedSecretStore secrets;
     ScopedUserDefaults defaults;
 };
 
 TEST_F(TerminalContainerSshdTest, EchoesTypedTextThroughTheItem)
 {
-    if (!started)
-        GTEST_SKIP() << "no sshd: " << sshd->errorString().toStdString();
-    QQuickWindow window;
-    window.resize(640, 360);
+    ShownTerminalContainer shown({640, 360}, SSHTerminalConnection::factory());
+    ASSERT_TRUE(shown.exposed);
     TerminalController controller;
-    auto *container = new TerminalContainer(window.contentItem());
-    container->setSize(window.size());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     bool connected = false;
     QList<SSHHostKeyPromptContext> asked;
     TerminalContainer::Configuration configuration;
-    configuration.host = rootKeyHost(3, u"Loopback"_s, *sshd);
+    configuration.host = rootKeyHost(3, u"Loopback"_s, sshd());
     configuration.theme = OttavThemePalette::systemDark();
     configuration.controller = &controller;
     configuration.callbacks.onConnected = [&] { connected = true; };
@@ -223,17 +200,16 @@ TEST_F(TerminalContainerSshdTest, EchoesTypedTextThroughTheItem)
         asked.append(context);
         reply(HostKeyTrustDecision::Trust);
     };
-    container->render(configuration);
+    shown.container->render(configuration);
     ASSERT_TRUE(settle([&] { return connected; }, 30000));
     EXPECT_EQ(asked.size(), 1);
-    EXPECT_EQ(pinnedFingerprint(configuration.host.id), sshd->hostKeyFingerprint());
+    EXPECT_EQ(pinnedFingerprint(configuration.host.id), sshd().hostKeyFingerprint());
 
     SSHTerminalView *terminal = controller.view();
     ASSERT_NE(terminal, nullptr);
     for (const char typed : QByteArray("echo round-$((40+2))"))
-        QTest::keyClick(&window, typed);
-    QTest::keyClick(&window, Qt::Key_Return);
+        QTest::keyClick(&shown.window, typed);
+    QTest::keyClick(&shown.window, Qt::Key_Return);
     EXPECT_TRUE(settle([&] { return terminal->bufferText().contains(u"\nround-42"_s); }, 20000))
         << terminal->bufferText().toStdString();
-    delete container;
 }

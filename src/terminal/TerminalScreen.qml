@@ -1,0 +1,548 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Ottavel
+
+// The screen of one open terminal session: the terminal, with the search
+// bar, the connecting and reconnect banners and the "Live" button laid over
+// it, a bar with the session's actions, and its alerts. TerminalScreenModel
+// decides everything; this file shows it.
+//
+// Owners pass the session and the host store and follow statusReported,
+// titleReported and closeRequested. A workspace keeps one screen per open
+// session and sets isWorkspaceActive on the selected one; a screen that is
+// pushed on its own sets canCloseSession to false and pops itself on
+// closeRequested.
+Page {
+    id: screen
+
+    required property activeTerminalSession session
+    required property HostStore hostStore
+    property bool isWorkspaceActive: true
+    property bool canCloseSession: true
+    readonly property TerminalScreenModel screenModel: screenModel
+
+    // The status's raw value: "connecting", "connected", "reconnecting",
+    // "disconnected" or "closing".
+    signal statusReported(string status)
+    signal titleReported(string title)
+    signal closeRequested()
+
+    title: screenModel.hostName
+    background: Rectangle {
+        color: OttavThemePaletteKey.background
+    }
+
+    TerminalScreenModel {
+        id: screenModel
+
+        session: screen.session
+        hostStore: screen.hostStore
+        isWorkspaceActive: screen.isWorkspaceActive
+        canCloseSession: screen.canCloseSession
+        container: terminalContainer
+
+        onStatusReported: status => screen.statusReported(status)
+        onTitleReported: title => screen.titleReported(title)
+        onCloseRequested: screen.closeRequested()
+    }
+
+    onVisibleChanged: visible ? screenModel.appeared() : screenModel.disappeared()
+    Component.onCompleted: if (visible) screenModel.appeared()
+
+    Shortcut {
+        sequence: "Ctrl+Shift+F"
+        enabled: screen.isWorkspaceActive
+        onActivated: screenModel.openSearch()
+    }
+
+    // A card laid over the terminal: the regular material with a hairline
+    // and a soft shadow.
+    component OverlayCard: Control {
+        padding: 12
+        background: Item {
+            OttavShadow {
+                anchors.fill: parent
+                cornerRadius: 14
+                color: Qt.alpha("black", 0.15)
+                blur: 8
+                offsetY: 3
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: Qt.alpha(OttavThemePaletteKey.surface, 0.92)
+                border.width: 1
+                border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.2)
+            }
+        }
+    }
+
+    // One place in the stack of overlays: slides in from the top and fades.
+    component OverlaySlot: Item {
+        id: slot
+
+        property bool shown
+        default property alias content: holder.data
+
+        Layout.fillWidth: true
+        implicitHeight: holder.implicitHeight + 8
+        visible: shown || opacity > 0
+        opacity: shown ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
+        }
+        transform: Translate {
+            y: slot.shown ? 0 : -slot.height
+            Behavior on y {
+                NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
+            }
+        }
+
+        Item {
+            id: holder
+            x: 12
+            y: 8
+            width: slot.width - 24
+            implicitHeight: childrenRect.height
+        }
+    }
+
+    header: ToolBar {
+        objectName: "terminalToolbar"
+        background: Rectangle {
+            color: OttavThemePaletteKey.surface
+        }
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 10
+            anchors.rightMargin: 10
+            spacing: 8
+
+            OttavIconButtonStyle {
+                objectName: "closeSessionButton"
+                visible: screen.isWorkspaceActive && screenModel.canCloseSession
+                focusPolicy: Qt.NoFocus
+                text: "\u2715"
+                Accessible.name: qsTr("Close Session")
+                onClicked: screenModel.closeSession()
+            }
+
+            Label {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 44
+                verticalAlignment: Text.AlignVCenter
+                horizontalAlignment: Text.AlignHCenter
+                text: screenModel.hostName
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: OttavThemePaletteKey.text
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+
+            OttavIconButtonStyle {
+                objectName: "searchTerminalButton"
+                visible: screen.isWorkspaceActive
+                focusPolicy: Qt.NoFocus
+                tone: screenModel.isShowingTerminalSearch ? OttavIconButtonStyle.Accent : OttavIconButtonStyle.Neutral
+                text: "\u2315"
+                Accessible.name: qsTr("Search Terminal")
+                onClicked: screenModel.openSearch()
+            }
+
+            OttavIconButtonStyle {
+                id: clipboardButton
+                objectName: "clipboardMenuButton"
+                visible: screen.isWorkspaceActive
+                focusPolicy: Qt.NoFocus
+                tone: OttavIconButtonStyle.Accent
+                text: "\u2750"
+                Accessible.name: qsTr("Clipboard and Attachments")
+                onClicked: clipboardMenu.open()
+
+                Menu {
+                    id: clipboardMenu
+                    objectName: "clipboardMenu"
+                    y: clipboardButton.height
+
+                    Label {
+                        leftPadding: 12
+                        topPadding: 6
+                        bottomPadding: 4
+                        text: qsTr("Clipboard")
+                        color: OttavThemePaletteKey.secondaryText
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                    }
+                    MenuItem {
+                        text: qsTr("Copy Selection")
+                        onTriggered: screenModel.copySelection()
+                    }
+                    MenuItem {
+                        text: qsTr("Copy Scrollback")
+                        onTriggered: screenModel.copyScrollback()
+                    }
+                    MenuItem {
+                        text: qsTr("Export Scrollback\u2026")
+                        onTriggered: screenModel.exportScrollback()
+                    }
+                    MenuItem {
+                        text: qsTr("Paste Text")
+                        onTriggered: screenModel.pasteText()
+                    }
+                }
+            }
+        }
+    }
+
+    Item {
+        anchors.fill: parent
+
+        TerminalContainer {
+            id: terminalContainer
+            objectName: "terminalContainer"
+            anchors.fill: parent
+        }
+
+        OttavCapsuleButtonStyle {
+            id: liveButton
+            objectName: "liveButton"
+
+            readonly property bool shown: screenModel.isScrolledBack
+
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: 14
+            anchors.bottomMargin: 14 + (terminalContainer.hostView ? terminalContainer.hostView.bottomInset : 0)
+            focusPolicy: Qt.NoFocus
+            text: "\u2913  " + qsTr("Live")
+            Accessible.name: qsTr("Live")
+            tone: OttavCapsuleButtonStyle.Primary
+            size: OttavCapsuleButtonStyle.Regular
+            visible: shown || opacity > 0
+            // Grows out of its centre and fades, with the style's spring.
+            opacity: shown ? 1 : 0
+            scale: shown ? (down ? pressedScale : 1) : 0.00001
+            springResponse: 0.25
+            dampingFraction: 0.85
+            onClicked: screenModel.scrollToLiveEnd()
+        }
+
+        ColumnLayout {
+            objectName: "overlayStack"
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 8
+
+            OverlaySlot {
+                objectName: "searchBarSlot"
+                shown: screenModel.showsSearchBar
+
+                OverlayCard {
+                    objectName: "searchBar"
+                    width: parent.width
+
+                    contentItem: ColumnLayout {
+                        spacing: 8
+
+                        RowLayout {
+                            spacing: 8
+
+                            Label {
+                                text: "\u2315"
+                                color: OttavThemePaletteKey.secondaryText
+                                font.pixelSize: 15
+                                font.weight: Font.DemiBold
+                                Accessible.ignored: true
+                            }
+                            TextField {
+                                id: searchField
+                                objectName: "searchField"
+                                Layout.fillWidth: true
+                                placeholderText: qsTr("Search terminal")
+                                text: screenModel.terminalSearchText
+                                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                                onTextEdited: screenModel.terminalSearchText = text
+                                onAccepted: screenModel.findInTerminal(false)
+                                onActiveFocusChanged: screenModel.isTerminalSearchFieldFocused = activeFocus
+                                Keys.onEscapePressed: screenModel.closeSearch()
+
+                                Connections {
+                                    target: screenModel
+                                    function onChanged() {
+                                        if (screenModel.isTerminalSearchFieldFocused && !searchField.activeFocus
+                                                && screenModel.showsSearchBar)
+                                            searchField.forceActiveFocus()
+                                    }
+                                }
+                            }
+                            OttavIconButtonStyle {
+                                objectName: "previousMatchButton"
+                                size: 30
+                                focusPolicy: Qt.NoFocus
+                                enabled: screenModel.hasSearchQuery
+                                text: "\u2303"
+                                Accessible.name: qsTr("Previous Match")
+                                onClicked: screenModel.findInTerminal(true)
+                            }
+                            OttavIconButtonStyle {
+                                objectName: "nextMatchButton"
+                                size: 30
+                                focusPolicy: Qt.NoFocus
+                                enabled: screenModel.hasSearchQuery
+                                text: "\u2304"
+                                Accessible.name: qsTr("Next Match")
+                                onClicked: screenModel.findInTerminal(false)
+                            }
+                            OttavIconButtonStyle {
+                                objectName: "closeSearchButton"
+                                size: 30
+                                focusPolicy: Qt.NoFocus
+                                text: "\u2715"
+                                Accessible.name: qsTr("Close Search")
+                                onClicked: screenModel.closeSearch()
+                            }
+                        }
+
+                        Label {
+                            objectName: "searchStatus"
+                            Layout.fillWidth: true
+                            text: screenModel.searchStatusText
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            color: screenModel.isSearchStatusWarning ? OttavThemePaletteKey.red
+                                                                     : OttavThemePaletteKey.secondaryText
+                        }
+                    }
+                }
+            }
+
+            OverlaySlot {
+                objectName: "connectingSlot"
+                shown: screenModel.showsConnectingOverlay
+
+                OttavLoadingBanner {
+                    objectName: "connectingBanner"
+                    width: parent.width
+                    title: screenModel.connectingTitle
+                    detail: screenModel.connectingDetail
+                    systemImage: "hourglass"
+                }
+            }
+
+            OverlaySlot {
+                objectName: "reconnectSlot"
+                shown: screenModel.showsReconnectBanner
+
+                OverlayCard {
+                    objectName: "reconnectBanner"
+                    width: parent.width
+                    padding: 14
+
+                    contentItem: ColumnLayout {
+                        spacing: 10
+
+                        ColumnLayout {
+                            spacing: 2
+                            Layout.fillWidth: true
+
+                            Label {
+                                objectName: "reconnectTitle"
+                                Layout.fillWidth: true
+                                text: screenModel.reconnectTitle
+                                textFormat: Text.PlainText
+                                color: OttavThemePaletteKey.text
+                                font.pixelSize: 15
+                                font.weight: Font.DemiBold
+                            }
+                            Label {
+                                objectName: "reconnectDetail"
+                                Layout.fillWidth: true
+                                text: screenModel.reconnectDetail
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                color: OttavThemePaletteKey.secondaryText
+                                font.pixelSize: 12
+                            }
+                        }
+
+                        ProgressBar {
+                            Layout.fillWidth: true
+                            Layout.maximumHeight: 4
+                            visible: screenModel.isReconnectAttemptRunning
+                            indeterminate: true
+                            palette.dark: OttavThemePaletteKey.accent
+                            palette.midlight: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.2)
+                        }
+
+                        RowLayout {
+                            spacing: 12
+                            Layout.fillWidth: true
+
+                            OttavCapsuleButtonStyle {
+                                objectName: "reconnectNowButton"
+                                Layout.fillWidth: true
+                                focusPolicy: Qt.NoFocus
+                                text: screenModel.reconnectButtonTitle
+                                tone: OttavCapsuleButtonStyle.Primary
+                                enabled: !screenModel.isReconnectAttemptRunning
+                                onClicked: screenModel.performReconnect()
+                            }
+                            OttavCapsuleButtonStyle {
+                                objectName: "reconnectCloseButton"
+                                Layout.fillWidth: true
+                                focusPolicy: Qt.NoFocus
+                                text: qsTr("Close")
+                                tone: OttavCapsuleButtonStyle.Neutral
+                                onClicked: screenModel.closeFromBanner()
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // An alert with a title, a plain-text message and its buttons, right
+    // aligned in the order given.
+    component ScreenAlert: Popup {
+        id: alert
+
+        property string title
+        property string message
+        // Whether the screen's state asks for this alert now. Alerts wait
+        // while their session is not the selected one (its connection waits
+        // for a host-key answer as long as it takes).
+        property bool wanted
+        default property alias buttons: buttonRow.data
+
+        parent: T.Overlay.overlay
+        x: Math.round((parent.width - width) / 2)
+        y: Math.round((parent.height - height) / 2)
+        width: Math.min(parent.width - 48, 420)
+        padding: 20
+        modal: true
+        focus: true
+        onWantedChanged: wanted ? open() : close()
+        Component.onCompleted: if (wanted) open()
+
+        background: Rectangle {
+            radius: 14
+            color: OttavThemePaletteKey.elevatedSurface
+            border.width: 1
+            border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.2)
+        }
+
+        contentItem: Column {
+            spacing: 12
+
+            Label {
+                width: parent.width
+                text: alert.title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: OttavThemePaletteKey.text
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+            }
+            Label {
+                width: parent.width
+                text: alert.message
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: OttavThemePaletteKey.text
+            }
+            Item {
+                width: parent.width
+                height: buttonRow.implicitHeight
+
+                RowLayout {
+                    id: buttonRow
+                    anchors.right: parent.right
+                    spacing: 8
+                }
+            }
+        }
+    }
+
+    ScreenAlert {
+        objectName: "closeAlert"
+        title: qsTr("Disconnected")
+        message: screenModel.closeAlertMessage
+        wanted: screenModel.showCloseAlert && screen.visible && screen.isWorkspaceActive
+        // Every answer ends the session.
+        closePolicy: Popup.NoAutoClose
+
+        OttavCapsuleButtonStyle {
+            objectName: "closeAlertOK"
+            text: qsTr("OK")
+            focus: true
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            onClicked: screenModel.closeSession()
+        }
+    }
+
+    ScreenAlert {
+        objectName: "hostKeyAlert"
+        title: qsTr("Unknown Host Key")
+        message: screenModel.hostKeyAlertMessage
+        wanted: screenModel.hasHostKeyPrompt && screen.visible && screen.isWorkspaceActive
+        // Closed by Escape or a click outside while still asked for: the key
+        // is not trusted.
+        onClosed: if (wanted) screenModel.hostKeyAlertDismissed()
+
+        OttavCapsuleButtonStyle {
+            objectName: "trustHostKeyButton"
+            text: qsTr("Trust & Connect")
+            tone: OttavCapsuleButtonStyle.Secondary
+            // Reached with Tab only: Return never trusts a key.
+            focusPolicy: Qt.TabFocus
+            onClicked: screenModel.resolveHostKeyPrompt(true)
+        }
+        OttavCapsuleButtonStyle {
+            objectName: "rejectHostKeyButton"
+            text: qsTr("Cancel")
+            tone: OttavCapsuleButtonStyle.Neutral
+            focus: true
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            onClicked: screenModel.resolveHostKeyPrompt(false)
+        }
+    }
+
+    ScreenAlert {
+        objectName: "attachmentAlert"
+        title: screenModel.attachmentAlertTitle
+        message: screenModel.attachmentAlertMessage
+        wanted: screenModel.hasAttachmentAlert && screen.visible && screen.isWorkspaceActive
+        onClosed: if (wanted) screenModel.dismissAttachmentAlert()
+
+        OttavCapsuleButtonStyle {
+            text: qsTr("OK")
+            focus: true
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            onClicked: screenModel.dismissAttachmentAlert()
+        }
+    }
+
+    FileDialog {
+        objectName: "scrollbackExporter"
+        fileMode: FileDialog.SaveFile
+        title: qsTr("Export Scrollback")
+        nameFilters: [qsTr("Plain text (*.txt)"), qsTr("All files (*)")]
+        selectedFile: screenModel.scrollbackExportLocation
+        currentFolder: screenModel.scrollbackExportLocation.toString().replace(/\/[^\/]*$/, "")
+        onAccepted: screenModel.saveScrollbackExport(selectedFile)
+        onRejected: screenModel.cancelScrollbackExport()
+
+        readonly property bool wanted: screenModel.showingScrollbackExporter
+        onWantedChanged: if (wanted) open()
+    }
+}

@@ -1,0 +1,731 @@
+#include "terminal/TerminalScreenModel.h"
+
+#include "model/OttavThemeInstaller.h"
+#include "model/OttavThemePaletteKey.h"
+#include "model/TerminalSettings.h"
+#include "model/TextFolding.h"
+#include "platform/UserDefaults.h"
+#include "terminal/TerminalRepeatScheduler.h"
+#include "terminal/TimestampedFileName.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString quoted(const QString &text)
+{
+    return u"\u201C"_s + text + u"\u201D"_s;
+}
+
+// "user@host:port" of a host-key question.
+QString addressOf(const SSHHostKeyPromptContext &context)
+{
+    return context.username + u'@' + context.hostname + u':' + QString::number(context.port);
+}
+
+bool isExportNameBreaker(QChar character)
+{
+    static const QString reserved = u"/\\?%*|\"<>:"_s;
+    const char16_t code = character.unicode();
+    const bool isNewline = (code >= 0x0A && code <= 0x0D) || code == 0x85 || code == 0x2028 || code == 0x2029;
+    return code == 0 || isNewline || reserved.contains(character);
+}
+
+} // namespace
+
+TerminalScreenModel::TerminalScreenModel(QObject *parent)
+    : TerminalScreenModel(TerminalRepeatScheduler::eventLoop(), parent)
+{
+}
+
+TerminalScreenModel::TerminalScreenModel(TerminalRepeatScheduler &scheduler, QObject *parent)
+    : QObject(parent)
+    , m_scheduler(scheduler)
+    , m_controller(new TerminalController(this))
+{
+    if (qGuiApp) {
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                applicationBecameActive();
+        });
+    }
+    // The terminal follows the global settings live.
+    connect(UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString &key) {
+        if (key == TerminalSettings::fontSizeKey || key == TerminalSettings::scrollbackLinesKey
+            || key == TerminalSettings::accessoryKeysKey)
+            render();
+    });
+}
+
+TerminalScreenModel::~TerminalScreenModel()
+{
+    // Nothing may wait for a screen that is gone.
+    if (m_trustCompletion)
+        m_trustCompletion(HostKeyTrustDecision::Reject);
+}
+
+void TerminalScreenModel::classBegin()
+{
+    m_isComplete = false;
+}
+
+void TerminalScreenModel::componentComplete()
+{
+    m_isComplete = true;
+    if (QQmlEngine *engine = qmlEngine(this)) {
+        m_paletteKey = OttavThemePaletteKey::forEngine(engine);
+        connect(m_paletteKey, &OttavThemePaletteKey::paletteChanged, this, &TerminalScreenModel::render);
+    }
+    render();
+}
+
+// MARK: Inputs
+
+void TerminalScreenModel::setSession(const ActiveTerminalSession &session)
+{
+    if (session == m_session)
+        return;
+    m_session = session;
+    Q_EMIT sessionChanged();
+    Q_EMIT changed();
+    render();
+}
+
+void TerminalScreenModel::setHostStore(HostStore *store)
+{
+    if (store == m_hostStore)
+        return;
+    if (m_hostStore)
+        disconnect(m_hostStore, nullptr, this, nullptr);
+    m_hostStore = store;
+    if (store) {
+        connect(store, &HostStore::hostsChanged, this, [this] {
+            Q_EMIT changed();
+            render();
+        });
+    }
+    Q_EMIT hostStoreChanged();
+    Q_EMIT changed();
+    render();
+}
+
+void TerminalScreenModel::setWorkspaceActive(bool active)
+{
+    if (active == m_isWorkspaceActive)
+        return;
+    m_isWorkspaceActive = active;
+    Q_EMIT workspaceActiveChanged();
+    Q_EMIT changed();
+    if (!active) {
+        setTerminalSearchFieldFocused(false);
+        m_controller->resignFocus();
+        return;
+    }
+    if (m_isShowingTerminalSearch)
+        setTerminalSearchFieldFocused(true);
+    else
+        m_controller->focus();
+    reportCurrentStatus();
+}
+
+void TerminalScreenModel::setCanCloseSession(bool canClose)
+{
+    if (canClose == m_canCloseSession)
+        return;
+    m_canCloseSession = canClose;
+    Q_EMIT canCloseSessionChanged();
+}
+
+void TerminalScreenModel::setContainer(TerminalContainer *container)
+{
+    if (container == m_container)
+        return;
+    m_container = container;
+    Q_EMIT containerChanged();
+    render();
+}
+
+// MARK: What the terminal is given
+
+std::optional<Host> TerminalScreenModel::resolvedJumpHost() const
+{
+    const std::optional<QUuid> &jumpHostID = m_session.host.jumpHostID;
+    if (!jumpHostID || !m_hostStore)
+        return std::nullopt;
+    const QList<Host> hosts = m_hostStore->hosts();
+    const auto found = std::find_if(hosts.begin(), hosts.end(), [&](const Host &host) { return host.id == *jumpHostID; });
+    return found == hosts.end() ? std::nullopt : std::optional(*found);
+}
+
+TerminalContainer::Configuration TerminalScreenModel::configuration()
+{
+    // Each setting comes from the host's profile when it sets it, else from
+    // the app (the palette) or the global settings.
+    const HostTerminalProfile profile = m_session.host.terminalProfile.value_or(HostTerminalProfile{});
+    TerminalContainer::Configuration configuration;
+    configuration.host = m_session.host;
+    configuration.jumpHost = resolvedJumpHost();
+    configuration.sessionOverride = m_session.sessionOverride;
+    if (profile.theme)
+        configuration.theme = profile.theme->palette(OttavThemeInstaller::systemColorScheme());
+    else
+        configuration.theme = m_paletteKey ? m_paletteKey->palette() : OttavThemePalette::systemDark();
+    configuration.fontSize = profile.fontSize.value_or(TerminalSettings::fontSize());
+    configuration.scrollbackLines = int(profile.scrollbackLines.value_or(TerminalSettings::scrollbackLines()));
+    configuration.accessoryKeys = profile.accessoryKeys.value_or(TerminalSettings::loadAccessoryKeys());
+    configuration.controller = m_controller;
+    configuration.callbacks = terminalCallbacks();
+    return configuration;
+}
+
+SSHTerminalView::Callbacks TerminalScreenModel::terminalCallbacks()
+{
+    // The screen may go before its terminal; late reports then find nothing.
+    QPointer<TerminalScreenModel> self(this);
+    SSHTerminalView::Callbacks callbacks;
+    callbacks.onConnected = [self] {
+        if (self)
+            self->handleConnected();
+    };
+    callbacks.onConnectionClosed = [self](const std::optional<SSHConnectionError> &error) {
+        if (self)
+            self->handleClosed(error);
+    };
+    callbacks.onUnexpectedDisconnect = [self](const std::optional<SSHConnectionError> &error) {
+        if (self)
+            self->handleUnexpectedDisconnect(error);
+    };
+    callbacks.onHostKeyPrompt = [self](const SSHHostKeyPromptContext &context, const QString &fingerprint,
+                                       SSHTerminalView::HostKeyReply reply) {
+        if (self)
+            self->presentHostKeyPrompt(context, fingerprint, std::move(reply));
+        else
+            reply(HostKeyTrustDecision::Reject);
+    };
+    callbacks.onScrollPositionChanged = [self](double position) {
+        if (self)
+            self->handleScrollPosition(position);
+    };
+    callbacks.onTerminalTitleChanged = [self](const QString &title) {
+        if (self)
+            self->handleTerminalTitle(title);
+    };
+    return callbacks;
+}
+
+void TerminalScreenModel::render()
+{
+    if (m_isComplete && m_container && !m_session.id.isNull())
+        m_container->render(configuration());
+}
+
+// MARK: Connection lifecycle
+
+void TerminalScreenModel::report(TerminalSessionStatus status)
+{
+    m_lastStatus = status;
+    Q_EMIT statusReported(status.rawValue());
+}
+
+void TerminalScreenModel::handleConnected()
+{
+    m_hasEstablishedConnection = true;
+    cancelReconnectTimer();
+    m_reconnect = {};
+    report(TerminalSessionStatus::connected);
+    if (m_hostStore)
+        m_hostStore->markConnected(m_session.host.id, QDateTime::currentDateTimeUtc());
+    Q_EMIT changed();
+}
+
+void TerminalScreenModel::handleClosed(const std::optional<SSHConnectionError> &error)
+{
+    if (error) {
+        presentCloseAlert(error);
+        return;
+    }
+    report(TerminalSessionStatus::closing);
+    closeSession();
+}
+
+void TerminalScreenModel::handleUnexpectedDisconnect(const std::optional<SSHConnectionError> &error)
+{
+    // A first connection that fails, and causes no retry can fix (credentials,
+    // keys, host keys, a missing jump host), end in the close alert.
+    if (!m_hasEstablishedConnection || (error && error->isPermanentFailure())) {
+        presentCloseAlert(error);
+        return;
+    }
+    m_reconnect.lastError = error;
+    m_reconnect.isActive = true;
+    m_reconnect.isConnecting = false;
+    report(TerminalSessionStatus::reconnecting);
+    scheduleReconnect();
+    Q_EMIT changed();
+}
+
+void TerminalScreenModel::presentCloseAlert(const std::optional<SSHConnectionError> &error)
+{
+    report(TerminalSessionStatus::disconnected);
+    m_closeError = error;
+    m_showCloseAlert = true;
+    Q_EMIT changed();
+}
+
+void TerminalScreenModel::scheduleReconnect()
+{
+    if (m_reconnect.attempt >= maximumAutomaticAttempts) {
+        // The banner stays with its Reconnect Now button; nothing retries
+        // until the person asks.
+        m_reconnect.exhaustedAuto = true;
+        cancelReconnectTimer();
+        report(TerminalSessionStatus::disconnected);
+        Q_EMIT changed();
+        return;
+    }
+    // 1, 2, 4, 8, 16, then 30 seconds.
+    const auto wait = std::min(std::chrono::seconds(1LL << m_reconnect.attempt), longestReconnectWait);
+    cancelReconnectTimer();
+    m_reconnectTimer = m_scheduler.schedule(wait, false, [this] {
+        // Deleted later: this runs inside the timer's own signal.
+        m_reconnectTimer.release()->deleteLater();
+        performReconnect();
+    });
+}
+
+void TerminalScreenModel::cancelReconnectTimer()
+{
+    m_reconnectTimer.reset();
+}
+
+void TerminalScreenModel::startTerminalReconnect()
+{
+    if (SSHTerminalView *view = terminalView())
+        view->reconnect();
+}
+
+void TerminalScreenModel::performReconnect()
+{
+    if (!m_reconnect.isActive || m_reconnect.isConnecting)
+        return;
+    cancelReconnectTimer();
+    m_reconnect.isConnecting = true;
+    ++m_reconnect.attempt;
+    report(TerminalSessionStatus::reconnecting);
+    Q_EMIT changed();
+    startTerminalReconnect();
+}
+
+void TerminalScreenModel::reconnectManually()
+{
+    cancelReconnectTimer();
+    // The counter is kept: after the automatic attempts are used up, a
+    // failure of this one stops retrying again at once.
+    m_reconnect.isActive = true;
+    m_reconnect.isConnecting = true;
+    ++m_reconnect.attempt;
+    m_reconnect.exhaustedAuto = false;
+    m_reconnect.lastError.reset();
+    report(TerminalSessionStatus::reconnecting);
+    Q_EMIT changed();
+    startTerminalReconnect();
+}
+
+void TerminalScreenModel::closeSession()
+{
+    m_controller->resignFocus();
+    cancelReconnectTimer();
+    report(TerminalSessionStatus::closing);
+    Q_EMIT closeRequested();
+}
+
+void TerminalScreenModel::closeFromBanner()
+{
+    cancelReconnectTimer();
+    closeSession();
+}
+
+void TerminalScreenModel::reportCurrentStatus()
+{
+    if (m_showCloseAlert)
+        report(TerminalSessionStatus::disconnected);
+    else if (m_reconnect.isActive)
+        report(m_reconnect.exhaustedAuto ? TerminalSessionStatus::disconnected : TerminalSessionStatus::reconnecting);
+    else if (m_hasEstablishedConnection)
+        report(TerminalSessionStatus::connected);
+    else
+        report(TerminalSessionStatus::connecting);
+}
+
+void TerminalScreenModel::appeared()
+{
+    reportCurrentStatus();
+    // A wait that was cut short when the screen went away resumes now.
+    if (m_reconnect.isActive && !m_reconnect.isConnecting && !m_reconnect.exhaustedAuto && !m_reconnectTimer)
+        performReconnect();
+}
+
+void TerminalScreenModel::disappeared()
+{
+    m_controller->resignFocus();
+    cancelReconnectTimer();
+}
+
+void TerminalScreenModel::applicationBecameActive()
+{
+    // Back in the foreground the pending wait is skipped; a cycle whose
+    // retries are used up waits for the person instead.
+    if (m_reconnect.isActive && !m_reconnect.isConnecting && !m_reconnect.exhaustedAuto)
+        performReconnect();
+}
+
+void TerminalScreenModel::handleTerminalTitle(const QString &title)
+{
+    QString cleaned = title;
+    cleaned.replace(u'\n', u' ').replace(u'\r', u' ');
+    cleaned = TextFolding::trimmed(cleaned);
+    if (cleaned.isEmpty())
+        return;
+    m_terminalTitle = cleaned;
+    Q_EMIT titleReported(cleaned);
+}
+
+void TerminalScreenModel::handleScrollPosition(double position)
+{
+    const bool scrolledBack = position < 0.98;
+    if (scrolledBack == m_isScrolledBack)
+        return;
+    m_isScrolledBack = scrolledBack;
+    Q_EMIT changed();
+}
+
+void TerminalScreenModel::scrollToLiveEnd()
+{
+    if (SSHTerminalView *view = terminalView())
+        view->scrollToLiveEnd();
+    handleScrollPosition(1.0);
+}
+
+// MARK: Overlay texts
+
+bool TerminalScreenModel::showsConnectingOverlay() const
+{
+    return !m_hasEstablishedConnection && !m_reconnect.isActive && !m_showCloseAlert;
+}
+
+QString TerminalScreenModel::connectingTitle() const
+{
+    return u"Connecting to "_s + m_session.host.name + u"\u2026"_s;
+}
+
+QString TerminalScreenModel::connectingDetail() const
+{
+    const QString start = m_session.sessionOverride ? u"Attaching tmux session "_s + quoted(*m_session.sessionOverride)
+                                                    : u"Opening the SSH terminal"_s;
+    if (const std::optional<Host> jumpHost = resolvedJumpHost())
+        return start + u" via jump host "_s + quoted(jumpHost->name) + u'.';
+    if (m_session.host.jumpHostID)
+        return start + u" via the configured jump host."_s;
+    return start + u'.';
+}
+
+QString TerminalScreenModel::reconnectTitle() const
+{
+    if (m_reconnect.isConnecting)
+        return u"Reconnecting\u2026"_s;
+    return m_reconnect.exhaustedAuto ? u"Connection lost"_s : u"Connection dropped"_s;
+}
+
+QString TerminalScreenModel::reconnectDetail() const
+{
+    if (m_reconnect.isConnecting)
+        return u"Attempt %1 \u2014 re-attaching your session."_s.arg(m_reconnect.attempt);
+    if (m_reconnect.exhaustedAuto)
+        return u"Automatic retries stopped. Tap Reconnect Now to try again."_s;
+    if (!m_reconnect.lastError)
+        return u"Attempting to reconnect automatically\u2026"_s;
+    return m_reconnect.lastError->errorDescription();
+}
+
+QString TerminalScreenModel::reconnectButtonTitle() const
+{
+    return m_reconnect.isConnecting ? u"Reconnecting\u2026"_s : u"Reconnect Now"_s;
+}
+
+QString TerminalScreenModel::closeAlertMessage() const
+{
+    return m_closeError ? m_closeError->errorDescription() : u"The connection was closed."_s;
+}
+
+// MARK: Host-key questions
+
+void TerminalScreenModel::presentHostKeyPrompt(const SSHHostKeyPromptContext &context, const QString &fingerprint,
+                                               SSHTerminalView::HostKeyReply reply)
+{
+    // One question at a time: the one it replaces is rejected, so that no
+    // connection waits for an answer that can no longer be given.
+    SSHTerminalView::HostKeyReply replaced = std::exchange(m_trustCompletion, std::move(reply));
+    m_pendingHostKeyPrompt = SSHHostKeyPromptRequest{context, fingerprint};
+    Q_EMIT changed();
+    if (replaced)
+        replaced(HostKeyTrustDecision::Reject);
+}
+
+void TerminalScreenModel::resolveHostKeyPrompt(bool trust)
+{
+    // Cleared before it is called, so a question is answered at most once.
+    SSHTerminalView::HostKeyReply completion = std::exchange(m_trustCompletion, {});
+    m_pendingHostKeyPrompt.reset();
+    Q_EMIT changed();
+    if (completion)
+        completion(trust ? HostKeyTrustDecision::Trust : HostKeyTrustDecision::Reject);
+}
+
+void TerminalScreenModel::hostKeyAlertDismissed()
+{
+    if (m_trustCompletion)
+        resolveHostKeyPrompt(false);
+}
+
+QString TerminalScreenModel::hostKeyAlertMessage() const
+{
+    if (!m_pendingHostKeyPrompt)
+        return {};
+    const SSHHostKeyPromptContext &context = m_pendingHostKeyPrompt->context;
+    const bool isJumpHost = context.role == SSHHostKeyPromptRole::JumpHost;
+    const QString address = addressOf(context);
+    QString first;
+    if (isJumpHost) {
+        first = u"Ottavel is connecting to jump host "_s + quoted(context.name) + u" ("_s + address
+            + u") before opening "_s + quoted(m_session.host.name) + u'.';
+    } else if (const std::optional<Host> jumpHost = resolvedJumpHost()) {
+        first = u"Ottavel connected through jump host "_s + quoted(jumpHost->name)
+            + u" and is now verifying target host "_s + quoted(context.name) + u" ("_s + address + u")."_s;
+    } else {
+        first = u"You are connecting to "_s + quoted(context.name) + u" ("_s + address + u") for the first time."_s;
+    }
+    return first + u"\n\nThe "_s + (isJumpHost ? u"jump host"_s : u"target host"_s)
+        + u" presented this host key fingerprint:\n\n"_s + m_pendingHostKeyPrompt->fingerprint
+        + u"\n\nTrust it only if it matches what you expect. It will be remembered for future connections to this saved host."_s;
+}
+
+// MARK: Search
+
+QString TerminalScreenModel::searchQuery() const
+{
+    return TextFolding::trimmed(m_terminalSearchText);
+}
+
+QVariant TerminalScreenModel::terminalSearchFound() const
+{
+    return m_terminalSearchFound ? QVariant(*m_terminalSearchFound) : QVariant();
+}
+
+void TerminalScreenModel::setTerminalSearchText(const QString &text)
+{
+    if (text == m_terminalSearchText)
+        return;
+    m_terminalSearchText = text;
+    Q_EMIT changed();
+    scheduleSearchRefresh();
+}
+
+void TerminalScreenModel::setTerminalSearchFieldFocused(bool focused)
+{
+    if (focused == m_isTerminalSearchFieldFocused)
+        return;
+    m_isTerminalSearchFieldFocused = focused;
+    Q_EMIT changed();
+}
+
+void TerminalScreenModel::scheduleSearchRefresh()
+{
+    // Typing fast queues one refresh per change; only the one for the text
+    // still in the field runs.
+    const QString query = searchQuery();
+    QMetaObject::invokeMethod(
+        this,
+        [this, query] {
+            if (m_isShowingTerminalSearch && searchQuery() == query)
+                refreshSearch(query);
+        },
+        Qt::QueuedConnection);
+}
+
+void TerminalScreenModel::refreshSearch(const QString &query)
+{
+    // A new query starts from the match nearest the live output.
+    m_controller->clearSearch();
+    if (query.isEmpty()) {
+        m_terminalSearchFound.reset();
+        m_terminalSearchMatchCount = 0;
+        Q_EMIT changed();
+        return;
+    }
+    SSHTerminalView *view = terminalView();
+    updateSearchStatus(view && view->find(query, false), query);
+}
+
+void TerminalScreenModel::findInTerminal(bool backward)
+{
+    const QString query = searchQuery();
+    if (query.isEmpty())
+        return;
+    SSHTerminalView *view = terminalView();
+    updateSearchStatus(view && view->find(query, backward), query);
+}
+
+void TerminalScreenModel::updateSearchStatus(bool found, const QString &query)
+{
+    SSHTerminalView *view = terminalView();
+    const int count = view ? int(view->updateSearchMatches(query).size()) : 0;
+    m_terminalSearchMatchCount = count > 0 ? count : (found ? 1 : 0);
+    m_terminalSearchFound = found || count > 0;
+    Q_EMIT changed();
+}
+
+void TerminalScreenModel::openSearch()
+{
+    m_isShowingTerminalSearch = true;
+    Q_EMIT changed();
+    scheduleSearchRefresh();
+    QMetaObject::invokeMethod(this, [this] { setTerminalSearchFieldFocused(true); }, Qt::QueuedConnection);
+}
+
+void TerminalScreenModel::closeSearch()
+{
+    m_controller->clearSearch();
+    m_isShowingTerminalSearch = false;
+    m_isTerminalSearchFieldFocused = false;
+    m_terminalSearchText.clear();
+    m_terminalSearchFound.reset();
+    m_terminalSearchMatchCount = 0;
+    Q_EMIT changed();
+    m_controller->focus();
+}
+
+QString TerminalScreenModel::searchStatusText() const
+{
+    if (!hasSearchQuery())
+        return u"Search scrollback and the current screen."_s;
+    if (m_terminalSearchFound == false || m_terminalSearchMatchCount == 0)
+        return u"No matches."_s;
+    if (m_terminalSearchMatchCount == 1)
+        return u"1 match"_s;
+    return u"%1 matches"_s.arg(m_terminalSearchMatchCount);
+}
+
+bool TerminalScreenModel::isSearchStatusWarning() const
+{
+    return m_terminalSearchFound == false || (hasSearchQuery() && m_terminalSearchMatchCount == 0);
+}
+
+// MARK: Clipboard and export
+
+void TerminalScreenModel::showAttachmentAlert(const QString &title, const QString &message)
+{
+    m_attachmentAlert = AttachmentAlert{title, message};
+    Q_EMIT changed();
+}
+
+void TerminalScreenModel::dismissAttachmentAlert()
+{
+    m_attachmentAlert.reset();
+    Q_EMIT changed();
+}
+
+void TerminalScreenModel::copySelection()
+{
+    SSHTerminalView *view = terminalView();
+    if (view && !view->emulator()->selectedText().isEmpty()) {
+        view->copySelection();
+        return;
+    }
+    showAttachmentAlert(u"Nothing Selected"_s,
+                        u"Select terminal text first, then choose Copy Selection. Remote OSC 52 clipboard copies are also supported automatically."_s);
+}
+
+void TerminalScreenModel::copyScrollback()
+{
+    SSHTerminalView *view = terminalView();
+    if (view && view->copyBufferToPasteboard())
+        showAttachmentAlert(u"Scrollback Copied"_s, u"The current terminal scrollback and screen were copied as plain text."_s);
+    else
+        showAttachmentAlert(u"Nothing to Copy"_s, u"The terminal buffer doesn't contain any plain text yet."_s);
+}
+
+void TerminalScreenModel::pasteText()
+{
+    SSHTerminalView *view = terminalView();
+    if (view && !QGuiApplication::clipboard()->text().isEmpty()) {
+        view->pasteClipboard();
+        return;
+    }
+    showAttachmentAlert(u"Clipboard Empty"_s, u"There isn't any text on the clipboard to paste into the terminal."_s);
+}
+
+QString TerminalScreenModel::exportFileNameComponent(const QString &text)
+{
+    QString component = text;
+    for (QChar &character : component) {
+        if (isExportNameBreaker(character))
+            character = u'_';
+    }
+    component = TextFolding::trimmed(component);
+    return component.isEmpty() ? u"terminal"_s : component;
+}
+
+void TerminalScreenModel::exportScrollback()
+{
+    SSHTerminalView *view = terminalView();
+    const QString text = view ? view->bufferText() : QString();
+    if (TextFolding::trimmed(text).isEmpty()) {
+        showAttachmentAlert(u"Nothing to Export"_s, u"The terminal buffer doesn't contain any plain text yet."_s);
+        return;
+    }
+    const QString base = u"Ottavel-"_s + exportFileNameComponent(m_session.host.name) + u"-scrollback"_s;
+    m_exportDocument = TerminalScrollbackDocument{text, timestampedFileName(base, u"txt"_s)};
+    m_showingScrollbackExporter = true;
+    Q_EMIT changed();
+}
+
+QString TerminalScreenModel::scrollbackExportFileName() const
+{
+    return m_exportDocument ? m_exportDocument->filename : TerminalScrollbackDocument::fallbackFileName;
+}
+
+QUrl TerminalScreenModel::scrollbackExportLocation() const
+{
+    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    return QUrl::fromLocalFile(documents.filePath(scrollbackExportFileName()));
+}
+
+void TerminalScreenModel::saveScrollbackExport(const QUrl &location)
+{
+    const std::optional<TerminalScrollbackDocument> document = std::exchange(m_exportDocument, std::nullopt);
+    m_showingScrollbackExporter = false;
+    Q_EMIT changed();
+    if (!document)
+        return;
+    const std::optional<QString> failure = location.isLocalFile()
+        ? document->write(location.toLocalFile())
+        : std::optional(u"The scrollback can only be saved to a local file."_s);
+    if (failure)
+        showAttachmentAlert(u"Export Failed"_s, *failure);
+}
+
+void TerminalScreenModel::cancelScrollbackExport()
+{
+    m_exportDocument.reset();
+    m_showingScrollbackExporter = false;
+    Q_EMIT changed();
+}

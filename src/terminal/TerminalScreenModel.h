@@ -1,0 +1,310 @@
+#pragma once
+
+#include "model/ActiveTerminalSession.h"
+#include "model/HostStore.h"
+#include "model/TerminalSessionStatus.h"
+#include "ssh/SSHConnectionError.h"
+#include "ssh/SSHHostKeyPromptRequest.h"
+#include "terminal/SSHTerminalView.h"
+#include "terminal/TerminalContainer.h"
+#include "terminal/TerminalController.h"
+#include "terminal/TerminalScrollbackDocument.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QUrl>
+#include <QVariant>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <memory>
+#include <optional>
+
+class OttavThemePaletteKey;
+class TerminalRepeatScheduler;
+
+// Everything the terminal screen of one open session decides: what it hands
+// its terminal (the effective settings and the callbacks), the session's
+// status reports, reconnecting after drops with growing waits, the close
+// alert, host-key questions, the search bar, the clipboard actions and the
+// scrollback export. TerminalScreen.qml only shows this state and forwards
+// the person's actions.
+//
+// The owner learns about the session through statusReported, titleReported
+// and closeRequested. Runs on the main thread; waits go through a scheduler
+// that tests replace with a manual clock.
+class TerminalScreenModel : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+
+    // Inputs from the screen's owner.
+    Q_PROPERTY(ActiveTerminalSession session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(HostStore *hostStore READ hostStore WRITE setHostStore NOTIFY hostStoreChanged)
+    // True while this session is the workspace's selected one.
+    Q_PROPERTY(bool isWorkspaceActive READ isWorkspaceActive WRITE setWorkspaceActive NOTIFY workspaceActiveChanged)
+    // Whether the owner can close the session (a workspace tab can; a screen
+    // pushed by the host list leaves instead).
+    Q_PROPERTY(bool canCloseSession READ canCloseSession WRITE setCanCloseSession NOTIFY canCloseSessionChanged)
+    // The terminal's place on screen; the model renders into it.
+    Q_PROPERTY(TerminalContainer *container READ container WRITE setContainer NOTIFY containerChanged)
+    Q_PROPERTY(TerminalController *controller READ controller CONSTANT)
+
+    // Reports to the owner, as last sent: the status's raw value and the
+    // cleaned terminal title (empty until the terminal sets one).
+    Q_PROPERTY(QString status READ status NOTIFY statusReported)
+    Q_PROPERTY(QString terminalTitle READ terminalTitle NOTIFY titleReported)
+
+    Q_PROPERTY(QString hostName READ hostName NOTIFY sessionChanged)
+
+    // Overlays, top to bottom.
+    Q_PROPERTY(bool showsSearchBar READ showsSearchBar NOTIFY changed)
+    Q_PROPERTY(bool showsConnectingOverlay READ showsConnectingOverlay NOTIFY changed)
+    Q_PROPERTY(QString connectingTitle READ connectingTitle NOTIFY sessionChanged)
+    Q_PROPERTY(QString connectingDetail READ connectingDetail NOTIFY changed)
+    Q_PROPERTY(bool showsReconnectBanner READ showsReconnectBanner NOTIFY changed)
+    // A reconnect attempt is in flight.
+    Q_PROPERTY(bool isReconnectAttemptRunning READ isReconnectAttemptRunning NOTIFY changed)
+    Q_PROPERTY(QString reconnectTitle READ reconnectTitle NOTIFY changed)
+    Q_PROPERTY(QString reconnectDetail READ reconnectDetail NOTIFY changed)
+    Q_PROPERTY(QString reconnectButtonTitle READ reconnectButtonTitle NOTIFY changed)
+    // The "Live" button: the terminal shows older output.
+    Q_PROPERTY(bool isScrolledBack READ isScrolledBack NOTIFY changed)
+
+    // Alerts.
+    Q_PROPERTY(bool showCloseAlert READ showCloseAlert NOTIFY changed)
+    Q_PROPERTY(QString closeAlertMessage READ closeAlertMessage NOTIFY changed)
+    Q_PROPERTY(bool hasHostKeyPrompt READ hasHostKeyPrompt NOTIFY changed)
+    Q_PROPERTY(QString hostKeyAlertMessage READ hostKeyAlertMessage NOTIFY changed)
+    Q_PROPERTY(bool hasAttachmentAlert READ hasAttachmentAlert NOTIFY changed)
+    Q_PROPERTY(QString attachmentAlertTitle READ attachmentAlertTitle NOTIFY changed)
+    Q_PROPERTY(QString attachmentAlertMessage READ attachmentAlertMessage NOTIFY changed)
+
+    // Search bar.
+    Q_PROPERTY(bool isShowingTerminalSearch READ isShowingTerminalSearch NOTIFY changed)
+    Q_PROPERTY(QString terminalSearchText READ terminalSearchText WRITE setTerminalSearchText NOTIFY changed)
+    // Null before a search, else whether the last one found a match.
+    Q_PROPERTY(QVariant terminalSearchFound READ terminalSearchFound NOTIFY changed)
+    Q_PROPERTY(int terminalSearchMatchCount READ terminalSearchMatchCount NOTIFY changed)
+    Q_PROPERTY(bool hasSearchQuery READ hasSearchQuery NOTIFY changed)
+    Q_PROPERTY(QString searchStatusText READ searchStatusText NOTIFY changed)
+    // The status line is a warning (no match).
+    Q_PROPERTY(bool isSearchStatusWarning READ isSearchStatusWarning NOTIFY changed)
+    Q_PROPERTY(bool isTerminalSearchFieldFocused READ isTerminalSearchFieldFocused WRITE setTerminalSearchFieldFocused
+                   NOTIFY changed)
+
+    // Scrollback export: the save dialog is up, offering this name in the
+    // documents folder.
+    Q_PROPERTY(bool showingScrollbackExporter READ showingScrollbackExporter NOTIFY changed)
+    Q_PROPERTY(QString scrollbackExportFileName READ scrollbackExportFileName NOTIFY changed)
+    Q_PROPERTY(QUrl scrollbackExportLocation READ scrollbackExportLocation NOTIFY changed)
+
+public:
+    // Automatic reconnect bookkeeping.
+    struct ReconnectState
+    {
+        // A reconnect cycle runs: the banner shows.
+        bool isActive = false;
+        // An attempt was handed to the terminal and its outcome is awaited.
+        bool isConnecting = false;
+        // Attempts since the last successful connection.
+        int attempt = 0;
+        // Automatic retrying has stopped.
+        bool exhaustedAuto = false;
+        // The cause of the latest drop, if it had one.
+        std::optional<SSHConnectionError> lastError;
+    };
+
+    // The result alert of a clipboard or export action.
+    struct AttachmentAlert
+    {
+        QString title;
+        QString message;
+    };
+
+    // After this many attempts without a connection, retrying stops.
+    static constexpr int maximumAutomaticAttempts = 6;
+    static constexpr std::chrono::seconds longestReconnectWait{30};
+
+    explicit TerminalScreenModel(QObject *parent = nullptr);
+    // With the scheduler that times reconnect waits (tests: a manual clock).
+    explicit TerminalScreenModel(TerminalRepeatScheduler &scheduler, QObject *parent = nullptr);
+    // A question still on screen is answered "reject".
+    ~TerminalScreenModel() override;
+
+    void classBegin() override;
+    void componentComplete() override;
+
+    const ActiveTerminalSession &session() const { return m_session; }
+    void setSession(const ActiveTerminalSession &session);
+    HostStore *hostStore() const { return m_hostStore; }
+    void setHostStore(HostStore *store);
+    bool isWorkspaceActive() const { return m_isWorkspaceActive; }
+    void setWorkspaceActive(bool active);
+    bool canCloseSession() const { return m_canCloseSession; }
+    void setCanCloseSession(bool canClose);
+    TerminalContainer *container() const { return m_container; }
+    void setContainer(TerminalContainer *container);
+    TerminalController *controller() const { return m_controller; }
+
+    QString status() const { return m_lastStatus ? m_lastStatus->rawValue() : QString(); }
+    QString terminalTitle() const { return m_terminalTitle; }
+    QString hostName() const { return m_session.host.name; }
+
+    // What the terminal is given on every render.
+    TerminalContainer::Configuration configuration();
+    // The saved jump host of the session's host, if it still exists.
+    std::optional<Host> resolvedJumpHost() const;
+
+    // Connection lifecycle (the terminal's callbacks).
+    void handleConnected();
+    void handleClosed(const std::optional<SSHConnectionError> &error);
+    void handleUnexpectedDisconnect(const std::optional<SSHConnectionError> &error);
+    void handleTerminalTitle(const QString &title);
+    void handleScrollPosition(double position);
+    void presentHostKeyPrompt(const SSHHostKeyPromptContext &context, const QString &fingerprint,
+                              SSHTerminalView::HostKeyReply reply);
+
+    const ReconnectState &reconnectState() const { return m_reconnect; }
+    bool hasEstablishedConnection() const { return m_hasEstablishedConnection; }
+    const std::optional<SSHConnectionError> &closeError() const { return m_closeError; }
+    const std::optional<SSHHostKeyPromptRequest> &pendingHostKeyPrompt() const { return m_pendingHostKeyPrompt; }
+    const std::optional<TerminalScrollbackDocument> &scrollbackExportDocument() const { return m_exportDocument; }
+
+    // The screen's own actions.
+    Q_INVOKABLE void closeSession();
+    // The banner's Reconnect Now, the timer and the return to the foreground.
+    Q_INVOKABLE void performReconnect();
+    // The banner's Close.
+    Q_INVOKABLE void closeFromBanner();
+    // A reconnect the person asks for from anywhere, at any time.
+    Q_INVOKABLE void reconnectManually();
+    Q_INVOKABLE void reportCurrentStatus();
+    Q_INVOKABLE void appeared();
+    Q_INVOKABLE void disappeared();
+    // The app came back to the foreground.
+    void applicationBecameActive();
+
+    Q_INVOKABLE void resolveHostKeyPrompt(bool trust);
+    // The alert went away without a button: the question is rejected.
+    Q_INVOKABLE void hostKeyAlertDismissed();
+
+    Q_INVOKABLE void scrollToLiveEnd();
+
+    bool showsSearchBar() const { return m_isWorkspaceActive && m_isShowingTerminalSearch; }
+    bool isShowingTerminalSearch() const { return m_isShowingTerminalSearch; }
+    QString terminalSearchText() const { return m_terminalSearchText; }
+    void setTerminalSearchText(const QString &text);
+    QVariant terminalSearchFound() const;
+    int terminalSearchMatchCount() const { return m_terminalSearchMatchCount; }
+    bool hasSearchQuery() const { return !searchQuery().isEmpty(); }
+    QString searchStatusText() const;
+    bool isSearchStatusWarning() const;
+    bool isTerminalSearchFieldFocused() const { return m_isTerminalSearchFieldFocused; }
+    void setTerminalSearchFieldFocused(bool focused);
+    Q_INVOKABLE void openSearch();
+    Q_INVOKABLE void closeSearch();
+    Q_INVOKABLE void findInTerminal(bool backward);
+
+    Q_INVOKABLE void copySelection();
+    Q_INVOKABLE void copyScrollback();
+    Q_INVOKABLE void exportScrollback();
+    Q_INVOKABLE void pasteText();
+    // The save dialog's answers.
+    Q_INVOKABLE void saveScrollbackExport(const QUrl &location);
+    Q_INVOKABLE void cancelScrollbackExport();
+    Q_INVOKABLE void dismissAttachmentAlert();
+
+    // A host name as a piece of a file name: characters that file systems or
+    // shells treat specially and line breaks become "_", then the ends are
+    // trimmed; "terminal" when nothing is left.
+    static QString exportFileNameComponent(const QString &text);
+
+    bool showsConnectingOverlay() const;
+    QString connectingTitle() const;
+    QString connectingDetail() const;
+    bool showsReconnectBanner() const { return m_reconnect.isActive; }
+    bool isReconnectAttemptRunning() const { return m_reconnect.isConnecting; }
+    QString reconnectTitle() const;
+    QString reconnectDetail() const;
+    QString reconnectButtonTitle() const;
+    bool isScrolledBack() const { return m_isScrolledBack; }
+    bool showCloseAlert() const { return m_showCloseAlert; }
+    QString closeAlertMessage() const;
+    bool hasHostKeyPrompt() const { return m_pendingHostKeyPrompt.has_value(); }
+    QString hostKeyAlertMessage() const;
+    bool hasAttachmentAlert() const { return m_attachmentAlert.has_value(); }
+    QString attachmentAlertTitle() const { return m_attachmentAlert ? m_attachmentAlert->title : QString(); }
+    QString attachmentAlertMessage() const { return m_attachmentAlert ? m_attachmentAlert->message : QString(); }
+    bool showingScrollbackExporter() const { return m_showingScrollbackExporter; }
+    QString scrollbackExportFileName() const;
+    QUrl scrollbackExportLocation() const;
+
+Q_SIGNALS:
+    void sessionChanged();
+    void hostStoreChanged();
+    void workspaceActiveChanged();
+    void canCloseSessionChanged();
+    void containerChanged();
+    // Any of the screen's state.
+    void changed();
+    // Reports to the owner.
+    void statusReported(const QString &status);
+    void titleReported(const QString &title);
+    void closeRequested();
+
+private:
+    // Hands the terminal the current settings and callbacks.
+    void render();
+    SSHTerminalView::Callbacks terminalCallbacks();
+    SSHTerminalView *terminalView() const { return m_controller->view(); }
+
+    void report(TerminalSessionStatus status);
+    void presentCloseAlert(const std::optional<SSHConnectionError> &error);
+    void scheduleReconnect();
+    void cancelReconnectTimer();
+    void startTerminalReconnect();
+
+    QString searchQuery() const;
+    void scheduleSearchRefresh();
+    void refreshSearch(const QString &query);
+    void updateSearchStatus(bool found, const QString &query);
+    void showAttachmentAlert(const QString &title, const QString &message);
+
+    TerminalRepeatScheduler &m_scheduler;
+    QPointer<TerminalController> m_controller;
+    QPointer<TerminalContainer> m_container;
+    QPointer<HostStore> m_hostStore;
+    // The app's palette, for hosts without a theme of their own.
+    QPointer<OttavThemePaletteKey> m_paletteKey;
+    ActiveTerminalSession m_session;
+    bool m_isWorkspaceActive = true;
+    bool m_canCloseSession = true;
+    bool m_isComplete = true;
+
+    std::optional<TerminalSessionStatus> m_lastStatus;
+    QString m_terminalTitle;
+
+    std::optional<SSHConnectionError> m_closeError;
+    bool m_showCloseAlert = false;
+    bool m_hasEstablishedConnection = false;
+    ReconnectState m_reconnect;
+    // The wait before the next automatic attempt; at most one.
+    std::unique_ptr<QObject> m_reconnectTimer;
+
+    std::optional<SSHHostKeyPromptRequest> m_pendingHostKeyPrompt;
+    SSHTerminalView::HostKeyReply m_trustCompletion;
+
+    bool m_isScrolledBack = false;
+    std::optional<AttachmentAlert> m_attachmentAlert;
+
+    bool m_isShowingTerminalSearch = false;
+    QString m_terminalSearchText;
+    std::optional<bool> m_terminalSearchFound;
+    int m_terminalSearchMatchCount = 0;
+    bool m_isTerminalSearchFieldFocused = false;
+
+    std::optional<TerminalScrollbackDocument> m_exportDocument;
+    bool m_showingScrollbackExporter = false;
+};

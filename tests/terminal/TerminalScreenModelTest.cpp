@@ -1,0 +1,546 @@
+#include "model/OttavTheme.h"
+#include "model/TerminalSettings.h"
+#include "platform/UserDefaults.h"
+#include "terminal/TerminalScreenModel.h"
+#include "terminal/TerminalTestPrinters.h"
+#include "support/HostFixtures.h"
+#include "support/HostStoreDevice.h"
+#include "support/ManualScheduler.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/ScriptedTerminalConnections.h"
+#include "support/ShownTerminalContainer.h"
+#include "support/SSHConnectionErrorPrinting.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Kind = SSHConnectionError::Kind;
+
+namespace {
+
+const SSHConnectionError timedOut(Kind::TimedOut);
+
+// A screen model on a manual clock, with a host store and no terminal: what
+// it asks of the terminal does nothing, and the tests play the terminal's
+// reports.
+class TerminalScreenModelTest : public ::testing::Test
+{
+protected:
+    TerminalScreenModelTest()
+        : device(folder.filePath(u"data"_s), folder.filePath(u"cloud"_s))
+    {
+        model.setHostStore(&device.store);
+        QObject::connect(&model, &TerminalScreenModel::statusReported, [this](const QString &status) {
+            statuses.append(status);
+        });
+        QObject::connect(&model, &TerminalScreenModel::closeRequested, [this] { ++closeRequests; });
+        open(testHost(1, u"Web"_s));
+    }
+
+    void open(const Host &host, const std::optional<QString> &sessionOverride = std::nullopt)
+    {
+        model.setSession(ActiveTerminalSession::opened(host, sessionOverride));
+    }
+
+    // Connected once, then dropped without a permanent cause.
+    void dropAfterConnecting(const std::optional<SSHConnectionError> &error = timedOut)
+    {
+        model.handleConnected();
+        model.handleUnexpectedDisconnect(error);
+    }
+
+    QString lastStatus() const { return statuses.isEmpty() ? QString() : statuses.last(); }
+
+    ScopedUserDefaults defaults;
+    QTemporaryDir folder;
+    HostStoreDevice device;
+    ManualScheduler scheduler;
+    TerminalScreenModel model{scheduler};
+    QStringList statuses;
+    int closeRequests = 0;
+};
+
+} // namespace
+
+TEST_F(TerminalScreenModelTest, RetriesWithGrowingWaitsThenStopsAsConnectionLost)
+{
+    dropAfterConnecting();
+    EXPECT_EQ(statuses, (QStringList{u"connected"_s, u"reconnecting"_s}));
+    EXPECT_TRUE(model.showsReconnectBanner());
+    EXPECT_FALSE(model.showsConnectingOverlay());
+    EXPECT_EQ(model.reconnectTitle(), u"Connection dropped"_s);
+    EXPECT_EQ(model.reconnectDetail(), timedOut.errorDescription());
+
+    const std::chrono::seconds waits[] = {1s, 2s, 4s, 8s, 16s, 30s};
+    for (int attempt = 1; attempt <= 6; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const std::chrono::seconds wait = waits[attempt - 1];
+        EXPECT_EQ(scheduler.lastScheduledDelay(), wait);
+        scheduler.advance(wait - 1ms);
+        EXPECT_FALSE(model.isReconnectAttemptRunning()) << "not before the wait is over";
+        scheduler.advance(1ms);
+        ASSERT_TRUE(model.isReconnectAttemptRunning());
+        EXPECT_EQ(lastStatus(), u"reconnecting"_s);
+        EXPECT_EQ(model.reconnectTitle(), u"Reconnecting\u2026"_s);
+        EXPECT_EQ(model.reconnectDetail(), u"Attempt %1 \u2014 re-attaching your session."_s.arg(attempt));
+        EXPECT_EQ(model.reconnectButtonTitle(), u"Reconnecting\u2026"_s);
+        model.handleUnexpectedDisconnect(timedOut);
+    }
+    EXPECT_EQ(lastStatus(), u"disconnected"_s);
+    EXPECT_EQ(model.reconnectTitle(), u"Connection lost"_s);
+    EXPECT_EQ(model.reconnectDetail(), u"Automatic retries stopped. Tap Reconnect Now to try again."_s);
+    EXPECT_EQ(model.reconnectButtonTitle(), u"Reconnect Now"_s);
+    EXPECT_TRUE(model.showsReconnectBanner());
+    EXPECT_FALSE(model.showCloseAlert());
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+
+    // Retries stay stopped: coming back to the foreground or into view
+    // reports the stop and tries nothing.
+    model.applicationBecameActive();
+    model.appeared();
+    model.setWorkspaceActive(false);
+    model.setWorkspaceActive(true);
+    EXPECT_EQ(lastStatus(), u"disconnected"_s);
+    EXPECT_FALSE(model.isReconnectAttemptRunning());
+    EXPECT_EQ(model.reconnectState().attempt, 6);
+
+    // Reconnect Now tries once more; its failure stops at once.
+    model.performReconnect();
+    EXPECT_EQ(model.reconnectState().attempt, 7);
+    model.handleUnexpectedDisconnect(std::nullopt);
+    EXPECT_EQ(lastStatus(), u"disconnected"_s);
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+}
+
+TEST_F(TerminalScreenModelTest, FailuresNoRetryCanFixShowTheCloseAlert)
+{
+    const SSHConnectionError permanent[] = {
+        SSHConnectionError(Kind::AuthenticationFailed),
+        SSHConnectionError(Kind::HostKeyRejected),
+        SSHConnectionError(Kind::JumpHostMissing),
+        SSHConnectionError::invalidPrivateKey(u"garbled"_s),
+        SSHConnectionError::hostKeyMismatch(u"SHA256:a"_s, u"SHA256:b"_s),
+        SSHConnectionError::jumpHostConnectionFailed(u"bastion"_s, SSHConnectionError(Kind::MissingCredential)),
+    };
+    for (const SSHConnectionError &error : permanent) {
+        SCOPED_TRACE(error.errorDescription().toStdString());
+        TerminalScreenModel screen(scheduler);
+        QStringList reported;
+        QObject::connect(&screen, &TerminalScreenModel::statusReported,
+                         [&](const QString &status) { reported.append(status); });
+        screen.handleConnected();
+        screen.handleUnexpectedDisconnect(error);
+        EXPECT_EQ(reported.last(), u"disconnected"_s);
+        EXPECT_TRUE(screen.showCloseAlert());
+        EXPECT_EQ(screen.closeAlertMessage(), error.errorDescription());
+        EXPECT_FALSE(screen.showsReconnectBanner());
+        EXPECT_EQ(scheduler.pendingCount(), 0);
+    }
+
+    // A first connection is never retried, whatever the cause.
+    model.handleUnexpectedDisconnect(SSHConnectionError(Kind::ConnectionRefused));
+    EXPECT_EQ(statuses, QStringList{u"disconnected"_s});
+    EXPECT_EQ(model.closeAlertMessage(), SSHConnectionError(Kind::ConnectionRefused).errorDescription());
+    EXPECT_FALSE(model.showsReconnectBanner());
+    EXPECT_FALSE(model.showsConnectingOverlay());
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+    model.reportCurrentStatus();
+    EXPECT_EQ(lastStatus(), u"disconnected"_s);
+
+    // OK closes the session.
+    model.closeSession();
+    EXPECT_EQ(lastStatus(), u"closing"_s);
+    EXPECT_EQ(closeRequests, 1);
+}
+
+TEST_F(TerminalScreenModelTest, ExpectedClosesEndTheSessionOrExplainTheError)
+{
+    model.handleConnected();
+    model.handleClosed(SSHConnectionError(Kind::NotConnected));
+    EXPECT_TRUE(model.showCloseAlert());
+    EXPECT_EQ(model.closeAlertMessage(), u"The SSH session is not connected."_s);
+    EXPECT_EQ(closeRequests, 0);
+
+    TerminalScreenModel clean(scheduler);
+    int cleanCloses = 0;
+    QObject::connect(&clean, &TerminalScreenModel::closeRequested, [&] { ++cleanCloses; });
+    clean.handleClosed(std::nullopt);
+    EXPECT_EQ(cleanCloses, 1);
+    EXPECT_EQ(clean.status(), u"closing"_s);
+    EXPECT_FALSE(clean.showCloseAlert());
+}
+
+TEST_F(TerminalScreenModelTest, ReturningToTheForegroundSkipsTheWait)
+{
+    dropAfterConnecting();
+    scheduler.advance(1s);
+    model.handleUnexpectedDisconnect(timedOut); // waiting 2 s for attempt 2
+    ASSERT_EQ(scheduler.pendingCount(), 1);
+    model.applicationBecameActive();
+    EXPECT_TRUE(model.isReconnectAttemptRunning());
+    EXPECT_EQ(model.reconnectState().attempt, 2);
+    EXPECT_EQ(scheduler.pendingCount(), 0) << "the pending wait is cancelled";
+    model.applicationBecameActive(); // an attempt in flight is not doubled
+    EXPECT_EQ(model.reconnectState().attempt, 2);
+
+    // A wait cut short by the screen going away resumes when it is back.
+    model.handleUnexpectedDisconnect(timedOut);
+    model.disappeared();
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+    scheduler.advance(60s);
+    EXPECT_FALSE(model.isReconnectAttemptRunning());
+    model.appeared();
+    EXPECT_TRUE(model.isReconnectAttemptRunning());
+    EXPECT_EQ(model.reconnectState().attempt, 3);
+}
+
+TEST_F(TerminalScreenModelTest, ManualReconnectKeepsTheCountUntilAConnectionSucceeds)
+{
+    // On a healthy session.
+    model.handleConnected();
+    model.reconnectManually();
+    EXPECT_EQ(lastStatus(), u"reconnecting"_s);
+    EXPECT_EQ(model.reconnectTitle(), u"Reconnecting\u2026"_s);
+    EXPECT_EQ(model.reconnectDetail(), u"Attempt 1 \u2014 re-attaching your session."_s);
+    model.handleConnected();
+    EXPECT_FALSE(model.showsReconnectBanner());
+    EXPECT_EQ(lastStatus(), u"connected"_s);
+    EXPECT_EQ(model.reconnectState().attempt, 0);
+
+    // After the retries stopped: the manual attempt clears "Connection lost"
+    // but counts on, so its failure stops again at once.
+    model.handleUnexpectedDisconnect(timedOut);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        scheduler.advance(30s);
+        model.handleUnexpectedDisconnect(timedOut);
+    }
+    ASSERT_TRUE(model.reconnectState().exhaustedAuto);
+    model.reconnectManually();
+    EXPECT_FALSE(model.reconnectState().exhaustedAuto);
+    EXPECT_EQ(model.reconnectState().lastError, std::nullopt);
+    EXPECT_EQ(model.reconnectTitle(), u"Reconnecting\u2026"_s);
+    model.handleUnexpectedDisconnect(timedOut);
+    EXPECT_TRUE(model.reconnectState().exhaustedAuto);
+    EXPECT_EQ(lastStatus(), u"disconnected"_s);
+
+    // A success resets the count: the next drop waits 1 s again.
+    model.reconnectManually();
+    model.handleConnected();
+    model.handleUnexpectedDisconnect(std::nullopt);
+    EXPECT_EQ(scheduler.lastScheduledDelay(), 1s);
+    EXPECT_EQ(model.reconnectDetail(), u"Attempting to reconnect automatically\u2026"_s);
+
+    // The banner's Close ends the wait and the session.
+    model.closeFromBanner();
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+    EXPECT_EQ(lastStatus(), u"closing"_s);
+    EXPECT_EQ(closeRequests, 1);
+}
+
+TEST_F(TerminalScreenModelTest, RecordsTheConnectionAndReportsStatusOnActivation)
+{
+    Host host = testHost(2, u"Db"_s);
+    device.store.upsert(host);
+    open(host);
+    model.reportCurrentStatus();
+    EXPECT_EQ(lastStatus(), u"connecting"_s);
+    EXPECT_TRUE(model.showsConnectingOverlay());
+    model.handleConnected();
+    const Host *stored = findHost(device.store.hosts(), host.id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->lastConnectedAt.has_value());
+
+    model.handleUnexpectedDisconnect(timedOut);
+    model.setWorkspaceActive(false);
+    statuses.clear();
+    model.setWorkspaceActive(true);
+    EXPECT_EQ(statuses, QStringList{u"reconnecting"_s});
+}
+
+TEST_F(TerminalScreenModelTest, CleansTitlesBeforeReportingThem)
+{
+    QStringList titles;
+    QObject::connect(&model, &TerminalScreenModel::titleReported, [&](const QString &title) { titles.append(title); });
+    model.handleTerminalTitle(u"vim\r\nnotes.txt "_s);
+    model.handleTerminalTitle(u" \n \r\t"_s);
+    model.handleTerminalTitle(u"htop"_s);
+    EXPECT_EQ(titles, (QStringList{u"vim  notes.txt"_s, u"htop"_s}));
+    EXPECT_EQ(model.terminalTitle(), u"htop"_s);
+}
+
+TEST_F(TerminalScreenModelTest, DescribesHowItConnects)
+{
+    EXPECT_EQ(model.connectingTitle(), u"Connecting to Web\u2026"_s);
+    EXPECT_EQ(model.connectingDetail(), u"Opening the SSH terminal."_s);
+
+    const Host bastion = testHost(3, u"Bastion"_s, u"jump.example"_s);
+    device.store.upsert(bastion);
+    Host inner = testHost(4, u"Inner"_s);
+    inner.jumpHostID = bastion.id;
+    open(inner, u"work"_s);
+    EXPECT_EQ(model.connectingDetail(), u"Attaching tmux session \u201Cwork\u201D via jump host \u201CBastion\u201D."_s);
+    EXPECT_EQ(model.configuration().jumpHost, device.store.hosts().first());
+
+    inner.jumpHostID = testHostId(99); // deleted
+    open(inner);
+    EXPECT_EQ(model.connectingDetail(), u"Opening the SSH terminal via the configured jump host."_s);
+    EXPECT_EQ(model.configuration().jumpHost, std::nullopt);
+    open(inner, QString());
+    EXPECT_TRUE(model.connectingDetail().startsWith(u"Attaching tmux session \u201C\u201D"_s));
+}
+
+TEST_F(TerminalScreenModelTest, HostProfileOverridesEachSettingByItself)
+{
+    UserDefaults::standard()->set(TerminalSettings::scrollbackLinesKey, 5000);
+    UserDefaults::standard()->set(TerminalSettings::fontSizeKey, 15);
+    TerminalContainer::Configuration global = model.configuration();
+    EXPECT_EQ(global.scrollbackLines, 5000);
+    EXPECT_EQ(global.fontSize, 15);
+    EXPECT_EQ(global.theme, OttavThemePalette::systemDark());
+    EXPECT_EQ(global.accessoryKeys, TerminalAccessoryKey::defaultKeys());
+
+    Host host = testHost(5, u"Profiled"_s);
+    host.terminalProfile = HostTerminalProfile{};
+    host.terminalProfile->scrollbackLines = 10000;
+    open(host);
+    TerminalContainer::Configuration scrollbackOnly = model.configuration();
+    EXPECT_EQ(scrollbackOnly.scrollbackLines, 10000);
+    EXPECT_EQ(scrollbackOnly.fontSize, 15);
+    EXPECT_EQ(scrollbackOnly.theme, global.theme);
+    EXPECT_EQ(scrollbackOnly.accessoryKeys, global.accessoryKeys);
+
+    host.terminalProfile->theme = OttavTheme::dracula;
+    host.terminalProfile->accessoryKeys = QList<TerminalAccessoryKey>{};
+    open(host);
+    EXPECT_EQ(model.configuration().theme.id, u"dracula"_s);
+    EXPECT_TRUE(model.configuration().accessoryKeys.isEmpty()) << "an empty list is a choice";
+
+    const struct
+    {
+        std::optional<QString> stored;
+        qsizetype keyCount;
+    } globalKeys[] = {{std::nullopt, 26}, {u""_s, 0}, {u"nothing,known"_s, 26}, {u"escape,tab"_s, 2}};
+    open(testHost(6, u"Plain"_s));
+    for (const auto &row : globalKeys) {
+        if (row.stored)
+            UserDefaults::standard()->set(TerminalSettings::accessoryKeysKey, *row.stored);
+        else
+            UserDefaults::standard()->remove(TerminalSettings::accessoryKeysKey);
+        EXPECT_EQ(model.configuration().accessoryKeys.size(), row.keyCount) << row.stored.value_or(u"(unset)"_s).toStdString();
+    }
+}
+
+TEST_F(TerminalScreenModelTest, HostKeyQuestionsAreAnsweredOnce)
+{
+    QList<HostKeyTrustDecision> firstAnswers;
+    QList<HostKeyTrustDecision> secondAnswers;
+    SSHHostKeyPromptContext context{testHostId(1), SSHHostKeyPromptRole::TargetHost, u"Web"_s, u"web.example"_s, 22, u"deploy"_s};
+    model.presentHostKeyPrompt(context, u"SHA256:first"_s, [&](HostKeyTrustDecision d) { firstAnswers.append(d); });
+    EXPECT_EQ(model.hostKeyAlertMessage(),
+              u"You are connecting to \u201CWeb\u201D (deploy@web.example:22) for the first time.\n\nThe target host "
+              "presented this host key fingerprint:\n\nSHA256:first\n\nTrust it only if it matches what you expect. "
+              "It will be remembered for future connections to this saved host."_s);
+
+    // A newer question replaces it; the earlier one is rejected, not left waiting.
+    context.port = 22022;
+    context.name.clear();
+    model.presentHostKeyPrompt(context, u"SHA256:second"_s, [&](HostKeyTrustDecision d) { secondAnswers.append(d); });
+    EXPECT_EQ(firstAnswers, QList{HostKeyTrustDecision::Reject});
+    EXPECT_TRUE(model.hostKeyAlertMessage().startsWith(u"You are connecting to \u201C\u201D (deploy@web.example:22022)"_s));
+
+    model.resolveHostKeyPrompt(true);
+    model.hostKeyAlertDismissed(); // the alert closing afterwards answers nothing more
+    EXPECT_EQ(secondAnswers, QList{HostKeyTrustDecision::Trust});
+    EXPECT_FALSE(model.hasHostKeyPrompt());
+
+    // Dismissed without a button, and left pending when the screen goes.
+    model.presentHostKeyPrompt(context, u"SHA256:third"_s, [&](HostKeyTrustDecision d) { secondAnswers.append(d); });
+    model.hostKeyAlertDismissed();
+    EXPECT_EQ(secondAnswers.last(), HostKeyTrustDecision::Reject);
+    QList<HostKeyTrustDecision> abandoned;
+    {
+        TerminalScreenModel gone(scheduler);
+        gone.presentHostKeyPrompt(context, u"SHA256:x"_s, [&](HostKeyTrustDecision d) { abandoned.append(d); });
+    }
+    EXPECT_EQ(abandoned, QList{HostKeyTrustDecision::Reject});
+}
+
+TEST_F(TerminalScreenModelTest, HostKeyMessageNamesTheHop)
+{
+    const Host bastion = testHost(7, u"Bastion"_s, u"jump.example"_s, u"ops"_s);
+    device.store.upsert(bastion);
+    Host inner = testHost(8, u"Inner"_s);
+    inner.jumpHostID = bastion.id;
+    open(inner);
+
+    const SSHHostKeyPromptContext jump{bastion.id, SSHHostKeyPromptRole::JumpHost, u"Bastion"_s, u"jump.example"_s, 22, u"ops"_s};
+    model.presentHostKeyPrompt(jump, u"SHA256:j"_s, [](HostKeyTrustDecision) {});
+    EXPECT_TRUE(model.hostKeyAlertMessage().startsWith(
+        u"Ottavel is connecting to jump host \u201CBastion\u201D (ops@jump.example:22) before opening \u201CInner\u201D.\n\nThe jump host presented"_s))
+        << model.hostKeyAlertMessage().toStdString();
+
+    const SSHHostKeyPromptContext target{inner.id, SSHHostKeyPromptRole::TargetHost, u"Inner"_s, u"example.com"_s, 22, u"root"_s};
+    model.presentHostKeyPrompt(target, u"SHA256:t"_s, [](HostKeyTrustDecision) {});
+    EXPECT_TRUE(model.hostKeyAlertMessage().startsWith(
+        u"Ottavel connected through jump host \u201CBastion\u201D and is now verifying target host \u201CInner\u201D (root@example.com:22).\n\nThe target host"_s))
+        << model.hostKeyAlertMessage().toStdString();
+    model.resolveHostKeyPrompt(false);
+}
+
+TEST_F(TerminalScreenModelTest, ExportNamesKeepToOneFileName)
+{
+    const struct
+    {
+        QString name;
+        QString component;
+    } names[] = {
+        {u"web"_s, u"web"_s},
+        {u"a/b:c"_s, u"a_b_c"_s},
+        {u"   "_s, u"terminal"_s},
+        {u" x\n"_s, u"x_"_s},
+        {u"q?%*|\"<>\\"_s, u"q________"_s},
+        {u"../etc"_s, u".._etc"_s},
+    };
+    for (const auto &row : names)
+        EXPECT_EQ(TerminalScreenModel::exportFileNameComponent(row.name), row.component) << row.name.toStdString();
+}
+
+// The search bar and the clipboard actions on a terminal fed by a scripted
+// connection.
+class TerminalScreenModelWithTerminalTest : public TerminalScreenModelTest
+{
+protected:
+    TerminalScreenModelWithTerminalTest() { model.setContainer(shown.container); }
+
+    ScriptedTerminalConnections::Attempt &connectedAttempt()
+    {
+        EXPECT_EQ(connections.count(), 1);
+        connections.last().succeed();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.hasEstablishedConnection(); }));
+        return connections.last();
+    }
+
+    void search(const QString &text)
+    {
+        model.setTerminalSearchText(text);
+        QCoreApplication::processEvents();
+    }
+
+    ScriptedTerminalConnections connections;
+    ShownTerminalContainer shown{{640, 400}, connections.factory()};
+};
+
+TEST_F(TerminalScreenModelWithTerminalTest, SearchesStepsAndResets)
+{
+    ASSERT_TRUE(shown.exposed);
+    connectedAttempt().output("R\xc3\xa9sum\xc3\xa9 one\r\nnothing\r\nresume two\r\nRESUME three\r\n");
+    EXPECT_EQ(model.searchStatusText(), u"Search scrollback and the current screen."_s);
+    model.openSearch();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model.isTerminalSearchFieldFocused());
+    EXPECT_TRUE(model.showsSearchBar());
+
+    search(u"  resume "_s);
+    EXPECT_EQ(model.searchStatusText(), u"3 matches"_s);
+    EXPECT_FALSE(model.isSearchStatusWarning());
+    SSHTerminalView *view = model.controller()->view();
+    EXPECT_EQ(view->emulator()->searchHighlightRow(), view->emulator()->scrollbackLineCount() + 3)
+        << "the match nearest the live end comes first";
+    model.findInTerminal(false);
+    EXPECT_EQ(view->emulator()->searchHighlightRow(), view->emulator()->scrollbackLineCount()) << "wraps to the top";
+
+    search(u"absent"_s);
+    EXPECT_EQ(model.searchStatusText(), u"No matches."_s);
+    EXPECT_TRUE(model.isSearchStatusWarning());
+    search(u"   "_s);
+    EXPECT_FALSE(model.hasSearchQuery());
+    EXPECT_EQ(model.searchStatusText(), u"Search scrollback and the current screen."_s);
+
+    // Hidden while another session is selected, but kept.
+    search(u"two"_s);
+    model.setWorkspaceActive(false);
+    EXPECT_FALSE(model.showsSearchBar());
+    EXPECT_FALSE(model.isTerminalSearchFieldFocused());
+    model.setWorkspaceActive(true);
+    EXPECT_TRUE(model.showsSearchBar());
+    EXPECT_TRUE(model.isTerminalSearchFieldFocused());
+    EXPECT_EQ(model.searchStatusText(), u"1 match"_s);
+
+    model.closeSearch();
+    EXPECT_FALSE(model.showsSearchBar());
+    EXPECT_TRUE(model.terminalSearchText().isEmpty());
+    EXPECT_FALSE(model.terminalSearchFound().isValid());
+    EXPECT_EQ(view->emulator()->searchHighlightRow(), std::nullopt);
+}
+
+TEST_F(TerminalScreenModelWithTerminalTest, ClipboardActionsSayWhenThereIsNothingToDo)
+{
+    ASSERT_TRUE(shown.exposed);
+    ScriptedTerminalConnections::Attempt &attempt = connectedAttempt();
+    QGuiApplication::clipboard()->setMimeData(new QMimeData);
+    model.copySelection();
+    EXPECT_EQ(model.attachmentAlertTitle(), u"Nothing Selected"_s);
+    model.copyScrollback();
+    EXPECT_EQ(model.attachmentAlertTitle(), u"Nothing to Copy"_s);
+    model.exportScrollback();
+    EXPECT_EQ(model.attachmentAlertTitle(), u"Nothing to Export"_s);
+    EXPECT_FALSE(model.showingScrollbackExporter());
+    model.pasteText();
+    EXPECT_EQ(model.attachmentAlertTitle(), u"Clipboard Empty"_s);
+    model.dismissAttachmentAlert();
+    EXPECT_FALSE(model.hasAttachmentAlert());
+
+    attempt.output("hello there\r\n");
+    model.controller()->view()->emulator()->setSelection(0, 0, 0, 4);
+    model.copySelection();
+    EXPECT_FALSE(model.hasAttachmentAlert());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"hello"_s);
+    model.pasteText();
+    EXPECT_EQ(attempt.writes.last(), QByteArray("hello"));
+    model.copyScrollback();
+    EXPECT_EQ(model.attachmentAlertTitle(), u"Scrollback Copied"_s);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(u"hello there"_s));
+}
+
+TEST_F(TerminalScreenModelWithTerminalTest, ExportsTheScrollbackToTheChosenFile)
+{
+    ASSERT_TRUE(shown.exposed);
+    open(testHost(1, u"a/b:c"_s));
+    connectedAttempt().output("main text\r\n\x1b[?1049h\x1b[Hfull screen\r\n");
+    EXPECT_EQ(model.scrollbackExportFileName(), u"Ottavel Scrollback.txt"_s);
+    model.exportScrollback();
+    ASSERT_TRUE(model.showingScrollbackExporter());
+    EXPECT_TRUE(model.scrollbackExportFileName().startsWith(u"Ottavel-a_b_c-scrollback_"_s));
+    EXPECT_TRUE(model.scrollbackExportFileName().endsWith(u".txt"_s));
+    EXPECT_TRUE(model.scrollbackExportLocation().toLocalFile().endsWith(u'/' + model.scrollbackExportFileName()));
+
+    const QString path = folder.filePath(u"export.txt"_s);
+    model.saveScrollbackExport(QUrl::fromLocalFile(path));
+    EXPECT_FALSE(model.showingScrollbackExporter());
+    EXPECT_EQ(model.scrollbackExportDocument(), std::nullopt);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), u"main text\n\n--- Alternate screen ---\nfull screen\n"_s);
+
+    // A cancelled dialog is silent; a failed write is reported.
+    model.exportScrollback();
+    model.cancelScrollbackExport();
+    EXPECT_FALSE(model.hasAttachmentAlert());
+    EXPECT_EQ(model.scrollbackExportDocument(), std::nullopt);
+    model.exportScrollback();
+    model.saveScrollbackExport(QUrl::fromLocalFile(folder.filePath(u"missing/folder/x.txt"_s)));
+    EXPECT_EQ(model.attachmentAlertTitle(), u"Export Failed"_s);
+    EXPECT_FALSE(model.attachmentAlertMessage().isEmpty());
+}

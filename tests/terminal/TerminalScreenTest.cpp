@@ -1,0 +1,240 @@
+#include "model/KeychainSecrets.h"
+#include "terminal/SSHTerminalView.h"
+#include "terminal/TerminalScreenModel.h"
+#include "terminal/TerminalTestPrinters.h"
+#include "support/HostFixtures.h"
+#include "support/HostStoreDevice.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/SshdTestSuite.h"
+#include "support/SshdHosts.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int connectTimeoutMs = 30000;
+
+// TerminalScreen.qml for one session, shown offscreen the way the workspace
+// places it.
+class ShownScreen
+{
+public:
+    ShownScreen(const Host &host, HostStore &store)
+    {
+        view.engine()->addImportPath(u"qrc:/"_s);
+        view.resize(720, 520);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setInitialProperties({{u"session"_s, QVariant::fromValue(ActiveTerminalSession::opened(host, std::nullopt))},
+                                   {u"hostStore"_s, QVariant::fromValue(&store)}});
+        view.setSource(QUrl(u"qrc:/Ottavel/terminal/TerminalScreen.qml"_s));
+        if (!view.rootObject()) {
+            for (const QQmlError &error : view.errors())
+                ADD_FAILURE() << error.toString().toStdString();
+            return;
+        }
+        model = view.rootObject()->property("screenModel").value<TerminalScreenModel *>();
+        QObject::connect(model, &TerminalScreenModel::statusReported,
+                         [this](const QString &status) { statuses.append(status); });
+        view.show();
+        exposed = QTest::qWaitForWindowExposed(&view);
+    }
+
+    QQuickItem *item(const char *objectName) const
+    {
+        return view.rootObject()->findChild<QQuickItem *>(QString::fromLatin1(objectName));
+    }
+
+    QObject *popup(const char *objectName) const
+    {
+        return view.rootObject()->findChild<QObject *>(QString::fromLatin1(objectName));
+    }
+
+    bool isOpen(const char *objectName) const { return popup(objectName)->property("opened").toBool(); }
+
+    // The top of an overlay card in window coordinates.
+    qreal topOf(const char *objectName) const
+    {
+        QQuickItem *card = item(objectName);
+        return card->mapToScene(QPointF(0, 0)).y();
+    }
+
+    bool waitForStatus(const QString &status, int timeoutMs = connectTimeoutMs)
+    {
+        return QTest::qWaitFor([&] { return model->status() == status; }, timeoutMs);
+    }
+
+    SSHTerminalView *terminal() const { return model->controller()->view(); }
+
+    QQuickView view;
+    TerminalScreenModel *model = nullptr;
+    QStringList statuses;
+    bool exposed = false;
+};
+
+// Secrets, settings and a host store of the test's own.
+struct ScreenEnvironment
+{
+    ScreenEnvironment()
+        : device(folder.filePath(u"data"_s), folder.filePath(u"cloud"_s))
+    {
+    }
+
+    ScopedSecretStore secrets;
+    ScopedUserDefaults defaults;
+    QTemporaryDir folder;
+    HostStoreDevice device;
+};
+
+class TerminalScreenTest : public ::testing::Test
+{
+protected:
+    ScreenEnvironment environment;
+    HostStore &store = environment.device.store;
+};
+
+} // namespace
+
+TEST_F(TerminalScreenTest, OverlaysStackInOrderOverAVisibleTerminal)
+{
+    // A server that accepts and then says nothing keeps the session
+    // connecting.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    Host host = testHost(1, u"Quiet"_s, u"127.0.0.1"_s, u"root"_s, silent.serverPort());
+    KeychainSecrets::save(u"secret"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false, false);
+    ShownScreen screen(host, store);
+    ASSERT_TRUE(screen.exposed);
+    ASSERT_TRUE(screen.waitForStatus(u"connecting"_s, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.terminal() != nullptr; }));
+
+    screen.model->openSearch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.item("searchBar")->isVisible() && screen.item("searchField")->hasActiveFocus(); }));
+    ASSERT_TRUE(screen.item("connectingBanner")->isVisible()) << screen.model->status().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.item("searchBarSlot")->opacity() == 1; }));
+    const qreal searchTop = screen.topOf("searchBar");
+    const qreal searchBottom = searchTop + screen.item("searchBar")->height();
+    // Each card sits 8 below the one above it, plus its own 8 of padding,
+    // once the slide-in has settled.
+    const auto settlesBelowSearch = [&](const char *card) {
+        return QTest::qWaitFor([&] { return qAbs(screen.topOf(card) - searchBottom - 16) < 1; });
+    };
+    EXPECT_TRUE(settlesBelowSearch("connectingBanner")) << screen.topOf("connectingBanner") - searchBottom;
+
+    screen.model->reconnectManually();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.item("connectingSlot")->isVisible(); }));
+    ASSERT_TRUE(screen.item("reconnectBanner")->isVisible());
+    EXPECT_TRUE(settlesBelowSearch("reconnectBanner")) << screen.topOf("reconnectBanner") - searchBottom;
+
+    // The terminal is drawn under the overlays: red cells written on its
+    // last row show in the grabbed frame.
+    const int lastRow = screen.terminal()->emulator()->rows();
+    screen.terminal()->emulator()->feed("\x1b[" + QByteArray::number(lastRow) + ";5H\x1b[41m    \x1b[0m");
+    const QSizeF cell = screen.terminal()->cellSize();
+    const QPointF inCell = screen.terminal()->mapToScene(QPointF(6 * cell.width(), (lastRow - 0.5) * cell.height()));
+    const QColor red = OttavThemePalette::systemDark().ansiColors.at(1).color();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QImage frame = screen.view.grabWindow();
+        return frame.pixelColor((inCell * frame.devicePixelRatio()).toPoint()) == red;
+    }));
+}
+
+class TerminalScreenSshdTest : public SshdTestSuite
+{
+protected:
+    // As if the server's key had been trusted before.
+    static void pinServerKey(const Host &host)
+    {
+        KeychainSecrets::save(sshd().hostKeyFingerprint(),
+                              KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
+    }
+
+    ScreenEnvironment environment;
+    HostStore &store = environment.device.store;
+};
+
+TEST_F(TerminalScreenSshdTest, TrustingTheKeyPinsItAndConnects)
+{
+    const Host host = rootKeyHost(2, u"Fresh"_s, sshd());
+    ShownScreen screen(host, store);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("hostKeyAlert"); }, connectTimeoutMs));
+    EXPECT_TRUE(screen.model->hostKeyAlertMessage().contains(sshd().hostKeyFingerprint()));
+
+    // Selecting another session hides the question without answering it.
+    screen.view.rootObject()->setProperty("isWorkspaceActive", false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.isOpen("hostKeyAlert"); }));
+    EXPECT_TRUE(screen.model->hasHostKeyPrompt());
+    screen.view.rootObject()->setProperty("isWorkspaceActive", true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("hostKeyAlert"); }));
+    QMetaObject::invokeMethod(screen.item("trustHostKeyButton"), "clicked");
+    ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
+    EXPECT_EQ(pinnedFingerprint(host.id), sshd().hostKeyFingerprint());
+    EXPECT_FALSE(screen.isOpen("hostKeyAlert"));
+    EXPECT_FALSE(screen.model->showsConnectingOverlay());
+}
+
+TEST_F(TerminalScreenSshdTest, ReturnRejectsTheKeyAndTheSessionEndsInTheCloseAlert)
+{
+    const Host host = rootKeyHost(3, u"Stranger"_s, sshd());
+    ShownScreen screen(host, store);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("hostKeyAlert"); }, connectTimeoutMs));
+    // Return answers the focused button, which is Cancel, never the trust.
+    QTest::keyClick(&screen.view, Qt::Key_Return);
+    ASSERT_TRUE(screen.waitForStatus(u"disconnected"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("closeAlert"); }));
+    EXPECT_EQ(screen.model->closeAlertMessage(), SSHConnectionError(SSHConnectionError::Kind::HostKeyRejected).errorDescription());
+    EXPECT_EQ(pinnedFingerprint(host.id), std::nullopt);
+    EXPECT_FALSE(screen.model->showsReconnectBanner());
+}
+
+TEST_F(TerminalScreenSshdTest, AWrongPasswordEndsInTheCloseAlert)
+{
+    Host host = passwordHost(4, u"Locked"_s, sshd(), u"root"_s, u"not-the-password"_s);
+    pinServerKey(host);
+    ShownScreen screen(host, store);
+    ASSERT_TRUE(screen.waitForStatus(u"disconnected"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("closeAlert"); }));
+    EXPECT_EQ(screen.model->closeAlertMessage(),
+              SSHConnectionError(SSHConnectionError::Kind::AuthenticationFailed).errorDescription());
+
+    // OK closes the session.
+    bool closeRequested = false;
+    QObject::connect(screen.model, &TerminalScreenModel::closeRequested, [&] { closeRequested = true; });
+    QMetaObject::invokeMethod(screen.item("closeAlertOK"), "clicked");
+    EXPECT_TRUE(closeRequested);
+    EXPECT_EQ(screen.statuses.last(), u"closing"_s);
+}
+
+TEST_F(TerminalScreenSshdTest, AKilledShellReconnectsByItself)
+{
+    const Host host = rootKeyHost(5, u"Flaky"_s, sshd());
+    pinServerKey(host);
+    ShownScreen screen(host, store);
+    ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
+    screen.statuses.clear();
+
+    // The shell's parent is the server's session process: killing it drops
+    // the connection without a goodbye.
+    screen.terminal()->send("kill -9 $PPID\r");
+    ASSERT_TRUE(screen.waitForStatus(u"reconnecting"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.item("reconnectBanner")->isVisible(); }));
+    ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
+    EXPECT_FALSE(screen.model->showsReconnectBanner());
+    EXPECT_FALSE(screen.model->showCloseAlert());
+
+    // The new shell answers.
+    screen.terminal()->send("echo back-$((40+2))\r");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"\nback-42"_s); }, 20000));
+}
