@@ -136,10 +136,11 @@ void HostStore::mergeFromCloud()
 
     // The cloud may hold less than we do even when it taught us nothing: a
     // device that had not seen our last push yet overwrote it. Pushing the
-    // merged state back then is what lets every device end up with it.
-    QList<Host> remoteSorted = remoteHosts;
-    Host::sortByHostOrder(remoteSorted);
-    const bool cloudIsCurrent = remoteSorted == merged && remoteTombstones == tombstones;
+    // merged state back then is what lets every device end up with it. Only
+    // a cloud that is behind is pushed to: two copies of a host edited at the
+    // same instant each win on their own device, and pushing those back and
+    // forth would never end.
+    const bool cloudIsCurrent = !cloudIsBehind(remoteHosts, remoteTombstones, merged, tombstones);
     const bool changed = merged != m_hosts || tombstones != m_tombstones;
     if (changed) {
         setHosts(std::move(merged));
@@ -148,6 +149,26 @@ void HostStore::mergeFromCloud()
     }
     if (changed || !cloudIsCurrent)
         pushNow();
+}
+
+bool HostStore::cloudIsBehind(const QList<Host> &remoteHosts, const HostTombstoneMap &remoteTombstones,
+                              const QList<Host> &merged, const HostTombstoneMap &tombstones)
+{
+    // Tombstones only ever grow or get later, so any difference means the
+    // cloud lacks one of ours.
+    if (remoteTombstones != tombstones)
+        return true;
+    QHash<QUuid, const Host *> remoteByID;
+    for (const Host &host : remoteHosts)
+        remoteByID.insert(host.id, &host);
+    if (remoteByID.size() != merged.size())
+        return true;
+    for (const Host &host : merged) {
+        const Host *remote = remoteByID.value(host.id);
+        if (!remote || remote->modifiedAt < host.modifiedAt || remote->lastConnectedAt != host.lastConnectedAt)
+            return true;
+    }
+    return false;
 }
 
 Host HostStore::mergeHost(const Host &local, const Host &remote)

@@ -66,6 +66,10 @@ public:
     // modifiedAt (this device's on a tie), with the later lastConnectedAt of
     // the two.
     static Host mergeHost(const Host &local, const Host &remote);
+    // Whether the cloud copy lacks a host, a tombstone, a later edit or a
+    // later connection time of the merged state.
+    static bool cloudIsBehind(const QList<Host> &remoteHosts, const HostTombstoneMap &remoteTombstones,
+                              const QList<Host> &merged, const HostTombstoneMap &tombstones);
 
 Q_SIGNALS:
     void hostsChanged();

@@ -190,6 +190,21 @@ TEST_F(HostStoreCloudTest, MergeThatChangesNothingPublishesWritesAndPushesNothin
     EXPECT_EQ(device.cloudTombstones(), indented(HostTombstones::encode(tombstones)));
 }
 
+TEST_F(HostStoreCloudTest, CopiesEditedAtTheSameInstantAreNotPushedBack)
+{
+    // Each device keeps its own copy on a tie; pushing it back would make two
+    // devices overwrite each other forever.
+    putLocalFiles({hostAt(1, "mine", 100)}, {});
+    const QByteArray theirs = indented(Host::listToJson({hostAt(1, "theirs", 100)}));
+    putInCloud(HostStore::cloudHostsKey, theirs);
+    putInCloud(HostStore::cloudTombstonesKey, "[]");
+
+    HostStoreDevice device(folder("data"), folder("cloud"));
+    device.store.mergeFromCloud();
+    EXPECT_EQ(device.store.hosts().value(0).name, QStringLiteral("mine"));
+    EXPECT_EQ(device.cloudHosts(), theirs);
+}
+
 TEST_F(HostStoreCloudTest, ACloudCopyOverwrittenWithLessIsRepaired)
 {
     HostStoreDevice device(folder("data"), folder("cloud"));
