@@ -44,8 +44,10 @@ bool isReadable(const KeychainSecrets::ReadResult &result)
     return result.isFound() || result.status == Status::NotFound;
 }
 
-// The writes and deletions of one save, under one host's accounts. Every
-// operation runs; the first failure is what the save reports.
+// The writes and deletions of one save, under one host's accounts, run in
+// the order given: the chosen method's values first, then the removal of
+// the other method's items. The first failure stops the rest, so that a save
+// whose new credentials could not be stored never removes the old ones.
 struct SecretWrites
 {
     QUuid hostID;
@@ -54,13 +56,14 @@ struct SecretWrites
 
     void save(KeychainSecretKind kind, const QString &value)
     {
-        note(KeychainSecrets::save(value, KeychainSecrets::account(hostID, kind), requireBiometrics, true));
+        if (firstFailure == Status::Success)
+            firstFailure =
+                KeychainSecrets::save(value, KeychainSecrets::account(hostID, kind), requireBiometrics, true);
     }
-    void remove(KeychainSecretKind kind) { note(KeychainSecrets::deleteItem(KeychainSecrets::account(hostID, kind))); }
-    void note(Status status)
+    void remove(KeychainSecretKind kind)
     {
-        if (firstFailure == Status::Success && status != Status::Success)
-            firstFailure = status;
+        if (firstFailure == Status::Success)
+            firstFailure = KeychainSecrets::deleteItem(KeychainSecrets::account(hostID, kind));
     }
 };
 

@@ -127,7 +127,8 @@ public:
 
     // Writes the items of the chosen method and deletes the others under the
     // host id, protected when `requireBiometrics` is on. Unreadable items
-    // are left alone. Returns the first failure, after trying every item.
+    // are left alone. Stops at the first failure and returns it; the other
+    // method's items are removed only after every write succeeded.
     KeychainSecrets::Status saveSecrets(const QUuid &hostID, bool requireBiometrics) const;
 
     // Makes a new Ed25519 key for this host (comment "user@host") in place of

@@ -426,6 +426,26 @@ TEST_F(HostEditorModelTest, FailedCredentialWriteSavesNothing)
     EXPECT_EQ(m_env.secret(m_env.hosts().hosts().at(0).id, Kind::password), u"pw"_s);
 }
 
+TEST_F(HostEditorModelTest, FailedCredentialWriteKeepsTheOldCredentials)
+{
+    // A protected write fails while no one can be asked for presence, but
+    // deletions still go through: the key the host still logs in with must
+    // not be removed for a password that was never stored.
+    const Host host = savedHost(AuthMethod::privateKey);
+    auto editor = loadedEditor(m_env, host);
+    editor->credentials()->setAuthMethod(u"password"_s);
+    editor->credentials()->password()->replace();
+    editor->credentials()->password()->setNewValue(u"new-pw"_s);
+    editor->setRequireBiometrics(true);
+    EXPECT_FALSE(editor->save());
+    EXPECT_FALSE(editor->errorMessage().isEmpty());
+    EXPECT_EQ(m_env.hosts().hosts().at(0).authMethod, AuthMethod::privateKey);
+    // Compared without printing the key material on a failure.
+    EXPECT_TRUE(secret(Kind::privateKey) == m_storedKey);
+    EXPECT_TRUE(secret(Kind::passphrase) == u"old-pp"_s);
+    EXPECT_TRUE(secret(Kind::password) == u"old-pw"_s);
+}
+
 TEST_F(HostEditorModelTest, ForgettingTheTrustedHostKey)
 {
     const Host host = savedHost(AuthMethod::password);
