@@ -311,7 +311,8 @@ Page {
         }
 
         contentItem: Loader {
-            active: hostList.isEditorShown
+            id: editorLoader
+            active: false
             sourceComponent: StackView {
                 clip: true
                 initialItem: HostEditor {
@@ -324,13 +325,18 @@ Page {
         }
     }
 
+    // Each new editing target gets an editor of its own: one filled from
+    // another host must never save under this host's id.
     Connections {
         target: hostList
         function onEditorChanged() {
-            if (hostList.isEditorShown)
+            editorLoader.active = false
+            if (hostList.isEditorShown) {
+                editorLoader.active = true
                 editorSheet.open()
-            else
+            } else {
                 editorSheet.close()
+            }
         }
     }
 }

@@ -194,3 +194,36 @@ TEST_F(HostScreensTest, EditorSheetsOpenForNewAndSavedHosts)
     }
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(u'\n').toStdString();
 }
+
+TEST_F(HostScreensTest, AnotherEditingTargetGetsAFreshEditor)
+{
+    m_env.hosts().upsert(testHost(1, u"Alpha Server"_s, u"alpha.example"_s));
+    m_env.hosts().upsert(testHost(2, u"Beta Box"_s, u"beta.example"_s));
+    QQuickWindow *window = showHostList();
+    ASSERT_NE(window, nullptr);
+    const auto loadedEditor = [&](const QString &name) {
+        HostEditorModel *editor = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            editor = window->findChild<HostEditorModel *>();
+            return editor && editor->name() == name && !editor->credentials()->isLoading();
+        }));
+        return editor;
+    };
+
+    listModel()->editHost(u"00000001-0000-0000-0000-000000000000"_s);
+    ASSERT_NE(loadedEditor(u"Alpha Server"_s), nullptr);
+    listModel()->editHost(u"00000002-0000-0000-0000-000000000000"_s);
+    HostEditorModel *editor = loadedEditor(u"Beta Box"_s);
+    ASSERT_NE(editor, nullptr);
+    editor->setUsername(u"deploy"_s);
+    ASSERT_TRUE(editor->save());
+
+    const QList<Host> hosts = m_env.hosts().hosts();
+    ASSERT_EQ(hosts.size(), 2);
+    EXPECT_EQ(hosts.at(0).name, u"Alpha Server"_s);
+    EXPECT_EQ(hosts.at(0).username, u"root"_s);
+    EXPECT_EQ(hosts.at(1).name, u"Beta Box"_s);
+    EXPECT_EQ(hosts.at(1).hostname, u"beta.example"_s);
+    EXPECT_EQ(hosts.at(1).username, u"deploy"_s);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(u'\n').toStdString();
+}
