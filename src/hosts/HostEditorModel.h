@@ -91,7 +91,6 @@ public:
     void setStore(HostStore *store);
     SSHKeyStore *keyStore() const { return m_credentials.keyStore(); }
     void setKeyStore(SSHKeyStore *keyStore);
-    std::optional<Host> existingHost() const { return m_existing; }
     QVariant existingHostValue() const;
     void setExistingHost(const QVariant &host);
     bool isNewHost() const { return !m_existing; }
@@ -106,7 +105,6 @@ public:
     QString username() const { return m_username; }
     void setUsername(const QString &username);
 
-    std::optional<QUuid> jumpHostID() const { return m_jumpHostID; }
     QString jumpHostIDText() const;
     void setJumpHostID(const QString &idText);
     QList<Host> jumpHostCandidates() const;

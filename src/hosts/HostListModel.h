@@ -80,8 +80,6 @@ public:
 
     // The saved hosts that match the search, in host order.
     QList<Host> filteredHosts() const;
-    // The sections as shown, in order.
-    const QList<HostDisplaySection> &sections() const { return m_sections; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -63,8 +63,6 @@ public:
     QVariantList themeOptions() const;
     QVariantList scrollbackOptions() const;
 
-    const QSet<TerminalAccessoryKey> &selectedAccessoryKeys() const { return m_accessoryKeys; }
-
     // Starts a new host from the global font size and keys.
     void loadForNewHost();
     // Fills the fields from a host's profile; what it leaves out starts
