@@ -14,6 +14,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -151,14 +152,31 @@ private:
             write(bytes);
         if (pending.resized)
             applySize();
+        flushWrites();
         return !pending.stopRequested;
     }
 
-    void write(const QByteArray &bytes)
+    void write(const QByteArray &bytes) { m_outgoing.append(bytes); }
+
+    // Input goes out only as far as the server's window for it reaches: a
+    // write into a full window (a program that reads no input) would block
+    // the worker, and with it any stop, for the session's time-out. The rest
+    // waits for the server to open the window again.
+    void flushWrites()
     {
-        // Failed writes are dropped; a broken session shows up on the next read.
-        ssh_channel_write(m_channel, bytes.constData(), uint32_t(bytes.size()));
+        while (canFlush()) {
+            const auto room = std::min<qsizetype>(m_outgoing.size(), ssh_channel_window_size(m_channel));
+            const int written = ssh_channel_write(m_channel, m_outgoing.constData(), uint32_t(room));
+            if (written <= 0) {
+                // Failed writes are dropped; a broken session shows up on the next read.
+                m_outgoing.clear();
+                return;
+            }
+            m_outgoing.remove(0, written);
+        }
     }
+
+    bool canFlush() const { return !m_outgoing.isEmpty() && ssh_channel_window_size(m_channel) > 0; }
 
     void applySize()
     {
@@ -249,6 +267,9 @@ private:
         };
         if (!m_pending.isEmpty())
             consider(m_lastDelivery + batchInterval);
+        // Queued input that the window (reopened by the last read) lets out.
+        if (canFlush())
+            consider(Clock::now());
         consider(m_nudgeDue);
         consider(m_readyDue);
         return next;
@@ -287,6 +308,7 @@ private:
     QString m_description;
 
     QByteArray m_pending;
+    QByteArray m_outgoing;
     Clock::time_point m_lastDelivery;
     bool m_hasReceivedOutput = false;
     std::optional<Clock::time_point> m_nudgeDue;

@@ -139,6 +139,28 @@ TEST_F(SSHConnectionTest, DisconnectClosesOnceAndDropsLaterInput)
     EXPECT_EQ(recorder.closeCount(), 1);
 }
 
+TEST_F(SSHConnectionTest, LargeInputArrivesWholeAndNeverHoldsUpADisconnect)
+{
+    TerminalRecorder recorder;
+    auto connection = connected(rootKeyHost(16, u"Target"_s, sshd()), recorder);
+    // More than the server's window for the shell's input: the rest goes out
+    // as the program reads.
+    const QByteArray input(4 << 20, 'x');
+    connection->send(command("stty raw -echo; head -c 4194304 | wc -c | sed 's/^/count=/'; stty sane"));
+    connection->send(input);
+    EXPECT_TRUE(recorder.waitForOutput("count=4194304"));
+
+    // A program that reads nothing: once the window is used up, further
+    // input has to wait, and a disconnect does not wait for it.
+    connection->send(command("stty raw -echo; echo sleeping-$((2*3)); sleep 600"));
+    ASSERT_TRUE(recorder.waitForOutput("sleeping-6"));
+    connection->send(input);
+    connection->send(command("echo typed-later"));
+    EXPECT_TRUE(TerminalRecorder::waitFor(connection->disconnect()));
+    EXPECT_TRUE(recorder.waitForClose());
+    EXPECT_EQ(recorder.closeError(), std::nullopt);
+}
+
 TEST_F(SSHConnectionTest, DisconnectWhileAskingAboutTheHostKeyEndsTheAttempt)
 {
     const Host host = rootKeyHost(6, u"Target"_s, sshd());
