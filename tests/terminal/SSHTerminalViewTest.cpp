@@ -311,3 +311,28 @@ TEST_F(SSHTerminalViewTest, ScrolledBackViewKeepsItsRowsWhileOutputArrives)
     EXPECT_EQ(reports.positions.last(), 1.0);
     EXPECT_TRUE(view->scrollState().isAtBottom);
 }
+
+TEST_F(SSHTerminalViewTest, ScrolledBackViewKeepsItsRowsWhileTheFullScrollbackDropsOldLines)
+{
+    auto view = connectedView();
+    view->setScrollbackLines(2500);
+    ScriptedTerminalConnections::Attempt &attempt = connections.last();
+    const auto numberedLines = [](int first, int count) {
+        QByteArray lines;
+        for (int i = first; i < first + count; ++i)
+            lines += "line " + QByteArray::number(i) + "\r\n";
+        return lines;
+    };
+    attempt.output(numberedLines(0, 3000));
+    ASSERT_EQ(view->emulator()->scrollbackLineCount(), 2500);
+
+    view->scrollToRow(1000);
+    const QString topText = view->emulator()->line(view->emulator()->viewportTop()).text();
+    // Every batch drops as many old lines as it adds; the view must not
+    // follow them down.
+    for (int batch = 0; batch < 5; ++batch) {
+        attempt.output(numberedLines(3000 + batch * 100, 100));
+        ASSERT_EQ(view->emulator()->line(view->emulator()->viewportTop()).text(), topText) << "batch " << batch;
+        EXPECT_FALSE(view->scrollState().isAtBottom);
+    }
+}
