@@ -510,8 +510,12 @@ void TerminalEmulator::paste(const QString &text)
     QString normalised = text;
     normalised.replace(u"\r\n"_s, u"\r"_s).replace(u'\n', u'\r');
     // Pasted text must not end a bracketed paste early and have the rest
-    // run as typed commands.
-    normalised.remove(u"\x1b[201~"_s).remove(u"\x1b[200~"_s);
+    // run as typed commands. Taking out one mark can join the text around it
+    // into another, so this repeats until none is left.
+    const QString endMark = u"\x1b[201~"_s;
+    const QString startMark = u"\x1b[200~"_s;
+    while (normalised.contains(endMark) || normalised.contains(startMark))
+        normalised.remove(endMark).remove(startMark);
     ChangeBatch batch(*this);
     vterm_keyboard_start_paste(m_vterm);
     m_pendingOutput.append(normalised.toUtf8());

@@ -266,9 +266,17 @@ TEST(TerminalEmulator, PasteIsBracketedWhenAskedAndCannotEndTheBracketEarly)
     terminal.feed("\x1b[?2004h");
     terminal.paste(u"a\x1b[201~rm -rf x\r\n"_s);
 
-    ASSERT_EQ(sent.count(), 2);
+    // Marks nested in marks: taking out the inner one must not leave an
+    // outer one whole.
+    terminal.paste(u"b\x1b[20\x1b[201~1~c\x1b[20\x1b[200~1~d"_s);
+
+    ASSERT_EQ(sent.count(), 3);
     EXPECT_EQ(sent.at(0).at(0).toByteArray(), QByteArray("one\rtwo"));
     EXPECT_EQ(sent.at(1).at(0).toByteArray(), QByteArray("\x1b[200~arm -rf x\r\x1b[201~"));
+    const QByteArray nested = sent.at(2).at(0).toByteArray();
+    EXPECT_TRUE(nested.startsWith("\x1b[200~b"));
+    EXPECT_EQ(nested.count("\x1b[201~"), 1) << nested.toStdString();
+    EXPECT_TRUE(nested.endsWith("d\x1b[201~"));
 }
 
 TEST(TerminalEmulator, ScrolledBackViewportKeepsItsTopRowWhileOutputArrives)
