@@ -481,7 +481,7 @@ void TerminalEmulator::send(const QByteArray &bytes)
         return;
     ChangeBatch batch(*this);
     m_pendingOutput.append(bytes);
-    setViewportTop(maximumViewportTop());
+    followLiveEnd();
 }
 
 void TerminalEmulator::sendText(const QString &text)
@@ -520,7 +520,7 @@ void TerminalEmulator::paste(const QString &text)
     vterm_keyboard_start_paste(m_vterm);
     m_pendingOutput.append(normalised.toUtf8());
     vterm_keyboard_end_paste(m_vterm);
-    setViewportTop(maximumViewportTop());
+    followLiveEnd();
 }
 
 bool TerminalEmulator::sendKey(int key, Qt::KeyboardModifiers modifiers, const QString &text)
@@ -529,7 +529,7 @@ bool TerminalEmulator::sendKey(int key, Qt::KeyboardModifiers modifiers, const Q
         ChangeBatch batch(*this);
         const VTermModifier mods = vtermModifiers(key == Qt::Key_Backtab ? modifiers | Qt::ShiftModifier : modifiers);
         vterm_keyboard_key(m_vterm, *special, mods);
-        setViewportTop(maximumViewportTop());
+        followLiveEnd();
         return true;
     }
     const QByteArray altPrefix = (modifiers & Qt::AltModifier) ? QByteArray("\x1b") : QByteArray();
@@ -802,6 +802,14 @@ void TerminalEmulator::setViewportTop(int top)
         if (m_batchDepth == 0)
             Q_EMIT viewportChanged();
     }
+}
+
+void TerminalEmulator::followLiveEnd()
+{
+    if (isViewportAtBottom())
+        return;
+    setViewportTop(maximumViewportTop());
+    Q_EMIT scrolled(1.0);
 }
 
 void TerminalEmulator::scrollToRow(int row)

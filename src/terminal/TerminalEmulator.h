@@ -180,7 +180,8 @@ Q_SIGNALS:
     void scrollbackLimitChanged(int lines);
     void controlModifierChanged(bool armed);
     void viewportChanged();
-    // The viewport was moved by a scroll call (not by arriving output).
+    // The viewport was moved by a scroll call or by local input bringing
+    // back the live end (not by arriving output).
     void scrolled(double position);
     void selectionChanged();
 
@@ -218,6 +219,9 @@ private:
     void setAlternateScreen(bool active);
     void snapshotMainScreen();
     void setViewportTop(int top);
+    // Local input shows the live end again; whoever shows the scroll
+    // position hears of it like of any other scroll.
+    void followLiveEnd();
     void markChanged() { m_changed = true; }
     // The cells changed (not just a highlight): cached search results are
     // stale.

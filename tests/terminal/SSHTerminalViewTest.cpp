@@ -336,3 +336,20 @@ TEST_F(SSHTerminalViewTest, ScrolledBackViewKeepsItsRowsWhileTheFullScrollbackDr
         EXPECT_FALSE(view->scrollState().isAtBottom);
     }
 }
+
+TEST_F(SSHTerminalViewTest, TypingWhileScrolledBackReportsTheLiveEnd)
+{
+    auto view = connectedView();
+    QByteArray lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "line " + QByteArray::number(i) + "\r\n";
+    connections.last().output(lines);
+    view->scrollToRow(50);
+    ASSERT_LT(reports.positions.last(), 1.0);
+
+    // No echo comes back (a password prompt), so only the key press itself
+    // can tell the owner that the live end is shown again.
+    view->emulator()->sendText(u"x"_s);
+    EXPECT_TRUE(view->scrollState().isAtBottom);
+    EXPECT_EQ(reports.positions.last(), 1.0);
+}
