@@ -129,12 +129,13 @@ public:
             if (!applyControl() || m_cancellation.isCancelled())
                 return finish(Outcome::Stopped);
             try {
-                readAvailable();
+                m_holdsMoreOutput = readAvailable();
             } catch (...) {
                 m_error = SSHConnectionError::from(std::current_exception());
                 return finish(Outcome::Failed);
             }
-            if (ssh_channel_is_eof(m_channel) || ssh_channel_is_closed(m_channel))
+            // Only a drained channel has ended: a closed one may still hold output.
+            if (!m_holdsMoreOutput && (ssh_channel_is_eof(m_channel) || ssh_channel_is_closed(m_channel)))
                 return finish(Outcome::Ended);
             fireTimers();
             waitForActivity();
@@ -191,11 +192,13 @@ private:
         write(SSHConnectionWorker::tmuxAttachLine(sessionName));
     }
 
-    // Reads everything the channel holds (standard output and error alike)
-    // and hands over batches as they fill or age. Throws on a failed session;
-    // the end of a stream (SSH_EOF) is no failure, and the other stream may
-    // still hold data.
-    void readAvailable()
+    // Reads what the channel holds (standard output and error alike) until
+    // it is drained or a batch has been handed over; returns true in the
+    // second case, when more may be waiting. Stopping after one batch gives
+    // the person's input (a Ctrl-C) and stops their turn while output never
+    // pauses. Throws on a failed session; the end of a stream (SSH_EOF) is no
+    // failure, and the other stream may still hold data.
+    bool readAvailable()
     {
         char chunk[16 * 1024];
         for (bool gotSome = true; gotSome;) {
@@ -205,13 +208,16 @@ private:
                 if (count > 0) {
                     gotSome = true;
                     m_pending.append(chunk, count);
-                    if (m_pending.size() > batchLimit || Clock::now() - m_lastDelivery > batchInterval)
+                    if (m_pending.size() > batchLimit || Clock::now() - m_lastDelivery > batchInterval) {
                         deliver();
+                        return true;
+                    }
                 } else if (count == SSH_ERROR) {
                     SSHSessionFailure::raise(m_session);
                 }
             }
         }
+        return false;
     }
 
     void deliver()
@@ -267,8 +273,9 @@ private:
         };
         if (!m_pending.isEmpty())
             consider(m_lastDelivery + batchInterval);
-        // Queued input that the window (reopened by the last read) lets out.
-        if (canFlush())
+        // Output already read off the socket, and queued input that the
+        // window (reopened by the last read) lets out, are due at once.
+        if (m_holdsMoreOutput || canFlush())
             consider(Clock::now());
         consider(m_nudgeDue);
         consider(m_readyDue);
@@ -309,6 +316,7 @@ private:
 
     QByteArray m_pending;
     QByteArray m_outgoing;
+    bool m_holdsMoreOutput = false;
     Clock::time_point m_lastDelivery;
     bool m_hasReceivedOutput = false;
     std::optional<Clock::time_point> m_nudgeDue;

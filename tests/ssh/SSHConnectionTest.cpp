@@ -161,6 +161,24 @@ TEST_F(SSHConnectionTest, LargeInputArrivesWholeAndNeverHoldsUpADisconnect)
     EXPECT_EQ(recorder.closeError(), std::nullopt);
 }
 
+TEST_F(SSHConnectionTest, InputAndStopsGetThroughEndlessOutput)
+{
+    TerminalRecorder recorder;
+    auto connection = connected(rootKeyHost(17, u"Target"_s, sshd()), recorder);
+    // Output that never pauses: a Ctrl-C, and then a stop, still get through.
+    connection->send(command("yes endless"));
+    ASSERT_TRUE(recorder.waitForOutput("endless\r\nendless\r\nendless"));
+    connection->send("\x03");
+    connection->send(command("echo stopped-$((3*4))"));
+    EXPECT_TRUE(recorder.waitForOutput("stopped-12"));
+
+    connection->send(command("yes endless"));
+    recorder.clearOutput();
+    ASSERT_TRUE(recorder.waitForOutput("endless\r\nendless\r\nendless"));
+    EXPECT_TRUE(TerminalRecorder::waitFor(connection->disconnect()));
+    EXPECT_TRUE(recorder.waitForClose());
+}
+
 TEST_F(SSHConnectionTest, DisconnectWhileAskingAboutTheHostKeyEndsTheAttempt)
 {
     const Host host = rootKeyHost(6, u"Target"_s, sshd());
