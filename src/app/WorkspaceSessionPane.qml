@@ -48,22 +48,33 @@ Item {
         NumberAnimation { duration: 180; easing.type: Easing.InOutQuad }
     }
 
-    // The session's terminal screen. It is built here, once per session,
-    // from `pane`: the session (or its host and sessionOverride), isSelected
-    // as its active flag, and its close, status and title reports sent
-    // through the signals above.
-    Loader {
+    // The session's terminal screen, built once per session; its reports go
+    // out through the signals above.
+    TerminalScreen {
         id: terminalScreen
 
-        objectName: "terminalScreenLoader"
+        objectName: "terminalScreen"
         anchors.fill: parent
+        session: pane.session
+        hostStore: OttavelApp.hostStore
+        isWorkspaceActive: pane.isSelected
+        onStatusReported: newStatus => pane.statusReported(newStatus)
+        onTitleReported: newTitle => pane.titleReported(newTitle)
+        onCloseRequested: pane.closeRequested()
     }
 
-    // A tap anywhere on a shown pane focuses it; it only watches, so the tap
+    // A tap anywhere on a shown pane focuses it. The screen below takes
+    // every press it gets (the terminal, its bar and its overlays), so the
+    // watcher sits above it; it only holds a passive grab, so the same tap
     // still reaches the terminal.
-    TapHandler {
-        gesturePolicy: TapHandler.DragThreshold
-        onTapped: if (pane.isVisiblePane) pane.focusRequested()
+    Item {
+        objectName: "paneTapWatcher"
+        anchors.fill: parent
+
+        TapHandler {
+            gesturePolicy: TapHandler.DragThreshold
+            onTapped: if (pane.isVisiblePane) pane.focusRequested()
+        }
     }
 
     Rectangle {

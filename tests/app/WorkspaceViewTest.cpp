@@ -1,17 +1,20 @@
 #include "app/TerminalWorkspaceModel.h"
+#include "model/KeychainSecrets.h"
+#include "terminal/SSHTerminalView.h"
 #include "model/UuidText.h"
 #include "platform/UserPresence.h"
 #include "support/HostFixtures.h"
+#include "support/LoopbackTcpServer.h"
 #include "support/ScopedOttavelApp.h"
+#include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
+#include "support/ShownMainWindow.h"
 
 #include <QAccessible>
 #include <QColor>
 #include <QImage>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,18 +26,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Every item below `root` (in item order) whose objectName is `name`.
-QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            found << child;
-        found << itemsNamed(child, name);
-    }
-    return found;
-}
-
 // The main window on the offscreen platform with the app's shared objects,
 // in the Dracula theme so that colours are known.
 class WorkspaceView : public ::testing::Test
@@ -43,30 +34,26 @@ protected:
     void SetUp() override
     {
         m_defaults->set(u"appearance.ideTheme"_s, u"dracula"_s);
-        m_engine.addImportPath(u"qrc:/"_s);
-        m_engine.load(QUrl(u"qrc:/Ottavel/app/Main.qml"_s));
-        ASSERT_EQ(m_engine.rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
-        ASSERT_NE(window, nullptr);
-        window->resize(1024, 720);
-        model = item(u"terminalWorkspace"_s)->property("workspace").value<TerminalWorkspaceModel *>();
-        ASSERT_NE(model, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->areaSize().width() == 1024; }));
+        ASSERT_TRUE(m_main.load());
+        window = m_main.window();
+        model = m_main.workspace();
     }
 
-    QQuickItem *item(const QString &name) const
-    {
-        const QList<QQuickItem *> found = items(name);
-        return found.isEmpty() ? nullptr : found.first();
-    }
-    QList<QQuickItem *> items(const QString &name) const { return itemsNamed(window->contentItem(), name); }
-    QQuickItem *childOf(QQuickItem *parent, const QString &name) const
-    {
-        const QList<QQuickItem *> found = itemsNamed(parent, name);
-        return found.isEmpty() ? nullptr : found.first();
-    }
+    QQuickItem *item(const QString &name) const { return m_main.item(name); }
+    QList<QQuickItem *> items(const QString &name) const { return m_main.items(name); }
+    static QQuickItem *childOf(QQuickItem *parent, const QString &name) { return ShownMainWindow::childOf(parent, name); }
+    void click(QQuickItem *target, QPointF at = {}) { m_main.click(target, at); }
 
-    QString open(const QString &name) { return model->openSession(testHost(uint(model->rowCount() + 1), name)); }
+    // A host on the silent peer with a stored password: its session stays
+    // connecting, so no close alert covers the window while a test taps
+    // around.
+    Host silentHost(uint idNumber, const QString &name) const
+    {
+        const Host host = testHost(idNumber, name, u"127.0.0.1"_s, u"root"_s, m_silentPeer.port());
+        KeychainSecrets::save(u"unused"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false, false);
+        return host;
+    }
+    QString open(const QString &name) { return model->openSession(silentHost(uint(model->rowCount() + 1), name)); }
 
     // Waits until every pane has faded fully in or out, as its placement says.
     bool settled() const
@@ -80,20 +67,6 @@ protected:
             return true;
         });
     }
-    // Lets the window lay out and draw what changed, as the person would
-    // see it before their next tap.
-    void renderFrame()
-    {
-        QSignalSpy frames(window, &QQuickWindow::frameSwapped);
-        window->update();
-        ASSERT_TRUE(frames.wait());
-    }
-    void click(QQuickItem *target, QPointF at = {})
-    {
-        renderFrame();
-        const QPointF local = at.isNull() ? QPointF(target->width() / 2, target->height() / 2) : at;
-        QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(local).toPoint());
-    }
     QColor pixel(const QImage &image, QQuickItem *target, QPointF at) const
     {
         const QPointF scene = target->mapToScene(at);
@@ -102,7 +75,11 @@ protected:
 
     ScopedUserDefaults m_defaults;
     ScopedOttavelApp m_app;
-    QQmlApplicationEngine m_engine;
+    ScopedSecretStore m_secrets;
+    // Accepts and never answers, so nothing here depends on DNS or a
+    // network; it outlives the engine and with it every session.
+    LoopbackTcpServer m_silentPeer{[](int socket) { LoopbackTcpServer::readAll(socket); }};
+    ShownMainWindow m_main;
     QQuickWindow *window = nullptr;
     TerminalWorkspaceModel *model = nullptr;
 };
@@ -175,15 +152,19 @@ TEST_F(WorkspaceView, TapsMoveTheFocusAndKeepTheSplit)
     EXPECT_EQ(childOf(right, u"focusStateText"_s)->property("text"), u"Focused"_s);
     EXPECT_EQ(childOf(left, u"focusStateText"_s)->property("text"), u"Tap to focus"_s);
 
-    // Anywhere on the other pane does the same.
+    // Anywhere on the other pane does the same, and the tap still reaches
+    // that pane's terminal, which takes the keyboard.
     click(left);
     EXPECT_EQ(model->selectedSessionID(), b);
     EXPECT_TRUE(model->isSplitActive());
+    auto *terminal = qobject_cast<SSHTerminalView *>(window->activeFocusItem());
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_TRUE(left->isAncestorOf(terminal));
 }
 
 TEST_F(WorkspaceView, OpeningAHostFromTheListAppendsAndSelectsATab)
 {
-    Host web = testHost(7, u"web"_s);
+    Host web = silentHost(7, u"web"_s);
     m_app->hostStore()->upsert(web);
     QObject *list = item(u"hostListView"_s)->property("listModel").value<QObject *>();
     ASSERT_NE(list, nullptr);

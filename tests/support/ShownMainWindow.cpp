@@ -1,0 +1,74 @@
+#include "support/ShownMainWindow.h"
+
+#include "app/TerminalWorkspaceModel.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+bool ShownMainWindow::load(QSize size)
+{
+    m_engine.addImportPath(u"qrc:/"_s);
+    m_engine.load(QUrl(u"qrc:/Ottavel/app/Main.qml"_s));
+    if (m_engine.rootObjects().size() != 1) {
+        ADD_FAILURE() << "Main.qml did not load";
+        return false;
+    }
+    m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
+    QQuickItem *view = m_window ? item(u"terminalWorkspace"_s) : nullptr;
+    m_workspace = view ? view->property("workspace").value<TerminalWorkspaceModel *>() : nullptr;
+    if (!m_workspace) {
+        ADD_FAILURE() << "Main.qml shows no workspace";
+        return false;
+    }
+    m_window->resize(size);
+    const bool laidOut = QTest::qWaitFor([&] { return m_workspace->areaSize().width() == size.width(); });
+    EXPECT_TRUE(laidOut) << "the workspace area never took the window's width";
+    return laidOut;
+}
+
+QList<QQuickItem *> ShownMainWindow::itemsNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            found << child;
+        found << itemsNamed(child, name);
+    }
+    return found;
+}
+
+QQuickItem *ShownMainWindow::childOf(QQuickItem *parent, const QString &name)
+{
+    const QList<QQuickItem *> found = itemsNamed(parent, name);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QList<QQuickItem *> ShownMainWindow::items(const QString &name) const
+{
+    return itemsNamed(m_window->contentItem(), name);
+}
+
+QQuickItem *ShownMainWindow::item(const QString &name) const
+{
+    return childOf(m_window->contentItem(), name);
+}
+
+bool ShownMainWindow::renderFrame()
+{
+    QSignalSpy frames(m_window, &QQuickWindow::frameSwapped);
+    m_window->update();
+    return frames.wait();
+}
+
+void ShownMainWindow::click(QQuickItem *target, QPointF at)
+{
+    EXPECT_TRUE(renderFrame());
+    const QPointF local = at.isNull() ? QPointF(target->width() / 2, target->height() / 2) : at;
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, target->mapToScene(local).toPoint());
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QQmlApplicationEngine>
+#include <QSize>
+#include <QString>
+
+class QQuickItem;
+class QQuickWindow;
+class TerminalWorkspaceModel;
+
+// The app's root screen (Main.qml) in a window on the offscreen platform,
+// driven the way a person would: items found by objectName, clicks at their
+// centre after the window has drawn what changed. Uses whatever OttavelApp,
+// settings and secret store the test installed before load().
+class ShownMainWindow
+{
+public:
+    // Loads Main.qml at `size` and waits until the workspace has laid out its
+    // area; false (with a test failure) when it could not.
+    bool load(QSize size = {1024, 720});
+
+    QQuickWindow *window() const { return m_window; }
+    TerminalWorkspaceModel *workspace() const { return m_workspace; }
+
+    // Every item below `root` (in item order) whose objectName is `name`.
+    static QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name);
+    static QQuickItem *childOf(QQuickItem *parent, const QString &name);
+    // Searches the whole window, popups included.
+    QList<QQuickItem *> items(const QString &name) const;
+    QQuickItem *item(const QString &name) const;
+
+    // Lets the window lay out and draw what changed, as the person would see
+    // it before their next tap.
+    bool renderFrame();
+    // A click at `at` in the target's coordinates, by default its centre.
+    void click(QQuickItem *target, QPointF at = {});
+
+private:
+    QQmlApplicationEngine m_engine;
+    QQuickWindow *m_window = nullptr;
+    TerminalWorkspaceModel *m_workspace = nullptr;
+};
