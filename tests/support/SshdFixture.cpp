@@ -70,7 +70,11 @@ bool SshdFixture::start()
         m_error = u"sshd needs root to log users in"_s;
         return false;
     }
-    if (!m_dir.isValid() || !QDir().mkpath(u"/run/sshd"_s)) {
+    // sshd reads authorized_keys as the user logging in: other accounts may
+    // pass through the folder (not list it) and read that one file.
+    if (!m_dir.isValid() || !QDir().mkpath(u"/run/sshd"_s)
+        || !QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                    | QFile::ExeGroup | QFile::ExeOther)) {
         m_error = u"no folder for sshd"_s;
         return false;
     }
@@ -181,7 +185,9 @@ QString SshdFixture::hostKeyFingerprint() const
 
 bool SshdFixture::authorize(const QString &publicKeyLine)
 {
-    if (appendLine(path(u"authorized_keys"_s), publicKeyLine))
+    const QString keys = path(u"authorized_keys"_s);
+    if (appendLine(keys, publicKeyLine)
+        && QFile::setPermissions(keys, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
         return true;
     m_error = u"authorized_keys could not be written"_s;
     return false;

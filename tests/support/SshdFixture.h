@@ -11,9 +11,9 @@
 // A real OpenSSH server for integration tests: /usr/sbin/sshd on a free
 // loopback port, with a configuration, host key, authorized keys and pid
 // file of its own in a temporary folder. Key login works for root
-// (PermitRootLogin prohibit-password), password login for local accounts,
-// and TCP forwarding is on, so one fixture can serve as the jump host in
-// front of another. tmux started through it keeps its server in the
+// (PermitRootLogin prohibit-password) and, with authorize(), for local
+// accounts, which also log in with their passwords; and TCP forwarding is
+// on, so one fixture can serve as the jump host in front of another. tmux started through it keeps its server in the
 // fixture's folder (TMUX_TMPDIR), away from any other tmux.
 //
 // Needs root (sshd must be able to switch users). Failures are reported by
