@@ -31,7 +31,9 @@ RowLayout {
         model: picker.options
         textRole: "title"
         valueRole: "value"
-        currentIndex: indexOfValue(picker.value)
+        // Read through count too: the rows arrive after the first evaluation,
+        // and indexOfValue alone would not be looked at again.
+        currentIndex: count > 0 ? indexOfValue(picker.value) : -1
         onActivated: picker.picked(currentValue)
 
         contentItem: Label {

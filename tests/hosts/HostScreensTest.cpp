@@ -104,6 +104,19 @@ QList<QQuickItem *> itemsShowing(QQuickItem *root, const QString &text)
     return found;
 }
 
+// The first item below root, in the visual tree, with that object name.
+QQuickItem *itemNamed(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    const auto children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 // Whether the frame holds more than one colour where the item lies, that is,
 // whether its text was drawn there.
 bool isDrawn(const QImage &frame, QQuickItem *item)
@@ -181,6 +194,12 @@ TEST_F(HostScreensTest, EditorSheetsOpenForNewAndSavedHosts)
             const auto shown = itemsShowing(window->contentItem(), title);
             return !shown.isEmpty() && isDrawn(window->grabWindow(), shown.first());
         }));
+        // The method picker shows the form's method, not an empty box.
+        QQuickItem *methodPicker = itemNamed(window->contentItem(), u"authMethodPicker"_s);
+        ASSERT_NE(methodPicker, nullptr);
+        QQuickItem *methodBox = itemNamed(methodPicker, u"pickerBox"_s);
+        ASSERT_NE(methodBox, nullptr);
+        EXPECT_EQ(methodBox->property("displayText").toString(), editing ? u"Password"_s : u"Private Key"_s);
         if (editing) {
             EXPECT_EQ(editor->name(), u"Alpha Server"_s);
             // The stored password is said to be there, never shown.
