@@ -21,7 +21,9 @@ ApplicationWindow {
 
     // Controls that keep their standard look follow the theme too: the
     // accent is the tint, and the shades (light, mid, dark) come from the
-    // raised-control colour, so they lean light or dark with the palette.
+    // raised-control colour, so they lean light or dark with the palette;
+    // midlight leans toward the secondary text, so that an off switch's track
+    // shows on a white surface too.
     palette {
         window: OttavThemePaletteKey.background
         windowText: OttavThemePaletteKey.text
@@ -38,7 +40,7 @@ ApplicationWindow {
         toolTipBase: OttavThemePaletteKey.elevatedSurface
         toolTipText: OttavThemePaletteKey.text
         light: Qt.lighter(OttavThemePaletteKey.elevatedSurface, 1.3)
-        midlight: Qt.lighter(OttavThemePaletteKey.elevatedSurface, 1.15)
+        midlight: Qt.tint(OttavThemePaletteKey.elevatedSurface, Qt.alpha(OttavThemePaletteKey.secondaryText, 0.25))
         mid: Qt.tint(OttavThemePaletteKey.elevatedSurface, Qt.alpha(OttavThemePaletteKey.secondaryText, 0.3))
         dark: Qt.darker(OttavThemePaletteKey.elevatedSurface, 1.5)
         shadow: "#000000"

@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import Ottavel
 
 // The accessory bar as drawn: a sideways-scrolling row of keys with dividers
-// between groups, then the voice and keyboard-dismiss buttons at the end.
+// between groups, then the keyboard-dismiss button at the end (the voice
+// button joins when dictation lands).
 Rectangle {
     id: root
 
@@ -136,18 +137,6 @@ Rectangle {
         anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
         spacing: 7
 
-        KeyFace {
-            objectName: "voiceButton"
-            label: "mic"
-            down: voiceTouch.pressed
-            Accessible.role: Accessible.Button
-            Accessible.name: qsTr("Voice input")
-            MouseArea {
-                id: voiceTouch
-                anchors.fill: parent
-                onClicked: root.bar.requestVoice()
-            }
-        }
         KeyFace {
             objectName: "dismissKeyboardButton"
             label: "\u2328\u2193"
