@@ -34,6 +34,12 @@ Item {
     readonly property bool isVisiblePane: placement !== WorkspacePanePlacement.Hidden
     readonly property bool isSplitHalf: placement === WorkspacePanePlacement.Leading
                                         || placement === WorkspacePanePlacement.Trailing
+    // How much of the pane's bottom the terminal's key bar (and an on-screen
+    // keyboard) takes while the terminal has the keyboard.
+    readonly property real terminalBottomInset: {
+        const container = terminalScreen.screenModel.container
+        return container && container.hostView ? container.hostView.bottomInset : 0
+    }
 
     x: frame.x
     y: frame.y
@@ -88,12 +94,15 @@ Item {
         Accessible.ignored: true
     }
 
+    // Kept above the key bar, so that it neither hides the first keys nor
+    // takes their taps.
     SplitPaneFocusBadge {
         objectName: "splitPaneFocusBadge"
         visible: pane.isSplitHalf
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: 12
+        anchors.bottomMargin: 12 + pane.terminalBottomInset
         title: pane.title
         status: pane.status
         paneLabel: pane.paneLabel

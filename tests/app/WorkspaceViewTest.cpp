@@ -67,6 +67,13 @@ protected:
             return true;
         });
     }
+    // How much of the pane's bottom its terminal's key bar takes (none while
+    // another terminal has the keyboard).
+    static qreal keyBarInset(QQuickItem *pane)
+    {
+        auto *hostView = childOf(pane, u"terminalContainer"_s)->property("hostView").value<QQuickItem *>();
+        return hostView ? hostView->property("bottomInset").toDouble() : 0;
+    }
     QColor pixel(const QImage &image, QQuickItem *target, QPointF at) const
     {
         const QPointF scene = target->mapToScene(at);
@@ -124,8 +131,9 @@ TEST_F(WorkspaceView, GrabbedSplitShowsBothPanesAndTheFocusBadges)
         QQuickItem *badge = childOf(pane, u"splitPaneFocusBadge"_s);
         ASSERT_NE(badge, nullptr);
         EXPECT_TRUE(badge->isVisible());
-        // Bottom-left corner, 12 in from the pane's edges.
-        EXPECT_EQ(badge->mapToItem(pane, QPointF(0, badge->height())), QPointF(12, pane->height() - 12));
+        // Bottom-left corner, 12 in from the pane's edges and above its key bar.
+        EXPECT_EQ(badge->mapToItem(pane, QPointF(0, badge->height())),
+                  QPointF(12, pane->height() - keyBarInset(pane) - 12));
         // The badge is drawn: its inside is not the bare background.
         EXPECT_NE(pixel(frame, badge, {badge->width() / 2, 2}), draculaBackground);
     }
@@ -160,6 +168,26 @@ TEST_F(WorkspaceView, TapsMoveTheFocusAndKeepTheSplit)
     auto *terminal = qobject_cast<SSHTerminalView *>(window->activeFocusItem());
     ASSERT_NE(terminal, nullptr);
     EXPECT_TRUE(left->isAncestorOf(terminal));
+}
+
+// The key bar rises at the bottom of the pane whose terminal has the
+// keyboard; the badge in that corner moves up with it instead of covering
+// the first keys and taking their taps.
+TEST_F(WorkspaceView, FocusBadgeStaysAboveTheKeyBar)
+{
+    const QString a = open(u"alpha"_s);
+    open(u"beta"_s);
+    model->splitWithSession(a);
+    ASSERT_TRUE(settled());
+    QQuickItem *left = items(u"sessionPane"_s).at(1);
+    click(left);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyBarInset(left) > 0; }));
+
+    QQuickItem *badge = childOf(left, u"splitPaneFocusBadge"_s);
+    const qreal keyBarTop = left->height() - keyBarInset(left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badge->mapToItem(left, QPointF(0, badge->height())).y() == keyBarTop - 12; }))
+        << badge->mapToItem(left, QPointF(0, badge->height())).y() << " with the key bar's top at " << keyBarTop;
+    EXPECT_EQ(badge->mapToItem(left, QPointF(0, 0)).x(), 12);
 }
 
 TEST_F(WorkspaceView, OpeningAHostFromTheListAppendsAndSelectsATab)
