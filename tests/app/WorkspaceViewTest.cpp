@@ -248,6 +248,24 @@ TEST_F(WorkspaceView, TabStripSelectsAndClosesSessions)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !item(u"workspaceTabStrip"_s)->isVisible(); }));
 }
 
+// The Hosts tab takes the keyboard from the terminal that had it, and the
+// host list gets it.
+TEST_F(WorkspaceView, HostsTabTakesTheKeyboardFromTheTerminal)
+{
+    open(u"alpha"_s);
+    ASSERT_TRUE(settled());
+    QQuickItem *pane = item(u"sessionPane"_s);
+    click(pane);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<SSHTerminalView *>(window->activeFocusItem()); }));
+
+    click(item(u"hostsTab"_s));
+    EXPECT_TRUE(model->isHostsSelected());
+    QQuickItem *focused = window->activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused == item(u"hostsPane"_s) || item(u"hostsPane"_s)->isAncestorOf(focused))
+        << focused->metaObject()->className() << ' ' << focused->objectName().toStdString();
+}
+
 TEST_F(WorkspaceView, LongTitlesEndInAnEllipsisWithinTheChip)
 {
     const QString a = open(u"alpha"_s);
