@@ -12,9 +12,6 @@ Item {
     // The whole ActiveTerminalSession value, and the parts the pane reads.
     required property var session
     required property string sessionID
-    required property var host
-    // The tmux session to attach to, or null.
-    required property var sessionOverride
     required property string title
     required property string status
     // A WorkspacePanePlacement value.
