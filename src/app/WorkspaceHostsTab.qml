@@ -20,33 +20,11 @@ OttavPressButtonStyle {
     Accessible.selectable: true
     Accessible.selected: isSelected
 
-    contentItem: Row {
-        spacing: 8
-
-        OttavSymbol {
-            anchors.verticalCenter: parent.verticalCenter
-            name: "server.rack"
-            color: OttavThemePaletteKey.primaryLabel
-            font.pixelSize: 15
-            font.weight: Font.DemiBold
-        }
-        Column {
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 1
-
-            Text {
-                text: qsTr("Hosts")
-                color: OttavThemePaletteKey.primaryLabel
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-            }
-            Text {
-                objectName: "sessionCountText"
-                text: tab.sessionCount === 1 ? qsTr("1 session") : qsTr("%1 sessions").arg(tab.sessionCount)
-                color: OttavThemePaletteKey.secondaryText
-                font.pixelSize: 11
-            }
-        }
+    contentItem: TabPillLabel {
+        objectName: "hostsTabLabel"
+        symbol: "server.rack"
+        title: qsTr("Hosts")
+        caption: tab.sessionCount === 1 ? qsTr("1 session") : qsTr("%1 sessions").arg(tab.sessionCount)
     }
     background: TabPill {
         isOn: tab.isSelected

@@ -33,33 +33,11 @@ T.AbstractButton {
 
     onClicked: menu.open()
 
-    contentItem: Row {
-        spacing: 8
-
-        OttavSymbol {
-            anchors.verticalCenter: parent.verticalCenter
-            name: "rectangle.split.2x1"
-            color: OttavThemePaletteKey.primaryLabel
-            font.pixelSize: 15
-            font.weight: Font.DemiBold
-        }
-        Column {
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 1
-
-            Text {
-                objectName: "splitMenuTitle"
-                text: menuButton.isSplitActive ? qsTr("Split On") : qsTr("Split")
-                color: OttavThemePaletteKey.primaryLabel
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-            }
-            Text {
-                text: menuButton.isSplitActive ? qsTr("Two panes") : qsTr("Show two")
-                color: OttavThemePaletteKey.secondaryText
-                font.pixelSize: 11
-            }
-        }
+    contentItem: TabPillLabel {
+        objectName: "splitMenuLabel"
+        symbol: "rectangle.split.2x1"
+        title: menuButton.isSplitActive ? qsTr("Split On") : qsTr("Split")
+        caption: menuButton.isSplitActive ? qsTr("Two panes") : qsTr("Show two")
     }
     background: TabPill {
         isOn: menuButton.isSplitActive

@@ -217,14 +217,14 @@ TEST_F(WorkspaceView, TabStripSelectsAndClosesSessions)
     const QString a = open(u"alpha"_s);
     // The strip slides in from above.
     EXPECT_TRUE(QTest::qWaitFor([&] { return item(u"hostsTab"_s)->mapToScene({0, 0}).y() > 0; }));
-    EXPECT_EQ(item(u"sessionCountText"_s)->property("text"), u"1 session"_s);
+    EXPECT_EQ(item(u"hostsTabLabel"_s)->property("caption"), u"1 session"_s);
     // One session: no split menu, whatever the width.
     EXPECT_FALSE(item(u"splitMenu"_s)->isVisible());
 
     const QString b = open(u"beta"_s);
-    EXPECT_EQ(item(u"sessionCountText"_s)->property("text"), u"2 sessions"_s);
+    EXPECT_EQ(item(u"hostsTabLabel"_s)->property("caption"), u"2 sessions"_s);
     EXPECT_TRUE(item(u"splitMenu"_s)->isVisible());
-    EXPECT_EQ(item(u"splitMenuTitle"_s)->property("text"), u"Split"_s);
+    EXPECT_EQ(item(u"splitMenuLabel"_s)->property("title"), u"Split"_s);
     const QList<QQuickItem *> chips = items(u"sessionChip"_s);
     ASSERT_EQ(chips.size(), 2);
 
@@ -299,7 +299,7 @@ TEST_F(WorkspaceView, SplitMenuSplitsTheFocusSessionWithTheChosenOne)
     EXPECT_TRUE(model->isSplitActive());
     EXPECT_EQ(model->selectedSessionID(), c);
     EXPECT_EQ(model->data(model->index(1), TerminalWorkspaceModel::PlacementRole), WorkspacePanePlacement::Trailing);
-    EXPECT_EQ(item(u"splitMenuTitle"_s)->property("text"), u"Split On"_s);
+    EXPECT_EQ(item(u"splitMenuLabel"_s)->property("title"), u"Split On"_s);
     // The menu closes once it has been used.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !item(u"splitSectionHeader"_s); }));
 
