@@ -155,8 +155,14 @@ bool LocalPortForwardRun::serveSession()
         fds.push_back({m_client->pollFd(), sessionEvents, 0});
         for (const int socket : m_listener->sockets())
             fds.push_back({socket, POLLIN, 0});
-        for (const auto &connection : m_connections)
-            fds.push_back({connection->socket(), connection->pollEvents(), 0});
+        for (const auto &connection : m_connections) {
+            // A socket we want nothing from is left out (fd -1): poll reports
+            // a hang-up or an error even when no event was asked for, and a
+            // client that went away while its bytes wait for the server's
+            // window would wake the loop at once, over and over.
+            const short events = connection->pollEvents();
+            fds.push_back({events ? connection->socket() : -1, events, 0});
+        }
 
         if (::poll(fds.data(), nfds_t(fds.size()), pollTimeout()) < 0 && errno != EINTR)
             return false;
