@@ -55,8 +55,12 @@ template<typename T, typename Transfer>
 QFuture<T> SFTPConnection::transfer(std::shared_ptr<Transfer> transfer, std::function<T()> result)
 {
     using Operation = SFTPQueuedOperation<T>;
+    // Moved, not copied: the worker must hold the only reference, so that the
+    // transfer (and the remote file it holds open) is released on the worker
+    // thread even when the operation ends before this call returns.
     auto operation = std::make_shared<Operation>(
-        [transfer, result](SFTPWorker &worker, const auto &check) -> std::optional<typename Operation::Value> {
+        [transfer = std::move(transfer), result = std::move(result)](
+            SFTPWorker &worker, const auto &check) -> std::optional<typename Operation::Value> {
             if (!transfer->step(worker, check))
                 return std::nullopt;
             if constexpr (std::is_void_v<T>)
