@@ -29,7 +29,7 @@ std::optional<QString> decodeUtf8(const QByteArray &bytes)
     return text;
 }
 
-std::variant<OpenSSHKeyType, OpenSSHKeyDetectionFailure> detectKeyType(const OpenSSHKeyContainer &container)
+std::variant<OpenSSHKeyType, OpenSSHKeyDetectionFailure> keyTypeOf(const OpenSSHKeyContainer &container)
 {
     const auto typeName = container.publicKeyTypeName();
     if (!typeName)
@@ -159,6 +159,14 @@ std::optional<bool> isEncryptedOpenSSHKey(const QString &text)
     return header->isEncrypted();
 }
 
+std::variant<OpenSSHKeyType, OpenSSHKeyDetectionFailure> detectOpenSSHKeyType(const QString &text)
+{
+    const auto container = OpenSSHKeyContainer::read(text);
+    if (!container)
+        return OpenSSHKeyDetectionFailure::unreadable();
+    return keyTypeOf(*container);
+}
+
 std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const QString &text,
                                                                           const std::optional<QString> &passphrase,
                                                                           const QString &comment)
@@ -170,7 +178,7 @@ std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const
     const auto container = OpenSSHKeyContainer::read(trimmed);
     if (!container)
         return SSHKeyImportError::fromDetectionFailure(OpenSSHKeyDetectionFailure::unreadable());
-    const auto detected = detectKeyType(*container);
+    const auto detected = keyTypeOf(*container);
     if (const auto *failure = std::get_if<OpenSSHKeyDetectionFailure>(&detected))
         return SSHKeyImportError::fromDetectionFailure(*failure);
     const OpenSSHKeyType type = std::get<OpenSSHKeyType>(detected);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "model/OpenSSHKeyDetectionFailure.h"
 #include "model/OpenSSHKeyHeader.h"
+#include "model/OpenSSHKeyType.h"
 #include "model/SSHKeyImportError.h"
 #include "model/SSHKeyImportResult.h"
 
@@ -18,6 +20,10 @@
 std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const QString &text,
                                                                           const std::optional<QString> &passphrase,
                                                                           const QString &comment);
+
+// The key's type, read from the public part of an OpenSSH private-key text,
+// or why it cannot be used.
+std::variant<OpenSSHKeyType, OpenSSHKeyDetectionFailure> detectOpenSSHKeyType(const QString &text);
 
 // The cipher and KDF names; nothing when the text is no OpenSSH private key.
 std::optional<OpenSSHKeyHeader> readOpenSSHKeyHeader(const QString &text);

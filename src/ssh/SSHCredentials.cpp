@@ -2,7 +2,6 @@
 
 #include "model/Host.h"
 #include "model/KeychainSecrets.h"
-#include "model/OpenSSHKeyContainer.h"
 #include "model/OpenSSHKeyDetectionFailure.h"
 #include "model/OpenSSHKeyType.h"
 #include "model/OpenSSHPrivateKeyImport.h"
@@ -17,15 +16,10 @@ using Kind = SSHConnectionError::Kind;
 
 OpenSSHKeyType detectKeyType(const QString &keyText)
 {
-    const auto container = OpenSSHKeyContainer::read(keyText);
-    if (!container)
-        throw SSHConnectionError::invalidPrivateKey(OpenSSHKeyDetectionFailure::unreadable().description());
-    const auto typeName = container->publicKeyTypeName();
-    if (const auto type = typeName ? openSSHKeyTypeFromName(*typeName) : std::nullopt)
-        return *type;
-    const QString name = typeName ? QString::fromUtf8(*typeName) : QString();
-    throw SSHConnectionError::invalidPrivateKey(
-        OpenSSHKeyDetectionFailure::unsupported(name.isEmpty() ? std::nullopt : std::optional(name)).description());
+    const auto detected = detectOpenSSHKeyType(keyText);
+    if (const auto *failure = std::get_if<OpenSSHKeyDetectionFailure>(&detected))
+        throw SSHConnectionError::invalidPrivateKey(failure->description());
+    return std::get<OpenSSHKeyType>(detected);
 }
 
 SSHAuthenticationMethod keyMethod(const Host &host, const QString &privateKeyAccount,
