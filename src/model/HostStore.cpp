@@ -3,10 +3,11 @@
 #include "model/KeychainSecrets.h"
 #include "model/LastTmuxSession.h"
 #include "platform/CloudKeyValueStore.h"
+#include "platform/DataFolder.h"
 #include "platform/StoreFile.h"
 
-#include <QDir>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ HostStore::HostStore(CloudKeyValueStore *cloud, const QString &folder, QObject *
     , m_tombstoneFileName(folder + QStringLiteral("/host-tombstones.json"))
 {
     // A folder that cannot be made only means that the saves will fail.
-    QDir().mkpath(folder);
+    DataFolder::create(folder);
     load();
     startCloudMirror();
 }

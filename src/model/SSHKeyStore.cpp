@@ -9,9 +9,10 @@
 #include "platform/DataFolder.h"
 #include "platform/StoreFile.h"
 
-#include <QDir>
 #include <QFileInfo>
+#include <QPromise>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -34,7 +35,7 @@ SSHKeyStore::SSHKeyStore(const QString &filePath, QObject *parent)
 {
     // A folder that cannot be made shows up as a failed save, which is
     // ignored like any other.
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    DataFolder::create(QFileInfo(m_filePath).absolutePath());
     load();
 }
 
@@ -168,7 +169,7 @@ void SSHKeyStore::save()
 {
     if (m_mustMoveFileAside) {
         StoreFile::moveAside(m_filePath);
-        if (QFileInfo::exists(m_filePath))
+        if (StoreFile::isTaken(m_filePath))
             return;
         m_mustMoveFileAside = false;
     }
@@ -181,7 +182,7 @@ void SSHKeyStore::load()
     if (!decoded) {
         // A file still there could not be moved aside; the next save must
         // not write over it.
-        m_mustMoveFileAside = QFileInfo::exists(m_filePath);
+        m_mustMoveFileAside = StoreFile::isTaken(m_filePath);
         return;
     }
     for (SSHKeyIdentity &identity : *decoded)
