@@ -74,12 +74,17 @@ void HostStore::deleteHost(const QUuid &id)
         }
     }
     setHosts(std::move(hosts));
+    forgetDeletedHost(id);
+    m_tombstones.insert(id, now);
+    commitChange();
+}
+
+void HostStore::forgetDeletedHost(const QUuid &id)
+{
     // The host is gone whatever the keyring says; a locked keyring leaves
     // orphaned items under an id nothing refers to any more.
     KeychainSecrets::deleteAllForHost(id);
     forgetLastTmuxSession(id);
-    m_tombstones.insert(id, now);
-    commitChange();
 }
 
 void HostStore::markConnected(const QUuid &id, const QDateTime &date)
@@ -144,6 +149,15 @@ void HostStore::mergeFromCloud()
     const bool cloudIsCurrent = !cloudIsBehind(remoteHosts, remoteTombstones, merged, tombstones);
     const bool changed = merged != m_hosts || tombstones != m_tombstones;
     if (changed) {
+        // A host deleted on another device takes its secrets with it here
+        // too, as a local deletion does.
+        QSet<QUuid> kept;
+        for (const Host &host : std::as_const(merged))
+            kept.insert(host.id);
+        for (const Host &host : std::as_const(m_hosts)) {
+            if (!kept.contains(host.id))
+                forgetDeletedHost(host.id);
+        }
         setHosts(std::move(merged));
         m_tombstones = std::move(tombstones);
         saveToDisk();

@@ -60,7 +60,8 @@ public:
 
     // Merges the cloud's hosts and tombstones into this store; publishes and
     // writes only when that changed something, and pushes when it did or
-    // when the cloud lacks part of the merged state.
+    // when the cloud lacks part of the merged state. A host the merge drops
+    // loses its secrets and remembered tmux session, as in deleteHost.
     void mergeFromCloud();
     // One host as held here and in the cloud: the copy with the later
     // modifiedAt (this device's on a tie), with the later lastConnectedAt of
@@ -77,6 +78,9 @@ Q_SIGNALS:
 private:
     void load();
     void setHosts(QList<Host> hosts);
+    // Removes what this device keeps of a deleted host outside the list: its
+    // keychain items and its remembered tmux session.
+    static void forgetDeletedHost(const QUuid &id);
     void saveToDisk() const;
     // Saves and pushes a snapshot of the current state off the main thread.
     void commitChange();
