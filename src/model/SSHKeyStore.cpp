@@ -69,18 +69,28 @@ QString SSHKeyStore::resolvedKeyName(const QString &name) const
     return trimmed.isEmpty() ? suggestedKeyName() : trimmed;
 }
 
-SSHKeyStore::Outcome SSHKeyStore::importKey(const QString &name, const QString &privateKey,
-                                            const std::optional<QString> &passphrase,
-                                            const std::optional<QString> &comment)
+QFuture<SSHKeyStore::Outcome> SSHKeyStore::importKey(const QString &name, const QString &privateKey,
+                                                     const std::optional<QString> &passphrase,
+                                                     const std::optional<QString> &comment)
 {
     const QString keyName = resolvedKeyName(name);
     const QString keyComment = trimmedOrFallback(comment.value_or(QString()), keyName);
-    const auto parsed = parseOpenSSHPrivateKey(privateKey, passphrase, keyComment);
+    auto parsing = std::make_shared<QPromise<ParseOutcome>>();
+    QFuture<ParseOutcome> parsed = parsing->future();
+    parsing->start();
+    QThreadPool::globalInstance()->start([parsing, privateKey, passphrase, keyComment] {
+        parsing->addResult(parseOpenSSHPrivateKey(privateKey, passphrase, keyComment));
+        parsing->finish();
+    });
+    return parsed.then(this, [this, keyName](const ParseOutcome &outcome) { return storeImportedKey(keyName, outcome); });
+}
+
+SSHKeyStore::Outcome SSHKeyStore::storeImportedKey(const QString &name, const ParseOutcome &parsed)
+{
     if (const auto *error = std::get_if<SSHKeyImportError>(&parsed))
         return *error;
     const auto &result = std::get<SSHKeyImportResult>(parsed);
-
-    const SSHKeyIdentity identity = newIdentity(keyName, result.algorithm, result.publicKey);
+    const SSHKeyIdentity identity = newIdentity(name, result.algorithm, result.publicKey);
     if (const auto error = storePrivateHalf(identity.id, result.normalizedPrivateKeyPEM, result.passphrase))
         return *error;
     upsert(identity);
