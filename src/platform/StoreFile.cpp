@@ -75,11 +75,14 @@ std::optional<QByteArray> read(const QString &path)
     return bytes;
 }
 
-bool write(const QString &path, const QByteArray &bytes, QString *error)
+bool write(const QString &path, const QByteArray &bytes)
+{
+    return DataFolder::create(QFileInfo(path).absolutePath()) && replace(path, bytes);
+}
+
+bool replace(const QString &path, const QByteArray &bytes, QString *error)
 {
     const QString absolutePath = QFileInfo(path).absoluteFilePath();
-    if (!DataFolder::create(QFileInfo(absolutePath).path()))
-        return failed(error, qt_error_string(errno));
     moveAsideUnlessRegular(absolutePath);
     // mkostemp makes a new file (never through a link) with mode 0600.
     QByteArray temporary = nativePath(absolutePath) + ".XXXXXX";

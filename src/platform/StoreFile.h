@@ -24,9 +24,13 @@ namespace StoreFile {
 std::optional<QByteArray> read(const QString &path);
 
 // Replaces the file atomically, creating missing folders first. False when
-// anything failed (with the reason in `error` when given); the old file is
-// then untouched.
-bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+// anything failed; the old file is then untouched.
+bool write(const QString &path, const QByteArray &bytes);
+
+// Replaces the file atomically in a folder that must exist (a file the
+// person chose to save). False when anything failed, with the reason in
+// `error` when given; the old file is then untouched.
+bool replace(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // Renames what stands at the name (a link is moved, not followed) to
 // "<name>.unreadable-<UTC time>" (with a counter when that name is taken) so

@@ -9,7 +9,7 @@ const QString TerminalScrollbackDocument::fallbackFileName = u"Ottavel Scrollbac
 std::optional<QString> TerminalScrollbackDocument::write(const QString &path) const
 {
     QString error;
-    if (!StoreFile::write(path, text.toUtf8(), &error))
+    if (!StoreFile::replace(path, text.toUtf8(), &error))
         return error;
     return std::nullopt;
 }

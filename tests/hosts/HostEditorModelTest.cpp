@@ -345,6 +345,25 @@ TEST_F(HostEditorModelTest, ProtectedCredentialsAskWithTheHostsName)
     EXPECT_TRUE(m_env.hasSecret(host.id, Kind::password));
 }
 
+// The person choosing the protection learns what it is on this desktop.
+TEST_F(HostEditorModelTest, ProtectionCaptionNamesWhatConfirmsThePerson)
+{
+    using Protection = UserPresence::Protection;
+    EXPECT_TRUE(HostEditorModel::protectionCaption().startsWith(u"Nothing on this device can confirm"_s));
+    ScriptedUserPresence presence;
+    const std::pair<Protection, QString> cases[] = {
+        {Protection::DesktopAuthentication,
+         u"Connecting asks for your own password in the desktop\u2019s authentication dialog."_s},
+        {Protection::InAppConfirmation,
+         u"This desktop runs no authentication agent, so connecting asks for a confirmation inside Ottavel: it "
+         u"stops an accidental connection, not someone using your unlocked desktop."_s},
+    };
+    for (const auto &[protection, caption] : cases) {
+        presence.setProtection(protection);
+        EXPECT_EQ(HostEditorModel::protectionCaption(), caption);
+    }
+}
+
 TEST_F(HostEditorModelTest, UnreadableSecretsAreNeverOverwrittenOrDeleted)
 {
     ScriptedUserPresence presence(Answer::Cancelled);

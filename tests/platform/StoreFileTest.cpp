@@ -71,8 +71,9 @@ TEST(StoreFile, AFailedWriteSaysWhy)
     const QString notAFolder = root.filePath(QStringLiteral("file"));
     ASSERT_TRUE(StoreFile::write(notAFolder, "old"));
 
+    EXPECT_FALSE(StoreFile::write(notAFolder + QStringLiteral("/value.json"), "new"));
     QString error;
-    EXPECT_FALSE(StoreFile::write(notAFolder + QStringLiteral("/value.json"), "new", &error));
+    EXPECT_FALSE(StoreFile::replace(root.filePath(QStringLiteral("missing/value.json")), "new", &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(StoreFile::read(notAFolder), QByteArray("old"));
 }
