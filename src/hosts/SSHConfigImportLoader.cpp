@@ -17,12 +17,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QFuture<SSHConfigImportLoadResult> loadInBackground(const QString &path)
+QFuture<SSHConfigImportLoadResult> loadInBackground(QThreadPool &pool, const QString &path)
 {
     auto promise = std::make_shared<QPromise<SSHConfigImportLoadResult>>();
     QFuture<SSHConfigImportLoadResult> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, path] {
+    pool.start([promise, path] {
         promise->addResult(SSHConfigImportDocument::load(path));
         promise->finish();
     });
@@ -74,7 +74,7 @@ QCoro::Task<> SSHConfigImportLoader::read(QString path)
 {
     QPointer<SSHConfigImportLoader> self(this);
     const quint64 generation = m_generation;
-    SSHConfigImportLoadResult loaded = co_await loadInBackground(path);
+    SSHConfigImportLoadResult loaded = co_await loadInBackground(m_pool, path);
     if (!self || generation != m_generation)
         co_return;
     if (!loaded.document) {

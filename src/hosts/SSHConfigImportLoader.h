@@ -3,6 +3,7 @@
 #include "hosts/SSHConfigImportDocument.h"
 
 #include <QObject>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVariant>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -57,4 +58,8 @@ private:
     QString m_errorMessage;
     // Drops the answer of a read that a later pick replaced.
     quint64 m_generation = 0;
+    // A pool of its own: the shared one may be busy with work that waits on
+    // the person (a keyring prompt), and a pick must not queue behind it.
+    // Destroyed first, it waits for a read in flight, which never blocks.
+    QThreadPool m_pool;
 };

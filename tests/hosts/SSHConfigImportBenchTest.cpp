@@ -9,6 +9,8 @@
 #include "support/HostFixtures.h"
 #include "support/HostScreensEnvironment.h"
 
+#include "support/WrittenFile.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -22,15 +24,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString writeConfig(const QTemporaryDir &dir, const QString &name, const QByteArray &text)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    return path;
-}
 
 QByteArray generatedConfig(int blocks)
 {
@@ -60,7 +53,7 @@ TEST(SSHConfigImportBench, DISABLED_LoadImportAndMemory)
 {
     QTemporaryDir dir;
     const int blocks = 20000;
-    const QString path = writeConfig(dir, u"config"_s, generatedConfig(blocks));
+    const QString path = writtenFile(dir, u"config"_s, generatedConfig(blocks));
 
     QElapsedTimer timer;
     timer.start();
@@ -103,7 +96,7 @@ TEST(SSHConfigImportBench, DISABLED_LoadImportAndMemory)
         crafted += "a b\n";
     while (crafted.size() < size - 16)
         crafted += "Host h\n";
-    const QString craftedPath = writeConfig(dir, u"crafted"_s, crafted);
+    const QString craftedPath = writtenFile(dir, u"crafted"_s, crafted);
     const long before = peakResidentKiB();
     const SSHConfigImportLoadResult craftedDocument = SSHConfigImportDocument::load(craftedPath);
     ASSERT_TRUE(craftedDocument.document);

@@ -4,6 +4,8 @@
 #include "hosts/SSHConfigImportLoader.h"
 #include "hosts/SSHConfigTextDecoding.h"
 
+#include "support/WrittenFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -17,15 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-}
 
 TEST(SSHConfigTextDecoding, DecodesUtf8ElseLatin1AndDropsTheByteOrderMark)
 {
@@ -52,7 +45,7 @@ protected:
 
 TEST_F(SSHConfigImportDocumentLoad, ReadsDecodesAndParsesARegularFileOrALinkToOne)
 {
-    const QString path = writeFile(m_dir, u"config"_s, "\xEF\xBB\xBFHost caf\xE9\r\n  User d\n");
+    const QString path = writtenFile(m_dir, u"config"_s, "\xEF\xBB\xBFHost caf\xE9\r\n  User d\n");
     ASSERT_TRUE(QFile::link(path, m_dir.filePath(u"linked"_s)));
     for (const QString &name : {u"config"_s, u"linked"_s}) {
         const SSHConfigImportLoadResult loaded = SSHConfigImportDocument::load(m_dir.filePath(name));
@@ -67,9 +60,9 @@ TEST_F(SSHConfigImportDocumentLoad, ReadsDecodesAndParsesARegularFileOrALinkToOn
 
 TEST_F(SSHConfigImportDocumentLoad, NamesABlankFileNameSSHConfig)
 {
-    const QString blank = writeFile(m_dir, u"   "_s, "Host web\n");
+    const QString blank = writtenFile(m_dir, u"   "_s, "Host web\n");
     EXPECT_EQ(SSHConfigImportDocument::load(blank).document->sourceName, u"SSH config"_s);
-    const QString spaced = writeFile(m_dir, u" my config "_s, "Host web\n");
+    const QString spaced = writtenFile(m_dir, u" my config "_s, "Host web\n");
     EXPECT_EQ(SSHConfigImportDocument::load(spaced).document->sourceName, u" my config "_s);
 }
 
@@ -79,8 +72,8 @@ TEST_F(SSHConfigImportDocumentLoad, RefusesWhatIsNoRegularFileOrTooLarge)
     const QString fifo = m_dir.filePath(u"fifo"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(u"folder"_s));
-    const QString large = writeFile(m_dir, u"large"_s, QByteArray(SSHConfigImportDocument::maximumFileSize + 1, '#'));
-    const QString largest = writeFile(m_dir, u"largest"_s, QByteArray(SSHConfigImportDocument::maximumFileSize, '#'));
+    const QString large = writtenFile(m_dir, u"large"_s, QByteArray(SSHConfigImportDocument::maximumFileSize + 1, '#'));
+    const QString largest = writtenFile(m_dir, u"largest"_s, QByteArray(SSHConfigImportDocument::maximumFileSize, '#'));
 
     const struct {
         QString path;
@@ -110,7 +103,7 @@ TEST_F(SSHConfigImportDocumentLoad, NeverRunsOrOpensWhatTheFileNames)
     const QByteArray text = "ProxyCommand touch " + marker.toUtf8() + "\nLocalCommand touch " + marker.toUtf8()
         + "\nKnownHostsCommand touch " + marker.toUtf8() + "\nInclude " + fifo.toUtf8() + "\nHost web\n IdentityFile "
         + fifo.toUtf8() + "\nMatch exec \"touch " + marker.toUtf8() + "\"\n";
-    const SSHConfigImportLoadResult loaded = SSHConfigImportDocument::load(writeFile(m_dir, u"config"_s, text));
+    const SSHConfigImportLoadResult loaded = SSHConfigImportDocument::load(writtenFile(m_dir, u"config"_s, text));
     ASSERT_TRUE(loaded.document);
     EXPECT_EQ(loaded.document->parseResult.entries.first().identityFile, fifo);
     EXPECT_FALSE(QFile::exists(marker));
@@ -120,7 +113,7 @@ TEST_F(SSHConfigImportDocumentLoad, LoaderHoldsTheDocumentOrTheAlertText)
 {
     SSHConfigImportLoader loader;
     QSignalSpy documents(&loader, &SSHConfigImportLoader::documentChanged);
-    loader.load(QUrl::fromLocalFile(writeFile(m_dir, u"config"_s, "Host web\n")));
+    loader.load(QUrl::fromLocalFile(writtenFile(m_dir, u"config"_s, "Host web\n")));
     ASSERT_TRUE(documents.wait(5000));
     ASSERT_TRUE(loader.hasDocument());
     EXPECT_EQ(loader.document()->parseResult.entries.size(), 1);
