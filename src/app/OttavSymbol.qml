@@ -20,7 +20,13 @@ Text {
         "xmark.circle.fill": { glyph: "\u2715", rotation: 0 },
         "xmark": { glyph: "\u2715", rotation: 0 },
         "rectangle": { glyph: "\u25AD", rotation: 0 },
-        "rectangle.split.2x1": { glyph: "\u25EB", rotation: 0 }
+        "rectangle.split.2x1": { glyph: "\u25EB", rotation: 0 },
+        "exclamationmark.triangle.fill": { glyph: "\u26A0", rotation: 0 },
+        "arrow.uturn.forward": { glyph: "\u21AA", rotation: 0 },
+        "info.circle": { glyph: "\u24D8", rotation: 0 },
+        "lock.shield": { glyph: "\u26BF", rotation: 0 },
+        "doc.on.doc": { glyph: "\u2750", rotation: 0 },
+        "point.topleft.down.curvedto.point.bottomright.up": { glyph: "\u2933", rotation: 0 }
     })
     readonly property var entry: glyphs[name] ?? { glyph: "", rotation: 0 }
 

@@ -48,14 +48,27 @@ QString HostStore::tombstoneFileName() const
 
 void HostStore::upsert(Host host)
 {
-    host.modifiedAt = QDateTime::currentDateTimeUtc();
-    m_tombstones.remove(host.id);
+    upsertAll({std::move(host)});
+}
+
+void HostStore::upsertAll(QList<Host> changed)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<Host> hosts = m_hosts;
-    const auto existing = std::find_if(hosts.begin(), hosts.end(), [&](const Host &h) { return h.id == host.id; });
-    if (existing != hosts.end())
-        *existing = std::move(host);
-    else
-        hosts.append(std::move(host));
+    QHash<QUuid, qsizetype> indexByID;
+    for (qsizetype i = 0; i < hosts.size(); ++i)
+        indexByID.insert(hosts.at(i).id, i);
+    for (Host &host : changed) {
+        host.modifiedAt = now;
+        m_tombstones.remove(host.id);
+        const auto existing = indexByID.constFind(host.id);
+        if (existing != indexByID.constEnd()) {
+            hosts[*existing] = std::move(host);
+        } else {
+            indexByID.insert(host.id, hosts.size());
+            hosts.append(std::move(host));
+        }
+    }
     Host::sortByHostOrder(hosts);
     setHosts(std::move(hosts));
     commitChange();

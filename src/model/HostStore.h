@@ -51,6 +51,10 @@ public:
     // Inserts or replaces the host with the same id, stamping modifiedAt with
     // the current time and clearing a tombstone of that id.
     Q_INVOKABLE void upsert(Host host);
+    // upsert for many hosts as one change: one sort, one write of each file
+    // and one cloud push. A later host with the same id as an earlier one
+    // replaces it.
+    void upsertAll(QList<Host> hosts);
     // Removes the host, detaches it from hosts that jumped through it,
     // removes its secrets and remembered tmux session and leaves a tombstone;
     // all of this also for an id that is not in the list.
