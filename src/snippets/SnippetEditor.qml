@@ -119,21 +119,20 @@ Page {
                     placeholderText: qsTr("e.g. Deploy printer")
                     text: editorModel.name
                     onTextEdited: editorModel.name = text
-                    focus: true
+                    Component.onCompleted: forceActiveFocus()
                 }
             }
 
             HostFormSection {
                 header: qsTr("Icon")
 
-                GridLayout {
+                // As many 44-point cells as the row holds, 8 points apart.
+                Flow {
                     objectName: "symbolGrid"
                     Layout.fillWidth: true
                     Layout.topMargin: 4
                     Layout.bottomMargin: 4
-                    columns: Math.max(1, Math.floor((width + 8) / 52))
-                    columnSpacing: 8
-                    rowSpacing: 8
+                    spacing: 8
 
                     Repeater {
                         model: editorModel.symbolChoices
@@ -142,7 +141,6 @@ Page {
                             required property string modelData
                             readonly property bool selected: editorModel.symbol === modelData
                             objectName: "symbolCell"
-                            Layout.alignment: Qt.AlignHCenter
                             implicitWidth: 44
                             implicitHeight: 44
                             pressedScale: 0.88

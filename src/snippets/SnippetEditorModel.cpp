@@ -1,5 +1,6 @@
 #include "snippets/SnippetEditorModel.h"
 
+#include "model/ObservedStore.h"
 #include "model/StringExtensions.h"
 #include "model/TextFolding.h"
 #include "model/UuidText.h"
@@ -35,14 +36,8 @@ void SnippetEditorModel::setStore(SnippetStore *store)
 
 void SnippetEditorModel::setHostStore(HostStore *store)
 {
-    if (store == m_hostStore)
-        return;
-    if (m_hostStore)
-        disconnect(m_hostStore, nullptr, this, nullptr);
-    m_hostStore = store;
-    if (store)
-        connect(store, &HostStore::hostsChanged, this, &SnippetEditorModel::formChanged);
-    Q_EMIT formChanged();
+    if (replaceObservedStore(m_hostStore, store, &HostStore::hostsChanged, this, &SnippetEditorModel::formChanged))
+        Q_EMIT formChanged();
 }
 
 QVariant SnippetEditorModel::existingValue() const

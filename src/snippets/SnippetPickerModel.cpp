@@ -1,5 +1,6 @@
 #include "snippets/SnippetPickerModel.h"
 
+#include "model/ObservedStore.h"
 #include "model/TextFolding.h"
 #include "model/UuidText.h"
 
@@ -117,13 +118,8 @@ void SnippetPickerModel::setStore(SnippetStore *store)
 
 void SnippetPickerModel::setHostStore(HostStore *store)
 {
-    if (store == m_hostStore)
+    if (!replaceObservedStore(m_hostStore, store, &HostStore::hostsChanged, this, &SnippetPickerModel::rebuild))
         return;
-    if (m_hostStore)
-        disconnect(m_hostStore, nullptr, this, nullptr);
-    m_hostStore = store;
-    if (store)
-        connect(store, &HostStore::hostsChanged, this, &SnippetPickerModel::rebuild);
     Q_EMIT hostStoreChanged();
     rebuild();
 }

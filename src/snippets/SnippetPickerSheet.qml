@@ -91,7 +91,7 @@ Page {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             placeholderText: qsTr("Search snippets")
-            focus: true
+            Component.onCompleted: forceActiveFocus()
         }
 
         ListView {

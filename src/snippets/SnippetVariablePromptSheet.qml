@@ -129,7 +129,8 @@ Page {
                             objectName: "valueField"
                             placeholderText: qsTr("Value for {{%1}}").arg(valueRow.modelData)
                             Accessible.name: valueRow.modelData
-                            focus: valueRow.index === 0
+                            // The first field takes the keys once the sheet is up.
+                            Component.onCompleted: if (valueRow.index === 0) forceActiveFocus()
                             text: promptModel.valueFor(valueRow.modelData)
                             onTextEdited: promptModel.setValue(valueRow.modelData, text)
                             onAccepted: page.submit()
