@@ -120,10 +120,7 @@ TEST_F(SnippetSheetsTest, PickerSectionsFootersDetailLinesAndMoves)
     // Moving "e" up trades places with "b" only.
     picker.moveRow(2, true);
     EXPECT_EQ(rowTexts(SnippetPickerModel::NameRole), (QStringList{u"a"_s, u"e"_s, u"b"_s, u"c"_s}));
-    QStringList stored;
-    for (const Snippet &snippet : snippets.snippets())
-        stored.append(snippet.name);
-    EXPECT_EQ(stored, (QStringList{u"a"_s, u"e"_s, u"c"_s, u"d"_s, u"b"_s}));
+    EXPECT_EQ(snippetNames(snippets.snippets()), (QStringList{u"a"_s, u"e"_s, u"c"_s, u"d"_s, u"b"_s}));
 
     // While searching nothing moves and the footer explains the search.
     picker.setQuery(u"ops"_s);

@@ -57,14 +57,6 @@ protected:
     QTemporaryDir dir;
 };
 
-QStringList names(const QList<Snippet> &snippets)
-{
-    QStringList result;
-    for (const Snippet &snippet : snippets)
-        result.append(snippet.name);
-    return result;
-}
-
 SnippetRunRecord record(uint n, double seconds, const QUuid &host = testHostId(1))
 {
     return SnippetRunRecord{QUuid(n, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0), testSnippetId(1), u"run %1"_s.arg(n), host,
@@ -106,18 +98,18 @@ TEST_F(SnippetStoreTest, UpsertDeleteAndMoveKeepTheUsersOrder)
     // row to the end only trades places among those three.
     const QList<Snippet> section{store.snippets()[1], store.snippets()[3], store.snippets()[5]};
     ASSERT_TRUE(store.move(section, {0}, 3));
-    EXPECT_EQ(names(store.snippets()), (QStringList{u"s1"_s, u"s4"_s, u"edited"_s, u"s6"_s, u"s5"_s, u"s2"_s}));
-    EXPECT_EQ(storedNames(), names(store.snippets()));
+    EXPECT_EQ(snippetNames(store.snippets()), (QStringList{u"s1"_s, u"s4"_s, u"edited"_s, u"s6"_s, u"s5"_s, u"s2"_s}));
+    EXPECT_EQ(storedNames(), snippetNames(store.snippets()));
     const QList<Snippet> all = store.snippets();
     ASSERT_TRUE(store.move(all, {3}, 0));
-    EXPECT_EQ(names(store.snippets()).first(), u"s6"_s);
+    EXPECT_EQ(snippetNames(store.snippets()).first(), u"s6"_s);
 
     // A shown snippet that is no longer stored moves nothing.
     const QList<Snippet> stale{store.snippets()[0], testSnippet(99, u"gone"_s, u"ls"_s)};
-    const QStringList before = names(store.snippets());
+    const QStringList before = snippetNames(store.snippets());
     changes.clear();
     store.move(stale, {0}, 2);
-    EXPECT_EQ(names(store.snippets()), before);
+    EXPECT_EQ(snippetNames(store.snippets()), before);
     EXPECT_EQ(changes.count(), 0);
 
     ASSERT_TRUE(store.deleteSnippet(testSnippetId(4)));
@@ -135,7 +127,7 @@ TEST_F(SnippetStoreTest, MoveLeavesAListWithARepeatedIdAlone)
     ASSERT_EQ(store.snippets().size(), 4);
     const QList<Snippet> shown{store.snippets()[0], store.snippets()[1]};
     store.move(shown, {0}, 2);
-    EXPECT_EQ(names(store.snippets()), (QStringList{u"twice"_s, u"other"_s, u"twice"_s, u"x"_s}));
+    EXPECT_EQ(snippetNames(store.snippets()), (QStringList{u"twice"_s, u"other"_s, u"twice"_s, u"x"_s}));
 }
 
 TEST_F(SnippetStoreTest, HistoryLoadsTheNewestHundredNewestFirst)
@@ -227,7 +219,7 @@ TEST_F(SnippetStoreTest, AFailedSaveIsReportedAndTheChangeKept)
     SnippetStore store(dir.path());
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"snippets.json"_s));
     EXPECT_FALSE(store.upsert(testSnippet(1, u"kept"_s, u"ls"_s)));
-    EXPECT_EQ(names(store.snippets()), QStringList{u"kept"_s});
+    EXPECT_EQ(snippetNames(store.snippets()), QStringList{u"kept"_s});
     EXPECT_TRUE(QFileInfo(path(u"snippets.json"_s)).isDir());
     EXPECT_TRUE(store.snippetsSaveFailureReason().contains(u"snippets.json"_s));
 }

@@ -4,6 +4,7 @@
 #include "snippets/SnippetDisplaySection.h"
 #include "support/HostFixtures.h"
 #include "support/SnippetFixtures.h"
+#include "terminal/TerminalTestPrinters.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,11 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << text.toStdString();
-}
 
 const QUuid hostA = testHostId(1);
 const QUuid hostB = testHostId(2);
@@ -30,14 +26,6 @@ std::optional<Snippet> decode(const QString &json)
 QString idJson(const QUuid &id)
 {
     return u"\""_s + UuidText::toString(id) + u"\""_s;
-}
-
-QStringList names(const QList<Snippet> &snippets)
-{
-    QStringList result;
-    for (const Snippet &snippet : snippets)
-        result.append(snippet.name);
-    return result;
 }
 
 } // namespace
@@ -164,13 +152,13 @@ TEST(Snippet, ScopeAndRunOnConnectChoice)
         testSnippet(6, u"autoB"_s, u"ls"_s, {.hostIDs = {hostB, hostA}, .runOnConnect = true}),
         testSnippet(7, u"autoGlobal"_s, u"ls"_s, {.runOnConnect = true}),
     };
-    EXPECT_EQ(names(Snippet::visible(snippets, hostA)),
+    EXPECT_EQ(snippetNames(Snippet::visible(snippets, hostA)),
               (QStringList{u"global"_s, u"onA"_s, u"autoA"_s, u"autoAProtected"_s, u"autoAValues"_s, u"autoB"_s,
                            u"autoGlobal"_s}));
-    EXPECT_EQ(names(Snippet::visible(snippets, hostB)), (QStringList{u"global"_s, u"autoB"_s, u"autoGlobal"_s}));
-    EXPECT_EQ(names(Snippet::visible(snippets, std::nullopt)), (QStringList{u"global"_s, u"autoGlobal"_s}));
-    EXPECT_EQ(names(Snippet::runOnConnectSnippets(snippets, hostA)), (QStringList{u"autoA"_s, u"autoB"_s}));
-    EXPECT_EQ(names(Snippet::runOnConnectSnippets(snippets, hostB)), QStringList{u"autoB"_s});
+    EXPECT_EQ(snippetNames(Snippet::visible(snippets, hostB)), (QStringList{u"global"_s, u"autoB"_s, u"autoGlobal"_s}));
+    EXPECT_EQ(snippetNames(Snippet::visible(snippets, std::nullopt)), (QStringList{u"global"_s, u"autoGlobal"_s}));
+    EXPECT_EQ(snippetNames(Snippet::runOnConnectSnippets(snippets, hostA)), (QStringList{u"autoA"_s, u"autoB"_s}));
+    EXPECT_EQ(snippetNames(Snippet::runOnConnectSnippets(snippets, hostB)), QStringList{u"autoB"_s});
     EXPECT_TRUE(Snippet::runOnConnectSnippets(snippets, std::nullopt).isEmpty());
 }
 
@@ -231,7 +219,7 @@ TEST(Snippet, DisplaySections)
     const QList<SnippetDisplaySection> sections = SnippetDisplaySection::sections(snippets, QString());
     QStringList titles;
     for (const SnippetDisplaySection &section : sections)
-        titles.append(section.id + u'=' + section.title + u':' + names(section.snippets).join(u','));
+        titles.append(section.id + u'=' + section.title + u':' + snippetNames(section.snippets).join(u','));
     EXPECT_EQ(titles, (QStringList{u"folder:alpha=alpha:seven"_s, u"folder:beta=Beta:four"_s,
                                    u"folder:gamma=gamma:one"_s, u"folder:ops=ops:three,five,six"_s,
                                    u"ungrouped=Ungrouped:two"_s}));

@@ -12,3 +12,11 @@ Snippet testSnippet(uint idNumber, const QString &name, const QString &command, 
     return Snippet(testSnippetId(idNumber), name, Snippet::defaultSymbol, command, traits.folder, traits.tags,
                    traits.hostIDs, traits.requiresConfirmation, traits.runOnConnect, ReferenceDate::epoch());
 }
+
+QStringList snippetNames(const QList<Snippet> &snippets)
+{
+    QStringList names;
+    for (const Snippet &snippet : snippets)
+        names.append(snippet.name);
+    return names;
+}

@@ -24,3 +24,6 @@ QUuid testSnippetId(uint n);
 
 // A snippet made through the normalising constructor.
 Snippet testSnippet(uint idNumber, const QString &name, const QString &command, const SnippetTraits &traits = {});
+
+// The names of the snippets, in list order.
+QStringList snippetNames(const QList<Snippet> &snippets);
