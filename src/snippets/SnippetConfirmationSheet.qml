@@ -52,7 +52,11 @@ Page {
                 text: qsTr("Run")
                 font.weight: Font.DemiBold
                 palette.buttonText: OttavThemePaletteKey.red
-                focusPolicy: Qt.NoFocus
+                // Reached with Tab only and pressed with Space; Return is
+                // swallowed, whatever the platform's button keys are.
+                focusPolicy: Qt.TabFocus
+                Keys.onReturnPressed: event => event.accepted = true
+                Keys.onEnterPressed: event => event.accepted = true
                 onClicked: {
                     page.run(page.snippet)
                     page.done()

@@ -306,11 +306,17 @@ TEST_F(SnippetSheetsTest, SheetsLoadAndAnswer)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&confirm));
     QSignalSpy confirmed(confirm.rootObject(), SIGNAL(run(Snippet)));
     QSignalSpy closed(confirm.rootObject(), SIGNAL(done()));
+    QQuickItem *runButton = ShownMainWindow::childOf(confirm.rootObject(), u"runButton"_s);
+    ASSERT_TRUE(runButton);
+    // Tab reaches Run, and Return still does not press it.
+    QTest::keyClick(&confirm, Qt::Key_Tab);
+    ASSERT_TRUE(runButton->hasActiveFocus());
+    QTest::keyClick(&confirm, Qt::Key_Return);
+    EXPECT_EQ(confirmed.count(), 0);
+    QTest::keyClick(&confirm, Qt::Key_Backtab);
     QTest::keyClick(&confirm, Qt::Key_Return);
     EXPECT_EQ(confirmed.count(), 0);
     EXPECT_EQ(closed.count(), 1);
-    QQuickItem *runButton = ShownMainWindow::childOf(confirm.rootObject(), u"runButton"_s);
-    ASSERT_TRUE(runButton);
     QTest::mouseClick(&confirm, Qt::LeftButton, {},
                       runButton->mapToScene(QPointF(runButton->width() / 2, runButton->height() / 2)).toPoint());
     EXPECT_EQ(confirmed.count(), 1);
