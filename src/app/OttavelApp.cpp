@@ -24,6 +24,7 @@ OttavelApp::OttavelApp(const QString &dataFolder, QObject *parent)
     UserPresence::setShared(m_desktopPresence.get());
     m_cloud = std::make_unique<FolderCloudKeyValueStore>(dataFolder + QStringLiteral("/cloud"));
     m_hostStore = std::make_unique<HostStore>(m_cloud.get(), dataFolder);
+    m_snippetStore = std::make_unique<SnippetStore>(dataFolder);
     m_sshKeyStore = std::make_unique<SSHKeyStore>(dataFolder + QStringLiteral("/ssh-keys.json"));
 }
 
@@ -33,6 +34,7 @@ OttavelApp::~OttavelApp()
     // store's pushes need the cloud folder: they go first, the shared secret
     // store and presence prompt are uninstalled before they are destroyed.
     m_sshKeyStore.reset();
+    m_snippetStore.reset();
     m_hostStore.reset();
     m_cloud.reset();
     UserPresence::setShared(nullptr);

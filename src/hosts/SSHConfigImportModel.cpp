@@ -4,6 +4,7 @@
 #include "model/HostStore.h"
 #include "model/KeychainSecrets.h"
 #include "model/LastTmuxSession.h"
+#include "model/StringExtensions.h"
 #include "model/TextFolding.h"
 #include "platform/LoginName.h"
 
@@ -348,7 +349,7 @@ void SSHConfigImportModel::importSelectedEntries()
             host.attachTmux = saved.attachTmux;
             host.tmuxSessionName = saved.tmuxSessionName;
             host.requireBiometrics = saved.requireBiometrics;
-            host.tags = Host::cleanedTags(saved.tags + QStringList{u"imported"_s});
+            host.tags = normalizedTags(saved.tags + QStringList{u"imported"_s});
             saved = host;
             writes << host;
             ++summary.replaced;
