@@ -59,7 +59,6 @@ SnippetStore::SnippetStore(const QString &folder, QObject *parent)
     , m_fileName(QDir(folder).filePath(u"snippets.json"_s))
     , m_historyFileName(QDir(folder).filePath(u"snippet-history.json"_s))
 {
-    QDir().mkpath(folder);
     load();
 }
 

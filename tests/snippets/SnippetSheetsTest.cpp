@@ -216,8 +216,13 @@ TEST_F(SnippetSheetsTest, EditorRulesAndSave)
     edit.load();
     EXPECT_EQ(edit.title(), u"Edit Snippet"_s);
     EXPECT_FALSE(edit.runOnConnect());
-    ASSERT_TRUE(QFile::remove(snippets.fileName()));
-    ASSERT_TRUE(QDir().mkdir(snippets.fileName()));
+    // A plain file standing where the store's folder was fails the write,
+    // also for root.
+    const QString data = folder.filePath(u"data"_s);
+    ASSERT_TRUE(QDir().rename(data, data + u".kept"_s));
+    QFile blocker(data);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     QSignalSpy editSaved(&edit, &SnippetEditorModel::saved);
     edit.save();
     EXPECT_EQ(editSaved.count(), 0);
@@ -225,7 +230,8 @@ TEST_F(SnippetSheetsTest, EditorRulesAndSave)
     EXPECT_EQ(snippets.snippets().size(), 1);
     EXPECT_TRUE(snippets.snippets().first().requiresConfirmation);
     EXPECT_FALSE(snippets.snippets().first().runOnConnect);
-    ASSERT_TRUE(QDir().rmdir(snippets.fileName()));
+    ASSERT_TRUE(QFile::remove(data));
+    ASSERT_TRUE(QDir().rename(data + u".kept"_s, data));
     edit.save();
     EXPECT_EQ(editSaved.count(), 1);
 }

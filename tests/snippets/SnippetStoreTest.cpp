@@ -215,12 +215,15 @@ TEST_F(SnippetStoreTest, RunRecordsNameBlankSnippetsAndHosts)
 
 TEST_F(SnippetStoreTest, AFailedSaveIsReportedAndTheChangeKept)
 {
-    // A folder standing at the file's name fails the write, also for root.
-    SnippetStore store(dir.path());
-    ASSERT_TRUE(QDir(dir.path()).mkdir(u"snippets.json"_s));
+    // A plain file standing where the store's folder should be fails the
+    // write, also for root.
+    QFile blocker(path(u"Ottavel"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SnippetStore store(blocker.fileName());
     EXPECT_FALSE(store.upsert(testSnippet(1, u"kept"_s, u"ls"_s)));
     EXPECT_EQ(snippetNames(store.snippets()), QStringList{u"kept"_s});
-    EXPECT_TRUE(QFileInfo(path(u"snippets.json"_s)).isDir());
+    EXPECT_TRUE(QFileInfo(blocker.fileName()).isFile());
     EXPECT_TRUE(store.snippetsSaveFailureReason().contains(u"snippets.json"_s));
 }
 
