@@ -24,6 +24,8 @@
 
 #include <memory>
 
+#include <pwd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -355,7 +357,10 @@ TEST_F(SFTPConnectionTest, FailedHomeFolderLookupIsAnErrorAndIsNotRemembered)
                           KeychainSecrets::account(withoutKey.id, KeychainSecretKind::privateKey), false, false);
     const auto home = awaitFuture(lacking->homeDirectory());
     ASSERT_TRUE(home.succeeded()) << home.errorText().toStdString();
-    EXPECT_EQ(*home.value, QDir::homePath());
+    // The account's own home, whatever HOME this test runs with.
+    const passwd *account = ::getpwnam(host.username.toUtf8().constData());
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(*home.value, QString::fromUtf8(account->pw_dir));
 }
 
 TEST_F(SFTPConnectionTest, KilledSessionIsReplacedOnNextUse)
