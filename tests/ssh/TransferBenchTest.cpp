@@ -197,13 +197,13 @@ TEST(SFTPBench, DISABLED_DownloadAndUploadAgainstOpenSSHSftp)
     ASSERT_TRUE(awaitFuture(connection.connect()).succeeded());
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(awaitFuture(connection.downloadFile(remote, QUrl::fromLocalFile(dir.filePath(u"ours.bin"_s)),
+    ASSERT_TRUE(awaitFuture(connection.downloadFile(QFile::encodeName(remote), QUrl::fromLocalFile(dir.filePath(u"ours.bin"_s)),
                                                     quint64(data.size()), [](double) {}),
                             600000)
                     .succeeded());
     const double ourDownload = seconds(timer);
     timer.start();
-    ASSERT_TRUE(awaitFuture(connection.writeFile(data, dir.filePath(u"ours-up.bin"_s), false, [](double) {}), 600000)
+    ASSERT_TRUE(awaitFuture(connection.writeFile(data, QFile::encodeName(dir.filePath(u"ours-up.bin"_s)), false, [](double) {}), 600000)
                     .succeeded());
     const double ourUpload = seconds(timer);
 
