@@ -1,7 +1,5 @@
 #include "support/HostileSSHPeers.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,20 +13,6 @@ QByteArray readLine(int socket)
     while (!line.endsWith('\n') && ::recv(socket, &c, 1, 0) == 1)
         line.append(c);
     return line;
-}
-
-int connectLoopback(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(quint16(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Copies both ways until either side ends.
@@ -78,7 +62,7 @@ LoopbackTcpServer::Handler HostileSSHPeers::linesBeforeServer(int lines, int por
         const QByteArray clientVersion = readLine(socket);
         if (!LoopbackTcpServer::sendAll(socket, QByteArray("Welcome, this is line\r\n").repeated(lines)))
             return;
-        const int server = connectLoopback(port);
+        const int server = LoopbackTcpServer::connectTo(port);
         if (server < 0)
             return;
         if (LoopbackTcpServer::sendAll(server, clientVersion))
