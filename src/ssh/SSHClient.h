@@ -32,10 +32,11 @@ public:
     static std::unique_ptr<SSHClient> dial(const QString &address, qint64 port, const SSHAuthenticationMethod &method,
                                            const TOFUHostKeyValidator &validator,
                                            const std::shared_ptr<SSHCancellation> &cancellation);
-    // Key exchange over a connected socket (owned from here on, also on
-    // failure), then the host-key check, then authentication. Throws the
-    // lower layer's error, the validator's SSHConnectionError, or
-    // SSHConnectionError::NotConnected once cancelled.
+    // Version exchange (SSHVersionExchange) and key exchange over a connected
+    // socket (owned from here on, also on failure), then the host-key check,
+    // then authentication. Throws the lower layer's error, the validator's
+    // SSHConnectionError, SSHConnectionError::NotSSHServer for a peer that
+    // does not speak SSH, or SSHConnectionError::NotConnected once cancelled.
     static std::unique_ptr<SSHClient> open(int socketFd, const QString &address, const SSHAuthenticationMethod &method,
                                            const TOFUHostKeyValidator &validator,
                                            const std::shared_ptr<SSHCancellation> &cancellation);

@@ -140,6 +140,8 @@ void SSHVersionExchange::skipServerPreamble(int serverSocket, SSHCancellation &c
         if (atLineStart && mayBeVersionLine(waiting)) {
             if (waiting.size() >= versionPrefix.size())
                 return;
+            // Too little of the line to tell yet, and it stays readable:
+            // only cancelling can wake this wait early.
             waitReadable(cancellation.wakeupFd(), cancellation, deadline, lookAgainAfter);
             continue;
         }
