@@ -7,6 +7,7 @@
 #include "ssh/SFTPWriteTransfer.h"
 #include "ssh/SSHCancellation.h"
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -102,33 +103,34 @@ QFuture<void> SFTPConnection::disconnect()
     return request<void>([](SFTPWorker &worker) { worker.disconnect(); });
 }
 
-QFuture<QString> SFTPConnection::homeDirectory()
+QFuture<QByteArray> SFTPConnection::homeDirectory()
 {
-    return request<QString>([](SFTPWorker &worker) { return worker.homeDirectory(); });
+    return request<QByteArray>([](SFTPWorker &worker) { return worker.homeDirectory(); });
 }
 
-QFuture<QList<SFTPEntry>> SFTPConnection::listDirectory(const QString &path)
+QFuture<QList<SFTPEntry>> SFTPConnection::listDirectory(const QByteArray &path)
 {
     return request<QList<SFTPEntry>>([path](SFTPWorker &worker) { return worker.listDirectory(path); });
 }
 
-QFuture<std::optional<SFTPEntry>> SFTPConnection::stat(const QString &path)
+QFuture<std::optional<SFTPEntry>> SFTPConnection::stat(const QByteArray &path)
 {
     return request<std::optional<SFTPEntry>>([path](SFTPWorker &worker) { return worker.stat(path); });
 }
 
-QFuture<QByteArray> SFTPConnection::readFile(const QString &path, std::optional<quint64> expectedSize,
-                                             ProgressHandler progress)
+QFuture<QByteArray> SFTPConnection::readFile(const QByteArray &path, quint64 maximumSize,
+                                             std::optional<quint64> expectedSize, ProgressHandler progress)
 {
     auto data = std::make_shared<QByteArray>();
     if (expectedSize)
-        data->reserve(qsizetype(std::min(*expectedSize, maxReservation)));
-    auto reader = std::make_shared<SFTPReadTransfer>(path, expectedSize, onCreatingThread(std::move(progress)),
+        data->reserve(qsizetype(std::min({*expectedSize, maximumSize, maxReservation})));
+    auto reader = std::make_shared<SFTPReadTransfer>(path, maximumSize, expectedSize,
+                                                     onCreatingThread(std::move(progress)),
                                                      [data](QByteArrayView piece) { data->append(piece); });
     return transfer<QByteArray>(std::move(reader), std::function<QByteArray()>([data] { return std::move(*data); }));
 }
 
-QFuture<void> SFTPConnection::downloadFile(const QString &remotePath, const QUrl &localFile,
+QFuture<void> SFTPConnection::downloadFile(const QByteArray &remotePath, const QUrl &localFile,
                                            std::optional<quint64> expectedSize, ProgressHandler progress)
 {
     if (!localFile.isLocalFile())
@@ -139,14 +141,14 @@ QFuture<void> SFTPConnection::downloadFile(const QString &remotePath, const QUrl
                           {});
 }
 
-QFuture<void> SFTPConnection::writeFile(const QByteArray &data, const QString &path, bool exclusive,
+QFuture<void> SFTPConnection::writeFile(const QByteArray &data, const QByteArray &path, bool exclusive,
                                         ProgressHandler progress)
 {
     return transfer<void>(
         std::make_shared<SFTPWriteTransfer>(data, path, exclusive, onCreatingThread(std::move(progress))), {});
 }
 
-QFuture<void> SFTPConnection::createDirectory(const QString &path)
+QFuture<void> SFTPConnection::createDirectory(const QByteArray &path)
 {
     return request<void>([path](SFTPWorker &worker) { worker.createDirectory(path); });
 }
@@ -156,7 +158,7 @@ QFuture<void> SFTPConnection::remove(const SFTPEntry &entry)
     return request<void>([entry](SFTPWorker &worker) { worker.remove(entry); });
 }
 
-QFuture<void> SFTPConnection::rename(const QString &from, const QString &to)
+QFuture<void> SFTPConnection::rename(const QByteArray &from, const QByteArray &to)
 {
     return request<void>([from, to](SFTPWorker &worker) { worker.rename(from, to); });
 }

@@ -29,6 +29,9 @@ class SSHCancellation;
 // request that met it fails with the mapped SSHConnectionError, and the next
 // request connects afresh (also when a session died while idle).
 //
+// Remote paths are the server's own bytes (see SFTPPath): pass an entry's
+// pathBytes to reach it, and the UTF-8 of a path or name a person typed.
+//
 // Failures: the connector's SSHConnectionError when connecting;
 // SSHConnectionError when the connection is lost; the server's refusals as
 // SFTPError, unmapped. Cancelling a transfer's future stops it at its next
@@ -55,26 +58,29 @@ public:
 
     // The home folder, asked of the server once per session. A failed
     // lookup is an error and is not remembered.
-    QFuture<QString> homeDirectory();
+    QFuture<QByteArray> homeDirectory();
     // The folder's entries without "." and "..", folders first, then by
     // name; paths are built on the server's canonical form of the folder.
-    QFuture<QList<SFTPEntry>> listDirectory(const QString &path);
+    QFuture<QList<SFTPEntry>> listDirectory(const QByteArray &path);
     // The entry (links followed), or nothing when the path does not exist.
-    QFuture<std::optional<SFTPEntry>> stat(const QString &path);
-    // The whole file. expectedSize only reserves memory and scales progress.
-    QFuture<QByteArray> readFile(const QString &path, std::optional<quint64> expectedSize = std::nullopt,
-                                 ProgressHandler progress = {});
+    QFuture<std::optional<SFTPEntry>> stat(const QByteArray &path);
+    // The whole file, which may hold at most maximumSize bytes: a longer one
+    // fails with SFTPFileTooLarge as soon as the byte after the maximum has
+    // come, and nothing more is read. expectedSize only reserves memory and
+    // scales progress.
+    QFuture<QByteArray> readFile(const QByteArray &path, quint64 maximumSize,
+                                 std::optional<quint64> expectedSize = std::nullopt, ProgressHandler progress = {});
     // Into a local file (a file: URL), replacing it only once complete.
-    QFuture<void> downloadFile(const QString &remotePath, const QUrl &localFile,
+    QFuture<void> downloadFile(const QByteArray &remotePath, const QUrl &localFile,
                                std::optional<quint64> expectedSize = std::nullopt, ProgressHandler progress = {});
     // The remote file holds exactly `data` afterwards; with `exclusive` an
     // existing file is refused and left unchanged.
-    QFuture<void> writeFile(const QByteArray &data, const QString &path, bool exclusive,
+    QFuture<void> writeFile(const QByteArray &data, const QByteArray &path, bool exclusive,
                             ProgressHandler progress = {});
-    QFuture<void> createDirectory(const QString &path);
-    // A file, or an empty folder.
+    QFuture<void> createDirectory(const QByteArray &path);
+    // A file, or an empty folder, by its pathBytes.
     QFuture<void> remove(const SFTPEntry &entry);
-    QFuture<void> rename(const QString &from, const QString &to);
+    QFuture<void> rename(const QByteArray &from, const QByteArray &to);
 
 private:
     template<typename T, typename Body>

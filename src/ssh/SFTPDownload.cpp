@@ -18,10 +18,10 @@ namespace {
 
 } // namespace
 
-SFTPDownload::SFTPDownload(QString remotePath, QString localPath, std::optional<quint64> expectedSize,
+SFTPDownload::SFTPDownload(QByteArray remotePath, QString localPath, std::optional<quint64> expectedSize,
                            SFTPReadTransfer::Progress progress)
     : m_localPath(std::move(localPath))
-    , m_transfer(std::move(remotePath), expectedSize, std::move(progress), [this](QByteArrayView piece) {
+    , m_transfer(std::move(remotePath), std::nullopt, expectedSize, std::move(progress), [this](QByteArrayView piece) {
         if (m_localFile->write(piece.constData(), piece.size()) != piece.size())
             failLocally(u"Could not write "_s + m_localPath, m_localFile->errorString());
     })

@@ -19,7 +19,7 @@ class SFTPWorker;
 class SFTPDownload
 {
 public:
-    SFTPDownload(QString remotePath, QString localPath, std::optional<quint64> expectedSize,
+    SFTPDownload(QByteArray remotePath, QString localPath, std::optional<quint64> expectedSize,
                  SFTPReadTransfer::Progress progress);
     ~SFTPDownload();
 

@@ -44,7 +44,7 @@ void SFTPEntry::sortForDisplay(QList<SFTPEntry> &entries)
 
 size_t qHash(const SFTPEntry &entry, size_t seed)
 {
-    seed = qHashMulti(seed, entry.name, entry.path, entry.isDirectory, entry.isSymlink);
+    seed = qHashMulti(seed, entry.name, entry.path, entry.pathBytes, entry.isDirectory, entry.isSymlink);
     seed = qHashOptional(entry.size, seed);
     seed = qHashOptional(entry.permissions, seed);
     return qHashOptional(entry.modificationDate, seed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QList>
@@ -8,13 +9,17 @@
 #include <optional>
 
 // One entry of a remote file system as the SFTP server described it. Its
-// identity is `path`; equality and hashing cover every field.
+// identity is `pathBytes`; equality and hashing cover every field.
 struct SFTPEntry
 {
-    // The entry's own name, without any folder part.
+    // The entry's own name, without any folder part, for display (bytes
+    // that are not valid UTF-8 show as U+FFFD).
     QString name;
-    // The full remote path.
+    // The full remote path, for display.
     QString path;
+    // The full remote path exactly as the server knows it: what requests
+    // about this entry send back (see SFTPPath).
+    QByteArray pathBytes;
     bool isDirectory = false;
     bool isSymlink = false;
     // In bytes, as the server reported it; absent when it sent none.

@@ -1,14 +1,16 @@
 #include "ssh/SFTPReadTransfer.h"
 
+#include "ssh/SFTPFileTooLarge.h"
 #include "ssh/SFTPRemoteFile.h"
 #include "ssh/SFTPSession.h"
 #include "ssh/SFTPWorker.h"
 
 #include <algorithm>
 
-SFTPReadTransfer::SFTPReadTransfer(QString remotePath, std::optional<quint64> expectedSize, Progress progress,
-                                   Sink sink)
+SFTPReadTransfer::SFTPReadTransfer(QByteArray remotePath, std::optional<quint64> maximumSize,
+                                   std::optional<quint64> expectedSize, Progress progress, Sink sink)
     : m_remotePath(std::move(remotePath))
+    , m_maximumSize(maximumSize)
     , m_expectedSize(expectedSize)
     , m_progress(std::move(progress))
     , m_sink(std::move(sink))
@@ -17,6 +19,15 @@ SFTPReadTransfer::SFTPReadTransfer(QString remotePath, std::optional<quint64> ex
 
 SFTPReadTransfer::~SFTPReadTransfer() = default;
 
+qsizetype SFTPReadTransfer::nextReadLength() const
+{
+    if (!m_maximumSize)
+        return pieceSize;
+    // One byte past the maximum is enough to tell that the file is longer.
+    const quint64 left = *m_maximumSize - m_offset;
+    return left >= quint64(pieceSize) ? pieceSize : qsizetype(left + 1);
+}
+
 bool SFTPReadTransfer::step(SFTPWorker &worker, const std::function<void()> &checkCancelled)
 {
     if (!m_file) {
@@ -24,15 +35,17 @@ bool SFTPReadTransfer::step(SFTPWorker &worker, const std::function<void()> &che
         checkCancelled();
     }
     const QByteArray piece =
-        worker.underLostConnectionRule(m_file->session(), [&] { return m_file->read(m_offset, pieceSize); });
+        worker.underLostConnectionRule(m_file->session(), [&] { return m_file->read(m_offset, nextReadLength()); });
     checkCancelled();
     if (piece.isEmpty()) {
         if (m_progress)
             m_progress(1.0);
         return true;
     }
-    m_sink(piece);
     m_offset += quint64(piece.size());
+    if (m_maximumSize && m_offset > *m_maximumSize)
+        throw SFTPFileTooLarge(*m_maximumSize);
+    m_sink(piece);
     if (m_progress && m_expectedSize.value_or(0) > 0)
         m_progress(std::min(double(m_offset) / double(*m_expectedSize), 1.0));
     return false;

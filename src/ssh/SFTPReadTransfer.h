@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
-#include <QString>
 
 #include <functional>
 #include <memory>
@@ -15,6 +15,10 @@ class SFTPWorker;
 // short piece is followed by a read at the new offset, and reading goes on
 // past the expected size.
 //
+// With a maximum size, a file that proves longer fails with
+// SFTPFileTooLarge: no more than the maximum and one byte are ever asked
+// for, so a file that never ends (a device, a growing log) is not read on.
+//
 // Progress, when a progress function is given: offset / expected size
 // (capped at 1.0) after each piece when the expected size is known and not
 // 0, and 1.0 at the end in every case.
@@ -27,7 +31,8 @@ public:
     // Takes one piece; throws on a local failure.
     using Sink = std::function<void(QByteArrayView piece)>;
 
-    SFTPReadTransfer(QString remotePath, std::optional<quint64> expectedSize, Progress progress, Sink sink);
+    SFTPReadTransfer(QByteArray remotePath, std::optional<quint64> maximumSize, std::optional<quint64> expectedSize,
+                     Progress progress, Sink sink);
     ~SFTPReadTransfer();
 
     // Opens the file on the first step; then each step reads one piece.
@@ -36,7 +41,11 @@ public:
     bool step(SFTPWorker &worker, const std::function<void()> &checkCancelled);
 
 private:
-    QString m_remotePath;
+    // The length of the next read request.
+    qsizetype nextReadLength() const;
+
+    QByteArray m_remotePath;
+    std::optional<quint64> m_maximumSize;
     std::optional<quint64> m_expectedSize;
     Progress m_progress;
     Sink m_sink;

@@ -24,11 +24,11 @@ int openFlags(SFTPRemoteFile::Mode mode)
 
 } // namespace
 
-SFTPRemoteFile::SFTPRemoteFile(std::shared_ptr<SFTPSession> session, const QString &path, Mode mode)
+SFTPRemoteFile::SFTPRemoteFile(std::shared_ptr<SFTPSession> session, const QByteArray &path, Mode mode)
     : m_session(std::move(session))
 {
     m_session->beginRequest();
-    m_file = sftp_open(m_session->handle(), path.toUtf8().constData(), openFlags(mode), fileMode);
+    m_file = sftp_open(m_session->handle(), path.constData(), openFlags(mode), fileMode);
     if (!m_file)
         m_session->fail();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
 #include <memory>
 
@@ -25,7 +24,7 @@ public:
     };
 
     // Throws what SFTPSession's requests throw.
-    SFTPRemoteFile(std::shared_ptr<SFTPSession> session, const QString &path, Mode mode);
+    SFTPRemoteFile(std::shared_ptr<SFTPSession> session, const QByteArray &path, Mode mode);
     ~SFTPRemoteFile();
     SFTPRemoteFile(const SFTPRemoteFile &) = delete;
     SFTPRemoteFile &operator=(const SFTPRemoteFile &) = delete;

@@ -2,6 +2,7 @@
 
 #include "ssh/NetworkError.h"
 #include "ssh/SFTPError.h"
+#include "ssh/SFTPPath.h"
 #include "ssh/SSHClient.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHJumpClient.h"
@@ -112,20 +113,20 @@ void SFTPSession::fail() const
     throw SFTPError(sftp_get_error(m_sftp), reason);
 }
 
-QString SFTPSession::realPath(const QString &path)
+QByteArray SFTPSession::realPath(const QByteArray &path)
 {
     beginRequest();
-    char *resolved = sftp_canonicalize_path(m_sftp, path.toUtf8().constData());
+    char *resolved = sftp_canonicalize_path(m_sftp, path.constData());
     if (!resolved)
         fail();
     const auto release = qScopeGuard([resolved] { ssh_string_free_char(resolved); });
-    return QString::fromUtf8(resolved);
+    return QByteArray(resolved);
 }
 
-QList<SFTPEntry> SFTPSession::listNames(const QString &folder)
+QList<SFTPEntry> SFTPSession::listNames(const QByteArray &folder)
 {
     beginRequest();
-    sftp_dir dir = sftp_opendir(m_sftp, folder.toUtf8().constData());
+    sftp_dir dir = sftp_opendir(m_sftp, folder.constData());
     if (!dir)
         fail();
     // A failed close of a folder that was read to its end changes nothing.
@@ -137,7 +138,10 @@ QList<SFTPEntry> SFTPSession::listNames(const QString &folder)
         if (!attributes)
             break;
         SFTPEntry entry = entryFrom(*attributes, text(attributes->longname));
-        entry.name = text(attributes->name);
+        const QByteArray name(attributes->name);
+        entry.name = QString::fromUtf8(name);
+        entry.pathBytes = SFTPPath::child(folder, name);
+        entry.path = QString::fromUtf8(entry.pathBytes);
         names.append(std::move(entry));
     }
     if (!sftp_dir_eof(dir))
@@ -145,10 +149,10 @@ QList<SFTPEntry> SFTPSession::listNames(const QString &folder)
     return names;
 }
 
-std::optional<SFTPEntry> SFTPSession::stat(const QString &path)
+std::optional<SFTPEntry> SFTPSession::stat(const QByteArray &path)
 {
     beginRequest();
-    AttributesPointer attributes(sftp_stat(m_sftp, path.toUtf8().constData()), &sftp_attributes_free);
+    AttributesPointer attributes(sftp_stat(m_sftp, path.constData()), &sftp_attributes_free);
     if (attributes)
         return entryFrom(*attributes, {});
     if (!isLost() && sftp_get_error(m_sftp) == SFTPError::noSuchFile)
@@ -156,30 +160,30 @@ std::optional<SFTPEntry> SFTPSession::stat(const QString &path)
     fail();
 }
 
-void SFTPSession::makeDirectory(const QString &path)
+void SFTPSession::makeDirectory(const QByteArray &path)
 {
     beginRequest();
-    if (sftp_mkdir(m_sftp, path.toUtf8().constData(), folderMode) != SSH_OK)
+    if (sftp_mkdir(m_sftp, path.constData(), folderMode) != SSH_OK)
         fail();
 }
 
-void SFTPSession::removeFile(const QString &path)
+void SFTPSession::removeFile(const QByteArray &path)
 {
     beginRequest();
-    if (sftp_unlink(m_sftp, path.toUtf8().constData()) != SSH_OK)
+    if (sftp_unlink(m_sftp, path.constData()) != SSH_OK)
         fail();
 }
 
-void SFTPSession::removeDirectory(const QString &path)
+void SFTPSession::removeDirectory(const QByteArray &path)
 {
     beginRequest();
-    if (sftp_rmdir(m_sftp, path.toUtf8().constData()) != SSH_OK)
+    if (sftp_rmdir(m_sftp, path.constData()) != SSH_OK)
         fail();
 }
 
-void SFTPSession::rename(const QString &from, const QString &to)
+void SFTPSession::rename(const QByteArray &from, const QByteArray &to)
 {
     beginRequest();
-    if (sftp_rename(m_sftp, from.toUtf8().constData(), to.toUtf8().constData()) != SSH_OK)
+    if (sftp_rename(m_sftp, from.constData(), to.constData()) != SSH_OK)
         fail();
 }

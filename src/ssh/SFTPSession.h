@@ -4,8 +4,8 @@
 #include "ssh/SFTPEntry.h"
 #include "ssh/SSHClientConnector.h"
 
+#include <QByteArray>
 #include <QList>
-#include <QString>
 
 #include <memory>
 #include <optional>
@@ -40,19 +40,21 @@ public:
     // is noticed before the next request.
     bool isAlive();
 
+    // Paths are the server's bytes (see SFTPPath).
+
     // The server's canonical absolute form of the path.
-    QString realPath(const QString &path);
+    QByteArray realPath(const QByteArray &path);
     // Every name of the folder in the order received, "." and ".." included.
-    // Each entry has its name, its kind (with the long name) and its
-    // attributes; the path is left to the caller.
-    QList<SFTPEntry> listNames(const QString &folder);
+    // Each entry has its name, its paths (built on `folder` as given), its
+    // kind (with the long name) and its attributes.
+    QList<SFTPEntry> listNames(const QByteArray &folder);
     // The attributes of the path (links followed) as an entry without name
     // or path; nothing when the server answers "no such file".
-    std::optional<SFTPEntry> stat(const QString &path);
-    void makeDirectory(const QString &path);
-    void removeFile(const QString &path);
-    void removeDirectory(const QString &path);
-    void rename(const QString &from, const QString &to);
+    std::optional<SFTPEntry> stat(const QByteArray &path);
+    void makeDirectory(const QByteArray &path);
+    void removeFile(const QByteArray &path);
+    void removeDirectory(const QByteArray &path);
+    void rename(const QByteArray &from, const QByteArray &to);
 
     // For SFTPRemoteFile.
     sftp_session handle() const { return m_sftp; }

@@ -1,6 +1,7 @@
 #include "ssh/SFTPWorker.h"
 
 #include "ssh/SFTPOperation.h"
+#include "ssh/SFTPPath.h"
 #include "ssh/SFTPSession.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHConnectionError.h"
@@ -98,30 +99,27 @@ void SFTPWorker::rethrowUnderLostConnectionRule(const std::shared_ptr<SFTPSessio
     throw mapped;
 }
 
-std::unique_ptr<SFTPRemoteFile> SFTPWorker::openFile(const QString &path, SFTPRemoteFile::Mode mode)
+std::unique_ptr<SFTPRemoteFile> SFTPWorker::openFile(const QByteArray &path, SFTPRemoteFile::Mode mode)
 {
     const auto session = ensureConnected();
     return underLostConnectionRule(session, [&] { return std::make_unique<SFTPRemoteFile>(session, path, mode); });
 }
 
-QString SFTPWorker::homeDirectory()
+QByteArray SFTPWorker::homeDirectory()
 {
     if (!m_cachedHomeDirectory)
-        m_cachedHomeDirectory = request([](SFTPSession &session) { return session.realPath(u"."_s); });
+        m_cachedHomeDirectory = request([](SFTPSession &session) { return session.realPath("."); });
     return *m_cachedHomeDirectory;
 }
 
-QList<SFTPEntry> SFTPWorker::listDirectory(const QString &path)
+QList<SFTPEntry> SFTPWorker::listDirectory(const QByteArray &path)
 {
     return request([&path](SFTPSession &session) {
-        // Entry paths are built on the canonical folder, not the caller's text.
-        const QString base = session.realPath(path);
-        const QString prefix = base == u"/"_s ? base : base + u'/';
+        // Entry paths are built on the canonical folder, not the caller's path.
         QList<SFTPEntry> entries;
-        for (SFTPEntry &entry : session.listNames(base)) {
+        for (SFTPEntry &entry : session.listNames(session.realPath(path))) {
             if (entry.name == u"."_s || entry.name == u".."_s)
                 continue;
-            entry.path = prefix + entry.name;
             entries.append(std::move(entry));
         }
         SFTPEntry::sortForDisplay(entries);
@@ -129,17 +127,18 @@ QList<SFTPEntry> SFTPWorker::listDirectory(const QString &path)
     });
 }
 
-std::optional<SFTPEntry> SFTPWorker::stat(const QString &path)
+std::optional<SFTPEntry> SFTPWorker::stat(const QByteArray &path)
 {
     auto entry = request([&path](SFTPSession &session) { return session.stat(path); });
     if (entry) {
-        entry->name = lastPathComponent(path);
-        entry->path = path;
+        entry->name = QString::fromUtf8(SFTPPath::lastComponent(path));
+        entry->path = QString::fromUtf8(path);
+        entry->pathBytes = path;
     }
     return entry;
 }
 
-void SFTPWorker::createDirectory(const QString &path)
+void SFTPWorker::createDirectory(const QByteArray &path)
 {
     request([&path](SFTPSession &session) { session.makeDirectory(path); });
 }
@@ -149,24 +148,13 @@ void SFTPWorker::remove(const SFTPEntry &entry)
     // Not recursive: the server refuses a folder that is not empty.
     request([&entry](SFTPSession &session) {
         if (entry.isDirectory)
-            session.removeDirectory(entry.path);
+            session.removeDirectory(entry.pathBytes);
         else
-            session.removeFile(entry.path);
+            session.removeFile(entry.pathBytes);
     });
 }
 
-void SFTPWorker::rename(const QString &from, const QString &to)
+void SFTPWorker::rename(const QByteArray &from, const QByteArray &to)
 {
     request([&](SFTPSession &session) { session.rename(from, to); });
-}
-
-QString SFTPWorker::lastPathComponent(const QString &path)
-{
-    QStringView trimmed(path);
-    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
-        trimmed.chop(1);
-    if (trimmed == u"/")
-        return u"/"_s;
-    const QString component = trimmed.sliced(trimmed.lastIndexOf(u'/') + 1).toString();
-    return component.isEmpty() ? path : component;
 }

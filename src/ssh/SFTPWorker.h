@@ -5,7 +5,7 @@
 #include "ssh/SFTPRemoteFile.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
 
-#include <QString>
+#include <QByteArray>
 
 #include <deque>
 #include <exception>
@@ -72,18 +72,14 @@ public:
     }
 
     // Opens a remote file on the live session under the lost-connection rule.
-    std::unique_ptr<SFTPRemoteFile> openFile(const QString &path, SFTPRemoteFile::Mode mode);
+    std::unique_ptr<SFTPRemoteFile> openFile(const QByteArray &path, SFTPRemoteFile::Mode mode);
 
-    QString homeDirectory();
-    QList<SFTPEntry> listDirectory(const QString &path);
-    std::optional<SFTPEntry> stat(const QString &path);
-    void createDirectory(const QString &path);
+    QByteArray homeDirectory();
+    QList<SFTPEntry> listDirectory(const QByteArray &path);
+    std::optional<SFTPEntry> stat(const QByteArray &path);
+    void createDirectory(const QByteArray &path);
     void remove(const SFTPEntry &entry);
-    void rename(const QString &from, const QString &to);
-
-    // The entry name that a stat reports for a path: its last component
-    // ("/" for the root), or the whole path when that is empty.
-    static QString lastPathComponent(const QString &path);
+    void rename(const QByteArray &from, const QByteArray &to);
 
 private:
     void run();
@@ -104,7 +100,7 @@ private:
 
     // Worker thread only.
     std::shared_ptr<SFTPSession> m_session;
-    std::optional<QString> m_cachedHomeDirectory;
+    std::optional<QByteArray> m_cachedHomeDirectory;
 
     std::mutex m_mutex;
     std::deque<std::shared_ptr<SFTPOperation>> m_queue;

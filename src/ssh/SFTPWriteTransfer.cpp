@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-SFTPWriteTransfer::SFTPWriteTransfer(QByteArray data, QString remotePath, bool exclusive, Progress progress)
+SFTPWriteTransfer::SFTPWriteTransfer(QByteArray data, QByteArray remotePath, bool exclusive, Progress progress)
     : m_data(std::move(data))
     , m_remotePath(std::move(remotePath))
     , m_exclusive(exclusive)

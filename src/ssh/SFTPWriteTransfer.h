@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
 #include <functional>
 #include <memory>
@@ -23,7 +22,7 @@ public:
 
     using Progress = std::function<void(double fraction)>;
 
-    SFTPWriteTransfer(QByteArray data, QString remotePath, bool exclusive, Progress progress);
+    SFTPWriteTransfer(QByteArray data, QByteArray remotePath, bool exclusive, Progress progress);
     ~SFTPWriteTransfer();
 
     // Opens the file on the first step; each step writes one piece. True
@@ -33,7 +32,7 @@ public:
 
 private:
     QByteArray m_data;
-    QString m_remotePath;
+    QByteArray m_remotePath;
     bool m_exclusive;
     Progress m_progress;
     std::unique_ptr<SFTPRemoteFile> m_file;

@@ -5,35 +5,39 @@
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHSessionFailure.h"
 #include "ssh/TOFUHostKeyValidator.h"
+#include "ssh/SSHVersionExchange.h"
 #include "ssh/TcpDialer.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <system_error>
 
-namespace {
-
-// Whether fd is still open and refers to the same socket as reference.
-bool isSameSocket(int fd, int reference)
+std::optional<SSHClient::SocketIdentity> SSHClient::identityOf(int fd)
 {
-    struct stat a {};
-    struct stat b {};
-    return ::fstat(fd, &a) == 0 && ::fstat(reference, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    return SocketIdentity{status.st_dev, status.st_ino};
 }
-
-} // namespace
 
 SSHClient::SSHClient(int socketFd, std::shared_ptr<SSHCancellation> cancellation)
     : m_socket(socketFd)
-    , m_librarySocket(::fcntl(socketFd, F_DUPFD_CLOEXEC, 0))
     , m_session(ssh_new())
     , m_cancellation(std::move(cancellation))
 {
     m_cancellation->registerSocket(m_socket);
-    if (m_librarySocket < 0 || !m_session) {
-        const int error = errno;
+    int pair[2];
+    const bool paired = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0;
+    const int error = errno;
+    if (paired) {
+        m_librarySocket = pair[0];
+        m_relaySocket = pair[1];
+        m_librarySocketIdentity = identityOf(m_librarySocket);
+    }
+    if (!paired || !m_session) {
         close();
         throw std::system_error(error, std::generic_category(), "Could not set up an SSH session");
     }
@@ -87,11 +91,25 @@ void SSHClient::configure(const QString &address, const QString &username)
 
 void SSHClient::handshake(const SSHAuthenticationMethod &method, const TOFUHostKeyValidator &validator)
 {
+    const auto deadline = SSHVersionExchange::Clock::now() + timeout;
+    SSHVersionExchange::sendClientVersion(m_session, m_relaySocket, m_socket, *m_cancellation, deadline);
+    SSHVersionExchange::skipServerPreamble(m_socket, *m_cancellation, deadline);
+    handOverServerSocket();
     if (ssh_connect(m_session) != SSH_OK)
-        SSHSessionFailure::raise(m_session);
+        SSHSessionFailure::raiseKeyExchangeFailure(m_session);
     validator.validate(m_session, m_cancellation);
     m_cancellation->throwIfCancelled();
     method.authenticate(m_session);
+}
+
+void SSHClient::handOverServerSocket()
+{
+    // Atomic: the number never names anything else in between.
+    if (::dup3(m_socket, m_librarySocket, O_CLOEXEC) < 0)
+        throw std::system_error(errno, std::generic_category(), "Could not hand the connection to the SSH session");
+    m_librarySocketIdentity = identityOf(m_socket);
+    ::close(m_relaySocket);
+    m_relaySocket = -1;
 }
 
 int SSHClient::pollFd() const
@@ -115,11 +133,14 @@ void SSHClient::releaseSockets()
         return;
     // libssh closes its descriptor after a socket error but not after a
     // normal disconnect. The number may have been reused since, so it is
-    // closed only while it still names our socket (only we hold m_socket, so
-    // no other descriptor can refer to it).
-    if (m_librarySocket >= 0 && isSameSocket(m_librarySocket, m_socket))
+    // closed only while it still names the socket it was given (only this
+    // client holds that socket, so no other descriptor can refer to it).
+    if (m_librarySocket >= 0 && identityOf(m_librarySocket) == m_librarySocketIdentity)
         ::close(m_librarySocket);
     m_librarySocket = -1;
+    if (m_relaySocket >= 0)
+        ::close(m_relaySocket);
+    m_relaySocket = -1;
     m_cancellation->unregisterSocket(m_socket);
     ::close(m_socket);
     m_socket = -1;

@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+
+#include <sys/types.h>
 
 #include <libssh/libssh.h>
 
@@ -29,10 +32,11 @@ public:
     static std::unique_ptr<SSHClient> dial(const QString &address, qint64 port, const SSHAuthenticationMethod &method,
                                            const TOFUHostKeyValidator &validator,
                                            const std::shared_ptr<SSHCancellation> &cancellation);
-    // Key exchange over a connected socket (owned from here on, also on
-    // failure), then the host-key check, then authentication. Throws the
-    // lower layer's error, the validator's SSHConnectionError, or
-    // SSHConnectionError::NotConnected once cancelled.
+    // Version exchange (SSHVersionExchange) and key exchange over a connected
+    // socket (owned from here on, also on failure), then the host-key check,
+    // then authentication. Throws the lower layer's error, the validator's
+    // SSHConnectionError, SSHConnectionError::NotSSHServer for a peer that
+    // does not speak SSH, or SSHConnectionError::NotConnected once cancelled.
     static std::unique_ptr<SSHClient> open(int socketFd, const QString &address, const SSHAuthenticationMethod &method,
                                            const TOFUHostKeyValidator &validator,
                                            const std::shared_ptr<SSHCancellation> &cancellation);
@@ -50,17 +54,34 @@ public:
     void close();
 
 private:
+    // Which socket a descriptor refers to.
+    struct SocketIdentity
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const SocketIdentity &) const = default;
+    };
+    static std::optional<SocketIdentity> identityOf(int fd);
+
     SSHClient(int socketFd, std::shared_ptr<SSHCancellation> cancellation);
 
     void configure(const QString &address, const QString &username);
     void handshake(const SSHAuthenticationMethod &method, const TOFUHostKeyValidator &validator);
+    // Once the server's version line is next on m_socket: libssh's
+    // descriptor number is made to name m_socket (see SSHVersionExchange).
+    void handOverServerSocket();
     void releaseSockets();
 
     // Ours, registered with the cancellation so that cancelling shuts it down.
     int m_socket;
-    // A duplicate handed to libssh, which closes it on some failure paths and
-    // not on others; see releaseSockets().
-    int m_librarySocket;
+    // The descriptor handed to libssh: first one end of a socket pair, then a
+    // duplicate of m_socket under the same number. libssh closes it on some
+    // failure paths and not on others; see releaseSockets().
+    int m_librarySocket = -1;
+    std::optional<SocketIdentity> m_librarySocketIdentity;
+    // The pair's other end, where libssh's version line comes out; closed
+    // once the server's socket has taken the pair's place.
+    int m_relaySocket = -1;
     ssh_session m_session;
     std::shared_ptr<SSHCancellation> m_cancellation;
 };

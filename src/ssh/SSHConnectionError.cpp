@@ -251,6 +251,8 @@ QString SSHConnectionError::errorDescription() const
     case Kind::JumpHostMissing:
         return u"This host is set to use a jump host that no longer exists. Edit the host and choose a valid "
                u"Jump Host."_s;
+    case Kind::NotSSHServer:
+        return u"The server did not answer as an SSH server."_s;
     }
     return {};
 }
@@ -287,6 +289,7 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::AuthenticationFailed:
     case Kind::HostKeyRejected:
     case Kind::JumpHostMissing:
+    case Kind::NotSSHServer:
         return true;
     case Kind::JumpHostConnectionFailed:
     case Kind::ProxyTargetConnectionFailed:

@@ -31,6 +31,9 @@ public:
         NotConnected,
         HostKeyRejected,
         JumpHostMissing,
+        // The peer does not speak SSH: no version line within the bounds of
+        // what a server may send before it, or no SSH packet after it.
+        NotSSHServer,
     };
 
     // The cases without a payload; the others have their own factories.

@@ -2,6 +2,7 @@
 
 #include "model/LastTmuxSession.h"
 #include "model/TmuxSessionName.h"
+#include "ssh/LogText.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHClient.h"
 #include "ssh/SSHClientConnector.h"
@@ -339,7 +340,7 @@ SSHConnectionWorker::SSHConnectionWorker(Setup setup, std::shared_ptr<SSHConnect
     , m_control(std::move(control))
     , m_cancellation(std::move(cancellation))
     , m_reports(std::move(reports))
-    , m_description(connectionDescription(m_setup.host, m_setup.jumpHost))
+    , m_description(LogText::escaped(connectionDescription(m_setup.host, m_setup.jumpHost)))
 {
 }
 
@@ -390,7 +391,7 @@ void SSHConnectionWorker::run(QPromise<void> &connected)
             return;
         }
         const auto error = SSHConnectionError::from(std::current_exception());
-        logLine(u"PTY/connect failed for "_s + m_description + u": "_s + error.errorDescription());
+        logLine(u"PTY/connect failed for "_s + m_description + u": "_s + LogText::escaped(error.errorDescription()));
         logLine(u"PTY writer never became ready for "_s + m_description);
         failConnect(connected, error);
         return;
@@ -418,7 +419,8 @@ void SSHConnectionWorker::run(QPromise<void> &connected)
     if (m_cancellation->isCancelled())
         return;
     if (outcome == ShellSession::Outcome::Failed)
-        logLine(u"PTY/connect failed for "_s + m_description + u": "_s + shell.error()->errorDescription());
+        logLine(u"PTY/connect failed for "_s + m_description + u": "_s
+                + LogText::escaped(shell.error()->errorDescription()));
     else
         logLine(u"PTY closed cleanly for "_s + m_description);
     m_reports.reportClose(shell.error());

@@ -60,5 +60,6 @@ private:
     std::shared_ptr<SSHConnectionControl> m_control;
     std::shared_ptr<SSHCancellation> m_cancellation;
     Reports m_reports;
+    // As the log lines show it, escaped.
     QString m_description;
 };

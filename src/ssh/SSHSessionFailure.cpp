@@ -1,6 +1,7 @@
 #include "ssh/SSHSessionFailure.h"
 
 #include "ssh/NetworkError.h"
+#include "ssh/SSHConnectionError.h"
 
 #include <QString>
 
@@ -9,14 +10,31 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// libssh has no error code for a server that never answered within the
+// session's time-out; its text is the only sign of it.
+bool hasTimedOut(const QString &errorText)
+{
+    return errorText.startsWith(u"Timeout"_s, Qt::CaseInsensitive);
+}
+
+} // namespace
+
 void SSHSessionFailure::raise(ssh_session session)
 {
     const QString text = QString::fromUtf8(ssh_get_error(session));
-    // libssh has no error code for a server that never answered within the
-    // session's time-out; its text is the only sign of it.
-    if (text.startsWith(u"Timeout"_s, Qt::CaseInsensitive))
+    if (hasTimedOut(text))
         throw NetworkError(NetworkError::Kind::InputOutput, text, ETIMEDOUT);
     if (!ssh_is_connected(session) || (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR)))
         throw NetworkError(NetworkError::Kind::InputOutput, text, ENOTCONN);
     throw std::runtime_error(text.toStdString());
+}
+
+void SSHSessionFailure::raiseKeyExchangeFailure(ssh_session session)
+{
+    if (!hasTimedOut(QString::fromUtf8(ssh_get_error(session))) && ssh_is_connected(session)
+        && !ssh_get_kex_algo(session))
+        throw SSHConnectionError(SSHConnectionError::Kind::NotSSHServer);
+    raise(session);
 }

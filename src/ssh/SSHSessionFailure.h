@@ -9,5 +9,12 @@
 namespace SSHSessionFailure {
 
 [[noreturn]] void raise(ssh_session session);
+// For a failed ssh_connect: as raise(), except that a server whose first
+// packets libssh refused while the connection stayed up (bytes that are no
+// SSH packet, or a message out of place) throws
+// SSHConnectionError::NotSSHServer. libssh ends a failed negotiation, a
+// disconnect and a close with the connection down, and names no algorithm
+// before the server's first key-exchange message was taken.
+[[noreturn]] void raiseKeyExchangeFailure(ssh_session session);
 
 } // namespace SSHSessionFailure

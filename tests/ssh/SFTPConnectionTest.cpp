@@ -1,6 +1,8 @@
 #include "model/KeychainSecrets.h"
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPError.h"
+#include "ssh/SFTPFileTooLarge.h"
+#include "ssh/SFTPPath.h"
 #include "ssh/SSHConnectionError.h"
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,11 +25,20 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// For reads whose size does not matter to the test.
+constexpr quint64 anySize = std::numeric_limits<quint64>::max();
 
 QByteArray randomBytes(qsizetype size, quint32 seed)
 {
@@ -41,6 +53,22 @@ QByteArray fileContents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Files named by raw bytes, which QFile would take as UTF-8 text.
+bool writeRawFile(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+bool rawFileExists(const QByteArray &path)
+{
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0;
 }
 
 bool writeLocalFile(const QString &path, const QByteArray &bytes)
@@ -106,6 +134,9 @@ protected:
     // The folder is on this machine and the sshd serves it as root, so a
     // remote path is also a local one.
     QString path(const QString &name) const { return folder.filePath(name); }
+    // The same path as the server receives it.
+    QByteArray remote(const QString &name) const { return QFile::encodeName(path(name)); }
+    QByteArray remoteFolder() const { return QFile::encodeName(folder.path()); }
 
     static inline SshdFixture *sshd = nullptr;
     static inline bool started = false;
@@ -137,7 +168,7 @@ TEST_F(SFTPConnectionTest, ListsFoldersFirstThenNamesIgnoringCaseWithCanonicalPa
     ASSERT_TRUE(QFile::link(path(u"apple"_s), path(u"link"_s)));
 
     // A trailing slash and a "." step: the server's canonical form is used.
-    const auto listing = awaitFuture(connection->listDirectory(folder.path() + u"/./"_s));
+    const auto listing = awaitFuture(connection->listDirectory(remoteFolder() + "/./"));
     ASSERT_TRUE(listing.succeeded()) << listing.errorText().toStdString();
     const QList<SFTPEntry> &entries = *listing.value;
     EXPECT_EQ(namesOf(entries), QStringList({u"Alpha"_s, u"zeta"_s, u"apple"_s, u"Banana"_s, u"cherry"_s, u"link"_s}));
@@ -160,7 +191,7 @@ TEST_F(SFTPConnectionTest, ListsFoldersFirstThenNamesIgnoringCaseWithCanonicalPa
 
 TEST_F(SFTPConnectionTest, ListingTheRootBuildsPathsWithOneSlash)
 {
-    const auto listing = awaitFuture(connection->listDirectory(u"/"_s));
+    const auto listing = awaitFuture(connection->listDirectory("/"));
     ASSERT_TRUE(listing.succeeded()) << listing.errorText().toStdString();
     ASSERT_FALSE(listing.value->isEmpty());
     for (const SFTPEntry &entry : *listing.value) {
@@ -175,24 +206,24 @@ TEST_F(SFTPConnectionTest, StatFollowsLinksAndGivesNothingForAMissingPath)
     ASSERT_TRUE(writeLocalFile(path(u"target"_s), "abc"));
     ASSERT_TRUE(QFile::link(path(u"target"_s), path(u"link"_s)));
 
-    const auto missing = awaitFuture(connection->stat(path(u"missing"_s)));
+    const auto missing = awaitFuture(connection->stat(remote(u"missing"_s)));
     ASSERT_TRUE(missing.succeeded()) << missing.errorText().toStdString();
     EXPECT_EQ(*missing.value, std::nullopt);
 
-    const auto root = awaitFuture(connection->stat(u"/"_s));
+    const auto root = awaitFuture(connection->stat("/"));
     ASSERT_TRUE(root.succeeded() && root.value->has_value());
     EXPECT_EQ((*root.value)->name, u"/"_s);
     EXPECT_EQ((*root.value)->path, u"/"_s);
     EXPECT_TRUE((*root.value)->isDirectory);
 
-    const auto link = awaitFuture(connection->stat(path(u"link"_s)));
+    const auto link = awaitFuture(connection->stat(remote(u"link"_s)));
     ASSERT_TRUE(link.succeeded() && link.value->has_value());
     EXPECT_EQ((*link.value)->name, u"link"_s);
     EXPECT_EQ((*link.value)->path, path(u"link"_s));
     EXPECT_FALSE((*link.value)->isSymlink);
     EXPECT_EQ((*link.value)->size, quint64(3));
 
-    const auto folderWithSlash = awaitFuture(connection->stat(folder.path() + u'/'));
+    const auto folderWithSlash = awaitFuture(connection->stat(remoteFolder() + '/'));
     ASSERT_TRUE(folderWithSlash.succeeded() && folderWithSlash.value->has_value());
     EXPECT_EQ((*folderWithSlash.value)->name, QFileInfo(folder.path()).fileName());
 }
@@ -202,24 +233,24 @@ TEST_F(SFTPConnectionTest, TransfersAreByteExactAroundThePieceSize)
     for (const qsizetype size : {0, 65535, 65536, 65537, 3 * 1024 * 1024 + 17}) {
         SCOPED_TRACE(size);
         const QByteArray data = randomBytes(size, quint32(size) + 1);
-        const QString remote = path(u"data-%1"_s.arg(size));
+        const QString name = u"data-%1"_s.arg(size);
 
         ProgressLog writeProgress;
-        const auto written = awaitFuture(connection->writeFile(data, remote, false, writeProgress.handler()));
+        const auto written = awaitFuture(connection->writeFile(data, remote(name), false, writeProgress.handler()));
         ASSERT_TRUE(written.succeeded()) << written.errorText().toStdString();
-        EXPECT_EQ(fileContents(remote), data);
+        EXPECT_EQ(fileContents(path(name)), data);
         EXPECT_EQ(writeProgress.fractions, expectedProgress(size));
         EXPECT_TRUE(writeProgress.allOnMainThread);
 
         ProgressLog readProgress;
-        const auto read = awaitFuture(connection->readFile(remote, quint64(size), readProgress.handler()));
+        const auto read = awaitFuture(connection->readFile(remote(name), anySize, quint64(size), readProgress.handler()));
         ASSERT_TRUE(read.succeeded()) << read.errorText().toStdString();
         EXPECT_EQ(*read.value, data);
         EXPECT_EQ(readProgress.fractions, size > 0 ? expectedProgress(size) : QList<double>{1.0});
 
         ProgressLog downloadProgress;
         const QString local = path(u"downloads/nested/copy-%1"_s.arg(size));
-        const auto downloaded = awaitFuture(connection->downloadFile(remote, QUrl::fromLocalFile(local), quint64(size),
+        const auto downloaded = awaitFuture(connection->downloadFile(remote(name), QUrl::fromLocalFile(local), quint64(size),
                                                                      downloadProgress.handler()));
         ASSERT_TRUE(downloaded.succeeded()) << downloaded.errorText().toStdString();
         EXPECT_EQ(fileContents(local), data);
@@ -234,7 +265,7 @@ TEST_F(SFTPConnectionTest, ProgressWithoutAKnownSizeOnlyReportsTheEnd)
     ASSERT_TRUE(writeLocalFile(path(u"file"_s), data));
     for (const std::optional<quint64> expected : {std::optional<quint64>(), std::optional<quint64>(0)}) {
         ProgressLog progress;
-        const auto read = awaitFuture(connection->readFile(path(u"file"_s), expected, progress.handler()));
+        const auto read = awaitFuture(connection->readFile(remote(u"file"_s), anySize, expected, progress.handler()));
         ASSERT_TRUE(read.succeeded());
         EXPECT_EQ(*read.value, data);
         EXPECT_EQ(progress.fractions, QList<double>{1.0});
@@ -242,7 +273,7 @@ TEST_F(SFTPConnectionTest, ProgressWithoutAKnownSizeOnlyReportsTheEnd)
 
     // A file longer than expected is still read whole; progress stays at 1.0.
     ProgressLog progress;
-    const auto read = awaitFuture(connection->readFile(path(u"file"_s), 65536, progress.handler()));
+    const auto read = awaitFuture(connection->readFile(remote(u"file"_s), anySize, 65536, progress.handler()));
     ASSERT_TRUE(read.succeeded());
     EXPECT_EQ(*read.value, data);
     EXPECT_EQ(progress.fractions, QList<double>({1.0, 1.0, 1.0, 1.0, 1.0}));
@@ -250,57 +281,126 @@ TEST_F(SFTPConnectionTest, ProgressWithoutAKnownSizeOnlyReportsTheEnd)
 
 TEST_F(SFTPConnectionTest, WritingReplacesOrRefusesAnExistingFile)
 {
-    const QString remote = path(u"existing"_s);
-    ASSERT_TRUE(writeLocalFile(remote, "a longer original text"));
+    const QString existing = path(u"existing"_s);
+    ASSERT_TRUE(writeLocalFile(existing, "a longer original text"));
 
-    const auto exclusive = awaitFuture(connection->writeFile("new", remote, true));
+    const auto exclusive = awaitFuture(connection->writeFile("new", remote(u"existing"_s), true));
     ASSERT_TRUE(exclusive.errorAs<SFTPError>().has_value()) << exclusive.errorText().toStdString();
-    EXPECT_EQ(fileContents(remote), "a longer original text");
+    EXPECT_EQ(fileContents(existing), "a longer original text");
 
-    EXPECT_TRUE(awaitFuture(connection->writeFile("short", remote, false)).succeeded());
-    EXPECT_EQ(fileContents(remote), "short");
+    EXPECT_TRUE(awaitFuture(connection->writeFile("short", remote(u"existing"_s), false)).succeeded());
+    EXPECT_EQ(fileContents(existing), "short");
 
-    EXPECT_TRUE(awaitFuture(connection->writeFile("fresh", path(u"fresh"_s), true)).succeeded());
+    EXPECT_TRUE(awaitFuture(connection->writeFile("fresh", remote(u"fresh"_s), true)).succeeded());
     EXPECT_EQ(fileContents(path(u"fresh"_s)), "fresh");
 
     ProgressLog progress;
-    EXPECT_TRUE(awaitFuture(connection->writeFile({}, remote, false, progress.handler())).succeeded());
-    EXPECT_EQ(fileContents(remote), "");
+    EXPECT_TRUE(awaitFuture(connection->writeFile({}, remote(u"existing"_s), false, progress.handler())).succeeded());
+    EXPECT_EQ(fileContents(existing), "");
     EXPECT_EQ(progress.fractions, QList<double>{1.0});
 }
 
 TEST_F(SFTPConnectionTest, FoldersAreMadeRenamedAndRemoved)
 {
     const QString made = path(u"made"_s);
-    EXPECT_TRUE(awaitFuture(connection->createDirectory(made)).succeeded());
+    EXPECT_TRUE(awaitFuture(connection->createDirectory(remote(u"made"_s))).succeeded());
     EXPECT_TRUE(QFileInfo(made).isDir());
-    EXPECT_TRUE(awaitFuture(connection->createDirectory(made)).errorAs<SFTPError>().has_value());
+    EXPECT_TRUE(awaitFuture(connection->createDirectory(remote(u"made"_s))).errorAs<SFTPError>().has_value());
 
     ASSERT_TRUE(writeLocalFile(made + u"/inner"_s, "x"));
-    SFTPEntry folderEntry{u"made"_s, made, true, false, {}, {}, {}};
+    SFTPEntry folderEntry{u"made"_s, made, remote(u"made"_s), true, false, {}, {}, {}};
     const auto refused = awaitFuture(connection->remove(folderEntry));
     EXPECT_TRUE(refused.errorAs<SFTPError>().has_value()) << "removal is not recursive";
     EXPECT_TRUE(QFileInfo::exists(made + u"/inner"_s));
 
-    EXPECT_TRUE(awaitFuture(connection->rename(made + u"/inner"_s, path(u"moved"_s))).succeeded());
+    EXPECT_TRUE(awaitFuture(connection->rename(remote(u"made/inner"_s), remote(u"moved"_s))).succeeded());
     EXPECT_EQ(fileContents(path(u"moved"_s)), "x");
-    EXPECT_TRUE(awaitFuture(connection->remove(SFTPEntry{u"moved"_s, path(u"moved"_s), false, false, {}, {}, {}}))
+    EXPECT_TRUE(awaitFuture(connection->remove(SFTPEntry{u"moved"_s, path(u"moved"_s), remote(u"moved"_s), false, false, {}, {}, {}}))
                     .succeeded());
     EXPECT_TRUE(awaitFuture(connection->remove(folderEntry)).succeeded());
     EXPECT_FALSE(QFileInfo::exists(made));
     EXPECT_FALSE(QFileInfo::exists(path(u"moved"_s)));
 }
 
+TEST_F(SFTPConnectionTest, NamesThatAreNotUtf8StayReachable)
+{
+    // Latin-1 "é", two bytes that are never UTF-8, and a valid UTF-8 name.
+    const QByteArray names[] = {"caf\xe9", "\xff\xfe", "caf\xc3\xa9"};
+    QHash<QByteArray, QByteArray> contents;
+    for (const QByteArray &name : names) {
+        contents[name] = "contents of " + name.toHex();
+        ASSERT_TRUE(writeRawFile(SFTPPath::child(remoteFolder(), name), contents[name])) << name.toHex().toStdString();
+    }
+
+    const auto listing = awaitFuture(connection->listDirectory(remoteFolder()));
+    ASSERT_TRUE(listing.succeeded()) << listing.errorText().toStdString();
+    ASSERT_EQ(listing.value->size(), 3);
+    const QByteArray canonical = QFile::encodeName(QFileInfo(folder.path()).canonicalFilePath());
+    for (const SFTPEntry &entry : *listing.value) {
+        const QByteArray name = SFTPPath::lastComponent(entry.pathBytes);
+        SCOPED_TRACE(name.toHex().toStdString());
+        ASSERT_TRUE(contents.contains(name));
+        EXPECT_EQ(entry.pathBytes, SFTPPath::child(canonical, name));
+        EXPECT_EQ(entry.name, QString::fromUtf8(name)) << "shown as far as it decodes";
+
+        const auto read = awaitFuture(connection->readFile(entry.pathBytes, anySize));
+        ASSERT_TRUE(read.succeeded()) << read.errorText().toStdString();
+        EXPECT_EQ(*read.value, contents[name]);
+        const QString local = path(u"downloads/"_s + QString::fromLatin1(name.toHex()));
+        ASSERT_TRUE(awaitFuture(connection->downloadFile(entry.pathBytes, QUrl::fromLocalFile(local))).succeeded());
+        EXPECT_EQ(fileContents(local), contents[name]);
+
+        const auto stat = awaitFuture(connection->stat(entry.pathBytes));
+        ASSERT_TRUE(stat.succeeded() && stat.value->has_value()) << stat.errorText().toStdString();
+        EXPECT_EQ((*stat.value)->pathBytes, entry.pathBytes);
+
+        // Renamed to another name that is not UTF-8, then removed by the
+        // entry that a listing gives for it.
+        const QByteArray renamed = entry.pathBytes + "\xa0";
+        ASSERT_TRUE(awaitFuture(connection->rename(entry.pathBytes, renamed)).succeeded());
+        const auto moved = awaitFuture(connection->stat(renamed));
+        ASSERT_TRUE(moved.succeeded() && moved.value->has_value());
+        EXPECT_TRUE(awaitFuture(connection->remove(**moved.value)).succeeded());
+        EXPECT_FALSE(rawFileExists(renamed));
+        EXPECT_FALSE(rawFileExists(entry.pathBytes));
+    }
+    EXPECT_EQ(namesOf(*awaitFuture(connection->listDirectory(remoteFolder())).value), QStringList{u"downloads"_s});
+}
+
+TEST_F(SFTPConnectionTest, ReadingStopsAtTheMaximumSize)
+{
+    const QByteArray data = randomBytes(2 * 1024 * 1024, 11);
+    ASSERT_TRUE(writeLocalFile(path(u"big"_s), data));
+    const quint64 megabyte = 1024 * 1024;
+    const auto tooLarge = awaitFuture(connection->readFile(remote(u"big"_s), megabyte, quint64(data.size())));
+    const auto error = tooLarge.errorAs<SFTPFileTooLarge>();
+    ASSERT_TRUE(error.has_value()) << tooLarge.errorText().toStdString();
+    EXPECT_EQ(error->maximumSize(), megabyte);
+
+    // The limit itself is allowed; one byte more is not.
+    const auto exact = awaitFuture(connection->readFile(remote(u"big"_s), quint64(data.size())));
+    ASSERT_TRUE(exact.succeeded()) << exact.errorText().toStdString();
+    EXPECT_EQ(*exact.value, data);
+    EXPECT_TRUE(awaitFuture(connection->readFile(remote(u"big"_s), quint64(data.size()) - 1))
+                    .errorAs<SFTPFileTooLarge>()
+                    .has_value());
+
+    // A file without an end: the read gives up at the limit.
+    const auto endless = awaitFuture(connection->readFile("/dev/zero", megabyte));
+    EXPECT_TRUE(endless.errorAs<SFTPFileTooLarge>().has_value()) << endless.errorText().toStdString();
+    EXPECT_TRUE(awaitFuture(connection->listDirectory(remoteFolder())).succeeded()) << "the session is still good";
+}
+
 TEST_F(SFTPConnectionTest, ServerRefusalsArriveUnmapped)
 {
-    const auto read = awaitFuture(connection->readFile(path(u"missing"_s)));
+    const auto read = awaitFuture(connection->readFile(remote(u"missing"_s), anySize));
     const auto error = read.errorAs<SFTPError>();
     ASSERT_TRUE(error.has_value()) << read.errorText().toStdString();
     EXPECT_EQ(error->statusCode(), SFTPError::noSuchFile);
     EXPECT_FALSE(read.errorAs<SSHConnectionError>().has_value());
 
     // The connection is still good afterwards.
-    EXPECT_TRUE(awaitFuture(connection->listDirectory(folder.path())).succeeded());
+    EXPECT_TRUE(awaitFuture(connection->listDirectory(remoteFolder())).succeeded());
 }
 
 TEST_F(SFTPConnectionTest, FailedOrCancelledDownloadLeavesNoFile)
@@ -309,17 +409,17 @@ TEST_F(SFTPConnectionTest, FailedOrCancelledDownloadLeavesNoFile)
     QDir downloads(path(u"downloads"_s));
     const QString kept = downloads.filePath(u"kept"_s);
 
-    const auto missing = awaitFuture(connection->downloadFile(path(u"missing"_s), QUrl::fromLocalFile(downloads.filePath(u"new"_s))));
+    const auto missing = awaitFuture(connection->downloadFile(remote(u"missing"_s), QUrl::fromLocalFile(downloads.filePath(u"new"_s))));
     EXPECT_TRUE(missing.errorAs<SFTPError>().has_value()) << missing.errorText().toStdString();
     EXPECT_TRUE(downloads.isEmpty());
 
     // An older file at the target is kept when the download fails.
     ASSERT_TRUE(writeLocalFile(kept, "older"));
-    EXPECT_TRUE(awaitFuture(connection->downloadFile(path(u"missing"_s), QUrl::fromLocalFile(kept))).error);
+    EXPECT_TRUE(awaitFuture(connection->downloadFile(remote(u"missing"_s), QUrl::fromLocalFile(kept))).error);
     EXPECT_EQ(fileContents(kept), "older");
 
     QFuture<void> download;
-    download = connection->downloadFile(path(u"big"_s), QUrl::fromLocalFile(downloads.filePath(u"cancelled"_s)),
+    download = connection->downloadFile(remote(u"big"_s), QUrl::fromLocalFile(downloads.filePath(u"cancelled"_s)),
                                         4 * 1024 * 1024, [&download](double) { download.cancel(); });
     const auto cancelled = awaitFuture(download);
     EXPECT_TRUE(cancelled.cancelled);
@@ -331,9 +431,9 @@ TEST_F(SFTPConnectionTest, RequestsRunBetweenThePiecesOfALongTransfer)
     ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(2 * 1024 * 1024, 5)));
     QFuture<QList<SFTPEntry>> listing;
     QList<bool> listingDoneAtPiece;
-    const auto read = connection->readFile(path(u"big"_s), 2 * 1024 * 1024,
+    const auto read = connection->readFile(remote(u"big"_s), anySize, 2 * 1024 * 1024,
                                            [&](double) { listingDoneAtPiece.append(listing.isFinished()); });
-    listing = connection->listDirectory(folder.path());
+    listing = connection->listDirectory(remoteFolder());
     ASSERT_TRUE(awaitFuture(read).succeeded());
     ASSERT_GT(listingDoneAtPiece.size(), 2);
     EXPECT_TRUE(listingDoneAtPiece[1]) << "the listing ran after the first piece";
@@ -355,21 +455,24 @@ TEST_F(SFTPConnectionTest, FailedHomeFolderLookupIsAnErrorAndIsNotRemembered)
                           KeychainSecrets::account(withoutKey.id, KeychainSecretKind::privateKey), false, false);
     const auto home = awaitFuture(lacking->homeDirectory());
     ASSERT_TRUE(home.succeeded()) << home.errorText().toStdString();
-    EXPECT_EQ(*home.value, QDir::homePath());
+    // The account's own home, whatever HOME this test runs with.
+    const passwd *account = ::getpwnam(host.username.toUtf8().constData());
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(*home.value, QByteArray(account->pw_dir));
 }
 
 TEST_F(SFTPConnectionTest, KilledSessionIsReplacedOnNextUse)
 {
-    ASSERT_TRUE(awaitFuture(connection->listDirectory(folder.path())).succeeded());
+    ASSERT_TRUE(awaitFuture(connection->listDirectory(remoteFolder())).succeeded());
     ASSERT_GT(SshdSessions::killAll(sshd->port()), 0);
     // Found dead before the request is sent: the next request reconnects.
-    const auto afterIdleDrop = awaitFuture(connection->listDirectory(folder.path()));
+    const auto afterIdleDrop = awaitFuture(connection->listDirectory(remoteFolder()));
     EXPECT_TRUE(afterIdleDrop.succeeded()) << afterIdleDrop.errorText().toStdString();
 
     // Dropped during a transfer: that transfer fails as a lost connection...
     ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(2 * 1024 * 1024, 9)));
     bool killed = false;
-    const auto interrupted = awaitFuture(connection->readFile(path(u"big"_s), 2 * 1024 * 1024, [&](double) {
+    const auto interrupted = awaitFuture(connection->readFile(remote(u"big"_s), anySize, 2 * 1024 * 1024, [&](double) {
         if (!std::exchange(killed, true))
             SshdSessions::killAll(sshd->port());
     }));
@@ -377,7 +480,7 @@ TEST_F(SFTPConnectionTest, KilledSessionIsReplacedOnNextUse)
     ASSERT_TRUE(lost.has_value()) << interrupted.errorText().toStdString();
     EXPECT_TRUE(lost->isConnectionLost());
     // ...and the next request connects afresh.
-    const auto reread = awaitFuture(connection->readFile(path(u"big"_s)));
+    const auto reread = awaitFuture(connection->readFile(remote(u"big"_s), anySize));
     ASSERT_TRUE(reread.succeeded()) << reread.errorText().toStdString();
     EXPECT_EQ(*reread.value, fileContents(path(u"big"_s)));
 }
@@ -389,19 +492,19 @@ TEST_F(SFTPConnectionTest, WorksThroughAJumpHostAndReconnectsBoth)
     target.jumpHostID = jump.id;
     auto viaJump = makeConnection(target, jump);
     ASSERT_TRUE(writeLocalFile(path(u"file"_s), "through the jump host"));
-    const auto before = awaitFuture(viaJump->readFile(path(u"file"_s)));
+    const auto before = awaitFuture(viaJump->readFile(remote(u"file"_s), anySize));
     ASSERT_TRUE(before.succeeded()) << before.errorText().toStdString();
     EXPECT_EQ(*before.value, "through the jump host");
 
     ASSERT_GT(SshdSessions::killAll(sshd->port()), 0);
     // The jump client notices the drop on a thread of its own, so the first
     // request may still meet the dead session; it then fails as lost.
-    const auto first = awaitFuture(viaJump->readFile(path(u"file"_s)));
+    const auto first = awaitFuture(viaJump->readFile(remote(u"file"_s), anySize));
     if (!first.succeeded()) {
         const auto lost = first.errorAs<SSHConnectionError>();
         ASSERT_TRUE(lost && lost->isConnectionLost()) << first.errorText().toStdString();
     }
-    const auto again = awaitFuture(viaJump->readFile(path(u"file"_s)));
+    const auto again = awaitFuture(viaJump->readFile(remote(u"file"_s), anySize));
     ASSERT_TRUE(again.succeeded()) << again.errorText().toStdString();
     EXPECT_EQ(*again.value, "through the jump host");
 }
@@ -412,7 +515,7 @@ TEST_F(SFTPConnectionTest, ConnectFailuresAreMapped)
     Host closed = host;
     closed.port = nothingListens.port();
     auto refused = makeConnection(closed);
-    const auto listing = awaitFuture(refused->listDirectory(u"/"_s));
+    const auto listing = awaitFuture(refused->listDirectory("/"));
     const auto error = listing.errorAs<SSHConnectionError>();
     ASSERT_TRUE(error.has_value()) << listing.errorText().toStdString();
     EXPECT_EQ(error->kind(), SSHConnectionError::Kind::ConnectionRefused);

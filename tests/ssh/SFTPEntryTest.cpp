@@ -1,6 +1,6 @@
 #include "ssh/SFTPEntry.h"
 #include "ssh/SFTPLocalFileName.h"
-#include "ssh/SFTPWorker.h"
+#include "ssh/SFTPPath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,7 +40,7 @@ TEST(SFTPEntry, KindComesFromTheTypeBitsOrElseTheLongName)
 TEST(SFTPEntry, DisplayOrderPutsFoldersFirstAndKeepsTies)
 {
     const auto entry = [](const QString &name, bool isDirectory, const QString &path) {
-        return SFTPEntry{name, path, isDirectory, false, {}, {}, {}};
+        return SFTPEntry{name, path, path.toUtf8(), isDirectory, false, {}, {}, {}};
     };
     QList<SFTPEntry> entries{entry(u"cherry"_s, false, u"1"_s), entry(u"b"_s, true, u"2"_s),
                              entry(u"Banana"_s, false, u"3"_s), entry(u"apple"_s, false, u"4"_s),
@@ -54,25 +54,34 @@ TEST(SFTPEntry, DisplayOrderPutsFoldersFirstAndKeepsTies)
 
 TEST(SFTPEntry, EqualityAndHashCoverEveryField)
 {
-    const SFTPEntry base{u"n"_s, u"/n"_s, false, false, 1, 0644, QDateTime::fromSecsSinceEpoch(5, Qt::UTC)};
+    const SFTPEntry base{u"n"_s, u"/n"_s, "/n", false, false, 1, 0644, QDateTime::fromSecsSinceEpoch(5, Qt::UTC)};
     SFTPEntry other = base;
     EXPECT_EQ(base, other);
     EXPECT_EQ(qHash(base), qHash(other));
     other.size = std::nullopt;
     EXPECT_NE(base, other);
     other = base;
+    other.pathBytes = "/\xe9";
+    EXPECT_NE(base, other);
+    other = base;
     other.modificationDate = QDateTime::fromSecsSinceEpoch(6, Qt::UTC);
     EXPECT_NE(base, other);
 }
 
-TEST(SFTPEntry, StatNamesTheLastPathComponent)
+TEST(SFTPPath, LastComponentNamesWhatAStatReports)
 {
-    const std::pair<QString, QString> cases[] = {
-        {u"/"_s, u"/"_s},           {u"//"_s, u"/"_s},   {u"/tmp/file.txt"_s, u"file.txt"_s},
-        {u"/tmp/folder/"_s, u"folder"_s}, {u"relative"_s, u"relative"_s}, {u""_s, u""_s},
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"/", "/"},           {"//", "/"},   {"/tmp/file.txt", "file.txt"},
+        {"/tmp/folder/", "folder"}, {"relative", "relative"}, {"", ""}, {"/tmp/caf\xe9/\xff\xfe", "\xff\xfe"},
     };
     for (const auto &[path, name] : cases)
-        EXPECT_EQ(SFTPWorker::lastPathComponent(path), name) << path.toStdString();
+        EXPECT_EQ(SFTPPath::lastComponent(path), name) << path.toStdString();
+}
+
+TEST(SFTPPath, ChildKeepsOneSlashAndTheBytes)
+{
+    EXPECT_EQ(SFTPPath::child("/", "\xe9"), "/\xe9");
+    EXPECT_EQ(SFTPPath::child("/srv/d\xe9p\xf4t", "caf\xc3\xa9"), "/srv/d\xe9p\xf4t/caf\xc3\xa9");
 }
 
 TEST(SFTPLocalFileName, RemoteNamesNeverLeaveTheirFolder)

@@ -6,6 +6,8 @@
 #include "ssh/SSHJumpClient.h"
 #include "support/HostFixtures.h"
 #include "support/HostKeyQuestions.h"
+#include "support/HostileSSHPeers.h"
+#include "support/LoopbackTcpServer.h"
 #include "support/ReservedLoopbackPort.h"
 #include "support/ScopedSecretStore.h"
 #include "support/SshKeygen.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -235,6 +238,62 @@ TEST_F(SSHClientConnectorTest, NetworkFailuresAreMapped)
     EXPECT_EQ(failureOf(closed), SSHConnectionError(Kind::ConnectionRefused));
     EXPECT_EQ(failureOf(unknown), SSHConnectionError(Kind::DnsFailure));
     EXPECT_TRUE(questions.asked().isEmpty());
+}
+
+TEST_F(SSHClientConnectorTest, PeersThatDoNotSpeakSSHFailAtOnceForGood)
+{
+    // An unencrypted packet of a type no server sends first: length, padding
+    // length, type 99, then its padding.
+    const QByteArray packetOutOfPlace = QByteArray::fromHex("0000000c0a63") + QByteArray(10, '\0');
+    std::atomic<qint64> sent = 0;
+    const struct
+    {
+        const char *peer;
+        LoopbackTcpServer::Handler handler;
+        Kind expected;
+    } cases[] = {
+        {"endless lines before the version line", HostileSSHPeers::endless("hello\r\n", sent), Kind::NotSSHServer},
+        {"one line without end", HostileSSHPeers::endless("x", sent), Kind::NotSSHServer},
+        {"text after the version line", HostileSSHPeers::saying("SSH-2.0-Fake\r\nhello there, garbage\n"),
+         Kind::NotSSHServer},
+        {"a packet out of place after the version line",
+         HostileSSHPeers::saying("SSH-2.0-Fake\r\n" + packetOutOfPlace), Kind::NotSSHServer},
+        // What a busy OpenSSH server says before it hangs up: worth a retry.
+        {"a line, then a close", HostileSSHPeers::sayingAndClosing("Exceeded MaxStartups\r\n"), Kind::NotConnected},
+    };
+    Host host = rootKeyHost(60, u"Impostor"_s, sshd());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.peer);
+        sent = 0;
+        const SSHConnectionError error = [&] {
+            LoopbackTcpServer peer(c.handler);
+            host.port = peer.port();
+            return failureOf(host);
+        }();
+        EXPECT_EQ(error.kind(), c.expected) << error.errorDescription().toStdString();
+        EXPECT_EQ(error.isPermanentFailure(), c.expected == Kind::NotSSHServer);
+        // The client stopped reading at its bound; what the peer got out
+        // beyond that sat in the sockets' buffers.
+        EXPECT_LT(sent.load(), 16 * 1024 * 1024);
+    }
+    EXPECT_EQ(SSHConnectionError(Kind::NotSSHServer).errorDescription(),
+              u"The server did not answer as an SSH server."_s);
+    EXPECT_TRUE(questions.asked().isEmpty());
+}
+
+TEST_F(SSHClientConnectorTest, LinesBeforeTheVersionLineAreSkippedUpToTheBound)
+{
+    Host host = rootKeyHost(61, u"Behind a greeter"_s, sshd());
+    {
+        // Also a server that waits for the client's version line first.
+        LoopbackTcpServer greeter(HostileSSHPeers::linesBeforeServer(1024, int(sshd().port())));
+        host.port = greeter.port();
+        const auto clients = connect(host);
+        EXPECT_EQ(runRemote(clients.client->session(), "echo behind-$((6*7))"), u"behind-42"_s);
+    }
+    LoopbackTcpServer tooTalkative(HostileSSHPeers::linesBeforeServer(1025, int(sshd().port())));
+    host.port = tooTalkative.port();
+    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::NotSSHServer));
 }
 
 TEST_F(SSHClientConnectorTest, JumpHostIsAskedFirstAndCarriesTheTarget)

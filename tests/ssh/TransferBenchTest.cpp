@@ -115,15 +115,9 @@ struct BenchPeer
 
 int connectTo(int port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(quint16(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        ::close(fd);
+    const int fd = LoopbackTcpServer::connectTo(port);
+    if (fd < 0)
         return -1;
-    }
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return fd;
@@ -197,13 +191,13 @@ TEST(SFTPBench, DISABLED_DownloadAndUploadAgainstOpenSSHSftp)
     ASSERT_TRUE(awaitFuture(connection.connect()).succeeded());
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(awaitFuture(connection.downloadFile(remote, QUrl::fromLocalFile(dir.filePath(u"ours.bin"_s)),
+    ASSERT_TRUE(awaitFuture(connection.downloadFile(QFile::encodeName(remote), QUrl::fromLocalFile(dir.filePath(u"ours.bin"_s)),
                                                     quint64(data.size()), [](double) {}),
                             600000)
                     .succeeded());
     const double ourDownload = seconds(timer);
     timer.start();
-    ASSERT_TRUE(awaitFuture(connection.writeFile(data, dir.filePath(u"ours-up.bin"_s), false, [](double) {}), 600000)
+    ASSERT_TRUE(awaitFuture(connection.writeFile(data, QFile::encodeName(dir.filePath(u"ours-up.bin"_s)), false, [](double) {}), 600000)
                     .succeeded());
     const double ourUpload = seconds(timer);
 

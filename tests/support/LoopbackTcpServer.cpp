@@ -79,6 +79,20 @@ QByteArray LoopbackTcpServer::readAll(int socket)
     return bytes;
 }
 
+int LoopbackTcpServer::connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool LoopbackTcpServer::sendAll(int socket, const QByteArray &bytes)
 {
     for (qsizetype sent = 0; sent < bytes.size();) {

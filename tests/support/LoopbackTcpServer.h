@@ -30,6 +30,8 @@ public:
     // Reads everything until the end of the input.
     static QByteArray readAll(int socket);
     static bool sendAll(int socket, const QByteArray &bytes);
+    // A blocking socket connected to 127.0.0.1:port, or -1.
+    static int connectTo(int port);
 
 private:
     void acceptLoop();

@@ -1,14 +1,12 @@
 #include "support/SshdFixture.h"
 
+#include "support/LoopbackTcpServer.h"
 #include "support/ReservedLoopbackPort.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -20,14 +18,10 @@ constexpr int launchAttempts = 5;
 
 bool acceptsConnections(int port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(quint16(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
+    const int fd = LoopbackTcpServer::connectTo(port);
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
 }
 
 std::optional<QString> runTool(const QString &program, const QStringList &arguments)

@@ -130,6 +130,7 @@ TEST_F(TerminalScreenModelTest, FailuresNoRetryCanFixShowTheCloseAlert)
         SSHConnectionError(Kind::AuthenticationFailed),
         SSHConnectionError(Kind::HostKeyRejected),
         SSHConnectionError(Kind::JumpHostMissing),
+        SSHConnectionError(Kind::NotSSHServer),
         SSHConnectionError::invalidPrivateKey(u"garbled"_s),
         SSHConnectionError::hostKeyMismatch(u"SHA256:a"_s, u"SHA256:b"_s),
         SSHConnectionError::jumpHostConnectionFailed(u"bastion"_s, SSHConnectionError(Kind::MissingCredential)),

@@ -1,0 +1,157 @@
+#include "ssh/SSHVersionExchange.h"
+
+#include "ssh/NetworkError.h"
+#include "ssh/SSHCancellation.h"
+#include "ssh/SSHConnectionError.h"
+#include "ssh/SSHSessionFailure.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Clock = SSHVersionExchange::Clock;
+
+constexpr QByteArrayView versionPrefix = "SSH-";
+// How long to wait before looking again when there is nothing to wait on
+// with poll: libssh only writes while its connect runs, and unread bytes
+// that might still become "SSH-" keep a socket readable.
+constexpr auto lookAgainAfter = 10ms;
+
+[[noreturn]] void failInputOutput(const QString &text, int errorNumber)
+{
+    throw NetworkError(NetworkError::Kind::InputOutput, text, errorNumber);
+}
+
+[[noreturn]] void failWithErrno()
+{
+    const int error = errno;
+    failInputOutput(QString::fromUtf8(std::strerror(error)), error);
+}
+
+// Waits until fd is readable, at most until the deadline and, when given,
+// at most `atMost`. Throws once cancelled, or when the deadline has passed.
+void waitReadable(int fd, SSHCancellation &cancellation, Clock::time_point deadline,
+                  std::optional<std::chrono::milliseconds> atMost = std::nullopt)
+{
+    const auto now = Clock::now();
+    if (now >= deadline)
+        failInputOutput(u"Timeout waiting for the server's version line"_s, ETIMEDOUT);
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    if (atMost)
+        wait = std::min(wait, *atMost);
+    pollfd fds[] = {{fd, POLLIN, 0}, {cancellation.wakeupFd(), POLLIN, 0}};
+    const int ready = ::poll(fds, 2, int(wait.count()));
+    if (ready < 0 && errno != EINTR)
+        failWithErrno();
+    cancellation.throwIfCancelled();
+}
+
+[[noreturn]] void failClosed()
+{
+    failInputOutput(u"The server closed the connection before its version line"_s, ENOTCONN);
+}
+
+// What is waiting on the socket, left there; empty when nothing is.
+QByteArrayView peek(int fd, char *buffer, size_t capacity)
+{
+    const ssize_t count = ::recv(fd, buffer, capacity, MSG_PEEK | MSG_DONTWAIT);
+    if (count == 0)
+        failClosed();
+    if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        failWithErrno();
+    return QByteArrayView(buffer, std::max<ssize_t>(count, 0));
+}
+
+// Takes bytes that peek() showed off the socket.
+void consume(int fd, qsizetype count)
+{
+    char sink[4096];
+    while (count > 0) {
+        const ssize_t taken = ::recv(fd, sink, size_t(std::min<qsizetype>(count, sizeof sink)), 0);
+        if (taken == 0)
+            failClosed();
+        if (taken < 0 && errno != EINTR)
+            failWithErrno();
+        count -= std::max<ssize_t>(taken, 0);
+    }
+}
+
+void sendAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        const ssize_t count = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (count < 0 && errno != EINTR)
+            failWithErrno();
+        sent += std::max<ssize_t>(count, 0);
+    }
+}
+
+// Whether a line that starts with `start` may still be the version line.
+bool mayBeVersionLine(QByteArrayView start)
+{
+    const qsizetype compared = std::min(start.size(), versionPrefix.size());
+    return start.first(compared) == versionPrefix.first(compared);
+}
+
+} // namespace
+
+void SSHVersionExchange::sendClientVersion(ssh_session session, int relaySocket, int serverSocket,
+                                           SSHCancellation &cancellation, Clock::time_point deadline)
+{
+    ssh_set_blocking(session, 0);
+    QByteArray line;
+    while (!line.endsWith('\n')) {
+        if (ssh_connect(session) == SSH_ERROR)
+            SSHSessionFailure::raise(session);
+        waitReadable(relaySocket, cancellation, deadline, lookAgainAfter);
+        char buffer[256];
+        const ssize_t count = ::recv(relaySocket, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (count > 0)
+            line.append(buffer, count);
+    }
+    ssh_set_blocking(session, 1);
+    sendAll(serverSocket, line);
+}
+
+void SSHVersionExchange::skipServerPreamble(int serverSocket, SSHCancellation &cancellation,
+                                            Clock::time_point deadline)
+{
+    int lines = 0;
+    qsizetype bytes = 0;
+    bool atLineStart = true;
+    char buffer[4096];
+    for (;;) {
+        waitReadable(serverSocket, cancellation, deadline);
+        const QByteArrayView waiting = peek(serverSocket, buffer, sizeof buffer);
+        if (waiting.isEmpty())
+            continue;
+        if (atLineStart && mayBeVersionLine(waiting)) {
+            if (waiting.size() >= versionPrefix.size())
+                return;
+            // Too little of the line to tell yet, and it stays readable:
+            // only cancelling can wake this wait early.
+            waitReadable(cancellation.wakeupFd(), cancellation, deadline, lookAgainAfter);
+            continue;
+        }
+        const qsizetype lineEnd = waiting.indexOf('\n');
+        const qsizetype taken = lineEnd < 0 ? waiting.size() : lineEnd + 1;
+        consume(serverSocket, taken);
+        bytes += taken;
+        atLineStart = lineEnd >= 0;
+        lines += atLineStart ? 1 : 0;
+        if (lines > maxPreambleLines || bytes > maxPreambleBytes)
+            throw SSHConnectionError(SSHConnectionError::Kind::NotSSHServer);
+    }
+}

@@ -1,0 +1,72 @@
+#include "support/HostileSSHPeers.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readLine(int socket)
+{
+    QByteArray line;
+    char c = 0;
+    while (!line.endsWith('\n') && ::recv(socket, &c, 1, 0) == 1)
+        line.append(c);
+    return line;
+}
+
+// Copies both ways until either side ends.
+void relay(int a, int b)
+{
+    pollfd fds[] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    char buffer[64 * 1024];
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0)
+            return;
+        for (int i = 0; i < 2; ++i) {
+            if (!fds[i].revents)
+                continue;
+            const ssize_t count = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
+            if (count <= 0 || !LoopbackTcpServer::sendAll(fds[1 - i].fd, QByteArray::fromRawData(buffer, count)))
+                return;
+        }
+    }
+}
+
+} // namespace
+
+LoopbackTcpServer::Handler HostileSSHPeers::endless(QByteArray line, std::atomic<qint64> &sent)
+{
+    return [line = line.repeated(std::max<qsizetype>(1, 4096 / line.size())), &sent](int socket) {
+        while (LoopbackTcpServer::sendAll(socket, line))
+            sent += line.size();
+    };
+}
+
+LoopbackTcpServer::Handler HostileSSHPeers::saying(QByteArray bytes)
+{
+    return [bytes](int socket) {
+        LoopbackTcpServer::sendAll(socket, bytes);
+        LoopbackTcpServer::readAll(socket);
+    };
+}
+
+LoopbackTcpServer::Handler HostileSSHPeers::sayingAndClosing(QByteArray bytes)
+{
+    return [bytes](int socket) { LoopbackTcpServer::sendAll(socket, bytes); };
+}
+
+LoopbackTcpServer::Handler HostileSSHPeers::linesBeforeServer(int lines, int port)
+{
+    return [lines, port](int socket) {
+        const QByteArray clientVersion = readLine(socket);
+        if (!LoopbackTcpServer::sendAll(socket, QByteArray("Welcome, this is line\r\n").repeated(lines)))
+            return;
+        const int server = LoopbackTcpServer::connectTo(port);
+        if (server < 0)
+            return;
+        if (LoopbackTcpServer::sendAll(server, clientVersion))
+            relay(socket, server);
+        ::close(server);
+    };
+}

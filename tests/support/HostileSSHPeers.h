@@ -1,0 +1,26 @@
+#pragma once
+
+#include "support/LoopbackTcpServer.h"
+
+#include <QByteArray>
+
+#include <atomic>
+
+// Handlers for a LoopbackTcpServer that stands where an SSH server should:
+// peers that do not speak SSH, and a real server behind lines of text.
+namespace HostileSSHPeers {
+
+// Sends `line` over and over until the client goes away, counting the bytes
+// it got out into `sent`.
+LoopbackTcpServer::Handler endless(QByteArray line, std::atomic<qint64> &sent);
+// Sends `bytes` (a version line and what follows it, say), then waits for
+// the client to close.
+LoopbackTcpServer::Handler saying(QByteArray bytes);
+// Sends `bytes` and closes at once.
+LoopbackTcpServer::Handler sayingAndClosing(QByteArray bytes);
+// Says nothing until the client's version line has come (as a protocol
+// multiplexer does), then sends `lines` lines of text and from there on
+// relays both ways to the SSH server on 127.0.0.1:port.
+LoopbackTcpServer::Handler linesBeforeServer(int lines, int port);
+
+} // namespace HostileSSHPeers
