@@ -66,18 +66,16 @@ Item {
         onCloseRequested: pane.closeRequested()
     }
 
-    // A tap anywhere on a shown pane focuses it. The screen below takes
-    // every press it gets (the terminal, its bar and its overlays), so the
-    // watcher sits above it; it only holds a passive grab, so the same tap
-    // still reaches the terminal.
-    Item {
+    // A tap anywhere on a shown pane focuses it. The handler belongs to the
+    // pane itself, beneath the screen: the controls above it take their
+    // presses first, and the pane still sees the tap (a passive grab), since
+    // a parent's handlers are offered every press its children took. Laid
+    // over the screen instead, its grab kept the presses from the controls
+    // in a real window.
+    TapHandler {
         objectName: "paneTapWatcher"
-        anchors.fill: parent
-
-        TapHandler {
-            gesturePolicy: TapHandler.DragThreshold
-            onTapped: if (pane.isVisiblePane) pane.focusRequested()
-        }
+        gesturePolicy: TapHandler.DragThreshold
+        onTapped: if (pane.isVisiblePane) pane.focusRequested()
     }
 
     Rectangle {
