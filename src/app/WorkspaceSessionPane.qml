@@ -38,6 +38,10 @@ Item {
         return container && container.hostView ? container.hostView.bottomInset : 0
     }
 
+    function focusTerminal() {
+        terminalScreen.screenModel.controller.focus()
+    }
+
     x: frame.x
     y: frame.y
     width: frame.width
@@ -51,31 +55,27 @@ Item {
         NumberAnimation { duration: 180; easing.type: Easing.InOutQuad }
     }
 
-    // The session's terminal screen, built once per session; its reports go
-    // out through the signals above.
-    TerminalScreen {
-        id: terminalScreen
-
-        objectName: "terminalScreen"
-        anchors.fill: parent
-        session: pane.session
-        hostStore: OttavelApp.hostStore
-        isWorkspaceActive: pane.isSelected
-        onStatusReported: newStatus => pane.statusReported(newStatus)
-        onTitleReported: newTitle => pane.titleReported(newTitle)
-        onCloseRequested: pane.closeRequested()
-    }
-
-    // A tap anywhere on a shown pane focuses it. The handler belongs to the
-    // pane itself, beneath the screen: the controls above it take their
-    // presses first, and the pane still sees the tap (a passive grab), since
-    // a parent's handlers are offered every press its children took. Laid
-    // over the screen instead, its grab kept the presses from the controls
-    // in a real window.
-    TapHandler {
+    // A tap anywhere on a shown pane focuses it; the watcher only looks on,
+    // so the same tap still reaches the control under it.
+    WorkspacePaneTapWatcher {
         objectName: "paneTapWatcher"
-        gesturePolicy: TapHandler.DragThreshold
+        anchors.fill: parent
         onTapped: if (pane.isVisiblePane) pane.focusRequested()
+
+        // The session's terminal screen, built once per session; its reports
+        // go out through the signals above.
+        TerminalScreen {
+            id: terminalScreen
+
+            objectName: "terminalScreen"
+            anchors.fill: parent
+            session: pane.session
+            hostStore: OttavelApp.hostStore
+            isWorkspaceActive: pane.isSelected
+            onStatusReported: newStatus => pane.statusReported(newStatus)
+            onTitleReported: newTitle => pane.titleReported(newTitle)
+            onCloseRequested: pane.closeRequested()
+        }
     }
 
     Rectangle {

@@ -187,6 +187,7 @@ Page {
                         onTriggered: screenModel.copyScrollback()
                     }
                     MenuItem {
+                        objectName: "exportScrollbackItem"
                         text: qsTr("Export Scrollback\u2026")
                         onTriggered: screenModel.exportScrollback()
                     }
@@ -429,6 +430,9 @@ Page {
         modal: true
         focus: true
         onWantedChanged: wanted ? open() : close()
+        // The keyboard goes back to the terminal, not to whatever had it
+        // before the alert.
+        onClosed: if (screen.isWorkspaceActive) screenModel.controller.focus()
         Component.onCompleted: if (wanted) open()
 
         background: Rectangle {

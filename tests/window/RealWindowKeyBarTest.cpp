@@ -51,17 +51,6 @@ protected:
         return exitCode == 0;
     }
 
-    static SSHTerminalView *terminalIn(QQuickItem *item)
-    {
-        if (auto *terminal = qobject_cast<SSHTerminalView *>(item))
-            return terminal;
-        for (QQuickItem *child : item->childItems()) {
-            if (SSHTerminalView *terminal = terminalIn(child))
-                return terminal;
-        }
-        return nullptr;
-    }
-
     static QString screenText(SSHTerminalView *terminal)
     {
         QString text;
@@ -87,7 +76,7 @@ TEST_F(RealWindowKeyBar, EscAndArrowsReachVim)
     auto *screenModel = ShownMainWindow::childOf(pane, u"terminalScreen"_s)->property("screenModel").value<QObject *>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screenModel->property("status") == u"connected"_s; }, connectTimeoutMs));
     SSHTerminalView *terminal = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (terminal = terminalIn(pane)) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (terminal = ShownMainWindow::terminalIn(pane)) != nullptr; }));
 
     terminal->send("vim -u NONE -N -c 'set showmode'\r");
     ASSERT_TRUE(QTest::qWaitFor([&] { return screenText(terminal).contains(u"~\n"_s); }, screenTimeoutMs)) << screenText(terminal).toStdString();
