@@ -74,6 +74,23 @@ protected:
         auto *hostView = childOf(pane, u"terminalContainer"_s)->property("hostView").value<QQuickItem *>();
         return hostView ? hostView->property("bottomInset").toDouble() : 0;
     }
+    QQuickItem *paneOf(const QString &sessionID) const
+    {
+        for (QQuickItem *pane : items(u"sessionPane"_s)) {
+            if (pane->property("sessionID") == sessionID)
+                return pane;
+        }
+        return nullptr;
+    }
+    QQuickItem *chipOf(const QString &sessionID) const
+    {
+        const QList<QQuickItem *> chips = items(u"sessionChip"_s);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->data(model->index(row), TerminalWorkspaceModel::SessionIDRole) == sessionID)
+                return chips.value(row);
+        }
+        return nullptr;
+    }
     QColor pixel(const QImage &image, QQuickItem *target, QPointF at) const
     {
         const QPointF scene = target->mapToScene(at);
@@ -309,6 +326,41 @@ TEST_F(WorkspaceView, SplitMenuSplitsTheFocusSessionWithTheChosenOne)
     EXPECT_FALSE(model->isSplitActive());
     EXPECT_EQ(model->selectedSessionID(), c);
     Q_UNUSED(b);
+}
+
+// After the split menu, a tab or its close button, the keyboard is with the
+// selected session's terminal: typing never goes to a button, and Return
+// never reopens the menu.
+TEST_F(WorkspaceView, KeyboardFollowsTheSelectedTerminal)
+{
+    const QString a = open(u"alpha"_s);
+    const QString b = open(u"beta"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(u"hostsTab"_s)->mapToScene({0, 0}).y() > 0; }));
+    const auto keyboardIsWith = [&](const QString &sessionID) {
+        return QTest::qWaitFor([&] {
+            auto *terminal = qobject_cast<SSHTerminalView *>(window->activeFocusItem());
+            return terminal && model->selectedSessionID() == sessionID
+                && ShownMainWindow::terminalIn(paneOf(sessionID)) == terminal;
+        });
+    };
+
+    click(item(u"splitMenu"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !items(u"splitCandidate"_s).isEmpty(); }));
+    click(items(u"splitCandidate"_s).first());
+    ASSERT_TRUE(model->isSplitActive());
+    EXPECT_TRUE(keyboardIsWith(b));
+    QTest::keyClick(window, Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_X);
+    EXPECT_TRUE(keyboardIsWith(b));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return item(u"splitSectionHeader"_s) != nullptr; }, 300)) << "Return reopened the menu";
+
+    click(childOf(chipOf(a), u"chipSelectButton"_s));
+    EXPECT_TRUE(keyboardIsWith(a));
+
+    const QString c = open(u"gamma"_s);
+    click(childOf(chipOf(c), u"chipCloseButton"_s));
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_TRUE(keyboardIsWith(model->selectedSessionID()));
 }
 
 TEST_F(WorkspaceView, HiddenPanesStayAliveAtFullSize)
