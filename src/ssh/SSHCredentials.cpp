@@ -39,7 +39,8 @@ SSHAuthenticationMethod SSHCredentials::authenticationMethod(const Host &host)
         host.requireBiometrics ? std::optional(u"Authenticate to connect to "_s + host.name) : std::nullopt;
     if (host.authMethod == AuthMethod::password) {
         const auto password = KeychainSecrets::read(KeychainSecrets::account(host.id, KeychainSecretKind::password), prompt);
-        if (!password)
+        // An empty item is no password: say so rather than offer it.
+        if (!password || password->isEmpty())
             throw SSHConnectionError(Kind::MissingCredential);
         return SSHAuthenticationMethod::password(host.username, *password);
     }
