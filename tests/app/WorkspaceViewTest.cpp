@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <future>
 #include <thread>
 
@@ -114,6 +115,20 @@ QString accessibleName(QQuickItem *target)
     return interface ? interface->text(QAccessible::Name) : QString();
 }
 
+// The WCAG contrast ratio of two opaque colours.
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
 const QColor draculaBackground(0x28, 0x2A, 0x36);
 
 TEST_F(WorkspaceView, GrabbedSplitShowsBothPanesAndTheFocusBadges)
@@ -156,6 +171,13 @@ TEST_F(WorkspaceView, GrabbedSplitShowsBothPanesAndTheFocusBadges)
     }
     EXPECT_EQ(childOf(left, u"focusStateText"_s)->property("text"), u"Focused"_s);
     EXPECT_EQ(childOf(right, u"focusStateText"_s)->property("text"), u"Tap to focus"_s);
+    // Both lines of both badges reach 4.5:1 on the badge's opaque surface.
+    for (QQuickItem *pane : {left, right}) {
+        const QColor surface = childOf(pane, u"badgeSurface"_s)->property("color").value<QColor>();
+        EXPECT_EQ(surface.alpha(), 255);
+        for (const QString &text : {u"paneLabelText"_s, u"focusStateText"_s})
+            EXPECT_GE(contrastRatio(childOf(pane, text)->property("color").value<QColor>(), surface), 4.5) << text.toStdString();
+    }
     EXPECT_EQ(accessibleName(childOf(right, u"splitPaneFocusBadge"_s)), u"Right pane, alpha, tap to focus"_s);
     EXPECT_TRUE(item(u"splitDivider"_s)->isVisible());
     EXPECT_EQ(model->selectedSessionID(), b);
