@@ -370,6 +370,36 @@ TEST(TerminalAccessoryBarView, ShowsTheKeysAndSendsOnTap)
     EXPECT_FALSE(bar.isCtrlArmed());
 }
 
+// In a narrow window the row scrolls under the wheel, fades show that keys
+// lie beyond either edge, and no key shows under the keyboard button.
+TEST(TerminalAccessoryBarView, ScrollsSidewaysAndShowsItsEdges)
+{
+    TerminalEmulator terminal;
+    TerminalAccessoryBar bar(&terminal, OttavThemePalette::systemDark(), TerminalAccessoryKey::defaultKeys(),
+                             TerminalRepeatScheduler::eventLoop());
+    QmlScreen screen(u"qrc:/Ottavel/terminal/TerminalAccessoryBarView.qml"_s, {{u"bar"_s, QVariant::fromValue(&bar)}});
+    screen.view.resize(320, 48);
+    ASSERT_TRUE(screen.isShown()) << screen.problems().toStdString();
+    QQuickItem *root = screen.view.rootObject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->width() == 320; }));
+    QQuickItem *leading = findItem(root, u"leadingEdgeFade"_s);
+    QQuickItem *trailing = findItem(root, u"trailingEdgeFade"_s);
+    QQuickItem *dismiss = findItem(root, u"dismissKeyboardButton"_s);
+    EXPECT_FALSE(leading->isVisible());
+    EXPECT_TRUE(trailing->isVisible());
+    // The row is clipped where the fade ends, before the keyboard button.
+    EXPECT_LE(trailing->mapToScene({trailing->width(), 0}).x(), dismiss->mapToScene({0, 0}).x());
+
+    const QPointF at(60, 24);
+    for (int turn = 0; turn < 40; ++turn) {
+        QWheelEvent wheel(at, screen.view.mapToGlobal(at.toPoint()), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(&screen.view, &wheel);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leading->isVisible() && !trailing->isVisible(); }))
+        << "the wheel did not scroll the row to its end";
+}
+
 TEST(CameraCaptureSheetView, SaysThereIsNoCameraAndCancels)
 {
     QmlScreen screen(u"qrc:/Ottavel/terminal/CameraCaptureSheetView.qml"_s, {});
