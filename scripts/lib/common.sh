@@ -12,8 +12,8 @@ OTTAVEL_PACKAGES=(
     qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qtquick-templates
     qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtmultimedia
     libgtest-dev libgmock-dev
-    openssh-server openssh-client tmux gnome-keyring dbus dbus-x11 xvfb
-    polkitd
+    openssh-server openssh-client tmux vim gnome-keyring dbus dbus-x11 xvfb xdotool
+    fonts-dejavu-core fonts-noto-color-emoji polkitd
 )
 
 ottavel_install_packages() {

@@ -34,26 +34,31 @@ T.AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 1
 
+            // Both lines in the text colour on an opaque surface: the
+            // secondary and accent colours fall short of 4.5:1 on it in
+            // some themes. The accent stays on the border.
             Text {
+                objectName: "paneLabelText"
                 text: badge.paneLabel
                 textFormat: Text.PlainText
-                color: OttavThemePaletteKey.secondaryText
+                color: OttavThemePaletteKey.text
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
             }
             Text {
                 objectName: "focusStateText"
                 text: badge.isFocused ? qsTr("Focused") : qsTr("Tap to focus")
-                color: badge.isFocused ? OttavThemePaletteKey.accent : OttavThemePaletteKey.text
+                color: OttavThemePaletteKey.text
                 font.pixelSize: 12
                 font.bold: true
             }
         }
     }
-    // A translucent capsule standing in for a frosted material.
+    // Opaque, so that terminal output never runs behind the text.
     background: Rectangle {
+        objectName: "badgeSurface"
         radius: height / 2
-        color: Qt.alpha(OttavThemePaletteKey.surface, 0.78)
+        color: OttavThemePaletteKey.surface
         border.width: 1
         border.color: badge.isFocused ? Qt.alpha(OttavThemePaletteKey.accent, 0.7)
                                       : Qt.alpha(OttavThemePaletteKey.secondaryText, 0.22)

@@ -36,6 +36,8 @@ Item {
 
         OttavPressButtonStyle {
             objectName: "chipSelectButton"
+            // Clicks leave the keyboard with the terminal; Tab still reaches it.
+            focusPolicy: Qt.TabFocus
             anchors.verticalCenter: parent.verticalCenter
             pressedScale: 0.96
             pressedOpacity: 0.82
@@ -83,6 +85,7 @@ Item {
 
         OttavPressButtonStyle {
             objectName: "chipCloseButton"
+            focusPolicy: Qt.TabFocus
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: 24
             implicitHeight: 24

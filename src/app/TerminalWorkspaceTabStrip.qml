@@ -23,6 +23,7 @@ Rectangle {
     signal closeSessionRequested(string sessionID)
     signal splitWithSessionRequested(string sessionID)
     signal exitSplitRequested()
+    signal splitMenuClosed()
 
     implicitHeight: tabs.implicitHeight
     color: Qt.alpha(OttavThemePaletteKey.surface, OttavThemePaletteKey.isDark ? 0.96 : 0.98)
@@ -60,6 +61,7 @@ Rectangle {
             }
             WorkspaceSplitMenu {
                 objectName: "splitMenu"
+                onMenuClosed: strip.splitMenuClosed()
                 anchors.verticalCenter: parent.verticalCenter
                 visible: strip.supportsSplitPanes && strip.sessionCount >= 2
                 candidates: strip.splitCandidates

@@ -24,6 +24,19 @@ Item {
         workspaceModel.selectHosts()
     }
 
+    // After a tab, the split menu or a pane changed the selection, the
+    // keyboard goes to the selected terminal, never to the button pressed.
+    // Later, so that the selection has moved and the menu has let go.
+    function focusSelectedTerminal() {
+        Qt.callLater(() => {
+            for (let i = 0; i < panes.count; ++i) {
+                const pane = panes.itemAt(i)
+                if (pane && pane.isSelected && pane.isVisiblePane)
+                    pane.focusTerminal()
+            }
+        })
+    }
+
     Rectangle {
         anchors.fill: parent
         color: OttavThemePaletteKey.background
@@ -62,10 +75,17 @@ Item {
         splitCandidates: workspaceModel.splitCandidates
         splitFocusTitle: workspaceModel.splitFocusTitle
         onSelectHostsRequested: view.selectHosts()
-        onSelectSessionRequested: sessionID => workspaceModel.selectSession(sessionID)
-        onCloseSessionRequested: sessionID => workspaceModel.closeSession(sessionID)
+        onSelectSessionRequested: sessionID => {
+            workspaceModel.selectSession(sessionID)
+            view.focusSelectedTerminal()
+        }
+        onCloseSessionRequested: sessionID => {
+            workspaceModel.closeSession(sessionID)
+            view.focusSelectedTerminal()
+        }
         onSplitWithSessionRequested: sessionID => workspaceModel.splitWithSession(sessionID)
         onExitSplitRequested: workspaceModel.exitSplit()
+        onSplitMenuClosed: view.focusSelectedTerminal()
     }
 
     Item {
@@ -117,6 +137,8 @@ Item {
         }
 
         Repeater {
+            id: panes
+
             model: workspaceModel
 
             WorkspaceSessionPane {

@@ -38,6 +38,10 @@ Item {
         return container && container.hostView ? container.hostView.bottomInset : 0
     }
 
+    function focusTerminal() {
+        terminalScreen.screenModel.controller.focus()
+    }
+
     x: frame.x
     y: frame.y
     width: frame.width
@@ -51,33 +55,27 @@ Item {
         NumberAnimation { duration: 180; easing.type: Easing.InOutQuad }
     }
 
-    // The session's terminal screen, built once per session; its reports go
-    // out through the signals above.
-    TerminalScreen {
-        id: terminalScreen
-
-        objectName: "terminalScreen"
-        anchors.fill: parent
-        session: pane.session
-        hostStore: OttavelApp.hostStore
-        snippetStore: OttavelApp.snippetStore
-        isWorkspaceActive: pane.isSelected
-        onStatusReported: newStatus => pane.statusReported(newStatus)
-        onTitleReported: newTitle => pane.titleReported(newTitle)
-        onCloseRequested: pane.closeRequested()
-    }
-
-    // A tap anywhere on a shown pane focuses it. The screen below takes
-    // every press it gets (the terminal, its bar and its overlays), so the
-    // watcher sits above it; it only holds a passive grab, so the same tap
-    // still reaches the terminal.
-    Item {
+    // A tap anywhere on a shown pane focuses it; the watcher only looks on,
+    // so the same tap still reaches the control under it.
+    WorkspacePaneTapWatcher {
         objectName: "paneTapWatcher"
         anchors.fill: parent
+        onTapped: if (pane.isVisiblePane) pane.focusRequested()
 
-        TapHandler {
-            gesturePolicy: TapHandler.DragThreshold
-            onTapped: if (pane.isVisiblePane) pane.focusRequested()
+        // The session's terminal screen, built once per session; its reports
+        // go out through the signals above.
+        TerminalScreen {
+            id: terminalScreen
+
+            objectName: "terminalScreen"
+            anchors.fill: parent
+            session: pane.session
+            hostStore: OttavelApp.hostStore
+            snippetStore: OttavelApp.snippetStore
+            isWorkspaceActive: pane.isSelected
+            onStatusReported: newStatus => pane.statusReported(newStatus)
+            onTitleReported: newTitle => pane.titleReported(newTitle)
+            onCloseRequested: pane.closeRequested()
         }
     }
 

@@ -18,6 +18,8 @@ T.AbstractButton {
 
     signal splitWithSessionRequested(string sessionID)
     signal exitSplitRequested()
+    // The menu went away, whether a row was chosen or not.
+    signal menuClosed()
 
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
@@ -28,6 +30,9 @@ T.AbstractButton {
     enabled: candidates.length > 0
     opacity: enabled ? 1 : 0.45
 
+    // Reached with Tab only: a click leaves the keyboard with the terminal,
+    // so Return never reopens the menu.
+    focusPolicy: Qt.TabFocus
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: isSplitActive ? qsTr("Split view enabled") : qsTr("Open split view")
 
@@ -77,6 +82,7 @@ T.AbstractButton {
         id: menu
 
         objectName: "splitMenuPopup"
+        onClosed: menuButton.menuClosed()
         y: menuButton.height + 4
         padding: 6
         width: Math.max(220, Math.min(360, entries.implicitWidth + leftPadding + rightPadding))

@@ -98,15 +98,17 @@ void removePassword(const EditedSecret &password, SecretWrites &writes)
         writes.remove(KeychainSecretKind::password);
 }
 
-// An empty password is written too: the connection then tries it.
+// An empty password field stores no password, so that the editor and the
+// connection both say that none is stored instead of trying an empty one.
 void writePassword(const EditedSecret &password, SecretWrites &writes)
 {
     if (password.isUntouchable())
         return;
-    if (password.isRemoved())
+    const QString value = password.value().value_or(QString());
+    if (value.isEmpty())
         writes.remove(KeychainSecretKind::password);
     else
-        writes.save(KeychainSecretKind::password, password.value().value_or(QString()));
+        writes.save(KeychainSecretKind::password, value);
 }
 
 void copyToClipboard(const QString &text)
@@ -328,7 +330,8 @@ QCoro::Task<> HostCredentialsForm::readPassword()
         KeychainSecrets::account(*m_hostID, KeychainSecretKind::password), m_prompt);
     if (!self)
         co_return;
-    if (result.isFound())
+    // An empty item (written by earlier versions) counts as none.
+    if (result.isFound() && !result.value.isEmpty())
         m_password.setStored(std::move(result.value));
     else if (isReadable(result))
         m_password.setNotStored();

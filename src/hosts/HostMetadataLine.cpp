@@ -48,9 +48,9 @@ QVariantMap HostMetadataLine::toVariantMap() const
 
 QString HostMetadataLine::relativeTimeText(const QDateTime &date, const QDateTime &now)
 {
+    // A stamp ahead of this clock (another device's, or a moment of skew)
+    // reads as now, never as a time to come.
     const qint64 seconds = date.secsTo(now);
-    if (seconds < 0)
-        return u"in the future"_s;
     if (seconds < 60)
         return u"just now"_s;
     struct Unit

@@ -39,7 +39,8 @@ Control {
             objectName: "bannerPanel"
             anchors.fill: parent
             radius: 14
-            color: Qt.alpha(OttavThemePaletteKey.surface, 0.92)
+            // Opaque: laid over terminal output, which must not show through.
+            color: OttavThemePaletteKey.surface
             border.width: 1
             border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.2)
         }

@@ -9,6 +9,7 @@
 #include "ssh/SSHClientError.h"
 #include "ssh/SSHConnectionControl.h"
 #include "ssh/SSHJumpClient.h"
+#include "ssh/SSHLog.h"
 #include "ssh/SSHSessionFailure.h"
 
 #include <QScopeGuard>
@@ -16,9 +17,8 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <clocale>
 #include <chrono>
-#include <cstdio>
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -39,15 +39,11 @@ constexpr auto silenceBeforeNudge = 1s;
 // Time for the shell to take in the tmux line before the size is sent again.
 constexpr auto attachSettleTime = 100ms;
 
-// The connection's progress, one line each on standard output. Only the
-// terminal connection writes these; no secret ever goes into them.
+// The connection's progress, one line each in the SSH log. No secret ever
+// goes into them.
 void logLine(const QString &text)
 {
-    static std::mutex mutex;
-    const QByteArray line = "Ottavel SSH: " + text.toUtf8() + '\n';
-    std::lock_guard lock(mutex);
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
+    qCInfo(lcSsh).noquote() << u"Ottavel SSH: "_s + text;
 }
 
 QString hostDescription(const Host &host)
@@ -60,6 +56,15 @@ void freeChannel(ssh_channel channel)
 {
     ssh_channel_close(channel);
     ssh_channel_free(channel);
+}
+
+// The app's own locale when it is a UTF-8 one, otherwise C.UTF-8, which
+// every current glibc has.
+QByteArray utf8Locale()
+{
+    const QByteArray own = std::setlocale(LC_CTYPE, nullptr);
+    const QByteArray lower = own.toLower();
+    return lower.contains("utf-8") || lower.contains("utf8") ? own : QByteArrayLiteral("C.UTF-8");
 }
 
 // A session channel with a PTY of `size` and a shell running on it.
@@ -75,8 +80,12 @@ ChannelPointer openShell(ssh_session session, QSize size)
     }
     // libssh 0.10 sends no terminal modes; sshd's fresh PTY has ECHO and
     // ICANON on, which is what the modes would ask for.
-    if (ssh_channel_request_pty_size(channel.get(), "xterm-256color", size.width(), size.height()) != SSH_OK
-        || ssh_channel_request_shell(channel.get()) != SSH_OK)
+    if (ssh_channel_request_pty_size(channel.get(), "xterm-256color", size.width(), size.height()) != SSH_OK)
+        SSHSessionFailure::raise(session);
+    // The terminal speaks UTF-8, so the shell should too. Servers accept
+    // only the variables their AcceptEnv names; a refusal changes nothing.
+    ssh_channel_request_env(channel.get(), "LANG", utf8Locale().constData());
+    if (ssh_channel_request_shell(channel.get()) != SSH_OK)
         SSHSessionFailure::raise(session);
     return channel;
 }
@@ -356,7 +365,7 @@ QString SSHConnectionWorker::connectionDescription(const Host &host, const std::
 
 QByteArray SSHConnectionWorker::tmuxAttachLine(const QString &sessionName)
 {
-    static const QString head = uR"(TMUX_CMD=$(command -v tmux 2>/dev/null || true); if [ -z "$TMUX_CMD" ]; then for p in /opt/homebrew/bin/tmux /usr/local/bin/tmux /usr/bin/tmux /bin/tmux; do if [ -x "$p" ]; then TMUX_CMD="$p"; break; fi; done; fi; if [ -n "$TMUX_CMD" ]; then exec "$TMUX_CMD" new-session -A -s )"_s;
+    static const QString head = uR"(TMUX_CMD=$(command -v tmux 2>/dev/null || true); if [ -z "$TMUX_CMD" ]; then for p in /opt/homebrew/bin/tmux /usr/local/bin/tmux /usr/bin/tmux /bin/tmux; do if [ -x "$p" ]; then TMUX_CMD="$p"; break; fi; done; fi; if [ -n "$TMUX_CMD" ]; then exec "$TMUX_CMD" -u new-session -A -s )"_s;
     static const QString tail = uR"(; else printf '\r\nOttavel: tmux is enabled for this host, but tmux was not found on the server. Continuing in the normal shell.\r\n'; fi)"_s;
     return (head + shellQuoted(sessionName) + tail + u'\n').toUtf8();
 }

@@ -48,7 +48,8 @@ SSHAuthenticationMethod SSHCredentials::authenticationMethod(const Host &host)
     if (host.authMethod == AuthMethod::password) {
         std::optional<QString> password
             = KeychainSecrets::read(KeychainSecrets::account(host.id, KeychainSecretKind::password), prompt);
-        if (!password)
+        // An empty item is no password: say so rather than offer it.
+        if (!password || password->isEmpty())
             throw SSHConnectionError(Kind::MissingCredential);
         SSHAuthenticationMethod method = SSHAuthenticationMethod::password(host.username, *password);
         SecretWipe::wipe(password);

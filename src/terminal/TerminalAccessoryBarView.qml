@@ -99,6 +99,16 @@ Rectangle {
         clip: true
         ScrollIndicator.horizontal: ScrollIndicator {}
 
+        // A mouse wheel or a touchpad scrolls the row sideways too.
+        WheelHandler {
+            target: null
+            onWheel: event => {
+                const delta = event.angleDelta.x !== 0 ? event.angleDelta.x : event.angleDelta.y
+                const limit = Math.max(0, keyRow.contentWidth - keyRow.width)
+                keyRow.contentX = Math.max(0, Math.min(limit, keyRow.contentX - delta / 2))
+            }
+        }
+
         Row {
             id: keys
             height: keyRow.height
@@ -130,6 +140,29 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // Fades at the row's edges say that more keys lie beyond them.
+    component EdgeFade: Rectangle {
+        property bool atStart
+        width: 18
+        anchors { top: keyRow.top; bottom: keyRow.bottom }
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: atStart ? root.color : Qt.alpha(root.color, 0) }
+            GradientStop { position: 1; color: atStart ? Qt.alpha(root.color, 0) : root.color }
+        }
+    }
+    EdgeFade {
+        objectName: "leadingEdgeFade"
+        atStart: true
+        anchors.left: keyRow.left
+        visible: !keyRow.atXBeginning
+    }
+    EdgeFade {
+        objectName: "trailingEdgeFade"
+        anchors.right: keyRow.right
+        visible: !keyRow.atXEnd
     }
 
     Row {

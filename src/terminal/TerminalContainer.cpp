@@ -38,6 +38,7 @@ void TerminalContainer::create(const Configuration &configuration)
     auto *terminal = new SSHTerminalView(configuration.host, configuration.jumpHost, configuration.sessionOverride,
                                          configuration.theme, configuration.fontSize, configuration.scrollbackLines,
                                          configuration.accessoryKeys, m_dependencies);
+    terminal->setObjectName(QStringLiteral("terminalView"));
     terminal->setCallbacks(configuration.callbacks);
     m_hostView = new TerminalHostView(terminal, qmlEngine(this), this);
     m_hostView->setSize(size());

@@ -1,5 +1,7 @@
 #include "terminal/TerminalGlyphAtlas.h"
 
+#include "terminal/TerminalBoxDrawing.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -95,15 +97,34 @@ void TerminalGlyphAtlas::draw(const QRect &slot, const Key &key)
     painter.fillRect(slot, Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setClipRect(slot);
+    const int baseline = slot.y() + m_metrics.ascent;
+    if (TerminalBoxDrawing::handles(key.text))
+        TerminalBoxDrawing::draw(painter, slot, key.text, QColor::fromRgb(key.color), m_metrics.lineWidth);
+    else
+        drawText(painter, slot, baseline, key);
+    if (key.style & Underline)
+        painter.fillRect(slot.x(), baseline + m_metrics.underlineOffset, slot.width(), m_metrics.lineWidth, QColor::fromRgb(key.color));
+    if (key.style & Strike)
+        painter.fillRect(slot.x(), baseline - m_metrics.strikeOffset, slot.width(), m_metrics.lineWidth, QColor::fromRgb(key.color));
+}
+
+// Characters the font lacks come from fallback fonts (emoji, symbols), whose
+// advances need not match the cell: one wider than its cells is scaled down
+// around its baseline to fit them.
+void TerminalGlyphAtlas::drawText(QPainter &painter, const QRect &slot, int baseline, const Key &key)
+{
     QFont font = m_font;
     font.setBold(key.style & Bold);
     font.setItalic(key.style & Italic);
     painter.setFont(font);
     painter.setPen(QColor::fromRgb(key.color));
-    const int baseline = slot.y() + m_metrics.ascent;
-    painter.drawText(QPoint(slot.x(), baseline), key.text);
-    if (key.style & Underline)
-        painter.fillRect(slot.x(), baseline + m_metrics.underlineOffset, slot.width(), m_metrics.lineWidth, QColor::fromRgb(key.color));
-    if (key.style & Strike)
-        painter.fillRect(slot.x(), baseline - m_metrics.strikeOffset, slot.width(), m_metrics.lineWidth, QColor::fromRgb(key.color));
+    const qreal advance = QFontMetricsF(font, &m_image).horizontalAdvance(key.text);
+    painter.save();
+    painter.translate(slot.x(), baseline);
+    if (advance > slot.width()) {
+        const qreal factor = slot.width() / advance;
+        painter.scale(factor, factor);
+    }
+    painter.drawText(QPointF(0, 0), key.text);
+    painter.restore();
 }

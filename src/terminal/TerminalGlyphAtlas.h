@@ -7,6 +7,8 @@
 #include <QRgb>
 #include <QString>
 
+class QPainter;
+
 // The glyph cache both renderers draw from: each distinct character, colour
 // and style is rasterised once, at device resolution, into a cell-sized slot
 // of one image. Frames then only copy slots (the raster renderer) or point
@@ -72,6 +74,7 @@ private:
     QRect allocate(int width);
     void startOver(int height);
     void draw(const QRect &slot, const Key &key);
+    void drawText(QPainter &painter, const QRect &slot, int baseline, const Key &key);
 
     QFont m_font;
     qreal m_logicalDpi = 96;

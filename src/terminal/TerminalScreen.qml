@@ -75,7 +75,8 @@ Page {
             Rectangle {
                 anchors.fill: parent
                 radius: 14
-                color: Qt.alpha(OttavThemePaletteKey.surface, 0.92)
+                // Opaque: no terminal text shows through.
+                color: OttavThemePaletteKey.surface
                 border.width: 1
                 border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.2)
             }
@@ -189,6 +190,7 @@ Page {
                         onTriggered: screenModel.copyScrollback()
                     }
                     MenuItem {
+                        objectName: "exportScrollbackItem"
                         text: qsTr("Export Scrollback\u2026")
                         onTriggered: screenModel.exportScrollback()
                     }
@@ -441,6 +443,13 @@ Page {
 
         property string title
         property string message
+        // Text within the message shown apart, monospaced and never broken
+        // across lines (a fingerprint).
+        property string monospacedPart
+        readonly property var messageParts: monospacedPart !== "" && message.indexOf(monospacedPart) >= 0
+                                            ? [message.slice(0, message.indexOf(monospacedPart)).trim(),
+                                               message.slice(message.indexOf(monospacedPart) + monospacedPart.length).trim()]
+                                            : [message, ""]
         // Whether the screen's state asks for this alert now. Alerts wait
         // while their session is not the selected one (its connection waits
         // for a host-key answer as long as it takes).
@@ -455,6 +464,9 @@ Page {
         modal: true
         focus: true
         onWantedChanged: wanted ? open() : close()
+        // The keyboard goes back to the terminal, not to whatever had it
+        // before the alert.
+        onClosed: if (screen.isWorkspaceActive) screenModel.controller.focus()
         Component.onCompleted: if (wanted) open()
 
         background: Rectangle {
@@ -478,7 +490,29 @@ Page {
             }
             Label {
                 width: parent.width
-                text: alert.message
+                text: alert.messageParts[0]
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: OttavThemePaletteKey.text
+            }
+            Label {
+                objectName: "alertMonospacedPart"
+                width: parent.width
+                visible: alert.monospacedPart !== "" && alert.message.indexOf(alert.monospacedPart) >= 0
+                text: alert.monospacedPart
+                textFormat: Text.PlainText
+                wrapMode: Text.NoWrap
+                // Shrinks to fit rather than breaking the line.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
+                font.family: "monospace"
+                font.pixelSize: 13
+                color: OttavThemePaletteKey.text
+            }
+            Label {
+                width: parent.width
+                visible: text !== ""
+                text: alert.messageParts[1]
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: OttavThemePaletteKey.text
@@ -518,6 +552,7 @@ Page {
         objectName: "hostKeyAlert"
         title: qsTr("Unknown Host Key")
         message: screenModel.hostKeyAlertMessage
+        monospacedPart: screenModel.hostKeyFingerprint
         wanted: screenModel.hasHostKeyPrompt && screen.visible && screen.isWorkspaceActive
         // Closed by Escape or a click outside while still asked for: the key
         // is not trusted.

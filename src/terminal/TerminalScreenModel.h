@@ -82,6 +82,9 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString closeAlertMessage READ closeAlertMessage NOTIFY changed)
     Q_PROPERTY(bool hasHostKeyPrompt READ hasHostKeyPrompt NOTIFY changed)
     Q_PROPERTY(QString hostKeyAlertMessage READ hostKeyAlertMessage NOTIFY changed)
+    /// The fingerprint within that message, which the alert sets apart in a
+    /// monospaced font on one line.
+    Q_PROPERTY(QString hostKeyFingerprint READ hostKeyFingerprint NOTIFY changed)
     Q_PROPERTY(bool hasAttachmentAlert READ hasAttachmentAlert NOTIFY changed)
     Q_PROPERTY(QString attachmentAlertTitle READ attachmentAlertTitle NOTIFY changed)
     Q_PROPERTY(QString attachmentAlertMessage READ attachmentAlertMessage NOTIFY changed)
@@ -242,6 +245,7 @@ public:
     QString closeAlertMessage() const;
     bool hasHostKeyPrompt() const { return m_pendingHostKeyPrompt.has_value(); }
     QString hostKeyAlertMessage() const;
+    QString hostKeyFingerprint() const { return m_pendingHostKeyPrompt ? m_pendingHostKeyPrompt->fingerprint : QString(); }
     bool hasAttachmentAlert() const { return m_attachmentAlert.has_value(); }
     QString attachmentAlertTitle() const { return m_attachmentAlert ? m_attachmentAlert->title : QString(); }
     QString attachmentAlertMessage() const { return m_attachmentAlert ? m_attachmentAlert->message : QString(); }

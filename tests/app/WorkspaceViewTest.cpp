@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <future>
 #include <thread>
 
@@ -74,6 +75,23 @@ protected:
         auto *hostView = childOf(pane, u"terminalContainer"_s)->property("hostView").value<QQuickItem *>();
         return hostView ? hostView->property("bottomInset").toDouble() : 0;
     }
+    QQuickItem *paneOf(const QString &sessionID) const
+    {
+        for (QQuickItem *pane : items(u"sessionPane"_s)) {
+            if (pane->property("sessionID") == sessionID)
+                return pane;
+        }
+        return nullptr;
+    }
+    QQuickItem *chipOf(const QString &sessionID) const
+    {
+        const QList<QQuickItem *> chips = items(u"sessionChip"_s);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->data(model->index(row), TerminalWorkspaceModel::SessionIDRole) == sessionID)
+                return chips.value(row);
+        }
+        return nullptr;
+    }
     QColor pixel(const QImage &image, QQuickItem *target, QPointF at) const
     {
         const QPointF scene = target->mapToScene(at);
@@ -95,6 +113,20 @@ QString accessibleName(QQuickItem *target)
 {
     QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(target);
     return interface ? interface->text(QAccessible::Name) : QString();
+}
+
+// The WCAG contrast ratio of two opaque colours.
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
 }
 
 const QColor draculaBackground(0x28, 0x2A, 0x36);
@@ -139,6 +171,13 @@ TEST_F(WorkspaceView, GrabbedSplitShowsBothPanesAndTheFocusBadges)
     }
     EXPECT_EQ(childOf(left, u"focusStateText"_s)->property("text"), u"Focused"_s);
     EXPECT_EQ(childOf(right, u"focusStateText"_s)->property("text"), u"Tap to focus"_s);
+    // Both lines of both badges reach 4.5:1 on the badge's opaque surface.
+    for (QQuickItem *pane : {left, right}) {
+        const QColor surface = childOf(pane, u"badgeSurface"_s)->property("color").value<QColor>();
+        EXPECT_EQ(surface.alpha(), 255);
+        for (const QString &text : {u"paneLabelText"_s, u"focusStateText"_s})
+            EXPECT_GE(contrastRatio(childOf(pane, text)->property("color").value<QColor>(), surface), 4.5) << text.toStdString();
+    }
     EXPECT_EQ(accessibleName(childOf(right, u"splitPaneFocusBadge"_s)), u"Right pane, alpha, tap to focus"_s);
     EXPECT_TRUE(item(u"splitDivider"_s)->isVisible());
     EXPECT_EQ(model->selectedSessionID(), b);
@@ -309,6 +348,41 @@ TEST_F(WorkspaceView, SplitMenuSplitsTheFocusSessionWithTheChosenOne)
     EXPECT_FALSE(model->isSplitActive());
     EXPECT_EQ(model->selectedSessionID(), c);
     Q_UNUSED(b);
+}
+
+// After the split menu, a tab or its close button, the keyboard is with the
+// selected session's terminal: typing never goes to a button, and Return
+// never reopens the menu.
+TEST_F(WorkspaceView, KeyboardFollowsTheSelectedTerminal)
+{
+    const QString a = open(u"alpha"_s);
+    const QString b = open(u"beta"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(u"hostsTab"_s)->mapToScene({0, 0}).y() > 0; }));
+    const auto keyboardIsWith = [&](const QString &sessionID) {
+        return QTest::qWaitFor([&] {
+            auto *terminal = qobject_cast<SSHTerminalView *>(window->activeFocusItem());
+            return terminal && model->selectedSessionID() == sessionID
+                && ShownMainWindow::terminalIn(paneOf(sessionID)) == terminal;
+        });
+    };
+
+    click(item(u"splitMenu"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !items(u"splitCandidate"_s).isEmpty(); }));
+    click(items(u"splitCandidate"_s).first());
+    ASSERT_TRUE(model->isSplitActive());
+    EXPECT_TRUE(keyboardIsWith(b));
+    QTest::keyClick(window, Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_X);
+    EXPECT_TRUE(keyboardIsWith(b));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return item(u"splitSectionHeader"_s) != nullptr; }, 300)) << "Return reopened the menu";
+
+    click(childOf(chipOf(a), u"chipSelectButton"_s));
+    EXPECT_TRUE(keyboardIsWith(a));
+
+    const QString c = open(u"gamma"_s);
+    click(childOf(chipOf(c), u"chipCloseButton"_s));
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_TRUE(keyboardIsWith(model->selectedSessionID()));
 }
 
 TEST_F(WorkspaceView, HiddenPanesStayAliveAtFullSize)

@@ -263,8 +263,14 @@ TEST_F(HostEditorModelTest, KeychainWritesAndDeletionsOnSave)
              c.password()->setNewValue(u"pw"_s);
          },
          u"pw"_s, deleted, deleted},
-        {"key host switched back to an empty password", AuthMethod::privateKey,
-         [](HostCredentialsForm &c) { c.setAuthMethod(u"password"_s); }, u""_s, deleted, deleted},
+        {"key host switched back to an empty password, which is not stored", AuthMethod::privateKey,
+         [](HostCredentialsForm &c) { c.setAuthMethod(u"password"_s); }, deleted, deleted, deleted},
+        {"password cleared", AuthMethod::password,
+         [](HostCredentialsForm &c) {
+             c.password()->replace();
+             c.password()->setNewValue({});
+         },
+         deleted, deleted, deleted},
         {"key removed", AuthMethod::privateKey, [](HostCredentialsForm &c) { c.privateKey()->remove(); }, deleted,
          deleted, deleted},
         {"key replaced without passphrase", AuthMethod::privateKey,

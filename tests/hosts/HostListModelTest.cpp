@@ -269,7 +269,7 @@ TEST(HostMetadataLine, RelativeTimes)
         qint64 secondsAgo;
         QString text;
     } rows[] = {
-        {-5, u"in the future"_s}, {0, u"just now"_s},         {59, u"just now"_s},
+        {-5, u"just now"_s}, {0, u"just now"_s},         {59, u"just now"_s},
         {60, u"1 min. ago"_s},   {3599, u"59 min. ago"_s},    {7200, u"2 hr. ago"_s},
         {86400, u"1 day ago"_s}, {3 * 86400, u"3 days ago"_s}, {14 * 86400, u"2 wk. ago"_s},
         {400 * 86400, u"1 yr. ago"_s},

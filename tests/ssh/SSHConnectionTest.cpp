@@ -1,5 +1,6 @@
 #include "model/LastTmuxSession.h"
 #include "ssh/SSHConnection.h"
+#include "support/CapturedLog.h"
 #include "support/HostFixtures.h"
 #include "support/HostKeyQuestions.h"
 #include "support/ScopedSecretStore.h"
@@ -204,11 +205,13 @@ TEST_F(SSHConnectionTest, DisconnectWhileAskingAboutTheHostKeyEndsTheAttempt)
     neverAnswered.finish();
 }
 
-TEST_F(SSHConnectionTest, LogsItsProgressOnStandardOutput)
+// In the SSH log, which stays off standard output.
+TEST_F(SSHConnectionTest, LogsItsProgressInTheSshLog)
 {
     const Host host = rootKeyHost(7, u"Logged"_s, sshd());
     const QString description = u"Logged (root@127.0.0.1:%1)"_s.arg(sshd().port());
     TerminalRecorder recorder;
+    CapturedLog captured("ottavel.ssh");
     testing::internal::CaptureStdout();
     {
         auto connection = connected(host, recorder);
@@ -216,7 +219,8 @@ TEST_F(SSHConnectionTest, LogsItsProgressOnStandardOutput)
         connection->send(command("exit"));
         EXPECT_TRUE(recorder.waitForClose());
     }
-    const QString log = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const QString log = captured.text();
     const QStringList expected{
         u"Ottavel SSH: connecting to "_s + description,
         u"Ottavel SSH: transport authenticated for "_s + description + u"; opening PTY 80x24"_s,
@@ -295,10 +299,10 @@ TEST_F(SSHConnectionTest, PtyThatNeverOpensFailsTheConnect)
     ASSERT_TRUE(noTty.start()) << noTty.errorString().toStdString();
     TerminalRecorder recorder;
     const Host host = rootKeyHost(13, u"No TTY"_s, noTty);
-    testing::internal::CaptureStdout();
+    CapturedLog captured("ottavel.ssh");
     auto connection = makeConnection(host, recorder);
     const auto error = TerminalRecorder::errorOf(connection->connect(80, 24));
-    const QString log = QString::fromStdString(testing::internal::GetCapturedStdout());
+    const QString log = captured.text();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), Kind::Underlying);
     EXPECT_TRUE(log.contains(u"Ottavel SSH: PTY writer never became ready for No TTY (root@"_s)) << log.toStdString();
@@ -311,14 +315,40 @@ TEST_F(SSHConnectionTest, SilentShellGetsOneEmptyReturnAfterASecond)
     SshdFixture silent({u"ForceCommand /bin/sh -c 'read line; echo got-return-$((3*3))'"_s});
     ASSERT_TRUE(silent.start()) << silent.errorString().toStdString();
     TerminalRecorder recorder;
-    testing::internal::CaptureStdout();
+    CapturedLog captured("ottavel.ssh");
     auto connection = makeConnection(rootKeyHost(14, u"Silent"_s, silent), recorder);
     ASSERT_EQ(TerminalRecorder::errorOf(connection->connect(80, 24)), std::nullopt);
     EXPECT_TRUE(recorder.waitForOutput("got-return-9"));
     EXPECT_TRUE(recorder.waitForClose());
-    const QString log = QString::fromStdString(testing::internal::GetCapturedStdout());
+    const QString log = captured.text();
     EXPECT_EQ(log.count(u"; sending an empty Return"_s), 1) << log.toStdString() << recorder.output().toStdString();
     EXPECT_TRUE(log.contains(u"Ottavel SSH: no output after PTY open for Silent (root@"_s));
+}
+
+// A server that accepts LANG gets a UTF-8 one; tmux draws UTF-8 even where
+// the account sets no locale at all (the suite's sshd accepts no LANG).
+TEST_F(SSHConnectionTest, TheShellAndTmuxSpeakUtf8)
+{
+    SshdFixture acceptsLang({u"AcceptEnv LANG"_s});
+    ASSERT_TRUE(acceptsLang.start()) << acceptsLang.errorString().toStdString();
+    TerminalRecorder shell;
+    auto connection = connected(rootKeyHost(20, u"Locale"_s, acceptsLang), shell);
+    connection->send(command("locale | grep LC_CTYPE | sed 's/^/ctype-/'"));
+    EXPECT_TRUE(shell.waitForOutput("ctype-LC_CTYPE=\"")) << shell.output().toStdString();
+    const QByteArray ctype = shell.output().mid(shell.output().indexOf("ctype-LC_CTYPE=")).split('\r').first().toLower();
+    EXPECT_TRUE(ctype.contains("utf-8") || ctype.contains("utf8")) << ctype.toStdString();
+
+    Host host = rootKeyHost(21, u"Tmux UTF-8"_s, sshd());
+    host.attachTmux = true;
+    host.tmuxSessionName = u"utf8"_s;
+    TerminalRecorder tmux;
+    auto attached = makeConnection(host, tmux);
+    ASSERT_EQ(TerminalRecorder::errorOf(attached->connect(80, 24)), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sshd().tmux({u"list-clients"_s}).value_or(QString()).contains(u"utf8"_s); },
+                                TerminalRecorder::timeoutMs));
+    attached->send(command("env -u LANG -u LC_ALL -u LC_CTYPE printf 'accent-\\303\\251-end\\n'"));
+    EXPECT_TRUE(tmux.waitForOutput("accent-\xc3\xa9-end")) << tmux.output().toStdString();
+    sshd().tmux({u"kill-session"_s, u"-t"_s, u"utf8"_s});
 }
 
 TEST_F(SSHConnectionTest, AttachesTmuxToTheSanitisedSessionAndRemembersIt)

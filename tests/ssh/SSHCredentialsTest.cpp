@@ -51,9 +51,13 @@ TEST_F(SSHCredentialsTest, ReadsThePasswordOrTheKeyOfTheHost)
 {
     Host passwordHost = testHost(1, u"Password host"_s);
     EXPECT_EQ(failureOf(passwordHost), SSHConnectionError(Kind::MissingCredential));
+    // An empty item is no password: the person is told none is stored
+    // rather than that the server rejected an empty one.
     store(QString(), passwordHost.id, KeychainSecretKind::password);
+    EXPECT_EQ(failureOf(passwordHost), SSHConnectionError(Kind::MissingCredential));
+    store(u"pw"_s, passwordHost.id, KeychainSecretKind::password);
     const auto method = SSHCredentials::authenticationMethod(passwordHost);
-    EXPECT_FALSE(method.usesPrivateKey()) << "an empty stored password is still a password";
+    EXPECT_FALSE(method.usesPrivateKey());
     EXPECT_EQ(method.username(), u"root"_s);
 
     SshKeygen keygen;

@@ -1,6 +1,7 @@
 #include "support/ShownMainWindow.h"
 
 #include "app/TerminalWorkspaceModel.h"
+#include "terminal/SSHTerminalView.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -71,4 +72,29 @@ void ShownMainWindow::click(QQuickItem *target, QPointF at)
     EXPECT_TRUE(renderFrame());
     const QPointF local = at.isNull() ? QPointF(target->width() / 2, target->height() / 2) : at;
     QTest::mouseClick(m_window, Qt::LeftButton, {}, target->mapToScene(local).toPoint());
+}
+
+void ShownMainWindow::tap(QQuickItem *target)
+{
+    EXPECT_TRUE(renderFrame());
+    const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    QTest::touchEvent(m_window, touchScreen()).press(0, at, m_window);
+    QTest::touchEvent(m_window, touchScreen()).release(0, at, m_window);
+}
+
+QPointingDevice *ShownMainWindow::touchScreen()
+{
+    static QPointingDevice *device = QTest::createTouchDevice();
+    return device;
+}
+
+SSHTerminalView *ShownMainWindow::terminalIn(QQuickItem *root)
+{
+    if (auto *terminal = qobject_cast<SSHTerminalView *>(root))
+        return terminal;
+    for (QQuickItem *child : root->childItems()) {
+        if (SSHTerminalView *terminal = terminalIn(child))
+            return terminal;
+    }
+    return nullptr;
 }

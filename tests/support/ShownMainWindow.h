@@ -6,8 +6,10 @@
 #include <QSize>
 #include <QString>
 
+class QPointingDevice;
 class QQuickItem;
 class QQuickWindow;
+class SSHTerminalView;
 class TerminalWorkspaceModel;
 
 // The app's root screen (Main.qml) in a window on the offscreen platform,
@@ -36,6 +38,12 @@ public:
     bool renderFrame();
     // A click at `at` in the target's coordinates, by default its centre.
     void click(QQuickItem *target, QPointF at = {});
+    // A finger's tap at the target's centre, on a touch screen of the test's.
+    void tap(QQuickItem *target);
+    static QPointingDevice *touchScreen();
+
+    // The first terminal at or below `root`.
+    static SSHTerminalView *terminalIn(QQuickItem *root);
 
 private:
     QQmlApplicationEngine m_engine;

@@ -176,6 +176,65 @@ TEST_P(TerminalEmulatorViewRenderers, ScrolledBackViewKeepsShowingTheSameRows)
 INSTANTIATE_TEST_SUITE_P(BothRenderers, TerminalEmulatorViewRenderers, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Gpu" : "Image"; });
 
+// Box-drawing lines reach their cells' edges, so that a column of "│" has
+// no gaps and "┌─┐" joins, at any font size; and a character the terminal
+// font lacks comes from a fallback font.
+TEST_P(TerminalEmulatorViewRenderers, BoxDrawingJoinsAndMissingGlyphsFallBack)
+{
+    ShownTerminal shown(GetParam());
+    ASSERT_TRUE(shown.exposed);
+    if (GetParam() && !shown.view->isGpuRendererActive())
+        GTEST_SKIP() << "this scene graph has no graphics API";
+    TerminalEmulator &terminal = *shown.view->emulator();
+    const QRgb background = rgb(palette().terminalBackground);
+    for (const double fontSize : {9.0, 17.0}) {
+        SCOPED_TRACE(fontSize);
+        shown.view->setFontSize(fontSize);
+        terminal.feed("\x1b[2J\x1b[H\xe2\x94\x82\r\n\xe2\x94\x82\r\n\xe2\x94\x82\r\n"
+                      "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90\r\n\x1b[?25l");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.grab().size() == shown.window.size() * shown.window.devicePixelRatio(); }));
+        const QImage image = shown.grab();
+        const QSizeF cell = shown.view->cellSize() * image.devicePixelRatio();
+        const auto drawn = [&](int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) != background; };
+
+        // Where the vertical line runs through the first cell.
+        int lineX = -1;
+        for (int x = 0; x < int(cell.width()) && lineX < 0; ++x) {
+            if (drawn(x, int(cell.height() / 2)))
+                lineX = x;
+        }
+        ASSERT_GE(lineX, 0) << "no vertical line drawn";
+        for (int y = 0; y < int(3 * cell.height()); ++y)
+            EXPECT_TRUE(drawn(lineX, y)) << "gap in the column of lines at pixel row " << y;
+
+        // The corner row: one unbroken line from the first corner to the last.
+        const int cornerTop = int(3 * cell.height());
+        int lineY = -1;
+        for (int y = cornerTop; y < cornerTop + int(cell.height()) && lineY < 0; ++y) {
+            if (drawn(int(1.5 * cell.width()), y))
+                lineY = y;
+        }
+        ASSERT_GE(lineY, 0) << "no horizontal line drawn";
+        for (int x = lineX; x < int(2 * cell.width()) + lineX; ++x)
+            EXPECT_TRUE(drawn(x, lineY)) << "the corners and the line do not join at pixel column " << x;
+        EXPECT_TRUE(drawn(lineX, int(4 * cell.height()) - 1)) << "the corner does not reach down to its cell's edge";
+    }
+
+    // An emoji, which the terminal font lacks, is drawn by a fallback font:
+    // its cell is neither blank nor the box an unassigned character gets.
+    const auto firstCell = [&](const QByteArray &text) {
+        terminal.feed("\x1b[2J\x1b[H" + text);
+        const QImage image = shown.grab();
+        const QSizeF cell = shown.view->cellSize() * image.devicePixelRatio();
+        return image.copy(0, 0, int(cell.width()), int(cell.height()));
+    };
+    const QImage emoji = firstCell("\xf0\x9f\x98\x80");
+    const QImage missing = firstCell("\xcd\xb8");
+    const QImage blank = firstCell(" ");
+    EXPECT_NE(emoji, missing);
+    EXPECT_NE(emoji, blank);
+}
+
 TEST(TerminalEmulatorView, GridFollowsTheSizeAndTheFont)
 {
     ShownTerminal shown(false);
@@ -309,6 +368,36 @@ TEST(TerminalAccessoryBarView, ShowsTheKeysAndSendsOnTap)
     ASSERT_EQ(sent.count(), 1);
     EXPECT_EQ(sent.at(0).at(0).toByteArray(), QByteArray("\x1b"));
     EXPECT_FALSE(bar.isCtrlArmed());
+}
+
+// In a narrow window the row scrolls under the wheel, fades show that keys
+// lie beyond either edge, and no key shows under the keyboard button.
+TEST(TerminalAccessoryBarView, ScrollsSidewaysAndShowsItsEdges)
+{
+    TerminalEmulator terminal;
+    TerminalAccessoryBar bar(&terminal, OttavThemePalette::systemDark(), TerminalAccessoryKey::defaultKeys(),
+                             TerminalRepeatScheduler::eventLoop());
+    QmlScreen screen(u"qrc:/Ottavel/terminal/TerminalAccessoryBarView.qml"_s, {{u"bar"_s, QVariant::fromValue(&bar)}});
+    screen.view.resize(320, 48);
+    ASSERT_TRUE(screen.isShown()) << screen.problems().toStdString();
+    QQuickItem *root = screen.view.rootObject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->width() == 320; }));
+    QQuickItem *leading = findItem(root, u"leadingEdgeFade"_s);
+    QQuickItem *trailing = findItem(root, u"trailingEdgeFade"_s);
+    QQuickItem *dismiss = findItem(root, u"dismissKeyboardButton"_s);
+    EXPECT_FALSE(leading->isVisible());
+    EXPECT_TRUE(trailing->isVisible());
+    // The row is clipped where the fade ends, before the keyboard button.
+    EXPECT_LE(trailing->mapToScene({trailing->width(), 0}).x(), dismiss->mapToScene({0, 0}).x());
+
+    const QPointF at(60, 24);
+    for (int turn = 0; turn < 40; ++turn) {
+        QWheelEvent wheel(at, screen.view.mapToGlobal(at.toPoint()), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(&screen.view, &wheel);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leading->isVisible() && !trailing->isVisible(); }))
+        << "the wheel did not scroll the row to its end";
 }
 
 TEST(CameraCaptureSheetView, SaysThereIsNoCameraAndCancels)

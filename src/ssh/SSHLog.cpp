@@ -1,0 +1,3 @@
+#include "ssh/SSHLog.h"
+
+Q_LOGGING_CATEGORY(lcSsh, "ottavel.ssh", QtWarningMsg)
