@@ -284,9 +284,9 @@ TEST_F(SSHConnectionTest, LogLinesEscapeLineBreaksAndControlCharacters)
     Host host = testHost(16, u"Evil\nOttavel SSH: forged\x1b[2J"_s, u"127.0.0.1"_s, u"root"_s, sshd().port());
     host.authMethod = AuthMethod::privateKey;
     TerminalRecorder recorder;
-    testing::internal::CaptureStdout();
+    CapturedLog captured("ottavel.ssh");
     TerminalRecorder::errorOf(makeConnection(host, recorder)->connect(80, 24));
-    const QString log = QString::fromStdString(testing::internal::GetCapturedStdout());
+    const QString log = captured.text();
     EXPECT_TRUE(log.contains(u"Ottavel SSH: connecting to Evil\\nOttavel SSH: forged\\x1B[2J (root@"_s))
         << log.toStdString();
     for (const QString &line : log.split(u'\n', Qt::SkipEmptyParts))
