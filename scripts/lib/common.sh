@@ -31,7 +31,8 @@ ottavel_install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# Extra CMake options (for example -DOTTAVEL_SANITIZE=ON) come as arguments.
 ottavel_build() {
-    cmake -S "$OTTAVEL_ROOT" -B "$OTTAVEL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S "$OTTAVEL_ROOT" -B "$OTTAVEL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$OTTAVEL_BUILD" --parallel "$(nproc)"
 }

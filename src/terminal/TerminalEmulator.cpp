@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
+#include <QUrlQuery>
 
 #include <vterm.h>
 
@@ -173,6 +174,20 @@ std::vector<int> graphemeCells(const TerminalLine &line, int columns)
     return starts;
 }
 
+// A mail link keeps only its subject and body: other fields could attach
+// local files or add recipients the person does not see.
+QUrl withMailFieldsOnly(QUrl url)
+{
+    const QUrlQuery query(url);
+    QUrlQuery kept;
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyEncoded)) {
+        if (key.compare(u"subject", Qt::CaseInsensitive) == 0 || key.compare(u"body", Qt::CaseInsensitive) == 0)
+            kept.addQueryItem(key, value);
+    }
+    url.setQuery(kept.isEmpty() ? QString() : kept.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
 QUrl openableUrl(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
@@ -180,8 +195,10 @@ QUrl openableUrl(const QString &text)
         return {};
     const QString scheme = url.scheme().toLower();
     if (scheme == u"mailto" && !url.path().isEmpty())
-        return url;
-    if ((scheme == u"http" || scheme == u"https") && !url.host().isEmpty())
+        return withMailFieldsOnly(url);
+    // "https://intranet.example@evil.example" goes to evil.example: an
+    // address with user information is not offered at all.
+    if ((scheme == u"http" || scheme == u"https") && !url.host().isEmpty() && url.userInfo().isEmpty())
         return url;
     return {};
 }

@@ -17,6 +17,8 @@
 #include <QVariant>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <chrono>
+
 #include <memory>
 #include <optional>
 
@@ -77,6 +79,8 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString closeAlertMessage READ closeAlertMessage NOTIFY changed)
     Q_PROPERTY(bool hasHostKeyPrompt READ hasHostKeyPrompt NOTIFY changed)
     Q_PROPERTY(QString hostKeyAlertMessage READ hostKeyAlertMessage NOTIFY changed)
+    // A short notice that the host set the clipboard; empty when none shows.
+    Q_PROPERTY(QString clipboardNotice READ clipboardNotice NOTIFY changed)
     Q_PROPERTY(bool hasAttachmentAlert READ hasAttachmentAlert NOTIFY changed)
     Q_PROPERTY(QString attachmentAlertTitle READ attachmentAlertTitle NOTIFY changed)
     Q_PROPERTY(QString attachmentAlertMessage READ attachmentAlertMessage NOTIFY changed)
@@ -234,6 +238,9 @@ public:
     QString closeAlertMessage() const;
     bool hasHostKeyPrompt() const { return m_pendingHostKeyPrompt.has_value(); }
     QString hostKeyAlertMessage() const;
+    QString clipboardNotice() const { return m_clipboardNotice; }
+    // How long the notice shows.
+    static constexpr std::chrono::seconds clipboardNoticeDuration{4};
     bool hasAttachmentAlert() const { return m_attachmentAlert.has_value(); }
     QString attachmentAlertTitle() const { return m_attachmentAlert ? m_attachmentAlert->title : QString(); }
     QString attachmentAlertMessage() const { return m_attachmentAlert ? m_attachmentAlert->message : QString(); }
@@ -271,6 +278,7 @@ private:
     void refreshSearch(const QString &query);
     void updateSearchStatus(bool found, const QString &query);
     void showAttachmentAlert(const QString &title, const QString &message);
+    void showClipboardNotice();
 
     TerminalRepeatScheduler &m_scheduler;
     QPointer<TerminalController> m_controller;
@@ -292,6 +300,8 @@ private:
     ReconnectState m_reconnect;
     // The wait before the next automatic attempt; at most one.
     std::unique_ptr<QObject> m_reconnectTimer;
+    QString m_clipboardNotice;
+    std::unique_ptr<QObject> m_clipboardNoticeTimer;
 
     std::optional<SSHHostKeyPromptRequest> m_pendingHostKeyPrompt;
     SSHTerminalView::HostKeyReply m_trustCompletion;
