@@ -431,7 +431,9 @@ Page {
             readonly property var view: terminalContainer.hostView ? terminalContainer.hostView.terminalView : null
             anchors.left: parent.left
             anchors.bottom: parent.bottom
-            anchors.margins: 6
+            anchors.leftMargin: 6
+            // Above the key bar.
+            anchors.bottomMargin: 6 + (terminalContainer.hostView ? terminalContainer.hostView.bottomInset : 0)
             width: Math.min(implicitWidth, parent.width - 12)
             visible: text !== ""
             text: view ? view.hoveredLink : ""

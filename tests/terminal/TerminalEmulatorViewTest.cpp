@@ -326,3 +326,15 @@ TEST(CameraCaptureSheetView, SaysThereIsNoCameraAndCancels)
     screen.click(findItem(screen.view.rootObject(), u"cancelButton"_s));
     EXPECT_EQ(cancelled.count(), 1);
 }
+
+TEST(TerminalEmulatorView, HoveringALinkShowsItsWholeTarget)
+{
+    ShownTerminal shown(false);
+    ASSERT_TRUE(shown.exposed);
+    shown.view->emulator()->feed("see https://example.com/a?x=1 here");
+    const QSizeF cell = shown.view->cellSize();
+    QTest::mouseMove(&shown.window, QPointF(10.5 * cell.width(), 0.5 * cell.height()).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.view->hoveredLink() == u"https://example.com/a?x=1"_s; }));
+    QTest::mouseMove(&shown.window, QPointF(1.5 * cell.width(), 0.5 * cell.height()).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.view->hoveredLink().isEmpty(); }));
+}
