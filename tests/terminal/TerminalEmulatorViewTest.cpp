@@ -333,10 +333,14 @@ TEST(TerminalEmulatorView, HoveringALinkShowsItsWholeTarget)
     ASSERT_TRUE(shown.exposed);
     shown.view->emulator()->feed("see https://example.com/a?x=1 here");
     const QSizeF cell = shown.view->cellSize();
-    // The pointer enters away from the link first.
-    QTest::mouseMove(&shown.window, QPointF(1.5 * cell.width(), 2.5 * cell.height()).toPoint());
-    QTest::mouseMove(&shown.window, QPointF(10.5 * cell.width(), 0.5 * cell.height()).toPoint());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.view->hoveredLink() == u"https://example.com/a?x=1"_s; }));
-    QTest::mouseMove(&shown.window, QPointF(1.5 * cell.width(), 0.5 * cell.height()).toPoint());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.view->hoveredLink().isEmpty(); }));
+    // Hover events straight to the item: the pointer buttons QTest keeps
+    // from earlier tests would turn window moves into drags.
+    const auto hoverAt = [&](int column) {
+        const QPointF position((column + 0.5) * cell.width(), 0.5 * cell.height());
+        QHoverEvent event(QEvent::HoverMove, position, shown.window.mapToGlobal(position), position);
+        QCoreApplication::sendEvent(shown.view, &event);
+        return shown.view->hoveredLink();
+    };
+    EXPECT_EQ(hoverAt(10), u"https://example.com/a?x=1"_s);
+    EXPECT_EQ(hoverAt(1), QString());
 }
