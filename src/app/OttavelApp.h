@@ -5,7 +5,9 @@
 #include "model/SSHKeyStore.h"
 #include "platform/FolderCloudKeyValueStore.h"
 #include "platform/InAppUserPresence.h"
+#include "platform/PolkitUserPresence.h"
 #include "platform/QtKeychainSecretStore.h"
+#include "snippets/SnippetStore.h"
 
 #include <QObject>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -16,8 +18,10 @@ class QJSEngine;
 class QQmlEngine;
 
 // The app's long-lived shared objects, made once for the run in this order:
-// the secret store and the in-app presence prompt (installed as the shared
-// ones), the cloud key-value folder, the host store and the SSH key store.
+// the secret store and the presence check (the desktop's authentication
+// agent, or the in-app prompt where there is none; installed as the shared
+// ones), the cloud key-value folder, the host store, the snippet store and
+// the SSH key store.
 // Screens reach them through the QML singleton `OttavelApp`, which is the
 // one instance that main() (or a test) made; none of them makes a store of
 // its own.
@@ -29,6 +33,7 @@ class OttavelApp : public QObject
 
     Q_PROPERTY(HostStore *hostStore READ hostStore CONSTANT)
     Q_PROPERTY(SSHKeyStore *sshKeyStore READ sshKeyStore CONSTANT)
+    Q_PROPERTY(SnippetStore *snippetStore READ snippetStore CONSTANT)
     /// The question a protected secret's read is waiting on; the root window
     /// shows it as a confirmation prompt.
     Q_PROPERTY(InAppUserPresence *userPresence READ userPresence CONSTANT)
@@ -36,9 +41,10 @@ class OttavelApp : public QObject
 public:
     // Keeps the stores' files in `dataFolder` (the app's is
     // DataFolder::path()): "hosts.json", "host-tombstones.json",
-    // "ssh-keys.json" and the cloud folder "cloud". Only one may exist at a
-    // time. There is deliberately no default constructor: QML would make an
-    // instance of its own with it instead of asking create().
+    // "ssh-keys.json", "snippets.json", "snippet-history.json" and the cloud
+    // folder "cloud". Only one may exist at a time. There is deliberately no
+    // default constructor: QML would make an instance of its own with it
+    // instead of asking create().
     explicit OttavelApp(const QString &dataFolder, QObject *parent = nullptr);
     ~OttavelApp() override;
 
@@ -48,12 +54,17 @@ public:
 
     HostStore *hostStore() const { return m_hostStore.get(); }
     SSHKeyStore *sshKeyStore() const { return m_sshKeyStore.get(); }
+    SnippetStore *snippetStore() const { return m_snippetStore.get(); }
     InAppUserPresence *userPresence() const { return m_userPresence.get(); }
 
 private:
     std::unique_ptr<QtKeychainSecretStore> m_secretStore;
     std::unique_ptr<InAppUserPresence> m_userPresence;
+    // The shared provider: the desktop's authentication, falling back to
+    // m_userPresence.
+    std::unique_ptr<PolkitUserPresence> m_desktopPresence;
     std::unique_ptr<FolderCloudKeyValueStore> m_cloud;
     std::unique_ptr<HostStore> m_hostStore;
+    std::unique_ptr<SnippetStore> m_snippetStore;
     std::unique_ptr<SSHKeyStore> m_sshKeyStore;
 };

@@ -60,6 +60,7 @@ Item {
         anchors.fill: parent
         session: pane.session
         hostStore: OttavelApp.hostStore
+        snippetStore: OttavelApp.snippetStore
         isWorkspaceActive: pane.isSelected
         onStatusReported: newStatus => pane.statusReported(newStatus)
         onTitleReported: newTitle => pane.titleReported(newTitle)

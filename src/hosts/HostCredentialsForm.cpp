@@ -408,14 +408,22 @@ QString HostCredentialsForm::reusableKeyComment(const QString &username, const Q
     return user.isEmpty() || host.isEmpty() ? keyName : user + u'@' + host;
 }
 
-void HostCredentialsForm::saveAsReusableKey(const QString &hostName, const QString &username,
-                                            const QString &hostname)
+QFuture<void> HostCredentialsForm::saveAsReusableKey(const QString &hostName, const QString &username,
+                                                     const QString &hostname)
 {
-    if (!m_keyStore || !m_privateKey.hasValue())
-        return;
+    if (!m_keyStore || !m_privateKey.hasValue() || m_isImportingKey)
+        return QtFuture::makeReadyFuture();
     const QString name = reusableKeyName(hostName, *m_keyStore);
-    const SSHKeyStore::Outcome outcome = m_keyStore->importKey(
-        name, *m_privateKey.value(), m_privateKey.companion(), reusableKeyComment(username, hostname, name));
+    m_isImportingKey = true;
+    Q_EMIT credentialsChanged();
+    return m_keyStore
+        ->importKey(name, *m_privateKey.value(), m_privateKey.companion(), reusableKeyComment(username, hostname, name))
+        .then(this, [this](const SSHKeyStore::Outcome &outcome) { finishKeyImport(outcome); });
+}
+
+void HostCredentialsForm::finishKeyImport(const SSHKeyStore::Outcome &outcome)
+{
+    m_isImportingKey = false;
     if (const auto *error = std::get_if<SSHKeyImportError>(&outcome)) {
         m_keyImportErrorMessage = error->errorDescription();
     } else {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import QtQuick.Templates as T
 import QtQuick.Layouts
 import Ottavel
@@ -63,6 +64,11 @@ Page {
                         objectName: "newHostItem"
                         text: qsTr("New Host")
                         onTriggered: hostList.createHost()
+                    }
+                    MenuItem {
+                        objectName: "importSSHConfigItem"
+                        text: qsTr("Import SSH Config\u2026")
+                        onTriggered: sshConfigPicker.open()
                     }
                 }
             }
@@ -336,6 +342,59 @@ Page {
                 editorSheet.open()
             } else {
                 editorSheet.close()
+            }
+        }
+    }
+
+    // The config import: pick a file, read it off the main thread, then
+    // preview it in a sheet of its own, or say why it could not be read.
+    SSHConfigImportLoader {
+        id: sshConfigLoader
+    }
+
+    FileDialog {
+        id: sshConfigPicker
+        objectName: "sshConfigPicker"
+        fileMode: FileDialog.OpenFile
+        title: qsTr("Import SSH Config")
+        currentFolder: sshConfigLoader.startFolder
+        onAccepted: sshConfigLoader.load(selectedFile)
+    }
+
+    HostFormAlert {
+        objectName: "sshConfigImportAlert"
+        title: qsTr("Couldn't Import SSH Config")
+        message: sshConfigLoader.errorMessage
+        onDismissed: sshConfigLoader.clearError()
+    }
+
+    Popup {
+        id: sshConfigSheet
+        objectName: "sshConfigImportSheet"
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent.width, 640)
+        height: parent.height > 700 ? parent.height - 48 : parent.height
+        modal: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        readonly property bool wanted: sshConfigLoader.hasDocument
+        onWantedChanged: wanted ? open() : close()
+        onClosed: sshConfigLoader.clearDocument()
+        background: Rectangle {
+            radius: 14
+            color: OttavThemePaletteKey.background
+        }
+
+        // Each read document gets a sheet of its own: a new pick starts a
+        // fresh preview.
+        contentItem: Loader {
+            active: sshConfigLoader.hasDocument
+            sourceComponent: SSHConfigImportView {
+                objectName: "sshConfigImportView"
+                hostStore: page.hostStore
+                document: sshConfigLoader.document
+                onFinished: sshConfigSheet.close()
             }
         }
     }

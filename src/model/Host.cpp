@@ -46,23 +46,6 @@ std::optional<HostTerminalProfile> profileFromJson(const QJsonValue &value)
     return HostTerminalProfile::fromJson(value.toObject());
 }
 
-QStringList cleanedTags(const QStringList &tags)
-{
-    QStringList result;
-    QSet<QString> seen;
-    for (const QString &tag : tags) {
-        const QString trimmed = TextFolding::trimmed(tag);
-        if (trimmed.isEmpty())
-            continue;
-        const QString folded = TextFolding::folded(trimmed);
-        if (seen.contains(folded))
-            continue;
-        seen.insert(folded);
-        result.append(trimmed);
-    }
-    return result;
-}
-
 bool readHostFields(const QJsonObject &object, Host &host)
 {
     using namespace JsonFields;
@@ -89,7 +72,7 @@ bool readHostFields(const QJsonObject &object, Host &host)
     if (!read)
         return false;
     host.group = trimmedNonEmpty(group);
-    host.tags = cleanedTags(host.tags);
+    host.tags = normalizedTags(host.tags);
     host.terminalProfile = HostTerminalProfile::normalized(profile);
     return true;
 }
@@ -160,7 +143,7 @@ QString Host::connectionHostname(const QString &hostname)
 
 QStringList Host::parseTags(const QString &text)
 {
-    return cleanedTags(text.split(u','));
+    return parseCommaSeparatedTags(text);
 }
 
 std::optional<QUuid> Host::validatedJumpHostID(const std::optional<QUuid> &chosen, const std::optional<QUuid> &ownID,

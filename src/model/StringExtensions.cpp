@@ -2,6 +2,8 @@
 
 #include "model/TextFolding.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 std::optional<QString> trimmedNonEmpty(const std::optional<QString> &text)
@@ -37,4 +39,38 @@ void sortStringsLocalizedCaseInsensitive(QStringList &strings)
     std::stable_sort(strings.begin(), strings.end(), [](const QString &a, const QString &b) {
         return TextFolding::compareLocalizedCaseInsensitive(a, b) < 0;
     });
+}
+
+QStringList normalizedTags(const QStringList &tags)
+{
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString &tag : tags) {
+        const QString trimmed = TextFolding::trimmed(tag);
+        if (trimmed.isEmpty())
+            continue;
+        const QString folded = TextFolding::folded(trimmed);
+        if (seen.contains(folded))
+            continue;
+        seen.insert(folded);
+        result.append(trimmed);
+    }
+    return result;
+}
+
+QStringList parseCommaSeparatedTags(const QString &text)
+{
+    return normalizedTags(text.split(u','));
+}
+
+QString trimmedSpacesAndTabs(QStringView text)
+{
+    const auto isSpaceOrTab = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpaceOrTab(text[begin]))
+        ++begin;
+    while (end > begin && isSpaceOrTab(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin).toString();
 }

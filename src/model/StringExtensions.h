@@ -17,3 +17,15 @@ QStringList searchTokens(const QString &text);
 // Stable ascending sort by the current locale's case-insensitive comparison;
 // strings that compare the same keep their relative order.
 void sortStringsLocalizedCaseInsensitive(QStringList &strings);
+
+// Tags as records keep them: each trimmed of white space and line breaks,
+// blanks dropped, and a tag dropped when an earlier one has the same folded
+// text (the first written form stays); order kept.
+QStringList normalizedTags(const QStringList &tags);
+// Comma-separated tags as typed in an editor, split at every "," and
+// normalised as above.
+QStringList parseCommaSeparatedTags(const QString &text);
+
+// The text without leading and trailing spaces (Unicode space separators)
+// and tabs; line breaks stay.
+QString trimmedSpacesAndTabs(QStringView text);

@@ -1,6 +1,6 @@
 #include "terminal/SSHTerminalView.h"
 
-#include "model/Snippet.h"
+#include "snippets/Snippet.h"
 #include "model/TerminalSettings.h"
 #include "terminal/SSHTerminalConnection.h"
 #include "terminal/TerminalAccessoryBar.h"
@@ -316,7 +316,7 @@ void SSHTerminalView::send(const QByteArray &bytes)
 void SSHTerminalView::runSnippetLines(const Snippet &snippet)
 {
     QByteArray typed;
-    for (const QString &line : snippet.commandLines())
+    for (const QString &line : Snippet::commandLines(snippet.commandText))
         typed += line.toUtf8() + '\r';
     send(typed);
 }

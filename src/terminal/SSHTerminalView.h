@@ -25,7 +25,7 @@
 #include <memory>
 #include <optional>
 
-class Snippet;
+struct Snippet;
 class TerminalRepeatScheduler;
 
 // The on-screen terminal of one session. It draws and edits like any

@@ -20,6 +20,7 @@ Page {
 
     required property activeTerminalSession session
     required property HostStore hostStore
+    property SnippetStore snippetStore: null
     property bool isWorkspaceActive: true
     property bool canCloseSession: true
     readonly property TerminalScreenModel screenModel: screenModel
@@ -40,6 +41,7 @@ Page {
 
         session: screen.session
         hostStore: screen.hostStore
+        snippetStore: screen.snippetStore
         isWorkspaceActive: screen.isWorkspaceActive
         canCloseSession: screen.canCloseSession
         container: terminalContainer
@@ -196,6 +198,17 @@ Page {
                     }
                 }
             }
+
+            OttavIconButtonStyle {
+                objectName: "snippetsButton"
+                visible: screen.isWorkspaceActive
+                focusPolicy: Qt.NoFocus
+                tone: OttavIconButtonStyle.Accent
+                size: 34
+                text: "\u26A1"
+                Accessible.name: qsTr("Snippets")
+                onClicked: screenModel.snippets.showingSnippets = true
+            }
         }
     }
 
@@ -332,6 +345,19 @@ Page {
                     title: screenModel.connectingTitle
                     detail: screenModel.connectingDetail
                     systemImage: "hourglass"
+                }
+            }
+
+            OverlaySlot {
+                objectName: "runOnConnectSlot"
+                shown: screenModel.snippets.showsRunOnConnectBanner
+
+                OttavLoadingBanner {
+                    objectName: "runOnConnectBanner"
+                    width: parent.width
+                    title: screenModel.snippets.runOnConnectTitle
+                    detail: screenModel.snippets.runOnConnectDetail
+                    systemImage: "bolt.fill"
                 }
             }
 
@@ -571,6 +597,49 @@ Page {
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             onClicked: screenModel.dismissAttachmentAlert()
+        }
+    }
+
+    // The snippet sheets. They wait, as the alerts do, while the session is
+    // not the selected one.
+    SnippetSheet {
+        objectName: "snippetPickerSheet"
+        wanted: screenModel.snippets.showingSnippets && screen.visible && screen.isWorkspaceActive
+        onDismissed: screenModel.snippets.showingSnippets = false
+        content: Component {
+            SnippetPickerSheet {
+                snippetStore: screen.snippetStore
+                hostStore: screen.hostStore
+                host: screenModel.session.host
+                onRun: chosen => screenModel.snippets.runFromPicker(chosen)
+                onDone: screenModel.snippets.showingSnippets = false
+            }
+        }
+    }
+
+    SnippetSheet {
+        objectName: "snippetVariablesSheet"
+        wanted: screenModel.snippets.hasVariablesPrompt && screen.visible && screen.isWorkspaceActive
+        onDismissed: screenModel.snippets.dismissVariablesPrompt()
+        content: Component {
+            SnippetVariablePromptSheet {
+                snippet: screenModel.snippets.variablesSnippet
+                onRun: values => screenModel.snippets.runSnippetWithValues(values)
+                onDone: screenModel.snippets.dismissVariablesPrompt()
+            }
+        }
+    }
+
+    SnippetSheet {
+        objectName: "snippetConfirmationSheet"
+        wanted: screenModel.snippets.hasConfirmation && screen.visible && screen.isWorkspaceActive
+        onDismissed: screenModel.snippets.dismissConfirmation()
+        content: Component {
+            SnippetConfirmationSheet {
+                snippet: screenModel.snippets.confirmationSnippet
+                onRun: confirmed => screenModel.snippets.runConfirmedSnippet(confirmed)
+                onDone: screenModel.snippets.dismissConfirmation()
+            }
         }
     }
 

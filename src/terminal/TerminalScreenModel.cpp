@@ -51,6 +51,7 @@ TerminalScreenModel::TerminalScreenModel(TerminalRepeatScheduler &scheduler, QOb
     : QObject(parent)
     , m_scheduler(scheduler)
     , m_controller(new TerminalController(this))
+    , m_snippets(new TerminalSnippetRunner(scheduler, snippetSession(), this))
 {
     if (qGuiApp) {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -116,6 +117,14 @@ void TerminalScreenModel::setHostStore(HostStore *store)
     Q_EMIT hostStoreChanged();
     Q_EMIT changed();
     render();
+}
+
+void TerminalScreenModel::setSnippetStore(SnippetStore *store)
+{
+    if (store == m_snippets->store())
+        return;
+    m_snippets->setStore(store);
+    Q_EMIT snippetStoreChanged();
 }
 
 void TerminalScreenModel::setWorkspaceActive(bool active)
@@ -211,6 +220,10 @@ SSHTerminalView::Callbacks TerminalScreenModel::terminalCallbacks()
         else
             reply(HostKeyTrustDecision::Reject);
     };
+    callbacks.onRequestSnippets = [self] {
+        if (self && self->m_isWorkspaceActive)
+            self->m_snippets->setShowingSnippets(true);
+    };
     callbacks.onScrollPositionChanged = [self](double position) {
         if (self)
             self->handleScrollPosition(position);
@@ -259,10 +272,12 @@ void TerminalScreenModel::handleConnected()
     if (m_hostStore)
         m_hostStore->markConnected(m_session.host.id, QDateTime::currentDateTimeUtc());
     Q_EMIT changed();
+    m_snippets->startRunOnConnectSnippets();
 }
 
 void TerminalScreenModel::handleClosed(const std::optional<SSHConnectionError> &error)
 {
+    m_snippets->cancelRunOnConnect();
     if (error) {
         presentCloseAlert(error);
         return;
@@ -273,6 +288,7 @@ void TerminalScreenModel::handleClosed(const std::optional<SSHConnectionError> &
 
 void TerminalScreenModel::handleUnexpectedDisconnect(const std::optional<SSHConnectionError> &error)
 {
+    m_snippets->cancelRunOnConnect();
     // A first connection that fails, and causes no retry can fix (credentials,
     // keys, host keys, a missing jump host), end in the close alert.
     if (!m_hasEstablishedConnection || (error && error->isPermanentFailure())) {
@@ -341,6 +357,7 @@ void TerminalScreenModel::performReconnect()
 
 void TerminalScreenModel::reconnectManually()
 {
+    m_snippets->cancelRunOnConnect();
     cancelReconnectTimer();
     // The counter is kept: after the automatic attempts are used up, a
     // failure of this one stops retrying again at once.
@@ -356,6 +373,7 @@ void TerminalScreenModel::reconnectManually()
 
 void TerminalScreenModel::closeSession()
 {
+    m_snippets->cancelRunOnConnect();
     m_controller->resignFocus();
     cancelReconnectTimer();
     report(TerminalSessionStatus::closing);
@@ -390,6 +408,7 @@ void TerminalScreenModel::appeared()
 
 void TerminalScreenModel::disappeared()
 {
+    m_snippets->cancelRunOnConnect();
     m_controller->resignFocus();
     cancelReconnectTimer();
 }
@@ -641,6 +660,28 @@ QString TerminalScreenModel::searchStatusText() const
 bool TerminalScreenModel::isSearchStatusWarning() const
 {
     return m_terminalSearchFound == false || (hasSearchQuery() && m_terminalSearchMatchCount == 0);
+}
+
+// MARK: Snippets
+
+TerminalSnippetRunner::Session TerminalScreenModel::snippetSession()
+{
+    TerminalSnippetRunner::Session session;
+    session.host = [this] { return m_session.host; };
+    session.sessionOverride = [this] { return m_session.sessionOverride; };
+    session.sendLines = [this](const Snippet &snippet) { return sendSnippetLines(snippet); };
+    session.notify = [this](const QString &title, const QString &message) { showAttachmentAlert(title, message); };
+    return session;
+}
+
+bool TerminalScreenModel::sendSnippetLines(const Snippet &snippet)
+{
+    SSHTerminalView *view = terminalView();
+    const bool isConnected = m_hasEstablishedConnection && !m_reconnect.isActive && !m_showCloseAlert;
+    if (!view || !isConnected)
+        return false;
+    view->runSnippetLines(snippet);
+    return true;
 }
 
 // MARK: Clipboard and export

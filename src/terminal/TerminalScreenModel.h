@@ -9,6 +9,7 @@
 #include "terminal/TerminalContainer.h"
 #include "terminal/TerminalController.h"
 #include "terminal/TerminalScrollbackDocument.h"
+#include "terminal/TerminalSnippetRunner.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,6 +53,10 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     // The terminal's place on screen; the model renders into it.
     Q_PROPERTY(TerminalContainer *container READ container WRITE setContainer NOTIFY containerChanged)
     Q_PROPERTY(TerminalController *controller READ controller CONSTANT)
+    Q_PROPERTY(SnippetStore *snippetStore READ snippetStore WRITE setSnippetStore NOTIFY snippetStoreChanged)
+    // Snippet runs: the picker, the value and confirmation sheets and
+    // run-on-connect.
+    Q_PROPERTY(TerminalSnippetRunner *snippets READ snippets CONSTANT)
 
     // Reports to the owner, as last sent: the status's raw value and the
     // cleaned terminal title (empty until the terminal sets one).
@@ -151,6 +156,9 @@ public:
     TerminalContainer *container() const { return m_container; }
     void setContainer(TerminalContainer *container);
     TerminalController *controller() const { return m_controller; }
+    SnippetStore *snippetStore() const { return m_snippets->store(); }
+    void setSnippetStore(SnippetStore *store);
+    TerminalSnippetRunner *snippets() const { return m_snippets; }
 
     QString status() const { return m_lastStatus ? m_lastStatus->rawValue() : QString(); }
     QString terminalTitle() const { return m_terminalTitle; }
@@ -251,6 +259,7 @@ public:
 Q_SIGNALS:
     void sessionChanged();
     void hostStoreChanged();
+    void snippetStoreChanged();
     void workspaceActiveChanged();
     void canCloseSessionChanged();
     void containerChanged();
@@ -279,9 +288,13 @@ private:
     void updateSearchStatus(bool found, const QString &query);
     void showAttachmentAlert(const QString &title, const QString &message);
     void showClipboardNotice();
+    TerminalSnippetRunner::Session snippetSession();
+    // Types a snippet's lines; false when no connected terminal took them.
+    bool sendSnippetLines(const Snippet &snippet);
 
     TerminalRepeatScheduler &m_scheduler;
     QPointer<TerminalController> m_controller;
+    QPointer<TerminalSnippetRunner> m_snippets;
     QPointer<TerminalContainer> m_container;
     QPointer<HostStore> m_hostStore;
     // The app's palette, for hosts without a theme of their own.

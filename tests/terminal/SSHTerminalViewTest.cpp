@@ -1,5 +1,5 @@
 #include "model/OttavTheme.h"
-#include "model/Snippet.h"
+#include "support/SnippetFixtures.h"
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalTestPrinters.h"
 #include "support/HostFixtures.h"
@@ -228,8 +228,8 @@ TEST_F(SSHTerminalViewTest, AutomaticRepliesWaitForTheFirstKeyPress)
 TEST_F(SSHTerminalViewTest, SnippetLinesGoOutAsOneWrite)
 {
     auto view = connectedView();
-    view->runSnippetLines(Snippet{u"  ls\n\n\tpwd \n"_s});
-    view->runSnippetLines(Snippet{u" \n \t"_s});
+    view->runSnippetLines(testSnippet(1, u"Lines"_s, u"  ls\n\n\tpwd \n"_s));
+    view->runSnippetLines(testSnippet(2, u"Blank"_s, u" \n \t"_s));
     ASSERT_EQ(connections.last().writes.size(), 1);
     EXPECT_EQ(connections.last().writes.first(), QByteArray("ls\rpwd\r"));
 }

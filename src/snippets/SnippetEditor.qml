@@ -1,0 +1,300 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Ottavel
+
+// The snippet editor: a new snippet, or a saved one handed over as
+// `existing`. Cancel closes without writing; Save stores the snippet and
+// closes, or stays open with the reason when the file could not be written.
+Page {
+    id: page
+
+    required property SnippetStore snippetStore
+    required property HostStore hostStore
+    // A `snippet` value, or null for a new snippet.
+    property var existing: null
+    property var defaultHostID
+    readonly property SnippetEditorModel editor: editorModel
+
+    signal finished()
+
+    title: editorModel.title
+    background: Rectangle {
+        color: OttavThemePaletteKey.background
+    }
+
+    SnippetEditorModel {
+        id: editorModel
+        store: page.snippetStore
+        hostStore: page.hostStore
+        existing: page.existing
+        defaultHostID: page.defaultHostID
+        onSaved: page.finished()
+    }
+    Component.onCompleted: editorModel.load()
+
+    header: ToolBar {
+        background: Rectangle {
+            color: OttavThemePaletteKey.surface
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+
+            ToolButton {
+                objectName: "cancelButton"
+                text: qsTr("Cancel")
+                onClicked: page.finished()
+            }
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: page.title
+                color: OttavThemePaletteKey.text
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+            ToolButton {
+                objectName: "saveButton"
+                text: qsTr("Save")
+                font.weight: Font.DemiBold
+                enabled: editorModel.canSave
+                onClicked: editorModel.save()
+            }
+        }
+    }
+
+    // A row of one-tap suggestions that scrolls sideways.
+    component SuggestionRow: Flickable {
+        id: suggestions
+
+        property var titles: []
+        signal picked(int index)
+
+        Layout.fillWidth: true
+        implicitHeight: chips.implicitHeight + 4
+        contentWidth: chips.implicitWidth
+        flickableDirection: Flickable.HorizontalFlick
+        clip: true
+
+        Row {
+            id: chips
+            y: 2
+            spacing: 8
+            Repeater {
+                model: suggestions.titles
+                Button {
+                    required property int index
+                    required property string modelData
+                    text: modelData
+                    flat: false
+                    font.pixelSize: 13
+                    onClicked: suggestions.picked(index)
+                }
+            }
+        }
+    }
+
+    OttavThemedScrollContent {
+        id: scroll
+        anchors.fill: parent
+        implicitWidth: 360
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            x: 16
+            width: scroll.availableWidth - 32
+            spacing: 18
+
+            Item {
+                implicitHeight: 2
+            }
+
+            HostFormSection {
+                header: qsTr("Name")
+
+                HostFormTextField {
+                    objectName: "nameField"
+                    placeholderText: qsTr("e.g. Deploy printer")
+                    text: editorModel.name
+                    onTextEdited: editorModel.name = text
+                    Component.onCompleted: forceActiveFocus()
+                }
+            }
+
+            HostFormSection {
+                header: qsTr("Icon")
+
+                // As many 44-point cells as the row holds, 8 points apart.
+                Flow {
+                    objectName: "symbolGrid"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                    Layout.bottomMargin: 4
+                    spacing: 8
+
+                    Repeater {
+                        model: editorModel.symbolChoices
+                        OttavPressButtonStyle {
+                            id: cell
+                            required property string modelData
+                            readonly property bool selected: editorModel.symbol === modelData
+                            objectName: "symbolCell"
+                            implicitWidth: 44
+                            implicitHeight: 44
+                            pressedScale: 0.88
+                            pressedOpacity: 0.85
+                            checkable: false
+                            Accessible.name: modelData
+                            Accessible.checked: selected
+                            onClicked: editorModel.chooseSymbol(modelData)
+                            contentItem: OttavSymbol {
+                                name: cell.modelData
+                                color: OttavThemePaletteKey.text
+                                font.pixelSize: 20
+                            }
+                            background: Rectangle {
+                                radius: 8
+                                color: cell.selected ? Qt.alpha(OttavThemePaletteKey.accent, 0.25) : Qt.alpha("grey", 0.12)
+                                border.width: 2
+                                border.color: cell.selected ? OttavThemePaletteKey.accent : "transparent"
+                            }
+                        }
+                    }
+                }
+            }
+
+            HostFormSection {
+                header: qsTr("Organization")
+                footer: qsTr("Folders group snippets in the picker. Tags are searchable labels such as prod, deploy, or logs.")
+
+                HostFormTextField {
+                    objectName: "folderField"
+                    placeholderText: qsTr("e.g. Deployments")
+                    text: editorModel.folder
+                    onTextEdited: editorModel.folder = text
+                }
+                SuggestionRow {
+                    objectName: "folderSuggestions"
+                    visible: editorModel.folderSuggestions.length > 0
+                    titles: editorModel.folderSuggestions
+                    onPicked: index => editorModel.folder = editorModel.folderSuggestions[index]
+                }
+                HostFormTextField {
+                    objectName: "tagsField"
+                    placeholderText: qsTr("Tags (comma-separated)")
+                    text: editorModel.tagsText
+                    onTextEdited: editorModel.tagsText = text
+                }
+                SuggestionRow {
+                    objectName: "tagSuggestions"
+                    visible: editorModel.tagSuggestions.length > 0
+                    titles: editorModel.tagSuggestions.map(tag => "#" + tag)
+                    onPicked: index => editorModel.appendTag(editorModel.tagSuggestions[index])
+                }
+            }
+
+            HostFormSection {
+                header: qsTr("Availability")
+                footer: editorModel.availabilityFooter
+
+                HostFormSwitch {
+                    objectName: "limitToHostsSwitch"
+                    title: qsTr("Limit to specific hosts")
+                    checked: editorModel.limitsToHosts
+                    onToggled: checked => editorModel.limitsToHosts = checked
+                }
+                Repeater {
+                    model: editorModel.showsHostList ? editorModel.hostRows : []
+                    HostFormSwitch {
+                        required property var modelData
+                        objectName: "hostSwitch"
+                        title: modelData.name + "\n" + modelData.detail
+                        checked: modelData.selected
+                        onToggled: checked => editorModel.setHostSelected(modelData.id, checked)
+                    }
+                }
+                HostFormWarning {
+                    objectName: "selectHostWarning"
+                    visible: editorModel.showsSelectHostWarning
+                    text: qsTr("Select at least one host.")
+                }
+                HostFormCaption {
+                    objectName: "noHostsNote"
+                    visible: editorModel.showsNoHostsNote
+                    text: "\u2630 " + qsTr("Add a host before creating host-specific snippets.")
+                }
+            }
+
+            HostFormSection {
+                header: qsTr("Safety")
+                footer: qsTr("Turn this on for destructive, reboot, production, or deployment commands. Ottavel will show the final command preview and require confirmation before anything is sent to the terminal.")
+
+                HostFormSwitch {
+                    objectName: "requireConfirmationSwitch"
+                    title: qsTr("Require confirmation before running")
+                    checked: editorModel.requiresConfirmation
+                    onToggled: checked => editorModel.requiresConfirmation = checked
+                }
+            }
+
+            HostFormSection {
+                header: qsTr("Automation")
+                footer: qsTr("Run-on-connect waits briefly after Ottavel opens the terminal, then sends this snippet once for the selected host session. It is available only for host-specific snippets without variables or confirmation prompts.")
+
+                HostFormSwitch {
+                    objectName: "runOnConnectSwitch"
+                    title: qsTr("Run automatically on connect")
+                    enabled: editorModel.canRunOnConnect
+                    checked: editorModel.runOnConnect
+                    onToggled: checked => editorModel.runOnConnect = checked
+                }
+                HostFormCaption {
+                    objectName: "runOnConnectHint"
+                    visible: !editorModel.canRunOnConnect
+                    text: "\u2139 " + editorModel.runOnConnectHint
+                }
+            }
+
+            HostFormSection {
+                header: qsTr("Commands")
+                footer: qsTr("One command per line. Each line is sent to the terminal and run in order. Use {{name}} placeholders to ask for values before running, e.g.") + "\n\ncd {{project_dir}}\n./deploy.sh {{environment}}"
+
+                TextArea {
+                    id: commandEditor
+                    objectName: "commandEditor"
+                    Layout.fillWidth: true
+                    Layout.minimumHeight: 120
+                    wrapMode: TextEdit.NoWrap
+                    font.family: "monospace"
+                    font.pixelSize: 13
+                    color: OttavThemePaletteKey.text
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                    selectByMouse: true
+                    text: editorModel.commandText
+                    // Only the person's edits go back: the text area turns a
+                    // stored CR LF into LF, which loading must not save.
+                    onTextChanged: if (activeFocus) editorModel.commandText = text
+                    background: Rectangle {
+                        radius: 8
+                        color: OttavThemePaletteKey.elevatedSurface
+                        border.width: commandEditor.activeFocus ? 1 : 0
+                        border.color: OttavThemePaletteKey.accent
+                    }
+                }
+            }
+
+            Item {
+                implicitHeight: 12
+            }
+        }
+    }
+
+    HostFormAlert {
+        objectName: "saveFailedAlert"
+        title: qsTr("Couldn't Save Snippet")
+        message: editorModel.errorMessage
+        onDismissed: editorModel.clearError()
+    }
+}

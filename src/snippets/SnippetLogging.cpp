@@ -1,0 +1,3 @@
+#include "snippets/SnippetLogging.h"
+
+Q_LOGGING_CATEGORY(lcSnippets, "ottavel.snippets")

@@ -1,0 +1,304 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Ottavel
+
+// The snippet picker of a terminal session: recent runs on its host, then
+// the snippets usable there by folder, with search, new and edit, swipe
+// actions and reordering. Choosing a row hands the snippet back through
+// `run` and ends the sheet with `done`; the session does the rest.
+Page {
+    id: page
+
+    required property SnippetStore snippetStore
+    required property HostStore hostStore
+    required property host host
+    readonly property SnippetPickerModel picker: pickerModel
+
+    signal run(snippet chosen)
+    signal done()
+
+    // null: the editor is closed; a snippet or "new" opens it.
+    property var editorTarget: null
+
+    title: qsTr("Snippets")
+    background: Rectangle {
+        color: OttavThemePaletteKey.background
+    }
+
+    SnippetPickerModel {
+        id: pickerModel
+        store: page.snippetStore
+        hostStore: page.hostStore
+        host: page.host
+        query: searchField.text
+        onSaveFailed: reason => saveAlert.message = reason
+    }
+
+    function choose(chosen) {
+        page.run(chosen)
+        page.done()
+    }
+
+    header: ToolBar {
+        background: Rectangle {
+            color: OttavThemePaletteKey.surface
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            spacing: 8
+
+            ToolButton {
+                objectName: "editSnippetsButton"
+                visible: pickerModel.showsEditButton
+                text: pickerModel.isEditing ? qsTr("Done") : qsTr("Edit")
+                onClicked: pickerModel.isEditing = !pickerModel.isEditing
+            }
+            ToolButton {
+                objectName: "doneButton"
+                text: qsTr("Done")
+                onClicked: page.done()
+            }
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: page.title
+                color: OttavThemePaletteKey.text
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+            OttavIconButtonStyle {
+                objectName: "newSnippetButton"
+                tone: OttavIconButtonStyle.Accent
+                size: 34
+                text: "+"
+                Accessible.name: qsTr("New Snippet")
+                onClicked: page.editorTarget = "new"
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.topMargin: 8
+        spacing: 8
+
+        HostFormTextField {
+            id: searchField
+            objectName: "snippetSearchField"
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            placeholderText: qsTr("Search snippets")
+            Component.onCompleted: forceActiveFocus()
+        }
+
+        ListView {
+            id: list
+            objectName: "snippetList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: pickerModel
+            keyNavigationEnabled: true
+
+            section.property: "sectionId"
+            section.criteria: ViewSection.FullString
+            section.delegate: Label {
+                required property string section
+                width: list.width
+                leftPadding: 20
+                topPadding: 14
+                bottomPadding: 4
+                text: pickerModel.sectionTitle(section)
+                textFormat: Text.PlainText
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+
+            delegate: SwipeDelegate {
+                id: entry
+
+                required property int index
+                required property string kind
+                required property snippet snippet
+                required property string snippetId
+                required property string symbol
+                required property string name
+                required property string detailLine
+                required property string preview
+                required property bool requiresConfirmation
+                required property bool isAvailable
+                required property string caption
+                required property string sectionFooter
+                required property int indexInSection
+                required property int sectionCount
+
+                readonly property bool isHistory: kind === "history"
+
+                width: list.width
+                leftPadding: 16
+                rightPadding: 16
+                topPadding: 4
+                bottomPadding: 4
+                swipe.enabled: !isHistory && !pickerModel.isEditing
+                background: Rectangle {
+                    color: OttavThemePaletteKey.background
+                }
+
+                contentItem: ColumnLayout {
+                    spacing: 4
+
+                    RowLayout {
+                        spacing: 8
+
+                        SnippetPickerRow {
+                            objectName: entry.isHistory ? "historyRow" : "snippetRow"
+                            Layout.fillWidth: true
+                            isHistory: entry.isHistory
+                            symbol: entry.symbol
+                            name: entry.name
+                            detailLine: entry.detailLine
+                            preview: entry.preview
+                            caption: entry.caption
+                            requiresConfirmation: !entry.isHistory && entry.requiresConfirmation
+                            isAvailable: entry.isAvailable
+                            onChosen: page.choose(entry.snippet)
+                        }
+                        OttavIconButtonStyle {
+                            objectName: "moveUpButton"
+                            visible: pickerModel.isEditing && !entry.isHistory
+                            enabled: entry.indexInSection > 0
+                            size: 30
+                            text: "\u2191"
+                            Accessible.name: qsTr("Move %1 Up").arg(entry.name)
+                            onClicked: pickerModel.moveRow(entry.index, true)
+                        }
+                        OttavIconButtonStyle {
+                            objectName: "moveDownButton"
+                            visible: pickerModel.isEditing && !entry.isHistory
+                            enabled: entry.indexInSection + 1 < entry.sectionCount
+                            size: 30
+                            text: "\u2193"
+                            Accessible.name: qsTr("Move %1 Down").arg(entry.name)
+                            onClicked: pickerModel.moveRow(entry.index, false)
+                        }
+                    }
+                    HostFormCaption {
+                        objectName: "sectionFooter"
+                        visible: entry.sectionFooter !== ""
+                        Layout.topMargin: 4
+                        text: entry.sectionFooter
+                    }
+                }
+
+                // Swiping reveals the actions; nothing happens on a full
+                // swipe alone.
+                swipe.right: Row {
+                    anchors.right: parent.right
+                    height: parent.height
+                    HostSwipeAction {
+                        objectName: "editSwipeAction"
+                        text: qsTr("Edit")
+                        tint: "#0A84FF"
+                        onTriggered: {
+                            entry.swipe.close()
+                            page.editorTarget = entry.snippet
+                        }
+                    }
+                    HostSwipeAction {
+                        objectName: "deleteSwipeAction"
+                        text: qsTr("Delete")
+                        tint: OttavThemePaletteKey.red
+                        onTriggered: pickerModel.deleteSnippet(entry.snippetId)
+                    }
+                }
+
+                TapHandler {
+                    enabled: !entry.isHistory
+                    acceptedButtons: Qt.RightButton
+                    onTapped: rowMenu.popup()
+                }
+                TapHandler {
+                    enabled: !entry.isHistory
+                    acceptedDevices: PointerDevice.TouchScreen
+                    onLongPressed: rowMenu.popup()
+                }
+                Menu {
+                    id: rowMenu
+                    MenuItem {
+                        text: qsTr("Edit")
+                        onTriggered: page.editorTarget = entry.snippet
+                    }
+                    MenuItem {
+                        text: qsTr("Delete")
+                        onTriggered: pickerModel.deleteSnippet(entry.snippetId)
+                    }
+                }
+            }
+
+            footer: ColumnLayout {
+                objectName: "snippetEmptyState"
+                visible: pickerModel.hasEmptyState
+                width: list.width
+                height: visible ? implicitHeight + 40 : 0
+                spacing: 8
+
+                Item {
+                    implicitHeight: 24
+                }
+                OttavSymbol {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: pickerModel.emptyStateSymbol
+                    color: OttavThemePaletteKey.secondaryText
+                    font.pixelSize: 40
+                }
+                Label {
+                    objectName: "emptyStateTitle"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: pickerModel.emptyStateTitle
+                    textFormat: Text.PlainText
+                    color: OttavThemePaletteKey.text
+                    font.pixelSize: 20
+                    font.weight: Font.Bold
+                }
+                Label {
+                    objectName: "emptyStateDescription"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 32
+                    Layout.rightMargin: 32
+                    horizontalAlignment: Text.AlignHCenter
+                    text: pickerModel.emptyStateDescription
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: OttavThemePaletteKey.secondaryText
+                    font.pixelSize: 15
+                }
+            }
+        }
+    }
+
+    SnippetSheet {
+        objectName: "snippetEditorSheet"
+        wanted: page.editorTarget !== null
+        onDismissed: page.editorTarget = null
+        content: Component {
+            SnippetEditor {
+                snippetStore: page.snippetStore
+                hostStore: page.hostStore
+                existing: page.editorTarget === "new" ? null : page.editorTarget
+                defaultHostID: page.host.id
+                onFinished: page.editorTarget = null
+            }
+        }
+    }
+
+    HostFormAlert {
+        id: saveAlert
+        objectName: "snippetSaveAlert"
+        title: qsTr("Couldn't Save Snippet")
+        onDismissed: message = ""
+    }
+}

@@ -1,0 +1,147 @@
+#include "app/TerminalWorkspaceModel.h"
+#include "model/KeychainSecrets.h"
+#include "model/UuidText.h"
+#include "snippets/SnippetStore.h"
+#include "terminal/SSHTerminalView.h"
+#include "support/ScopedOttavelApp.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/ShownMainWindow.h"
+#include "support/SnippetFixtures.h"
+#include "support/SshdHosts.h"
+#include "support/SshdTestSuite.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int shellTimeoutMs = 30000;
+
+// Snippets in the app's own window against a real sshd: one run from the
+// toolbar through the value prompt, one run by itself on connect.
+class SnippetToShell : public SshdTestSuite
+{
+protected:
+    void SetUp() override
+    {
+        SshdTestSuite::SetUp();
+        if (IsSkipped())
+            return;
+        m_host = rootKeyHost(31, u"loopback"_s, sshd());
+        KeychainSecrets::save(sshd().hostKeyFingerprint(),
+                              KeychainSecrets::account(m_host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
+        m_app->hostStore()->upsert(m_host);
+        ASSERT_TRUE(m_main.load());
+    }
+
+    QQuickItem *openSession()
+    {
+        QObject *list = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
+        QMetaObject::invokeMethod(list, "connectToHost", Q_ARG(QString, UuidText::toString(m_host.id)));
+        const QList<QQuickItem *> panes = m_main.items(u"sessionPane"_s);
+        return panes.isEmpty() ? nullptr : panes.last();
+    }
+
+    static QObject *screenModel(QQuickItem *pane)
+    {
+        return ShownMainWindow::childOf(pane, u"terminalScreen"_s)->property("screenModel").value<QObject *>();
+    }
+
+    static SSHTerminalView *terminal(QQuickItem *pane)
+    {
+        return ShownMainWindow::itemsNamed(pane, u"terminalContainer"_s).isEmpty()
+            ? nullptr
+            : ShownMainWindow::childOf(pane, u"terminalContainer"_s)->findChild<SSHTerminalView *>();
+    }
+
+    // Waits for `output` alone on a row of the pane's grid.
+    bool showsRow(QQuickItem *pane, const QString &output)
+    {
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                SSHTerminalView *view = terminal(pane);
+                if (!view)
+                    return false;
+                for (int row = 0; row < view->emulator()->rows(); ++row) {
+                    if (view->emulator()->screenLine(row).text().trimmed() == output)
+                        return true;
+                }
+                return false;
+            },
+            shellTimeoutMs);
+        if (!shown) {
+            SSHTerminalView *view = terminal(pane);
+            ADD_FAILURE() << "never shown; the terminal holds:\n"
+                          << (view ? view->bufferText().toStdString() : std::string("(no terminal)"));
+        }
+        return shown;
+    }
+
+    bool waitForStatus(QQuickItem *pane, const QString &status)
+    {
+        QObject *model = screenModel(pane);
+        return QTest::qWaitFor([&] { return model->property("status") == status; }, shellTimeoutMs);
+    }
+
+    ScopedUserDefaults m_defaults;
+    ScopedOttavelApp m_app;
+    ScopedSecretStore m_secrets;
+    ShownMainWindow m_main;
+    Host m_host;
+};
+
+TEST_F(SnippetToShell, AValueFilledFromTheToolbarRunsInTheShell)
+{
+    ASSERT_TRUE(m_app->snippetStore()->upsert(testSnippet(1, u"Say"_s, u"echo {{word}}"_s)));
+    QQuickItem *pane = openSession();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitForStatus(pane, u"connected"_s)) << sshd().log().toStdString();
+
+    // The toolbar item is pressed through its signal: presses on a
+    // session pane's toolbar do not reach its buttons in this window yet
+    // (the search button's neither); the sheets are clicked.
+    QQuickItem *button = m_main.item(u"snippetsButton"_s);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    QMetaObject::invokeMethod(button, "clicked");
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = m_main.item(u"snippetRow"_s)) && row->isVisible(); }));
+    ASSERT_TRUE(m_main.renderFrame());
+    m_main.click(row);
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (field = m_main.item(u"valueField"_s)) && field->isVisible(); }));
+    ASSERT_TRUE(m_main.renderFrame());
+    m_main.click(field);
+    for (const QChar character : u"hi there"_s)
+        QTest::keyClick(m_main.window(), character.toLatin1());
+    ASSERT_TRUE(m_main.renderFrame());
+    m_main.click(m_main.item(u"runButton"_s));
+
+    EXPECT_TRUE(showsRow(pane, u"hi there"_s));
+    ASSERT_FALSE(m_app->snippetStore()->runHistory().isEmpty());
+    const SnippetRunRecord record = m_app->snippetStore()->runHistory().first();
+    EXPECT_EQ(record.trigger, SnippetRunTrigger::picker);
+    EXPECT_EQ(record.snippetID, testSnippetId(1));
+    EXPECT_EQ(record.hostID, m_host.id);
+}
+
+TEST_F(SnippetToShell, ARunOnConnectSnippetIsRunByTheShell)
+{
+    ASSERT_TRUE(m_app->snippetStore()->upsert(
+        testSnippet(2, u"Answer"_s, u"echo ROC-$((6*7))"_s, {.hostIDs = {m_host.id}, .runOnConnect = true})));
+    QQuickItem *pane = openSession();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitForStatus(pane, u"connected"_s)) << sshd().log().toStdString();
+    // The shell's arithmetic, not the echo of the typed line.
+    EXPECT_TRUE(showsRow(pane, u"ROC-42"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_app->snippetStore()->runHistory().isEmpty(); }));
+    EXPECT_EQ(m_app->snippetStore()->runHistory().first().trigger, SnippetRunTrigger::runOnConnect);
+}
+
+} // namespace

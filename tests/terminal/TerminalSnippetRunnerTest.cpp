@@ -1,0 +1,236 @@
+#include "snippets/SnippetStore.h"
+#include "terminal/TerminalScreenModel.h"
+#include "terminal/TerminalTestPrinters.h"
+#include "support/HostFixtures.h"
+#include "support/HostStoreDevice.h"
+#include "support/ManualScheduler.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/ScriptedTerminalConnections.h"
+#include "support/ShownTerminalContainer.h"
+#include "support/SnippetFixtures.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const SSHConnectionError timedOut(SSHConnectionError::Kind::TimedOut);
+
+// A terminal screen's snippet runs on a manual clock, with a terminal whose
+// connection the test plays.
+class TerminalSnippetRunnerTest : public ::testing::Test
+{
+protected:
+    TerminalSnippetRunnerTest()
+        : device(folder.filePath(u"data"_s), folder.filePath(u"cloud"_s))
+        , snippets(folder.filePath(u"data"_s))
+    {
+        model.setHostStore(&device.store);
+        model.setSnippetStore(&snippets);
+        model.setContainer(shown.container);
+    }
+
+    void open(const Host &host, const std::optional<QString> &sessionOverride = std::nullopt)
+    {
+        model.setSession(ActiveTerminalSession::opened(host, sessionOverride));
+    }
+
+    ScriptedTerminalConnections::Attempt &connect()
+    {
+        connections.last().succeed();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.status() == u"connected"_s; }));
+        return connections.last();
+    }
+
+    QList<QByteArray> writes() { return connections.count() ? connections.last().writes : QList<QByteArray>(); }
+
+    TerminalSnippetRunner &runner() { return *model.snippets(); }
+
+    ScopedUserDefaults defaults;
+    QTemporaryDir folder;
+    HostStoreDevice device;
+    SnippetStore snippets;
+    ManualScheduler scheduler;
+    TerminalScreenModel model{scheduler};
+    ScriptedTerminalConnections connections;
+    ShownTerminalContainer shown{{640, 400}, connections.factory()};
+    const Host web = testHost(1, u" Web "_s);
+};
+
+} // namespace
+
+TEST_F(TerminalSnippetRunnerTest, APlainSnippetGoesOutAtOnceAsOneWriteWithARecord)
+{
+    open(web);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1; }));
+    connect();
+    runner().setShowingSnippets(true);
+    runner().runFromPicker(testSnippet(1, u"  List  "_s, u"ls\n\n  pwd  "_s));
+    ASSERT_EQ(writes().size(), 1);
+    EXPECT_EQ(writes().first(), QByteArray("ls\rpwd\r"));
+    ASSERT_EQ(snippets.runHistory().size(), 1);
+    const SnippetRunRecord &record = snippets.runHistory().first();
+    EXPECT_EQ(record.snippetID, testSnippetId(1));
+    EXPECT_EQ(record.snippetName, u"List"_s);
+    EXPECT_EQ(record.hostName, u"Web"_s);
+    EXPECT_EQ(record.trigger, SnippetRunTrigger::picker);
+
+    // A hundred records stay a hundred, the oldest one gone.
+    for (int run = 0; run < 100; ++run)
+        runner().runFromPicker(testSnippet(2, u"again"_s, u"true"_s));
+    EXPECT_EQ(snippets.runHistory().size(), 100);
+    EXPECT_EQ(snippets.runHistory().last().snippetName, u"again"_s);
+}
+
+TEST_F(TerminalSnippetRunnerTest, NothingSentWhileNotConnectedAndNoRecord)
+{
+    open(web);
+    runner().runFromPicker(testSnippet(1, u"List"_s, u"ls"_s));
+    EXPECT_TRUE(writes().isEmpty());
+    EXPECT_TRUE(snippets.runHistory().isEmpty());
+    EXPECT_TRUE(model.hasAttachmentAlert());
+    EXPECT_EQ(model.attachmentAlertTitle(), u"Snippet Not Sent"_s);
+}
+
+TEST_F(TerminalSnippetRunnerTest, ValuesThenConfirmationEachAMomentAfterTheSheetBefore)
+{
+    open(web);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1; }));
+    connect();
+    const Snippet deploy = testSnippet(1, u"Deploy"_s, u"deploy {{env}} {{ env }} {{tag}}"_s,
+                                       {.requiresConfirmation = true});
+    runner().setShowingSnippets(true);
+    runner().runChosenSnippet(deploy, SnippetRunTrigger::palette);
+    EXPECT_FALSE(runner().showingSnippets());
+    EXPECT_FALSE(runner().hasVariablesPrompt());
+    scheduler.advance(149ms);
+    EXPECT_FALSE(runner().hasVariablesPrompt());
+    scheduler.advance(1ms);
+    ASSERT_TRUE(runner().hasVariablesPrompt());
+    EXPECT_EQ(runner().variablesSnippet(), deploy);
+    const QString firstRunID = runner().variablesRunID();
+
+    // No value for {{tag}}: it keeps its text.
+    runner().runSnippetWithValues({{u"env"_s, u"prod eu"_s}});
+    EXPECT_FALSE(runner().hasVariablesPrompt());
+    EXPECT_TRUE(writes().isEmpty());
+    scheduler.advance(150ms);
+    ASSERT_TRUE(runner().hasConfirmation());
+    EXPECT_NE(runner().confirmationRunID(), firstRunID);
+    EXPECT_EQ(runner().confirmationSnippet().commandText, u"deploy prod eu prod eu {{tag}}"_s);
+    runner().runConfirmedSnippet(runner().confirmationSnippet());
+    EXPECT_FALSE(runner().hasConfirmation());
+    ASSERT_EQ(writes().size(), 1);
+    EXPECT_EQ(writes().first(), QByteArray("deploy prod eu prod eu {{tag}}\r"));
+    ASSERT_EQ(snippets.runHistory().size(), 1);
+    EXPECT_EQ(snippets.runHistory().first().trigger, SnippetRunTrigger::palette);
+
+    // Cancelling the confirmation sends nothing and records nothing.
+    runner().runChosenSnippet(testSnippet(2, u"Wipe"_s, u"rm -rf x"_s, {.requiresConfirmation = true}),
+                              SnippetRunTrigger::picker);
+    scheduler.advance(150ms);
+    ASSERT_TRUE(runner().hasConfirmation());
+    runner().dismissConfirmation();
+    EXPECT_EQ(writes().size(), 1);
+    EXPECT_EQ(snippets.runHistory().size(), 1);
+}
+
+TEST_F(TerminalSnippetRunnerTest, RunOnConnectWaitsThenSendsOnceSpacedWithItsBanner)
+{
+    const Host tmuxHost = [] {
+        Host host = testHost(2, u"Tmux"_s);
+        host.attachTmux = true;
+        return host;
+    }();
+    struct Case
+    {
+        Host host;
+        std::optional<QString> sessionOverride;
+        std::chrono::milliseconds firstDelay;
+    };
+    const Case cases[] = {{web, std::nullopt, 700ms}, {tmuxHost, std::nullopt, 1200ms}, {web, u""_s, 1200ms}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.firstDelay.count());
+        for (const Snippet &snippet : snippets.snippets())
+            snippets.deleteSnippet(snippet.id);
+        for (uint n = 1; n <= 4; ++n) {
+            snippets.upsert(testSnippet(n, u"auto %1"_s.arg(n), u"echo %1"_s.arg(n),
+                                        {.hostIDs = {c.host.id}, .runOnConnect = true}));
+        }
+        ManualScheduler clock;
+        ScriptedTerminalConnections scripted;
+        ShownTerminalContainer place{{640, 400}, scripted.factory()};
+        TerminalScreenModel screen{clock};
+        screen.setSnippetStore(&snippets);
+        screen.setContainer(place.container);
+        screen.setSession(ActiveTerminalSession::opened(c.host, c.sessionOverride));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scripted.count() == 1; }));
+        scripted.last().succeed();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.status() == u"connected"_s; }));
+        TerminalSnippetRunner &run = *screen.snippets();
+        ASSERT_TRUE(run.showsRunOnConnectBanner());
+        EXPECT_EQ(run.runOnConnectTitle(), u"Running 4 snippets on connect\u2026"_s);
+        EXPECT_EQ(run.runOnConnectDetail(),
+                  u"Waiting briefly for the shell to settle, then sending: auto 1, auto 2, auto 3 +1 more."_s);
+        const qsizetype before = scripted.last().writes.size();
+        clock.advance(c.firstDelay - 1ms);
+        EXPECT_EQ(scripted.last().writes.size(), before);
+        clock.advance(1ms);
+        ASSERT_EQ(scripted.last().writes.size(), before + 1);
+        EXPECT_EQ(scripted.last().writes.last(), QByteArray("echo 1\r"));
+        clock.advance(150ms * 3);
+        EXPECT_EQ(scripted.last().writes.mid(before),
+                  (QList<QByteArray>{"echo 1\r", "echo 2\r", "echo 3\r", "echo 4\r"}));
+        EXPECT_EQ(snippets.runHistory().first().trigger, SnippetRunTrigger::runOnConnect);
+        clock.advance(1349ms);
+        EXPECT_TRUE(run.showsRunOnConnectBanner());
+        clock.advance(1ms);
+        EXPECT_FALSE(run.showsRunOnConnectBanner());
+
+        // Once per screen: a reconnect sends nothing again.
+        screen.handleUnexpectedDisconnect(timedOut);
+        screen.handleConnected();
+        EXPECT_FALSE(run.showsRunOnConnectBanner());
+        clock.advance(5s);
+        EXPECT_EQ(scripted.last().writes.size(), before + 4);
+    }
+}
+
+TEST_F(TerminalSnippetRunnerTest, ADropInTheFirstWaitSendsNothingAndIsNotResumed)
+{
+    snippets.upsert(testSnippet(1, u"One"_s, u"echo one"_s, {.hostIDs = {web.id}, .runOnConnect = true}));
+    open(web);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1; }));
+    connect();
+    EXPECT_EQ(runner().runOnConnectTitle(), u"Running snippet on connect\u2026"_s);
+    EXPECT_EQ(runner().runOnConnectDetail(), u"Waiting briefly for the shell to settle, then sending: One."_s);
+    scheduler.advance(500ms);
+    model.handleUnexpectedDisconnect(timedOut);
+    EXPECT_FALSE(runner().showsRunOnConnectBanner());
+    model.handleConnected();
+    scheduler.advance(10s);
+    EXPECT_TRUE(writes().isEmpty());
+    EXPECT_TRUE(snippets.runHistory().isEmpty());
+}
+
+TEST_F(TerminalSnippetRunnerTest, ASnippetMarkedLaterRunsAtTheNextReconnect)
+{
+    open(web);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1; }));
+    connect();
+    EXPECT_FALSE(runner().showsRunOnConnectBanner());
+    snippets.upsert(testSnippet(1, u"Late"_s, u"echo late"_s, {.hostIDs = {web.id}, .runOnConnect = true}));
+    model.handleUnexpectedDisconnect(timedOut);
+    model.handleConnected();
+    EXPECT_TRUE(runner().showsRunOnConnectBanner());
+    // Closing the session stops it before it sends.
+    model.closeSession();
+    EXPECT_FALSE(runner().showsRunOnConnectBanner());
+    scheduler.advance(10s);
+    EXPECT_TRUE(writes().isEmpty());
+}
