@@ -45,7 +45,8 @@ ottavel_install_polkit_policy() {
     "${sudo[@]}" install -D -m 0644 "$OTTAVEL_POLKIT_POLICY" "$installed"
 }
 
+# Extra CMake options (for example -DOTTAVEL_SANITIZE=ON) come as arguments.
 ottavel_build() {
-    cmake -S "$OTTAVEL_ROOT" -B "$OTTAVEL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S "$OTTAVEL_ROOT" -B "$OTTAVEL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$OTTAVEL_BUILD" --parallel "$(nproc)"
 }

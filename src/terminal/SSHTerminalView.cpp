@@ -65,6 +65,10 @@ SSHTerminalView::SSHTerminalView(Host host, std::optional<Host> jumpHost, std::o
     connect(terminal, &TerminalEmulator::bytesToSend, this, &SSHTerminalView::forwardLocalBytes);
     connect(terminal, &TerminalEmulator::scrolled, this, &SSHTerminalView::reportScrollPosition);
     connect(this, &TerminalEmulatorView::tapped, this, &SSHTerminalView::handleTap);
+    connect(this, &TerminalEmulatorView::clipboardSetByServer, this, [this] {
+        if (m_callbacks.onClipboardSetByServer)
+            m_callbacks.onClipboardSetByServer();
+    });
 
     applyFontSize(fontSize);
     terminal->setScrollbackLimit(m_scrollbackLines);

@@ -75,6 +75,8 @@ public:
         // The shell's OSC 7 report; none when it was cleared.
         std::function<void(const std::optional<QString> &directory)> onCurrentDirectoryChanged;
         std::function<void(const QString &title)> onTerminalTitleChanged;
+        // The program in the terminal set the clipboard.
+        std::function<void()> onClipboardSetByServer;
     };
 
     struct ScrollState

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
+#include <QUrlQuery>
 
 #include <vterm.h>
 
@@ -105,6 +106,10 @@ void cellsFromLine(const TerminalLine &line, VTermScreenCell *cells, int count, 
         cell = {};
         if (source.isContinuation()) {
             cell.chars[0] = continuationMarker;
+        } else if (column + source.width > count) {
+            // A wide character cut off by a narrower screen: libvterm would
+            // write its second half past the end of the row.
+            cell.chars[0] = U' ';
         } else {
             cell.chars[0] = source.character;
             if (source.combiningIndex > 0 && source.combiningIndex <= line.combining.size()) {
@@ -113,7 +118,7 @@ void cellsFromLine(const TerminalLine &line, VTermScreenCell *cells, int count, 
                     cell.chars[i + 1] = marks[i];
             }
         }
-        cell.width = char(source.isContinuation() ? 1 : source.width);
+        cell.width = char(source.isContinuation() || column + source.width > count ? 1 : source.width);
         cell.attrs.bold = source.has(TerminalCell::Bold);
         cell.attrs.underline = source.has(TerminalCell::Underline) ? VTERM_UNDERLINE_SINGLE : VTERM_UNDERLINE_OFF;
         cell.attrs.italic = source.has(TerminalCell::Italic);
@@ -169,6 +174,20 @@ std::vector<int> graphemeCells(const TerminalLine &line, int columns)
     return starts;
 }
 
+// A mail link keeps only its subject and body: other fields could attach
+// local files or add recipients the person does not see.
+QUrl withMailFieldsOnly(QUrl url)
+{
+    const QUrlQuery query(url);
+    QUrlQuery kept;
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyEncoded)) {
+        if (key.compare(u"subject", Qt::CaseInsensitive) == 0 || key.compare(u"body", Qt::CaseInsensitive) == 0)
+            kept.addQueryItem(key, value);
+    }
+    url.setQuery(kept.isEmpty() ? QString() : kept.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
 QUrl openableUrl(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
@@ -176,8 +195,10 @@ QUrl openableUrl(const QString &text)
         return {};
     const QString scheme = url.scheme().toLower();
     if (scheme == u"mailto" && !url.path().isEmpty())
-        return url;
-    if ((scheme == u"http" || scheme == u"https") && !url.host().isEmpty())
+        return withMailFieldsOnly(url);
+    // "https://intranet.example@evil.example" goes to evil.example: an
+    // address with user information is not offered at all.
+    if ((scheme == u"http" || scheme == u"https") && !url.host().isEmpty() && url.userInfo().isEmpty())
         return url;
     return {};
 }
@@ -316,6 +337,7 @@ public:
     }
     void passThrough(QByteArrayView bytes) override { m_emulator.writeToVterm(bytes); }
     void operatingSystemCommand(QByteArrayView command) override { m_emulator.handleCommand(command); }
+    void deviceControlString(QByteArrayView string) override { m_emulator.handleControlString(string); }
     void alternateScreenRequested() override
     {
         if (!m_emulator.m_alternateActive)
@@ -336,10 +358,9 @@ struct TerminalEmulatorCallbacks
         return 1;
     }
 
-    static int moveCursor(VTermPos position, VTermPos, int visible, void *user)
+    static int moveCursor(VTermPos, VTermPos, int visible, void *user)
     {
         TerminalEmulator &emulator = self(user);
-        emulator.m_cursor = QPoint(position.col, position.row);
         emulator.m_cursorVisible = visible;
         emulator.markChanged();
         return 1;
@@ -411,7 +432,7 @@ struct TerminalEmulatorCallbacks
 
 TerminalEmulator::TerminalEmulator(int columns, int rows, QObject *parent)
     : QObject(parent)
-    , m_columns(std::max(columns, 1))
+    , m_columns(std::max(columns, minimumColumns))
     , m_rows(std::max(rows, 1))
 {
     m_vterm = vterm_new(m_rows, m_columns);
@@ -453,14 +474,61 @@ void TerminalEmulator::feed(QByteArrayView bytes)
     vterm_screen_flush_damage(m_screen);
 }
 
-void TerminalEmulator::writeToVterm(QByteArrayView bytes)
+void TerminalEmulator::writeToVtermAsIs(QByteArrayView bytes)
 {
     vterm_input_write(m_vterm, bytes.data(), size_t(bytes.size()));
 }
 
+void TerminalEmulator::writeToVterm(QByteArrayView bytes)
+{
+    writeToVtermAsIs(bytes);
+    // The scanner hands every escape sequence over in a write of its own, so
+    // a sequence that left the cursor off the grid is caught here, before
+    // any text is written there.
+    keepCursorOnScreen();
+}
+
+// libvterm 0.1.4 can leave its cursor outside the grid: a resize to fewer
+// rows scrolls the screen up by the written rows below the new bottom even
+// when that is more than the rows above the cursor (a screen filled by
+// ESC # 8 with the cursor at the top), and restoring a cursor saved on a
+// larger screen (ESC 8, leaving the alternate screen) does not bound it. The
+// next character is then written outside the grid. Relative moves bring the
+// cursor back: libvterm bounds the cursor after each, whatever the modes.
+void TerminalEmulator::keepCursorOnScreen()
+{
+    VTermPos cursor;
+    vterm_state_get_cursorpos(m_state, &cursor);
+    // A vertical move bounds the column too.
+    if (cursor.row < 0)
+        writeToVtermAsIs("\x1b[" + QByteArray::number(-cursor.row) + 'B');
+    else if (cursor.row >= m_rows)
+        writeToVtermAsIs("\x1b[" + QByteArray::number(cursor.row - m_rows + 1) + 'A');
+    else if (cursor.col >= m_columns)
+        writeToVtermAsIs("\x1b[" + QByteArray::number(cursor.col - m_columns + 1) + 'D');
+}
+
+// libvterm 0.1.4 keeps the top and left margins of a scrolling region when
+// the screen shrinks below them, and scrolls such a region with a negative
+// height. Like xterm, a resize resets the margins; that also homes the
+// cursor, so it is moved back to where it was.
+void TerminalEmulator::resetMarginsAfterResize()
+{
+    VTermPos cursor;
+    vterm_state_get_cursorpos(m_state, &cursor);
+    QByteArray reset = "\x1b[r\x1b[s";
+    const int row = std::clamp(cursor.row, 0, m_rows - 1);
+    const int column = std::clamp(cursor.col, 0, m_columns - 1);
+    if (row > 0)
+        reset += "\x1b[" + QByteArray::number(row) + 'B';
+    if (column > 0)
+        reset += "\x1b[" + QByteArray::number(column) + 'C';
+    writeToVtermAsIs(reset);
+}
+
 void TerminalEmulator::resize(int columns, int rows)
 {
-    columns = std::max(columns, 1);
+    columns = std::max(columns, minimumColumns);
     rows = std::max(rows, 1);
     if (columns == m_columns && rows == m_rows)
         return;
@@ -468,6 +536,7 @@ void TerminalEmulator::resize(int columns, int rows)
     m_columns = columns;
     m_rows = rows;
     vterm_set_size(m_vterm, rows, columns);
+    resetMarginsAfterResize();
     vterm_screen_flush_damage(m_screen);
     markTextChanged();
     Q_EMIT sizeChanged(columns, rows);
@@ -598,7 +667,11 @@ TerminalLine TerminalEmulator::screenLine(int screenRow) const
 
 QPoint TerminalEmulator::cursorPosition() const
 {
-    return m_cursor;
+    // Asked of libvterm each time: a full reset moves its cursor without
+    // telling.
+    VTermPos cursor;
+    vterm_state_get_cursorpos(m_state, &cursor);
+    return {cursor.col, cursor.row};
 }
 
 // MARK: Operating system commands
@@ -634,6 +707,24 @@ void TerminalEmulator::handleCommand(QByteArrayView command)
     }
 }
 
+void TerminalEmulator::handleControlString(QByteArrayView string)
+{
+    // Only status requests (DECRQSS) do anything in libvterm, and it answers
+    // just these settings; for any other it passes a number where
+    // vsnprintf expects a string. Those get the "invalid request" answer
+    // here.
+    if (!string.startsWith("$q"))
+        return;
+    static const QByteArrayView answered[] = {"m", "r", "s", " q", "\"q"};
+    if (std::find(std::begin(answered), std::end(answered), string.sliced(2)) == std::end(answered)) {
+        m_pendingOutput.append("\x1bP0$r\x1b\\");
+        return;
+    }
+    // The whole string in one write: libvterm 0.1.4 keeps only the part of a
+    // string given in the write that ends it.
+    writeToVterm("\x1bP" + string.toByteArray() + "\x1b\\");
+}
+
 void TerminalEmulator::handleHyperlink(QByteArrayView parameters)
 {
     // "params;URI": a non-empty URI opens a link, an empty one closes it.
@@ -641,7 +732,8 @@ void TerminalEmulator::handleHyperlink(QByteArrayView parameters)
     if (separator < 0)
         return;
     const QString uri = QString::fromUtf8(parameters.sliced(separator + 1));
-    const TerminalTextPosition cursor = positionOf(lineCount() - m_rows + m_cursor.y(), m_cursor.x());
+    const QPoint screenCursor = cursorPosition();
+    const TerminalTextPosition cursor = positionOf(lineCount() - m_rows + screenCursor.y(), screenCursor.x());
     if (m_openLink && m_openLink->first < cursor) {
         const TextRange range{m_openLink->first, cursor};
         m_links.push_back({range, m_openLink->second, rangeText(range.start, range.end)});

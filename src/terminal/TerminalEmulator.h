@@ -75,6 +75,9 @@ public:
     Q_ENUM(CursorShape)
 
     static constexpr int defaultScrollbackLimit = 5000;
+    // libvterm 0.1.4 writes outside its grid when a wide character meets a
+    // single column.
+    static constexpr int minimumColumns = 2;
     // OSC 52 copies larger than this are ignored.
     static constexpr qsizetype maximumClipboardBytes = 1024 * 1024;
 
@@ -83,7 +86,7 @@ public:
 
     // Server output, in chunks of any size and split anywhere.
     void feed(QByteArrayView bytes);
-    // Both at least 1.
+    // At least minimumColumns and 1 row.
     void resize(int columns, int rows);
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
@@ -210,8 +213,13 @@ private:
     static constexpr size_t maximumLinkSpans = 4096;
 
     void setUpCallbacks();
+    // Server output for libvterm, with its cursor kept on the grid after it.
     void writeToVterm(QByteArrayView bytes);
+    void writeToVtermAsIs(QByteArrayView bytes);
+    void keepCursorOnScreen();
+    void resetMarginsAfterResize();
     void handleCommand(QByteArrayView command);
+    void handleControlString(QByteArrayView string);
     void handleHyperlink(QByteArrayView parameters);
     void handleClipboard(QByteArrayView parameters);
     void replyColor(int code, QRgb color);
@@ -251,7 +259,6 @@ private:
 
     int m_columns;
     int m_rows;
-    QPoint m_cursor;
     bool m_cursorVisible = true;
     CursorShape m_cursorShape = CursorShape::Block;
     bool m_reverseVideo = false;

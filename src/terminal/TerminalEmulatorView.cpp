@@ -223,6 +223,13 @@ private:
     QSGImageNode *m_image = nullptr;
 };
 
+// A link's whole target as the person sees it before it opens: encoded, so
+// a look-alike host shows as what it is.
+QString shownTarget(const QUrl &url)
+{
+    return url.isValid() ? url.toString(QUrl::FullyEncoded) : QString();
+}
+
 } // namespace
 
 TerminalEmulatorView::TerminalEmulatorView(QQuickItem *parent)
@@ -234,13 +241,13 @@ TerminalEmulatorView::TerminalEmulatorView(QQuickItem *parent)
     setActiveFocusOnTab(true);
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptTouchEvents(true);
+    setAcceptHoverEvents(true);
     m_font.setStyleHint(QFont::TypeWriter);
     m_font.setPointSizeF(m_fontSize);
 
     connect(&m_emulator, &TerminalEmulator::contentChanged, this, &QQuickItem::update);
     connect(&m_emulator, &TerminalEmulator::viewportChanged, this, &QQuickItem::update);
-    connect(&m_emulator, &TerminalEmulator::clipboardCopyRequested, this,
-            [](const QString &text) { QGuiApplication::clipboard()->setText(text); });
+    connect(&m_emulator, &TerminalEmulator::clipboardCopyRequested, this, &TerminalEmulatorView::takeClipboardFromServer);
     applyPalette(OttavThemePalette::systemDark());
     updateMetrics();
 }
@@ -491,14 +498,20 @@ bool TerminalEmulatorView::handleShortcut(QKeyEvent *event)
 
 void TerminalEmulatorView::keyPressEvent(QKeyEvent *event)
 {
-    if (handleShortcut(event) || m_emulator.sendKey(event->key(), event->modifiers(), event->text()))
+    if (handleShortcut(event)) {
         event->accept();
-    else
+    } else if (m_emulator.sendKey(event->key(), event->modifiers(), event->text())) {
+        m_hasTypedSinceFocus = true;
+        event->accept();
+    } else {
         QQuickItem::keyPressEvent(event);
+    }
 }
 
 void TerminalEmulatorView::inputMethodEvent(QInputMethodEvent *event)
 {
+    if (!event->commitString().isEmpty())
+        m_hasTypedSinceFocus = true;
     m_emulator.sendText(event->commitString());
     event->accept();
 }
@@ -537,6 +550,7 @@ void TerminalEmulatorView::focusInEvent(QFocusEvent *event)
 void TerminalEmulatorView::focusOutEvent(QFocusEvent *event)
 {
     QQuickItem::focusOutEvent(event);
+    m_hasTypedSinceFocus = false;
     m_emulator.setFocused(false);
     update();
 }
@@ -551,6 +565,19 @@ void TerminalEmulatorView::copySelection()
 void TerminalEmulatorView::pasteClipboard()
 {
     m_emulator.paste(QGuiApplication::clipboard()->text());
+}
+
+bool TerminalEmulatorView::acceptsClipboardFromServer() const
+{
+    return isVisible() && hasActiveFocus() && m_hasTypedSinceFocus;
+}
+
+void TerminalEmulatorView::takeClipboardFromServer(const QString &text)
+{
+    if (!acceptsClipboardFromServer())
+        return;
+    QGuiApplication::clipboard()->setText(text);
+    Q_EMIT clipboardSetByServer();
 }
 
 // MARK: Pointer
@@ -622,13 +649,40 @@ void TerminalEmulatorView::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
 }
 
-void TerminalEmulatorView::openLinkAt(const QPointF &position)
+QUrl TerminalEmulatorView::linkUnder(const QPointF &position) const
 {
     const QPoint cell = cellAt(position);
     // Only web and mail addresses come back from the emulator.
-    const QUrl url = m_emulator.linkAt(bufferRow(cell.y()), cell.x());
-    if (url.isValid())
+    return m_emulator.linkAt(bufferRow(cell.y()), cell.x());
+}
+
+void TerminalEmulatorView::openLinkAt(const QPointF &position)
+{
+    // Only a target already shown opens: output that changed the link under
+    // a resting pointer shows the new one first.
+    const QString shown = m_hoveredLink;
+    const QUrl url = linkUnder(position);
+    setHoveredLink(shownTarget(url));
+    if (url.isValid() && shownTarget(url) == shown)
         QDesktopServices::openUrl(url);
+}
+
+void TerminalEmulatorView::setHoveredLink(const QString &link)
+{
+    if (link == m_hoveredLink)
+        return;
+    m_hoveredLink = link;
+    Q_EMIT hoveredLinkChanged();
+}
+
+void TerminalEmulatorView::hoverMoveEvent(QHoverEvent *event)
+{
+    setHoveredLink(shownTarget(linkUnder(event->position())));
+}
+
+void TerminalEmulatorView::hoverLeaveEvent(QHoverEvent *)
+{
+    setHoveredLink({});
 }
 
 void TerminalEmulatorView::scrollLines(int lines)

@@ -36,6 +36,9 @@ class TerminalEmulatorView : public QQuickItem
     Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY paletteChanged)
     // One cell's size in item coordinates.
     Q_PROPERTY(QSizeF cellSize READ cellSize NOTIFY cellSizeChanged)
+    // The whole target of the link under the mouse pointer, shown before a
+    // Control+click opens it; empty when there is none.
+    Q_PROPERTY(QString hoveredLink READ hoveredLink NOTIFY hoveredLinkChanged)
 
 public:
     explicit TerminalEmulatorView(QQuickItem *parent = nullptr);
@@ -71,6 +74,13 @@ public:
     Q_INVOKABLE void copySelection();
     Q_INVOKABLE void pasteClipboard();
 
+    QString hoveredLink() const { return m_hoveredLink; }
+    // A program may set the clipboard (OSC 52) only while the person looks
+    // at it: the terminal shown, holding the keyboard focus, and typed in
+    // since it took the focus. Anything else could fill the clipboard from
+    // a background tab, ready to be pasted into another host's shell.
+    bool acceptsClipboardFromServer() const;
+
 Q_SIGNALS:
     void fontSizeChanged();
     void gpuRendererChanged();
@@ -78,6 +88,9 @@ Q_SIGNALS:
     void cellSizeChanged();
     // A press and release without dragging; positions in item coordinates.
     void tapped(const QPointF &position);
+    void hoveredLinkChanged();
+    // The program in the terminal set the clipboard.
+    void clipboardSetByServer();
 
 protected:
     QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *) override;
@@ -94,13 +107,18 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void touchEvent(QTouchEvent *event) override;
+    void hoverMoveEvent(QHoverEvent *event) override;
+    void hoverLeaveEvent(QHoverEvent *event) override;
 
 private:
     bool handleShortcut(QKeyEvent *event);
     void updateMetrics();
     void fitGrid();
     void scrollLines(int lines);
+    QUrl linkUnder(const QPointF &position) const;
     void openLinkAt(const QPointF &position);
+    void setHoveredLink(const QString &link);
+    void takeClipboardFromServer(const QString &text);
     qreal devicePixelRatio() const;
     // The buffer row shown at a view row.
     int bufferRow(int viewRow) const { return m_emulator.viewportTop() + viewRow; }
@@ -123,4 +141,6 @@ private:
     // Touch and wheel scrolling: what has not yet made a whole row.
     qreal m_touchScrollRemainder = 0;
     int m_wheelRemainder = 0;
+    QString m_hoveredLink;
+    bool m_hasTypedSinceFocus = false;
 };

@@ -433,6 +433,48 @@ Page {
                     }
                 }
             }
+
+            OverlaySlot {
+                objectName: "clipboardNoticeSlot"
+                shown: screenModel.clipboardNotice !== ""
+
+                OverlayCard {
+                    objectName: "clipboardNotice"
+                    width: parent.width
+
+                    contentItem: Label {
+                        text: screenModel.clipboardNotice
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: OttavThemePaletteKey.text
+                    }
+                }
+            }
+        }
+
+        // The target of the link under the pointer, like a browser's status
+        // line, so it is seen before a Control+click opens it.
+        Label {
+            objectName: "linkTarget"
+            readonly property var view: terminalContainer.hostView ? terminalContainer.hostView.terminalView : null
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 6
+            // Above the key bar.
+            anchors.bottomMargin: 6 + (terminalContainer.hostView ? terminalContainer.hostView.bottomInset : 0)
+            width: Math.min(implicitWidth, parent.width - 12)
+            visible: text !== ""
+            text: view ? view.hoveredLink : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.WrapAnywhere
+            padding: 4
+            color: OttavThemePaletteKey.text
+            background: Rectangle {
+                radius: 4
+                color: Qt.alpha(OttavThemePaletteKey.surface, 0.92)
+                border.width: 1
+                border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.2)
+            }
         }
     }
 

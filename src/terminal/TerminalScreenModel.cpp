@@ -232,7 +232,21 @@ SSHTerminalView::Callbacks TerminalScreenModel::terminalCallbacks()
         if (self)
             self->handleTerminalTitle(title);
     };
+    callbacks.onClipboardSetByServer = [self] {
+        if (self)
+            self->showClipboardNotice();
+    };
     return callbacks;
+}
+
+void TerminalScreenModel::showClipboardNotice()
+{
+    m_clipboardNotice = tr("%1 set the clipboard.").arg(hostName());
+    m_clipboardNoticeTimer = m_scheduler.schedule(clipboardNoticeDuration, false, [this] {
+        m_clipboardNotice.clear();
+        Q_EMIT changed();
+    });
+    Q_EMIT changed();
 }
 
 void TerminalScreenModel::render()

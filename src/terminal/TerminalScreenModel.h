@@ -18,6 +18,8 @@
 #include <QVariant>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <chrono>
+
 #include <memory>
 #include <optional>
 
@@ -85,6 +87,8 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     /// The fingerprint within that message, which the alert sets apart in a
     /// monospaced font on one line.
     Q_PROPERTY(QString hostKeyFingerprint READ hostKeyFingerprint NOTIFY changed)
+    // A short notice that the host set the clipboard; empty when none shows.
+    Q_PROPERTY(QString clipboardNotice READ clipboardNotice NOTIFY changed)
     Q_PROPERTY(bool hasAttachmentAlert READ hasAttachmentAlert NOTIFY changed)
     Q_PROPERTY(QString attachmentAlertTitle READ attachmentAlertTitle NOTIFY changed)
     Q_PROPERTY(QString attachmentAlertMessage READ attachmentAlertMessage NOTIFY changed)
@@ -246,6 +250,9 @@ public:
     bool hasHostKeyPrompt() const { return m_pendingHostKeyPrompt.has_value(); }
     QString hostKeyAlertMessage() const;
     QString hostKeyFingerprint() const { return m_pendingHostKeyPrompt ? m_pendingHostKeyPrompt->fingerprint : QString(); }
+    QString clipboardNotice() const { return m_clipboardNotice; }
+    // How long the notice shows.
+    static constexpr std::chrono::seconds clipboardNoticeDuration{4};
     bool hasAttachmentAlert() const { return m_attachmentAlert.has_value(); }
     QString attachmentAlertTitle() const { return m_attachmentAlert ? m_attachmentAlert->title : QString(); }
     QString attachmentAlertMessage() const { return m_attachmentAlert ? m_attachmentAlert->message : QString(); }
@@ -284,6 +291,7 @@ private:
     void refreshSearch(const QString &query);
     void updateSearchStatus(bool found, const QString &query);
     void showAttachmentAlert(const QString &title, const QString &message);
+    void showClipboardNotice();
     TerminalSnippetRunner::Session snippetSession();
     // Types a snippet's lines; false when no connected terminal took them.
     bool sendSnippetLines(const Snippet &snippet);
@@ -309,6 +317,8 @@ private:
     ReconnectState m_reconnect;
     // The wait before the next automatic attempt; at most one.
     std::unique_ptr<QObject> m_reconnectTimer;
+    QString m_clipboardNotice;
+    std::unique_ptr<QObject> m_clipboardNoticeTimer;
 
     std::optional<SSHHostKeyPromptRequest> m_pendingHostKeyPrompt;
     SSHTerminalView::HostKeyReply m_trustCompletion;

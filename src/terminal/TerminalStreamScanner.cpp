@@ -59,6 +59,16 @@ qsizetype incompleteTail(QByteArrayView text)
     return 0;
 }
 
+// Appends to a string being assembled unless that would pass `maximum`,
+// after which the string is marked too long and stays so.
+void appendBounded(QByteArray &buffer, bool &tooLong, QByteArrayView text, qsizetype maximum)
+{
+    if (!tooLong && buffer.size() + text.size() <= maximum)
+        buffer.append(text);
+    else
+        tooLong = true;
+}
+
 } // namespace
 
 void TerminalStreamScanner::scan(QByteArrayView chunk, Sink &sink)
@@ -69,6 +79,9 @@ void TerminalStreamScanner::scan(QByteArrayView chunk, Sink &sink)
         switch (m_state) {
         case State::Ground:
             i += scanGround(rest, sink);
+            break;
+        case State::ControlString:
+            i += scanControlString(rest, sink);
             break;
         case State::DeviceString:
             i += scanDeviceString(rest, sink);
@@ -124,8 +137,30 @@ qsizetype TerminalStreamScanner::scanGround(QByteArrayView rest, Sink &sink)
         sink.passThrough(rest.first(plain));
     // The ESC is held back until the next byte shows whether an OSC starts.
     m_state = State::Escape;
-    m_escapeEndsDeviceString = false;
     return plain + 1;
+}
+
+qsizetype TerminalStreamScanner::scanControlString(QByteArrayView rest, Sink &sink)
+{
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const char byte = rest[i];
+        if (byte != ESC && byte != BEL && !abortsSequence(byte))
+            continue;
+        appendBounded(m_controlString, m_controlStringTooLong, rest.first(i), maximumControlStringLength);
+        if (byte == ESC) {
+            m_state = State::Escape;
+            m_escapeInControlString = true;
+        } else if (byte == BEL) {
+            // libvterm ends a device control string at BEL as well.
+            finishControlString(sink);
+        } else {
+            m_controlString.clear();
+            m_state = State::Ground;
+        }
+        return i + 1;
+    }
+    appendBounded(m_controlString, m_controlStringTooLong, rest, maximumControlStringLength);
+    return rest.size();
 }
 
 qsizetype TerminalStreamScanner::scanDeviceString(QByteArrayView rest, Sink &sink)
@@ -136,7 +171,6 @@ qsizetype TerminalStreamScanner::scanDeviceString(QByteArrayView rest, Sink &sin
             if (i > 0)
                 sink.passThrough(rest.first(i));
             m_state = State::Escape;
-            m_escapeEndsDeviceString = true;
             return i + 1;
         }
         if (abortsSequence(byte)) {
@@ -154,11 +188,7 @@ qsizetype TerminalStreamScanner::scanCommand(QByteArrayView rest, Sink &sink)
     for (qsizetype i = 0; i < rest.size(); ++i) {
         const char byte = rest[i];
         if (byte == BEL || byte == ESC || abortsSequence(byte)) {
-            const QByteArrayView text = rest.first(i);
-            if (!m_commandTooLong && m_command.size() + text.size() <= maximumCommandLength)
-                m_command.append(text);
-            else
-                m_commandTooLong = true;
+            appendBounded(m_command, m_commandTooLong, rest.first(i), maximumCommandLength);
             if (byte == BEL) {
                 finishCommand(sink);
             } else if (byte == ESC) {
@@ -170,22 +200,29 @@ qsizetype TerminalStreamScanner::scanCommand(QByteArrayView rest, Sink &sink)
             return i + 1;
         }
     }
-    if (!m_commandTooLong && m_command.size() + rest.size() <= maximumCommandLength)
-        m_command.append(rest);
-    else
-        m_commandTooLong = true;
+    appendBounded(m_command, m_commandTooLong, rest, maximumCommandLength);
     return rest.size();
 }
 
 void TerminalStreamScanner::scanEscape(char byte, Sink &sink)
 {
-    static constexpr char heldEscape[] = {ESC};
+    if (m_escapeInControlString) {
+        m_escapeInControlString = false;
+        if (byte == '\\') {
+            finishControlString(sink);
+            return;
+        }
+        // Any other escape cancels the string (as in libvterm) and starts
+        // a sequence of its own.
+        m_controlString.clear();
+        if (byte == ESC)
+            return;
+    }
+    // Each escape reaches libvterm in one write: it keeps pointers into a
+    // write's bytes while parsing it.
+    const char sequence[] = {ESC, byte};
     switch (byte) {
     case ']':
-        // libvterm must leave a device string it is in before the OSC is cut
-        // out of the stream, or it would swallow what follows.
-        if (m_escapeEndsDeviceString)
-            sink.passThrough("\x1b\\");
         m_command.clear();
         m_commandTooLong = false;
         m_state = State::Command;
@@ -195,15 +232,17 @@ void TerminalStreamScanner::scanEscape(char byte, Sink &sink)
         m_state = State::ControlSequence;
         return;
     case ESC:
-        sink.passThrough(QByteArrayView(heldEscape, 1));
-        m_escapeEndsDeviceString = false;
+        sink.passThrough(QByteArrayView(sequence, 1));
         return;
     case 'P': // DCS
+        m_controlString.clear();
+        m_controlStringTooLong = false;
+        m_state = State::ControlString;
+        return;
     case 'X': // SOS
     case '^': // PM
     case '_': // APC
-        sink.passThrough(QByteArrayView(heldEscape, 1));
-        sink.passThrough(QByteArrayView(&byte, 1));
+        sink.passThrough(QByteArrayView(sequence, 2));
         m_state = State::DeviceString;
         return;
     default:
@@ -215,8 +254,7 @@ void TerminalStreamScanner::scanEscape(char byte, Sink &sink)
         sink.passThrough(QByteArrayView(&byte, 1));
         return;
     }
-    sink.passThrough(QByteArrayView(heldEscape, 1));
-    sink.passThrough(QByteArrayView(&byte, 1));
+    sink.passThrough(QByteArrayView(sequence, 2));
     m_state = State::Ground;
 }
 
@@ -226,7 +264,6 @@ void TerminalStreamScanner::scanControlSequence(char byte, Sink &sink)
         sink.passThrough(m_heldSequence);
         m_heldSequence.clear();
         m_state = State::Escape;
-        m_escapeEndsDeviceString = false;
         return;
     }
     m_heldSequence.append(byte);
@@ -250,7 +287,6 @@ void TerminalStreamScanner::scanCommandEscape(char byte, Sink &sink)
         return;
     // Any other ESC ends the string too and starts a new sequence.
     m_state = State::Escape;
-    m_escapeEndsDeviceString = false;
     scanEscape(byte, sink);
 }
 
@@ -260,5 +296,14 @@ void TerminalStreamScanner::finishCommand(Sink &sink)
         sink.operatingSystemCommand(m_command);
     m_command.clear();
     m_commandTooLong = false;
+    m_state = State::Ground;
+}
+
+void TerminalStreamScanner::finishControlString(Sink &sink)
+{
+    if (!m_controlStringTooLong)
+        sink.deviceControlString(m_controlString);
+    m_controlString.clear();
+    m_controlStringTooLong = false;
     m_state = State::Ground;
 }

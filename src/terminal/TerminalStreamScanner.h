@@ -12,6 +12,9 @@
 // libvterm still shows it. And it holds back a UTF-8 character cut off at
 // the end of a chunk until the rest arrives: libvterm 0.1.4 turns a character
 // split after other text of the same write into two replacement characters.
+// Device control strings are assembled whole too: libvterm 0.1.4 keeps only
+// the part of a string that arrived in the write that ends it, and reads
+// before the start of that write when its terminator is split across two.
 //
 // Feeding a stream in any chunking gives the same calls (apart from how
 // pass-through bytes are grouped) as feeding it whole.
@@ -27,6 +30,9 @@ public:
         // A complete OSC string without its introducer and terminator, for
         // example "0;title" or "52;c;aGk=".
         virtual void operatingSystemCommand(QByteArrayView command) = 0;
+        // A complete device control string (DCS) without its introducer and
+        // terminator, for example "$qm".
+        virtual void deviceControlString(QByteArrayView string) = 0;
         // Called just before the bytes of a CSI ? ... h that selects the
         // alternate screen (modes 47, 1047 or 1049) are passed through.
         virtual void alternateScreenRequested() = 0;
@@ -37,27 +43,34 @@ public:
     static constexpr qsizetype maximumCommandLength = 2 * 1024 * 1024;
     // Longer CSI sequences are passed on unexamined.
     static constexpr qsizetype maximumHeldSequenceLength = 256;
+    // Longer device control strings are dropped whole; the ones a terminal
+    // answers are a few bytes long.
+    static constexpr qsizetype maximumControlStringLength = 1024;
 
     void scan(QByteArrayView chunk, Sink &sink);
 
 private:
-    enum class State { Ground, Escape, ControlSequence, Command, CommandEscape, DeviceString };
+    enum class State { Ground, Escape, ControlSequence, Command, CommandEscape, ControlString, DeviceString };
 
     qsizetype completeCharacter(QByteArrayView chunk, Sink &sink);
     qsizetype scanGround(QByteArrayView rest, Sink &sink);
+    qsizetype scanControlString(QByteArrayView rest, Sink &sink);
     qsizetype scanDeviceString(QByteArrayView rest, Sink &sink);
     qsizetype scanCommand(QByteArrayView rest, Sink &sink);
     void scanEscape(char byte, Sink &sink);
     void scanControlSequence(char byte, Sink &sink);
     void scanCommandEscape(char byte, Sink &sink);
     void finishCommand(Sink &sink);
+    void finishControlString(Sink &sink);
 
     State m_state = State::Ground;
     // The ESC being held back came from inside a device control string.
-    bool m_escapeEndsDeviceString = false;
+    bool m_escapeInControlString = false;
     QByteArray m_heldSequence;
     // The first bytes of a UTF-8 character whose rest is still to come.
     QByteArray m_partialCharacter;
     QByteArray m_command;
     bool m_commandTooLong = false;
+    QByteArray m_controlString;
+    bool m_controlStringTooLong = false;
 };

@@ -345,6 +345,31 @@ TEST(TerminalEmulator, OffersOnlyWebAndMailLinks)
     EXPECT_FALSE(terminal.linkAt(0, 2).isValid());
 }
 
+TEST(TerminalEmulator, LinksThatHideTheirTargetAreNotOffered)
+{
+    struct Case
+    {
+        QByteArray target;
+        QUrl offered;
+    };
+    const Case cases[] = {
+        {"https://intranet.example@evil.example/", {}},
+        {"https://user:pass@example.com/", {}},
+        {"mailto:me@example.com?subject=Hi&attach=/etc/passwd&body=Text&cc=other@example.com",
+         QUrl(u"mailto:me@example.com?subject=Hi&body=Text"_s)},
+        {"mailto:me@example.com?attach=%2Fetc%2Fpasswd", QUrl(u"mailto:me@example.com"_s)},
+        {"https://example.com/path?q=1", QUrl(u"https://example.com/path?q=1"_s)},
+    };
+    for (const Case &c : cases) {
+        // The same rule for a link from the program and for an address in
+        // the text.
+        TerminalEmulator terminal(120, 3);
+        terminal.feed("\x1b]8;;" + c.target + "\x07link\x1b]8;;\x07\r\n" + c.target);
+        EXPECT_EQ(terminal.linkAt(0, 1), c.offered) << c.target.toStdString();
+        EXPECT_EQ(terminal.linkAt(1, 3), c.offered) << c.target.toStdString();
+    }
+}
+
 TEST(TerminalEmulator, FindStepsThroughOccurrencesAndWraps)
 {
     TerminalEmulator terminal(30, 4);

@@ -415,3 +415,21 @@ TEST(CameraCaptureSheetView, SaysThereIsNoCameraAndCancels)
     screen.click(findItem(screen.view.rootObject(), u"cancelButton"_s));
     EXPECT_EQ(cancelled.count(), 1);
 }
+
+TEST(TerminalEmulatorView, HoveringALinkShowsItsWholeTarget)
+{
+    ShownTerminal shown(false);
+    ASSERT_TRUE(shown.exposed);
+    shown.view->emulator()->feed("see https://example.com/a?x=1 here");
+    const QSizeF cell = shown.view->cellSize();
+    // Hover events straight to the item: the pointer buttons QTest keeps
+    // from earlier tests would turn window moves into drags.
+    const auto hoverAt = [&](int column) {
+        const QPointF position((column + 0.5) * cell.width(), 0.5 * cell.height());
+        QHoverEvent event(QEvent::HoverMove, position, shown.window.mapToGlobal(position), position);
+        QCoreApplication::sendEvent(shown.view, &event);
+        return shown.view->hoveredLink();
+    };
+    EXPECT_EQ(hoverAt(10), u"https://example.com/a?x=1"_s);
+    EXPECT_EQ(hoverAt(1), QString());
+}

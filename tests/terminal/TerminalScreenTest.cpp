@@ -9,6 +9,8 @@
 #include "support/SshdTestSuite.h"
 #include "support/SshdHosts.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -237,4 +239,38 @@ TEST_F(TerminalScreenSshdTest, AKilledShellReconnectsByItself)
     // The new shell answers.
     screen.terminal()->send("echo back-$((40+2))\r");
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"\nback-42"_s); }, 20000));
+}
+
+TEST_F(TerminalScreenSshdTest, OnlyTheTerminalBeingTypedInSetsTheClipboard)
+{
+    const Host host = rootKeyHost(6, u"Clipper"_s, sshd());
+    pinServerKey(host);
+    ShownScreen screen(host, store);
+    ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->hasActiveFocus(); }));
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(u"mine"_s);
+    // Each run prints its marker after the copy request, so seeing the
+    // marker means the request was handled.
+    const auto copyFromServer = [&](const QString &marker) {
+        const QString base64 = QString::fromLatin1(marker.toUtf8().toBase64());
+        screen.terminal()->send(u"printf '\\033]52;c;%1\\a'; echo done-%2\r"_s.arg(base64, marker).toUtf8());
+        return QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"\ndone-"_s + marker); }, 20000);
+    };
+
+    // Shown and focused, but nothing typed yet.
+    ASSERT_TRUE(copyFromServer(u"untyped"_s));
+    EXPECT_EQ(clipboard->text(), u"mine"_s);
+
+    QTest::keyClick(&screen.view, Qt::Key_Space);
+    QTest::keyClick(&screen.view, Qt::Key_Backspace);
+    ASSERT_TRUE(copyFromServer(u"typed"_s));
+    EXPECT_EQ(clipboard->text(), u"typed"_s);
+    EXPECT_TRUE(screen.model->clipboardNotice().contains(u"Clipper"_s)) << screen.model->clipboardNotice().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.item("clipboardNotice")->isVisible(); }));
+
+    // A hidden terminal (another tab) does not get to set it.
+    screen.terminal()->setVisible(false);
+    ASSERT_TRUE(copyFromServer(u"hidden"_s));
+    EXPECT_EQ(clipboard->text(), u"typed"_s);
 }

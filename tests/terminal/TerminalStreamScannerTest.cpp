@@ -37,6 +37,12 @@ public:
     {
         events.push_back({Event::Command, command.toByteArray()});
     }
+    // Written back as the bytes it came from, so a stream without commands
+    // still comes out unchanged.
+    void deviceControlString(QByteArrayView string) override
+    {
+        passThrough("\x1bP" + string.toByteArray() + "\x1b\\");
+    }
     void alternateScreenRequested() override { events.push_back({Event::AlternateScreen, {}}); }
 };
 
@@ -95,6 +101,8 @@ QByteArray randomStream(std::mt19937 &random, bool loneEscapes = true)
 
 TEST(TerminalStreamScanner, TakesCommandsOutAndLeavesEverythingElse)
 {
+    // The device string cut short by the OSC is dropped, as a terminal drops
+    // a string that an escape sequence interrupts.
     const std::vector<Event> events = scanWhole("a\x1b]0;title\x07" "b\x1b]52;c;eA==\x1b\\c\x1b[?1049hd\x1bP1$r\x1b]2;t\x07");
     const std::vector<Event> expected = {
         {Event::Bytes, "a"},
@@ -103,10 +111,21 @@ TEST(TerminalStreamScanner, TakesCommandsOutAndLeavesEverythingElse)
         {Event::Command, "52;c;eA=="},
         {Event::Bytes, "c"},
         {Event::AlternateScreen, {}},
-        {Event::Bytes, "\x1b[?1049hd\x1bP1$r\x1b\\"},
+        {Event::Bytes, "\x1b[?1049hd"},
         {Event::Command, "2;t"},
     };
     EXPECT_EQ(events, expected);
+}
+
+TEST(TerminalStreamScanner, DeviceStringsArriveWholeHoweverTheyAreSplit)
+{
+    const QByteArray overlong(TerminalStreamScanner::maximumControlStringLength + 1, 'x');
+    const QByteArray stream = "a\x1bP$qm\x1b\\b\x1bP$qt\x07" "c\x1bPcancelled\x18" "d\x1bP" + overlong + "\x1b\\e";
+    const std::vector<Event> expected = {{Event::Bytes, "a\x1bP$qm\x1b\\b\x1bP$qt\x1b\\cde"}};
+    EXPECT_EQ(scanWhole(stream), expected);
+    std::vector<qsizetype> everyByte(size_t(stream.size() - 1));
+    std::iota(everyByte.begin(), everyByte.end(), 1);
+    EXPECT_EQ(scanInChunks(stream, everyByte), expected);
 }
 
 TEST(TerminalStreamScanner, AbortedAndOverlongCommandsAreDropped)

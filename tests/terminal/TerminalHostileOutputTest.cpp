@@ -1,0 +1,176 @@
+#include "terminal/TerminalEmulator.h"
+#include "terminal/TerminalTestPrinters.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <variant>
+
+namespace {
+
+// A step of a session: output from the server or a new grid size.
+struct Resize
+{
+    int columns;
+    int rows;
+};
+using Step = std::variant<QByteArray, Resize>;
+
+void run(TerminalEmulator &terminal, const std::vector<Step> &steps)
+{
+    for (const Step &step : steps) {
+        if (const auto *bytes = std::get_if<QByteArray>(&step))
+            terminal.feed(*bytes);
+        else
+            terminal.resize(std::get<Resize>(step).columns, std::get<Resize>(step).rows);
+    }
+}
+
+// What every sequence must leave: the cursor on the grid and every row
+// readable.
+void expectSound(const TerminalEmulator &terminal, const std::string &context)
+{
+    const QPoint cursor = terminal.cursorPosition();
+    EXPECT_GE(cursor.y(), 0) << context;
+    EXPECT_LT(cursor.y(), terminal.rows()) << context;
+    EXPECT_GE(cursor.x(), 0) << context;
+    EXPECT_LT(cursor.x(), terminal.columns()) << context;
+    for (int row = 0; row < terminal.rows(); ++row)
+        EXPECT_EQ(int(terminal.screenLine(row).cells.size()), terminal.columns()) << context;
+}
+
+} // namespace
+
+// Server output that made libvterm 0.1.4 write outside its grid or read
+// outside a write, each with the resizes that led there. The row says where
+// the last character must land.
+TEST(TerminalHostileOutput, KnownCrashesOfTheEmulationLibraryAreHarmless)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<Step> steps;
+        QString lastRow;
+        int lastRowIndex;
+    };
+    const std::vector<Case> cases = {
+        {"insert mode, screen alignment, fewer rows, a character",
+         {QByteArray("\x1b[4h\x1b#8"), Resize{80, 10}, QByteArray("x")},
+         QString(79, u'E').prepend(u'x'),
+         0},
+        {"alternate screen on and off, origin and insert mode, 164x4, a character",
+         {QByteArray("\x1b[?1049h\x1b[?1049l\x1b[5;20r\x1b[?6h\x1b[4h"), Resize{164, 4}, QByteArray("x")},
+         QStringLiteral("x"),
+         3},
+        {"text at the bottom, cursor at the top, fewer rows",
+         {QByteArray("\x1b[24;1Hbottom\x1b[H"), Resize{80, 4}, QByteArray("\x1b[4hy")},
+         QStringLiteral("y"),
+         0},
+        {"cursor saved low on a taller screen and restored",
+         {QByteArray("\x1b[20;70H\x1b" "7"), Resize{40, 5}, QByteArray("\x1b" "8\x1b[4hz")},
+         QString(39, u' ') + u'z',
+         4},
+        {"scrolling region below the new bottom",
+         {QByteArray("\x1b[10;20r\x1b[12H"), Resize{80, 4}, QByteArray("\x1b[3L\x1b[2M\x1b[Sw")},
+         QStringLiteral("w"),
+         3},
+        {"left and right margins beyond the new width",
+         {QByteArray("\x1b[?69h\x1b[50;70s\x1b[?6h"), Resize{20, 6}, QByteArray("\x1b[5@\x1b[4hv")},
+         QString(19, u' ') + u'v',
+         0},
+        {"a wide character on the narrowest grid",
+         {Resize{1, 3}, QByteArray("\x1b[4h\xe4\xb8\xad")},
+         QString(QChar(0x4E2D)),
+         0},
+        {"device string split after its introducer and inside its terminator",
+         {QByteArray("\x1bP$\x1f"), QByteArray("\x1b"), QByteArray("\\u")},
+         QStringLiteral("u"),
+         0},
+    };
+    for (const Case &c : cases) {
+        TerminalEmulator terminal(80, 24);
+        run(terminal, c.steps);
+        expectSound(terminal, c.name);
+        EXPECT_EQ(terminal.screenLine(c.lastRowIndex).text(), c.lastRow) << c.name;
+    }
+}
+
+TEST(TerminalHostileOutput, StatusRequestsGetAnAnswerWhateverTheirTerminator)
+{
+    struct Case
+    {
+        QByteArray request;
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {"\x1bP$qt\x07", "\x1bP0$r\x1b\\"},
+        {"\x1bP$qx\x07", "\x1bP0$r\x1b\\"},
+        {"\x1bP$q\"p\x07", "\x1bP0$r\x1b\\"},
+        {"\x1bP$q*x\x07", "\x1bP0$r\x1b\\"},
+        {"\x1bP$q r\x07", "\x1bP0$r\x1b\\"},
+        {"\x1bP$qt\x1b\\", "\x1bP0$r\x1b\\"},
+        {"\x1bP$qr\x07", "\x1bP1$r1;5r\x1b\\"},
+        {"\x1bP$q\"q\x1b\\", "\x1bP1$r2\"q\x1b\\"},
+        // Other device strings are not answered.
+        {"\x1bP+q544e\x1b\\", ""},
+    };
+    for (const Case &c : cases) {
+        TerminalEmulator terminal(20, 5);
+        QSignalSpy sent(&terminal, &TerminalEmulator::bytesToSend);
+        // Split anywhere, the request is still one request.
+        for (const char byte : c.request)
+            terminal.feed(QByteArrayView(&byte, 1));
+        QByteArray answer;
+        for (const QList<QVariant> &call : sent)
+            answer += call.at(0).toByteArray();
+        EXPECT_EQ(answer, c.answer) << c.request.toStdString();
+    }
+}
+
+// Random escape-heavy output with random resizes (some below four rows) and
+// both screens. A few seconds in the suite; OTTAVEL_FUZZ_SECONDS runs it
+// longer by hand. Each round's seed is in the failure message.
+TEST(TerminalHostileOutput, RandomOutputAndResizesNeverLeaveTheGrid)
+{
+    static const QByteArray pieces[] = {
+        "\x1b[4h", "\x1b[4l", "\x1b#8", "\x1b#6", "\x1b#3", "\x1b[?6h", "\x1b[?6l", "\x1b[?1049h", "\x1b[?1049l",
+        "\x1b[?47h", "\x1b[?47l", "\x1b[?1047h", "\x1b[?1047l", "\x1b[H", "\x1b[24;80H", "\x1b[99;999H",
+        "\x1b[5;10r", "\x1b[r", "\x1b[2;3r", "\x1b[10;20r", "\x1b[?69h", "\x1b[?69l", "\x1b[2;5s", "\x1b[40;90s",
+        "x", "hello world", "\r\n", "\n", "\t", "\x1b[2J", "\x1b[K", "\x1b[3L", "\x1b[2M", "\x1b[5@", "\x1b[4P",
+        "\x1b[99X", "\x1b[S", "\x1b[T", "\x1bM", "\x1b" "D", "\x1b" "E", "\x1b" "7", "\x1b" "8", "\x1b[?7l",
+        "\x1b[?7h", "\x1b[100C", "\x1b[100B", "\x1b[3g", "\x1bH", "\x1b" "c", "\x1b[!p", "\x1b[6n", "\x1b[31;1m",
+        "\xe4\xb8\xad", "e\xcc\x81", "\x1bP$qm\x1b\\", "\x1bP$qt\x07", "\x1bP$\x1f", "\x1b\\", "\x1b]0;t\x07",
+        "\x1b]8;;https://example.com\x07", "\x1b", "\x1b[", "\x18",
+    };
+    const char *configured = std::getenv("OTTAVEL_FUZZ_SECONDS");
+    const auto budget = std::chrono::seconds(configured ? std::atoi(configured) : 3);
+    const auto end = std::chrono::steady_clock::now() + budget;
+    for (unsigned seed = 1; std::chrono::steady_clock::now() < end; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> pick(0, int(std::size(pieces)) - 1);
+        std::uniform_int_distribution<int> columns(1, 200);
+        std::uniform_int_distribution<int> rows(1, 30);
+        TerminalEmulator terminal(80, 24);
+        for (int i = 0; i < 300; ++i) {
+            if (random() % 6 == 0) {
+                terminal.resize(columns(random), rows(random));
+            } else {
+                // Pieces also arrive glued to their neighbours.
+                QByteArray chunk = pieces[pick(random)];
+                while (random() % 3 == 0)
+                    chunk += pieces[pick(random)];
+                terminal.feed(chunk);
+            }
+            const QPoint cursor = terminal.cursorPosition();
+            ASSERT_TRUE(cursor.x() >= 0 && cursor.x() < terminal.columns() && cursor.y() >= 0 && cursor.y() < terminal.rows())
+                << "seed " << seed << " step " << i;
+        }
+        expectSound(terminal, "seed " + std::to_string(seed));
+        terminal.exportText(TerminalEmulator::Buffer::Normal);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
