@@ -20,7 +20,19 @@ Text {
         "xmark.circle.fill": { glyph: "\u2715", rotation: 0 },
         "xmark": { glyph: "\u2715", rotation: 0 },
         "rectangle": { glyph: "\u25AD", rotation: 0 },
-        "rectangle.split.2x1": { glyph: "\u25EB", rotation: 0 }
+        "rectangle.split.2x1": { glyph: "\u25EB", rotation: 0 },
+        "point.3.connected.trianglepath.dotted": { glyph: "\u2234", rotation: 0 },
+        "exclamationmark.triangle": { glyph: "\u26A0", rotation: 0 },
+        "exclamationmark.triangle.fill": { glyph: "\u26A0", rotation: 0 },
+        "xmark.circle": { glyph: "\u2297", rotation: 0 },
+        "play.fill": { glyph: "\u25B6", rotation: 0 },
+        "stop.fill": { glyph: "\u25A0", rotation: 0 },
+        "arrow.clockwise": { glyph: "\u21BB", rotation: 0 },
+        "pencil": { glyph: "\u270E", rotation: 0 },
+        "trash": { glyph: "\u2326", rotation: 0 },
+        "plus": { glyph: "+", rotation: 0 },
+        "tray": { glyph: "\u25AD", rotation: 0 },
+        "square.and.arrow.down": { glyph: "\u2913", rotation: 0 }
     })
     readonly property var entry: glyphs[name] ?? { glyph: "", rotation: 0 }
 

@@ -6,6 +6,7 @@
 #include "platform/FolderCloudKeyValueStore.h"
 #include "platform/InAppUserPresence.h"
 #include "platform/QtKeychainSecretStore.h"
+#include "tunnels/TunnelStore.h"
 
 #include <QObject>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -29,6 +30,7 @@ class OttavelApp : public QObject
 
     Q_PROPERTY(HostStore *hostStore READ hostStore CONSTANT)
     Q_PROPERTY(SSHKeyStore *sshKeyStore READ sshKeyStore CONSTANT)
+    Q_PROPERTY(TunnelStore *tunnelStore READ tunnelStore CONSTANT)
     /// The question a protected secret's read is waiting on; the root window
     /// shows it as a confirmation prompt.
     Q_PROPERTY(InAppUserPresence *userPresence READ userPresence CONSTANT)
@@ -48,6 +50,7 @@ public:
 
     HostStore *hostStore() const { return m_hostStore.get(); }
     SSHKeyStore *sshKeyStore() const { return m_sshKeyStore.get(); }
+    TunnelStore *tunnelStore() const { return m_tunnelStore.get(); }
     InAppUserPresence *userPresence() const { return m_userPresence.get(); }
 
 private:
@@ -56,4 +59,5 @@ private:
     std::unique_ptr<FolderCloudKeyValueStore> m_cloud;
     std::unique_ptr<HostStore> m_hostStore;
     std::unique_ptr<SSHKeyStore> m_sshKeyStore;
+    std::unique_ptr<TunnelStore> m_tunnelStore;
 };

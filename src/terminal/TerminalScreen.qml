@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Ottavel
 
 // The screen of one open terminal session: the terminal, with the search
@@ -408,69 +407,7 @@ Page {
         }
     }
 
-    // An alert with a title, a plain-text message and its buttons, right
-    // aligned in the order given.
-    component ScreenAlert: Popup {
-        id: alert
-
-        property string title
-        property string message
-        // Whether the screen's state asks for this alert now. Alerts wait
-        // while their session is not the selected one (its connection waits
-        // for a host-key answer as long as it takes).
-        property bool wanted
-        default property alias buttons: buttonRow.data
-
-        parent: T.Overlay.overlay
-        x: Math.round((parent.width - width) / 2)
-        y: Math.round((parent.height - height) / 2)
-        width: Math.min(parent.width - 48, 420)
-        padding: 20
-        modal: true
-        focus: true
-        onWantedChanged: wanted ? open() : close()
-        Component.onCompleted: if (wanted) open()
-
-        background: Rectangle {
-            radius: 14
-            color: OttavThemePaletteKey.elevatedSurface
-            border.width: 1
-            border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.2)
-        }
-
-        contentItem: Column {
-            spacing: 12
-
-            Label {
-                width: parent.width
-                text: alert.title
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: OttavThemePaletteKey.text
-                font.pixelSize: 17
-                font.weight: Font.DemiBold
-            }
-            Label {
-                width: parent.width
-                text: alert.message
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: OttavThemePaletteKey.text
-            }
-            Item {
-                width: parent.width
-                height: buttonRow.implicitHeight
-
-                RowLayout {
-                    id: buttonRow
-                    anchors.right: parent.right
-                    spacing: 8
-                }
-            }
-        }
-    }
-
-    ScreenAlert {
+    OttavAlert {
         objectName: "closeAlert"
         title: qsTr("Disconnected")
         message: screenModel.closeAlertMessage
@@ -488,7 +425,7 @@ Page {
         }
     }
 
-    ScreenAlert {
+    OttavAlert {
         objectName: "hostKeyAlert"
         title: qsTr("Unknown Host Key")
         message: screenModel.hostKeyAlertMessage
@@ -516,7 +453,7 @@ Page {
         }
     }
 
-    ScreenAlert {
+    OttavAlert {
         objectName: "attachmentAlert"
         title: screenModel.attachmentAlertTitle
         message: screenModel.attachmentAlertMessage
