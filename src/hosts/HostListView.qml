@@ -12,8 +12,9 @@ Page {
 
     required property HostStore hostStore
     required property SSHKeyStore keyStore
-    // The saved tunnel profiles; the app's, unless a test hands in its own.
-    property TunnelStore tunnelStore: OttavelApp.tunnelStore
+    // The saved tunnel profiles; without a store the tunnels sheet shows no
+    // profiles and a deleted host has none to remove.
+    property TunnelStore tunnelStore
     readonly property HostListModel listModel: hostList
     // The one tunnel model of the run: the workspace keeps this tab alive,
     // so tunnels keep running while terminals are in front.

@@ -47,8 +47,9 @@ ColumnLayout {
 
                 Label {
                     objectName: "profileName"
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    // Its own width, shrinking (elided) only when the row is short.
+                    Layout.preferredWidth: implicitWidth
+                    Layout.minimumWidth: 24
                     text: row.displayName
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
