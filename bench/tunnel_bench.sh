@@ -2,8 +2,10 @@
 # Pushes data through Ottavel's local port forward and through OpenSSH's
 # `ssh -L` to the same endpoints behind the same temporary sshd, in the same
 # run: MB/s each way, and the mean round trip of 1,000 small messages, with
-# the ratios. Needs root (sshd) and a build (scripts/test or scripts/run make
-# one). Size: OTTAVEL_BENCH_MB (256).
+# the ratios; then the same forward run by the tunnel model with its status
+# card shown offscreen, with the longest main-thread turn. Needs root (sshd)
+# and a build (scripts/test or scripts/run make one). Size: OTTAVEL_BENCH_MB
+# (256).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${OTTAVEL_BUILD:-$root/build}

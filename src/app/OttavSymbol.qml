@@ -52,7 +52,11 @@ Text {
         "network": { glyph: "\u260D", rotation: 0 },
         "chart.bar.fill": { glyph: "\u25A6", rotation: 0 },
         "flame.fill": { glyph: "\u2668", rotation: 0 },
-        "star.fill": { glyph: "\u2605", rotation: 0 }
+        "star.fill": { glyph: "\u2605", rotation: 0 },
+        "point.3.connected.trianglepath.dotted": { glyph: "\u2234", rotation: 0 },
+        "xmark.circle": { glyph: "\u2297", rotation: 0 },
+        "tray": { glyph: "\u25AD", rotation: 0 },
+        "square.and.arrow.down": { glyph: "\u2913", rotation: 0 }
     })
     readonly property var entry: glyphs[name] ?? { glyph: "", rotation: 0 }
 

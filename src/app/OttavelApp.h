@@ -8,6 +8,7 @@
 #include "platform/PolkitUserPresence.h"
 #include "platform/QtKeychainSecretStore.h"
 #include "snippets/SnippetStore.h"
+#include "tunnels/TunnelStore.h"
 
 #include <QObject>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -20,8 +21,8 @@ class QQmlEngine;
 // The app's long-lived shared objects, made once for the run in this order:
 // the secret store and the presence check (the desktop's authentication
 // agent, or the in-app prompt where there is none; installed as the shared
-// ones), the cloud key-value folder, the host store, the snippet store and
-// the SSH key store.
+// ones), the cloud key-value folder, the host store, the snippet store, the
+// SSH key store and the tunnel store.
 // Screens reach them through the QML singleton `OttavelApp`, which is the
 // one instance that main() (or a test) made; none of them makes a store of
 // its own.
@@ -34,6 +35,7 @@ class OttavelApp : public QObject
     Q_PROPERTY(HostStore *hostStore READ hostStore CONSTANT)
     Q_PROPERTY(SSHKeyStore *sshKeyStore READ sshKeyStore CONSTANT)
     Q_PROPERTY(SnippetStore *snippetStore READ snippetStore CONSTANT)
+    Q_PROPERTY(TunnelStore *tunnelStore READ tunnelStore CONSTANT)
     /// The question a protected secret's read is waiting on; the root window
     /// shows it as a confirmation prompt.
     Q_PROPERTY(InAppUserPresence *userPresence READ userPresence CONSTANT)
@@ -55,6 +57,7 @@ public:
     HostStore *hostStore() const { return m_hostStore.get(); }
     SSHKeyStore *sshKeyStore() const { return m_sshKeyStore.get(); }
     SnippetStore *snippetStore() const { return m_snippetStore.get(); }
+    TunnelStore *tunnelStore() const { return m_tunnelStore.get(); }
     InAppUserPresence *userPresence() const { return m_userPresence.get(); }
 
 private:
@@ -67,4 +70,5 @@ private:
     std::unique_ptr<HostStore> m_hostStore;
     std::unique_ptr<SnippetStore> m_snippetStore;
     std::unique_ptr<SSHKeyStore> m_sshKeyStore;
+    std::unique_ptr<TunnelStore> m_tunnelStore;
 };

@@ -126,6 +126,7 @@ Item {
                 anchors.fill: parent
                 hostStore: OttavelApp.hostStore
                 keyStore: OttavelApp.sshKeyStore
+                tunnelStore: OttavelApp.tunnelStore
             }
             Connections {
                 target: hostList.listModel

@@ -235,8 +235,54 @@ void HostListModel::toggleFavorite(const QString &hostId)
 
 void HostListModel::deleteHost(const QString &hostId)
 {
-    if (const std::optional<Host> host = savedHost(hostId))
-        m_store->deleteHost(host->id);
+    const std::optional<Host> host = savedHost(hostId);
+    if (!host)
+        return;
+    // The profiles leave the tunnel file before the host leaves the host
+    // file, so no profile is ever left pointing at a host that is gone.
+    if (m_tunnelStore)
+        m_tunnelStore->removeProfiles(host->id);
+    m_store->deleteHost(host->id);
+    if (m_tunnelModel)
+        m_tunnelModel->stopAll(host->id);
+}
+
+void HostListModel::showTunnels(const QString &hostId)
+{
+    const std::optional<Host> host = savedHost(hostId);
+    if (!host)
+        return;
+    m_tunnelingHost = host;
+    Q_EMIT tunnelingHostChanged();
+}
+
+void HostListModel::dismissTunnels()
+{
+    if (!m_tunnelingHost)
+        return;
+    m_tunnelingHost.reset();
+    Q_EMIT tunnelingHostChanged();
+}
+
+void HostListModel::setTunnelStore(TunnelStore *store)
+{
+    if (store == m_tunnelStore)
+        return;
+    m_tunnelStore = store;
+    Q_EMIT tunnelsChanged();
+}
+
+void HostListModel::setTunnelModel(LocalTunnelModel *model)
+{
+    if (model == m_tunnelModel)
+        return;
+    m_tunnelModel = model;
+    Q_EMIT tunnelsChanged();
+}
+
+QVariant HostListModel::tunnelingHostValue() const
+{
+    return m_tunnelingHost ? QVariant::fromValue(*m_tunnelingHost) : QVariant();
 }
 
 void HostListModel::editHost(const QString &hostId)

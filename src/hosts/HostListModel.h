@@ -3,6 +3,8 @@
 #include "hosts/AttachTarget.h"
 #include "hosts/HostListDisplayMode.h"
 #include "model/HostDisplaySection.h"
+#include "tunnels/LocalTunnelModel.h"
+#include "tunnels/TunnelStore.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -26,6 +28,12 @@ class HostListModel : public QAbstractListModel
 
     /// The saved hosts' owner; the rows follow its changes.
     Q_PROPERTY(HostStore *store READ store WRITE setStore NOTIFY storeChanged)
+    /// The saved tunnel profiles; a deleted host's profiles go with it.
+    Q_PROPERTY(TunnelStore *tunnelStore READ tunnelStore WRITE setTunnelStore NOTIFY tunnelsChanged)
+    /// The one tunnel model of the run; a deleted host's tunnels are stopped.
+    Q_PROPERTY(LocalTunnelModel *tunnelModel READ tunnelModel WRITE setTunnelModel NOTIFY tunnelsChanged)
+    /// The host whose tunnels sheet is shown (a `host` value), or null.
+    Q_PROPERTY(QVariant tunnelingHost READ tunnelingHostValue NOTIFY tunnelingHostChanged)
     /// The search field's text as typed; every word must match (see
     /// Host::matchesSearch). Blank shows every host.
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
@@ -65,6 +73,11 @@ public:
 
     HostStore *store() const { return m_store; }
     void setStore(HostStore *store);
+    TunnelStore *tunnelStore() const { return m_tunnelStore; }
+    void setTunnelStore(TunnelStore *store);
+    LocalTunnelModel *tunnelModel() const { return m_tunnelModel; }
+    void setTunnelModel(LocalTunnelModel *model);
+    QVariant tunnelingHostValue() const;
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     QString displayMode() const { return m_displayMode.rawValue(); }
@@ -94,9 +107,13 @@ public:
     Q_INVOKABLE void connectToHost(const QString &hostId);
     // Inverts the favourite flag and stores the host.
     Q_INVOKABLE void toggleFavorite(const QString &hostId);
-    // Deletes the host with its secrets and remembered tmux session; asks
-    // nothing.
+    // Deletes the host with its secrets and remembered tmux session, its
+    // tunnel profiles first and its running tunnels last; asks nothing. The
+    // host goes whatever the tunnel file does.
     Q_INVOKABLE void deleteHost(const QString &hostId);
+    // Opens and closes the host's tunnels sheet.
+    Q_INVOKABLE void showTunnels(const QString &hostId);
+    Q_INVOKABLE void dismissTunnels();
     Q_INVOKABLE void editHost(const QString &hostId);
     Q_INVOKABLE void createHost();
     // Closes the editor sheet, whichever it was.
@@ -112,6 +129,8 @@ Q_SIGNALS:
     void hostsChanged();
     void emptyStateChanged();
     void editorChanged();
+    void tunnelsChanged();
+    void tunnelingHostChanged();
     // A terminal session on the target's host should open.
     void openTerminalSession(const AttachTarget &target);
 
@@ -135,4 +154,7 @@ private:
     bool m_hasSavedHosts = false;
     bool m_creatingHost = false;
     std::optional<Host> m_editingHost;
+    QPointer<TunnelStore> m_tunnelStore;
+    QPointer<LocalTunnelModel> m_tunnelModel;
+    std::optional<Host> m_tunnelingHost;
 };

@@ -13,7 +13,13 @@ Page {
 
     required property HostStore hostStore
     required property SSHKeyStore keyStore
+    // The saved tunnel profiles; without a store the tunnels sheet shows no
+    // profiles and a deleted host has none to remove.
+    property TunnelStore tunnelStore
     readonly property HostListModel listModel: hostList
+    // The one tunnel model of the run: the workspace keeps this tab alive,
+    // so tunnels keep running while terminals are in front.
+    readonly property LocalTunnelModel tunnelModel: tunnels
     // Now, for the last-connected pills; renewed while the list shows.
     property date now: new Date()
 
@@ -22,9 +28,15 @@ Page {
         color: OttavThemePaletteKey.background
     }
 
+    LocalTunnelModel {
+        id: tunnels
+    }
+
     HostListModel {
         id: hostList
         store: page.hostStore
+        tunnelStore: page.tunnelStore
+        tunnelModel: tunnels
     }
 
     Timer {
@@ -177,6 +189,7 @@ Page {
 
             delegate: SwipeDelegate {
                 id: entry
+                objectName: "hostEntry"
 
                 required property string hostId
                 required property string name
@@ -214,6 +227,15 @@ Page {
                         onTriggered: {
                             entry.swipe.close()
                             hostList.toggleFavorite(entry.hostId)
+                        }
+                    }
+                    HostSwipeAction {
+                        objectName: "swipeTunnels"
+                        text: qsTr("Tunnels")
+                        tint: OttavThemePaletteKey.isDark ? "#40CBE0" : "#30B0C7"
+                        onTriggered: {
+                            entry.swipe.close()
+                            hostList.showTunnels(entry.hostId)
                         }
                     }
                 }
@@ -257,6 +279,11 @@ Page {
                     MenuItem {
                         text: entry.favorite ? qsTr("Remove Favorite") : qsTr("Mark as Favorite")
                         onTriggered: hostList.toggleFavorite(entry.hostId)
+                    }
+                    MenuItem {
+                        objectName: "tunnelsMenuItem"
+                        text: qsTr("Tunnels\u2026")
+                        onTriggered: hostList.showTunnels(entry.hostId)
                     }
                     MenuItem {
                         text: qsTr("Delete")
@@ -327,6 +354,49 @@ Page {
                     existingHost: hostList.editingHost
                     onFinished: hostList.dismissEditor()
                 }
+            }
+        }
+    }
+
+    // The tunnels sheet of one host, with the list's one tunnel model.
+    Popup {
+        id: tunnelSheet
+        objectName: "tunnelSheet"
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent.width, 640)
+        height: parent.height > 700 ? parent.height - 48 : parent.height
+        modal: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        onClosed: hostList.dismissTunnels()
+        background: Rectangle {
+            radius: 14
+            color: OttavThemePaletteKey.background
+        }
+
+        contentItem: Loader {
+            id: tunnelSheetLoader
+            active: false
+            sourceComponent: TunnelControlSheet {
+                host: hostList.tunnelingHost
+                model: tunnels
+                tunnelStore: page.tunnelStore
+                onFinished: tunnelSheet.close()
+            }
+        }
+    }
+
+    // A sheet for another host replaces the one shown.
+    Connections {
+        target: hostList
+        function onTunnelingHostChanged() {
+            tunnelSheetLoader.active = false
+            if (hostList.tunnelingHost) {
+                tunnelSheetLoader.active = true
+                tunnelSheet.open()
+            } else {
+                tunnelSheet.close()
             }
         }
     }

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Ottavel
 
 // The screen of one open terminal session: the terminal, with the search
@@ -478,98 +477,10 @@ Page {
         }
     }
 
-    // An alert with a title, a plain-text message and its buttons, right
-    // aligned in the order given.
-    component ScreenAlert: Popup {
-        id: alert
-
-        property string title
-        property string message
-        // Text within the message shown apart, monospaced and never broken
-        // across lines (a fingerprint).
-        property string monospacedPart
-        readonly property var messageParts: monospacedPart !== "" && message.indexOf(monospacedPart) >= 0
-                                            ? [message.slice(0, message.indexOf(monospacedPart)).trim(),
-                                               message.slice(message.indexOf(monospacedPart) + monospacedPart.length).trim()]
-                                            : [message, ""]
-        // Whether the screen's state asks for this alert now. Alerts wait
-        // while their session is not the selected one (its connection waits
-        // for a host-key answer as long as it takes).
-        property bool wanted
-        default property alias buttons: buttonRow.data
-
-        parent: T.Overlay.overlay
-        x: Math.round((parent.width - width) / 2)
-        y: Math.round((parent.height - height) / 2)
-        width: Math.min(parent.width - 48, 420)
-        padding: 20
-        modal: true
-        focus: true
-        onWantedChanged: wanted ? open() : close()
-        // The keyboard goes back to the terminal, not to whatever had it
-        // before the alert.
+    // The screen's alerts give the keyboard back to the terminal when they
+    // close, not to whatever had it before.
+    component ScreenAlert: OttavAlert {
         onClosed: if (screen.isWorkspaceActive) screenModel.controller.focus()
-        Component.onCompleted: if (wanted) open()
-
-        background: Rectangle {
-            radius: 14
-            color: OttavThemePaletteKey.elevatedSurface
-            border.width: 1
-            border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.2)
-        }
-
-        contentItem: Column {
-            spacing: 12
-
-            Label {
-                width: parent.width
-                text: alert.title
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: OttavThemePaletteKey.text
-                font.pixelSize: 17
-                font.weight: Font.DemiBold
-            }
-            Label {
-                width: parent.width
-                text: alert.messageParts[0]
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: OttavThemePaletteKey.text
-            }
-            Label {
-                objectName: "alertMonospacedPart"
-                width: parent.width
-                visible: alert.monospacedPart !== "" && alert.message.indexOf(alert.monospacedPart) >= 0
-                text: alert.monospacedPart
-                textFormat: Text.PlainText
-                wrapMode: Text.NoWrap
-                // Shrinks to fit rather than breaking the line.
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 8
-                font.family: "monospace"
-                font.pixelSize: 13
-                color: OttavThemePaletteKey.text
-            }
-            Label {
-                width: parent.width
-                visible: text !== ""
-                text: alert.messageParts[1]
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: OttavThemePaletteKey.text
-            }
-            Item {
-                width: parent.width
-                height: buttonRow.implicitHeight
-
-                RowLayout {
-                    id: buttonRow
-                    anchors.right: parent.right
-                    spacing: 8
-                }
-            }
-        }
     }
 
     ScreenAlert {
@@ -590,7 +501,7 @@ Page {
         }
     }
 
-    ScreenAlert {
+    OttavAlert {
         objectName: "hostKeyAlert"
         title: qsTr("Unknown Host Key")
         message: screenModel.hostKeyAlertMessage
@@ -619,7 +530,7 @@ Page {
         }
     }
 
-    ScreenAlert {
+    OttavAlert {
         objectName: "attachmentAlert"
         title: screenModel.attachmentAlertTitle
         message: screenModel.attachmentAlertMessage

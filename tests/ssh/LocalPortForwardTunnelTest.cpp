@@ -3,6 +3,7 @@
 #include "ssh/SSHConnectionError.h"
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
+#include "support/LoopbackClient.h"
 #include "support/LoopbackTcpServer.h"
 #include "support/ReservedLoopbackPort.h"
 #include "support/ScopedSecretStore.h"
@@ -18,16 +19,13 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 using EventKind = LocalPortForwardEvent::Kind;
@@ -36,58 +34,16 @@ namespace {
 
 constexpr int waitMs = 30000;
 
-// A connected client socket, closed when it goes out of scope; reads and
-// writes give up after a while instead of hanging a test.
-class Client
-{
-public:
-    explicit Client(int port)
-        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        const timeval timeout{20, 0};
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(quint16(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    }
-    ~Client() { ::close(m_fd); }
-    Client(const Client &) = delete;
-    Client &operator=(const Client &) = delete;
+using Client = LoopbackClient;
 
-    bool isConnected() const { return m_connected; }
-    int fd() const { return m_fd; }
-    bool send(const QByteArray &bytes) { return LoopbackTcpServer::sendAll(m_fd, bytes); }
-    void finishSending() { ::shutdown(m_fd, SHUT_WR); }
-    // Everything until the end of the input (or a time-out).
-    QByteArray readAll() { return LoopbackTcpServer::readAll(m_fd); }
-
-private:
-    int m_fd;
-    bool m_connected = false;
-};
-
-// Sends the bytes through the forward to the echo server while reading the
-// answer, then ends the input; the echo until its end.
 QByteArray echoThrough(int port, const QByteArray &bytes)
 {
-    Client client(port);
-    if (!client.isConnected())
-        return {};
-    std::thread writer([&client, &bytes] {
-        client.send(bytes);
-        client.finishSending();
-    });
-    const QByteArray answer = client.readAll();
-    writer.join();
-    return answer;
+    return LoopbackClient::echoThrough(port, bytes);
 }
 
 bool isListening(int port)
 {
-    return Client(port).isConnected();
+    return LoopbackClient::isListening(port);
 }
 
 // Every event of one forward, in order, with the byte totals.

@@ -3,6 +3,7 @@
 // they print rates and ratios against OpenSSH's own clients measured against
 // the same sshd in the same run, and assert none.
 #include "model/KeychainSecrets.h"
+#include "model/UuidText.h"
 #include "ssh/LocalPortForwardTunnel.h"
 #include "ssh/SFTPConnection.h"
 #include "support/FutureOutcome.h"
@@ -14,13 +15,17 @@
 #include "support/SshKeygen.h"
 #include "support/SshdFixture.h"
 #include "support/SshdHosts.h"
+#include "tunnels/LocalTunnelModel.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QQmlApplicationEngine>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +35,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <iostream>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -173,6 +180,54 @@ TunnelFigures measureForward(int sinkPort, int sourcePort, int echoPort, const Q
     return figures;
 }
 
+// `ssh -L` for each target on free local ports, started and probed
+// through the last one; the local ports, or none when it did not come up.
+QList<int> startSshL(const BenchPeer &peer, const QList<int> &targets, QProcess &ssh)
+{
+    QList<int> ports;
+    QStringList forwards;
+    for (const int target : targets) {
+        ports.append(ReservedLoopbackPort::freePort());
+        forwards << u"-L"_s << u"127.0.0.1:%1:127.0.0.1:%2"_s.arg(ports.last()).arg(target);
+    }
+    ssh.start(u"ssh"_s, peer.openSSHOptions(u"-p"_s) + forwards
+                            + QStringList{u"-N"_s, u"-o"_s, u"ExitOnForwardFailure=yes"_s, u"root@127.0.0.1"_s});
+    const bool up = QTest::qWaitFor(
+        [&] {
+            const int fd = connectTo(ports.last());
+            ::close(fd);
+            return fd >= 0;
+        },
+        30000);
+    return up ? ports : QList<int>();
+}
+
+// The longest stretch the main thread spent away from its event loop while
+// `work` ran on a thread of its own.
+template <typename Work>
+double longestMainThreadTurnMs(Work work)
+{
+    QElapsedTimer sinceLastTick;
+    sinceLastTick.start();
+    qint64 longestNs = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestNs = std::max(longestNs, sinceLastTick.nsecsElapsed());
+        sinceLastTick.restart();
+    });
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    tick.start();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    worker.join();
+    return double(longestNs) / 1e6;
+}
+
 } // namespace
 
 TEST(SFTPBench, DISABLED_DownloadAndUploadAgainstOpenSSHSftp)
@@ -239,23 +294,9 @@ TEST(TunnelBench, DISABLED_ThroughputAndLatencyAgainstSshL)
             peer.questions.handler(), [](const LocalPortForwardEvent &) {}));
         ASSERT_TRUE(awaitFuture(tunnels.back()->start()).succeeded());
     }
-    QList<int> theirPorts;
-    QStringList forwards;
-    for (const int target : targets) {
-        theirPorts.append(ReservedLoopbackPort::freePort());
-        forwards << u"-L"_s << u"127.0.0.1:%1:127.0.0.1:%2"_s.arg(theirPorts.last()).arg(target);
-    }
     QProcess ssh;
-    ssh.start(u"ssh"_s, peer.openSSHOptions(u"-p"_s) + forwards
-                            + QStringList{u"-N"_s, u"-o"_s, u"ExitOnForwardFailure=yes"_s, u"root@127.0.0.1"_s});
-    // Probes the echo forward, whose extra connection costs nothing.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const int fd = connectTo(theirPorts[2]);
-            ::close(fd);
-            return fd >= 0;
-        },
-        30000));
+    const QList<int> theirPorts = startSshL(peer, targets, ssh);
+    ASSERT_FALSE(theirPorts.isEmpty());
 
     const TunnelFigures ours = measureForward(ourPorts[0], ourPorts[1], ourPorts[2], payload, messages);
     const TunnelFigures theirs = measureForward(theirPorts[0], theirPorts[1], theirPorts[2], payload, messages);
@@ -270,4 +311,68 @@ TEST(TunnelBench, DISABLED_ThroughputAndLatencyAgainstSshL)
              megabytesPerSecond(size, theirs.downloadSeconds), "MB/s");
     printRow("round trip of a 64-byte message (mean of 1000)", ours.roundTripMicroseconds,
              theirs.roundTripMicroseconds, "us");
+}
+
+// The same forward run by the tunnel model with its status card shown, as
+// the app runs it: every byte report goes through the main thread.
+TEST(TunnelBench, DISABLED_TunnelModelWithItsStatusCardAgainstSshL)
+{
+    BenchPeer peer;
+    ASSERT_TRUE(peer.start()) << peer.sshd.errorString().toStdString();
+    const QByteArray payload = randomBytes(benchBytes());
+    LoopbackTcpServer sink([](int socket) {
+        LoopbackTcpServer::readAll(socket);
+        ::shutdown(socket, SHUT_WR);
+    });
+    LoopbackTcpServer source([&payload](int socket) { LoopbackTcpServer::sendAll(socket, payload); });
+    LoopbackTcpServer echo(&LoopbackTcpServer::echo);
+    const QList<int> targets{sink.port(), source.port(), echo.port()};
+
+    LocalTunnelModel model;
+    QList<int> ourPorts;
+    for (const int target : targets) {
+        ourPorts.append(ReservedLoopbackPort::freePort());
+        model.start(peer.host, {u"127.0.0.1"_s, ourPorts.last(), u"127.0.0.1"_s, target}, std::nullopt,
+                    u"Bench %1"_s.arg(target));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::ranges::all_of(model.tunnels(), [](const LocalTunnelSnapshot &tunnel) {
+            return tunnel.state.phase() == LocalTunnelState::Phase::Listening;
+        });
+    }, 30000));
+    QQmlApplicationEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    engine.setInitialProperties({{u"tunnels"_s, QVariant::fromValue(&model)},
+                                 {u"hostId"_s, UuidText::toString(peer.host.id)}});
+    engine.loadData(R"(import QtQuick
+import QtQuick.Window
+import Ottavel
+Window {
+    id: root
+    required property LocalTunnelModel tunnels
+    required property string hostId
+    width: 480; height: 900; visible: true
+    TunnelStatusList { width: root.width; hostId: root.hostId; model: root.tunnels; profileNames: ({}) }
+})");
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+
+    QProcess ssh;
+    const QList<int> theirPorts = startSshL(peer, targets, ssh);
+    ASSERT_FALSE(theirPorts.isEmpty());
+
+    TunnelFigures ours;
+    const double longestTurnMs = longestMainThreadTurnMs(
+        [&] { ours = measureForward(ourPorts[0], ourPorts[1], ourPorts[2], payload, 1000); });
+    const TunnelFigures theirs = measureForward(theirPorts[0], theirPorts[1], theirPorts[2], payload, 1000);
+    ssh.terminate();
+    ssh.waitForFinished();
+
+    const qsizetype size = payload.size();
+    std::cout << "Local port forward run by the tunnel model with its status card shown, " << size / (1024 * 1024)
+              << " MB on loopback (ssh -L for OpenSSH)\n";
+    printRow("local to remote", megabytesPerSecond(size, ours.uploadSeconds),
+             megabytesPerSecond(size, theirs.uploadSeconds), "MB/s");
+    printRow("remote to local", megabytesPerSecond(size, ours.downloadSeconds),
+             megabytesPerSecond(size, theirs.downloadSeconds), "MB/s");
+    std::cout << "  longest main-thread turn while forwarding: " << longestTurnMs << " ms\n";
 }

@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Ottavel
+
+// A centred alert over the whole window: a title, a message shown as plain
+// text, and its buttons at the trailing end. It opens while `wanted` holds
+// and closes when it no longer does; a close by Escape or a click outside
+// while still wanted is the owner's to answer (onClosed).
+Popup {
+    id: alert
+
+    property string title
+    property string message
+    // Text within the message shown apart, monospaced and never broken
+    // across lines (a fingerprint).
+    property string monospacedPart
+    readonly property int monospacedAt: monospacedPart !== "" ? message.indexOf(monospacedPart) : -1
+    readonly property var messageParts: monospacedAt >= 0
+                                        ? [message.slice(0, monospacedAt).trim(),
+                                           message.slice(monospacedAt + monospacedPart.length).trim()]
+                                        : [message, ""]
+    // Whether the owner's state asks for this alert now.
+    property bool wanted
+    default property alias buttons: buttonRow.data
+
+    parent: T.Overlay.overlay
+    x: Math.round((parent.width - width) / 2)
+    y: Math.round((parent.height - height) / 2)
+    width: Math.min(parent.width - 48, 420)
+    padding: 20
+    modal: true
+    focus: true
+    onWantedChanged: wanted ? open() : close()
+    Component.onCompleted: if (wanted) open()
+
+    background: Rectangle {
+        radius: 14
+        color: OttavThemePaletteKey.elevatedSurface
+        border.width: 1
+        border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.2)
+    }
+
+    contentItem: Column {
+        spacing: 12
+
+        Label {
+            width: parent.width
+            text: alert.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: OttavThemePaletteKey.text
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
+        }
+        Label {
+            width: parent.width
+            text: alert.messageParts[0]
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: OttavThemePaletteKey.text
+        }
+        Label {
+            objectName: "alertMonospacedPart"
+            width: parent.width
+            visible: alert.monospacedAt >= 0
+            text: alert.monospacedPart
+            textFormat: Text.PlainText
+            wrapMode: Text.NoWrap
+            // Shrinks to fit rather than breaking the line.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 8
+            font.family: "monospace"
+            font.pixelSize: 13
+            color: OttavThemePaletteKey.text
+        }
+        Label {
+            width: parent.width
+            visible: text !== ""
+            text: alert.messageParts[1]
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: OttavThemePaletteKey.text
+        }
+        Item {
+            width: parent.width
+            height: buttonRow.implicitHeight
+
+            RowLayout {
+                id: buttonRow
+                anchors.right: parent.right
+                spacing: 8
+            }
+        }
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "model/Host.h"
+#include "ssh/LocalPortForwardConfiguration.h"
+#include "tunnels/LocalTunnelState.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// The published state of one tunnel. A plain value; the tunnel model keeps
+// one per tunnel, in the tunnel order.
+struct LocalTunnelSnapshot
+{
+    // Kept when the tunnel is restarted.
+    QUuid id;
+    // The saved profile it was started from; none for an ad hoc tunnel.
+    std::optional<QUuid> profileID;
+    QString displayName;
+    // The saved host as it was at start; later edits do not reach it.
+    Host host;
+    // Hosts trimmed, ports as given.
+    LocalPortForwardConfiguration configuration;
+    LocalTunnelState state = LocalTunnelState::starting();
+    // Totals since this start; they wrap around at 2^64.
+    quint64 bytesToRemote = 0;
+    quint64 bytesFromRemote = 0;
+    // The latest failure of one forwarded connection, or the notice that the
+    // SSH transport dropped.
+    std::optional<QString> lastConnectionError;
+    QDateTime startedAt;
+
+    bool operator==(const LocalTunnelSnapshot &) const = default;
+
+    // The tunnel order: host name, then display name (both without case, in
+    // the user's locale), configured local port, start time, then id text.
+    static bool areInIncreasingOrder(const LocalTunnelSnapshot &a, const LocalTunnelSnapshot &b);
+    // What two tunnels compete for: the bind host trimmed and lower-cased.
+    // "localhost" and "127.0.0.1" are different keys.
+    static QString bindHostKey(const LocalPortForwardConfiguration &configuration);
+};

@@ -1,0 +1,252 @@
+#include "tunnels/TunnelControlSheetModel.h"
+
+#include "model/TextFolding.h"
+#include "model/UuidText.h"
+#include "tunnels/LocalTunnelModel.h"
+#include "tunnels/TunnelPhaseLabel.h"
+#include "tunnels/TunnelProfile.h"
+#include "tunnels/TunnelStatusListModel.h"
+#include "tunnels/TunnelStore.h"
+
+using namespace Qt::StringLiterals;
+
+TunnelControlSheetModel::TunnelControlSheetModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void TunnelControlSheetModel::setTunnelModel(LocalTunnelModel *model)
+{
+    if (model == m_tunnelModel)
+        return;
+    if (m_tunnelModel)
+        disconnect(m_tunnelModel, nullptr, this, nullptr);
+    m_tunnelModel = model;
+    if (model) {
+        connect(model, &LocalTunnelModel::tunnelsChanged, this, &TunnelControlSheetModel::refresh);
+        connect(model, &LocalTunnelModel::hostKeyQuestionChanged, this, &TunnelControlSheetModel::refresh);
+    }
+    Q_EMIT dependenciesChanged();
+    refresh();
+}
+
+void TunnelControlSheetModel::setTunnelStore(TunnelStore *store)
+{
+    if (store == m_tunnelStore)
+        return;
+    if (m_tunnelStore)
+        disconnect(m_tunnelStore, nullptr, this, nullptr);
+    m_tunnelStore = store;
+    if (store)
+        connect(store, &TunnelStore::profilesChanged, this, &TunnelControlSheetModel::refresh);
+    Q_EMIT dependenciesChanged();
+    refresh();
+}
+
+void TunnelControlSheetModel::setHost(const QVariant &host)
+{
+    m_host = host.value<Host>();
+    Q_EMIT dependenciesChanged();
+    refresh();
+}
+
+QString TunnelControlSheetModel::hostId() const
+{
+    return UuidText::toString(m_host.id);
+}
+
+QString TunnelControlSheetModel::sshText() const
+{
+    return u"%1@%2:%3"_s.arg(m_host.username, m_host.hostname).arg(m_host.port);
+}
+
+void TunnelControlSheetModel::setLocalBindHost(const QString &text)
+{
+    setFormText(m_localBindHost, text);
+}
+
+void TunnelControlSheetModel::setLocalPortText(const QString &text)
+{
+    setFormText(m_localPortText, text);
+}
+
+void TunnelControlSheetModel::setRemoteHost(const QString &text)
+{
+    setFormText(m_remoteHost, text);
+}
+
+void TunnelControlSheetModel::setRemotePortText(const QString &text)
+{
+    setFormText(m_remotePortText, text);
+}
+
+std::optional<QString> TunnelControlSheetModel::validationMessage() const
+{
+    if (TextFolding::trimmed(m_localBindHost).isEmpty())
+        return u"Enter a local bind host."_s;
+    if (TextFolding::trimmed(m_remoteHost).isEmpty())
+        return u"Enter a remote host."_s;
+    if (!TunnelProfile::parsePort(m_localPortText))
+        return u"Local port must be 1\u201365535."_s;
+    if (!TunnelProfile::parsePort(m_remotePortText))
+        return u"Remote port must be 1\u201365535."_s;
+    return std::nullopt;
+}
+
+std::optional<LocalPortForwardConfiguration> TunnelControlSheetModel::currentConfiguration() const
+{
+    if (validationMessage())
+        return std::nullopt;
+    return LocalPortForwardConfiguration{m_localBindHost, *TunnelProfile::parsePort(m_localPortText), m_remoteHost,
+                                         *TunnelProfile::parsePort(m_remotePortText)}
+        .normalized();
+}
+
+void TunnelControlSheetModel::loadForm()
+{
+    if (!m_tunnelModel)
+        return;
+    const QList<LocalTunnelSnapshot> tunnels = m_tunnelModel->tunnels(m_host.id);
+    if (tunnels.isEmpty())
+        return;
+    const LocalPortForwardConfiguration &first = tunnels.first().configuration;
+    m_localBindHost = first.localBindHost;
+    m_localPortText = QString::number(first.localPort);
+    m_remoteHost = first.remoteHost;
+    m_remotePortText = QString::number(first.remotePort);
+    Q_EMIT formChanged();
+    refresh();
+}
+
+QVariantMap TunnelControlSheetModel::configurationForNewProfile() const
+{
+    const std::optional<LocalPortForwardConfiguration> configuration = currentConfiguration();
+    if (!configuration)
+        return {};
+    return {
+        {u"localBindHost"_s, configuration->localBindHost},
+        {u"localPort"_s, configuration->localPort},
+        {u"remoteHost"_s, configuration->remoteHost},
+        {u"remotePort"_s, configuration->remotePort},
+    };
+}
+
+void TunnelControlSheetModel::startAdHocTunnel()
+{
+    const std::optional<LocalPortForwardConfiguration> configuration = currentConfiguration();
+    if (configuration && m_tunnelModel)
+        m_tunnelModel->start(m_host, *configuration, std::nullopt, u"Ad Hoc Tunnel"_s);
+}
+
+void TunnelControlSheetModel::startProfile(const QString &profileId)
+{
+    const std::optional<TunnelProfile> profile = savedProfile(profileId);
+    if (!profile || !m_tunnelModel)
+        return;
+    const LocalPortForwardConfiguration configuration = profile->configuration();
+    m_localBindHost = configuration.localBindHost;
+    m_localPortText = QString::number(configuration.localPort);
+    m_remoteHost = configuration.remoteHost;
+    m_remotePortText = QString::number(configuration.remotePort);
+    Q_EMIT formChanged();
+    refresh();
+    m_tunnelModel->start(m_host, configuration, profile->id, profile->displayName());
+}
+
+void TunnelControlSheetModel::deleteProfile(const QString &profileId)
+{
+    const std::optional<QUuid> id = UuidText::parse(profileId);
+    if (!id || !m_tunnelStore || m_tunnelStore->removeProfile(*id))
+        return;
+    m_saveErrorMessage = m_tunnelStore->saveFailureReason();
+    Q_EMIT saveErrorMessageChanged();
+}
+
+void TunnelControlSheetModel::stopAllTunnelsForHost()
+{
+    if (m_tunnelModel)
+        m_tunnelModel->stopAll(m_host.id);
+}
+
+void TunnelControlSheetModel::dismissSaveError()
+{
+    if (m_saveErrorMessage.isEmpty())
+        return;
+    m_saveErrorMessage.clear();
+    Q_EMIT saveErrorMessageChanged();
+}
+
+void TunnelControlSheetModel::setFormText(QString &field, const QString &text)
+{
+    if (field == text)
+        return;
+    field = text;
+    Q_EMIT formChanged();
+    refresh();
+}
+
+void TunnelControlSheetModel::refresh()
+{
+    const std::optional<LocalPortForwardConfiguration> configuration = currentConfiguration();
+    QString formMessage = validationMessage().value_or(QString());
+    bool canStartAdHoc = false;
+    if (configuration && m_tunnelModel) {
+        formMessage = m_tunnelModel->conflictMessage(*configuration, m_host, std::nullopt).value_or(QString());
+        canStartAdHoc = m_tunnelModel->canStart(m_host, *configuration, std::nullopt);
+    }
+    const QList<TunnelProfile> profiles = m_tunnelStore ? m_tunnelStore->profiles(m_host.id) : QList<TunnelProfile>();
+    QVariantList rows;
+    QVariantMap names;
+    for (const TunnelProfile &profile : profiles) {
+        rows.append(profileRow(profile));
+        // A damaged file may hold two profiles with one id: the first name stays.
+        names.insert(UuidText::toString(profile.id), names.value(UuidText::toString(profile.id), profile.displayName()));
+    }
+    const bool hasTunnels = m_tunnelModel && !m_tunnelModel->tunnels(m_host.id).isEmpty();
+
+    const bool changed = formMessage != m_formMessage || configuration.has_value() != m_hasValidForm
+                         || canStartAdHoc != m_canStartAdHoc || rows != m_profileRows || names != m_profileNames
+                         || hasTunnels != m_hasTunnels;
+    if (!changed)
+        return;
+    m_formMessage = formMessage;
+    m_hasValidForm = configuration.has_value();
+    m_canStartAdHoc = canStartAdHoc;
+    m_profileRows = rows;
+    m_profileNames = names;
+    m_hasTunnels = hasTunnels;
+    Q_EMIT stateChanged();
+}
+
+QVariantMap TunnelControlSheetModel::profileRow(const TunnelProfile &profile) const
+{
+    const LocalPortForwardConfiguration configuration = profile.configuration();
+    const std::optional<LocalTunnelSnapshot> tunnel =
+        m_tunnelModel ? m_tunnelModel->tunnel(profile.id) : std::nullopt;
+    const std::optional<TunnelPhaseLabel> badge = TunnelPhaseLabel::badge(tunnel);
+    const std::optional<QString> conflict =
+        m_tunnelModel ? m_tunnelModel->conflictMessage(configuration, m_host, profile.id) : std::nullopt;
+    return {
+        {u"profileId"_s, UuidText::toString(profile.id)},
+        {u"displayName"_s, profile.displayName()},
+        {u"addressText"_s, TunnelStatusListModel::configurationText(
+                               {profile.localBindHost, profile.localPort, profile.remoteHost, profile.remotePort})},
+        {u"badgeText"_s, badge ? badge->title : QString()},
+        {u"badgeSymbol"_s, badge ? badge->symbol : QString()},
+        {u"badgeTone"_s, badge ? badge->tone : QString()},
+        {u"autoStart"_s, profile.autoStart},
+        {u"conflictMessage"_s, conflict.value_or(QString())},
+        {u"canStart"_s, m_tunnelModel && m_tunnelModel->canStart(m_host, configuration, profile.id)},
+        {u"isListening"_s, tunnel && tunnel->state.phase() == LocalTunnelState::Phase::Listening},
+    };
+}
+
+std::optional<TunnelProfile> TunnelControlSheetModel::savedProfile(const QString &profileId) const
+{
+    const std::optional<QUuid> id = UuidText::parse(profileId);
+    if (!id || !m_tunnelStore)
+        return std::nullopt;
+    const QList<TunnelProfile> profiles = m_tunnelStore->profiles(m_host.id);
+    const auto found = std::ranges::find(profiles, *id, &TunnelProfile::id);
+    return found == profiles.cend() ? std::nullopt : std::optional<TunnelProfile>(*found);
+}

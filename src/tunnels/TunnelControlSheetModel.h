@@ -1,0 +1,139 @@
+#pragma once
+
+#include "model/Host.h"
+#include "ssh/LocalPortForwardConfiguration.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <optional>
+
+#include "tunnels/LocalTunnelModel.h"
+#include "tunnels/TunnelStore.h"
+struct TunnelProfile;
+
+// The tunnels sheet of one saved host: its saved profiles as rows, the ad
+// hoc forward form with its checks, and the actions that start, stop and
+// delete. Tunnels live in the shared tunnel model and profiles in the
+// tunnel store; the sheet keeps only the form, so closing it changes
+// nothing that runs.
+class TunnelControlSheetModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(LocalTunnelModel *tunnelModel READ tunnelModel WRITE setTunnelModel NOTIFY dependenciesChanged)
+    Q_PROPERTY(TunnelStore *tunnelStore READ tunnelStore WRITE setTunnelStore NOTIFY dependenciesChanged)
+    /// The host whose tunnels the sheet manages (a `host` value).
+    Q_PROPERTY(QVariant host READ hostValue WRITE setHost NOTIFY dependenciesChanged)
+    Q_PROPERTY(QString hostId READ hostId NOTIFY dependenciesChanged)
+    Q_PROPERTY(QString hostName READ hostName NOTIFY dependenciesChanged)
+    /// "user@hostname:port" as stored.
+    Q_PROPERTY(QString sshText READ sshText NOTIFY dependenciesChanged)
+
+    /// The ad hoc form as typed.
+    Q_PROPERTY(QString localBindHost READ localBindHost WRITE setLocalBindHost NOTIFY formChanged)
+    Q_PROPERTY(QString localPortText READ localPortText WRITE setLocalPortText NOTIFY formChanged)
+    Q_PROPERTY(QString remoteHost READ remoteHost WRITE setRemoteHost NOTIFY formChanged)
+    Q_PROPERTY(QString remotePortText READ remotePortText WRITE setRemotePortText NOTIFY formChanged)
+    /// The form's warning: its first failing check, else the conflict with
+    /// another tunnel; empty when there is neither.
+    Q_PROPERTY(QString formMessage READ formMessage NOTIFY stateChanged)
+    /// Whether the form describes a forward ("Save Current as Profile").
+    Q_PROPERTY(bool hasValidForm READ hasValidForm NOTIFY stateChanged)
+    Q_PROPERTY(bool canStartAdHoc READ canStartAdHoc NOTIFY stateChanged)
+
+    /// One entry per saved profile of the host, in profile order: profileId,
+    /// displayName, addressText, badgeText/badgeSymbol/badgeTone (empty
+    /// without a badge), autoStart, conflictMessage, canStart, isListening.
+    Q_PROPERTY(QVariantList profileRows READ profileRows NOTIFY stateChanged)
+    /// Profile id text to display name, for the status cards.
+    Q_PROPERTY(QVariantMap profileNames READ profileNames NOTIFY stateChanged)
+    /// Whether the host has any tunnel, in any state ("Stop All").
+    Q_PROPERTY(bool hasTunnels READ hasTunnels NOTIFY stateChanged)
+    /// Why the tunnel file could not be written after a deletion; empty
+    /// while there is nothing to say.
+    Q_PROPERTY(QString saveErrorMessage READ saveErrorMessage NOTIFY saveErrorMessageChanged)
+
+public:
+    explicit TunnelControlSheetModel(QObject *parent = nullptr);
+
+    LocalTunnelModel *tunnelModel() const { return m_tunnelModel; }
+    void setTunnelModel(LocalTunnelModel *model);
+    TunnelStore *tunnelStore() const { return m_tunnelStore; }
+    void setTunnelStore(TunnelStore *store);
+    QVariant hostValue() const { return QVariant::fromValue(m_host); }
+    void setHost(const QVariant &host);
+    const Host &host() const { return m_host; }
+    QString hostId() const;
+    QString hostName() const { return m_host.name; }
+    QString sshText() const;
+
+    QString localBindHost() const { return m_localBindHost; }
+    void setLocalBindHost(const QString &text);
+    QString localPortText() const { return m_localPortText; }
+    void setLocalPortText(const QString &text);
+    QString remoteHost() const { return m_remoteHost; }
+    void setRemoteHost(const QString &text);
+    QString remotePortText() const { return m_remotePortText; }
+    void setRemotePortText(const QString &text);
+
+    // The form's first failing check: bind host, remote host, local port,
+    // remote port.
+    std::optional<QString> validationMessage() const;
+    // The forward the form describes (hosts trimmed), none while invalid.
+    std::optional<LocalPortForwardConfiguration> currentConfiguration() const;
+    QString formMessage() const { return m_formMessage; }
+    bool hasValidForm() const { return m_hasValidForm; }
+    bool canStartAdHoc() const { return m_canStartAdHoc; }
+    QVariantList profileRows() const { return m_profileRows; }
+    QVariantMap profileNames() const { return m_profileNames; }
+    bool hasTunnels() const { return m_hasTunnels; }
+    QString saveErrorMessage() const { return m_saveErrorMessage; }
+
+    // When the sheet comes on screen: the form takes the endpoints of the
+    // host's first tunnel, if it has one.
+    Q_INVOKABLE void loadForm();
+    // The form's forward for a new profile: {localBindHost, localPort,
+    // remoteHost, remotePort}, or an empty map while the form is invalid.
+    Q_INVOKABLE QVariantMap configurationForNewProfile() const;
+    Q_INVOKABLE void startAdHocTunnel();
+    // Copies the profile's endpoints into the form, then starts (or
+    // restarts) its tunnel.
+    Q_INVOKABLE void startProfile(const QString &profileId);
+    // Deletes the profile without asking; its running tunnel keeps running.
+    Q_INVOKABLE void deleteProfile(const QString &profileId);
+    Q_INVOKABLE void stopAllTunnelsForHost();
+    Q_INVOKABLE void dismissSaveError();
+
+Q_SIGNALS:
+    void dependenciesChanged();
+    void formChanged();
+    void stateChanged();
+    void saveErrorMessageChanged();
+
+private:
+    void setFormText(QString &field, const QString &text);
+    void refresh();
+    QVariantMap profileRow(const TunnelProfile &profile) const;
+    std::optional<TunnelProfile> savedProfile(const QString &profileId) const;
+
+    QPointer<LocalTunnelModel> m_tunnelModel;
+    QPointer<TunnelStore> m_tunnelStore;
+    Host m_host;
+    QString m_localBindHost = QStringLiteral("127.0.0.1");
+    QString m_localPortText = QStringLiteral("8080");
+    QString m_remoteHost = QStringLiteral("127.0.0.1");
+    QString m_remotePortText = QStringLiteral("8080");
+    // Derived state, published only when it changed, so that the rows of
+    // the sheet are not rebuilt by the byte counts of a running tunnel.
+    QString m_formMessage;
+    bool m_hasValidForm = false;
+    bool m_canStartAdHoc = false;
+    bool m_hasTunnels = false;
+    QVariantList m_profileRows;
+    QVariantMap m_profileNames;
+    QString m_saveErrorMessage;
+};

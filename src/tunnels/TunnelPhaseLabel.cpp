@@ -1,0 +1,42 @@
+#include "tunnels/TunnelPhaseLabel.h"
+
+using namespace Qt::StringLiterals;
+using Phase = LocalTunnelState::Phase;
+
+TunnelPhaseLabel TunnelPhaseLabel::card(const LocalTunnelState &state)
+{
+    switch (state.phase()) {
+    case Phase::Listening:
+        return {u"Tunnel active"_s, u"checkmark.circle.fill"_s, u"green"_s, {}, false};
+    case Phase::Failed:
+        return {u"Tunnel failed"_s, u"exclamationmark.triangle.fill"_s, u"red"_s, state.failureMessage(), true};
+    case Phase::Idle:
+        return {u"No tunnel running"_s, u"point.3.connected.trianglepath.dotted"_s, u"secondary"_s,
+                u"Configure a local bind address and target, then start a foreground tunnel."_s, false};
+    case Phase::Starting:
+        return {u"Starting tunnel\u2026"_s, u"hourglass"_s, u"orange"_s,
+                u"Authenticating over SSH and binding the local listener\u2026"_s, false};
+    case Phase::Stopping:
+        return {u"Stopping tunnel\u2026"_s, u"xmark.circle"_s, u"orange"_s,
+                u"Closing the local listener and SSH transport\u2026"_s, false};
+    }
+    Q_UNREACHABLE();
+}
+
+std::optional<TunnelPhaseLabel> TunnelPhaseLabel::badge(const std::optional<LocalTunnelSnapshot> &tunnel)
+{
+    if (!tunnel)
+        return std::nullopt;
+    switch (tunnel->state.phase()) {
+    case Phase::Idle:
+        return std::nullopt;
+    case Phase::Listening:
+        return TunnelPhaseLabel{u"Active"_s, u"checkmark.circle.fill"_s, u"green"_s, {}, false};
+    case Phase::Failed:
+        return TunnelPhaseLabel{u"Failed"_s, u"hourglass"_s, u"orange"_s, {}, false};
+    case Phase::Starting:
+    case Phase::Stopping:
+        return TunnelPhaseLabel{u"Working"_s, u"hourglass"_s, u"orange"_s, {}, false};
+    }
+    Q_UNREACHABLE();
+}

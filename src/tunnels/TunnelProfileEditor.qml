@@ -1,0 +1,174 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Ottavel
+
+// The tunnel profile editor: a new profile for the host, or the saved one
+// named by `existingProfileId`. Cancel closes without writing; Save stores
+// the profile and closes, or says why the file could not be written and
+// stays open.
+Page {
+    id: page
+
+    required property TunnelStore tunnelStore
+    required property var host
+    property string existingProfileId
+    property var initialConfiguration: ({})
+    readonly property TunnelProfileEditorModel editor: editorModel
+    // The editor is done (saved or cancelled).
+    signal finished()
+
+    title: editorModel.title
+    background: Rectangle {
+        color: OttavThemePaletteKey.background
+    }
+
+    TunnelProfileEditorModel {
+        id: editorModel
+        tunnelStore: page.tunnelStore
+        host: page.host
+        existingProfileId: page.existingProfileId
+        initialConfiguration: page.initialConfiguration
+        onSaved: page.finished()
+    }
+    Component.onCompleted: {
+        editorModel.load()
+        nameField.forceActiveFocus()
+    }
+
+    header: ToolBar {
+        background: Rectangle {
+            color: OttavThemePaletteKey.surface
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+
+            ToolButton {
+                objectName: "cancelButton"
+                text: qsTr("Cancel")
+                onClicked: page.finished()
+            }
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: page.title
+                color: OttavThemePaletteKey.text
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+            ToolButton {
+                objectName: "saveButton"
+                text: qsTr("Save")
+                font.weight: Font.DemiBold
+                enabled: editorModel.canSave
+                onClicked: editorModel.save()
+            }
+        }
+    }
+
+    OttavThemedScrollContent {
+        id: scroll
+        anchors.fill: parent
+        implicitWidth: 360
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            x: 16
+            width: scroll.availableWidth - 32
+            spacing: 18
+
+            Item {
+                implicitHeight: 2
+            }
+
+            HostFormSection {
+                header: qsTr("Profile")
+
+                HostFormTextField {
+                    id: nameField
+                    objectName: "nameField"
+                    placeholderText: qsTr("Name")
+                    text: editorModel.name
+                    onTextEdited: editorModel.name = text
+                    Keys.onReturnPressed: if (editorModel.canSave) editorModel.save()
+                }
+                HostFormValueRow {
+                    title: qsTr("SSH Host")
+                    value: editorModel.hostName
+                }
+            }
+
+            HostFormSection {
+                header: qsTr("Local Forward")
+                footer: qsTr("Profiles store tunnel endpoints only. SSH credentials stay in the system keyring for the saved host.")
+
+                HostFormTextField {
+                    objectName: "localBindHostField"
+                    placeholderText: qsTr("Local bind host")
+                    text: editorModel.localBindHost
+                    onTextEdited: editorModel.localBindHost = text
+                }
+                HostFormTextField {
+                    objectName: "localPortField"
+                    placeholderText: qsTr("Local port")
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    text: editorModel.localPortText
+                    onTextEdited: editorModel.localPortText = text
+                }
+                HostFormTextField {
+                    objectName: "remoteHostField"
+                    placeholderText: qsTr("Remote host from SSH server")
+                    text: editorModel.remoteHost
+                    onTextEdited: editorModel.remoteHost = text
+                }
+                HostFormTextField {
+                    objectName: "remotePortField"
+                    placeholderText: qsTr("Remote port")
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    text: editorModel.remotePortText
+                    onTextEdited: editorModel.remotePortText = text
+                }
+                TunnelSymbolLabel {
+                    objectName: "validationMessage"
+                    visible: editorModel.validationMessage !== ""
+                    Layout.fillWidth: true
+                    symbol: "exclamationmark.triangle"
+                    text: editorModel.validationMessage
+                }
+            }
+
+            HostFormSection {
+                footer: qsTr("Saved for future multi-tunnel startup behavior. For now, start profiles manually from the Tunnels sheet.")
+
+                HostFormSwitch {
+                    objectName: "autoStartSwitch"
+                    title: qsTr("Auto-start")
+                    checked: editorModel.autoStart
+                    onToggled: checked => editorModel.autoStart = checked
+                }
+            }
+
+            Item {
+                implicitHeight: 12
+            }
+        }
+    }
+
+    OttavAlert {
+        objectName: "saveErrorAlert"
+        title: qsTr("Couldn't Save Tunnel Profile")
+        message: editorModel.saveErrorMessage
+        wanted: editorModel.saveErrorMessage !== ""
+        onClosed: editorModel.dismissSaveError()
+
+        OttavCapsuleButtonStyle {
+            text: qsTr("OK")
+            focus: true
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            onClicked: editorModel.dismissSaveError()
+        }
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "tunnels/LocalTunnelSnapshot.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include "tunnels/LocalTunnelModel.h"
+
+// The tunnels one part of the tunnels sheet lists, one row per snapshot in
+// the tunnel model's order: the sheet host's tunnels in any state (the
+// status cards), or the other hosts' active ones. A change of one tunnel
+// (its bytes, its phase) changes its row only; rows are reset only when
+// tunnels come or go.
+class TunnelStatusListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(LocalTunnelModel *tunnelModel READ tunnelModel WRITE setTunnelModel NOTIFY tunnelModelChanged)
+    /// The sheet's host, as id text.
+    Q_PROPERTY(QString hostId READ hostId WRITE setHostId NOTIFY hostIdChanged)
+    Q_PROPERTY(Scope scope READ scope WRITE setScope NOTIFY scopeChanged)
+    /// The display names of the host's saved profiles by profile id text; a
+    /// card of a tunnel started from one of them shows the profile's
+    /// current name.
+    Q_PROPERTY(QVariantMap profileNames READ profileNames WRITE setProfileNames NOTIFY profileNamesChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum class Scope {
+        // The host's tunnels, whatever their state.
+        HostTunnels,
+        // Listening, starting or stopping tunnels of every other host.
+        OtherActiveTunnels,
+    };
+    Q_ENUM(Scope)
+
+    enum Role {
+        TunnelIdRole = Qt::UserRole + 1,
+        DisplayNameRole,
+        HostNameRole,
+        // "localBind:port → remote:port"
+        ConfigurationTextRole,
+        PhaseTitleRole,
+        PhaseSymbolRole,
+        PhaseToneRole,
+        PhaseDetailRole,
+        DetailIsFailureRole,
+        IsListeningRole,
+        ListeningTextRole,
+        ForwardingTextRole,
+        BytesOutTextRole,
+        BytesInTextRole,
+        // Empty when there is none.
+        LastConnectionErrorRole,
+        StopTitleRole,
+        CanStopRole,
+    };
+    Q_ENUM(Role)
+
+    explicit TunnelStatusListModel(QObject *parent = nullptr);
+
+    LocalTunnelModel *tunnelModel() const { return m_tunnelModel; }
+    void setTunnelModel(LocalTunnelModel *model);
+    QString hostId() const;
+    void setHostId(const QString &hostId);
+    Scope scope() const { return m_scope; }
+    void setScope(Scope scope);
+    QVariantMap profileNames() const { return m_profileNames; }
+    void setProfileNames(const QVariantMap &names);
+    int count() const { return int(m_rows.size()); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Stops (or, for a failed tunnel, dismisses) the row's tunnel; the task
+    // runs to its end, also after the sheet has closed.
+    Q_INVOKABLE void stop(const QString &tunnelId);
+
+    // A byte total as shown: limited to the largest signed 64-bit value,
+    // then written in decimal units ("1.5 MB").
+    static QString byteCountText(quint64 bytes);
+    // "host:port → host:port", ports in plain digits.
+    static QString configurationText(const LocalPortForwardConfiguration &configuration);
+
+Q_SIGNALS:
+    void tunnelModelChanged();
+    void hostIdChanged();
+    void scopeChanged();
+    void profileNamesChanged();
+    void countChanged();
+
+private:
+    void refresh();
+    QList<LocalTunnelSnapshot> wantedRows() const;
+    QString displayName(const LocalTunnelSnapshot &tunnel) const;
+
+    QPointer<LocalTunnelModel> m_tunnelModel;
+    QUuid m_hostID;
+    Scope m_scope = Scope::HostTunnels;
+    QVariantMap m_profileNames;
+    QList<LocalTunnelSnapshot> m_rows;
+};

@@ -1,0 +1,174 @@
+#include "model/UuidText.h"
+#include "support/LoopbackClient.h"
+#include "support/LoopbackTcpServer.h"
+#include "support/ReservedLoopbackPort.h"
+#include "support/ScopedOttavelApp.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/ShownMainWindow.h"
+#include "support/SshdHosts.h"
+#include "support/SshdTestSuite.h"
+#include "platform/StoreFile.h"
+#include "tunnels/LocalTunnelModel.h"
+#include "tunnels/TunnelProfile.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int waitMs = 30000;
+
+// The tunnels sheet in the app's own window against a real sshd: opened
+// from a host row's menu, an ad hoc forward started, trusted, used and
+// stopped, then saved as a profile and started from its row.
+class TunnelSheetWindow : public SshdTestSuite
+{
+protected:
+    void SetUp() override
+    {
+        SshdTestSuite::SetUp();
+        if (IsSkipped())
+            return;
+        m_host = rootKeyHost(1, u"Tunnel host"_s, sshd());
+        m_app->hostStore()->upsert(m_host);
+        // Tall enough to show the whole sheet without scrolling.
+        ASSERT_TRUE(m_main.load({1024, 2000}));
+    }
+
+    QString text(const QString &name) const
+    {
+        QQuickItem *item = m_main.item(name);
+        return item ? item->property("text").toString() : QString();
+    }
+    bool waitForText(const QString &name, const QString &wanted)
+    {
+        const bool shown = QTest::qWaitFor([&] { return text(name) == wanted; }, waitMs);
+        if (!shown)
+            ADD_FAILURE() << name.toStdString() << " shows \"" << text(name).toStdString() << "\", not \""
+                          << wanted.toStdString() << "\"";
+        return shown;
+    }
+    // Replaces a field's text by keyboard, as typed.
+    void type(const QString &field, const QString &value)
+    {
+        QQuickItem *item = m_main.item(field);
+        ASSERT_NE(item, nullptr) << field.toStdString();
+        m_main.click(item);
+        QTest::keySequence(m_main.window(), QKeySequence::SelectAll);
+        for (const QChar character : value)
+            QTest::keyClick(m_main.window(), character.toLatin1());
+        EXPECT_EQ(item->property("text").toString(), value);
+    }
+    bool isShown(const QString &name) const
+    {
+        QQuickItem *item = m_main.item(name);
+        return item && item->isVisible();
+    }
+
+    static inline LoopbackTcpServer echo{&LoopbackTcpServer::echo};
+
+    ScopedUserDefaults m_defaults;
+    ScopedOttavelApp m_app;
+    ScopedSecretStore m_secrets;
+    ShownMainWindow m_main;
+    Host m_host;
+};
+
+} // namespace
+
+TEST_F(TunnelSheetWindow, AdHocTunnelThenSavedProfileFromTheRowMenu)
+{
+    QQuickItem *row = m_main.item(u"hostEntry"_s);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(m_main.renderFrame());
+    QTest::mouseClick(m_main.window(), Qt::RightButton, {}, row->mapToScene({row->width() / 2, row->height() / 2}).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"tunnelsMenuItem"_s); }));
+    EXPECT_EQ(text(u"tunnelsMenuItem"_s), u"Tunnels\u2026"_s);
+    m_main.click(m_main.item(u"tunnelsMenuItem"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"connectionRow"_s); }));
+    EXPECT_EQ(m_main.item(u"connectionRow"_s)->property("value").toString(), u"Tunnel host"_s);
+    EXPECT_TRUE(isShown(u"noTunnelsLabel"_s));
+    EXPECT_TRUE(isShown(u"noProfilesLabel"_s));
+    EXPECT_EQ(text(u"newProfileButton"_s), u"+ Create Tunnel Profile"_s);
+
+    const int localPort = ReservedLoopbackPort::freePort();
+    type(u"localPortField"_s, u"0"_s);
+    EXPECT_EQ(text(u"formMessage"_s), u"Local port must be 1\u201365535."_s);
+    EXPECT_FALSE(m_main.item(u"startAdHocButton"_s)->isEnabled());
+    type(u"localPortField"_s, QString::number(localPort));
+    type(u"remotePortField"_s, QString::number(echo.port()));
+    EXPECT_FALSE(isShown(u"formMessage"_s));
+
+    m_main.click(m_main.item(u"startAdHocButton"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"trustHostKeyButton"_s); }, waitMs));
+    auto *tunnels = m_main.item(u"hostListView"_s)->property("tunnelModel").value<LocalTunnelModel *>();
+    ASSERT_NE(tunnels, nullptr);
+    EXPECT_TRUE(tunnels->hostKeyAlertMessage().contains(sshd().hostKeyFingerprint()));
+    m_main.click(m_main.item(u"trustHostKeyButton"_s));
+    ASSERT_TRUE(waitForText(u"tunnelPhase"_s, u"Tunnel active"_s));
+    EXPECT_EQ(pinnedFingerprint(m_host.id), sshd().hostKeyFingerprint());
+    EXPECT_TRUE(isShown(u"listeningDetails"_s));
+    EXPECT_TRUE(isShown(u"stopAllButton"_s));
+    EXPECT_FALSE(isShown(u"formMessage"_s)) << "the same ad hoc forward would restart, not conflict";
+
+    const QByteArray data(300000, 'x');
+    ASSERT_EQ(LoopbackClient::echoThrough(localPort, data), data);
+    QQuickItem *details = m_main.item(u"listeningDetails"_s);
+    const auto shownValues = [&] {
+        QStringList values;
+        for (QQuickItem *child : details->childItems())
+            values.append(child->property("value").toString());
+        return values;
+    };
+    const QString bytes = QLocale().formattedDataSize(300000, 1, QLocale::DataSizeSIFormat);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownValues().count(bytes) == 2; }, waitMs)) << shownValues().join(u", "_s).toStdString();
+    EXPECT_TRUE(shownValues().contains(u"127.0.0.1:%1"_s.arg(localPort)));
+
+    m_main.click(m_main.item(u"stopTunnelButton"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isShown(u"tunnelPhase"_s) && isShown(u"noTunnelsLabel"_s); }, waitMs));
+    EXPECT_FALSE(LoopbackClient::isListening(localPort));
+
+    m_main.click(m_main.item(u"saveCurrentButton"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"nameField"_s) && text(u"nameField"_s) != QString(); }));
+    EXPECT_EQ(text(u"nameField"_s), u"localhost:%1"_s.arg(echo.port()));
+    m_main.click(m_main.item(u"saveButton"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"profileName"_s); }));
+    EXPECT_EQ(m_app->tunnelStore()->profiles().size(), 1);
+    EXPECT_EQ(text(u"newProfileButton"_s), u"+ New Tunnel Profile"_s);
+
+    m_main.click(m_main.item(u"startProfileButton"_s));
+    ASSERT_TRUE(waitForText(u"statusBadge"_s, u"Active"_s));
+    // The form now holds the profile's endpoints, which its tunnel holds.
+    EXPECT_EQ(text(u"formMessage"_s).toStdString(),
+              u"Local port 127.0.0.1:%1 is already used by localhost:%2 on Tunnel host. "
+              u"Stop it or choose a different local port."_s.arg(localPort).arg(echo.port()).toStdString());
+    EXPECT_FALSE(m_main.item(u"startAdHocButton"_s)->isEnabled());
+    EXPECT_EQ(LoopbackClient::echoThrough(localPort, "profile"), "profile");
+    EXPECT_EQ(m_main.item(u"startProfileButton"_s)->property("text").toString(),
+              u"Restart localhost:%1"_s.arg(echo.port()));
+
+    // Done closes the sheet; the tunnel keeps running.
+    m_main.click(m_main.item(u"doneButton"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isShown(u"connectionRow"_s); }));
+    EXPECT_TRUE(LoopbackClient::isListening(localPort));
+
+    // Deleting the host removes its profile first and stops its tunnel.
+    QObject *list = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
+    std::optional<qsizetype> profilesOnDiskWhenTheHostLeft;
+    QObject::connect(m_app->hostStore(), &HostStore::hostsChanged, list, [&] {
+        const auto bytes = StoreFile::read(m_app->tunnelStore()->filePath());
+        const auto onDisk = bytes ? TunnelProfile::decodeList(*bytes) : std::nullopt;
+        profilesOnDiskWhenTheHostLeft = onDisk ? onDisk->size() : -1;
+    });
+    QMetaObject::invokeMethod(list, "deleteHost", Q_ARG(QString, UuidText::toString(m_host.id)));
+    EXPECT_TRUE(m_app->tunnelStore()->profiles().isEmpty());
+    EXPECT_TRUE(m_app->hostStore()->hosts().isEmpty());
+    EXPECT_EQ(profilesOnDiskWhenTheHostLeft, 0) << "the profile left tunnels.json first";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !LoopbackClient::isListening(localPort); }, waitMs));
+}
