@@ -20,7 +20,10 @@ Text {
         "xmark.circle.fill": { glyph: "\u2715", rotation: 0 },
         "xmark": { glyph: "\u2715", rotation: 0 },
         "rectangle": { glyph: "\u25AD", rotation: 0 },
-        "rectangle.split.2x1": { glyph: "\u25EB", rotation: 0 }
+        "rectangle.split.2x1": { glyph: "\u25EB", rotation: 0 },
+        // The Chiron sign, drawn as a key lying on its side.
+        "key.horizontal": { glyph: "\u26B7", rotation: -90 },
+        "key.horizontal.fill": { glyph: "\u26B7", rotation: -90 }
     })
     readonly property var entry: glyphs[name] ?? { glyph: "", rotation: 0 }
 

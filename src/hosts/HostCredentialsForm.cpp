@@ -270,16 +270,6 @@ QString HostCredentialsForm::perHostKeyFingerprint() const
     return summary ? summary->fingerprint : QString();
 }
 
-QString HostCredentialsForm::perHostPublicKey() const
-{
-    // A key made here carries its comment in the public line; the line read
-    // back from a key's public part has none.
-    if (m_privateKey.mode() == EditedSecret::Mode::Generated)
-        return m_generatedPublicKey;
-    const auto summary = perHostKeySummary();
-    return summary ? summary->publicKeyLine : QString();
-}
-
 bool HostCredentialsForm::perHostKeyIsEncrypted() const
 {
     const auto summary = perHostKeySummary();
@@ -408,23 +398,24 @@ QString HostCredentialsForm::reusableKeyComment(const QString &username, const Q
     return user.isEmpty() || host.isEmpty() ? keyName : user + u'@' + host;
 }
 
-void HostCredentialsForm::saveAsReusableKey(const QString &hostName, const QString &username,
+bool HostCredentialsForm::saveAsReusableKey(const QString &hostName, const QString &username,
                                             const QString &hostname)
 {
     if (!m_keyStore || !m_privateKey.hasValue())
-        return;
+        return false;
     const QString name = reusableKeyName(hostName, *m_keyStore);
     const SSHKeyStore::Outcome outcome = m_keyStore->importKey(
         name, *m_privateKey.value(), m_privateKey.companion(), reusableKeyComment(username, hostname, name));
-    if (const auto *error = std::get_if<SSHKeyImportError>(&outcome)) {
-        m_keyImportErrorMessage = error->errorDescription();
-    } else {
-        const auto &identity = std::get<SSHKeyIdentity>(outcome);
-        m_keyIdentityID = identity.id;
+    const auto *identity = std::get_if<SSHKeyIdentity>(&outcome);
+    if (identity) {
+        m_keyIdentityID = identity->id;
         m_privateKeySource = PrivateKeySource::savedKey;
-        m_generatedPublicKey = identity.publicKey;
+        m_generatedPublicKey = identity->publicKey;
+    } else {
+        m_keyImportErrorMessage = std::get<SSHKeyImportError>(outcome).errorDescription();
     }
     Q_EMIT credentialsChanged();
+    return identity != nullptr;
 }
 
 void HostCredentialsForm::clearKeyImportError()
@@ -439,11 +430,6 @@ void HostCredentialsForm::copySelectedKeyPublicKey() const
 {
     if (const auto key = selectedKeyIdentity())
         copyToClipboard(key->publicKey);
-}
-
-void HostCredentialsForm::copyPerHostPublicKey() const
-{
-    copyToClipboard(perHostPublicKey());
 }
 
 void HostCredentialsForm::wipe()

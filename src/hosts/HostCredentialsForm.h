@@ -52,11 +52,10 @@ class HostCredentialsForm : public QObject
     /// The host's own private key, with its passphrase as the companion.
     Q_PROPERTY(EditedSecret *privateKey READ privateKey CONSTANT)
     /// What can be shown of the host's own key (stored, generated or
-    /// pasted): its type, fingerprint and public-key line; empty when the
-    /// text is no OpenSSH private key.
+    /// pasted): its type and fingerprint; empty when the text is no OpenSSH
+    /// private key.
     Q_PROPERTY(QString perHostKeyType READ perHostKeyType NOTIFY credentialsChanged)
     Q_PROPERTY(QString perHostKeyFingerprint READ perHostKeyFingerprint NOTIFY credentialsChanged)
-    Q_PROPERTY(QString perHostPublicKey READ perHostPublicKey NOTIFY credentialsChanged)
     Q_PROPERTY(bool perHostKeyIsEncrypted READ perHostKeyIsEncrypted NOTIFY credentialsChanged)
     /// The public-key line last made by a key action (a generated key, a new
     /// reusable key); empty before.
@@ -104,7 +103,6 @@ public:
     EditedSecret *privateKey() { return &m_privateKey; }
     QString perHostKeyType() const;
     QString perHostKeyFingerprint() const;
-    QString perHostPublicKey() const;
     bool perHostKeyIsEncrypted() const;
     QString generatedPublicKey() const { return m_generatedPublicKey; }
     QString keyImportErrorMessage() const { return m_keyImportErrorMessage; }
@@ -137,16 +135,14 @@ public:
     bool generatePerHostKey(const QString &username, const QString &hostname);
     // Imports the host's own key into the key store as a reusable key and
     // chooses it. The name comes from the host's name, the comment from
-    // "user@host". A failure sets keyImportErrorMessage.
-    void saveAsReusableKey(const QString &hostName, const QString &username, const QString &hostname);
+    // "user@host". A failure sets keyImportErrorMessage and gives false.
+    bool saveAsReusableKey(const QString &hostName, const QString &username, const QString &hostname);
     static QString reusableKeyName(const QString &hostName, const SSHKeyStore &keyStore);
     static QString reusableKeyComment(const QString &username, const QString &hostname, const QString &keyName);
 
     Q_INVOKABLE void clearKeyImportError();
-    // Put the public-key line of the chosen reusable key, or of the host's
-    // own key, on the clipboard.
+    // Puts the public-key line of the chosen reusable key on the clipboard.
     Q_INVOKABLE void copySelectedKeyPublicKey() const;
-    Q_INVOKABLE void copyPerHostPublicKey() const;
 
     // Why the keyring did not read or store an item, for the person.
     static QString statusText(KeychainSecrets::Status status);

@@ -334,13 +334,24 @@ void HostEditorModel::forgetTrustedHostKey()
 
 void HostEditorModel::generatePerHostKey()
 {
-    if (!m_credentials.generatePerHostKey(m_username, m_hostname))
+    if (m_credentials.generatePerHostKey(m_username, m_hostname))
+        setShowPublicKeySheet(true);
+    else
         showError(u"Couldn\u2019t Generate Key"_s, u"A new key could not be generated."_s);
 }
 
 void HostEditorModel::saveAsReusableKey()
 {
-    m_credentials.saveAsReusableKey(m_name, m_username, m_hostname);
+    if (m_credentials.saveAsReusableKey(m_name, m_username, m_hostname))
+        setShowPublicKeySheet(true);
+}
+
+void HostEditorModel::setShowPublicKeySheet(bool show)
+{
+    if (m_showPublicKeySheet == show)
+        return;
+    m_showPublicKeySheet = show;
+    Q_EMIT publicKeySheetChanged();
 }
 
 void HostEditorModel::showError(const QString &title, const QString &message)

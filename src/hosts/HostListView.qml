@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import QtQuick.Layouts
 import Ottavel
 
@@ -294,33 +293,16 @@ Page {
 
     // The host editor, in a sheet with its own navigation stack. Closing
     // the sheet destroys the editor, with everything it held.
-    Popup {
+    OttavSheet {
         id: editorSheet
         objectName: "editorSheet"
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent.width, 640)
-        height: parent.height > 700 ? parent.height - 48 : parent.height
-        modal: true
-        padding: 0
-        closePolicy: Popup.CloseOnEscape
         onClosed: hostList.dismissEditor()
-        background: Rectangle {
-            radius: 14
-            color: OttavThemePaletteKey.background
-        }
-
-        contentItem: Loader {
-            id: editorLoader
-            active: false
-            sourceComponent: StackView {
-                clip: true
-                initialItem: HostEditor {
-                    hostStore: page.hostStore
-                    keyStore: page.keyStore
-                    existingHost: hostList.editingHost
-                    onFinished: hostList.dismissEditor()
-                }
+        content: Component {
+            HostEditor {
+                hostStore: page.hostStore
+                keyStore: page.keyStore
+                existingHost: hostList.editingHost
+                onFinished: hostList.dismissEditor()
             }
         }
     }
@@ -330,13 +312,10 @@ Page {
     Connections {
         target: hostList
         function onEditorChanged() {
-            editorLoader.active = false
-            if (hostList.isEditorShown) {
-                editorLoader.active = true
-                editorSheet.open()
-            } else {
+            if (hostList.isEditorShown)
+                editorSheet.present()
+            else
                 editorSheet.close()
-            }
         }
     }
 }

@@ -180,7 +180,12 @@ Status deleteJob(const QString &service, const QString &account)
         job->setKey(account);
         return job;
     }).status;
-    return status == Status::NotFound ? Status::Success : status;
+    if (status != Status::NotFound)
+        return status;
+    // A locked keyring answers a delete as it answers a read: "not found".
+    // Only an item that is truly not there makes the delete a success.
+    const Status missing = SecretServiceLocks::confirmMissing(service, account);
+    return missing == Status::NotFound ? Status::Success : missing;
 }
 
 } // namespace
