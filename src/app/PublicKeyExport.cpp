@@ -1,8 +1,14 @@
 #include "app/PublicKeyExport.h"
 
+#include <QDir>
 #include <QSaveFile>
 
 namespace PublicKeyExport {
+
+QUrl defaultFolder()
+{
+    return QUrl::fromLocalFile(QDir::homePath());
+}
 
 QString save(const QUrl &file, const QString &publicKey)
 {

@@ -94,6 +94,7 @@ Page {
     PublicKeySaveDialog {
         id: saveDialog
         objectName: "publicKeySaveDialog"
+        currentFolder: keySheet.saveFolder
         onAccepted: keySheet.savePublicKey(selectedFile)
     }
 

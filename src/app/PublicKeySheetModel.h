@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CopyFeedback.h"
+#include "app/PublicKeyExport.h"
 
 #include <QObject>
 #include <QString>
@@ -19,6 +20,8 @@ class PublicKeySheetModel : public QObject
     Q_PROPERTY(QString publicKey READ publicKey WRITE setPublicKey NOTIFY publicKeyChanged)
     /// The copy button shows "Copied": until 2 s after the latest copy.
     Q_PROPERTY(bool didCopy READ didCopy NOTIFY didCopyChanged)
+    /// Where "Save Public Key…" starts picking.
+    Q_PROPERTY(QUrl saveFolder READ saveFolder CONSTANT)
 
 public:
     explicit PublicKeySheetModel(QObject *parent = nullptr);
@@ -28,6 +31,8 @@ public:
     QString publicKey() const { return m_publicKey; }
     void setPublicKey(const QString &publicKey);
     bool didCopy() const { return !m_copy.copiedKey().isEmpty(); }
+
+    QUrl saveFolder() const { return PublicKeyExport::defaultFolder(); }
 
     Q_INVOKABLE void copyPublicKey();
     // Writes the line to the picked file; a failure is reported by saveFailed.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CopyFeedback.h"
+#include "app/PublicKeyExport.h"
 #include "app/PublicKeyPresentation.h"
 #include "model/SSHKeyIdentity.h"
 #include "model/SSHKeyStore.h"
@@ -26,6 +27,8 @@ class SSHKeyListModel : public QAbstractListModel
 
     Q_PROPERTY(SSHKeyStore *keyStore READ keyStore WRITE setKeyStore NOTIFY keyStoreChanged)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY listChanged)
+    /// Where "Save Public Key…" starts picking.
+    Q_PROPERTY(QUrl saveFolder READ saveFolder CONSTANT)
     /// The public-key sheet shows while this is set, with `presentedPublicKey`.
     Q_PROPERTY(bool isPresentingPublicKey READ isPresentingPublicKey NOTIFY presentationChanged)
     Q_PROPERTY(QString presentedPublicKey READ presentedPublicKey NOTIFY presentationChanged)
@@ -65,6 +68,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     bool isEmpty() const { return identities().isEmpty(); }
+    QUrl saveFolder() const { return PublicKeyExport::defaultFolder(); }
     bool isPresentingPublicKey() const { return m_presentation.has_value(); }
     QString presentedPublicKey() const { return m_presentation ? m_presentation->publicKey : QString(); }
     bool isConfirmingDeletion() const { return m_deleting.has_value(); }

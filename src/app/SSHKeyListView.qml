@@ -207,6 +207,7 @@ Page {
     PublicKeySaveDialog {
         id: saveDialog
         objectName: "keySaveDialog"
+        currentFolder: keyList.saveFolder
         onAccepted: keyList.savePublicKey(page.savingKeyID, selectedFile)
     }
 

@@ -180,12 +180,13 @@ Status deleteJob(const QString &service, const QString &account)
         job->setKey(account);
         return job;
     }).status;
-    if (status != Status::NotFound)
+    if (status != Status::Success && status != Status::NotFound)
         return status;
-    // A locked keyring answers a delete as it answers a read: "not found".
-    // Only an item that is truly not there makes the delete a success.
-    const Status missing = SecretServiceLocks::confirmMissing(service, account);
-    return missing == Status::NotFound ? Status::Success : missing;
+    // A locked keyring leaves its items in place and still answers a delete
+    // with success (or "not found"): the delete has worked only when no item
+    // is left, locked or not.
+    const Status left = SecretServiceLocks::confirmMissing(service, account);
+    return left == Status::NotFound ? Status::Success : left;
 }
 
 } // namespace

@@ -55,16 +55,16 @@ protected:
         if (!target)
             return false;
         scrollIntoView(target);
-        // Sheets and pushed screens slide in; tap once they have settled.
-        QPointF was;
+        // Pushed screens slide in; tap once every stack holding it is still.
         const bool settled = QTest::qWaitFor([&] {
-            const QPointF now = target->mapToScene({0, 0});
-            const bool still = now == was;
-            was = now;
-            window.renderFrame();
-            return still;
+            for (QQuickItem *parent = target->parentItem(); parent; parent = parent->parentItem()) {
+                if (parent->inherits("QQuickStackView") && parent->property("busy").toBool())
+                    return false;
+            }
+            return true;
         });
         EXPECT_TRUE(settled) << name.toStdString();
+        window.renderFrame();
         window.click(target);
         return true;
     }
