@@ -5,14 +5,10 @@
 
 namespace PublicKeyExport {
 
-QUrl defaultFolder()
-{
-    return QUrl::fromLocalFile(QDir::homePath());
-}
-
 QString save(const QUrl &file, const QString &publicKey)
 {
-    if (!file.isLocalFile())
+    // A relative name would land wherever the app was started from.
+    if (!file.isLocalFile() || !QDir::isAbsolutePath(file.toLocalFile()))
         return QStringLiteral("Public keys can only be saved to a local file.");
     QSaveFile out(file.toLocalFile());
     if (!out.open(QIODevice::WriteOnly))

@@ -7,9 +7,6 @@
 // so "Save Public Key…" writes the line to a ".pub" file the person picked.
 namespace PublicKeyExport {
 
-// Where the file picker starts: the person's home folder.
-QUrl defaultFolder();
-
 // Writes the line and a newline, replacing the file whole. Returns why it
 // failed, or an empty text on success.
 QString save(const QUrl &file, const QString &publicKey);

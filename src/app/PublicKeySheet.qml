@@ -95,7 +95,7 @@ Page {
         id: saveDialog
         objectName: "publicKeySaveDialog"
         currentFolder: keySheet.saveFolder
-        onAccepted: keySheet.savePublicKey(selectedFile)
+        onAccepted: keySheet.savePublicKey(selectedFile, currentFolder)
     }
 
     HostFormAlert {

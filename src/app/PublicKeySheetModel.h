@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/CopyFeedback.h"
-#include "app/PublicKeyExport.h"
+#include "platform/PickerFolder.h"
 
 #include <QObject>
 #include <QString>
@@ -32,11 +32,12 @@ public:
     void setPublicKey(const QString &publicKey);
     bool didCopy() const { return !m_copy.copiedKey().isEmpty(); }
 
-    QUrl saveFolder() const { return PublicKeyExport::defaultFolder(); }
+    QUrl saveFolder() const { return PickerFolder::start(); }
 
     Q_INVOKABLE void copyPublicKey();
-    // Writes the line to the picked file; a failure is reported by saveFailed.
-    Q_INVOKABLE void savePublicKey(const QUrl &file);
+    // Writes the line to the file picked in `folder`; a failure is reported
+    // by saveFailed.
+    Q_INVOKABLE void savePublicKey(const QUrl &file, const QUrl &folder = {});
 
 Q_SIGNALS:
     void publicKeyChanged();

@@ -115,8 +115,9 @@ void SSHKeyImportModel::pasteFromClipboard()
     setPrivateKey(text);
 }
 
-void SSHKeyImportModel::pickFile(const QUrl &file)
+void SSHKeyImportModel::pickFile(const QUrl &picked, const QUrl &folder)
 {
+    const QUrl file = PickerFolder::resolved(picked, folder);
     if (!file.isLocalFile()) {
         showError(u"Only files on this device can be imported."_s);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SSHKeyForm.h"
+#include "platform/PickerFolder.h"
 
 #include <QString>
 #include <QUrl>
@@ -22,6 +23,8 @@ class SSHKeyImportModel : public SSHKeyForm
     Q_PROPERTY(QString privateKey READ privateKey WRITE setPrivateKey NOTIFY privateKeyChanged)
     Q_PROPERTY(QString passphrase READ passphrase WRITE setPassphrase NOTIFY formChanged)
     Q_PROPERTY(bool canImport READ canImport NOTIFY formChanged)
+    /// Where "Choose File" starts picking.
+    Q_PROPERTY(QUrl pickFolder READ pickFolder CONSTANT)
 
 public:
     // A picked key file is read only up to this size: a key is a few KiB.
@@ -35,6 +38,7 @@ public:
     QString passphrase() const { return m_passphrase; }
     void setPassphrase(const QString &passphrase);
     bool canImport() const;
+    QUrl pickFolder() const { return PickerFolder::start(); }
 
     // The file's text, or the alert's message for why it cannot be used. Only
     // a regular file is opened (a FIFO or a device would never end), and
@@ -48,7 +52,7 @@ public:
     Q_INVOKABLE void pasteFromClipboard();
     // Replaces the key text with the file's; the name follows the file's
     // name while it still holds the store's suggestion.
-    Q_INVOKABLE void pickFile(const QUrl &file);
+    Q_INVOKABLE void pickFile(const QUrl &file, const QUrl &folder = {});
     // Shows the file picker's own failure.
     Q_INVOKABLE void pickFailed(const QString &message);
     Q_INVOKABLE void performImport();

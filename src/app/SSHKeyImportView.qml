@@ -142,8 +142,9 @@ Page {
         objectName: "keyFileDialog"
         title: qsTr("Choose Private Key")
         fileMode: FileDialog.OpenFile
+        currentFolder: importer.pickFolder
         nameFilters: [qsTr("All files (*)")]
-        onAccepted: importer.pickFile(selectedFile)
+        onAccepted: importer.pickFile(selectedFile, currentFolder)
     }
 
     HostFormAlert {

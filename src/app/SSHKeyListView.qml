@@ -208,7 +208,7 @@ Page {
         id: saveDialog
         objectName: "keySaveDialog"
         currentFolder: keyList.saveFolder
-        onAccepted: keyList.savePublicKey(page.savingKeyID, selectedFile)
+        onAccepted: keyList.savePublicKey(page.savingKeyID, selectedFile, currentFolder)
     }
 
     // The creating sheets: a key they made is shown once they have closed,
