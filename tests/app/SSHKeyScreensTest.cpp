@@ -1,5 +1,6 @@
 #include "app/SSHKeyListModel.h"
 #include "hosts/HostEditorModel.h"
+#include "support/CollectedWarnings.h"
 #include "support/ScopedOttavelApp.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/ShownMainWindow.h"
@@ -16,23 +17,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList g_warnings;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        g_warnings << message;
-        fprintf(stderr, "%s\n", qPrintable(message));
-    }
-}
-
 // The app's window with the app's own stores and the test session's keyring.
 class SSHKeyScreensTest : public ::testing::Test
 {
 protected:
-    SSHKeyScreensTest() { m_previous = qInstallMessageHandler(collectWarnings); }
-    ~SSHKeyScreensTest() override { qInstallMessageHandler(m_previous); }
-
     // The first visible item of that name once the window shows it.
     QQuickItem *shown(const QString &name)
     {
@@ -82,17 +70,6 @@ protected:
             return;
         }
     }
-    // Warnings from the key screens and their sheets.
-    static QStringList keyScreenWarnings()
-    {
-        QStringList found;
-        for (const QString &warning : g_warnings) {
-            if (warning.contains(u"SSHKey"_s) || warning.contains(u"PublicKey"_s) || warning.contains(u"OttavSheet"_s)
-                || warning.contains(u"HostCredentials"_s) || warning.contains(u"HostSavedKey"_s))
-                found << warning;
-        }
-        return found;
-    }
     bool isGone(const QString &name)
     {
         return QTest::qWaitFor([&] {
@@ -103,11 +80,17 @@ protected:
             return true;
         });
     }
+    // Warnings from the key screens and their sheets.
+    QStringList keyScreenWarnings() const
+    {
+        return warnings.mentioning({u"SSHKey"_s, u"PublicKey"_s, u"OttavSheet"_s, u"HostCredentials"_s,
+                                    u"HostSavedKey"_s});
+    }
 
+    CollectedWarnings warnings;
     ScopedUserDefaults defaults;
     ScopedOttavelApp app;
     ShownMainWindow window;
-    QtMessageHandler m_previous = nullptr;
 };
 
 } // namespace
@@ -117,7 +100,6 @@ protected:
 // exactly that line on the clipboard.
 TEST_F(SSHKeyScreensTest, EditorReachesTheKeyListWhoseGeneratedKeyIsShownAndCopied)
 {
-    g_warnings.clear();
     ASSERT_TRUE(std::holds_alternative<SSHKeyIdentity>(app->sshKeyStore()->generateEd25519Key(u"Existing"_s, {})));
     ASSERT_TRUE(window.load());
     ASSERT_TRUE(clickShown(u"addHostButton"_s));
@@ -163,7 +145,6 @@ TEST_F(SSHKeyScreensTest, EditorReachesTheKeyListWhoseGeneratedKeyIsShownAndCopi
 // "Show Public Key" opens it again after it was closed.
 TEST_F(SSHKeyScreensTest, EditorShowsTheLineOfAGeneratedPerHostKey)
 {
-    g_warnings.clear();
     ASSERT_TRUE(window.load());
     ASSERT_TRUE(clickShown(u"addHostButton"_s));
     ASSERT_TRUE(clickShown(u"newHostItem"_s));
