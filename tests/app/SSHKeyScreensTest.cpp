@@ -158,7 +158,15 @@ TEST_F(SSHKeyScreensTest, EditorShowsTheLineOfAGeneratedPerHostKey)
     ASSERT_TRUE(clickShown(u"doneButton"_s));
     EXPECT_TRUE(isGone(u"publicKeyText"_s));
     EXPECT_FALSE(editor->showPublicKeySheet());
-    ASSERT_TRUE(clickShown(u"showPublicKeyButton"_s));
+    // A touch tap reopens it, as a click does.
+    QQuickItem *show = shown(u"showPublicKeyButton"_s);
+    ASSERT_NE(show, nullptr);
+    scrollIntoView(show);
+    window.renderFrame();
+    static QPointingDevice *touchScreen = QTest::createTouchDevice();
+    const QPoint at = show->mapToScene({show->width() / 2, show->height() / 2}).toPoint();
+    QTest::touchEvent(window.window(), touchScreen).press(0, at);
+    QTest::touchEvent(window.window(), touchScreen).release(0, at);
     EXPECT_NE(shown(u"publicKeyText"_s), nullptr);
     EXPECT_TRUE(keyScreenWarnings().isEmpty()) << keyScreenWarnings().join(u'\n').toStdString();
 }
