@@ -13,6 +13,7 @@ OTTAVEL_PACKAGES=(
     qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtmultimedia qml6-module-qt-labs-folderlistmodel
     libgtest-dev libgmock-dev
     openssh-server openssh-client tmux gnome-keyring dbus dbus-x11 xvfb
+    polkitd
 )
 
 ottavel_install_packages() {
@@ -29,6 +30,19 @@ ottavel_install_packages() {
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# The polkit action that "Require local authentication" asks the desktop's
+# authentication agent for; without it the app falls back to its own prompt.
+OTTAVEL_POLKIT_POLICY=$OTTAVEL_ROOT/src/platform/com.marrowickworks.ottavel.policy
+OTTAVEL_POLKIT_ACTIONS=/usr/share/polkit-1/actions
+
+ottavel_install_polkit_policy() {
+    local installed=$OTTAVEL_POLKIT_ACTIONS/$(basename "$OTTAVEL_POLKIT_POLICY")
+    cmp -s "$OTTAVEL_POLKIT_POLICY" "$installed" && return 0
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" install -D -m 0644 "$OTTAVEL_POLKIT_POLICY" "$installed"
 }
 
 ottavel_build() {

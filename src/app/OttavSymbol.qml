@@ -21,6 +21,12 @@ Text {
         "xmark": { glyph: "\u2715", rotation: 0 },
         "rectangle": { glyph: "\u25AD", rotation: 0 },
         "rectangle.split.2x1": { glyph: "\u25EB", rotation: 0 },
+        "exclamationmark.triangle.fill": { glyph: "\u26A0", rotation: 0 },
+        "arrow.uturn.forward": { glyph: "\u21AA", rotation: 0 },
+        "info.circle": { glyph: "\u24D8", rotation: 0 },
+        "lock.shield": { glyph: "\u26BF", rotation: 0 },
+        "doc.on.doc": { glyph: "\u2750", rotation: 0 },
+        "point.topleft.down.curvedto.point.bottomright.up": { glyph: "\u2933", rotation: 0 },
         // The Chiron sign, drawn as a key lying on its side.
         "key.horizontal": { glyph: "\u26B7", rotation: -90 },
         "key.horizontal.fill": { glyph: "\u26B7", rotation: -90 }

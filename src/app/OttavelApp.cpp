@@ -13,6 +13,7 @@ OttavelApp::OttavelApp(const QString &dataFolder, QObject *parent)
     : QObject(parent)
     , m_secretStore(std::make_unique<QtKeychainSecretStore>())
     , m_userPresence(std::make_unique<InAppUserPresence>())
+    , m_desktopPresence(std::make_unique<PolkitUserPresence>(m_userPresence.get()))
 {
     // A second set of stores would write the same files behind the first
     // one's back.
@@ -20,7 +21,7 @@ OttavelApp::OttavelApp(const QString &dataFolder, QObject *parent)
         qFatal("OttavelApp: the app's shared objects already exist");
     theInstance = this;
     SecretStore::setShared(m_secretStore.get());
-    UserPresence::setShared(m_userPresence.get());
+    UserPresence::setShared(m_desktopPresence.get());
     m_cloud = std::make_unique<FolderCloudKeyValueStore>(dataFolder + QStringLiteral("/cloud"));
     m_hostStore = std::make_unique<HostStore>(m_cloud.get(), dataFolder);
     m_sshKeyStore = std::make_unique<SSHKeyStore>(dataFolder + QStringLiteral("/ssh-keys.json"));

@@ -5,6 +5,7 @@
 #include "model/SSHKeyStore.h"
 #include "platform/FolderCloudKeyValueStore.h"
 #include "platform/InAppUserPresence.h"
+#include "platform/PolkitUserPresence.h"
 #include "platform/QtKeychainSecretStore.h"
 
 #include <QObject>
@@ -16,7 +17,8 @@ class QJSEngine;
 class QQmlEngine;
 
 // The app's long-lived shared objects, made once for the run in this order:
-// the secret store and the in-app presence prompt (installed as the shared
+// the secret store and the presence check (the desktop's authentication
+// agent, or the in-app prompt where there is none; installed as the shared
 // ones), the cloud key-value folder, the host store and the SSH key store.
 // Screens reach them through the QML singleton `OttavelApp`, which is the
 // one instance that main() (or a test) made; none of them makes a store of
@@ -53,6 +55,9 @@ public:
 private:
     std::unique_ptr<QtKeychainSecretStore> m_secretStore;
     std::unique_ptr<InAppUserPresence> m_userPresence;
+    // The shared provider: the desktop's authentication, falling back to
+    // m_userPresence.
+    std::unique_ptr<PolkitUserPresence> m_desktopPresence;
     std::unique_ptr<FolderCloudKeyValueStore> m_cloud;
     std::unique_ptr<HostStore> m_hostStore;
     std::unique_ptr<SSHKeyStore> m_sshKeyStore;

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 SSHKeyGenerateModel::SSHKeyGenerateModel(QObject *parent)
     : SSHKeyForm(parent)
-    , m_comment(defaultComment(LoginName::current()))
+    , m_comment(defaultComment(loginName()))
 {
 }
 

@@ -55,7 +55,7 @@ void SSHKeyImportModel::setPassphrase(const QString &passphrase)
 
 bool SSHKeyImportModel::canImport() const
 {
-    return hasName() && !TextFolding::trimmed(m_privateKey).isEmpty();
+    return !m_isImporting && hasName() && !TextFolding::trimmed(m_privateKey).isEmpty();
 }
 
 std::variant<QString, QString> SSHKeyImportModel::readKeyFile(const QString &path)
@@ -143,7 +143,13 @@ void SSHKeyImportModel::performImport()
 {
     if (!canImport() || !keyStore())
         return;
-    finish(keyStore()->importKey(name(), m_privateKey, m_passphrase, name()));
+    m_isImporting = true;
+    Q_EMIT formChanged();
+    keyStore()->importKey(name(), m_privateKey, m_passphrase, name()).then(this, [this](const SSHKeyStore::Outcome &outcome) {
+        m_isImporting = false;
+        Q_EMIT formChanged();
+        finish(outcome);
+    });
 }
 
 void SSHKeyImportModel::wipe()

@@ -13,7 +13,8 @@
 // file, imported through the key store under the typed name. Every failure
 // shows in the alert and leaves the fields as they were. The key text and
 // the passphrase live only here and in the sheet's fields; they are wiped
-// when the model goes with its sheet.
+// when the model goes with its sheet. The key store reads the key off the
+// main thread; the sheet stays usable meanwhile, with Import disabled.
 class SSHKeyImportModel : public SSHKeyForm
 {
     Q_OBJECT
@@ -22,7 +23,10 @@ class SSHKeyImportModel : public SSHKeyForm
     /// The whole key text.
     Q_PROPERTY(QString privateKey READ privateKey WRITE setPrivateKey NOTIFY privateKeyChanged)
     Q_PROPERTY(QString passphrase READ passphrase WRITE setPassphrase NOTIFY formChanged)
+    /// False while the key text or name is blank, or an import is running.
     Q_PROPERTY(bool canImport READ canImport NOTIFY formChanged)
+    /// The key is being read (decrypting it can take seconds).
+    Q_PROPERTY(bool isImporting READ isImporting NOTIFY formChanged)
     /// Where "Choose File" starts picking.
     Q_PROPERTY(QUrl pickFolder READ pickFolder CONSTANT)
 
@@ -38,6 +42,7 @@ public:
     QString passphrase() const { return m_passphrase; }
     void setPassphrase(const QString &passphrase);
     bool canImport() const;
+    bool isImporting() const { return m_isImporting; }
     QUrl pickFolder() const { return PickerFolder::start(); }
 
     // The file's text, or the alert's message for why it cannot be used. Only
@@ -55,6 +60,7 @@ public:
     Q_INVOKABLE void pickFile(const QUrl &file, const QUrl &folder = {});
     // Shows the file picker's own failure.
     Q_INVOKABLE void pickFailed(const QString &message);
+    // Starts the import; its end shows as `created` or in the alert.
     Q_INVOKABLE void performImport();
     // Drops the key text and the passphrase.
     Q_INVOKABLE void wipe();
@@ -65,4 +71,5 @@ Q_SIGNALS:
 private:
     QString m_privateKey;
     QString m_passphrase;
+    bool m_isImporting = false;
 };

@@ -1,4 +1,5 @@
 #include "app/OttavelApp.h"
+#include "platform/CoreDumps.h"
 #include "platform/DataFolder.h"
 
 #include <QGuiApplication>
@@ -11,6 +12,8 @@ Q_IMPORT_QML_PLUGIN(OttavelPlugin)
 
 int main(int argc, char *argv[])
 {
+    // Before anything secret is read.
+    CoreDumps::disable();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Ottavel"));
     QGuiApplication::setOrganizationName(QStringLiteral("Ottavel"));

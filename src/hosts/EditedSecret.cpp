@@ -1,19 +1,7 @@
 #include "hosts/EditedSecret.h"
 
+#include "model/SecretWipe.h"
 #include "model/TextFolding.h"
-
-namespace {
-
-// Overwrites the characters where they are (a shared copy cannot be reached
-// from here) and empties the string.
-void wipeText(QString &text)
-{
-    if (text.isDetached())
-        std::fill(text.begin(), text.end(), QChar());
-    text.clear();
-}
-
-} // namespace
 
 EditedSecret::EditedSecret(QObject *parent)
     : QObject(parent)
@@ -90,7 +78,7 @@ void EditedSecret::setNewValue(const QString &value)
 {
     if (m_mode != Mode::Input || m_newValue == value)
         return;
-    wipeText(m_newValue);
+    SecretWipe::wipe(m_newValue);
     m_newValue = value;
     Q_EMIT changed();
 }
@@ -99,7 +87,7 @@ void EditedSecret::setNewCompanion(const QString &companion)
 {
     if (m_mode != Mode::Input || m_newCompanion == companion)
         return;
-    wipeText(m_newCompanion);
+    SecretWipe::wipe(m_newCompanion);
     m_newCompanion = companion;
     Q_EMIT changed();
 }
@@ -154,10 +142,10 @@ void EditedSecret::wipe()
 void EditedSecret::wipeValues()
 {
     m_hasStoredValue = false;
-    wipeText(m_storedValue);
-    wipeText(m_storedCompanion);
-    wipeText(m_newValue);
-    wipeText(m_newCompanion);
+    SecretWipe::wipe(m_storedValue);
+    SecretWipe::wipe(m_storedCompanion);
+    SecretWipe::wipe(m_newValue);
+    SecretWipe::wipe(m_newCompanion);
 }
 
 // Always announces a change: the values behind the mode may have changed
@@ -170,7 +158,7 @@ void EditedSecret::setMode(Mode mode)
 
 void EditedSecret::clearNewValues()
 {
-    wipeText(m_newValue);
-    wipeText(m_newCompanion);
+    SecretWipe::wipe(m_newValue);
+    SecretWipe::wipe(m_newCompanion);
     Q_EMIT inputCleared();
 }

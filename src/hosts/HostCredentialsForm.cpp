@@ -398,24 +398,33 @@ QString HostCredentialsForm::reusableKeyComment(const QString &username, const Q
     return user.isEmpty() || host.isEmpty() ? keyName : user + u'@' + host;
 }
 
-bool HostCredentialsForm::saveAsReusableKey(const QString &hostName, const QString &username,
-                                            const QString &hostname)
+QFuture<void> HostCredentialsForm::saveAsReusableKey(const QString &hostName, const QString &username,
+                                                     const QString &hostname)
 {
-    if (!m_keyStore || !m_privateKey.hasValue())
-        return false;
+    if (!m_keyStore || !m_privateKey.hasValue() || m_isImportingKey)
+        return QtFuture::makeReadyFuture();
     const QString name = reusableKeyName(hostName, *m_keyStore);
-    const SSHKeyStore::Outcome outcome = m_keyStore->importKey(
-        name, *m_privateKey.value(), m_privateKey.companion(), reusableKeyComment(username, hostname, name));
-    const auto *identity = std::get_if<SSHKeyIdentity>(&outcome);
-    if (identity) {
-        m_keyIdentityID = identity->id;
-        m_privateKeySource = PrivateKeySource::savedKey;
-        m_generatedPublicKey = identity->publicKey;
+    m_isImportingKey = true;
+    Q_EMIT credentialsChanged();
+    return m_keyStore
+        ->importKey(name, *m_privateKey.value(), m_privateKey.companion(), reusableKeyComment(username, hostname, name))
+        .then(this, [this](const SSHKeyStore::Outcome &outcome) { finishKeyImport(outcome); });
+}
+
+void HostCredentialsForm::finishKeyImport(const SSHKeyStore::Outcome &outcome)
+{
+    m_isImportingKey = false;
+    if (const auto *error = std::get_if<SSHKeyImportError>(&outcome)) {
+        m_keyImportErrorMessage = error->errorDescription();
     } else {
-        m_keyImportErrorMessage = std::get<SSHKeyImportError>(outcome).errorDescription();
+        const auto &identity = std::get<SSHKeyIdentity>(outcome);
+        m_keyIdentityID = identity.id;
+        m_privateKeySource = PrivateKeySource::savedKey;
+        m_generatedPublicKey = identity.publicKey;
     }
     Q_EMIT credentialsChanged();
-    return identity != nullptr;
+    if (std::holds_alternative<SSHKeyIdentity>(outcome))
+        Q_EMIT reusableKeySaved();
 }
 
 void HostCredentialsForm::clearKeyImportError()

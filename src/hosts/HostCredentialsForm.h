@@ -65,6 +65,9 @@ class HostCredentialsForm : public QObject
     Q_PROPERTY(QString keyImportErrorMessage READ keyImportErrorMessage NOTIFY credentialsChanged)
     /// The stored credentials are still being read.
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY credentialsChanged)
+    /// The host's key is being read for the key store (decrypting it may
+    /// take seconds); no second import starts meanwhile.
+    Q_PROPERTY(bool isImportingKey READ isImportingKey NOTIFY credentialsChanged)
 
 public:
     enum class SavedKeyState {
@@ -135,8 +138,10 @@ public:
     bool generatePerHostKey(const QString &username, const QString &hostname);
     // Imports the host's own key into the key store as a reusable key and
     // chooses it. The name comes from the host's name, the comment from
-    // "user@host". A failure sets keyImportErrorMessage and gives false.
-    bool saveAsReusableKey(const QString &hostName, const QString &username, const QString &hostname);
+    // "user@host". A failure sets keyImportErrorMessage. The future finishes
+    // once the import has ended (at once when none was started).
+    QFuture<void> saveAsReusableKey(const QString &hostName, const QString &username, const QString &hostname);
+    bool isImportingKey() const { return m_isImportingKey; }
     static QString reusableKeyName(const QString &hostName, const SSHKeyStore &keyStore);
     static QString reusableKeyComment(const QString &username, const QString &hostname, const QString &keyName);
 
@@ -152,6 +157,9 @@ public:
 
 Q_SIGNALS:
     void credentialsChanged();
+    // Save as Reusable Key added the key and chose it; generatedPublicKey
+    // holds its line.
+    void reusableKeySaved();
 
 private:
     std::optional<PrivateKeySummary> perHostKeySummary() const;
@@ -159,6 +167,7 @@ private:
     QCoro::Task<> readPrivateKey();
     QList<SSHKeyIdentity> identities() const;
     void selectFirstSavedKeyIfNone();
+    void finishKeyImport(const SSHKeyStore::Outcome &outcome);
 
     QPointer<SSHKeyStore> m_keyStore;
     AuthMethod m_authMethod = AuthMethod::privateKey;
@@ -168,6 +177,7 @@ private:
     EditedSecret m_privateKey;
     QString m_generatedPublicKey;
     QString m_keyImportErrorMessage;
+    bool m_isImportingKey = false;
     // Set by load: the host whose items are read, and the reason shown when
     // reading them asks for local authentication.
     std::optional<QUuid> m_hostID;

@@ -166,7 +166,7 @@ HostFormSection {
                 HostFormButton {
                     objectName: "saveReusableKeyButton"
                     text: qsTr("Save as Reusable Key")
-                    enabled: section.privateKey.hasValue
+                    enabled: section.privateKey.hasValue && !section.credentials.isImportingKey
                     onClicked: section.editor.saveAsReusableKey()
                 }
                 HostFormCaption {

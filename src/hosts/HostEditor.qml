@@ -217,6 +217,10 @@ Page {
                     checked: editorModel.requireBiometrics
                     onToggled: checked => editorModel.requireBiometrics = checked
                 }
+                HostFormCaption {
+                    objectName: "protectionCaption"
+                    text: editorModel.protectionCaption
+                }
             }
 
             HostFormSection {

@@ -7,6 +7,7 @@
 #include "model/StringExtensions.h"
 #include "model/TextFolding.h"
 #include "model/UuidText.h"
+#include "platform/UserPresence.h"
 
 #include <QCoroFuture>
 #include <QRegularExpression>
@@ -24,6 +25,7 @@ HostEditorModel::HostEditorModel(QObject *parent)
 {
     connect(&m_credentials, &HostCredentialsForm::credentialsChanged, this, &HostEditorModel::formChanged);
     connect(&m_terminalProfile, &HostTerminalProfileForm::profileChanged, this, &HostEditorModel::formChanged);
+    connect(&m_credentials, &HostCredentialsForm::reusableKeySaved, this, [this] { setShowPublicKeySheet(true); });
 }
 
 template <typename T>
@@ -340,10 +342,24 @@ void HostEditorModel::generatePerHostKey()
         showError(u"Couldn\u2019t Generate Key"_s, u"A new key could not be generated."_s);
 }
 
+QString HostEditorModel::protectionCaption()
+{
+    switch (UserPresence::sharedProtection()) {
+    case UserPresence::Protection::DesktopAuthentication:
+        return u"Connecting asks for your own password in the desktop\u2019s authentication dialog."_s;
+    case UserPresence::Protection::InAppConfirmation:
+        return u"This desktop runs no authentication agent, so connecting asks for a confirmation inside Ottavel: "
+               u"it stops an accidental connection, not someone using your unlocked desktop."_s;
+    case UserPresence::Protection::None:
+        break;
+    }
+    return u"Nothing on this device can confirm your presence, so a protected host\u2019s credentials cannot be "
+           u"read."_s;
+}
+
 void HostEditorModel::saveAsReusableKey()
 {
-    if (m_credentials.saveAsReusableKey(m_name, m_username, m_hostname))
-        setShowPublicKeySheet(true);
+    m_credentials.saveAsReusableKey(m_name, m_username, m_hostname);
 }
 
 void HostEditorModel::setShowPublicKeySheet(bool show)

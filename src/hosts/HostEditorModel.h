@@ -63,6 +63,9 @@ class HostEditorModel : public QObject
 
     /// The host's secrets are read only after local authentication.
     Q_PROPERTY(bool requireBiometrics READ requireBiometrics WRITE setRequireBiometrics NOTIFY formChanged)
+    /// What that protection is on this desktop: the desktop's authentication
+    /// dialog, or only a confirmation inside the app.
+    Q_PROPERTY(QString protectionCaption READ protectionCaption NOTIFY formChanged)
     Q_PROPERTY(HostKeyTrust hostKeyTrust READ hostKeyTrust NOTIFY formChanged)
 
     Q_PROPERTY(HostCredentialsForm *credentials READ credentials CONSTANT)
@@ -133,6 +136,7 @@ public:
     QString tmuxFooter() const;
 
     bool requireBiometrics() const { return m_requireBiometrics; }
+    static QString protectionCaption();
     void setRequireBiometrics(bool require);
     HostKeyTrust hostKeyTrust() const { return m_hostKeyTrust; }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Ottavel
 
@@ -62,6 +63,11 @@ Page {
                         objectName: "newHostItem"
                         text: qsTr("New Host")
                         onTriggered: hostList.createHost()
+                    }
+                    MenuItem {
+                        objectName: "importSSHConfigItem"
+                        text: qsTr("Import SSH Config\u2026")
+                        onTriggered: sshConfigPicker.open()
                     }
                 }
             }
@@ -316,6 +322,46 @@ Page {
                 editorSheet.present()
             else
                 editorSheet.close()
+        }
+    }
+
+    // The config import: pick a file, read it off the main thread, then
+    // preview it in a sheet of its own, or say why it could not be read.
+    SSHConfigImportLoader {
+        id: sshConfigLoader
+    }
+
+    FileDialog {
+        id: sshConfigPicker
+        objectName: "sshConfigPicker"
+        fileMode: FileDialog.OpenFile
+        title: qsTr("Import SSH Config")
+        currentFolder: sshConfigLoader.startFolder
+        onAccepted: sshConfigLoader.load(selectedFile)
+    }
+
+    HostFormAlert {
+        objectName: "sshConfigImportAlert"
+        title: qsTr("Couldn't Import SSH Config")
+        message: sshConfigLoader.errorMessage
+        onDismissed: sshConfigLoader.clearError()
+    }
+
+    // Each read document gets a sheet of its own: a new pick starts a fresh
+    // preview.
+    OttavSheet {
+        id: sshConfigSheet
+        objectName: "sshConfigImportSheet"
+        readonly property bool wanted: sshConfigLoader.hasDocument
+        onWantedChanged: wanted ? present() : close()
+        onClosed: sshConfigLoader.clearDocument()
+        content: Component {
+            SSHConfigImportView {
+                objectName: "sshConfigImportView"
+                hostStore: page.hostStore
+                document: sshConfigLoader.document
+                onFinished: sshConfigSheet.close()
+            }
         }
     }
 }

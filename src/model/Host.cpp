@@ -46,22 +46,6 @@ std::optional<HostTerminalProfile> profileFromJson(const QJsonValue &value)
     return HostTerminalProfile::fromJson(value.toObject());
 }
 
-QStringList cleanedTags(const QStringList &tags)
-{
-    QStringList result;
-    QSet<QString> seen;
-    for (const QString &tag : tags) {
-        const QString trimmed = TextFolding::trimmed(tag);
-        if (trimmed.isEmpty())
-            continue;
-        const QString folded = TextFolding::folded(trimmed);
-        if (seen.contains(folded))
-            continue;
-        seen.insert(folded);
-        result.append(trimmed);
-    }
-    return result;
-}
 
 bool readHostFields(const QJsonObject &object, Host &host)
 {
@@ -89,7 +73,7 @@ bool readHostFields(const QJsonObject &object, Host &host)
     if (!read)
         return false;
     host.group = trimmedNonEmpty(group);
-    host.tags = cleanedTags(host.tags);
+    host.tags = Host::cleanedTags(host.tags);
     host.terminalProfile = HostTerminalProfile::normalized(profile);
     return true;
 }
@@ -186,4 +170,21 @@ size_t qHash(const Host &host, size_t seed)
     seed = qHashOptional(host.jumpHostID, seed);
     seed = qHashOptional(host.terminalProfile, seed);
     return qHashMulti(seed, host.requireBiometrics, host.modifiedAt);
+}
+
+QStringList Host::cleanedTags(const QStringList &tags)
+{
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString &tag : tags) {
+        const QString trimmed = TextFolding::trimmed(tag);
+        if (trimmed.isEmpty())
+            continue;
+        const QString folded = TextFolding::folded(trimmed);
+        if (seen.contains(folded))
+            continue;
+        seen.insert(folded);
+        result.append(trimmed);
+    }
+    return result;
 }

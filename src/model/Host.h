@@ -89,6 +89,9 @@ public:
     // (trimmed, empty ones dropped, each kept only at its first case- and
     // diacritic-insensitive spelling).
     static QStringList parseTags(const QString &text);
+    // Tags as stored: trimmed, empty ones dropped, each kept only at its
+    // first case- and diacritic-insensitive spelling.
+    static QStringList cleanedTags(const QStringList &tags);
     // The jump host to store: absent when none was chosen, when it is the host
     // itself, or when no saved host has that id.
     static std::optional<QUuid> validatedJumpHostID(const std::optional<QUuid> &chosen,

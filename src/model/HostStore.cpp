@@ -3,10 +3,11 @@
 #include "model/KeychainSecrets.h"
 #include "model/LastTmuxSession.h"
 #include "platform/CloudKeyValueStore.h"
+#include "platform/DataFolder.h"
 #include "platform/StoreFile.h"
 
-#include <QDir>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ HostStore::HostStore(CloudKeyValueStore *cloud, const QString &folder, QObject *
     , m_tombstoneFileName(folder + QStringLiteral("/host-tombstones.json"))
 {
     // A folder that cannot be made only means that the saves will fail.
-    QDir().mkpath(folder);
+    DataFolder::create(folder);
     load();
     startCloudMirror();
 }
@@ -47,14 +48,27 @@ QString HostStore::tombstoneFileName() const
 
 void HostStore::upsert(Host host)
 {
-    host.modifiedAt = QDateTime::currentDateTimeUtc();
-    m_tombstones.remove(host.id);
+    upsertAll({std::move(host)});
+}
+
+void HostStore::upsertAll(QList<Host> changed)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<Host> hosts = m_hosts;
-    const auto existing = std::find_if(hosts.begin(), hosts.end(), [&](const Host &h) { return h.id == host.id; });
-    if (existing != hosts.end())
-        *existing = std::move(host);
-    else
-        hosts.append(std::move(host));
+    QHash<QUuid, qsizetype> indexByID;
+    for (qsizetype i = 0; i < hosts.size(); ++i)
+        indexByID.insert(hosts.at(i).id, i);
+    for (Host &host : changed) {
+        host.modifiedAt = now;
+        m_tombstones.remove(host.id);
+        const auto existing = indexByID.constFind(host.id);
+        if (existing != indexByID.constEnd()) {
+            hosts[*existing] = std::move(host);
+        } else {
+            indexByID.insert(host.id, hosts.size());
+            hosts.append(std::move(host));
+        }
+    }
     Host::sortByHostOrder(hosts);
     setHosts(std::move(hosts));
     commitChange();
@@ -73,12 +87,17 @@ void HostStore::deleteHost(const QUuid &id)
         }
     }
     setHosts(std::move(hosts));
+    forgetDeletedHost(id);
+    m_tombstones.insert(id, now);
+    commitChange();
+}
+
+void HostStore::forgetDeletedHost(const QUuid &id)
+{
     // The host is gone whatever the keyring says; a locked keyring leaves
     // orphaned items under an id nothing refers to any more.
     KeychainSecrets::deleteAllForHost(id);
     forgetLastTmuxSession(id);
-    m_tombstones.insert(id, now);
-    commitChange();
 }
 
 void HostStore::markConnected(const QUuid &id, const QDateTime &date)
@@ -143,6 +162,15 @@ void HostStore::mergeFromCloud()
     const bool cloudIsCurrent = !cloudIsBehind(remoteHosts, remoteTombstones, merged, tombstones);
     const bool changed = merged != m_hosts || tombstones != m_tombstones;
     if (changed) {
+        // A host deleted on another device takes its secrets with it here
+        // too, as a local deletion does.
+        QSet<QUuid> kept;
+        for (const Host &host : std::as_const(merged))
+            kept.insert(host.id);
+        for (const Host &host : std::as_const(m_hosts)) {
+            if (!kept.contains(host.id))
+                forgetDeletedHost(host.id);
+        }
         setHosts(std::move(merged));
         m_tombstones = std::move(tombstones);
         saveToDisk();

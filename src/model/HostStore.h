@@ -51,6 +51,10 @@ public:
     // Inserts or replaces the host with the same id, stamping modifiedAt with
     // the current time and clearing a tombstone of that id.
     Q_INVOKABLE void upsert(Host host);
+    // upsert for many hosts as one change: one sort, one write of each file
+    // and one cloud push. A later host with the same id as an earlier one
+    // replaces it.
+    void upsertAll(QList<Host> hosts);
     // Removes the host, detaches it from hosts that jumped through it,
     // removes its secrets and remembered tmux session and leaves a tombstone;
     // all of this also for an id that is not in the list.
@@ -60,7 +64,8 @@ public:
 
     // Merges the cloud's hosts and tombstones into this store; publishes and
     // writes only when that changed something, and pushes when it did or
-    // when the cloud lacks part of the merged state.
+    // when the cloud lacks part of the merged state. A host the merge drops
+    // loses its secrets and remembered tmux session, as in deleteHost.
     void mergeFromCloud();
     // One host as held here and in the cloud: the copy with the later
     // modifiedAt (this device's on a tie), with the later lastConnectedAt of
@@ -77,6 +82,9 @@ Q_SIGNALS:
 private:
     void load();
     void setHosts(QList<Host> hosts);
+    // Removes what this device keeps of a deleted host outside the list: its
+    // keychain items and its remembered tmux session.
+    static void forgetDeletedHost(const QUuid &id);
     void saveToDisk() const;
     // Saves and pushes a snapshot of the current state off the main thread.
     void commitChange();

@@ -57,6 +57,14 @@ std::optional<QByteArray> OpenSSHKeyContainer::publicKeyTypeName() const
     return readSSHString(publicKeyBlob, offset);
 }
 
+std::optional<quint32> OpenSSHKeyContainer::bcryptRounds() const
+{
+    qsizetype offset = 0;
+    if (!readSSHString(kdfOptions, offset))
+        return std::nullopt;
+    return readSSHUInt32(kdfOptions, offset);
+}
+
 QString OpenSSHKeyContainer::armouredText() const
 {
     QByteArray bytes(magic.data(), magic.size());

@@ -32,6 +32,9 @@ public:
 
     // The key type named at the start of the public-key blob.
     std::optional<QByteArray> publicKeyTypeName() const;
+    // The rounds in bcrypt's KDF options (salt, then rounds); nothing when
+    // the options do not hold them.
+    std::optional<quint32> bcryptRounds() const;
 
     // The armoured text as OpenSSH writes it, except that the Base64 stays on
     // one line: begin marker, Base64, end marker, each followed by a line feed.

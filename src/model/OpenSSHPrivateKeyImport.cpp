@@ -5,13 +5,14 @@
 #include "model/OpenSSHKeyType.h"
 #include "model/SSHKeyIdentity.h"
 #include "model/SSHWireFormat.h"
+#include "model/SecretWipe.h"
 #include "model/TextFolding.h"
 
 #include <QStringDecoder>
 
 #include <libssh/libssh.h>
-#include <openssl/crypto.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -41,25 +42,54 @@ std::variant<OpenSSHKeyType, OpenSSHKeyDetectionFailure> keyTypeOf(const OpenSSH
 }
 
 // libssh reads more ciphers than these; keys it could read but that use
-// another cipher or KDF are refused the same way as unreadable ones.
+// another cipher are refused with the cipher's name, another KDF the same
+// way as unreadable keys.
+const QList<QByteArray> supportedCiphers{"none", "aes128-ctr", "aes256-ctr"};
+
 bool hasSupportedEncryption(const OpenSSHKeyContainer &container)
 {
-    static const QList<QByteArray> ciphers{"none", "aes128-ctr", "aes256-ctr"};
     static const QList<QByteArray> kdfs{"none", "bcrypt"};
-    return ciphers.contains(container.cipherName) && kdfs.contains(container.kdfName);
+    return supportedCiphers.contains(container.cipherName) && kdfs.contains(container.kdfName);
+}
+
+// ssh-keygen's default is 16 rounds and people who raise it choose a few
+// hundred; each round costs about 10 ms, so 10,000 already blocks for minutes
+// and a hostile file can ask for 2^32 - 1.
+constexpr quint32 maxBcryptRounds = 10'000;
+
+// The cipher's name as shown in a message: a name from a file is shown only
+// when it looks like one.
+QString cipherDisplayName(const QByteArray &name)
+{
+    const bool printable = !name.isEmpty() && name.size() <= 64
+                           && std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 127; });
+    return printable ? QString::fromLatin1(name) : u"an unknown cipher"_s;
+}
+
+std::optional<SSHKeyImportError> encryptionProblem(const OpenSSHKeyContainer &container)
+{
+    if (!supportedCiphers.contains(container.cipherName))
+        return SSHKeyImportError(SSHKeyImportError::unsupportedCipher, cipherDisplayName(container.cipherName));
+    if (container.kdfName == "bcrypt") {
+        const auto rounds = container.bcryptRounds();
+        if (rounds && *rounds > maxBcryptRounds)
+            return SSHKeyImportError(SSHKeyImportError::excessiveKeyDerivation, QString::number(*rounds));
+    }
+    return std::nullopt;
 }
 
 // The key as libssh reads it (decrypting with the passphrase when one is
 // given); null when it cannot be read.
 SSHKeyPointer readPrivateKey(const QString &text, const std::optional<QString> &passphrase)
 {
-    const QByteArray textBytes = text.toUtf8();
+    QByteArray textBytes = text.toUtf8();
     QByteArray passphraseBytes = passphrase ? passphrase->toUtf8() : QByteArray();
     ssh_key key = nullptr;
     const int status = ssh_pki_import_privkey_base64(textBytes.constData(),
                                                      passphrase ? passphraseBytes.constData() : nullptr,
                                                      nullptr, nullptr, &key);
-    OPENSSL_cleanse(passphraseBytes.data(), size_t(passphraseBytes.size()));
+    SecretWipe::wipe(textBytes);
+    SecretWipe::wipe(passphraseBytes);
     SSHKeyPointer owned(key, &ssh_key_free);
     if (status != SSH_OK)
         owned.reset();
@@ -148,6 +178,12 @@ std::optional<OpenSSHKeyHeader> readOpenSSHKeyHeader(const QString &text)
     return OpenSSHKeyHeader{std::move(*cipher), std::move(*kdf)};
 }
 
+std::optional<SSHKeyImportError> openSSHKeyEncryptionProblem(const QString &text)
+{
+    const auto container = OpenSSHKeyContainer::read(text);
+    return container ? encryptionProblem(*container) : std::nullopt;
+}
+
 std::optional<bool> isEncryptedOpenSSHKey(const QString &text)
 {
     const QString trimmed = TextFolding::trimmed(text);
@@ -182,6 +218,9 @@ std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const
     if (const auto *failure = std::get_if<OpenSSHKeyDetectionFailure>(&detected))
         return SSHKeyImportError::fromDetectionFailure(*failure);
     const OpenSSHKeyType type = std::get<OpenSSHKeyType>(detected);
+    // Before the passphrase is asked for, and before any work on it.
+    if (const auto problem = encryptionProblem(*container))
+        return *problem;
 
     const bool encrypted = isEncryptedOpenSSHKey(trimmed).value_or(false);
     const bool hasPassphrase = passphrase && !passphrase->isEmpty();

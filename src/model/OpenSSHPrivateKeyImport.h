@@ -25,6 +25,11 @@ std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const
 // or why it cannot be used.
 std::variant<OpenSSHKeyType, OpenSSHKeyDetectionFailure> detectOpenSSHKeyType(const QString &text);
 
+// Why the key's encryption cannot be undone here (a cipher the key reader
+// lacks, or absurd key-derivation work), found from the header alone; nothing
+// when it can, or when the text is no OpenSSH private key.
+std::optional<SSHKeyImportError> openSSHKeyEncryptionProblem(const QString &text);
+
 // The cipher and KDF names; nothing when the text is no OpenSSH private key.
 std::optional<OpenSSHKeyHeader> readOpenSSHKeyHeader(const QString &text);
 

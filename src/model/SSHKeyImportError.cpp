@@ -30,6 +30,13 @@ QString SSHKeyImportError::errorDescription() const
         return u"This private key is encrypted. Enter its passphrase, then import again."_s;
     case incorrectPassphrase:
         return u"The passphrase did not unlock this private key."_s;
+    case unsupportedCipher:
+        return u"This key is encrypted with "_s + m_payload
+               + u", which Ottavel cannot decrypt. Re-encrypt it with ssh-keygen -p -Z aes256-ctr."_s;
+    case excessiveKeyDerivation:
+        return u"This key asks for "_s + m_payload
+               + u" rounds of passphrase hashing, more than the 10,000 Ottavel allows. "
+                 u"Re-encrypt it with ssh-keygen -p -a 100."_s;
     case privateKeyNotStored:
         return u"The private key could not be saved in the system keyring, so the key was not added."_s;
     }

@@ -15,6 +15,12 @@ public:
         emptyPrivateKey,
         passphraseRequired,
         incorrectPassphrase,
+        // The private section is encrypted with a cipher the key reader
+        // cannot decrypt. Payload: the cipher's name.
+        unsupportedCipher,
+        // The KDF asks for more bcrypt rounds than a key may (the work would
+        // take hours to years). Payload: the number of rounds.
+        excessiveKeyDerivation,
         // The private half could not be written to the secret store, so the
         // key was not added at all.
         privateKeyNotStored,

@@ -9,9 +9,10 @@
 #include "platform/DataFolder.h"
 #include "platform/StoreFile.h"
 
-#include <QDir>
 #include <QFileInfo>
+#include <QPromise>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -34,7 +35,7 @@ SSHKeyStore::SSHKeyStore(const QString &filePath, QObject *parent)
 {
     // A folder that cannot be made shows up as a failed save, which is
     // ignored like any other.
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    DataFolder::create(QFileInfo(m_filePath).absolutePath());
     load();
 }
 
@@ -68,18 +69,28 @@ QString SSHKeyStore::resolvedKeyName(const QString &name) const
     return trimmed.isEmpty() ? suggestedKeyName() : trimmed;
 }
 
-SSHKeyStore::Outcome SSHKeyStore::importKey(const QString &name, const QString &privateKey,
-                                            const std::optional<QString> &passphrase,
-                                            const std::optional<QString> &comment)
+QFuture<SSHKeyStore::Outcome> SSHKeyStore::importKey(const QString &name, const QString &privateKey,
+                                                     const std::optional<QString> &passphrase,
+                                                     const std::optional<QString> &comment)
 {
     const QString keyName = resolvedKeyName(name);
     const QString keyComment = trimmedOrFallback(comment.value_or(QString()), keyName);
-    const auto parsed = parseOpenSSHPrivateKey(privateKey, passphrase, keyComment);
+    auto parsing = std::make_shared<QPromise<ParseOutcome>>();
+    QFuture<ParseOutcome> parsed = parsing->future();
+    parsing->start();
+    QThreadPool::globalInstance()->start([parsing, privateKey, passphrase, keyComment] {
+        parsing->addResult(parseOpenSSHPrivateKey(privateKey, passphrase, keyComment));
+        parsing->finish();
+    });
+    return parsed.then(this, [this, keyName](const ParseOutcome &outcome) { return storeImportedKey(keyName, outcome); });
+}
+
+SSHKeyStore::Outcome SSHKeyStore::storeImportedKey(const QString &name, const ParseOutcome &parsed)
+{
     if (const auto *error = std::get_if<SSHKeyImportError>(&parsed))
         return *error;
     const auto &result = std::get<SSHKeyImportResult>(parsed);
-
-    const SSHKeyIdentity identity = newIdentity(keyName, result.algorithm, result.publicKey);
+    const SSHKeyIdentity identity = newIdentity(name, result.algorithm, result.publicKey);
     if (const auto error = storePrivateHalf(identity.id, result.normalizedPrivateKeyPEM, result.passphrase))
         return *error;
     upsert(identity);
@@ -168,7 +179,7 @@ bool SSHKeyStore::save()
 {
     if (m_mustMoveFileAside) {
         StoreFile::moveAside(m_filePath);
-        if (QFileInfo::exists(m_filePath))
+        if (StoreFile::isTaken(m_filePath))
             return false;
         m_mustMoveFileAside = false;
     }
@@ -181,7 +192,7 @@ void SSHKeyStore::load()
     if (!decoded) {
         // A file still there could not be moved aside; the next save must
         // not write over it.
-        m_mustMoveFileAside = QFileInfo::exists(m_filePath);
+        m_mustMoveFileAside = StoreFile::isTaken(m_filePath);
         return;
     }
     for (SSHKeyIdentity &identity : *decoded)

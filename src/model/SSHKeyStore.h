@@ -2,7 +2,9 @@
 
 #include "model/SSHKeyIdentity.h"
 #include "model/SSHKeyImportError.h"
+#include "model/SSHKeyImportResult.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -50,7 +52,10 @@ public:
 
     // Imports a pasted OpenSSH private key under a new id. The public-key
     // line carries the comment, or the key's name when no comment is given.
-    Outcome importKey(const QString &name, const QString &privateKey, const std::optional<QString> &passphrase,
+    // The key is read (and decrypted, which can take seconds) on a pool
+    // thread; it is stored and listed on this store's thread, where the
+    // future finishes. A store destroyed first leaves the future cancelled.
+    QFuture<Outcome> importKey(const QString &name, const QString &privateKey, const std::optional<QString> &passphrase,
                       const std::optional<QString> &comment);
     // Makes a new unencrypted Ed25519 key under a new id.
     Outcome generateEd25519Key(const QString &name, const std::optional<QString> &comment);
@@ -67,7 +72,10 @@ Q_SIGNALS:
     void identitiesChanged();
 
 private:
+    using ParseOutcome = std::variant<SSHKeyImportResult, SSHKeyImportError>;
+
     void load();
+    Outcome storeImportedKey(const QString &name, const ParseOutcome &parsed);
     // A new identity for a key just made or read, created and modified now.
     SSHKeyIdentity newIdentity(const QString &name, const QString &algorithm, const QString &publicKey) const;
     // Stores the private key and passphrase of an imported key; on failure

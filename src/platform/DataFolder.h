@@ -9,4 +9,9 @@ namespace DataFolder {
 
 QString path();
 
+// Makes the folder and any missing folders above it, each readable by the
+// user alone (0700); folders that exist keep their modes. True when the
+// folder is there afterwards.
+bool create(const QString &folder);
+
 } // namespace DataFolder

@@ -24,7 +24,7 @@ FolderCloudKeyValueStore::FolderCloudKeyValueStore(QString folder, QObject *pare
     : CloudKeyValueStore(parent)
     , m_folder(std::move(folder))
 {
-    QDir().mkpath(m_folder);
+    DataFolder::create(m_folder);
     m_known = readFolder();
 
     m_settleTimer.setSingleShot(true);
@@ -100,7 +100,9 @@ QString FolderCloudKeyValueStore::pathForKey(const QString &key) const
 QHash<QString, QByteArray> FolderCloudKeyValueStore::readFolder() const
 {
     QHash<QString, QByteArray> values;
-    const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
+    // System also lists dangling links and pipes, which the read then moves
+    // aside like any other link standing at a value's name.
+    const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         const auto key = keyForFileName(name);
         if (!key)
@@ -136,7 +138,7 @@ void FolderCloudKeyValueStore::watchFolder()
     // watch whatever is there now.
     if (!m_watcher.files().isEmpty())
         m_watcher.removePaths(m_watcher.files());
-    if (m_watcher.directories().isEmpty() && QDir().mkpath(m_folder))
+    if (m_watcher.directories().isEmpty() && DataFolder::create(m_folder))
         m_watcher.addPath(m_folder);
     QStringList paths;
     const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);

@@ -10,7 +10,9 @@
 // The cloud key-value store kept as one file per key in a folder that a
 // folder-sync tool shares between devices. Each value file is replaced
 // atomically, and a watcher on the folder and its files reports what another
-// process (the sync tool, another instance) changed.
+// process (the sync tool, another instance) changed. Anything but a regular
+// file at a value's name (a link planted through the sync tool) is never
+// read or written through: it is moved aside and the key reads as empty.
 //
 // Own writes are told apart by content: the store remembers the bytes it
 // last wrote or saw under every key, and a change is external only when the

@@ -2,10 +2,6 @@
 
 #include <QString>
 
-// The name the person logged in with, from the user database; empty when the
-// account has no entry there (a container may run under a bare uid).
-namespace LoginName {
-
-QString current();
-
-} // namespace LoginName
+// The name of the account this process runs as, from the password database;
+// empty when it has no entry there.
+QString loginName();

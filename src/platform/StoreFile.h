@@ -6,22 +6,40 @@
 #include <optional>
 
 // Whole-file reads and writes for the stores' data files. A file is always
-// replaced whole through a temporary file, so a crash or a full disk never
-// leaves half a file behind; a file that a store cannot load is moved aside
-// instead of being overwritten by the next save.
+// replaced whole through a new file in the same folder, so a crash or a full
+// disk never leaves half a file behind; a file that a store cannot load is
+// moved aside instead of being overwritten by the next save.
+//
+// A store file is only ever a regular file that the store wrote itself.
+// Synced folders can hold planted symbolic links, so nothing is read or
+// written through whatever stands at a store file's name: a link (or a pipe,
+// a folder, ...) found there counts as an unreadable file and is moved aside,
+// and a write renames its new file over the name, which replaces a link
+// instead of following it. Files are made readable by the user alone (0600),
+// folders too (0700, see DataFolder::create).
 namespace StoreFile {
 
 // The whole contents; nothing when the file is missing or cannot be read.
+// Something other than a regular file at the name is moved aside unread.
 std::optional<QByteArray> read(const QString &path);
 
 // Replaces the file atomically, creating missing folders first. False when
 // anything failed; the old file is then untouched.
 bool write(const QString &path, const QByteArray &bytes);
 
-// Renames an existing file to "<name>.unreadable-<UTC time>" (with a counter
-// when that name is taken) so that it survives the next save. Returns the new
-// path, or an empty string when there was nothing to move or the rename failed.
+// Replaces the file atomically in a folder that must exist (a file the
+// person chose to save). False when anything failed, with the reason in
+// `error` when given; the old file is then untouched.
+bool replace(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// Renames what stands at the name (a link is moved, not followed) to
+// "<name>.unreadable-<UTC time>" (with a counter when that name is taken) so
+// that it survives the next save. Returns the new path, or an empty string
+// when there was nothing to move or the rename failed.
 QString moveAside(const QString &path);
+
+// Whether anything, even a dangling link, stands at the name.
+bool isTaken(const QString &path);
 
 // Reads and decodes a whole file. A file that exists but cannot be read or
 // decoded is moved aside, so the next save cannot destroy it; either way the

@@ -20,6 +20,17 @@ struct PendingAnswer {
 
 UserPresence::~UserPresence() = default;
 
+UserPresence::Protection UserPresence::protection() const
+{
+    return Protection::InAppConfirmation;
+}
+
+UserPresence::Protection UserPresence::sharedProtection()
+{
+    const UserPresence *presence = shared();
+    return presence ? presence->protection() : Protection::None;
+}
+
 UserPresence::Answer UserPresence::confirm(const QString &reason)
 {
     UserPresence *presence = shared();

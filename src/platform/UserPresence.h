@@ -7,9 +7,11 @@
 
 // Asks the person at the device to confirm that they are present before a
 // protected secret is handed out. Desktop Linux has no generic biometric
-// service, so the app installs a provider of its own (InAppUserPresence shows
-// an in-app confirmation); tests install a scripted one. With no provider
-// installed every request is denied: protected secrets stay closed.
+// service: the app installs PolkitUserPresence, which asks through the
+// desktop's polkit authentication agent and falls back to InAppUserPresence
+// (an in-app confirmation) where there is none; tests install a scripted
+// provider. With no provider installed every request is denied: protected
+// secrets stay closed.
 class UserPresence
 {
 public:
@@ -24,6 +26,18 @@ public:
         NotInteractive,
     };
 
+    // What a confirmation proves, for the person choosing a protection.
+    enum class Protection {
+        // Nothing can confirm: protected secrets cannot be read.
+        None,
+        // A confirmation inside the app: it stops an accidental use, not
+        // someone at the unlocked desktop.
+        InAppConfirmation,
+        // The person's own password (or fingerprint) in the desktop's
+        // authentication dialog.
+        DesktopAuthentication,
+    };
+
     // How long a blocked reader waits for the person before giving up.
     static constexpr std::chrono::minutes answerTimeLimit{5};
 
@@ -34,6 +48,8 @@ public:
     // thread then blocks until that reply, so a provider whose prompt lives on
     // the calling thread must answer NotInteractive.
     virtual void requestConfirmation(const QString &reason, std::function<void(Answer)> reply) = 0;
+    // What this provider's confirmations are, as far as it knows now.
+    virtual Protection protection() const;
 
     // Asks the shared provider and blocks the calling thread until it
     // answered or answerTimeLimit passed (Cancelled). Denied when no provider
@@ -43,5 +59,7 @@ public:
     // The installed provider, or nullptr. The caller keeps ownership and
     // uninstalls (nullptr) before destroying it.
     static UserPresence *shared();
+    // The shared provider's protection; None when none is installed.
+    static Protection sharedProtection();
     static void setShared(UserPresence *presence);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -9,12 +10,22 @@
 // The one credential offered for a hop: a password, or a private key read
 // from the keychain's text. Nothing else is ever offered (no agent, no keys
 // found on disk).
+//
+// Move-only, so that the secret has one holder: the password's bytes are
+// overwritten and the decrypted key freed when that holder goes, which the
+// connecting code makes happen right after authentication.
 class SSHAuthenticationMethod
 {
 public:
     static SSHAuthenticationMethod password(const QString &username, const QString &password);
     // Takes ownership of the key.
     static SSHAuthenticationMethod privateKey(const QString &username, ssh_key key);
+
+    SSHAuthenticationMethod(SSHAuthenticationMethod &&) = default;
+    SSHAuthenticationMethod &operator=(SSHAuthenticationMethod &&) = delete;
+    SSHAuthenticationMethod(const SSHAuthenticationMethod &) = delete;
+    SSHAuthenticationMethod &operator=(const SSHAuthenticationMethod &) = delete;
+    ~SSHAuthenticationMethod();
 
     QString username() const { return m_username; }
     bool usesPrivateKey() const { return m_key != nullptr; }
@@ -25,9 +36,12 @@ public:
     void authenticate(ssh_session session) const;
 
 private:
-    SSHAuthenticationMethod(QString username, QString password, std::shared_ptr<ssh_key_struct> key);
+    using KeyPointer = std::unique_ptr<ssh_key_struct, decltype(&ssh_key_free)>;
+
+    SSHAuthenticationMethod(QString username, QByteArray password, KeyPointer key);
 
     QString m_username;
-    QString m_password;
-    std::shared_ptr<ssh_key_struct> m_key;
+    // UTF-8, as sent.
+    QByteArray m_password;
+    KeyPointer m_key;
 };

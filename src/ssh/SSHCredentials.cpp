@@ -5,8 +5,11 @@
 #include "model/OpenSSHKeyDetectionFailure.h"
 #include "model/OpenSSHKeyType.h"
 #include "model/OpenSSHPrivateKeyImport.h"
+#include "model/SecretWipe.h"
 #include "model/TextFolding.h"
 #include "ssh/SSHConnectionError.h"
+
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -25,10 +28,15 @@ OpenSSHKeyType detectKeyType(const QString &keyText)
 SSHAuthenticationMethod keyMethod(const Host &host, const QString &privateKeyAccount,
                                   const QString &passphraseAccount, const std::optional<QString> &prompt)
 {
-    const auto privateKey = KeychainSecrets::read(privateKeyAccount, prompt);
+    std::optional<QString> privateKey = KeychainSecrets::read(privateKeyAccount, prompt);
     if (!privateKey)
         throw SSHConnectionError(Kind::MissingCredential);
-    return SSHCredentials::privateKeyMethod(host, *privateKey, KeychainSecrets::read(passphraseAccount, prompt));
+    std::optional<QString> passphrase = KeychainSecrets::read(passphraseAccount, prompt);
+    const auto wipeTexts = qScopeGuard([&] {
+        SecretWipe::wipe(privateKey);
+        SecretWipe::wipe(passphrase);
+    });
+    return SSHCredentials::privateKeyMethod(host, *privateKey, passphrase);
 }
 
 } // namespace
@@ -38,10 +46,13 @@ SSHAuthenticationMethod SSHCredentials::authenticationMethod(const Host &host)
     const std::optional<QString> prompt =
         host.requireBiometrics ? std::optional(u"Authenticate to connect to "_s + host.name) : std::nullopt;
     if (host.authMethod == AuthMethod::password) {
-        const auto password = KeychainSecrets::read(KeychainSecrets::account(host.id, KeychainSecretKind::password), prompt);
+        std::optional<QString> password
+            = KeychainSecrets::read(KeychainSecrets::account(host.id, KeychainSecretKind::password), prompt);
         if (!password)
             throw SSHConnectionError(Kind::MissingCredential);
-        return SSHAuthenticationMethod::password(host.username, *password);
+        SSHAuthenticationMethod method = SSHAuthenticationMethod::password(host.username, *password);
+        SecretWipe::wipe(password);
+        return method;
     }
     // A reusable key that has lost its private half does not fall back to a
     // key stored on the host.
@@ -55,9 +66,14 @@ SSHAuthenticationMethod SSHCredentials::authenticationMethod(const Host &host)
 SSHAuthenticationMethod SSHCredentials::privateKeyMethod(const Host &host, const QString &privateKey,
                                                          const std::optional<QString> &passphrase)
 {
-    const QString keyText = TextFolding::trimmed(privateKey);
+    QString keyText = TextFolding::trimmed(privateKey);
+    const auto wipeKeyText = qScopeGuard([&] { SecretWipe::wipe(keyText); });
     const bool hasPassphrase = passphrase && !passphrase->isEmpty();
     const OpenSSHKeyType type = detectKeyType(keyText);
+    // Before any work on the passphrase: libssh's key derivation cannot be
+    // cancelled.
+    if (const auto problem = openSSHKeyEncryptionProblem(keyText))
+        throw SSHConnectionError::invalidPrivateKey(problem->errorDescription());
     const bool encrypted = isEncryptedOpenSSHKey(keyText).value_or(false);
     if (encrypted && !hasPassphrase)
         throw SSHConnectionError(Kind::PassphraseRequired);
@@ -65,12 +81,15 @@ SSHAuthenticationMethod SSHCredentials::privateKeyMethod(const Host &host, const
         throw SSHConnectionError::invalidPrivateKey(u"Unsupported key type: "_s + displayName(type)
                                                     + u". Use an ed25519 or RSA OpenSSH key."_s);
 
-    const QByteArray passphraseBytes = hasPassphrase ? passphrase->toUtf8() : QByteArray();
+    QByteArray keyBytes = keyText.toUtf8();
+    QByteArray passphraseBytes = hasPassphrase ? passphrase->toUtf8() : QByteArray();
     ssh_key key = nullptr;
-    if (ssh_pki_import_privkey_base64(keyText.toUtf8().constData(),
-                                      hasPassphrase ? passphraseBytes.constData() : nullptr, nullptr, nullptr,
-                                      &key)
-        != SSH_OK) {
+    const int status = ssh_pki_import_privkey_base64(keyBytes.constData(),
+                                                     hasPassphrase ? passphraseBytes.constData() : nullptr, nullptr,
+                                                     nullptr, &key);
+    SecretWipe::wipe(keyBytes);
+    SecretWipe::wipe(passphraseBytes);
+    if (status != SSH_OK) {
         if (encrypted)
             throw SSHConnectionError(Kind::IncorrectPassphrase);
         throw SSHConnectionError::invalidPrivateKey(u"The "_s + displayName(type)

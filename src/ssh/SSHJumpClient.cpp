@@ -137,9 +137,10 @@ std::unique_ptr<SSHJumpClient> SSHJumpClient::connect(const QString &address, qi
 {
     std::unique_ptr<SSHJumpClient> client(new SSHJumpClient(std::move(cancellation)));
     SSHJumpClient *self = client.get();
-    client->m_thread = std::thread([self, address, port, method = std::move(method), validator = std::move(validator)] {
-        self->run(address, port, method, validator);
-    });
+    client->m_thread
+        = std::thread([self, address, port, method = std::move(method), validator = std::move(validator)]() mutable {
+              self->run(address, port, std::move(method), validator);
+          });
     client->awaitThread([self] { return self->m_connected; });
     return client;
 }
@@ -186,16 +187,10 @@ void SSHJumpClient::awaitThread(const std::function<bool()> &done)
     m_cancellation->throwIfCancelled();
 }
 
-void SSHJumpClient::run(const QString &address, qint64 port, const SSHAuthenticationMethod &method,
+void SSHJumpClient::run(const QString &address, qint64 port, SSHAuthenticationMethod method,
                         const TOFUHostKeyValidator &validator)
 {
-    std::unique_ptr<SSHClient> client;
-    try {
-        client = SSHClient::dial(address, port, method, validator, m_cancellation);
-    } catch (...) {
-        std::lock_guard lock(m_mutex);
-        m_failure = std::current_exception();
-    }
+    const std::unique_ptr<SSHClient> client = signIn(address, port, std::move(method), validator);
     {
         std::lock_guard lock(m_mutex);
         m_connected = client != nullptr;
@@ -203,6 +198,18 @@ void SSHJumpClient::run(const QString &address, qint64 port, const SSHAuthentica
     m_cancellation->notify();
     if (client)
         serveForward(client->session());
+}
+
+std::unique_ptr<SSHClient> SSHJumpClient::signIn(const QString &address, qint64 port, SSHAuthenticationMethod method,
+                                                 const TOFUHostKeyValidator &validator)
+{
+    try {
+        return SSHClient::dial(address, port, method, validator, m_cancellation);
+    } catch (...) {
+        std::lock_guard lock(m_mutex);
+        m_failure = std::current_exception();
+    }
+    return nullptr;
 }
 
 void SSHJumpClient::serveForward(ssh_session session)

@@ -13,6 +13,7 @@
 #include <thread>
 
 class SSHCancellation;
+class SSHClient;
 
 // The jump host's session. libssh 0.10 has no jump support of its own, so
 // the target is reached through one direct-tcpip channel of this session,
@@ -44,8 +45,12 @@ public:
 private:
     SSHJumpClient(std::shared_ptr<SSHCancellation> cancellation);
 
-    void run(const QString &address, qint64 port, const SSHAuthenticationMethod &method,
+    // The credentials are dropped (and wiped) as soon as the jump host has
+    // accepted or refused them, not kept for the life of the session.
+    void run(const QString &address, qint64 port, SSHAuthenticationMethod method,
              const TOFUHostKeyValidator &validator);
+    std::unique_ptr<SSHClient> signIn(const QString &address, qint64 port, SSHAuthenticationMethod method,
+                                      const TOFUHostKeyValidator &validator);
     void serveForward(ssh_session session);
     // Blocks until the thread has reported `done` (under m_mutex) and
     // rethrows its failure.

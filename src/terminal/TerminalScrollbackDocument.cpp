@@ -1,6 +1,6 @@
 #include "terminal/TerminalScrollbackDocument.h"
 
-#include <QSaveFile>
+#include "platform/StoreFile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -8,8 +8,8 @@ const QString TerminalScrollbackDocument::fallbackFileName = u"Ottavel Scrollbac
 
 std::optional<QString> TerminalScrollbackDocument::write(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        return file.errorString();
+    QString error;
+    if (!StoreFile::replace(path, text.toUtf8(), &error))
+        return error;
     return std::nullopt;
 }

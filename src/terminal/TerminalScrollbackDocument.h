@@ -14,7 +14,8 @@ struct TerminalScrollbackDocument
     QString text;
     QString filename;
 
-    // Writes the text as UTF-8, replacing the file whole; the error's text
-    // when that failed.
+    // Writes the text as UTF-8, replacing the file whole (readable by the
+    // user alone, never through a link at the name); the error's text when
+    // that failed.
     std::optional<QString> write(const QString &path) const;
 };

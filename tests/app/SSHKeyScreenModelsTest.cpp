@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -169,9 +170,10 @@ TEST(SSHKeyListModel, NewKeysPublicKeyWaitsForTheCreatingSheetToClose)
         form->setKeyStore(&keys.store);
         QObject::connect(form.get(), &SSHKeyForm::created, &list, &SSHKeyListModel::queuePublicKeyPresentation);
         form->prefillName();
-        if (auto *importer = qobject_cast<SSHKeyImportModel *>(form.get()))
+        if (auto *importer = qobject_cast<SSHKeyImportModel *>(form.get())) {
             importer->performImport();
-        else
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !importer->isImporting(); }));
+        } else
             qobject_cast<SSHKeyGenerateModel *>(form.get())->generate();
         ASSERT_TRUE(form->errorMessage().isEmpty()) << form->errorMessage().toStdString();
         EXPECT_FALSE(list.isPresentingPublicKey());
@@ -366,6 +368,7 @@ protected:
         importer.setPassphrase(passphrase);
         const QString name = importer.name();
         importer.performImport();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !importer.isImporting(); }));
         EXPECT_EQ(importer.privateKey(), text);
         EXPECT_EQ(importer.passphrase(), passphrase);
         EXPECT_EQ(importer.name(), name);

@@ -1,6 +1,7 @@
 #include "hosts/HostCredentialsForm.h"
 #include "hosts/PrivateKeySummary.h"
 #include "model/Ed25519PrivateKey.h"
+#include "support/FutureOutcome.h"
 #include "support/HostEditorFixtures.h"
 #include "support/HostScreensEnvironment.h"
 #include "support/SshKeygen.h"
@@ -32,7 +33,7 @@ class HostCredentialsFormTest : public ::testing::Test
 protected:
     SSHKeyIdentity importKey(const QString &name)
     {
-        return std::get<SSHKeyIdentity>(m_env.keys().importKey(name, newKeyText(), std::nullopt, std::nullopt));
+        return std::get<SSHKeyIdentity>(*awaitFuture(m_env.keys().importKey(name, newKeyText(), std::nullopt, std::nullopt)).value);
     }
 
     HostScreensEnvironment m_env;
@@ -157,11 +158,11 @@ TEST_F(HostCredentialsFormTest, SaveAsReusableKey)
     HostCredentialsForm form;
     form.setKeyStore(&m_env.keys());
     // Nothing pasted: nothing to import.
-    form.saveAsReusableKey(u"Web"_s, u"root"_s, u"web.example"_s);
+    awaitFuture(form.saveAsReusableKey(u"Web"_s, u"root"_s, u"web.example"_s));
     EXPECT_TRUE(m_env.keys().identities().isEmpty());
 
     form.privateKey()->setNewValue(newKeyText());
-    form.saveAsReusableKey(u" Web "_s, u" root"_s, u"web.example "_s);
+    awaitFuture(form.saveAsReusableKey(u" Web "_s, u" root"_s, u"web.example "_s));
     ASSERT_EQ(m_env.keys().identities().size(), 1);
     const SSHKeyIdentity identity = m_env.keys().identities().at(0);
     EXPECT_EQ(identity.name, u"Web Key"_s);
@@ -177,7 +178,7 @@ TEST_F(HostCredentialsFormTest, SaveAsReusableKey)
     HostCredentialsForm unnamed;
     unnamed.setKeyStore(&m_env.keys());
     unnamed.privateKey()->setNewValue(newKeyText());
-    unnamed.saveAsReusableKey(u"  "_s, u"root"_s, u""_s);
+    awaitFuture(unnamed.saveAsReusableKey(u"  "_s, u"root"_s, u""_s));
     const QList<SSHKeyIdentity> identities = m_env.keys().identities();
     ASSERT_TRUE(unnamed.keyIdentityID());
     const auto second = std::ranges::find(identities, *unnamed.keyIdentityID(), &SSHKeyIdentity::id);
@@ -192,7 +193,7 @@ TEST_F(HostCredentialsFormTest, EncryptedKeyWithoutPassphraseFailsImport)
     HostCredentialsForm form;
     form.setKeyStore(&m_env.keys());
     form.privateKey()->setNewValue(keygen.generate(u"locked"_s, u"ed25519"_s, u"secret"_s));
-    form.saveAsReusableKey(u"Web"_s, u"root"_s, u"web"_s);
+    awaitFuture(form.saveAsReusableKey(u"Web"_s, u"root"_s, u"web"_s));
     EXPECT_EQ(form.keyImportErrorMessage(), u"This private key is encrypted. Enter its passphrase, then import again."_s);
     EXPECT_EQ(form.privateKeySourceRawValue(), u"perHost"_s);
     EXPECT_TRUE(m_env.keys().identities().isEmpty());

@@ -2,6 +2,7 @@
 #include "model/Ed25519PrivateKey.h"
 #include "model/KeychainSecrets.h"
 #include "model/LastTmuxSession.h"
+#include "support/FutureOutcome.h"
 #include "support/HostEditorFixtures.h"
 #include "support/HostFixtures.h"
 #include "support/HostScreensEnvironment.h"
@@ -69,7 +70,7 @@ TEST_F(HostEditorModelTest, NewHostStartsWithDefaults)
 TEST_F(HostEditorModelTest, CanSaveTable)
 {
     m_env.hosts().upsert(testHost(7, u"Bastion"_s));
-    SSHKeyStore::Outcome imported = m_env.keys().importKey(u"Key"_s, newKeyText(), std::nullopt, std::nullopt);
+    SSHKeyStore::Outcome imported = *awaitFuture(m_env.keys().importKey(u"Key"_s, newKeyText(), std::nullopt, std::nullopt)).value;
     const QString keyID = std::get<SSHKeyIdentity>(imported).idText();
 
     using Edit = std::function<void(HostEditorModel &)>;
@@ -289,7 +290,7 @@ TEST_F(HostEditorModelTest, SavedKeyHostKeepsOnlyTheKeyStoreItems)
 {
     const Host host = savedHost(AuthMethod::privateKey);
     const auto identity =
-        std::get<SSHKeyIdentity>(m_env.keys().importKey(u"Shared"_s, newKeyText(), std::nullopt, std::nullopt));
+        std::get<SSHKeyIdentity>(*awaitFuture(m_env.keys().importKey(u"Shared"_s, newKeyText(), std::nullopt, std::nullopt)).value);
     auto editor = loadedEditor(m_env, host);
     editor->credentials()->setPrivateKeySource(u"savedKey"_s);
     EXPECT_EQ(editor->credentials()->keyIdentityID(), identity.id);
@@ -342,6 +343,25 @@ TEST_F(HostEditorModelTest, ProtectedCredentialsAskWithTheHostsName)
     presence.setAnswer(Answer::Cancelled);
     EXPECT_EQ(secret(Kind::password), std::nullopt);
     EXPECT_TRUE(m_env.hasSecret(host.id, Kind::password));
+}
+
+// The person choosing the protection learns what it is on this desktop.
+TEST_F(HostEditorModelTest, ProtectionCaptionNamesWhatConfirmsThePerson)
+{
+    using Protection = UserPresence::Protection;
+    EXPECT_TRUE(HostEditorModel::protectionCaption().startsWith(u"Nothing on this device can confirm"_s));
+    ScriptedUserPresence presence;
+    const std::pair<Protection, QString> cases[] = {
+        {Protection::DesktopAuthentication,
+         u"Connecting asks for your own password in the desktop\u2019s authentication dialog."_s},
+        {Protection::InAppConfirmation,
+         u"This desktop runs no authentication agent, so connecting asks for a confirmation inside Ottavel: it "
+         u"stops an accidental connection, not someone using your unlocked desktop."_s},
+    };
+    for (const auto &[protection, caption] : cases) {
+        presence.setProtection(protection);
+        EXPECT_EQ(HostEditorModel::protectionCaption(), caption);
+    }
 }
 
 TEST_F(HostEditorModelTest, UnreadableSecretsAreNeverOverwrittenOrDeleted)

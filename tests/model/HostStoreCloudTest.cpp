@@ -1,5 +1,7 @@
 #include "model/HostStore.h"
 
+#include "model/KeychainSecrets.h"
+#include "model/LastTmuxSession.h"
 #include "platform/StoreFile.h"
 #include "support/HostFixtures.h"
 #include "support/HostStoreDevice.h"
@@ -169,6 +171,34 @@ TEST_F(HostStoreCloudTest, MergeKeepsNewerCopiesAndHonoursTombstones)
     EXPECT_EQ(device.tombstonesFile(), HostTombstones::encode(tombstones));
     EXPECT_EQ(device.cloudHosts(), device.hostsFile());
     EXPECT_EQ(device.cloudTombstones(), device.tombstonesFile());
+}
+
+TEST_F(HostStoreCloudTest, AHostDeletedOnAnotherDeviceTakesItsSecretsHereToo)
+{
+    const Host kept = hostAt(1, "kept", 100);
+    const Host deleted = hostAt(2, "deleted there", 100);
+    putLocalFiles({kept, deleted}, {});
+    putInCloud(HostStore::cloudHostsKey, Host::listToJson({kept}));
+    putInCloud(HostStore::cloudTombstonesKey, HostTombstones::encode({{deleted.id, at(200)}}));
+    const KeychainSecretKind kinds[] = {KeychainSecretKind::password, KeychainSecretKind::privateKey,
+                                        KeychainSecretKind::passphrase, KeychainSecretKind::hostKeyFingerprint};
+    for (const QUuid &id : {kept.id, deleted.id}) {
+        for (KeychainSecretKind kind : kinds)
+            KeychainSecrets::save(QStringLiteral("secret"), KeychainSecrets::account(id, kind), false, false);
+        rememberLastTmuxSession(QStringLiteral("work"), id);
+    }
+
+    HostStoreDevice device(folder("data"), folder("cloud"));
+    device.store.mergeFromCloud();
+
+    EXPECT_EQ(device.store.hosts(), QList<Host>{kept});
+    for (KeychainSecretKind kind : kinds) {
+        EXPECT_EQ(KeychainSecrets::readResult(KeychainSecrets::account(deleted.id, kind)).status,
+                  KeychainSecrets::Status::NotFound);
+        EXPECT_TRUE(KeychainSecrets::readResult(KeychainSecrets::account(kept.id, kind)).isFound());
+    }
+    EXPECT_FALSE(lastTmuxSession(deleted.id).has_value());
+    EXPECT_EQ(lastTmuxSession(kept.id), QStringLiteral("work"));
 }
 
 TEST_F(HostStoreCloudTest, MergeThatChangesNothingPublishesWritesAndPushesNothing)

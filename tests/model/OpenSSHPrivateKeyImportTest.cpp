@@ -2,6 +2,7 @@
 #include "model/OpenSSHPrivateKeyImport.h"
 #include "model/SSHKeyIdentity.h"
 #include "model/SSHWireFormat.h"
+#include "support/BcryptRoundsKey.h"
 #include "support/SSHKeyImportErrorPrinting.h"
 #include "support/SshKeygen.h"
 
@@ -197,11 +198,52 @@ TEST_F(OpenSSHPrivateKeyImport, UnreadableTextsAreInvalid)
     }
 }
 
-TEST_F(OpenSSHPrivateKeyImport, CiphersOutsideTheSupportedSetAreRefused)
+// With the right passphrase, a cipher the reader lacks must not read as a
+// wrong passphrase; it is named before the passphrase is even asked for.
+TEST_F(OpenSSHPrivateKeyImport, CiphersOutsideTheSupportedSetAreNamed)
 {
     SshKeygen keygen;
-    const QString text = keygen.generate(u"aes192"_s, u"ed25519"_s, passphrase, {u"-Z"_s, u"aes192-ctr"_s});
-    EXPECT_EQ(errorOf(parseOpenSSHPrivateKey(text, passphrase, {})), SSHKeyImportError::incorrectPassphrase);
+    for (const QString cipher : {u"chacha20-poly1305@openssh.com"_s, u"aes192-ctr"_s, u"aes256-gcm@openssh.com"_s}) {
+        const QString text = keygen.generate(cipher, u"ed25519"_s, passphrase, {u"-Z"_s, cipher});
+        for (const std::optional<QString> &typed : {std::optional(passphrase), std::optional<QString>()}) {
+            const auto error = errorOf(parseOpenSSHPrivateKey(text, typed, {}));
+            ASSERT_TRUE(error) << cipher.toStdString();
+            EXPECT_EQ(*error, SSHKeyImportError(SSHKeyImportError::unsupportedCipher, cipher));
+            EXPECT_EQ(error->errorDescription(), u"This key is encrypted with "_s + cipher
+                                                     + u", which Ottavel cannot decrypt. Re-encrypt it with "
+                                                       u"ssh-keygen -p -Z aes256-ctr."_s);
+        }
+    }
+
+    // A name from a hostile file is not shown as it stands.
+    OpenSSHKeyContainer container = OpenSSHKeyContainer::read(keys->ed25519Encrypted).value();
+    container.cipherName = QByteArray("aes\n\x1b[31mevil");
+    EXPECT_EQ(errorOf(parseOpenSSHPrivateKey(container.armouredText(), passphrase, {})),
+              SSHKeyImportError(SSHKeyImportError::unsupportedCipher, u"an unknown cipher"_s));
+}
+
+// Rounds a hostile key file asks for would run for hours to years, with no
+// way to stop them: they are refused before any work, at import and at
+// connection alike.
+TEST_F(OpenSSHPrivateKeyImport, AbsurdKeyDerivationIsRefusedBeforeAnyWork)
+{
+    for (const quint32 rounds : {100'000u, 4'294'967'295u}) {
+        const QString text = withBcryptRounds(keys->ed25519Encrypted, rounds);
+
+        const auto error = errorOf(parseOpenSSHPrivateKey(text, passphrase, {}));
+        ASSERT_TRUE(error) << rounds;
+        EXPECT_EQ(*error, SSHKeyImportError(SSHKeyImportError::excessiveKeyDerivation, QString::number(rounds)));
+        EXPECT_EQ(error->errorDescription(), u"This key asks for "_s + QString::number(rounds)
+                                                 + u" rounds of passphrase hashing, more than the 10,000 Ottavel "
+                                                   u"allows. Re-encrypt it with ssh-keygen -p -a 100."_s);
+        EXPECT_EQ(openSSHKeyEncryptionProblem(text), error);
+    }
+
+    // What people choose with ssh-keygen -a still imports.
+    SshKeygen keygen;
+    const QString slow = keygen.generate(u"a200"_s, u"ed25519"_s, passphrase, {u"-a"_s, u"200"_s});
+    EXPECT_TRUE(std::holds_alternative<SSHKeyImportResult>(parseOpenSSHPrivateKey(slow, passphrase, {})));
+    EXPECT_FALSE(openSSHKeyEncryptionProblem(slow));
 }
 
 TEST_F(OpenSSHPrivateKeyImport, InnerLineBreaksStayAsPasted)

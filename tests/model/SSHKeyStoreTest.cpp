@@ -1,6 +1,7 @@
 #include "model/KeychainSecrets.h"
 #include "model/SSHKeyStore.h"
 #include "platform/DataFolder.h"
+#include "support/FutureOutcome.h"
 #include "support/SSHKeyImportErrorPrinting.h"
 #include "support/ScopedSecretStore.h"
 #include "support/SshKeygen.h"
@@ -170,14 +171,14 @@ TEST_F(SSHKeyStoreTest, ImportStoresThePassphraseOnlyForEncryptedKeys)
     const QString plain = keygen.generate(u"plain"_s, u"rsa"_s, {}, {u"-b"_s, u"2048"_s});
     SSHKeyStore store(path);
 
-    const auto encryptedOutcome = store.importKey(u"Server"_s, u"\n"_s + encrypted, passphrase, std::nullopt);
+    const auto encryptedOutcome = *awaitFuture(store.importKey(u"Server"_s, u"\n"_s + encrypted, passphrase, std::nullopt)).value;
     const auto withPassphrase = added(encryptedOutcome);
     ASSERT_TRUE(withPassphrase);
     EXPECT_EQ(withPassphrase->publicKey, keygen.publicKeyLine(u"enc"_s, passphrase).section(u' ', 0, 1) + " Server"_L1);
     EXPECT_TRUE(secret(*withPassphrase, KeychainSecretKind::privateKey) == encrypted.trimmed());
     EXPECT_TRUE(secret(*withPassphrase, KeychainSecretKind::passphrase) == passphrase);
 
-    const auto plainOutcome = store.importKey(u"  "_s, plain, u"typed anyway"_s, u"laptop"_s);
+    const auto plainOutcome = *awaitFuture(store.importKey(u"  "_s, plain, u"typed anyway"_s, u"laptop"_s)).value;
     const auto withoutPassphrase = added(plainOutcome);
     ASSERT_TRUE(withoutPassphrase);
     EXPECT_EQ(withoutPassphrase->name, u"Ottavel Key"_s);
@@ -208,7 +209,7 @@ TEST_F(SSHKeyStoreTest, FailedImportChangesNothing)
         {encrypted, SSHKeyImportError::passphraseRequired},
     };
     for (const auto &[text, expected] : failures) {
-        const auto outcome = store.importKey(u"New"_s, text, std::nullopt, std::nullopt);
+        const auto outcome = *awaitFuture(store.importKey(u"New"_s, text, std::nullopt, std::nullopt)).value;
         ASSERT_TRUE(std::holds_alternative<SSHKeyImportError>(outcome));
         EXPECT_EQ(std::get<SSHKeyImportError>(outcome), expected);
     }
@@ -232,7 +233,7 @@ TEST_F(SSHKeyStoreTest, KeyWhosePrivateHalfCannotBeStoredIsNotAdded)
     SshKeygen keygen;
     const QString encrypted = keygen.generate(u"enc"_s, u"ed25519"_s, passphrase);
     PartlyFailingSecretStore refusing(u"#passphrase"_s);
-    const auto imported = store.importKey(u"Server"_s, encrypted, passphrase, std::nullopt);
+    const auto imported = *awaitFuture(store.importKey(u"Server"_s, encrypted, passphrase, std::nullopt)).value;
     ASSERT_TRUE(std::holds_alternative<SSHKeyImportError>(imported));
     EXPECT_EQ(std::get<SSHKeyImportError>(imported).errorDescription(),
               u"The private key could not be saved in the system keyring, so the key was not added."_s);
@@ -313,7 +314,7 @@ TEST_F(SSHKeyStoreTest, DeletingAKeyRemovesItsRecordAndSecrets)
     const QString encrypted = keygen.generate(u"enc"_s, u"ed25519"_s, passphrase);
     SSHKeyStore store(path);
     const auto kept = store.generateEd25519Key(u"Kept"_s, std::nullopt);
-    const auto removedOutcome = store.importKey(u"Removed"_s, encrypted, passphrase, std::nullopt);
+    const auto removedOutcome = *awaitFuture(store.importKey(u"Removed"_s, encrypted, passphrase, std::nullopt)).value;
     const auto removed = added(removedOutcome);
     ASSERT_TRUE(removed && added(kept));
 

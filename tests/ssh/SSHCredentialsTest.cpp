@@ -1,6 +1,9 @@
 #include "model/KeychainSecrets.h"
+#include "model/SSHKeyImportError.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHCredentials.h"
+
+#include "support/BcryptRoundsKey.h"
 #include "support/HostFixtures.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScriptedUserPresence.h"
@@ -82,6 +85,11 @@ TEST_F(SSHCredentialsTest, TellsKeyProblemsApart)
     const QString ecdsa = keygen.generate(u"ecdsa"_s, u"ecdsa"_s, QString(), {u"-b"_s, u"384"_s});
     const QString rsa = keygen.generate(u"rsa"_s, u"rsa"_s, u"secret"_s);
     const QString unsupported = u"Unsupported key type: ECDSA P-384. Use an ed25519 or RSA OpenSSH key."_s;
+    const QString chacha = keygen.generate(u"chacha"_s, u"ed25519"_s, u"secret"_s,
+                                           {u"-Z"_s, u"chacha20-poly1305@openssh.com"_s});
+    const auto keyProblem = [](SSHKeyImportError::Case c, const QString &payload) {
+        return SSHConnectionError::invalidPrivateKey(SSHKeyImportError(c, payload).errorDescription());
+    };
     const struct
     {
         const char *name;
@@ -97,6 +105,10 @@ TEST_F(SSHCredentialsTest, TellsKeyProblemsApart)
         {"encrypted ECDSA asks for the passphrase first", encryptedEcdsa, std::nullopt,
          SSHConnectionError(Kind::PassphraseRequired)},
         {"ECDSA", ecdsa, std::nullopt, SSHConnectionError::invalidPrivateKey(unsupported)},
+        {"a cipher libssh cannot decrypt", chacha, u"secret"_s,
+         keyProblem(SSHKeyImportError::unsupportedCipher, u"chacha20-poly1305@openssh.com"_s)},
+        {"absurd key derivation, refused before any work", withBcryptRounds(encrypted, 4'294'967'295u),
+         u"secret"_s, keyProblem(SSHKeyImportError::excessiveKeyDerivation, u"4294967295"_s)},
         {"not a key", u"ssh-ed25519 AAAA comment"_s, std::nullopt,
          SSHConnectionError::invalidPrivateKey(u"The private key format is invalid or corrupted"_s)},
     };

@@ -20,6 +20,18 @@ void ScriptedUserPresence::setAnswer(Answer answer)
     m_answer = answer;
 }
 
+void ScriptedUserPresence::setProtection(Protection protection)
+{
+    QMutexLocker lock(&m_mutex);
+    m_protection = protection;
+}
+
+UserPresence::Protection ScriptedUserPresence::protection() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_protection;
+}
+
 QStringList ScriptedUserPresence::reasons() const
 {
     QMutexLocker lock(&m_mutex);

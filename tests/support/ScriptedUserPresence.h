@@ -17,14 +17,18 @@ public:
     ScriptedUserPresence &operator=(const ScriptedUserPresence &) = delete;
 
     void setAnswer(Answer answer);
+    // What protection() reports; InAppConfirmation unless set.
+    void setProtection(Protection protection);
     // The reasons of every request so far, oldest first.
     QStringList reasons() const;
 
     void requestConfirmation(const QString &reason, std::function<void(Answer)> reply) override;
+    Protection protection() const override;
 
 private:
     mutable QMutex m_mutex;
     Answer m_answer;
+    Protection m_protection = Protection::InAppConfirmation;
     QStringList m_reasons;
     UserPresence *m_previous;
 };

@@ -1,0 +1,303 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import QtQuick.Layouts
+import Ottavel
+
+// The "Import SSH Config" sheet: previews one read config file, lets the
+// person choose entries, a default user name and the policies, and imports
+// on Import. Nothing is written before that. The preview is one list whose
+// rows are built only while on screen, however large the file.
+Page {
+    id: page
+
+    required property HostStore hostStore
+    // The document from SSHConfigImportLoader.
+    required property var document
+    readonly property SSHConfigImportModel importModel: importer
+    // The sheet should close.
+    signal finished()
+
+    title: qsTr("Import SSH Config")
+    background: Rectangle {
+        color: OttavThemePaletteKey.background
+    }
+
+    SSHConfigImportModel {
+        id: importer
+        store: page.hostStore
+        document: page.document
+        onFinished: page.finished()
+    }
+
+    header: ToolBar {
+        background: Rectangle {
+            color: OttavThemePaletteKey.surface
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+
+            ToolButton {
+                objectName: "cancelButton"
+                text: qsTr("Cancel")
+                onClicked: page.finished()
+            }
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: page.title
+                color: OttavThemePaletteKey.text
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+            ToolButton {
+                objectName: "importButton"
+                text: importer.importButtonTitle
+                font.weight: Font.DemiBold
+                enabled: importer.canImport
+                onClicked: importer.importSelectedEntries()
+            }
+        }
+    }
+
+    ListView {
+        id: preview
+        objectName: "importPreview"
+        anchors.fill: parent
+        clip: true
+        model: importer
+        spacing: 0
+        topMargin: 12
+        bottomMargin: 16
+        ScrollBar.vertical: ScrollBar {}
+
+        header: ColumnLayout {
+            width: preview.width
+            spacing: 18
+
+            HostFormSection {
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                footer: qsTr("Review the parsed OpenSSH Host entries before saving them as Ottavel hosts.")
+                HostFormValueRow {
+                    title: qsTr("File")
+                    value: importer.sourceName
+                }
+                HostFormValueRow {
+                    title: qsTr("Parsed hosts")
+                    value: importer.parsedHostCount
+                }
+                HostFormValueRow {
+                    objectName: "selectedCountRow"
+                    title: qsTr("Selected")
+                    value: importer.selectedCount
+                }
+            }
+
+            HostFormSection {
+                visible: importer.hasEntries
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                header: qsTr("Import Defaults")
+                footer: importer.credentialFooter
+                HostFormTextField {
+                    objectName: "defaultUsernameField"
+                    placeholderText: qsTr("Default username")
+                    text: importer.defaultUsername
+                    onTextEdited: importer.defaultUsername = text
+                }
+                HostFormPicker {
+                    objectName: "credentialPicker"
+                    title: qsTr("Credential Setup")
+                    options: importer.credentialPolicyOptions
+                    value: importer.credentialPolicy
+                    onPicked: value => importer.credentialPolicy = value
+                }
+            }
+
+            HostFormSection {
+                objectName: "duplicatesSection"
+                visible: importer.hasEntries && importer.hasDuplicates
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                header: qsTr("Duplicates")
+                footer: importer.duplicateFooter
+                HostFormPicker {
+                    objectName: "duplicatePicker"
+                    title: qsTr("Duplicate Names")
+                    options: importer.duplicatePolicyOptions
+                    value: importer.duplicatePolicy
+                    onPicked: value => importer.duplicatePolicy = value
+                }
+            }
+
+            HostFormSection {
+                visible: importer.hasEntries
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                HostFormButton {
+                    objectName: "selectAllButton"
+                    text: qsTr("Select All")
+                    enabled: importer.canSelectAll
+                    onClicked: importer.selectAll()
+                }
+                HostFormButton {
+                    objectName: "deselectAllButton"
+                    text: qsTr("Deselect All")
+                    enabled: importer.canDeselectAll
+                    onClicked: importer.deselectAll()
+                }
+            }
+
+            HostFormSection {
+                objectName: "noImportableHosts"
+                visible: !importer.hasEntries
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: "\u2315"
+                        color: OttavThemePaletteKey.secondaryText
+                        font.pixelSize: 34
+                        Accessible.ignored: true
+                    }
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: qsTr("No Importable Hosts")
+                        color: OttavThemePaletteKey.text
+                        font.pixelSize: 17
+                        font.weight: Font.Bold
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: qsTr("This file did not contain concrete Host entries that Ottavel can import yet.")
+                        color: OttavThemePaletteKey.secondaryText
+                        font.pixelSize: 14
+                    }
+                }
+            }
+
+            Label {
+                visible: importer.hasEntries
+                Layout.leftMargin: 32
+                text: qsTr("Host Preview")
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+            }
+        }
+
+        delegate: Item {
+            id: previewRow
+
+            required property int index
+            required property int kind
+            required property string title
+            required property var detail
+            required property var symbol
+            required property var tint
+            required property var isSelected
+            required property var isDuplicate
+            required property var connectionLine
+            required property var details
+
+            width: preview.width
+            implicitHeight: content.implicitHeight + (kind === SSHConfigImportModel.SectionHeader ? 0 : 12)
+
+            Rectangle {
+                visible: previewRow.kind !== SSHConfigImportModel.SectionHeader
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                color: OttavThemePaletteKey.surface
+                // Rows of one entry read as one card: a line above each entry.
+                Rectangle {
+                    visible: previewRow.kind === SSHConfigImportModel.Entry && previewRow.index > 0
+                    width: parent.width
+                    height: 1
+                    color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.16)
+                }
+            }
+
+            Loader {
+                id: content
+                x: 30
+                y: previewRow.kind === SSHConfigImportModel.SectionHeader ? 0 : 6
+                width: previewRow.width - 60
+                sourceComponent: previewRow.kind === SSHConfigImportModel.Entry ? entryComponent
+                               : previewRow.kind === SSHConfigImportModel.Note ? noteComponent : headerComponent
+            }
+
+            Component {
+                id: entryComponent
+                SSHConfigImportEntryPreviewRow {
+                    title: previewRow.title
+                    isSelected: previewRow.isSelected
+                    isDuplicate: previewRow.isDuplicate
+                    connectionLine: previewRow.connectionLine
+                    details: previewRow.details
+                    onSelectionToggled: selected => importer.setEntrySelected(previewRow.index, selected)
+                }
+            }
+            Component {
+                id: noteComponent
+                SSHConfigImportParseNoteRow {
+                    title: previewRow.title
+                    detail: previewRow.detail
+                    symbol: previewRow.symbol
+                    tint: previewRow.tint
+                }
+            }
+            Component {
+                id: headerComponent
+                Label {
+                    topPadding: 18
+                    bottomPadding: 6
+                    leftPadding: 2
+                    text: previewRow.title
+                    color: OttavThemePaletteKey.secondaryText
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                }
+            }
+        }
+    }
+
+    // The outcome of an Import. Its button closes the sheet when a host was
+    // written; closing it any other way keeps the sheet.
+    Dialog {
+        id: summaryAlert
+        objectName: "summaryAlert"
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 48 : 360, 420)
+        modal: true
+        title: importer.summaryTitle
+        readonly property bool wanted: importer.hasSummary
+        onWantedChanged: wanted ? open() : close()
+        onClosed: importer.dismissSummary()
+
+        Label {
+            width: parent.width
+            text: importer.summaryMessage
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: OttavThemePaletteKey.text
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "summaryButton"
+                text: importer.summaryButtonTitle
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            onAccepted: importer.finishSummary()
+        }
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A Host block of an OpenSSH client config that yields no importable entry:
+// a defaults block ("Host *") or one naming only wildcard patterns.
+struct SSHConfigSkippedHostBlock
+{
+    // The Host line's arguments, in order; may be empty.
+    QStringList patterns;
+    qsizetype lineNumber = 0;
+    QString reason;
+
+    static QString defaultsReason();
+    static QString wildcardOnlyReason();
+
+    // Line number and the patterns joined with ",": "3:*".
+    QString id() const;
+
+    friend bool operator==(const SSHConfigSkippedHostBlock &, const SSHConfigSkippedHostBlock &) = default;
+};

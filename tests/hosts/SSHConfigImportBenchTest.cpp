@@ -1,0 +1,112 @@
+// Not a test: the config import benchmark that
+// bench/ssh_config_import_bench.sh runs. It is disabled, so ctest never runs
+// it; it prints times and ratios and asserts none.
+#include "hosts/SSHConfigImportDocument.h"
+#include "hosts/SSHConfigImportLoadResult.h"
+#include "hosts/SSHConfigImportModel.h"
+#include "model/Host.h"
+#include "platform/StoreFile.h"
+#include "support/HostFixtures.h"
+#include "support/HostScreensEnvironment.h"
+
+#include "support/WrittenFile.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray generatedConfig(int blocks)
+{
+    QByteArray text = "Compression yes\nServerAliveInterval 30\n";
+    for (int i = 0; i < blocks; ++i) {
+        text += "Host bench-" + QByteArray::number(i) + " *.bench-" + QByteArray::number(i) + "\n  HostName 10."
+            + QByteArray::number(i / 65536 % 256) + '.' + QByteArray::number(i / 256 % 256) + '.'
+            + QByteArray::number(i % 256) + "\n  User deploy\n  Port 2222\n  IdentityFile ~/.ssh/id_%d\n"
+            + "  ForwardAgent no\n";
+    }
+    return text + "Host *\n  User fallback\n";
+}
+
+double seconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST(SSHConfigImportBench, DISABLED_LoadImportAndMemory)
+{
+    QTemporaryDir dir;
+    const int blocks = 20000;
+    const QString path = writtenFile(dir, u"config"_s, generatedConfig(blocks));
+
+    QElapsedTimer timer;
+    timer.start();
+    const SSHConfigImportLoadResult loaded = SSHConfigImportDocument::load(path);
+    const double ours = seconds(timer);
+    ASSERT_TRUE(loaded.document);
+
+    timer.restart();
+    QProcess ssh;
+    ssh.start(u"ssh"_s, {u"-G"_s, u"-F"_s, path, u"bench-19999"_s});
+    ssh.waitForFinished(60000);
+    const double openssh = seconds(timer);
+    std::cout << "load+parse of " << blocks << " blocks: " << ours << " s; ssh -G on the same file: " << openssh
+              << " s; ratio " << ours / openssh << "\n";
+
+    HostScreensEnvironment env;
+    QList<Host> saved;
+    for (uint i = 0; i < 1000; ++i)
+        saved << testHost(i + 1, u"saved-%1"_s.arg(i));
+    env.hosts().upsertAll(saved);
+    SSHConfigImportModel model;
+    model.setStore(&env.hosts());
+    model.setDocument(*loaded.document);
+    model.setDefaultUsername(u"me"_s);
+    timer.restart();
+    model.importSelectedEntries();
+    const double import = seconds(timer);
+    const QList<Host> result = env.hosts().hosts();
+    timer.restart();
+    StoreFile::write(dir.filePath(u"hosts.json"_s), Host::listToJson(result));
+    const double oneSave = seconds(timer);
+    std::cout << "import of " << model.parsedHostCount() << " entries into 1000 hosts: " << import
+              << " s; one save of the resulting " << result.size() << " hosts: " << oneSave << " s; ratio "
+              << import / oneSave << "\n";
+
+    // A crafted file: a long global section under every one of many blocks.
+    const qint64 size = SSHConfigImportDocument::maximumFileSize;
+    QByteArray crafted;
+    while (crafted.size() < size / 2)
+        crafted += "a b\n";
+    while (crafted.size() < size - 16)
+        crafted += "Host h\n";
+    const QString craftedPath = writtenFile(dir, u"crafted"_s, crafted);
+    const long before = peakResidentKiB();
+    const SSHConfigImportLoadResult craftedDocument = SSHConfigImportDocument::load(craftedPath);
+    ASSERT_TRUE(craftedDocument.document);
+    SSHConfigImportModel craftedModel;
+    craftedModel.setDocument(*craftedDocument.document);
+    const long after = peakResidentKiB();
+    std::cout << "crafted file of " << crafted.size() / 1024 << " KiB (" << craftedModel.parsedHostCount()
+              << " entries, each under " << craftedDocument.document->parseResult.globalUnsupportedDirectives.size()
+              << " global lines, " << craftedModel.rowCount() << " preview rows): peak memory grew by " << after - before
+              << " KiB; ratio " << double(after - before) / double(crafted.size() / 1024) << " to the file's size\n";
+}
+
+} // namespace

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "hosts/SSHConfigParseResult.h"
+
+#include <ostream>
+
+// Readable failures for parse results: every field of every record.
+void PrintTo(const SSHConfigUnsupportedDirective &directive, std::ostream *out);
+void PrintTo(const SSHConfigSkippedHostBlock &block, std::ostream *out);
+void PrintTo(const SSHConfigEntry &entry, std::ostream *out);
+void PrintTo(const SSHConfigParseResult &result, std::ostream *out);
