@@ -36,8 +36,22 @@ class KeyStoreFixture
 {
 public:
     KeyStoreFixture()
-        : store(m_dir.filePath(u"ssh-keys.json"_s))
+        : store(m_dir.filePath(u"store/ssh-keys.json"_s))
     {
+    }
+
+    // Puts a plain file where the store's folder was, so that no save can
+    // write there, or puts the folder back.
+    bool blockFolder(bool blocked)
+    {
+        const QString folder = m_dir.filePath(u"store"_s);
+        const QString away = m_dir.filePath(u"store-away"_s);
+        if (!blocked)
+            return QFile::remove(folder) && QDir().rename(away, folder);
+        if (!QDir().rename(folder, away))
+            return false;
+        QFile file(folder);
+        return file.open(QIODevice::WriteOnly);
     }
 
     SSHKeyIdentity generate(const QString &name)
@@ -246,13 +260,12 @@ TEST(SSHKeyListModel, FailedDeletesKeepTheKeyListedAndSayWhy)
 
     // The file cannot be written: the key stays listed, and a second delete
     // finishes once it can.
-    ASSERT_TRUE(QFile::remove(keys.filePath()));
-    ASSERT_TRUE(QDir().mkdir(keys.filePath()));
+    ASSERT_TRUE(keys.blockFolder(true));
     list.requestDeletion(idOf(key));
     list.confirmDeletion();
     EXPECT_TRUE(list.deletionError().contains(u"could not be saved"_s)) << list.deletionError().toStdString();
     EXPECT_EQ(keys.store.identities().size(), 1);
-    ASSERT_TRUE(QDir().rmdir(keys.filePath()));
+    ASSERT_TRUE(keys.blockFolder(false));
     list.clearDeletionError();
     list.requestDeletion(idOf(key));
     list.confirmDeletion();
