@@ -10,7 +10,7 @@ OTTAVEL_PACKAGES=(
     qcoro-qt6-dev libssh-dev libvterm-dev qtkeychain-qt6-dev libssl-dev libgl-dev
     qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
     qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qtquick-templates
-    qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtmultimedia
+    qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtmultimedia qml6-module-qt-labs-folderlistmodel
     libgtest-dev libgmock-dev
     openssh-server openssh-client tmux vim gnome-keyring dbus dbus-x11 xvfb xdotool
     fonts-dejavu-core fonts-noto-color-emoji polkitd

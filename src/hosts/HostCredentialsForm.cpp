@@ -272,16 +272,6 @@ QString HostCredentialsForm::perHostKeyFingerprint() const
     return summary ? summary->fingerprint : QString();
 }
 
-QString HostCredentialsForm::perHostPublicKey() const
-{
-    // A key made here carries its comment in the public line; the line read
-    // back from a key's public part has none.
-    if (m_privateKey.mode() == EditedSecret::Mode::Generated)
-        return m_generatedPublicKey;
-    const auto summary = perHostKeySummary();
-    return summary ? summary->publicKeyLine : QString();
-}
-
 bool HostCredentialsForm::perHostKeyIsEncrypted() const
 {
     const auto summary = perHostKeySummary();
@@ -436,6 +426,8 @@ void HostCredentialsForm::finishKeyImport(const SSHKeyStore::Outcome &outcome)
         m_generatedPublicKey = identity.publicKey;
     }
     Q_EMIT credentialsChanged();
+    if (std::holds_alternative<SSHKeyIdentity>(outcome))
+        Q_EMIT reusableKeySaved();
 }
 
 void HostCredentialsForm::clearKeyImportError()
@@ -450,11 +442,6 @@ void HostCredentialsForm::copySelectedKeyPublicKey() const
 {
     if (const auto key = selectedKeyIdentity())
         copyToClipboard(key->publicKey);
-}
-
-void HostCredentialsForm::copyPerHostPublicKey() const
-{
-    copyToClipboard(perHostPublicKey());
 }
 
 void HostCredentialsForm::wipe()

@@ -52,11 +52,10 @@ class HostCredentialsForm : public QObject
     /// The host's own private key, with its passphrase as the companion.
     Q_PROPERTY(EditedSecret *privateKey READ privateKey CONSTANT)
     /// What can be shown of the host's own key (stored, generated or
-    /// pasted): its type, fingerprint and public-key line; empty when the
-    /// text is no OpenSSH private key.
+    /// pasted): its type and fingerprint; empty when the text is no OpenSSH
+    /// private key.
     Q_PROPERTY(QString perHostKeyType READ perHostKeyType NOTIFY credentialsChanged)
     Q_PROPERTY(QString perHostKeyFingerprint READ perHostKeyFingerprint NOTIFY credentialsChanged)
-    Q_PROPERTY(QString perHostPublicKey READ perHostPublicKey NOTIFY credentialsChanged)
     Q_PROPERTY(bool perHostKeyIsEncrypted READ perHostKeyIsEncrypted NOTIFY credentialsChanged)
     /// The public-key line last made by a key action (a generated key, a new
     /// reusable key); empty before.
@@ -107,7 +106,6 @@ public:
     EditedSecret *privateKey() { return &m_privateKey; }
     QString perHostKeyType() const;
     QString perHostKeyFingerprint() const;
-    QString perHostPublicKey() const;
     bool perHostKeyIsEncrypted() const;
     QString generatedPublicKey() const { return m_generatedPublicKey; }
     QString keyImportErrorMessage() const { return m_keyImportErrorMessage; }
@@ -148,10 +146,8 @@ public:
     static QString reusableKeyComment(const QString &username, const QString &hostname, const QString &keyName);
 
     Q_INVOKABLE void clearKeyImportError();
-    // Put the public-key line of the chosen reusable key, or of the host's
-    // own key, on the clipboard.
+    // Puts the public-key line of the chosen reusable key on the clipboard.
     Q_INVOKABLE void copySelectedKeyPublicKey() const;
-    Q_INVOKABLE void copyPerHostPublicKey() const;
 
     // Why the keyring did not read or store an item, for the person.
     static QString statusText(KeychainSecrets::Status status);
@@ -161,6 +157,9 @@ public:
 
 Q_SIGNALS:
     void credentialsChanged();
+    // Save as Reusable Key added the key and chose it; generatedPublicKey
+    // holds its line.
+    void reusableKeySaved();
 
 private:
     std::optional<PrivateKeySummary> perHostKeySummary() const;

@@ -17,6 +17,9 @@ HostFormSection {
     readonly property bool usesPrivateKey: credentials.authMethod === "privateKey"
     readonly property bool usesSavedKey: usesPrivateKey && credentials.privateKeySource === "savedKey"
 
+    // "Manage SSH Keys" was chosen: the editor pushes the key list.
+    signal manageKeysRequested()
+
     header: qsTr("Authentication")
 
     HostFormPicker {
@@ -70,6 +73,7 @@ HostFormSection {
         HostSavedKeyRows {
             visible: section.usesSavedKey
             credentials: section.credentials
+            onManageKeysRequested: section.manageKeysRequested()
         }
 
         ColumnLayout {
@@ -103,13 +107,6 @@ HostFormSection {
                         title: qsTr("Fingerprint")
                         value: section.credentials.perHostKeyFingerprint
                         monospaced: true
-                    }
-                    HostFormButton {
-                        objectName: "copyPerHostPublicKeyButton"
-                        visible: section.credentials.perHostPublicKey !== ""
-                        text: qsTr("Copy Public Key")
-                        size: OttavCapsuleButtonStyle.Compact
-                        onClicked: section.credentials.copyPerHostPublicKey()
                     }
                 }
             }
@@ -158,6 +155,13 @@ HostFormSection {
                     objectName: "generateKeyButton"
                     text: qsTr("Generate Per-Host Key")
                     onClicked: section.editor.generatePerHostKey()
+                }
+                HostFormButton {
+                    objectName: "showPublicKeyButton"
+                    visible: section.credentials.generatedPublicKey !== ""
+                    text: qsTr("Show Public Key")
+                    tone: OttavCapsuleButtonStyle.Neutral
+                    onClicked: section.editor.showPublicKeySheet = true
                 }
                 HostFormButton {
                     objectName: "saveReusableKeyButton"

@@ -65,6 +65,12 @@ Page {
     }
 
     Component {
+        id: keyListScreen
+        SSHKeyListView {
+            keyStore: page.keyStore
+        }
+    }
+    Component {
         id: accessoryKeysScreen
         HostTerminalAccessoryKeySelectionView {
             profile: editorModel.terminalProfile
@@ -171,6 +177,7 @@ Page {
 
             HostCredentialsSection {
                 editor: editorModel
+                onManageKeysRequested: if (page.StackView.view) page.StackView.view.push(keyListScreen)
             }
 
             HostFormSection {
@@ -246,6 +253,26 @@ Page {
             Item {
                 implicitHeight: 12
             }
+        }
+    }
+
+    // The public-key line of a key just generated or saved as reusable.
+    OttavSheet {
+        id: publicKeySheet
+        objectName: "editorPublicKeySheet"
+        onClosed: editorModel.showPublicKeySheet = false
+        content: Component {
+            PublicKeySheet {
+                publicKey: editorModel.credentials.generatedPublicKey
+                onFinished: publicKeySheet.close()
+            }
+        }
+    }
+    Connections {
+        target: editorModel
+        function onPublicKeySheetChanged() {
+            if (editorModel.showPublicKeySheet)
+                publicKeySheet.present()
         }
     }
 

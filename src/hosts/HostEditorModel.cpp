@@ -25,6 +25,7 @@ HostEditorModel::HostEditorModel(QObject *parent)
 {
     connect(&m_credentials, &HostCredentialsForm::credentialsChanged, this, &HostEditorModel::formChanged);
     connect(&m_terminalProfile, &HostTerminalProfileForm::profileChanged, this, &HostEditorModel::formChanged);
+    connect(&m_credentials, &HostCredentialsForm::reusableKeySaved, this, [this] { setShowPublicKeySheet(true); });
 }
 
 template <typename T>
@@ -335,7 +336,9 @@ void HostEditorModel::forgetTrustedHostKey()
 
 void HostEditorModel::generatePerHostKey()
 {
-    if (!m_credentials.generatePerHostKey(m_username, m_hostname))
+    if (m_credentials.generatePerHostKey(m_username, m_hostname))
+        setShowPublicKeySheet(true);
+    else
         showError(u"Couldn\u2019t Generate Key"_s, u"A new key could not be generated."_s);
 }
 
@@ -357,6 +360,14 @@ QString HostEditorModel::protectionCaption()
 void HostEditorModel::saveAsReusableKey()
 {
     m_credentials.saveAsReusableKey(m_name, m_username, m_hostname);
+}
+
+void HostEditorModel::setShowPublicKeySheet(bool show)
+{
+    if (m_showPublicKeySheet == show)
+        return;
+    m_showPublicKeySheet = show;
+    Q_EMIT publicKeySheetChanged();
 }
 
 void HostEditorModel::showError(const QString &title, const QString &message)

@@ -71,6 +71,11 @@ class HostEditorModel : public QObject
     Q_PROPERTY(HostCredentialsForm *credentials READ credentials CONSTANT)
     Q_PROPERTY(HostTerminalProfileForm *terminalProfile READ terminalProfile CONSTANT)
 
+    /// The public-key sheet shows the credentials' generatedPublicKey: after
+    /// a key was generated or saved as a reusable key, or on "Show Public
+    /// Key". The sheet's closing turns it off.
+    Q_PROPERTY(bool showPublicKeySheet READ showPublicKeySheet WRITE setShowPublicKeySheet NOTIFY publicKeySheetChanged)
+
     Q_PROPERTY(bool canSave READ canSave NOTIFY formChanged)
     /// An alert to show (a save or a key-trust change that failed); shown
     /// while the message is not empty.
@@ -138,6 +143,9 @@ public:
     HostCredentialsForm *credentials() { return &m_credentials; }
     HostTerminalProfileForm *terminalProfile() { return &m_terminalProfile; }
 
+    bool showPublicKeySheet() const { return m_showPublicKeySheet; }
+    void setShowPublicKeySheet(bool show);
+
     bool canSave() const;
     QString errorTitle() const { return m_errorTitle; }
     QString errorMessage() const { return m_errorMessage; }
@@ -159,12 +167,14 @@ public:
     Q_INVOKABLE bool save();
     // Removes the host's pinned host-key fingerprint at once.
     Q_INVOKABLE void forgetTrustedHostKey();
+    // Both open the public-key sheet for the new key.
     Q_INVOKABLE void generatePerHostKey();
     Q_INVOKABLE void saveAsReusableKey();
     Q_INVOKABLE void clearError();
 
 Q_SIGNALS:
     void formChanged();
+    void publicKeySheetChanged();
     // The host was saved; the editor is done.
     void saved();
 
@@ -197,6 +207,7 @@ private:
     QString m_tmuxSessionName;
     bool m_requireBiometrics = false;
     HostKeyTrust m_hostKeyTrust = HostKeyTrust::NotTrusted;
+    bool m_showPublicKeySheet = false;
     QString m_errorTitle;
     QString m_errorMessage;
 

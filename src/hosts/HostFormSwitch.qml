@@ -22,7 +22,7 @@ Item {
         visible: row.symbol !== ""
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
-        width: visible ? implicitWidth + 8 : 0
+        width: row.symbol !== "" ? implicitWidth + 8 : 0
         text: row.symbol
         color: OttavThemePaletteKey.secondaryText
         font.pixelSize: 15

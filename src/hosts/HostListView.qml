@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
-import QtQuick.Templates as T
 import QtQuick.Layouts
 import Ottavel
 
@@ -327,33 +326,16 @@ Page {
 
     // The host editor, in a sheet with its own navigation stack. Closing
     // the sheet destroys the editor, with everything it held.
-    Popup {
+    OttavSheet {
         id: editorSheet
         objectName: "editorSheet"
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent.width, 640)
-        height: parent.height > 700 ? parent.height - 48 : parent.height
-        modal: true
-        padding: 0
-        closePolicy: Popup.CloseOnEscape
         onClosed: hostList.dismissEditor()
-        background: Rectangle {
-            radius: 14
-            color: OttavThemePaletteKey.background
-        }
-
-        contentItem: Loader {
-            id: editorLoader
-            active: false
-            sourceComponent: StackView {
-                clip: true
-                initialItem: HostEditor {
-                    hostStore: page.hostStore
-                    keyStore: page.keyStore
-                    existingHost: hostList.editingHost
-                    onFinished: hostList.dismissEditor()
-                }
+        content: Component {
+            HostEditor {
+                hostStore: page.hostStore
+                keyStore: page.keyStore
+                existingHost: hostList.editingHost
+                onFinished: hostList.dismissEditor()
             }
         }
     }
@@ -406,13 +388,10 @@ Page {
     Connections {
         target: hostList
         function onEditorChanged() {
-            editorLoader.active = false
-            if (hostList.isEditorShown) {
-                editorLoader.active = true
-                editorSheet.open()
-            } else {
+            if (hostList.isEditorShown)
+                editorSheet.present()
+            else
                 editorSheet.close()
-            }
         }
     }
 
@@ -438,29 +417,16 @@ Page {
         onDismissed: sshConfigLoader.clearError()
     }
 
-    Popup {
+    // Each read document gets a sheet of its own: a new pick starts a fresh
+    // preview.
+    OttavSheet {
         id: sshConfigSheet
         objectName: "sshConfigImportSheet"
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent.width, 640)
-        height: parent.height > 700 ? parent.height - 48 : parent.height
-        modal: true
-        padding: 0
-        closePolicy: Popup.CloseOnEscape
         readonly property bool wanted: sshConfigLoader.hasDocument
-        onWantedChanged: wanted ? open() : close()
+        onWantedChanged: wanted ? present() : close()
         onClosed: sshConfigLoader.clearDocument()
-        background: Rectangle {
-            radius: 14
-            color: OttavThemePaletteKey.background
-        }
-
-        // Each read document gets a sheet of its own: a new pick starts a
-        // fresh preview.
-        contentItem: Loader {
-            active: sshConfigLoader.hasDocument
-            sourceComponent: SSHConfigImportView {
+        content: Component {
+            SSHConfigImportView {
                 objectName: "sshConfigImportView"
                 hostStore: page.hostStore
                 document: sshConfigLoader.document

@@ -3,12 +3,14 @@ import QtQuick.Layouts
 import Ottavel
 
 // The rows of a host that logs in with a reusable key: the key picker, the
-// chosen key's algorithm and fingerprint, and a copy of its public key.
+// chosen key's algorithm and fingerprint, a copy of its public key, and the
+// way into the key list.
 ColumnLayout {
     id: rows
 
     required property HostCredentialsForm credentials
     readonly property int state: credentials.savedKeyState
+    signal manageKeysRequested()
 
     Layout.fillWidth: true
     spacing: 8
@@ -54,6 +56,12 @@ ColumnLayout {
             size: OttavCapsuleButtonStyle.Compact
             onClicked: rows.credentials.copySelectedKeyPublicKey()
         }
+    }
+    HostFormLinkRow {
+        objectName: "manageKeysRow"
+        symbol: "\u26B7"
+        text: qsTr("Manage SSH Keys")
+        onClicked: rows.manageKeysRequested()
     }
     HostFormCaption {
         text: qsTr("Private key material is read from the reusable key's system keyring entry. Password auth and legacy per-host private keys remain device-local under their host entries.")

@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Ottavel
 
-// One action behind a swiped host row: a tinted block with its title.
+// One action behind a swiped row: a tinted block with its title. The row
+// takes the presses of its swipe items, so a click arrives through the row's
+// attached signal, not the button's own.
 AbstractButton {
     id: action
 
@@ -12,7 +14,7 @@ AbstractButton {
 
     width: 84
     height: parent ? parent.height : implicitHeight
-    onClicked: triggered()
+    SwipeDelegate.onClicked: triggered()
 
     contentItem: Label {
         text: action.text

@@ -65,33 +65,12 @@ HostFormSection {
         checked: section.profile.useCustomTerminalAccessoryKeys
         onToggled: checked => section.profile.useCustomTerminalAccessoryKeys = checked
     }
-    OttavRowButtonStyle {
+    HostFormLinkRow {
         objectName: "accessoryKeysRow"
         visible: section.profile.useCustomTerminalAccessoryKeys
-        Layout.fillWidth: true
+        symbol: "\u2328"
+        text: qsTr("Accessory Bar Keys")
+        value: section.profile.accessoryKeyCount
         onClicked: section.chooseAccessoryKeys()
-        contentItem: RowLayout {
-            Label {
-                text: "\u2328"
-                color: OttavThemePaletteKey.secondaryText
-                font.pixelSize: 15
-            }
-            Label {
-                Layout.fillWidth: true
-                text: qsTr("Accessory Bar Keys")
-                color: OttavThemePaletteKey.text
-                font.pixelSize: 15
-            }
-            Label {
-                text: section.profile.accessoryKeyCount
-                color: OttavThemePaletteKey.secondaryText
-                font.pixelSize: 15
-            }
-            Label {
-                text: "\u203A"
-                color: OttavThemePaletteKey.secondaryText
-                font.pixelSize: 17
-            }
-        }
     }
 }

@@ -175,15 +175,15 @@ void SSHKeyStore::sortIdentities()
     Q_EMIT identitiesChanged();
 }
 
-void SSHKeyStore::save()
+bool SSHKeyStore::save()
 {
     if (m_mustMoveFileAside) {
         StoreFile::moveAside(m_filePath);
         if (StoreFile::isTaken(m_filePath))
-            return;
+            return false;
         m_mustMoveFileAside = false;
     }
-    StoreFile::write(m_filePath, SSHKeyIdentity::encodeList(m_identities));
+    return StoreFile::write(m_filePath, SSHKeyIdentity::encodeList(m_identities));
 }
 
 void SSHKeyStore::load()

@@ -64,8 +64,9 @@ public:
     // the one with the same id, then re-sorts and saves.
     void upsert(const SSHKeyIdentity &identity);
     Q_INVOKABLE void sortIdentities();
-    // Writes the list whole; failures leave the previous file in place.
-    Q_INVOKABLE void save();
+    // Writes the list whole; false when it was not written, which leaves the
+    // previous file in place.
+    Q_INVOKABLE bool save();
 
 Q_SIGNALS:
     void identitiesChanged();

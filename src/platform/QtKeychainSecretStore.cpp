@@ -180,7 +180,13 @@ Status deleteJob(const QString &service, const QString &account)
         job->setKey(account);
         return job;
     }).status;
-    return status == Status::NotFound ? Status::Success : status;
+    if (status != Status::Success && status != Status::NotFound)
+        return status;
+    // A locked keyring leaves its items in place and still answers a delete
+    // with success (or "not found"): the delete has worked only when no item
+    // is left, locked or not.
+    const Status left = SecretServiceLocks::confirmMissing(service, account);
+    return left == Status::NotFound ? Status::Success : left;
 }
 
 } // namespace

@@ -120,7 +120,6 @@ TEST_F(HostCredentialsFormTest, GeneratedKeyIsShownByItsPublicHalfOnly)
         EXPECT_EQ(form.privateKey()->mode(), EditedSecret::Mode::Generated);
         EXPECT_TRUE(form.generatedPublicKey().startsWith(u"ssh-ed25519 "_s));
         EXPECT_TRUE(form.generatedPublicKey().endsWith(u' ' + row.comment)) << form.generatedPublicKey().toStdString();
-        EXPECT_EQ(form.perHostPublicKey(), form.generatedPublicKey());
         EXPECT_EQ(form.perHostKeyType(), u"Ed25519"_s);
         EXPECT_EQ(form.perHostKeyFingerprint(), SSHKeyIdentity::publicKeyFingerprint(form.generatedPublicKey()));
         EXPECT_TRUE(form.privateKey()->companion().isEmpty());
@@ -202,7 +201,7 @@ TEST_F(HostCredentialsFormTest, EncryptedKeyWithoutPassphraseFailsImport)
     EXPECT_TRUE(form.keyImportErrorMessage().isEmpty());
 }
 
-TEST_F(HostCredentialsFormTest, CopyPublicKeys)
+TEST_F(HostCredentialsFormTest, CopySavedKeyPublicKey)
 {
     const SSHKeyIdentity identity = importKey(u"Alpha"_s);
     HostCredentialsForm form;
@@ -210,9 +209,6 @@ TEST_F(HostCredentialsFormTest, CopyPublicKeys)
     form.setPrivateKeySource(u"savedKey"_s);
     form.copySelectedKeyPublicKey();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), identity.publicKey);
-    ASSERT_TRUE(form.generatePerHostKey(u"u"_s, u"h"_s));
-    form.copyPerHostPublicKey();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), form.generatedPublicKey());
 }
 
 TEST(EditedSecret, ChoicesAndTheValueSaved)

@@ -1,5 +1,6 @@
 #include "hosts/HostEditorModel.h"
 #include "hosts/HostListModel.h"
+#include "support/CollectedWarnings.h"
 #include "support/HostFixtures.h"
 #include "support/HostScreensEnvironment.h"
 
@@ -18,16 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList g_warnings;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        g_warnings << message;
-        fprintf(stderr, "%s\n", qPrintable(message));
-    }
-}
-
 // The screens in a window of their own, built with the test's stores, with
 // every warning of the run collected.
 class HostScreensTest : public ::testing::Test
@@ -35,11 +26,8 @@ class HostScreensTest : public ::testing::Test
 protected:
     HostScreensTest()
     {
-        g_warnings.clear();
-        m_previousHandler = qInstallMessageHandler(collectWarnings);
         m_engine.addImportPath(u"qrc:/"_s);
     }
-    ~HostScreensTest() override { qInstallMessageHandler(m_previousHandler); }
 
     QQuickWindow *showHostList()
     {
@@ -84,10 +72,10 @@ protected:
         return view->property("listModel").value<HostListModel *>();
     }
 
+    CollectedWarnings m_warnings;
     HostScreensEnvironment m_env;
     QQmlEngine m_engine;
     std::unique_ptr<QObject> m_window;
-    QtMessageHandler m_previousHandler = nullptr;
 };
 
 // The visible items in the visual tree under `root` showing exactly `text`.
@@ -154,7 +142,7 @@ TEST_F(HostScreensTest, HostListShowsTheSavedHosts)
         EXPECT_EQ(items.first()->property("textFormat").toInt(), Qt::PlainText);
     }
     EXPECT_TRUE(itemsShowing(window->contentItem(), u"No Hosts"_s).isEmpty());
-    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(m_warnings.all().isEmpty()) << m_warnings.all().join(u'\n').toStdString();
 }
 
 TEST_F(HostScreensTest, EmptyListShowsItsPanel)
@@ -165,7 +153,7 @@ TEST_F(HostScreensTest, EmptyListShowsItsPanel)
     const QList<QQuickItem *> title = itemsShowing(window->contentItem(), u"No Hosts"_s);
     ASSERT_EQ(title.size(), 1);
     EXPECT_TRUE(isDrawn(frame, title.first()));
-    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(m_warnings.all().isEmpty()) << m_warnings.all().join(u'\n').toStdString();
 }
 
 TEST_F(HostScreensTest, EditorSheetsOpenForNewAndSavedHosts)
@@ -211,7 +199,7 @@ TEST_F(HostScreensTest, EditorSheetsOpenForNewAndSavedHosts)
         listModel()->dismissEditor();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->findChild<HostEditorModel *>(); }));
     }
-    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(m_warnings.all().isEmpty()) << m_warnings.all().join(u'\n').toStdString();
 }
 
 TEST_F(HostScreensTest, AnotherEditingTargetGetsAFreshEditor)
@@ -244,5 +232,5 @@ TEST_F(HostScreensTest, AnotherEditingTargetGetsAFreshEditor)
     EXPECT_EQ(hosts.at(1).name, u"Beta Box"_s);
     EXPECT_EQ(hosts.at(1).hostname, u"beta.example"_s);
     EXPECT_EQ(hosts.at(1).username, u"deploy"_s);
-    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(m_warnings.all().isEmpty()) << m_warnings.all().join(u'\n').toStdString();
 }

@@ -1,13 +1,9 @@
 #include "model/KeychainSecrets.h"
 #include "platform/QtKeychainSecretStore.h"
+#include "support/LockedKeyringSession.h"
 #include "support/ScriptedUserPresence.h"
 #include "support/SecretStorePrinting.h"
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QProcess>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -111,19 +107,6 @@ TEST_F(QtKeychainSecretStoreTest, HostAndKeyItemsUnderTheAppService)
 
 namespace {
 
-const char lockedChildVariable[] = "OTTAVEL_LOCKED_KEYRING_CHILD";
-
-// Locks the keyring that new items go to, as a screen lock or a timeout does.
-void lockDefaultKeyring()
-{
-    QDBusMessage lock = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
-    lock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/aliases/default"))});
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(lock);
-    ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << qPrintable(reply.errorMessage());
-}
-
 // Runs inside a keyring session of its own, which it locks.
 void checkLockedKeyring()
 {
@@ -136,7 +119,7 @@ void checkLockedKeyring()
     ASSERT_EQ(KeychainSecrets::saveHostKeyFingerprint(QStringLiteral("SHA256:abc"), hostID), Status::Success);
     ASSERT_EQ(KeychainSecrets::save(QStringLiteral("pw"), password, true, true), Status::Success);
 
-    lockDefaultKeyring();
+    LockedKeyringSession::lockDefaultKeyring();
     for (const QString &account : {fingerprint, password}) {
         EXPECT_EQ(KeychainSecrets::readResult(account).status, Status::AccessDenied) << qPrintable(account);
         EXPECT_EQ(KeychainSecrets::read(account), std::nullopt);
@@ -146,6 +129,10 @@ void checkLockedKeyring()
                   .status,
               Status::NotFound);
     EXPECT_EQ(KeychainSecrets::save(QStringLiteral("new"), password, false, false), Status::AccessDenied);
+    // Nor may a delete that removed nothing pass for a delete of nothing.
+    EXPECT_EQ(KeychainSecrets::deleteItem(password), Status::AccessDenied);
+    EXPECT_EQ(KeychainSecrets::deleteItem(KeychainSecrets::account(QUuid::createUuid(), KeychainSecretKind::password)),
+              Status::Success);
     EXPECT_TRUE(presence.reasons().isEmpty());
     SecretStore::setShared(nullptr);
 }
@@ -153,31 +140,11 @@ void checkLockedKeyring()
 } // namespace
 
 // A locked keyring must never pass for one without the item (a pinned host
-// key that merely cannot be read is not "no pinned key"). Locking the test
-// session's keyring would disturb the other tests in it, so this test starts
-// its own program again inside a keyring session of its own.
+// key that merely cannot be read is not "no pinned key").
 TEST(QtKeychainSecretStoreLocked, LockedItemsAreNotMissingItems)
 {
-    if (qEnvironmentVariableIsSet(lockedChildVariable)) {
+    if (LockedKeyringSession::isChild())
         checkLockedKeyring();
-        return;
-    }
-    const QString sourceDir = qEnvironmentVariable("OTTAVEL_SOURCE_DIR");
-    if (qEnvironmentVariableIsEmpty("OTTAVEL_TEST_SECRET_SERVICE") || sourceDir.isEmpty())
-        GTEST_SKIP() << "Runs only under scripts/test (needs its keyring sessions and OTTAVEL_SOURCE_DIR).";
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("OTTAVEL_TEST_SECRET_SERVICE"));
-    environment.insert(QLatin1String(lockedChildVariable), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("bash"),
-                {QStringLiteral("-c"), QStringLiteral("source \"$1\" && ottavel_with_secret_service \"$2\" \"$3\""),
-                 QStringLiteral("locked-keyring"), sourceDir + QStringLiteral("/scripts/lib/secret-service.sh"),
-                 QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=QtKeychainSecretStoreLocked.LockedItemsAreNotMissingItems")});
-    ASSERT_TRUE(child.waitForFinished(std::chrono::milliseconds(QtKeychainSecretStore::operationTimeLimit * 2).count()));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    else
+        LockedKeyringSession::runCurrentTestInChild();
 }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/CopyFeedback.h"
+#include "platform/PickerFolder.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+// The public-key sheet: one OpenSSH public-key line, handed out exactly as
+// given, by the clipboard or as a ".pub" file. Reads and writes no stored
+// data.
+class PublicKeySheetModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    /// The line shown and handed out.
+    Q_PROPERTY(QString publicKey READ publicKey WRITE setPublicKey NOTIFY publicKeyChanged)
+    /// The copy button shows "Copied": until 2 s after the latest copy.
+    Q_PROPERTY(bool didCopy READ didCopy NOTIFY didCopyChanged)
+    /// Where "Save Public Key…" starts picking.
+    Q_PROPERTY(QUrl saveFolder READ saveFolder CONSTANT)
+
+public:
+    explicit PublicKeySheetModel(QObject *parent = nullptr);
+    // With the scheduler that times the "Copied" state (tests: a manual clock).
+    explicit PublicKeySheetModel(TerminalRepeatScheduler &scheduler, QObject *parent = nullptr);
+
+    QString publicKey() const { return m_publicKey; }
+    void setPublicKey(const QString &publicKey);
+    bool didCopy() const { return !m_copy.copiedKey().isEmpty(); }
+
+    QUrl saveFolder() const { return PickerFolder::start(); }
+
+    Q_INVOKABLE void copyPublicKey();
+    // Writes the line to the file picked in `folder`; a failure is reported
+    // by saveFailed.
+    Q_INVOKABLE void savePublicKey(const QUrl &file, const QUrl &folder = {});
+
+Q_SIGNALS:
+    void publicKeyChanged();
+    void didCopyChanged();
+    void saveFailed(const QString &message);
+
+private:
+    QString m_publicKey;
+    CopyFeedback m_copy;
+};

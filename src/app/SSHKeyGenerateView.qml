@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Ottavel
+
+// "Generate Key": a new Ed25519 key under a name, with a comment for its
+// public-key line. Reports the new key by `generated`, then `finished`, on
+// which the presenter closes the sheet; "Cancel" only finishes.
+Page {
+    id: page
+
+    required property SSHKeyStore keyStore
+    readonly property SSHKeyGenerateModel form: generator
+    signal generated(sshKeyIdentity identity)
+    signal finished()
+
+    title: qsTr("Generate Key")
+    background: Rectangle {
+        color: OttavThemePaletteKey.background
+    }
+
+    SSHKeyGenerateModel {
+        id: generator
+        keyStore: page.keyStore
+        onCreated: identity => {
+            page.generated(identity)
+            page.finished()
+        }
+    }
+    Component.onCompleted: generator.prefillName()
+
+    header: OttavSheetToolBar {
+        title: page.title
+        leading: ToolButton {
+            objectName: "cancelButton"
+            text: qsTr("Cancel")
+            onClicked: page.finished()
+        }
+        trailing: ToolButton {
+            objectName: "generateButton"
+            text: qsTr("Generate")
+            font.weight: Font.DemiBold
+            enabled: generator.canGenerate
+            onClicked: generator.generate()
+        }
+    }
+
+    OttavThemedScrollContent {
+        id: scroll
+        anchors.fill: parent
+        implicitWidth: 360
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            x: 16
+            width: scroll.availableWidth - 32
+            spacing: 18
+
+            Item {
+                implicitHeight: 2
+            }
+
+            HostFormSection {
+                header: qsTr("New ed25519 Key")
+                footer: qsTr("The private key is created on this device and saved to the system keyring. The comment appears at the end of the public key so you can identify it in authorized_keys.")
+
+                HostFormTextField {
+                    objectName: "keyNameField"
+                    placeholderText: qsTr("Key name")
+                    inputMethodHints: Qt.ImhNoPredictiveText
+                    text: generator.name
+                    onTextEdited: generator.name = text
+                    onAccepted: generator.generate()
+                    Component.onCompleted: forceActiveFocus()
+                }
+                HostFormTextField {
+                    objectName: "commentField"
+                    placeholderText: qsTr("Public-key comment")
+                    text: generator.comment
+                    onTextEdited: generator.comment = text
+                    onAccepted: generator.generate()
+                }
+            }
+        }
+    }
+
+    HostFormAlert {
+        title: qsTr("Couldn't Generate Key")
+        message: generator.errorMessage
+        onDismissed: generator.clearError()
+    }
+}

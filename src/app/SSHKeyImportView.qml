@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Ottavel
+
+// "Import Key": an OpenSSH private key typed, pasted or read from a file,
+// with its name and optional passphrase. Reports the new key by `imported`,
+// then `finished`, on which the presenter closes the sheet; "Cancel" only
+// finishes. A failure shows in "Import Failed" with every field kept. The
+// key text and the passphrase go with the sheet's model when it closes.
+Page {
+    id: page
+
+    required property SSHKeyStore keyStore
+    readonly property SSHKeyImportModel form: importer
+    signal imported(sshKeyIdentity identity)
+    signal finished()
+
+    title: qsTr("Import Key")
+    background: Rectangle {
+        color: OttavThemePaletteKey.background
+    }
+
+    SSHKeyImportModel {
+        id: importer
+        keyStore: page.keyStore
+        onCreated: identity => {
+            page.imported(identity)
+            page.finished()
+        }
+    }
+    Component.onCompleted: importer.prefillName()
+
+    header: OttavSheetToolBar {
+        title: page.title
+        leading: ToolButton {
+            objectName: "cancelButton"
+            text: qsTr("Cancel")
+            onClicked: page.finished()
+        }
+        trailing: ToolButton {
+            objectName: "importButton"
+            text: qsTr("Import")
+            font.weight: Font.DemiBold
+            enabled: importer.canImport
+            onClicked: importer.performImport()
+        }
+    }
+
+    OttavThemedScrollContent {
+        id: scroll
+        anchors.fill: parent
+        implicitWidth: 360
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            x: 16
+            width: scroll.availableWidth - 32
+            spacing: 18
+
+            Item {
+                implicitHeight: 2
+            }
+
+            HostFormSection {
+                header: qsTr("Imported Key")
+                footer: qsTr("Ottavel imports ed25519 and RSA OpenSSH private keys. Private key material and the optional passphrase are stored in the system keyring; only public metadata is written to JSON.")
+
+                HostFormTextField {
+                    objectName: "keyNameField"
+                    placeholderText: qsTr("Key name")
+                    inputMethodHints: Qt.ImhNoPredictiveText
+                    text: importer.name
+                    onTextEdited: importer.name = text
+                    Component.onCompleted: forceActiveFocus()
+                }
+                HostFormTextField {
+                    objectName: "passphraseField"
+                    placeholderText: qsTr("Key passphrase (if encrypted)")
+                    echoMode: TextInput.Password
+                    inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                    text: importer.passphrase
+                    onTextEdited: importer.passphrase = text
+                }
+            }
+
+            HostFormSection {
+                header: qsTr("OpenSSH Private Key")
+                footer: qsTr("The key should begin with \u201C-----BEGIN OPENSSH PRIVATE KEY-----\u201D. After import, Ottavel derives the public key for copy/share and never displays the private key again.")
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+
+                    OttavCapsuleButtonStyle {
+                        objectName: "pasteButton"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        size: OttavCapsuleButtonStyle.Compact
+                        tone: OttavCapsuleButtonStyle.Secondary
+                        text: qsTr("Paste")
+                        onClicked: importer.pasteFromClipboard()
+                    }
+                    OttavCapsuleButtonStyle {
+                        objectName: "chooseFileButton"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        size: OttavCapsuleButtonStyle.Compact
+                        tone: OttavCapsuleButtonStyle.Neutral
+                        text: qsTr("Choose File")
+                        onClicked: keyFileDialog.open()
+                    }
+                }
+                TextArea {
+                    objectName: "privateKeyArea"
+                    Layout.fillWidth: true
+                    Layout.minimumHeight: 180
+                    text: importer.privateKey
+                    onTextChanged: importer.privateKey = text
+                    wrapMode: TextEdit.WrapAnywhere
+                    textFormat: TextEdit.PlainText
+                    font.family: "monospace"
+                    font.pixelSize: 12
+                    color: OttavThemePaletteKey.text
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
+                    selectByMouse: true
+                    Accessible.name: qsTr("OpenSSH private key")
+                    background: Rectangle {
+                        radius: 8
+                        color: OttavThemePaletteKey.elevatedSurface
+                        border.width: parent.activeFocus ? 1 : 0
+                        border.color: OttavThemePaletteKey.accent
+                    }
+                }
+            }
+        }
+    }
+
+    FileDialog {
+        id: keyFileDialog
+        objectName: "keyFileDialog"
+        title: qsTr("Choose Private Key")
+        fileMode: FileDialog.OpenFile
+        currentFolder: importer.pickFolder
+        nameFilters: [qsTr("All files (*)")]
+        onAccepted: importer.pickFile(selectedFile, currentFolder)
+    }
+
+    HostFormAlert {
+        title: qsTr("Import Failed")
+        message: importer.errorMessage
+        onDismissed: importer.clearError()
+    }
+}

@@ -1,0 +1,235 @@
+#include "app/SSHKeyListModel.h"
+
+#include "app/PublicKeyExport.h"
+#include "hosts/HostCredentialsForm.h"
+#include "model/KeychainSecrets.h"
+#include "model/UuidText.h"
+
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+SSHKeyListModel::SSHKeyListModel(QObject *parent)
+    : SSHKeyListModel(TerminalRepeatScheduler::eventLoop(), parent)
+{
+}
+
+SSHKeyListModel::SSHKeyListModel(TerminalRepeatScheduler &scheduler, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_copy(scheduler, [this] { copiedKeyChanged(); })
+{
+}
+
+void SSHKeyListModel::setKeyStore(SSHKeyStore *keyStore)
+{
+    if (m_keyStore == keyStore)
+        return;
+    if (m_keyStore)
+        disconnect(m_keyStore, nullptr, this, nullptr);
+    beginResetModel();
+    m_keyStore = keyStore;
+    endResetModel();
+    if (m_keyStore)
+        connect(m_keyStore, &SSHKeyStore::identitiesChanged, this, &SSHKeyListModel::resetRows);
+    Q_EMIT keyStoreChanged();
+    Q_EMIT listChanged();
+}
+
+QList<SSHKeyIdentity> SSHKeyListModel::identities() const
+{
+    return m_keyStore ? m_keyStore->identities() : QList<SSHKeyIdentity>();
+}
+
+std::optional<SSHKeyIdentity> SSHKeyListModel::identity(const QString &keyID) const
+{
+    const auto id = UuidText::parse(keyID);
+    if (!id)
+        return std::nullopt;
+    for (const SSHKeyIdentity &listed : identities()) {
+        if (listed.id == *id)
+            return listed;
+    }
+    return std::nullopt;
+}
+
+int SSHKeyListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(identities().size());
+}
+
+QVariant SSHKeyListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const SSHKeyIdentity identity = identities().at(index.row());
+    switch (role) {
+    case KeyIdRole:
+        return identity.idText();
+    case Qt::DisplayRole:
+    case NameRole:
+        return identity.listedName();
+    case AlgorithmRole:
+        return identity.algorithm.toUpper();
+    case FingerprintRole:
+        return identity.fingerprintText();
+    case CreatedTextRole:
+        return u"Created "_s + QLocale().toString(identity.createdAt.toLocalTime().date(), QLocale::ShortFormat);
+    case PublicKeyRole:
+        return identity.publicKey;
+    case CopiedRole:
+        return identity.idText() == m_copy.copiedKey();
+    }
+    return {};
+}
+
+QHash<int, QByteArray> SSHKeyListModel::roleNames() const
+{
+    return {
+        {KeyIdRole, "keyId"},
+        {NameRole, "name"},
+        {AlgorithmRole, "algorithm"},
+        {FingerprintRole, "fingerprint"},
+        {CreatedTextRole, "createdText"},
+        {PublicKeyRole, "publicKey"},
+        {CopiedRole, "copied"},
+    };
+}
+
+void SSHKeyListModel::resetRows()
+{
+    beginResetModel();
+    endResetModel();
+    Q_EMIT listChanged();
+}
+
+QString SSHKeyListModel::deletionButtonTitle() const
+{
+    return m_deleting ? u"Delete "_s + m_deleting->listedName() : QString();
+}
+
+std::optional<QUuid> SSHKeyListModel::copiedKeyID() const
+{
+    return UuidText::parse(m_copy.copiedKey());
+}
+
+void SSHKeyListModel::copyPublicKey(const QString &keyID)
+{
+    if (const auto listed = identity(keyID))
+        m_copy.copy(listed->idText(), listed->publicKey);
+}
+
+void SSHKeyListModel::copiedKeyChanged()
+{
+    // Both the row that loses the mark and the row that gains it redraw.
+    const QStringList changedKeys{m_copiedRowKey, m_copy.copiedKey()};
+    m_copiedRowKey = m_copy.copiedKey();
+    const QList<SSHKeyIdentity> listed = identities();
+    for (int row = 0; row < listed.size(); ++row) {
+        if (changedKeys.contains(listed.at(row).idText()))
+            Q_EMIT dataChanged(index(row), index(row), {CopiedRole});
+    }
+}
+
+void SSHKeyListModel::showPublicKey(const QString &keyID)
+{
+    if (const auto listed = identity(keyID))
+        present({listed->id, listed->publicKey});
+}
+
+void SSHKeyListModel::savePublicKey(const QString &keyID, const QUrl &file, const QUrl &folder)
+{
+    const auto listed = identity(keyID);
+    if (!listed)
+        return;
+    const QString failure = PublicKeyExport::save(PickerFolder::resolved(file, folder), listed->publicKey);
+    if (!failure.isEmpty())
+        Q_EMIT saveFailed(failure);
+}
+
+void SSHKeyListModel::requestDeletion(const QString &keyID)
+{
+    m_deleting = identity(keyID);
+    Q_EMIT deletionChanged();
+}
+
+void SSHKeyListModel::cancelDeletion()
+{
+    if (!m_deleting)
+        return;
+    m_deleting.reset();
+    Q_EMIT deletionChanged();
+}
+
+void SSHKeyListModel::confirmDeletion()
+{
+    if (!m_deleting)
+        return;
+    const QUuid id = m_deleting->id;
+    m_deleting.reset();
+    deleteIdentity(id);
+    Q_EMIT deletionChanged();
+}
+
+void SSHKeyListModel::deleteIdentity(const QUuid &id)
+{
+    if (!m_keyStore)
+        return;
+    // The private half goes first: a key whose items could not be removed
+    // stays listed, so the person can try again.
+    const KeychainSecrets::Status status = KeychainSecrets::deleteAllForKey(id);
+    if (status != KeychainSecrets::Status::Success) {
+        setDeletionError(HostCredentialsForm::statusText(status));
+        return;
+    }
+    const QList<SSHKeyIdentity> before = m_keyStore->identities();
+    QList<SSHKeyIdentity> remaining = before;
+    remaining.removeIf([&](const SSHKeyIdentity &listed) { return listed.id == id; });
+    m_keyStore->setIdentities(remaining);
+    if (!m_keyStore->save()) {
+        m_keyStore->setIdentities(before);
+        setDeletionError(u"The key\u2019s private half was removed from the system keyring, but the key list "
+                         u"could not be saved, so the key is still listed. Delete it again to finish."_s);
+    }
+}
+
+void SSHKeyListModel::setDeletionError(const QString &message)
+{
+    m_deletionError = message;
+    Q_EMIT deletionChanged();
+}
+
+void SSHKeyListModel::clearDeletionError()
+{
+    if (m_deletionError.isEmpty())
+        return;
+    m_deletionError.clear();
+    Q_EMIT deletionChanged();
+}
+
+void SSHKeyListModel::queuePublicKeyPresentation(const SSHKeyIdentity &identity)
+{
+    m_pendingPresentation = PublicKeyPresentation{identity.id, identity.publicKey};
+}
+
+void SSHKeyListModel::presentPendingPublicKey()
+{
+    if (!m_pendingPresentation)
+        return;
+    const PublicKeyPresentation pending = *m_pendingPresentation;
+    m_pendingPresentation.reset();
+    present(pending);
+}
+
+void SSHKeyListModel::present(const PublicKeyPresentation &presentation)
+{
+    m_presentation = presentation;
+    Q_EMIT presentationChanged();
+}
+
+void SSHKeyListModel::dismissPublicKey()
+{
+    if (!m_presentation)
+        return;
+    m_presentation.reset();
+    Q_EMIT presentationChanged();
+}

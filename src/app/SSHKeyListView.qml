@@ -1,0 +1,304 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Ottavel
+
+// "SSH Keys": the reusable keys, pushed onto the stack of the screen that
+// opens it (the host editor, the settings sheet). Generates and imports keys
+// in sheets of their own, shows a new key's public key once its creating
+// sheet has closed, and deletes a key only after "Delete SSH Key?".
+Page {
+    id: page
+
+    required property SSHKeyStore keyStore
+    readonly property SSHKeyListModel listModel: keyList
+    // The key whose line "Save Public Key…" is writing, and why that failed.
+    property string savingKeyID
+    property string saveError
+
+    title: qsTr("SSH Keys")
+    background: Rectangle {
+        color: OttavThemePaletteKey.background
+    }
+
+    SSHKeyListModel {
+        id: keyList
+        keyStore: page.keyStore
+        onSaveFailed: message => page.saveError = message
+        onPresentationChanged: if (isPresentingPublicKey) publicKeySheet.present()
+        onDeletionChanged: {
+            if (isConfirmingDeletion)
+                deleteConfirmation.open()
+            else
+                deleteConfirmation.close()
+        }
+    }
+
+    header: OttavSheetToolBar {
+        title: page.title
+        leading: OttavIconButtonStyle {
+            objectName: "backButton"
+            visible: page.StackView.index > 0
+            text: "\u2039"
+            Accessible.name: qsTr("Back")
+            onClicked: page.StackView.view.pop()
+        }
+        trailing: OttavIconButtonStyle {
+            objectName: "addKeyButton"
+            tone: OttavIconButtonStyle.Accent
+            size: 34
+            text: "+"
+            Accessible.name: qsTr("Add SSH Key")
+            onClicked: addMenu.popup(this, 0, height)
+
+            Menu {
+                id: addMenu
+                MenuItem {
+                    objectName: "generateKeyItem"
+                    text: qsTr("Generate ed25519 Key")
+                    onTriggered: generateSheet.present()
+                }
+                MenuItem {
+                    objectName: "importKeyItem"
+                    text: qsTr("Import Private Key")
+                    onTriggered: importSheet.present()
+                }
+            }
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "keyListView"
+        anchors.fill: parent
+        anchors.topMargin: 8
+        clip: true
+        visible: !keyList.isEmpty
+        model: keyList
+        keyNavigationEnabled: true
+        spacing: 2
+
+        delegate: SwipeDelegate {
+            id: entry
+
+            required property int index
+            required property string keyId
+            required property string name
+            required property string algorithm
+            required property string fingerprint
+            required property string createdText
+            required property bool copied
+
+            objectName: "keyRow"
+            width: list.width
+            leftPadding: 16
+            rightPadding: 16
+            topPadding: 6
+            bottomPadding: 6
+            Accessible.name: entry.name
+            // Rows answer the keyboard: Delete asks to delete, the menu key
+            // opens the context menu.
+            focusPolicy: Qt.StrongFocus
+            Keys.onDeletePressed: keyList.requestDeletion(entry.keyId)
+            Keys.onMenuPressed: contextMenu.popup(entry, 16, entry.height / 2)
+            background: Rectangle {
+                color: entry.activeFocus ? Qt.alpha(OttavThemePaletteKey.accent, 0.08) : OttavThemePaletteKey.background
+            }
+
+            contentItem: SSHKeyIdentityRow {
+                name: entry.name
+                algorithm: entry.algorithm
+                fingerprint: entry.fingerprint
+                createdText: entry.createdText
+                copied: entry.copied
+                onCopyRequested: keyList.copyPublicKey(entry.keyId)
+                onShowRequested: keyList.showPublicKey(entry.keyId)
+                onSaveRequested: page.savePublicKey(entry.keyId)
+            }
+
+            swipe.right: Row {
+                anchors.right: parent.right
+                height: parent.height
+                HostSwipeAction {
+                    objectName: "deleteSwipeAction"
+                    text: qsTr("Delete")
+                    tint: OttavThemePaletteKey.red
+                    onTriggered: {
+                        entry.swipe.close()
+                        keyList.requestDeletion(entry.keyId)
+                    }
+                }
+            }
+
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: eventPoint => contextMenu.popup(entry, eventPoint.position.x, eventPoint.position.y)
+            }
+            TapHandler {
+                acceptedDevices: PointerDevice.TouchScreen
+                onLongPressed: contextMenu.popup(entry, point.position.x, point.position.y)
+            }
+
+            Menu {
+                id: contextMenu
+                objectName: "keyContextMenu"
+                MenuItem {
+                    text: qsTr("Copy Public Key")
+                    onTriggered: keyList.copyPublicKey(entry.keyId)
+                }
+                MenuItem {
+                    text: qsTr("View Public Key")
+                    onTriggered: keyList.showPublicKey(entry.keyId)
+                }
+                MenuItem {
+                    text: qsTr("Delete Key")
+                    palette.windowText: OttavThemePaletteKey.red
+                    onTriggered: keyList.requestDeletion(entry.keyId)
+                }
+            }
+        }
+
+        footer: HostFormCaption {
+            x: 16
+            width: list.width - 32
+            topPadding: 8
+            bottomPadding: 16
+            text: qsTr("Only public metadata is listed here. Private keys are stored in the system keyring under each key ID and are never written to JSON or the synced cloud folder.")
+        }
+    }
+
+    // There are no keys yet.
+    ColumnLayout {
+        objectName: "noKeysPlaceholder"
+        visible: keyList.isEmpty
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 360)
+        spacing: 8
+
+        OttavSymbol {
+            Layout.alignment: Qt.AlignHCenter
+            name: "key.horizontal"
+            color: OttavThemePaletteKey.secondaryText
+            font.pixelSize: 40
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("No SSH Keys")
+            color: OttavThemePaletteKey.text
+            font.pixelSize: 20
+            font.weight: Font.Bold
+        }
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("Generate a reusable ed25519 key or import an existing OpenSSH private key, then copy its public key to each server's authorized_keys file.")
+            wrapMode: Text.Wrap
+            color: OttavThemePaletteKey.secondaryText
+            font.pixelSize: 15
+        }
+    }
+
+    function savePublicKey(keyID) {
+        page.savingKeyID = keyID
+        saveDialog.open()
+    }
+
+    PublicKeySaveDialog {
+        id: saveDialog
+        objectName: "keySaveDialog"
+        currentFolder: keyList.saveFolder
+        onAccepted: keyList.savePublicKey(page.savingKeyID, selectedFile, currentFolder)
+    }
+
+    // The creating sheets: a key they made is shown once they have closed,
+    // however they closed.
+    OttavSheet {
+        id: generateSheet
+        objectName: "generateKeySheet"
+        onClosed: keyList.presentPendingPublicKey()
+        content: Component {
+            SSHKeyGenerateView {
+                keyStore: page.keyStore
+                onGenerated: identity => keyList.queuePublicKeyPresentation(identity)
+                onFinished: generateSheet.close()
+            }
+        }
+    }
+    OttavSheet {
+        id: importSheet
+        objectName: "importKeySheet"
+        onClosed: keyList.presentPendingPublicKey()
+        content: Component {
+            SSHKeyImportView {
+                keyStore: page.keyStore
+                onImported: identity => keyList.queuePublicKeyPresentation(identity)
+                onFinished: importSheet.close()
+            }
+        }
+    }
+    OttavSheet {
+        id: publicKeySheet
+        objectName: "listPublicKeySheet"
+        onClosed: keyList.dismissPublicKey()
+        content: Component {
+            PublicKeySheet {
+                publicKey: keyList.presentedPublicKey
+                onFinished: publicKeySheet.close()
+            }
+        }
+    }
+
+    Dialog {
+        id: deleteConfirmation
+        objectName: "deleteConfirmation"
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 48 : 360, 420)
+        modal: true
+        title: qsTr("Delete SSH Key?")
+        onClosed: keyList.cancelDeletion()
+
+        Label {
+            width: parent.width
+            text: qsTr("The private key material will be removed from the system keyring. This cannot be undone.")
+            wrapMode: Text.Wrap
+            color: OttavThemePaletteKey.text
+        }
+
+        footer: ColumnLayout {
+            spacing: 8
+
+            OttavCapsuleButtonStyle {
+                objectName: "confirmDeleteButton"
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                tone: OttavCapsuleButtonStyle.Destructive
+                text: keyList.deletionButtonTitle
+                onClicked: keyList.confirmDeletion()
+            }
+            OttavCapsuleButtonStyle {
+                objectName: "cancelDeleteButton"
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.bottomMargin: 12
+                tone: OttavCapsuleButtonStyle.Neutral
+                text: qsTr("Cancel")
+                onClicked: deleteConfirmation.close()
+            }
+        }
+    }
+
+    HostFormAlert {
+        title: qsTr("Couldn't Delete Key")
+        message: keyList.deletionError
+        onDismissed: keyList.clearDeletionError()
+    }
+    HostFormAlert {
+        title: qsTr("Couldn't Save Public Key")
+        message: page.saveError
+        onDismissed: page.saveError = ""
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Ottavel
+
+// A modal sheet with a navigation stack of its own. Its content is made
+// afresh each time it is presented and destroyed when it closes, with
+// everything it held; Escape closes it, as do the content's own Cancel and
+// Done. `closed` is the presenter's dismissal handler, whatever closed it.
+Popup {
+    id: sheet
+
+    // The first screen of the sheet's stack.
+    property Component content
+    readonly property StackView stack: loader.item
+
+    // Opens the sheet with new content, even when it was already open.
+    function present() {
+        loader.active = false
+        loader.active = true
+        open()
+    }
+
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    width: parent ? Math.min(parent.width, 640) : 640
+    height: parent ? (parent.height > 700 ? parent.height - 48 : parent.height) : 480
+    modal: true
+    focus: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape
+    onClosed: loader.active = false
+    background: Rectangle {
+        radius: 14
+        color: OttavThemePaletteKey.background
+    }
+
+    contentItem: Loader {
+        id: loader
+        active: false
+        focus: true
+        sourceComponent: StackView {
+            clip: true
+            focus: true
+            initialItem: sheet.content
+        }
+    }
+}

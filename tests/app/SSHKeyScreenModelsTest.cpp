@@ -1,0 +1,578 @@
+#include "app/PublicKeySheetModel.h"
+#include "app/SSHKeyGenerateModel.h"
+#include "app/SSHKeyImportModel.h"
+#include "app/SSHKeyListModel.h"
+#include "model/KeychainSecrets.h"
+#include "support/LockedKeyringSession.h"
+#include "support/ManualScheduler.h"
+#include "support/ScopedOttavelApp.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/SshKeygen.h"
+
+#include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Key screens over a key store of their own, with the secret store of the
+// test's choice already installed.
+class KeyStoreFixture
+{
+public:
+    KeyStoreFixture()
+        : store(m_dir.filePath(u"store/ssh-keys.json"_s))
+    {
+    }
+
+    // Puts a plain file where the store's folder was, so that no save can
+    // write there, or puts the folder back.
+    bool blockFolder(bool blocked)
+    {
+        const QString folder = m_dir.filePath(u"store"_s);
+        const QString away = m_dir.filePath(u"store-away"_s);
+        if (!blocked)
+            return QFile::remove(folder) && QDir().rename(away, folder);
+        if (!QDir().rename(folder, away))
+            return false;
+        QFile file(folder);
+        return file.open(QIODevice::WriteOnly);
+    }
+
+    SSHKeyIdentity generate(const QString &name)
+    {
+        const auto outcome = store.generateEd25519Key(name, QString());
+        EXPECT_TRUE(std::holds_alternative<SSHKeyIdentity>(outcome));
+        return std::get<SSHKeyIdentity>(outcome);
+    }
+    QString filePath() const { return store.filePath(); }
+    QByteArray fileBytes() const
+    {
+        QFile file(store.filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_dir;
+
+public:
+    SSHKeyStore store;
+};
+
+QString idOf(const SSHKeyIdentity &identity)
+{
+    return identity.idText();
+}
+
+} // namespace
+
+TEST(PublicKeySheetModel, CopyPutsTheExactLineOnTheClipboardAndEachCopyRestartsCopied)
+{
+    ManualScheduler clock;
+    PublicKeySheetModel sheet(clock);
+    const QString line = u"ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl Build-Server"_s;
+    sheet.setPublicKey(line);
+    EXPECT_FALSE(sheet.didCopy());
+
+    sheet.copyPublicKey();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), line);
+    EXPECT_TRUE(sheet.didCopy());
+    clock.advance(1s);
+    sheet.copyPublicKey();
+    // The first copy's two seconds are over; the second's are not.
+    clock.advance(1500ms);
+    EXPECT_TRUE(sheet.didCopy());
+    clock.advance(500ms);
+    EXPECT_FALSE(sheet.didCopy());
+    EXPECT_EQ(clock.pendingCount(), 0);
+}
+
+TEST(PublicKeySheetModel, SavesTheLineWithANewlineOrSaysWhyNot)
+{
+    QTemporaryDir dir;
+    PublicKeySheetModel sheet;
+    sheet.setPublicKey(u"ssh-ed25519 AAAA key"_s);
+    QSignalSpy failures(&sheet, &PublicKeySheetModel::saveFailed);
+    const QString path = dir.filePath(u"id_work.pub"_s);
+    sheet.savePublicKey(QUrl::fromLocalFile(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "ssh-ed25519 AAAA key\n");
+    EXPECT_EQ(failures.count(), 0);
+
+    sheet.savePublicKey(QUrl::fromLocalFile(dir.filePath(u"missing/folder/id.pub"_s)));
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_FALSE(failures.first().first().toString().isEmpty());
+}
+
+TEST(SSHKeyListModel, CopiedStateFollowsTheLatestCopy)
+{
+    ScopedSecretStore secrets;
+    KeyStoreFixture keys;
+    const SSHKeyIdentity a = keys.generate(u"A"_s);
+    const SSHKeyIdentity b = keys.generate(u"B"_s);
+    ManualScheduler clock;
+    SSHKeyListModel list(clock);
+    QAbstractItemModelTester tester(&list);
+    list.setKeyStore(&keys.store);
+    auto copiedRows = [&] {
+        QStringList copied;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            if (list.data(list.index(row), SSHKeyListModel::CopiedRole).toBool())
+                copied << list.data(list.index(row), SSHKeyListModel::NameRole).toString();
+        }
+        return copied;
+    };
+
+    // Two keys: the second copy moves the mark; the first copy's time does
+    // not end the second's.
+    list.copyPublicKey(idOf(a));
+    EXPECT_EQ(copiedRows(), QStringList{u"A"_s});
+    clock.advance(1s);
+    list.copyPublicKey(idOf(b));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), b.publicKey);
+    EXPECT_EQ(copiedRows(), QStringList{u"B"_s});
+    clock.advance(1s);
+    EXPECT_EQ(copiedRows(), QStringList{u"B"_s});
+    clock.advance(1s);
+    EXPECT_TRUE(copiedRows().isEmpty());
+
+    // One key twice: copied until two seconds after the second copy.
+    list.copyPublicKey(idOf(a));
+    clock.advance(1s);
+    list.copyPublicKey(idOf(a));
+    clock.advance(1900ms);
+    EXPECT_EQ(copiedRows(), QStringList{u"A"_s});
+    clock.advance(100ms);
+    EXPECT_TRUE(copiedRows().isEmpty());
+}
+
+TEST(SSHKeyListModel, NewKeysPublicKeyWaitsForTheCreatingSheetToClose)
+{
+    ScopedSecretStore secrets;
+    KeyStoreFixture keys;
+    SSHKeyListModel list;
+    list.setKeyStore(&keys.store);
+
+    // Generate and import hand the new key over while their sheet is up.
+    for (const bool importing : {false, true}) {
+        SCOPED_TRACE(importing ? "import" : "generate");
+        std::unique_ptr<SSHKeyForm> form;
+        if (importing) {
+            auto importer = std::make_unique<SSHKeyImportModel>();
+            SshKeygen keygen;
+            importer->setPrivateKey(keygen.generate(u"k"_s, u"ed25519"_s));
+            form = std::move(importer);
+        } else {
+            form = std::make_unique<SSHKeyGenerateModel>();
+        }
+        form->setKeyStore(&keys.store);
+        QObject::connect(form.get(), &SSHKeyForm::created, &list, &SSHKeyListModel::queuePublicKeyPresentation);
+        form->prefillName();
+        if (auto *importer = qobject_cast<SSHKeyImportModel *>(form.get())) {
+            importer->performImport();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !importer->isImporting(); }));
+        } else
+            qobject_cast<SSHKeyGenerateModel *>(form.get())->generate();
+        ASSERT_TRUE(form->errorMessage().isEmpty()) << form->errorMessage().toStdString();
+        EXPECT_FALSE(list.isPresentingPublicKey());
+
+        list.presentPendingPublicKey();
+        ASSERT_TRUE(list.isPresentingPublicKey());
+        const SSHKeyIdentity created = keys.store.identities().constLast();
+        EXPECT_TRUE(list.presentedPublicKey().startsWith(u"ssh-ed25519 "_s));
+        list.dismissPublicKey();
+    }
+
+    // A sheet closed without a key shows nothing.
+    list.presentPendingPublicKey();
+    EXPECT_FALSE(list.isPresentingPublicKey());
+    // View shows at once.
+    list.showPublicKey(idOf(keys.store.identities().first()));
+    EXPECT_TRUE(list.isPresentingPublicKey());
+    EXPECT_EQ(list.presentedPublicKey(), keys.store.identities().first().publicKey);
+}
+
+TEST(SSHKeyListModel, DeleteAsksFirstThenRemovesKeyringItemsAndTheFileEntry)
+{
+    ScopedSecretStore secrets;
+    KeyStoreFixture keys;
+    SSHKeyIdentity untitled = keys.generate(u"x"_s);
+    untitled.name.clear();
+    keys.store.upsert(untitled);
+    const SSHKeyIdentity kept = keys.generate(u"Kept"_s);
+    KeychainSecrets::save(u"phrase"_s, KeychainSecrets::keyAccount(untitled.id, KeychainSecretKind::passphrase), false, false);
+    SSHKeyListModel list;
+    list.setKeyStore(&keys.store);
+
+    list.requestDeletion(idOf(untitled));
+    EXPECT_TRUE(list.isConfirmingDeletion());
+    EXPECT_EQ(list.deletionButtonTitle(), u"Delete Untitled Key"_s);
+    list.cancelDeletion();
+    EXPECT_FALSE(list.isConfirmingDeletion());
+    EXPECT_EQ(keys.store.identities().size(), 2);
+
+    list.requestDeletion(idOf(untitled));
+    list.confirmDeletion();
+    EXPECT_FALSE(list.isConfirmingDeletion());
+    EXPECT_TRUE(list.deletionError().isEmpty());
+    ASSERT_EQ(keys.store.identities().size(), 1);
+    EXPECT_EQ(keys.store.identities().first().id, kept.id);
+    EXPECT_FALSE(keys.fileBytes().contains(untitled.idText().toUtf8()));
+    EXPECT_TRUE(keys.fileBytes().contains(kept.idText().toUtf8()));
+    for (const auto kind : {KeychainSecretKind::privateKey, KeychainSecretKind::passphrase})
+        EXPECT_EQ(KeychainSecrets::readResult(KeychainSecrets::keyAccount(untitled.id, kind)).status,
+                  KeychainSecrets::Status::NotFound);
+}
+
+TEST(SSHKeyListModel, FailedDeletesKeepTheKeyListedAndSayWhy)
+{
+    ScopedSecretStore secrets;
+    KeyStoreFixture keys;
+    const SSHKeyIdentity key = keys.generate(u"Work"_s);
+    SSHKeyListModel list;
+    list.setKeyStore(&keys.store);
+
+    // The keyring refuses: nothing changes.
+    secrets->setFailure(KeychainSecrets::Status::AccessDenied);
+    list.requestDeletion(idOf(key));
+    list.confirmDeletion();
+    EXPECT_EQ(list.deletionError(), u"The system keyring is locked."_s);
+    EXPECT_EQ(keys.store.identities().size(), 1);
+    secrets->setFailure(std::nullopt);
+    EXPECT_TRUE(KeychainSecrets::read(KeychainSecrets::keyAccount(key.id, KeychainSecretKind::privateKey)));
+    list.clearDeletionError();
+
+    // The file cannot be written: the key stays listed, and a second delete
+    // finishes once it can.
+    ASSERT_TRUE(keys.blockFolder(true));
+    list.requestDeletion(idOf(key));
+    list.confirmDeletion();
+    EXPECT_TRUE(list.deletionError().contains(u"could not be saved"_s)) << list.deletionError().toStdString();
+    EXPECT_EQ(keys.store.identities().size(), 1);
+    ASSERT_TRUE(keys.blockFolder(false));
+    list.clearDeletionError();
+    list.requestDeletion(idOf(key));
+    list.confirmDeletion();
+    EXPECT_TRUE(list.deletionError().isEmpty());
+    EXPECT_TRUE(keys.store.identities().isEmpty());
+    EXPECT_EQ(keys.fileBytes(), "[]");
+}
+
+TEST(SSHKeyForms, NamesStartAsTheNextFreeSuggestionAndCommentsAsLoginAtOttavel)
+{
+    ScopedSecretStore secrets;
+    KeyStoreFixture keys;
+    keys.generate(u"Ottavel Key"_s);
+    keys.generate(u"ottavel key 2"_s);
+    SSHKeyGenerateModel generator;
+    SSHKeyImportModel importer;
+    for (SSHKeyForm *form : std::initializer_list<SSHKeyForm *>{&generator, &importer}) {
+        form->setKeyStore(&keys.store);
+        form->prefillName();
+        EXPECT_EQ(form->name(), u"Ottavel Key 3"_s);
+        // Filled once per sheet: later appearances keep what is typed.
+        form->setName(u"Mine"_s);
+        form->prefillName();
+        EXPECT_EQ(form->name(), u"Mine"_s);
+    }
+    const struct {
+        QString login;
+        QString comment;
+    } rows[] = {{u"alice"_s, u"alice@ottavel"_s}, {u" \t"_s, u"ottavel@ottavel"_s}, {QString(), u"ottavel@ottavel"_s}};
+    for (const auto &row : rows)
+        EXPECT_EQ(SSHKeyGenerateModel::defaultComment(row.login), row.comment);
+}
+
+TEST(SSHKeyForms, BlankNamesAndKeysKeepTheButtonsDisabled)
+{
+    SSHKeyGenerateModel generator;
+    SSHKeyImportModel importer;
+    importer.setPrivateKey(u"-----BEGIN OPENSSH PRIVATE KEY-----"_s);
+    for (const QString &name : {u""_s, u"   "_s, u"\n\t"_s}) {
+        generator.setName(name);
+        importer.setName(name);
+        EXPECT_FALSE(generator.canGenerate());
+        EXPECT_FALSE(importer.canImport());
+    }
+    generator.setName(u"k"_s);
+    generator.setComment(QString());
+    EXPECT_TRUE(generator.canGenerate());
+    importer.setName(u"k"_s);
+    EXPECT_TRUE(importer.canImport());
+    importer.setPrivateKey(u" \n \n"_s);
+    EXPECT_FALSE(importer.canImport());
+}
+
+TEST(SSHKeyGenerateModel, AKeyTheKeyringRefusesIsNotAdded)
+{
+    ScopedSecretStore secrets;
+    KeyStoreFixture keys;
+    SSHKeyGenerateModel generator;
+    generator.setKeyStore(&keys.store);
+    generator.prefillName();
+    QSignalSpy created(&generator, &SSHKeyForm::created);
+    secrets->setFailure(KeychainSecrets::Status::AccessDenied);
+    generator.generate();
+    EXPECT_EQ(created.count(), 0);
+    EXPECT_FALSE(generator.errorMessage().isEmpty());
+    EXPECT_TRUE(keys.store.identities().isEmpty());
+    EXPECT_EQ(generator.name(), u"Ottavel Key"_s);
+}
+
+TEST(SSHKeyImportModel, TheNameFollowsAPickedFileOnlyWhileUntouched)
+{
+    ScopedSecretStore secrets;
+    KeyStoreFixture keys;
+    SshKeygen keygen;
+    const QString text = keygen.generate(u"source"_s, u"ed25519"_s);
+    const struct {
+        QString fileName;
+        QString typedName; // empty: the suggestion is left as it is
+        QString expected;
+    } rows[] = {
+        {u"id_ed25519"_s, {}, u"id_ed25519"_s},
+        {u"work.key.pem"_s, {}, u"work.key"_s},
+        {u".hidden"_s, {}, u".hidden"_s},
+        {u"work.key.pem"_s, u"Laptop"_s, u"Laptop"_s},
+        {u"work.key.pem"_s, u" "_s, u" "_s},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.fileName.toStdString() + " / " + row.typedName.toStdString());
+        SSHKeyImportModel importer;
+        importer.setKeyStore(&keys.store);
+        importer.prefillName();
+        if (!row.typedName.isNull())
+            importer.setName(row.typedName);
+        importer.pickFile(QUrl::fromLocalFile(keygen.writeKeyFile(row.fileName, text)));
+        EXPECT_TRUE(importer.errorMessage().isEmpty()) << importer.errorMessage().toStdString();
+        EXPECT_EQ(importer.privateKey(), text);
+        EXPECT_EQ(importer.name(), row.expected);
+    }
+}
+
+// Against the Secret Service of the test session, as the app uses it.
+class SSHKeyImportAgainstKeyring : public ::testing::Test
+{
+protected:
+    // Imports `text` into the app's store and returns the alert's text (empty
+    // on success); the fields must be what they were before.
+    QString import(const QString &text, const QString &passphrase = {})
+    {
+        SSHKeyImportModel importer;
+        importer.setKeyStore(app->sshKeyStore());
+        importer.prefillName();
+        importer.setPrivateKey(text);
+        importer.setPassphrase(passphrase);
+        const QString name = importer.name();
+        importer.performImport();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !importer.isImporting(); }));
+        EXPECT_EQ(importer.privateKey(), text);
+        EXPECT_EQ(importer.passphrase(), passphrase);
+        EXPECT_EQ(importer.name(), name);
+        return importer.errorMessage();
+    }
+
+    ScopedUserDefaults defaults;
+    ScopedOttavelApp app;
+    SshKeygen keygen;
+};
+
+TEST_F(SSHKeyImportAgainstKeyring, KeysFromSshKeygenImportAndFailuresShowTheirTexts)
+{
+    const QString encryptedName = u"encrypted"_s;
+    const QString encrypted = keygen.generate(encryptedName, u"ed25519"_s, u"pass phrase"_s);
+    const struct {
+        QString text;
+        QString passphrase;
+        QString alert;
+    } rows[] = {
+        {keygen.generate(u"ed"_s, u"ed25519"_s), {}, {}},
+        {keygen.generate(u"rsa"_s, u"rsa"_s, {}, {u"-b"_s, u"2048"_s}), {}, {}},
+        {encrypted, u"pass phrase"_s, {}},
+        {keygen.generate(u"rsa-locked"_s, u"rsa"_s, u"rsa phrase"_s, {u"-b"_s, u"2048"_s}), u"rsa phrase"_s, {}},
+        {encrypted, {}, u"This private key is encrypted. Enter its passphrase, then import again."_s},
+        {encrypted, u"wrong"_s, u"The passphrase did not unlock this private key."_s},
+        {keygen.generate(u"ecdsa"_s, u"ecdsa"_s),
+         {},
+         u"Ottavel can import ed25519 and RSA OpenSSH private keys. This key is ECDSA P-256."_s},
+    };
+    int imported = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.alert.toStdString());
+        const QString alert = import(row.text, row.passphrase);
+        if (!row.alert.isEmpty()) {
+            EXPECT_EQ(alert.toStdString(), row.alert.toStdString());
+            continue;
+        }
+        ASSERT_EQ(alert, QString());
+        ++imported;
+        const SSHKeyIdentity identity = app->sshKeyStore()->identities().constLast();
+        EXPECT_TRUE(KeychainSecrets::read(KeychainSecrets::keyAccount(identity.id, KeychainSecretKind::privateKey)));
+    }
+    EXPECT_EQ(app->sshKeyStore()->identities().size(), imported);
+    EXPECT_TRUE(import(u"garbage"_s).startsWith(u"The private key could not be imported: "_s));
+}
+
+TEST_F(SSHKeyImportAgainstKeyring, UnusableFilesAreNotReadAndSayWhy)
+{
+    QTemporaryDir dir;
+    const QString nonUtf8 = dir.filePath(u"latin1.key"_s);
+    QFile file(nonUtf8);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("-----BEGIN OPENSSH PRIVATE KEY-----\n\xE9\xFF\n");
+    file.close();
+    const QString fifo = dir.filePath(u"fifo"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath(u"huge.key"_s);
+    QFile big(huge);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(SSHKeyImportModel::maximumKeyFileSize + 1));
+    big.close();
+
+    const struct {
+        QString path;
+        QString alert;
+    } rows[] = {
+        {nonUtf8, u"The private key could not be imported: The selected file is not valid UTF-8 text."_s},
+        {fifo, u"The selected item is not a regular file."_s},
+        {dir.path(), u"The selected item is not a regular file."_s},
+        {huge, u"The selected file is too large to be a private key (over 1 MiB)."_s},
+        {dir.filePath(u"missing"_s), u"No such file or directory"_s},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        SSHKeyImportModel importer;
+        importer.setKeyStore(app->sshKeyStore());
+        importer.prefillName();
+        importer.setPrivateKey(u"typed"_s);
+        importer.pickFile(QUrl::fromLocalFile(row.path));
+        EXPECT_EQ(importer.errorMessage(), row.alert);
+        EXPECT_EQ(importer.privateKey(), u"typed"_s);
+        EXPECT_EQ(importer.name(), u"Ottavel Key"_s);
+    }
+}
+
+TEST_F(SSHKeyImportAgainstKeyring, PasteTakesTheWholeClipboardUnlessItIsBlank)
+{
+    SSHKeyImportModel importer;
+    importer.setPrivateKey(u"earlier"_s);
+    QGuiApplication::clipboard()->setText(u" \n\t\n"_s);
+    importer.pasteFromClipboard();
+    EXPECT_EQ(importer.errorMessage(), u"The clipboard does not contain a text private key."_s);
+    EXPECT_EQ(importer.privateKey(), u"earlier"_s);
+    importer.clearError();
+    QGuiApplication::clipboard()->setText(u"\n-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n"_s);
+    importer.pasteFromClipboard();
+    EXPECT_EQ(importer.privateKey(), u"\n-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n"_s);
+    EXPECT_TRUE(importer.errorMessage().isEmpty());
+}
+
+TEST_F(SSHKeyImportAgainstKeyring, GeneratedKeysMatchSshKeygenAndDeleteWithTheirItems)
+{
+    SSHKeyGenerateModel generator;
+    generator.setKeyStore(app->sshKeyStore());
+    generator.setName(u"Build Server"_s);
+    generator.setComment(QString());
+    QSignalSpy created(&generator, &SSHKeyForm::created);
+    generator.generate();
+    ASSERT_EQ(created.count(), 1) << generator.errorMessage().toStdString();
+    const auto identity = created.first().first().value<SSHKeyIdentity>();
+    EXPECT_TRUE(identity.publicKey.endsWith(u" Build-Server"_s));
+
+    QTemporaryDir dir;
+    const QString pub = dir.filePath(u"key.pub"_s);
+    QFile file(pub);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(identity.publicKey.toUtf8() + '\n');
+    file.close();
+    QProcess keygenList;
+    keygenList.start(u"ssh-keygen"_s, {u"-l"_s, u"-f"_s, pub});
+    ASSERT_TRUE(keygenList.waitForFinished());
+    EXPECT_EQ(keygenList.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(keygenList.readAllStandardOutput()).contains(identity.fingerprintText()));
+    const QString account = KeychainSecrets::keyAccount(identity.id, KeychainSecretKind::privateKey);
+    EXPECT_TRUE(KeychainSecrets::read(account));
+
+    SSHKeyListModel list;
+    list.setKeyStore(app->sshKeyStore());
+    list.requestDeletion(identity.idText());
+    list.confirmDeletion();
+    EXPECT_TRUE(list.deletionError().isEmpty()) << list.deletionError().toStdString();
+    EXPECT_TRUE(app->sshKeyStore()->identities().isEmpty());
+    EXPECT_EQ(KeychainSecrets::readResult(account).status, KeychainSecrets::Status::NotFound);
+}
+
+namespace {
+
+// Inside a keyring session of its own, which it locks once the key is made.
+void checkDeleteInLockedKeyring()
+{
+    ScopedUserDefaults defaults;
+    ScopedOttavelApp app;
+    const auto outcome = app->sshKeyStore()->generateEd25519Key(u"Locked"_s, {});
+    ASSERT_TRUE(std::holds_alternative<SSHKeyIdentity>(outcome));
+    const SSHKeyIdentity key = std::get<SSHKeyIdentity>(outcome);
+    SSHKeyListModel list;
+    list.setKeyStore(app->sshKeyStore());
+
+    LockedKeyringSession::lockDefaultKeyring();
+    list.requestDeletion(key.idText());
+    list.confirmDeletion();
+    EXPECT_EQ(list.deletionError().toStdString(), "The system keyring is locked.");
+    EXPECT_EQ(app->sshKeyStore()->identities().size(), 1);
+    EXPECT_EQ(KeychainSecrets::readResult(KeychainSecrets::keyAccount(key.id, KeychainSecretKind::privateKey)).status,
+              KeychainSecrets::Status::AccessDenied);
+}
+
+} // namespace
+
+// A locked keyring answers a delete with "not found"; that must not pass for
+// a key whose private half is gone.
+TEST(SSHKeyListModelLocked, ALockedKeyringKeepsTheKeyAndSaysSo)
+{
+    if (LockedKeyringSession::isChild())
+        checkDeleteInLockedKeyring();
+    else
+        LockedKeyringSession::runCurrentTestInChild();
+}
+
+// Qt Quick's save picker hands back a typed name as a relative address; it
+// must land in the folder the picker showed, never in the working folder.
+TEST(PickerFolder, TypedNamesLandInThePickersFolder)
+{
+    const struct {
+        QUrl picked;
+        QUrl folder;
+        QUrl expected;
+    } rows[] = {
+        {QUrl(u"id.pub"_s), QUrl::fromLocalFile(u"/home/a"_s), QUrl::fromLocalFile(u"/home/a/id.pub"_s)},
+        {QUrl(u"id.pub"_s), QUrl(u"/home/a"_s), QUrl::fromLocalFile(u"/home/a/id.pub"_s)},
+        {QUrl::fromLocalFile(u"/tmp/x.pub"_s), QUrl::fromLocalFile(u"/home/a"_s), QUrl::fromLocalFile(u"/tmp/x.pub"_s)},
+        {QUrl(u"id.pub"_s), QUrl(), QUrl(u"id.pub"_s)},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(PickerFolder::resolved(row.picked, row.folder), row.expected) << row.picked.toString().toStdString();
+
+    PublicKeySheetModel sheet;
+    sheet.setPublicKey(u"ssh-ed25519 AAAA"_s);
+    QSignalSpy failures(&sheet, &PublicKeySheetModel::saveFailed);
+    sheet.savePublicKey(QUrl(u"relative.pub"_s));
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_FALSE(QFile::exists(u"relative.pub"_s));
+}

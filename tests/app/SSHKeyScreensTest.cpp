@@ -1,0 +1,172 @@
+#include "app/SSHKeyListModel.h"
+#include "hosts/HostEditorModel.h"
+#include "support/CollectedWarnings.h"
+#include "support/ScopedOttavelApp.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/ShownMainWindow.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The app's window with the app's own stores and the test session's keyring.
+class SSHKeyScreensTest : public ::testing::Test
+{
+protected:
+    // The first visible item of that name once the window shows it.
+    QQuickItem *shown(const QString &name)
+    {
+        QQuickItem *found = nullptr;
+        const bool appeared = QTest::qWaitFor([&] {
+            for (QQuickItem *candidate : window.items(name)) {
+                if (candidate->isVisible() && candidate->width() > 0) {
+                    found = candidate;
+                    return true;
+                }
+            }
+            return false;
+        });
+        EXPECT_TRUE(appeared) << name.toStdString();
+        return found;
+    }
+    bool clickShown(const QString &name)
+    {
+        QQuickItem *target = shown(name);
+        if (!target)
+            return false;
+        scrollIntoView(target);
+        // Pushed screens slide in; tap once every stack holding it is still.
+        const bool settled = QTest::qWaitFor([&] {
+            for (QQuickItem *parent = target->parentItem(); parent; parent = parent->parentItem()) {
+                if (parent->inherits("QQuickStackView") && parent->property("busy").toBool())
+                    return false;
+            }
+            return true;
+        });
+        EXPECT_TRUE(settled) << name.toStdString();
+        window.renderFrame();
+        window.click(target);
+        return true;
+    }
+    // Scrolls the form holding the item until the item is inside it.
+    static void scrollIntoView(QQuickItem *target)
+    {
+        for (QQuickItem *parent = target->parentItem(); parent; parent = parent->parentItem()) {
+            if (!parent->inherits("QQuickFlickable"))
+                continue;
+            QQuickItem *content = parent->property("contentItem").value<QQuickItem *>();
+            const QRectF inContent = target->mapRectToItem(content, target->boundingRect());
+            const qreal top = parent->property("contentY").toReal();
+            if (inContent.bottom() > top + parent->height() || inContent.top() < top)
+                parent->setProperty("contentY", std::max<qreal>(0, inContent.center().y() - parent->height() / 2));
+            return;
+        }
+    }
+    bool isGone(const QString &name)
+    {
+        return QTest::qWaitFor([&] {
+            for (QQuickItem *candidate : window.items(name)) {
+                if (candidate->isVisible())
+                    return false;
+            }
+            return true;
+        });
+    }
+    // Warnings from the key screens and their sheets.
+    QStringList keyScreenWarnings() const
+    {
+        return warnings.mentioning({u"SSHKey"_s, u"PublicKey"_s, u"OttavSheet"_s, u"HostCredentials"_s,
+                                    u"HostSavedKey"_s});
+    }
+
+    CollectedWarnings warnings;
+    ScopedUserDefaults defaults;
+    ScopedOttavelApp app;
+    ShownMainWindow window;
+};
+
+} // namespace
+
+// Host list, a host's editor, "Manage SSH Keys", Generate: the public-key
+// sheet shows the new line once the generate sheet has gone, and Copy puts
+// exactly that line on the clipboard.
+TEST_F(SSHKeyScreensTest, EditorReachesTheKeyListWhoseGeneratedKeyIsShownAndCopied)
+{
+    ASSERT_TRUE(std::holds_alternative<SSHKeyIdentity>(app->sshKeyStore()->generateEd25519Key(u"Existing"_s, {})));
+    ASSERT_TRUE(window.load());
+    ASSERT_TRUE(clickShown(u"addHostButton"_s));
+    ASSERT_TRUE(clickShown(u"newHostItem"_s));
+    HostEditorModel *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window.window()->findChild<HostEditorModel *>()); }));
+    editor->credentials()->setPrivateKeySource(u"savedKey"_s);
+
+    ASSERT_TRUE(clickShown(u"manageKeysRow"_s));
+    QQuickItem *keyList = shown(u"keyListView"_s);
+    ASSERT_NE(keyList, nullptr);
+    EXPECT_EQ(keyList->property("count").toInt(), 1);
+    ASSERT_TRUE(clickShown(u"addKeyButton"_s));
+    ASSERT_TRUE(clickShown(u"generateKeyItem"_s));
+    QQuickItem *nameField = shown(u"keyNameField"_s);
+    ASSERT_NE(nameField, nullptr);
+    EXPECT_EQ(nameField->property("text").toString(), u"Ottavel Key"_s);
+    ASSERT_TRUE(clickShown(u"generateButton"_s));
+
+    ASSERT_EQ(app->sshKeyStore()->identities().size(), 2);
+    const SSHKeyIdentity made = app->sshKeyStore()->identities().constLast();
+    EXPECT_EQ(made.name, u"Ottavel Key"_s);
+    EXPECT_TRUE(isGone(u"generateButton"_s));
+    QQuickItem *line = shown(u"publicKeyText"_s);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->property("text").toString(), made.publicKey);
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(clickShown(u"copyPublicKeyButton"_s));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), made.publicKey);
+    EXPECT_EQ(shown(u"copyPublicKeyButton"_s)->property("text").toString(), u"Copied"_s);
+    ASSERT_TRUE(clickShown(u"doneButton"_s));
+    EXPECT_TRUE(isGone(u"publicKeyText"_s));
+    EXPECT_EQ(keyList->property("count").toInt(), 2);
+
+    // Back in the editor, the new key is offered by the saved-key picker.
+    ASSERT_TRUE(clickShown(u"backButton"_s));
+    EXPECT_TRUE(isGone(u"keyListView"_s));
+    EXPECT_EQ(editor->credentials()->savedKeyOptions().size(), 3);
+    EXPECT_TRUE(keyScreenWarnings().isEmpty()) << keyScreenWarnings().join(u'\n').toStdString();
+}
+
+// "Generate Per-Host Key" opens the public-key sheet for the new key, and
+// "Show Public Key" opens it again after it was closed.
+TEST_F(SSHKeyScreensTest, EditorShowsTheLineOfAGeneratedPerHostKey)
+{
+    ASSERT_TRUE(window.load());
+    ASSERT_TRUE(clickShown(u"addHostButton"_s));
+    ASSERT_TRUE(clickShown(u"newHostItem"_s));
+    HostEditorModel *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window.window()->findChild<HostEditorModel *>()); }));
+    EXPECT_TRUE(isGone(u"showPublicKeyButton"_s));
+    ASSERT_TRUE(clickShown(u"generateKeyButton"_s));
+    QQuickItem *line = shown(u"publicKeyText"_s);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->property("text").toString(), editor->credentials()->generatedPublicKey());
+    ASSERT_TRUE(clickShown(u"doneButton"_s));
+    EXPECT_TRUE(isGone(u"publicKeyText"_s));
+    EXPECT_FALSE(editor->showPublicKeySheet());
+    // A touch tap reopens it, as a click does.
+    QQuickItem *show = shown(u"showPublicKeyButton"_s);
+    ASSERT_NE(show, nullptr);
+    scrollIntoView(show);
+    window.renderFrame();
+    static QPointingDevice *touchScreen = QTest::createTouchDevice();
+    const QPoint at = show->mapToScene({show->width() / 2, show->height() / 2}).toPoint();
+    QTest::touchEvent(window.window(), touchScreen).press(0, at);
+    QTest::touchEvent(window.window(), touchScreen).release(0, at);
+    EXPECT_NE(shown(u"publicKeyText"_s), nullptr);
+    EXPECT_TRUE(keyScreenWarnings().isEmpty()) << keyScreenWarnings().join(u'\n').toStdString();
+}
