@@ -27,7 +27,6 @@ Text {
         "lock.shield": { glyph: "\u26BF", rotation: 0 },
         "doc.on.doc": { glyph: "\u2750", rotation: 0 },
         "point.topleft.down.curvedto.point.bottomright.up": { glyph: "\u2933", rotation: 0 },
-<<<<<<< HEAD
         "plus": { glyph: "+", rotation: 0 },
         "magnifyingglass": { glyph: "\u2315", rotation: 0 },
         "bolt.fill": { glyph: "\u26A1", rotation: 0 },
@@ -57,12 +56,10 @@ Text {
         "point.3.connected.trianglepath.dotted": { glyph: "\u2234", rotation: 0 },
         "xmark.circle": { glyph: "\u2297", rotation: 0 },
         "tray": { glyph: "\u25AD", rotation: 0 },
-        "square.and.arrow.down": { glyph: "\u2913", rotation: 0 }
-=======
+        "square.and.arrow.down": { glyph: "\u2913", rotation: 0 },
         // The Chiron sign, drawn as a key lying on its side.
         "key.horizontal": { glyph: "\u26B7", rotation: -90 },
         "key.horizontal.fill": { glyph: "\u26B7", rotation: -90 }
->>>>>>> i15
     })
     readonly property var entry: glyphs[name] ?? { glyph: "", rotation: 0 }
 
