@@ -33,13 +33,14 @@ Answer askFromWorker(UserPresence &presence)
     return answered.get_future().get();
 }
 
-// A stand-in for pkcheck that exits with `status` and records its arguments.
+// A stand-in for pkcheck that exits with `status` and adds its arguments as a
+// line to "arguments" (the availability probe runs it too, at the same time).
 QString checkerExiting(const QTemporaryDir &dir, int status)
 {
     const QString path = dir.filePath(QStringLiteral("pkcheck-%1").arg(status));
     QFile script(path);
     script.open(QIODevice::WriteOnly);
-    script.write("#!/bin/sh\necho \"$@\" > \"" + QFile::encodeName(dir.filePath(QStringLiteral("arguments")))
+    script.write("#!/bin/sh\necho \"$@\" >> \"" + QFile::encodeName(dir.filePath(QStringLiteral("arguments")))
                  + "\"\nexit " + QByteArray::number(status) + "\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
@@ -83,7 +84,11 @@ TEST(PolkitUserPresence, MapsTheDesktopsAnswerAndFallsBackWhereNoAgentCanAsk)
     // The subject is this very process, by pid, start time and uid.
     QFile arguments(dir.filePath(QStringLiteral("arguments")));
     ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
-    const QStringList words = QString::fromUtf8(arguments.readAll()).split(u' ', Qt::SkipEmptyParts);
+    // The last question asked, not a probe (which never lets polkit ask).
+    const QStringList lines = QString::fromUtf8(arguments.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                  .filter(QStringLiteral("--allow-user-interaction"));
+    ASSERT_FALSE(lines.isEmpty());
+    const QStringList words = lines.last().split(u' ', Qt::SkipEmptyParts);
     ASSERT_EQ(words.size(), 5);
     EXPECT_EQ(words[0], QStringLiteral("--action-id"));
     EXPECT_EQ(words[1], QStringLiteral("com.marrowickworks.ottavel.unlock-secrets"));

@@ -151,12 +151,16 @@ TEST_F(TunnelStoreTest, FailedWriteKeepsTheChangeAndSaysWhy)
 {
     TunnelStore store(path());
     ASSERT_TRUE(store.upsert(profile(hostA, u"kept"_s, 1)));
-    // A folder in the file's place cannot be replaced by a file, even by root.
-    ASSERT_TRUE(QFile::remove(path()));
-    ASSERT_TRUE(QDir().mkpath(path()));
+    // A plain file standing where the store's folder was fails the write,
+    // even for root.
+    const QString data = QFileInfo(path()).absolutePath();
+    ASSERT_TRUE(QDir().rename(data, data + u".kept"_s));
+    QFile blocker(data);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     EXPECT_FALSE(store.upsert(profile(hostA, u"second"_s, 2)));
     EXPECT_EQ(store.profiles().size(), 2) << "the change stays in memory";
-    EXPECT_TRUE(QFileInfo(path()).isDir()) << "nothing was put in its place";
+    EXPECT_TRUE(QFileInfo(data).isFile()) << "nothing was put in its place";
     EXPECT_TRUE(store.saveFailureReason().contains(u"tunnels.json"_s));
 }
 
