@@ -103,7 +103,7 @@ public:
     int hostsPlacement() const { return m_workspace.hostsPlacement(); }
     QRectF hostsFrame() const;
     qreal splitGapX() const { return WorkspacePanePlacement::splitGapX(m_areaSize); }
-    static qreal splitGapWidth() { return WorkspacePanePlacement::splitGap; }
+    qreal splitGapWidth() const { return WorkspacePanePlacement::splitGap; }
 
     // Opens a session on the host, attached to `tmuxSession` when that is a
     // text (null or undefined: none), and returns its id.

@@ -167,7 +167,8 @@ TEST_F(WorkspaceView, GrabbedSplitShowsBothPanesAndTheFocusBadges)
     QQuickItem *grip = childOf(divider, u"splitGrip"_s);
     const qreal gripLeft = grip->mapToScene({0, 0}).x();
     const qreal gripRight = grip->mapToScene({grip->width(), 0}).x();
-    EXPECT_GE(gripLeft, divider->mapToScene({0, 0}).x());
+    EXPECT_EQ(gripLeft, left->mapToScene({left->width(), 0}).x());
+    EXPECT_EQ(gripRight, right->mapToScene({0, 0}).x());
     SSHTerminalView *leftTerminal = terminalIn(left);
     SSHTerminalView *rightTerminal = terminalIn(right);
     ASSERT_NE(leftTerminal, nullptr);
