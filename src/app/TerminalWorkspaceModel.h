@@ -48,8 +48,10 @@ class TerminalWorkspaceModel : public QAbstractListModel
     /// its frame in the area.
     Q_PROPERTY(int hostsPlacement READ hostsPlacement NOTIFY workspaceChanged)
     Q_PROPERTY(QRectF hostsFrame READ hostsFrame NOTIFY paneFramesChanged)
-    /// Where the divider between the two halves of a split lies.
+    /// Where the gap between the two halves of a split, which holds the
+    /// divider, starts, and how wide it is.
     Q_PROPERTY(qreal splitGapX READ splitGapX NOTIFY paneFramesChanged)
+    Q_PROPERTY(qreal splitGapWidth READ splitGapWidth CONSTANT)
 
 public:
     enum Role {
@@ -101,6 +103,7 @@ public:
     int hostsPlacement() const { return m_workspace.hostsPlacement(); }
     QRectF hostsFrame() const;
     qreal splitGapX() const { return WorkspacePanePlacement::splitGapX(m_areaSize); }
+    qreal splitGapWidth() const { return WorkspacePanePlacement::splitGap; }
 
     // Opens a session on the host, attached to `tmuxSession` when that is a
     // text (null or undefined: none), and returns its id.

@@ -152,25 +152,29 @@ Item {
         }
 
         // The line between the two halves of a split, with a grip over its
-        // middle. Drawn above the panes; it takes no touches.
+        // middle. It fills the gap between the panes, so it covers none of
+        // their cells; it takes no touches.
         Item {
             objectName: "splitDivider"
             visible: workspaceModel.isSplitActive
             z: 2
             x: workspaceModel.splitGapX
-            width: 1
+            width: workspaceModel.splitGapWidth
             height: area.height
             Accessible.ignored: true
 
             Rectangle {
-                anchors.fill: parent
+                x: Math.floor(parent.width / 2)
+                width: 1
+                height: parent.height
                 color: Qt.alpha(OttavThemePaletteKey.secondaryText, OttavThemePaletteKey.isDark ? 0.34 : 0.26)
             }
             Rectangle {
-                anchors.centerIn: parent
-                width: 6
+                objectName: "splitGrip"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
                 height: 48
-                radius: 3
+                radius: width / 2
                 color: OttavThemePaletteKey.elevatedSurface
                 border.width: 1
                 border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.26)

@@ -23,8 +23,10 @@ enum Placement {
 };
 Q_ENUM_NS(Placement)
 
-// Width of the gap between the two halves of a split, where the divider lies.
-inline constexpr qreal splitGap = 1;
+// Width of the gap between the two halves of a split. The divider and its
+// grip lie in it, so they never cover a terminal's cells; odd, so that the
+// one-pixel line runs down its middle on a whole pixel.
+inline constexpr qreal splitGap = 7;
 
 // The pane's frame in an area of `size` (negative sizes count as 0): hidden
 // and full panes fill the area; the two halves of a split share the width

@@ -57,7 +57,7 @@ TEST_F(WorkspaceModel, PublishesRowsAndPlacementsThroughASplit)
     EXPECT_EQ(model.hostsPlacement(), WorkspacePanePlacement::Hidden);
     EXPECT_EQ(data(0, TerminalWorkspaceModel::PlacementRole), WorkspacePanePlacement::Trailing);
     EXPECT_EQ(data(0, TerminalWorkspaceModel::PaneLabelRole), u"Right pane"_s);
-    EXPECT_EQ(data(0, TerminalWorkspaceModel::FrameRole), QRectF(501, 0, 500, 600));
+    EXPECT_EQ(data(0, TerminalWorkspaceModel::FrameRole), QRectF(504, 0, 497, 600));
     EXPECT_FALSE(data(0, TerminalWorkspaceModel::IsSelectedRole).toBool());
     EXPECT_EQ(data(1, TerminalWorkspaceModel::PlacementRole), WorkspacePanePlacement::Leading);
     EXPECT_EQ(data(1, TerminalWorkspaceModel::PaneLabelRole), u"Left pane"_s);

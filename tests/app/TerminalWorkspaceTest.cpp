@@ -423,20 +423,28 @@ TEST(WorkspacePanePlacement, Frames)
         {Full, {1001, 500}, {0, 0, 1001, 500}},
         // Hidden panes keep the whole area, so their terminals keep their size.
         {Hidden, {1001, 500}, {0, 0, 1001, 500}},
-        {Leading, {1001, 500}, {0, 0, 500, 500}},
-        {Trailing, {1001, 500}, {501, 0, 500, 500}},
+        {Leading, {1001, 500}, {0, 0, 497, 500}},
+        {Trailing, {1001, 500}, {504, 0, 497, 500}},
         // Halves start on whole pixels; the right one takes the odd pixel.
-        {Leading, {800, 600}, {0, 0, 399, 600}},
-        {Trailing, {800, 600}, {400, 0, 400, 600}},
+        {Leading, {800, 600}, {0, 0, 396, 600}},
+        {Trailing, {800, 600}, {403, 0, 397, 600}},
+        // Each half ends at the gap: the divider's grip, as wide as the gap,
+        // lies between them and over neither.
+        {Leading, {375, 600}, {0, 0, 184, 600}},
+        {Trailing, {375, 600}, {191, 0, 184, 600}},
         // Negative sizes count as nothing.
         {Full, {-5, -1}, {0, 0, 0, 0}},
-        {Trailing, {0, 10}, {1, 0, 0, 10}},
+        {Trailing, {0, 10}, {7, 0, 0, 10}},
     };
     for (const Row &row : rows)
         EXPECT_EQ(frame(row.placement, row.area), row.frame) << row.placement << ' ' << row.area.width();
-    // The divider lies in the gap between the halves.
-    EXPECT_EQ(splitGapX({800, 600}), 399);
-    EXPECT_EQ(splitGapX({1001, 600}), 500);
+    // The divider fills the gap between the halves.
+    for (const QSizeF area : {QSizeF(800, 600), QSizeF(1001, 600), QSizeF(375, 600)}) {
+        EXPECT_EQ(frame(Leading, area).right(), splitGapX(area)) << area.width();
+        EXPECT_EQ(frame(Trailing, area).left(), splitGapX(area) + splitGap) << area.width();
+    }
+    EXPECT_EQ(splitGapX({800, 600}), 396);
+    EXPECT_EQ(splitGapX({1001, 600}), 497);
     EXPECT_EQ(splitGapX({-3, 600}), 0);
 }
 

@@ -1,5 +1,8 @@
 #include "app/TerminalWorkspaceModel.h"
 #include "model/KeychainSecrets.h"
+#include "model/OttavTheme.h"
+#include "model/OttavThemeCatalog.h"
+#include "model/OttavThemePaletteKey.h"
 #include "terminal/SSHTerminalView.h"
 #include "model/UuidText.h"
 #include "platform/UserPresence.h"
@@ -13,6 +16,7 @@
 #include <QAccessible>
 #include <QColor>
 #include <QImage>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -74,6 +78,16 @@ protected:
     {
         auto *hostView = childOf(pane, u"terminalContainer"_s)->property("hostView").value<QQuickItem *>();
         return hostView ? hostView->property("bottomInset").toDouble() : 0;
+    }
+    static SSHTerminalView *terminalIn(QQuickItem *parent)
+    {
+        for (QQuickItem *child : parent->childItems()) {
+            if (auto *terminal = qobject_cast<SSHTerminalView *>(child))
+                return terminal;
+            if (SSHTerminalView *terminal = terminalIn(child))
+                return terminal;
+        }
+        return nullptr;
     }
     QQuickItem *paneOf(const QString &sessionID) const
     {
@@ -145,9 +159,22 @@ TEST_F(WorkspaceView, GrabbedSplitShowsBothPanesAndTheFocusBadges)
     QQuickItem *right = panes.at(0);
     QQuickItem *left = panes.at(1);
     EXPECT_EQ(left->x(), 0);
-    EXPECT_EQ(left->width(), 511);
-    EXPECT_EQ(right->x(), 512);
-    EXPECT_EQ(right->width(), 512);
+    EXPECT_EQ(left->width(), 508);
+    EXPECT_EQ(right->x(), 515);
+    EXPECT_EQ(right->width(), 509);
+    // The divider and its grip lie between the terminals, over neither.
+    QQuickItem *divider = item(u"splitDivider"_s);
+    QQuickItem *grip = childOf(divider, u"splitGrip"_s);
+    const qreal gripLeft = grip->mapToScene({0, 0}).x();
+    const qreal gripRight = grip->mapToScene({grip->width(), 0}).x();
+    EXPECT_EQ(gripLeft, left->mapToScene({left->width(), 0}).x());
+    EXPECT_EQ(gripRight, right->mapToScene({0, 0}).x());
+    SSHTerminalView *leftTerminal = terminalIn(left);
+    SSHTerminalView *rightTerminal = terminalIn(right);
+    ASSERT_NE(leftTerminal, nullptr);
+    ASSERT_NE(rightTerminal, nullptr);
+    EXPECT_LE(leftTerminal->mapToScene({leftTerminal->width(), 0}).x(), gripLeft);
+    EXPECT_GE(rightTerminal->mapToScene({0, 0}).x(), gripRight);
 
     const QImage frame = window->grabWindow();
     ASSERT_FALSE(frame.isNull());
@@ -171,12 +198,24 @@ TEST_F(WorkspaceView, GrabbedSplitShowsBothPanesAndTheFocusBadges)
     }
     EXPECT_EQ(childOf(left, u"focusStateText"_s)->property("text"), u"Focused"_s);
     EXPECT_EQ(childOf(right, u"focusStateText"_s)->property("text"), u"Tap to focus"_s);
-    // Both lines of both badges reach 4.5:1 on the badge's opaque surface.
-    for (QQuickItem *pane : {left, right}) {
-        const QColor surface = childOf(pane, u"badgeSurface"_s)->property("color").value<QColor>();
-        EXPECT_EQ(surface.alpha(), 255);
-        for (const QString &text : {u"paneLabelText"_s, u"focusStateText"_s})
-            EXPECT_GE(contrastRatio(childOf(pane, text)->property("color").value<QColor>(), surface), 4.5) << text.toStdString();
+    // Both lines of both badges reach 4.5:1 on the badge's opaque surface,
+    // in every theme and, for the system one, in both appearances.
+    OttavThemePaletteKey *key = OttavThemePaletteKey::forEngine(qmlEngine(left));
+    for (const QVariant &entry : OttavThemeCatalog().themes()) {
+        const QString rawValue = entry.toMap().value(u"rawValue"_s).toString();
+        const OttavTheme theme = OttavTheme::fromRawValue(rawValue).value();
+        for (const OttavTheme::ColorScheme scheme : {OttavTheme::ColorScheme::light, OttavTheme::ColorScheme::dark}) {
+            key->setPalette(theme.palette(scheme));
+            for (QQuickItem *pane : {left, right}) {
+                const QColor surface = childOf(pane, u"badgeSurface"_s)->property("color").value<QColor>();
+                EXPECT_EQ(surface.alpha(), 255) << rawValue.toStdString();
+                for (const QString &text : {u"paneLabelText"_s, u"focusStateText"_s}) {
+                    const QColor colour = childOf(pane, text)->property("color").value<QColor>();
+                    EXPECT_GE(contrastRatio(colour, surface), 4.5)
+                        << rawValue.toStdString() << ' ' << int(scheme) << ' ' << text.toStdString();
+                }
+            }
+        }
     }
     EXPECT_EQ(accessibleName(childOf(right, u"splitPaneFocusBadge"_s)), u"Right pane, alpha, tap to focus"_s);
     EXPECT_TRUE(item(u"splitDivider"_s)->isVisible());
