@@ -208,12 +208,18 @@ private:
     // the person's input (a Ctrl-C) and stops their turn while output never
     // pauses. Throws on a failed session; the end of a stream (SSH_EOF) is no
     // failure, and the other stream may still hold data.
+    // Standard output is read last in each pass: a read that finds its own
+    // stream empty first pulls whatever the socket holds into libssh's
+    // buffers, and output pulled in by a standard-error read would sit there
+    // unseen by poll() on the socket, stalling the shell's output until the
+    // server next sends something. A PTY session's server sends nothing on
+    // standard error, so the pass's last read returns all it pulled in.
     bool readAvailable()
     {
         char chunk[16 * 1024];
         for (bool gotSome = true; gotSome;) {
             gotSome = false;
-            for (const int isStderr : {0, 1}) {
+            for (const int isStderr : {1, 0}) {
                 const int count = ssh_channel_read_nonblocking(m_channel, chunk, sizeof chunk, isStderr);
                 if (count > 0) {
                     gotSome = true;
