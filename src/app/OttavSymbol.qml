@@ -59,7 +59,23 @@ Text {
         "square.and.arrow.down": { glyph: "\u2913", rotation: 0 },
         // The Chiron sign, drawn as a key lying on its side.
         "key.horizontal": { glyph: "\u26B7", rotation: -90 },
-        "key.horizontal.fill": { glyph: "\u26B7", rotation: -90 }
+        "key.horizontal.fill": { glyph: "\u26B7", rotation: -90 },
+        "doc.text": { glyph: "\u2263", rotation: 0 },
+        "square.and.arrow.up": { glyph: "\u2912", rotation: 0 },
+        "doc.on.clipboard": { glyph: "\u274F", rotation: 0 },
+        "keyboard": { glyph: "\u2328", rotation: 0 },
+        "plus.rectangle.on.rectangle": { glyph: "\u2295", rotation: 0 },
+        "rectangle.split.1x2": { glyph: "\u229F", rotation: 0 },
+        "chevron.left": { glyph: "\u2039", rotation: 0 },
+        "chevron.right": { glyph: "\u203A", rotation: 0 },
+        "rectangle.portrait.and.arrow.right": { glyph: "\u21E5", rotation: 0 },
+        "text.cursor": { glyph: "\u2336", rotation: 0 },
+        "questionmark.circle": { glyph: "?", rotation: 0 },
+        "gearshape": { glyph: "\u2699", rotation: 0 },
+        "square.grid.2x2": { glyph: "\u229E", rotation: 0 },
+        "folder": { glyph: "\u25A5", rotation: 0 },
+        "paperclip": { glyph: "\u222E", rotation: 0 },
+        "paintpalette": { glyph: "\u25D0", rotation: 0 }
     })
     readonly property var entry: glyphs[name] ?? { glyph: "", rotation: 0 }
 

@@ -55,6 +55,18 @@ Page {
             anchors.leftMargin: 12
             anchors.rightMargin: 12
 
+            TunnelIconButton {
+                objectName: "helpButton"
+                symbol: "questionmark.circle"
+                text: qsTr("Help and Quick Start")
+                onClicked: helpSheet.present()
+            }
+            TunnelIconButton {
+                objectName: "settingsButton"
+                symbol: "gearshape"
+                text: qsTr("Settings")
+                onClicked: settingsSheet.present()
+            }
             Label {
                 Layout.fillWidth: true
                 text: page.title
@@ -432,6 +444,26 @@ Page {
                 hostStore: page.hostStore
                 document: sshConfigLoader.document
                 onFinished: sshConfigSheet.close()
+            }
+        }
+    }
+
+    OttavSheet {
+        id: helpSheet
+        objectName: "helpSheet"
+        content: Component {
+            OttavHelpSheet {
+                onFinished: helpSheet.close()
+            }
+        }
+    }
+    OttavSheet {
+        id: settingsSheet
+        objectName: "settingsSheet"
+        content: Component {
+            SettingsSheet {
+                keyStore: page.keyStore
+                onFinished: settingsSheet.close()
             }
         }
     }

@@ -10,10 +10,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QSet<TerminalAccessoryKey> globalAccessoryKeys()
+TerminalAccessoryKeySelection globalAccessoryKeys()
 {
-    const QList<TerminalAccessoryKey> keys = TerminalSettings::loadAccessoryKeys();
-    return {keys.cbegin(), keys.cend()};
+    return TerminalAccessoryKeySelection(TerminalSettings::loadAccessoryKeys());
 }
 
 const QString useGlobalSettingTitle = u"Use Global Setting"_s;
@@ -79,22 +78,9 @@ void HostTerminalProfileForm::setUseCustomTerminalAccessoryKeys(bool use)
     Q_EMIT profileChanged();
 }
 
-QList<TerminalAccessoryKey> HostTerminalProfileForm::selectedKeysInCatalogueOrder() const
-{
-    QList<TerminalAccessoryKey> keys;
-    for (const TerminalAccessoryKey key : TerminalAccessoryKey::allCases()) {
-        if (m_accessoryKeys.contains(key))
-            keys.append(key);
-    }
-    return keys;
-}
-
 QStringList HostTerminalProfileForm::terminalProfileAccessoryKeys() const
 {
-    QStringList names;
-    for (const TerminalAccessoryKey key : selectedKeysInCatalogueOrder())
-        names.append(key.rawValue());
-    return names;
+    return m_accessoryKeys.rawValues();
 }
 
 bool HostTerminalProfileForm::matchesGlobalAccessoryKeys() const
@@ -133,9 +119,8 @@ void HostTerminalProfileForm::load(const std::optional<HostTerminalProfile> &pro
     m_fontSize = overrides.fontSize.value_or(TerminalSettings::fontSize());
     m_scrollbackLines = overrides.scrollbackLines.value_or(0);
     m_useCustomAccessoryKeys = overrides.accessoryKeys.has_value();
-    m_accessoryKeys = overrides.accessoryKeys
-        ? QSet<TerminalAccessoryKey>(overrides.accessoryKeys->cbegin(), overrides.accessoryKeys->cend())
-        : globalAccessoryKeys();
+    m_accessoryKeys = overrides.accessoryKeys ? TerminalAccessoryKeySelection(*overrides.accessoryKeys)
+                                              : globalAccessoryKeys();
     Q_EMIT profileChanged();
 }
 
@@ -157,20 +142,14 @@ std::optional<QList<TerminalAccessoryKey>> HostTerminalProfileForm::profileAcces
 {
     if (!m_useCustomAccessoryKeys)
         return std::nullopt;
-    return TerminalAccessoryKey::deduplicated(selectedKeysInCatalogueOrder());
+    return m_accessoryKeys.inCatalogueOrder();
 }
 
 void HostTerminalProfileForm::setAccessoryKeySelected(const QString &rawValue, bool selected)
 {
-    const std::optional<TerminalAccessoryKey> key = TerminalAccessoryKey::fromRawValue(rawValue);
-    if (!key)
-        return;
-    QSet<TerminalAccessoryKey> keys = m_accessoryKeys;
-    if (selected)
-        keys.insert(*key);
-    else
-        keys.remove(*key);
-    setAccessoryKeys(keys);
+    TerminalAccessoryKeySelection keys = m_accessoryKeys;
+    if (keys.setSelected(rawValue, selected))
+        setAccessoryKeys(keys);
 }
 
 void HostTerminalProfileForm::matchCurrentGlobalKeys()
@@ -178,7 +157,7 @@ void HostTerminalProfileForm::matchCurrentGlobalKeys()
     setAccessoryKeys(globalAccessoryKeys());
 }
 
-void HostTerminalProfileForm::setAccessoryKeys(const QSet<TerminalAccessoryKey> &keys)
+void HostTerminalProfileForm::setAccessoryKeys(const TerminalAccessoryKeySelection &keys)
 {
     if (m_accessoryKeys == keys)
         return;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/HostTerminalProfile.h"
+#include "model/TerminalAccessoryKeySelection.h"
 
 #include <QObject>
-#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -58,7 +58,7 @@ public:
     bool useCustomTerminalAccessoryKeys() const { return m_useCustomAccessoryKeys; }
     void setUseCustomTerminalAccessoryKeys(bool use);
     QStringList terminalProfileAccessoryKeys() const;
-    int accessoryKeyCount() const { return int(m_accessoryKeys.size()); }
+    int accessoryKeyCount() const { return m_accessoryKeys.count(); }
     bool matchesGlobalAccessoryKeys() const;
     QVariantList themeOptions() const;
     QVariantList scrollbackOptions() const;
@@ -84,13 +84,12 @@ Q_SIGNALS:
     void profileChanged();
 
 private:
-    void setAccessoryKeys(const QSet<TerminalAccessoryKey> &keys);
-    QList<TerminalAccessoryKey> selectedKeysInCatalogueOrder() const;
+    void setAccessoryKeys(const TerminalAccessoryKeySelection &keys);
 
     QString m_themeID;
     bool m_useCustomFontSize = false;
     double m_fontSize;
     qint64 m_scrollbackLines = 0;
     bool m_useCustomAccessoryKeys = false;
-    QSet<TerminalAccessoryKey> m_accessoryKeys;
+    TerminalAccessoryKeySelection m_accessoryKeys;
 };

@@ -1,0 +1,173 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Ottavel
+
+// "Settings": the theme, the terminal defaults, the accessory-bar keys and
+// the way to the SSH keys, which are pushed inside the sheet's own stack.
+// Every change is stored the moment it is made; Done only ends the sheet
+// with `finished`. The form reads the stored values again each time it
+// comes on screen.
+Page {
+    id: page
+
+    required property SSHKeyStore keyStore
+    readonly property SettingsSheetModel settings: sheetModel
+
+    signal finished()
+
+    title: qsTr("Settings")
+    background: Rectangle {
+        color: OttavThemePaletteKey.background
+    }
+
+    SettingsSheetModel {
+        id: sheetModel
+    }
+
+    StackView.onActivating: sheetModel.loadStoredSettings()
+
+    header: OttavSheetToolBar {
+        title: page.title
+        trailing: ToolButton {
+            objectName: "settingsDoneButton"
+            text: qsTr("Done")
+            onClicked: page.finished()
+        }
+    }
+
+    Component {
+        id: accessoryBarScreen
+        TerminalAccessoryBarSettingsView {}
+    }
+    Component {
+        id: keyListScreen
+        SSHKeyListView {
+            keyStore: page.keyStore
+        }
+    }
+
+    OttavThemedScrollContent {
+        id: scroll
+        objectName: "settingsScroll"
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: scroll.availableWidth
+            spacing: 18
+
+            Item {
+                implicitHeight: 4
+            }
+
+            HostFormSection {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                header: qsTr("Appearance")
+                footer: OttavThemeCatalog.descriptionFor(sheetModel.selectedThemeID)
+
+                HostFormPicker {
+                    objectName: "themePicker"
+                    title: qsTr("IDE Theme")
+                    options: sheetModel.themeOptions
+                    value: sheetModel.selectedThemeID
+                    onPicked: value => sheetModel.selectTheme(value)
+                }
+                ThemePreviewRow {
+                    objectName: "themePreview"
+                    visible: sheetModel.hasThemePreview
+                    colors: sheetModel.previewColors
+                    isDark: sheetModel.previewIsDark
+                    secondaryText: sheetModel.previewSecondaryText
+                }
+            }
+
+            HostFormSection {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                header: qsTr("Terminal")
+                footer: qsTr("The CPU renderer is the stable default. The GPU renderer can be faster, but may corrupt glyphs on some devices. Lower scrollback uses less memory. Font size applies to new terminal screens and live-updates active sessions when possible. Choose which shortcut buttons appear in the accessory bar. Individual hosts can override these defaults in Host Editor.")
+
+                HostFormSwitch {
+                    objectName: "rendererSwitch"
+                    title: qsTr("Use GPU Renderer (Experimental)")
+                    checked: sheetModel.useMetalRenderer
+                    onToggled: checked => sheetModel.setRendererEnabled(checked)
+                }
+                HostFormPicker {
+                    objectName: "scrollbackPicker"
+                    title: qsTr("Scrollback Lines")
+                    options: sheetModel.scrollbackOptions
+                    value: sheetModel.scrollbackLines
+                    onPicked: value => sheetModel.pickScrollbackLines(value)
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 10
+
+                    Label {
+                        Layout.fillWidth: true
+                        text: qsTr("Font Size")
+                        color: OttavThemePaletteKey.text
+                        font.pixelSize: 15
+                    }
+                    Label {
+                        objectName: "fontSizeText"
+                        text: sheetModel.fontSizeText
+                        color: OttavThemePaletteKey.secondaryText
+                        font.pixelSize: 15
+                    }
+                    // A stepper: hundredths of a point, so that a stored
+                    // fraction steps by whole points.
+                    SpinBox {
+                        objectName: "fontSizeStepper"
+                        from: 1000
+                        to: 2400
+                        stepSize: 100
+                        value: Math.round(sheetModel.fontSize * 100)
+                        onValueModified: sheetModel.stepFontSize(value / 100)
+                        Accessible.name: qsTr("Font Size")
+                        contentItem: Item {
+                            implicitWidth: 8
+                        }
+                    }
+                }
+                HostFormButton {
+                    objectName: "resetFontSizeButton"
+                    text: qsTr("Reset Font Size")
+                    enabled: sheetModel.canResetFontSize
+                    onClicked: sheetModel.resetFontSize()
+                }
+                HostFormLinkRow {
+                    objectName: "accessoryBarKeysRow"
+                    symbol: "\u2328"
+                    text: qsTr("Accessory Bar Keys")
+                    value: sheetModel.accessoryKeyCount
+                    onClicked: page.StackView.view.push(accessoryBarScreen)
+                }
+            }
+
+            HostFormSection {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                header: qsTr("Security")
+                footer: qsTr("Generate reusable ed25519 identities, keep private keys in the system keyring, and copy/share public keys for server setup.")
+
+                HostFormLinkRow {
+                    objectName: "sshKeysRow"
+                    symbol: "\u26B7"
+                    text: qsTr("SSH Keys")
+                    onClicked: page.StackView.view.push(keyListScreen)
+                }
+            }
+
+            Item {
+                implicitHeight: 12
+            }
+        }
+    }
+}
