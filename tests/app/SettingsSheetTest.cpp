@@ -1,0 +1,338 @@
+#include "app/SettingsSheetModel.h"
+#include "app/TerminalAccessoryBarSettingsModel.h"
+#include "app/TerminalWorkspaceModel.h"
+#include "model/KeychainSecrets.h"
+#include "model/TerminalAccessoryKey.h"
+#include "model/TerminalSettings.h"
+#include "terminal/SSHTerminalView.h"
+#include "terminal/TerminalAccessoryBar.h"
+#include "support/CollectedWarnings.h"
+#include "support/HostFixtures.h"
+#include "support/LoopbackTcpServer.h"
+#include "support/ScopedOttavelApp.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/ShownMainWindow.h"
+
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList defaultKeyNames()
+{
+    QStringList names;
+    for (const TerminalAccessoryKey key : TerminalAccessoryKey::defaultKeys())
+        names.append(key.rawValue());
+    return names;
+}
+
+} // namespace
+
+// Settings and key settings on a scratch settings file: showing stored
+// values writes nothing; only the person's changes do.
+class SettingsModels : public ::testing::Test
+{
+protected:
+    std::optional<QJsonValue> stored(const QString &key) { return defaults->object(key); }
+
+    ScopedUserDefaults defaults;
+};
+
+TEST_F(SettingsModels, UnknownThemeSelectsNothingShowsNoPreviewAndTheGeneralFooter)
+{
+    defaults->set(u"appearance.ideTheme"_s, u"neon"_s);
+    SettingsSheetModel model;
+    EXPECT_EQ(model.selectedThemeID(), u"neon"_s);
+    EXPECT_FALSE(model.hasThemePreview());
+    EXPECT_TRUE(model.previewColors().isEmpty());
+
+    QSignalSpy changed(&model, &SettingsSheetModel::themeChanged);
+    model.selectTheme(u"solarizedLight"_s);
+    EXPECT_EQ(stored(u"appearance.ideTheme"_s), QJsonValue(u"solarizedLight"_s));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(model.hasThemePreview());
+    EXPECT_EQ(model.previewColors().size(), 8);
+    EXPECT_FALSE(model.previewIsDark());
+}
+
+TEST_F(SettingsModels, AbsentThemeReadsSystemWithoutWritingAnything)
+{
+    SettingsSheetModel model;
+    model.loadStoredSettings();
+    EXPECT_EQ(model.selectedThemeID(), u"system"_s);
+    EXPECT_TRUE(model.hasThemePreview());
+    EXPECT_EQ(model.accessoryKeyCount(), 26);
+    EXPECT_FALSE(model.canResetFontSize());
+    for (const QString &key : {u"appearance.ideTheme"_s, u"terminal.fontSize"_s, u"terminal.scrollbackLines"_s,
+                               u"terminal.useMetalRenderer.v2"_s, u"terminal.accessoryKeys"_s})
+        EXPECT_FALSE(stored(key)) << key.toStdString();
+}
+
+TEST_F(SettingsModels, ScrollbackOutsideTheOptionsShowsTheDefaultUntilPicked)
+{
+    defaults->set(u"terminal.scrollbackLines"_s, 3000);
+    SettingsSheetModel model;
+    EXPECT_EQ(model.scrollbackLines(), 5000);
+    EXPECT_EQ(stored(u"terminal.scrollbackLines"_s), QJsonValue(3000));
+    EXPECT_EQ(model.scrollbackOptions().first().toMap().value(u"title"_s), QLocale().toString(2500));
+    model.pickScrollbackLines(25000);
+    EXPECT_EQ(stored(u"terminal.scrollbackLines"_s), QJsonValue(25000));
+    EXPECT_EQ(model.scrollbackLines(), 25000);
+}
+
+TEST_F(SettingsModels, FontSizeStepsWithinItsBoundsAndResetsToTwelve)
+{
+    struct Case
+    {
+        double stepped;
+        double shown;
+        QString text;
+        bool canReset;
+    };
+    const QList<Case> cases{
+        {9, 10, u"10 pt"_s, true},      {25, 24, u"24 pt"_s, true},   {12.005, 12.005, u"12 pt"_s, false},
+        {11.995, 11.995, u"12 pt"_s, false}, {12.02, 12.02, u"12 pt"_s, true}, {13, 13, u"13 pt"_s, true},
+    };
+    SettingsSheetModel model;
+    for (const Case &c : cases) {
+        model.stepFontSize(c.stepped);
+        EXPECT_DOUBLE_EQ(model.fontSize(), c.shown) << c.stepped;
+        EXPECT_EQ(stored(u"terminal.fontSize"_s), QJsonValue(c.shown)) << c.stepped;
+        EXPECT_EQ(model.fontSizeText(), c.text) << c.stepped;
+        EXPECT_EQ(model.canResetFontSize(), c.canReset) << c.stepped;
+    }
+    model.resetFontSize();
+    EXPECT_EQ(stored(u"terminal.fontSize"_s), QJsonValue(12.0));
+    EXPECT_FALSE(model.canResetFontSize());
+
+    model.setRendererEnabled(true);
+    EXPECT_EQ(stored(u"terminal.useMetalRenderer.v2"_s), QJsonValue(true));
+    // Coming back on screen reads what another screen stored meanwhile.
+    TerminalSettings::setFontSize(20);
+    EXPECT_DOUBLE_EQ(model.fontSize(), 12);
+    model.loadStoredSettings();
+    EXPECT_DOUBLE_EQ(model.fontSize(), 20);
+}
+
+TEST_F(SettingsModels, KeyCountFollowsTheStoredList)
+{
+    SettingsSheetModel model;
+    QSignalSpy changed(&model, &SettingsSheetModel::accessoryKeysChanged);
+    EXPECT_EQ(model.accessoryKeyCount(), 26);
+    defaults->set(u"terminal.accessoryKeys"_s, u""_s);
+    EXPECT_EQ(model.accessoryKeyCount(), 0);
+    defaults->set(u"terminal.accessoryKeys"_s, u"tab,home,tab,nonsense"_s);
+    EXPECT_EQ(model.accessoryKeyCount(), 2);
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(SettingsModels, KeySwitchesStoreTheWholeListInCatalogueOrder)
+{
+    defaults->set(u"terminal.accessoryKeys"_s, u""_s);
+    TerminalAccessoryBarSettingsModel keys;
+    EXPECT_TRUE(keys.selectedKeys().isEmpty());
+    EXPECT_TRUE(keys.canResetToDefault());
+    keys.setKey(u"function1"_s, true);
+    keys.setKey(u"home"_s, true);
+    EXPECT_EQ(stored(u"terminal.accessoryKeys"_s), QJsonValue(u"home,function1"_s));
+    keys.setKey(u"noSuchKey"_s, true);
+    EXPECT_EQ(stored(u"terminal.accessoryKeys"_s), QJsonValue(u"home,function1"_s));
+
+    keys.setKey(u"home"_s, false);
+    keys.setKey(u"function1"_s, false);
+    EXPECT_EQ(stored(u"terminal.accessoryKeys"_s), QJsonValue(u""_s));
+    // Reopened, every switch is off (not the default keys).
+    keys.reloadSelection();
+    EXPECT_TRUE(keys.selectedKeys().isEmpty());
+
+    keys.resetToDefault();
+    EXPECT_EQ(stored(u"terminal.accessoryKeys"_s), QJsonValue(defaultKeyNames().join(u',')));
+    EXPECT_FALSE(keys.canResetToDefault());
+    // Matching the default again by hand also disables the reset.
+    keys.setKey(u"escape"_s, false);
+    EXPECT_TRUE(keys.canResetToDefault());
+    keys.setKey(u"escape"_s, true);
+    EXPECT_FALSE(keys.canResetToDefault());
+}
+
+TEST_F(SettingsModels, RepeatsAndForeignNamesReadOnceAndVanishAtTheNextSwitch)
+{
+    defaults->set(u"terminal.accessoryKeys"_s, u"tab,tab,fancyKey,escape"_s);
+    TerminalAccessoryBarSettingsModel keys;
+    EXPECT_EQ(keys.selectedKeys(), (QStringList{u"escape"_s, u"tab"_s}));
+    EXPECT_EQ(stored(u"terminal.accessoryKeys"_s), QJsonValue(u"tab,tab,fancyKey,escape"_s));
+    keys.setKey(u"control"_s, true);
+    EXPECT_EQ(stored(u"terminal.accessoryKeys"_s), QJsonValue(u"control,escape,tab"_s));
+}
+
+TEST_F(SettingsModels, AbsentListShowsTheDefaultKeysAndWritesNothing)
+{
+    TerminalAccessoryBarSettingsModel keys;
+    keys.reloadSelection();
+    EXPECT_EQ(keys.selectedKeys(), defaultKeyNames());
+    EXPECT_FALSE(keys.canResetToDefault());
+    EXPECT_FALSE(stored(u"terminal.accessoryKeys"_s));
+}
+
+namespace {
+
+// The app's window: the host list's toolbar opens Settings and Help.
+class SettingsWindow : public ::testing::Test
+{
+protected:
+    QQuickItem *shown(const QString &name)
+    {
+        QQuickItem *found = nullptr;
+        const bool appeared = QTest::qWaitFor([&] {
+            for (QQuickItem *candidate : window.items(name)) {
+                if (candidate->isVisible() && candidate->width() > 0) {
+                    found = candidate;
+                    return true;
+                }
+            }
+            return false;
+        });
+        EXPECT_TRUE(appeared) << name.toStdString();
+        return found;
+    }
+    // The item scrolled into its form, once every stack holding it has
+    // stopped sliding.
+    QQuickItem *revealed(const QString &name)
+    {
+        QQuickItem *target = shown(name);
+        if (!target)
+            return nullptr;
+        for (QQuickItem *parent = target->parentItem(); parent; parent = parent->parentItem()) {
+            if (parent->inherits("QQuickFlickable")) {
+                auto *content = parent->property("contentItem").value<QQuickItem *>();
+                const QRectF inContent = target->mapRectToItem(content, target->boundingRect());
+                parent->setProperty("contentY", std::max<qreal>(0, inContent.center().y() - parent->height() / 2));
+                break;
+            }
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (QQuickItem *parent = target->parentItem(); parent; parent = parent->parentItem()) {
+                if (parent->inherits("QQuickStackView") && parent->property("busy").toBool())
+                    return false;
+            }
+            return true;
+        }));
+        return target;
+    }
+    bool clickShown(const QString &name)
+    {
+        QQuickItem *target = revealed(name);
+        if (target)
+            window.click(target);
+        return target;
+    }
+    QColor backgroundPixel()
+    {
+        window.renderFrame();
+        return window.window()->grabWindow().pixelColor(4, window.window()->height() - 4);
+    }
+
+    CollectedWarnings warnings;
+    ScopedUserDefaults defaults;
+    ScopedOttavelApp app;
+    ScopedSecretStore secrets;
+    LoopbackTcpServer silentPeer{[](int socket) { LoopbackTcpServer::readAll(socket); }};
+    ShownMainWindow window;
+};
+
+} // namespace
+
+TEST_F(SettingsWindow, GearOpensSettingsWherePickingDraculaRepaintsTheWindow)
+{
+    ASSERT_TRUE(window.load());
+    const QColor before = backgroundPixel();
+    ASSERT_TRUE(clickShown(u"settingsButton"_s));
+    QQuickItem *picker = shown(u"themePicker"_s);
+    ASSERT_NE(picker, nullptr);
+    auto *box = ShownMainWindow::childOf(picker, u"pickerBox"_s);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->property("currentIndex").toInt(), 0);
+    // Picked from the keyboard, as a person without a pointer would.
+    box->forceActiveFocus();
+    QTest::keyClick(window.window(), Qt::Key_Down);
+    EXPECT_EQ(defaults->string(u"appearance.ideTheme"_s), u"dracula"_s);
+    // The picker's own row follows at once; the window once the sheet is
+    // gone from over it.
+    EXPECT_EQ(box->property("currentIndex").toInt(), 1);
+    ASSERT_TRUE(clickShown(u"settingsDoneButton"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.items(u"settingsDoneButton"_s).isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backgroundPixel() == QColor(0x28, 0x2A, 0x36); }))
+        << before.name().toStdString() << " became " << backgroundPixel().name().toStdString();
+    EXPECT_TRUE(warnings.mentioning({u"Settings"_s, u"ThemePreview"_s, u"OttavSheet"_s}).isEmpty());
+}
+
+TEST_F(SettingsWindow, SwitchingAKeyChangesAnOpenTerminalsBarAndTheCountOnReturn)
+{
+    ASSERT_TRUE(window.load());
+    const Host host = testHost(7, u"web"_s, u"127.0.0.1"_s, u"root"_s, silentPeer.port());
+    KeychainSecrets::save(u"unused"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false, false);
+    window.workspace()->openSession(host);
+    // The terminal makes its bar afresh when its keys change.
+    const auto barKeys = [&] {
+        SSHTerminalView *terminal = ShownMainWindow::terminalIn(window.window()->contentItem());
+        return terminal && terminal->accessoryBar() ? terminal->accessoryBar()->keyNames() : QStringList();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return barKeys().contains(u"escape"_s); }));
+    window.workspace()->selectHosts();
+
+    ASSERT_TRUE(clickShown(u"settingsButton"_s));
+    EXPECT_EQ(shown(u"accessoryBarKeysRow"_s)->property("value").toString(), u"26"_s);
+    ASSERT_TRUE(clickShown(u"accessoryBarKeysRow"_s));
+    QQuickItem *reset = shown(u"resetAccessoryKeysButton"_s);
+    ASSERT_NE(reset, nullptr);
+    EXPECT_FALSE(reset->isEnabled());
+    ASSERT_TRUE(clickShown(u"keySwitch_escape"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !barKeys().contains(u"escape"_s); }));
+    EXPECT_TRUE(reset->isEnabled());
+    // A finger's tap switches a key too.
+    QQuickItem *home = revealed(u"keySwitch_home"_s);
+    ASSERT_NE(home, nullptr);
+    window.tap(home);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return barKeys().contains(u"home"_s); }));
+
+    ASSERT_TRUE(clickShown(u"accessoryBarBackButton"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(u"accessoryBarKeysRow"_s)->property("value").toString() == u"26"_s; }));
+    ASSERT_TRUE(clickShown(u"accessoryBarKeysRow"_s));
+    window.tap(revealed(u"resetAccessoryKeysButton"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return barKeys() == defaultKeyNames(); }));
+    EXPECT_TRUE(warnings.mentioning({u"Settings"_s, u"AccessoryKey"_s, u"AccessoryBar"_s}).isEmpty());
+}
+
+TEST_F(SettingsWindow, QuestionMarkOpensHelpWithItsSixSections)
+{
+    ASSERT_TRUE(window.load());
+    ASSERT_TRUE(clickShown(u"helpButton"_s));
+    ASSERT_NE(shown(u"helpDoneButton"_s), nullptr);
+    const QList<QQuickItem *> sections = window.items(u"helpSection"_s);
+    ASSERT_EQ(sections.size(), 6);
+    QStringList headers;
+    QList<int> entries;
+    for (QQuickItem *section : sections) {
+        headers.append(section->property("header").toString());
+        entries.append(int(ShownMainWindow::itemsNamed(section, u"helpItemTitle"_s).size()));
+    }
+    EXPECT_EQ(headers, (QStringList{u"Quick start"_s, u"Connect and stay connected"_s, u"Terminal tools"_s,
+                                    u"Files and networking"_s, u"Personalize"_s, u"Security reminders"_s}));
+    EXPECT_EQ(entries, (QList<int>{0, 3, 3, 3, 2, 0}));
+    // Long details are shown whole.
+    for (QQuickItem *detail : window.items(u"helpItemDetail"_s))
+        EXPECT_FALSE(detail->property("truncated").toBool());
+    QTest::keyClick(window.window(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.items(u"helpSection"_s).isEmpty(); }));
+    ASSERT_TRUE(clickShown(u"helpButton"_s));
+    ASSERT_TRUE(clickShown(u"helpDoneButton"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.items(u"helpSection"_s).isEmpty(); }));
+}
