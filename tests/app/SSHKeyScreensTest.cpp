@@ -21,55 +21,9 @@ namespace {
 class SSHKeyScreensTest : public ::testing::Test
 {
 protected:
-    // The first visible item of that name once the window shows it.
-    QQuickItem *shown(const QString &name)
-    {
-        QQuickItem *found = nullptr;
-        const bool appeared = QTest::qWaitFor([&] {
-            for (QQuickItem *candidate : window.items(name)) {
-                if (candidate->isVisible() && candidate->width() > 0) {
-                    found = candidate;
-                    return true;
-                }
-            }
-            return false;
-        });
-        EXPECT_TRUE(appeared) << name.toStdString();
-        return found;
-    }
-    bool clickShown(const QString &name)
-    {
-        QQuickItem *target = shown(name);
-        if (!target)
-            return false;
-        scrollIntoView(target);
-        // Pushed screens slide in; tap once every stack holding it is still.
-        const bool settled = QTest::qWaitFor([&] {
-            for (QQuickItem *parent = target->parentItem(); parent; parent = parent->parentItem()) {
-                if (parent->inherits("QQuickStackView") && parent->property("busy").toBool())
-                    return false;
-            }
-            return true;
-        });
-        EXPECT_TRUE(settled) << name.toStdString();
-        window.renderFrame();
-        window.click(target);
-        return true;
-    }
-    // Scrolls the form holding the item until the item is inside it.
-    static void scrollIntoView(QQuickItem *target)
-    {
-        for (QQuickItem *parent = target->parentItem(); parent; parent = parent->parentItem()) {
-            if (!parent->inherits("QQuickFlickable"))
-                continue;
-            QQuickItem *content = parent->property("contentItem").value<QQuickItem *>();
-            const QRectF inContent = target->mapRectToItem(content, target->boundingRect());
-            const qreal top = parent->property("contentY").toReal();
-            if (inContent.bottom() > top + parent->height() || inContent.top() < top)
-                parent->setProperty("contentY", std::max<qreal>(0, inContent.center().y() - parent->height() / 2));
-            return;
-        }
-    }
+    QQuickItem *shown(const QString &name) { return window.shown(name); }
+    bool clickShown(const QString &name) { return window.clickShown(name); }
+    static void scrollIntoView(QQuickItem *target) { ShownMainWindow::scrollIntoView(target); }
     bool isGone(const QString &name)
     {
         return QTest::qWaitFor([&] {

@@ -188,52 +188,9 @@ namespace {
 class SettingsWindow : public ::testing::Test
 {
 protected:
-    QQuickItem *shown(const QString &name)
-    {
-        QQuickItem *found = nullptr;
-        const bool appeared = QTest::qWaitFor([&] {
-            for (QQuickItem *candidate : window.items(name)) {
-                if (candidate->isVisible() && candidate->width() > 0) {
-                    found = candidate;
-                    return true;
-                }
-            }
-            return false;
-        });
-        EXPECT_TRUE(appeared) << name.toStdString();
-        return found;
-    }
-    // The item scrolled into its form, once every stack holding it has
-    // stopped sliding.
-    QQuickItem *revealed(const QString &name)
-    {
-        QQuickItem *target = shown(name);
-        if (!target)
-            return nullptr;
-        for (QQuickItem *parent = target->parentItem(); parent; parent = parent->parentItem()) {
-            if (parent->inherits("QQuickFlickable")) {
-                auto *content = parent->property("contentItem").value<QQuickItem *>();
-                const QRectF inContent = target->mapRectToItem(content, target->boundingRect());
-                parent->setProperty("contentY", std::max<qreal>(0, inContent.center().y() - parent->height() / 2));
-                break;
-            }
-        }
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            for (QQuickItem *parent = target->parentItem(); parent; parent = parent->parentItem()) {
-                if (parent->inherits("QQuickStackView") && parent->property("busy").toBool())
-                    return false;
-            }
-            return true;
-        }));
-        return target;
-    }
-    bool clickShown(const QString &name)
-    {
-        QQuickItem *target = revealed(name);
-        if (target)
-            window.click(target);
-        return target;
-    }
+    QQuickItem *shown(const QString &name) { return window.shown(name); }
+    QQuickItem *revealed(const QString &name) { return window.revealed(name); }
+    bool clickShown(const QString &name) { return window.clickShown(name); }
     QColor backgroundPixel()
     {
         window.renderFrame();

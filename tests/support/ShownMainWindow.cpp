@@ -60,6 +60,62 @@ QQuickItem *ShownMainWindow::item(const QString &name) const
     return childOf(m_window->contentItem(), name);
 }
 
+QQuickItem *ShownMainWindow::shown(const QString &name) const
+{
+    QQuickItem *found = nullptr;
+    const bool appeared = QTest::qWaitFor([&] {
+        for (QQuickItem *candidate : items(name)) {
+            if (candidate->isVisible() && candidate->width() > 0) {
+                found = candidate;
+                return true;
+            }
+        }
+        return false;
+    });
+    EXPECT_TRUE(appeared) << name.toStdString();
+    return found;
+}
+
+QQuickItem *ShownMainWindow::revealed(const QString &name) const
+{
+    QQuickItem *target = shown(name);
+    if (!target)
+        return nullptr;
+    scrollIntoView(target);
+    // Pushed screens slide in; tap once every stack holding it is still.
+    const bool settled = QTest::qWaitFor([&] {
+        for (QQuickItem *parent = target->parentItem(); parent; parent = parent->parentItem()) {
+            if (parent->inherits("QQuickStackView") && parent->property("busy").toBool())
+                return false;
+        }
+        return true;
+    });
+    EXPECT_TRUE(settled) << name.toStdString();
+    return target;
+}
+
+bool ShownMainWindow::clickShown(const QString &name)
+{
+    QQuickItem *target = revealed(name);
+    if (target)
+        click(target);
+    return target;
+}
+
+void ShownMainWindow::scrollIntoView(QQuickItem *target)
+{
+    for (QQuickItem *parent = target->parentItem(); parent; parent = parent->parentItem()) {
+        if (!parent->inherits("QQuickFlickable"))
+            continue;
+        QQuickItem *content = parent->property("contentItem").value<QQuickItem *>();
+        const QRectF inContent = target->mapRectToItem(content, target->boundingRect());
+        const qreal top = parent->property("contentY").toReal();
+        if (inContent.bottom() > top + parent->height() || inContent.top() < top)
+            parent->setProperty("contentY", std::max<qreal>(0, inContent.center().y() - parent->height() / 2));
+        return;
+    }
+}
+
 bool ShownMainWindow::renderFrame()
 {
     QSignalSpy frames(m_window, &QQuickWindow::frameSwapped);

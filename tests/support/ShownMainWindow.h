@@ -33,6 +33,17 @@ public:
     QList<QQuickItem *> items(const QString &name) const;
     QQuickItem *item(const QString &name) const;
 
+    // The first visible item of that name, once the window shows one; null
+    // (with a test failure) when none appears.
+    QQuickItem *shown(const QString &name) const;
+    // The shown item scrolled into the form holding it, once every stack
+    // holding it has stopped sliding: ready for a person's tap.
+    QQuickItem *revealed(const QString &name) const;
+    // Clicks the revealed item; false when it never showed.
+    bool clickShown(const QString &name);
+    // Scrolls the nearest form holding the item until the item is in view.
+    static void scrollIntoView(QQuickItem *target);
+
     // Lets the window lay out and draw what changed, as the person would see
     // it before their next tap.
     bool renderFrame();
