@@ -21,7 +21,7 @@ OttavRowButtonStyle {
     background: Rectangle {
         radius: 12
         color: row.down ? Qt.alpha(OttavThemePaletteKey.accent, 0.12)
-             : row.visualFocus ? Qt.alpha(OttavThemePaletteKey.accent, 0.08) : "transparent"
+             : row.activeFocus ? Qt.alpha(OttavThemePaletteKey.accent, 0.1) : "transparent"
     }
 
     // Anchored rather than laid out, so the row takes the height of its

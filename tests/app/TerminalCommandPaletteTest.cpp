@@ -283,6 +283,15 @@ TEST(TerminalCommandPaletteWindow, ShowsEveryRowAndHandsBackATappedAction)
     QTRY_COMPARE(window->property("chosen").toStringList(), QStringList{u"pasteText"_s});
     EXPECT_TRUE(window->property("wasClosedFirst").toBool());
 
+    // A finger's tap chooses as a click does.
+    QMetaObject::invokeMethod(window->findChild<QObject *>(u"paletteSheet"_s), "present");
+    QQuickItem *reconnect = shown(u"paletteRow_reconnect"_s);
+    ASSERT_NE(reconnect, nullptr);
+    const QPoint at = reconnect->mapToScene({reconnect->width() / 2, reconnect->height() / 2}).toPoint();
+    QTest::touchEvent(window, ShownMainWindow::touchScreen()).press(0, at, window);
+    QTest::touchEvent(window, ShownMainWindow::touchScreen()).release(0, at, window);
+    QTRY_COMPARE(window->property("chosen").toStringList(), (QStringList{u"pasteText"_s, u"reconnect"_s}));
+
     // Done closes it and hands back nothing.
     QMetaObject::invokeMethod(window->findChild<QObject *>(u"paletteSheet"_s), "present");
     QQuickItem *done = shown(u"paletteDoneButton"_s);
@@ -290,5 +299,5 @@ TEST(TerminalCommandPaletteWindow, ShowsEveryRowAndHandsBackATappedAction)
     QTest::mouseClick(window, Qt::LeftButton, {}, done->mapToScene({done->width() / 2, done->height() / 2}).toPoint());
     QTRY_VERIFY(!window->findChild<QObject *>(u"paletteSheet"_s)->property("visible").toBool());
     QTest::qWait(20);
-    EXPECT_EQ(window->property("chosen").toStringList(), QStringList{u"pasteText"_s});
+    EXPECT_EQ(window->property("chosen").toStringList(), (QStringList{u"pasteText"_s, u"reconnect"_s}));
 }
