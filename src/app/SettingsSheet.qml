@@ -138,6 +138,7 @@ Page {
                     // fraction steps by whole points.
                     SpinBox {
                         objectName: "fontSizeStepper"
+                        Layout.preferredWidth: 96
                         from: 1000
                         to: 2400
                         stepSize: 100
