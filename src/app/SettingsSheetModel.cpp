@@ -91,7 +91,7 @@ QVariantList SettingsSheetModel::scrollbackOptions() const
 
 QString SettingsSheetModel::fontSizeText() const
 {
-    return QString::asprintf("%.0f", m_fontSize) + u" pt"_s;
+    return TerminalSettings::fontSizeText(m_fontSize);
 }
 
 bool SettingsSheetModel::canResetFontSize() const

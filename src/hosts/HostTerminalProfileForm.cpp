@@ -59,7 +59,7 @@ void HostTerminalProfileForm::setTerminalProfileFontSize(double points)
 
 QString HostTerminalProfileForm::fontSizeText() const
 {
-    return QString::asprintf("%.0f", m_fontSize) + u" pt"_s;
+    return TerminalSettings::fontSizeText(m_fontSize);
 }
 
 void HostTerminalProfileForm::setTerminalProfileScrollbackLines(qint64 lines)

@@ -29,6 +29,11 @@ double limitedFontSize(double points)
     return std::min(points, maximumFontSize);
 }
 
+QString fontSizeText(double points)
+{
+    return QString::asprintf("%.0f", points) + QStringLiteral(" pt");
+}
+
 int scrollbackLines()
 {
     return validatedScrollbackLines(UserDefaults::standard()->integer(scrollbackLinesKey));

@@ -34,6 +34,8 @@ double fontSize();
 void setFontSize(double points);
 // Limits a font size to 10...24; fractions inside the range are kept.
 double limitedFontSize(double points);
+// A font size as the steppers label it: whole points, "12 pt".
+QString fontSizeText(double points);
 
 // One of scrollbackOptions; 5000 when unset or not an option.
 int scrollbackLines();
