@@ -3,6 +3,8 @@
 #include "sftp/AwaitedFuture.h"
 #include "sftp/SFTPBrowserConflictError.h"
 #include "sftp/SFTPConflictRules.h"
+#include "ssh/SFTPCancelled.h"
+#include "ssh/MainThreadHostKeyHandler.h"
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPPath.h"
 #include "ssh/SSHConnectionError.h"
@@ -66,30 +68,8 @@ std::optional<SSHHostKeyPromptRequest> SFTPBrowserModel::pendingHostKeyPrompt() 
 
 std::shared_ptr<SFTPConnection> SFTPBrowserModel::makeConnection()
 {
-    const QPointer<SFTPBrowserModel> weak(this);
-    // Asked on the connection's thread: the question hops to the main
-    // thread, and the connection waits for the answer's future.
-    auto onFirstContactHostKey = [weak](const SSHHostKeyPromptContext &context, const QString &fingerprint) {
-        auto relay = std::make_shared<QPromise<HostKeyTrustDecision>>();
-        relay->start();
-        QFuture<HostKeyTrustDecision> answer = relay->future();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [weak, context, fingerprint, relay] {
-                if (!weak) {
-                    relay->addResult(HostKeyTrustDecision::Reject);
-                    relay->finish();
-                    return;
-                }
-                weak->requestTrust(context, fingerprint).then([relay](HostKeyTrustDecision decision) {
-                    relay->addResult(decision);
-                    relay->finish();
-                });
-            },
-            Qt::QueuedConnection);
-        return answer;
-    };
-    return std::make_shared<SFTPConnection>(m_host, m_jumpHost, std::move(onFirstContactHostKey));
+    return std::make_shared<SFTPConnection>(m_host, m_jumpHost,
+                                            mainThreadHostKeyHandler(QPointer<SFTPBrowserModel>(this)));
 }
 
 QCoro::Task<> SFTPBrowserModel::connect(QByteArray initialPath)
@@ -274,6 +254,39 @@ QCoro::Task<QByteArray> SFTPBrowserModel::keepBothPath(QByteArray name, QByteArr
     throw SFTPBrowserConflictError::noAvailableKeepBothName(QString::fromUtf8(name));
 }
 
+QCoro::Task<std::optional<SFTPBrowserModel::WriteTarget>>
+SFTPBrowserModel::askWhereToWrite(SFTPConflictKind kind, QString filename, SFTPEntry existing,
+                                  std::shared_ptr<SFTPConnection> connection, QString folderRefusal)
+{
+    const QPointer<SFTPBrowserModel> self(this);
+    const QByteArray path = existing.pathBytes;
+    const QByteArray keepBoth =
+        co_await keepBothPath(SFTPPath::lastComponent(path), SFTPPath::folder(path), connection);
+    if (!self)
+        throw SFTPCancelled();
+    // Named, not a temporary in the awaited call: GCC 12 destroys such
+    // temporaries twice.
+    SFTPConflictPrompt prompt{QUuid::createUuid(), kind, filename, path,
+                              QString::fromUtf8(SFTPPath::lastComponent(keepBoth)), existing.isDirectory,
+                              existing.modificationDate};
+    const SFTPConflictDecision decision = co_await requestConflict(std::move(prompt));
+    if (!self)
+        throw SFTPCancelled();
+    switch (decision) {
+    case SFTPConflictDecision::Replace:
+        if (existing.isDirectory) {
+            setErrorMessage(folderRefusal);
+            co_return std::nullopt;
+        }
+        co_return WriteTarget{path, false};
+    case SFTPConflictDecision::KeepBoth:
+        co_return WriteTarget{keepBoth, true};
+    case SFTPConflictDecision::Cancel:
+        break;
+    }
+    co_return std::nullopt;
+}
+
 void SFTPBrowserModel::setCurrentPath(const QByteArray &path)
 {
     if (m_currentPath == path)
@@ -392,7 +405,8 @@ QCoro::Task<> SFTPBrowserModel::runFileOperation(QString statusText,
                                                  std::function<QFuture<void>(SFTPConnection &)> request)
 {
     const std::shared_ptr<SFTPConnection> connection = m_connection;
-    if (!connection || isBusy())
+    // No request (a name that cannot be sent), or busy: dropped silently.
+    if (!connection || !request || isBusy())
         co_return;
     setOperationMessage(statusText);
     setErrorMessage({});
@@ -417,37 +431,26 @@ QCoro::Task<> SFTPBrowserModel::runFileOperation(QString statusText,
 
 QCoro::Task<> SFTPBrowserModel::createFolder(QString name)
 {
-    if (!m_connection || !SFTPConflictRules::isUsableEntryName(name))
-        co_return;
+    if (!SFTPConflictRules::isUsableEntryName(name))
+        return runFileOperation({}, {});
     const QByteArray target = SFTPPath::child(m_currentPath, name.toUtf8());
-    QString status = u"Creating \u201C"_s + name + u"\u201D\u2026"_s;
-    std::function<QFuture<void>(SFTPConnection &)> request = [target](SFTPConnection &connection) {
-        return connection.createDirectory(target);
-    };
-    co_await runFileOperation(std::move(status), std::move(request));
+    return runFileOperation(u"Creating \u201C"_s + name + u"\u201D\u2026"_s,
+                            [target](SFTPConnection &connection) { return connection.createDirectory(target); });
 }
 
 QCoro::Task<> SFTPBrowserModel::rename(SFTPEntry entry, QString newName)
 {
-    if (!m_connection || !SFTPConflictRules::isUsableEntryName(newName) || newName == entry.name)
-        co_return;
+    if (!SFTPConflictRules::isUsableEntryName(newName) || newName == entry.name)
+        return runFileOperation({}, {});
     const QByteArray from = entry.pathBytes;
     const QByteArray to = SFTPPath::child(SFTPPath::folder(from), newName.toUtf8());
-    QString status = u"Renaming \u201C"_s + entry.name + u"\u201D\u2026"_s;
-    std::function<QFuture<void>(SFTPConnection &)> request = [from, to](SFTPConnection &connection) {
-        return connection.rename(from, to);
-    };
-    co_await runFileOperation(std::move(status), std::move(request));
+    return runFileOperation(u"Renaming \u201C"_s + entry.name + u"\u201D\u2026"_s,
+                            [from, to](SFTPConnection &connection) { return connection.rename(from, to); });
 }
 
 QCoro::Task<> SFTPBrowserModel::deleteEntry(SFTPEntry entry)
 {
-    if (!m_connection)
-        co_return;
     // A link is removed itself (REMOVE), never the folder it leads to.
-    QString status = u"Deleting \u201C"_s + entry.name + u"\u201D\u2026"_s;
-    std::function<QFuture<void>(SFTPConnection &)> request = [entry](SFTPConnection &connection) {
-        return connection.remove(entry);
-    };
-    co_await runFileOperation(std::move(status), std::move(request));
+    return runFileOperation(u"Deleting \u201C"_s + entry.name + u"\u201D\u2026"_s,
+                            [entry](SFTPConnection &connection) { return connection.remove(entry); });
 }

@@ -214,6 +214,8 @@ private:
     };
 
     std::shared_ptr<SFTPConnection> makeConnection();
+    // `givenName` is the caller's name (bytes) or the local file's path.
+    bool enqueueUploadPayload(std::variant<QByteArray, QString> source, const QString &givenName, quint64 size);
     void setCurrentPath(const QByteArray &path);
     void setLoading(bool loading);
     void setConnected(bool connected);
@@ -244,6 +246,13 @@ private:
     QCoro::Task<std::optional<WriteTarget>> resolveTextSaveTarget(QByteArray path,
                                                                      std::optional<QDateTime> openedModificationDate,
                                                                      std::shared_ptr<SFTPConnection> connection);
+    // Asks what to do about `existing` (stat'ed at its path) and maps the
+    // answer to where to write; Replace against a folder shows
+    // `folderRefusal` and writes nothing.
+    QCoro::Task<std::optional<WriteTarget>> askWhereToWrite(SFTPConflictKind kind, QString filename,
+                                                            SFTPEntry existing,
+                                                            std::shared_ptr<SFTPConnection> connection,
+                                                            QString folderRefusal);
     // Fails with a clear text when the link leads to a folder.
     QCoro::Task<> requireFileBehindLink(SFTPEntry entry, std::shared_ptr<SFTPConnection> connection);
     void finishItem(const QUuid &id, const TransferState &state);

@@ -150,30 +150,9 @@ SFTPBrowserModel::resolveTextSaveTarget(QByteArray path, std::optional<QDateTime
     if (!existing->isDirectory
         && !SFTPConflictRules::remoteFileChanged(existing->modificationDate, openedModificationDate))
         co_return WriteTarget{path, false};
-    const QByteArray name = SFTPPath::lastComponent(path);
-    const QByteArray keepBoth = co_await keepBothPath(name, SFTPPath::folder(path), connection);
-    if (!self)
-        co_return std::nullopt;
-    // Named, not a temporary in the awaited call: GCC 12 destroys such
-    // temporaries twice.
-    SFTPConflictPrompt prompt{QUuid::createUuid(), SFTPConflictKind::TextSave, QString::fromUtf8(name), path,
-                              QString::fromUtf8(SFTPPath::lastComponent(keepBoth)), existing->isDirectory,
-                              existing->modificationDate};
-    const SFTPConflictDecision decision = co_await requestConflict(std::move(prompt));
-    if (!self)
-        co_return std::nullopt;
-    switch (decision) {
-    case SFTPConflictDecision::Replace:
-        if (existing->isDirectory) {
-            setErrorMessage(u"A folder now exists at \u201C"_s + QString::fromUtf8(path)
-                            + u"\u201D. Choose Save a Copy to preserve your edits."_s);
-            co_return std::nullopt;
-        }
-        co_return WriteTarget{path, false};
-    case SFTPConflictDecision::KeepBoth:
-        co_return WriteTarget{keepBoth, true};
-    case SFTPConflictDecision::Cancel:
-        break;
-    }
-    co_return std::nullopt;
+    QString folderRefusal = u"A folder now exists at \u201C"_s + QString::fromUtf8(path)
+        + u"\u201D. Choose Save a Copy to preserve your edits."_s;
+    QString name = QString::fromUtf8(SFTPPath::lastComponent(path));
+    co_return co_await askWhereToWrite(SFTPConflictKind::TextSave, std::move(name), *existing, connection,
+                                       std::move(folderRefusal));
 }

@@ -31,32 +31,27 @@ std::exception_ptr caught()
 
 bool SFTPBrowserModel::enqueueUpload(const QByteArray &data, const QString &filename)
 {
-    if (!m_isConnected || !m_connection) {
-        setErrorMessage(u"Connect before queueing uploads."_s);
-        return false;
-    }
-    const QString name = SFTPConflictRules::sanitizedUploadName(filename);
-    TransferItem item{QUuid::createUuid(), TransferDirection::Upload, name, filename,
-                      SFTPPath::child(m_currentPath, name.toUtf8()), quint64(data.size()), 0, 0,
-                      TransferState::Kind::Queued, QDateTime::currentDateTimeUtc(), std::nullopt};
-    m_payloads.emplace(item.id, UploadPayload{data, name, m_currentPath});
-    m_transferQueue->append(std::move(item));
-    startQueueProcessorIfNeeded();
-    return true;
+    return enqueueUploadPayload(data, filename, quint64(data.size()));
 }
 
 bool SFTPBrowserModel::enqueueUploadFile(const QString &localPath)
+{
+    return enqueueUploadPayload(localPath, localPath, quint64(QFileInfo(localPath).size()));
+}
+
+bool SFTPBrowserModel::enqueueUploadPayload(std::variant<QByteArray, QString> source, const QString &givenName,
+                                            quint64 size)
 {
     if (!m_isConnected || !m_connection) {
         setErrorMessage(u"Connect before queueing uploads."_s);
         return false;
     }
-    const QFileInfo file(localPath);
-    const QString name = SFTPConflictRules::sanitizedUploadName(file.fileName());
-    TransferItem item{QUuid::createUuid(), TransferDirection::Upload, name, localPath,
-                      SFTPPath::child(m_currentPath, name.toUtf8()), quint64(file.size()), 0, 0,
+    const bool isFile = std::holds_alternative<QString>(source);
+    const QString name = SFTPConflictRules::sanitizedUploadName(isFile ? QFileInfo(givenName).fileName() : givenName);
+    TransferItem item{QUuid::createUuid(), TransferDirection::Upload, name, givenName,
+                      SFTPPath::child(m_currentPath, name.toUtf8()), size, 0, 0,
                       TransferState::Kind::Queued, QDateTime::currentDateTimeUtc(), std::nullopt};
-    m_payloads.emplace(item.id, UploadPayload{localPath, name, m_currentPath});
+    m_payloads.emplace(item.id, UploadPayload{std::move(source), name, m_currentPath});
     m_transferQueue->append(std::move(item));
     startQueueProcessorIfNeeded();
     return true;
@@ -338,31 +333,10 @@ SFTPBrowserModel::resolveUploadTarget(QString filename, QByteArray directory,
     const std::optional<SFTPEntry> existing = co_await awaitedFuture(connection->stat(path));
     if (!existing)
         co_return WriteTarget{path, true};
-    const QByteArray keepBoth = co_await keepBothPath(name, directory, connection);
-    if (!self)
-        throw SFTPCancelled();
-    // Named, not a temporary in the awaited call: GCC 12 destroys such
-    // temporaries twice.
-    SFTPConflictPrompt prompt{QUuid::createUuid(), SFTPConflictKind::Upload, filename, path,
-                              QString::fromUtf8(SFTPPath::lastComponent(keepBoth)), existing->isDirectory,
-                              existing->modificationDate};
-    const SFTPConflictDecision decision = co_await requestConflict(std::move(prompt));
-    if (!self)
-        throw SFTPCancelled();
-    switch (decision) {
-    case SFTPConflictDecision::Replace:
-        if (existing->isDirectory) {
-            setErrorMessage(u"A folder named \u201C"_s + filename
-                            + u"\u201D already exists. Choose Keep Both to upload a renamed copy."_s);
-            co_return std::nullopt;
-        }
-        co_return WriteTarget{path, false};
-    case SFTPConflictDecision::KeepBoth:
-        co_return WriteTarget{keepBoth, true};
-    case SFTPConflictDecision::Cancel:
-        break;
-    }
-    co_return std::nullopt;
+    QString folderRefusal = u"A folder named \u201C"_s + filename
+        + u"\u201D already exists. Choose Keep Both to upload a renamed copy."_s;
+    co_return co_await askWhereToWrite(SFTPConflictKind::Upload, std::move(filename), *existing, connection,
+                                       std::move(folderRefusal));
 }
 
 QCoro::Task<> SFTPBrowserModel::requireFileBehindLink(SFTPEntry entry, std::shared_ptr<SFTPConnection> connection)

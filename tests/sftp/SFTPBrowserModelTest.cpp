@@ -5,6 +5,7 @@
 #include "support/ScopedUserDefaults.h"
 #include "support/SshdHosts.h"
 #include "support/SshdSessions.h"
+#include "support/TestFiles.h"
 #include "support/SshdTestSuite.h"
 
 #include <QAbstractItemModelTester>
@@ -31,27 +32,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int waitLimitMs = 30000;
-
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char &byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
-
-QByteArray fileContents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeLocalFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 bool setModificationTime(const QString &path, qint64 seconds)
 {

@@ -12,6 +12,7 @@
 #include "support/SshdFixture.h"
 #include "support/SshdHosts.h"
 #include "support/SshdSessions.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,21 +41,6 @@ namespace {
 // For reads whose size does not matter to the test.
 constexpr quint64 anySize = std::numeric_limits<quint64>::max();
 
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char &byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
-
-QByteArray fileContents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 // Files named by raw bytes, which QFile would take as UTF-8 text.
 bool writeRawFile(const QByteArray &path, const QByteArray &bytes)
 {
@@ -69,12 +55,6 @@ bool rawFileExists(const QByteArray &path)
 {
     struct stat status {};
     return ::lstat(path.constData(), &status) == 0;
-}
-
-bool writeLocalFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // The fractions reported for a transfer of `total` bytes in 65,536-byte
