@@ -287,85 +287,61 @@ SFTPBrowserModel::askWhereToWrite(SFTPConflictKind kind, QString filename, SFTPE
     co_return std::nullopt;
 }
 
-void SFTPBrowserModel::setCurrentPath(const QByteArray &path)
+template<typename T>
+void SFTPBrowserModel::assign(T &field, T value, void (SFTPBrowserModel::*changed)())
 {
-    if (m_currentPath == path)
+    if (field == value)
         return;
-    m_currentPath = path;
-    Q_EMIT currentPathChanged();
-}
-
-template<typename Change>
-void SFTPBrowserModel::changingBusy(Change &&change)
-{
     const bool wasBusy = isBusy();
-    change();
+    field = std::move(value);
     if (isBusy() != wasBusy)
         Q_EMIT isBusyChanged();
+    Q_EMIT(this->*changed)();
+}
+
+void SFTPBrowserModel::setCurrentPath(const QByteArray &path)
+{
+    assign(m_currentPath, path, &SFTPBrowserModel::currentPathChanged);
 }
 
 void SFTPBrowserModel::setLoading(bool loading)
 {
-    if (m_isLoading == loading)
-        return;
-    changingBusy([&] { m_isLoading = loading; });
-    Q_EMIT isLoadingChanged();
+    assign(m_isLoading, loading, &SFTPBrowserModel::isLoadingChanged);
 }
 
 void SFTPBrowserModel::setConnected(bool connected)
 {
-    if (m_isConnected == connected)
-        return;
-    m_isConnected = connected;
-    Q_EMIT isConnectedChanged();
+    assign(m_isConnected, connected, &SFTPBrowserModel::isConnectedChanged);
 }
 
 void SFTPBrowserModel::setErrorMessage(const QString &message)
 {
-    if (m_errorMessage == message)
-        return;
-    m_errorMessage = message;
-    Q_EMIT errorMessageChanged();
+    assign(m_errorMessage, message, &SFTPBrowserModel::errorMessageChanged);
 }
 
 void SFTPBrowserModel::setOperationMessage(const QString &message)
 {
-    if (m_operationMessage == message)
-        return;
-    changingBusy([&] { m_operationMessage = message; });
-    Q_EMIT operationMessageChanged();
+    assign(m_operationMessage, message, &SFTPBrowserModel::operationMessageChanged);
 }
 
 void SFTPBrowserModel::setUploadProgress(std::optional<double> progress)
 {
-    if (m_uploadProgress == progress)
-        return;
-    m_uploadProgress = progress;
-    Q_EMIT uploadProgressChanged();
+    assign(m_uploadProgress, progress, &SFTPBrowserModel::uploadProgressChanged);
 }
 
 void SFTPBrowserModel::setDownloadProgress(std::optional<double> progress)
 {
-    if (m_downloadProgress == progress)
-        return;
-    m_downloadProgress = progress;
-    Q_EMIT downloadProgressChanged();
+    assign(m_downloadProgress, progress, &SFTPBrowserModel::downloadProgressChanged);
 }
 
 void SFTPBrowserModel::setTransferCancellationRequested(bool requested)
 {
-    if (m_transferCancellationRequested == requested)
-        return;
-    m_transferCancellationRequested = requested;
-    Q_EMIT transferCancellationRequestedChanged();
+    assign(m_transferCancellationRequested, requested, &SFTPBrowserModel::transferCancellationRequestedChanged);
 }
 
 void SFTPBrowserModel::setPendingConflict(std::optional<SFTPConflictPrompt> prompt)
 {
-    if (m_pendingConflict == prompt)
-        return;
-    changingBusy([&] { m_pendingConflict = std::move(prompt); });
-    Q_EMIT pendingConflictChanged();
+    assign(m_pendingConflict, std::move(prompt), &SFTPBrowserModel::pendingConflictChanged);
 }
 
 QVariant SFTPBrowserModel::uploadProgressValue() const

@@ -227,9 +227,10 @@ private:
     void setPendingConflict(std::optional<SFTPConflictPrompt> prompt);
     QVariant uploadProgressValue() const;
     QVariant downloadProgressValue() const;
-    // Runs `change` and announces isBusy when it flipped.
-    template<typename Change>
-    void changingBusy(Change &&change);
+    // Stores a published field and announces it, and isBusy when that
+    // flipped.
+    template<typename T>
+    void assign(T &field, T value, void (SFTPBrowserModel::*changed)());
 
     // The slot: taken and given back with a serial, so that a holder that
     // was cancelled never frees a newer holder's slot.
