@@ -619,3 +619,33 @@ TEST_F(SFTPConnectionTest, UploadsStreamALocalFileAndNameAnUnreadableOne)
     EXPECT_EQ(SSHConnectionError::userFacingMessage(missing.error), u"Couldn't read \u201Cgone.txt\u201D."_s);
     EXPECT_FALSE(QFileInfo::exists(path(u"gone.txt"_s)));
 }
+
+TEST_F(SFTPConnectionTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace)
+{
+    const auto account = testAccount();
+    if (!account)
+        GTEST_SKIP() << "no test account with a password (scripts/test prepares one when run as root)";
+    const passwd *user = ::getpwnam(account->first.toUtf8().constData());
+    ASSERT_NE(user, nullptr);
+    // The folder is root's and closed to the account; the file in it is the
+    // account's own.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString file = path(u"theirs.txt"_s);
+    ASSERT_TRUE(writeLocalFile(file, "old text"));
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), user->pw_uid, user->pw_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+
+    const Host asAccount = passwordHost(8, u"Account"_s, *sshd, account->first, account->second);
+    auto connectionAsAccount = makeConnection(asAccount);
+    const auto written = awaitFuture(connectionAsAccount->writeFile("new", remote(u"theirs.txt"_s), false));
+    ASSERT_TRUE(written.succeeded()) << written.errorText().toStdString();
+    EXPECT_EQ(fileContents(file), "new");
+    EXPECT_EQ(modeOf(file), mode_t(0640));
+    EXPECT_EQ(QFileInfo(file).ownerId(), user->pw_uid);
+    EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+
+    // A new name there is refused, and nothing is left behind.
+    const auto refused = awaitFuture(connectionAsAccount->writeFile("x", remote(u"new.txt"_s), true));
+    EXPECT_TRUE(refused.errorAs<SFTPError>().has_value()) << refused.errorText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(u"new.txt"_s)));
+}
