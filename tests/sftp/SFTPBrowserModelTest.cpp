@@ -1,4 +1,5 @@
 #include "sftp/SFTPBrowserModel.h"
+#include "model/KeychainSecrets.h"
 #include "sftp/SFTPDownloadsFolder.h"
 #include "ssh/SSHConnectionError.h"
 #include "support/ScopedSecretStore.h"
@@ -669,4 +670,77 @@ TEST_F(SFTPBrowserModelTest, OperationsWhileBusyAreDroppedAndALostSessionIsRepla
     ASSERT_GT(SshdSessions::killAll(sshd().port()), 0);
     QCoro::waitFor(model->createFolder(u"after"_s));
     EXPECT_TRUE(QFileInfo(path(u"after"_s)).isDir()) << model->errorMessage().toStdString();
+}
+
+namespace {
+
+// The server's root folder is a folder of this test (a chrooted
+// internal-sftp), so that requests on "/" never touch this machine's root.
+class ChrootedSFTPBrowserModelTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // sshd wants every folder of the chroot's path root-owned and closed
+        // to others: /run is, /tmp is not.
+        chroot = new QTemporaryDir(u"/run/ottavel-chroot-XXXXXX"_s);
+        ::chmod(QFile::encodeName(chroot->path()).constData(), 0755);
+        sshd = new SshdFixture({u"Match User root"_s, u"    ChrootDirectory "_s + chroot->path(),
+                                u"    ForceCommand internal-sftp"_s});
+        started = chroot->isValid() && sshd->start();
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete sshd;
+        delete chroot;
+    }
+
+    void SetUp() override
+    {
+        if (!started)
+            GTEST_SKIP() << "no chrooted sshd: " << sshd->errorString().toStdString();
+        model = std::make_unique<SFTPBrowserModel>(rootKeyHost(1, u"Chroot"_s, *sshd), std::nullopt);
+        KeychainSecrets::saveHostKeyFingerprint(sshd->hostKeyFingerprint(), model->host().id);
+        QCoro::waitFor(model->connect("/"));
+        ASSERT_TRUE(model->isConnected()) << model->errorMessage().toStdString();
+        ASSERT_EQ(model->currentPath(), u"/"_s);
+    }
+
+    void TearDown() override
+    {
+        if (model)
+            QCoro::waitFor(model->disconnect());
+        for (const QString &name : QDir(chroot->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            QDir(chroot->filePath(name)).removeRecursively() || QFile::remove(chroot->filePath(name));
+    }
+
+    static inline QTemporaryDir *chroot = nullptr;
+    static inline SshdFixture *sshd = nullptr;
+    static inline bool started = false;
+
+    ScopedSecretStore secrets;
+    ScopedUserDefaults defaults;
+    std::unique_ptr<SFTPBrowserModel> model;
+};
+
+} // namespace
+
+TEST_F(ChrootedSFTPBrowserModelTest, RootFolderPathsHaveOneSlash)
+{
+    QCoro::waitFor(model->createFolder(u"made"_s));
+    EXPECT_TRUE(QFileInfo(chroot->filePath(u"made"_s)).isDir()) << model->errorMessage().toStdString();
+    ASSERT_EQ(model->entries().size(), 1);
+    EXPECT_EQ(model->entries()[0].pathBytes, QByteArray("/made"));
+
+    ASSERT_TRUE(writeLocalFile(chroot->filePath(u"a.txt"_s), "a"));
+    ASSERT_TRUE(model->enqueueUpload("copy", u"a.txt"_s));
+    const QUuid id = model->transferQueue()->items().constLast().id;
+    EXPECT_EQ(model->transferQueue()->item(id)->remotePath, QByteArray("/a.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasPendingConflict(); }, waitLimitMs));
+    EXPECT_EQ(model->pendingConflict()->existingPath, QByteArray("/a.txt"));
+    model->resolveConflict(SFTPConflictDecision::KeepBoth);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->transferQueue()->item(id)->state.isFinished(); }, waitLimitMs));
+    EXPECT_EQ(model->transferQueue()->item(id)->remotePath, QByteArray("/a 2.txt"));
+    EXPECT_EQ(fileContents(chroot->filePath(u"a 2.txt"_s)), "copy");
 }
