@@ -78,6 +78,8 @@ void SFTPReplacement::commit(SFTPSession &session) const
     if (sftp_chmod(session.handle(), temporary, m_permissions) != SSH_OK)
         session.fail();
 
+    if (session.posixRename(m_temporaryPath, m_targetPath))
+        return;
     const QByteArray aside = hiddenSibling(m_targetPath, "ottavel-old");
     rename(session, m_targetPath, aside);
     try {

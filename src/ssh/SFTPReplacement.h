@@ -17,10 +17,10 @@ class SFTPSession;
 // A link is followed: the temporary goes beside the file it points to, and
 // that file is replaced, so the link stays a link.
 //
-// The move: the old file is set aside under a second hidden name, the
-// temporary takes its name, and the old one is removed (or put back when
-// the temporary could not take its place). Version 3 of SFTP cannot rename
-// over an existing file.
+// The move is one posix-rename where the server offers it (version 3's
+// RENAME refuses an existing target). Elsewhere the old file is set aside
+// under a second hidden name, the temporary takes its name, and the old one
+// is removed (or put back when the temporary could not take its place).
 class SFTPReplacement
 {
 public:

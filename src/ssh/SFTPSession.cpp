@@ -3,6 +3,7 @@
 #include "ssh/NetworkError.h"
 #include "ssh/SFTPError.h"
 #include "ssh/SFTPPath.h"
+#include "ssh/SFTPSideChannel.h"
 #include "ssh/SSHClient.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHJumpClient.h"
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -78,6 +80,7 @@ SFTPSession::SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp)
 
 SFTPSession::~SFTPSession()
 {
+    m_sideChannel.reset();
     sftp_free(m_sftp);
     closeClients(m_clients);
 }
@@ -198,4 +201,14 @@ void SFTPSession::rename(const QByteArray &from, const QByteArray &to)
     beginRequest();
     if (sftp_rename(m_sftp, from.constData(), to.constData()) != SSH_OK)
         fail();
+}
+
+bool SFTPSession::posixRename(const QByteArray &from, const QByteArray &to)
+{
+    if (!std::exchange(m_sideChannelTried, true))
+        m_sideChannel = SFTPSideChannel::open(m_clients.client->session());
+    if (!m_sideChannel || !m_sideChannel->offers("posix-rename@openssh.com", "1"))
+        return false;
+    m_sideChannel->posixRename(from, to);
+    return true;
 }

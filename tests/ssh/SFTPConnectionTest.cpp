@@ -3,6 +3,8 @@
 #include "ssh/SFTPError.h"
 #include "ssh/SFTPFileTooLarge.h"
 #include "ssh/SFTPPath.h"
+#include "ssh/SFTPSession.h"
+#include "ssh/SSHCancellation.h"
 #include "ssh/SSHConnectionError.h"
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
@@ -648,4 +650,27 @@ TEST_F(SFTPConnectionTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace
     const auto refused = awaitFuture(connectionAsAccount->writeFile("x", remote(u"new.txt"_s), true));
     EXPECT_TRUE(refused.errorAs<SFTPError>().has_value()) << refused.errorText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(u"new.txt"_s)));
+}
+
+TEST_F(SFTPConnectionTest, PosixRenameOnAChannelOfOurOwnReplacesInOneStep)
+{
+    const auto session = SFTPSession::open(host, std::nullopt, questions.handler(), std::make_shared<SSHCancellation>());
+    ASSERT_TRUE(writeLocalFile(path(u"new"_s), "new"));
+    ASSERT_TRUE(writeLocalFile(path(u"target"_s), "old"));
+    ASSERT_TRUE(session->posixRename(remote(u"new"_s), remote(u"target"_s)));
+    EXPECT_EQ(fileContents(path(u"target"_s)), "new");
+    EXPECT_FALSE(QFileInfo::exists(path(u"new"_s)));
+
+    // A refusal carries the server's status, and the channel stays usable.
+    try {
+        session->posixRename(remote(u"missing"_s), remote(u"target"_s));
+        ADD_FAILURE() << "a missing file was renamed";
+    } catch (const SFTPError &refused) {
+        EXPECT_EQ(refused.statusCode(), SFTPError::noSuchFile);
+    }
+    ASSERT_TRUE(writeLocalFile(path(u"again"_s), "again"));
+    EXPECT_TRUE(session->posixRename(remote(u"again"_s), remote(u"target"_s)));
+    EXPECT_EQ(fileContents(path(u"target"_s)), "again");
+    // libssh's own channel still answers after ours was used.
+    EXPECT_EQ(session->realPath(remote(u"target"_s)), remote(u"target"_s));
 }
