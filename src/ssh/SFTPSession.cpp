@@ -3,6 +3,7 @@
 #include "ssh/NetworkError.h"
 #include "ssh/SFTPError.h"
 #include "ssh/SFTPPath.h"
+#include "ssh/SFTPSideChannel.h"
 #include "ssh/SSHClient.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHJumpClient.h"
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -78,6 +80,7 @@ SFTPSession::SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp)
 
 SFTPSession::~SFTPSession()
 {
+    m_sideChannel.reset();
     sftp_free(m_sftp);
     closeClients(m_clients);
 }
@@ -160,6 +163,18 @@ std::optional<SFTPEntry> SFTPSession::stat(const QByteArray &path)
     fail();
 }
 
+bool SFTPSession::isSymlink(const QByteArray &path)
+{
+    beginRequest();
+    AttributesPointer attributes(sftp_lstat(m_sftp, path.constData()), &sftp_attributes_free);
+    if (!attributes)
+        fail();
+    return SFTPEntry::kindOf(attributes->flags & SSH_FILEXFER_ATTR_PERMISSIONS
+                                 ? std::optional<quint32>(attributes->permissions)
+                                 : std::nullopt)
+        .isSymlink;
+}
+
 void SFTPSession::makeDirectory(const QByteArray &path)
 {
     beginRequest();
@@ -186,4 +201,14 @@ void SFTPSession::rename(const QByteArray &from, const QByteArray &to)
     beginRequest();
     if (sftp_rename(m_sftp, from.constData(), to.constData()) != SSH_OK)
         fail();
+}
+
+bool SFTPSession::posixRename(const QByteArray &from, const QByteArray &to)
+{
+    if (!std::exchange(m_sideChannelTried, true))
+        m_sideChannel = SFTPSideChannel::open(m_clients.client->session());
+    if (!m_sideChannel || !m_sideChannel->offers("posix-rename@openssh.com", "1"))
+        return false;
+    m_sideChannel->posixRename(from, to);
+    return true;
 }

@@ -12,6 +12,7 @@
 
 #include <libssh/sftp.h>
 
+class SFTPSideChannel;
 class SSHCancellation;
 
 // An SSH client with the SFTP subsystem running on it: the remote requests
@@ -51,10 +52,16 @@ public:
     // The attributes of the path (links followed) as an entry without name
     // or path; nothing when the server answers "no such file".
     std::optional<SFTPEntry> stat(const QByteArray &path);
+    // Whether the path itself is a symbolic link (not followed).
+    bool isSymlink(const QByteArray &path);
     void makeDirectory(const QByteArray &path);
     void removeFile(const QByteArray &path);
     void removeDirectory(const QByteArray &path);
     void rename(const QByteArray &from, const QByteArray &to);
+    // Moves `from` over an existing `to` in one step when the server offers
+    // posix-rename (on a channel of our own, opened on first use); false,
+    // with nothing done, when it does not.
+    bool posixRename(const QByteArray &from, const QByteArray &to);
 
     // For SFTPRemoteFile.
     sftp_session handle() const { return m_sftp; }
@@ -70,4 +77,6 @@ private:
 
     SSHClientConnector::Clients m_clients;
     sftp_session m_sftp;
+    std::unique_ptr<SFTPSideChannel> m_sideChannel;
+    bool m_sideChannelTried = false;
 };

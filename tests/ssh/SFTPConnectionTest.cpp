@@ -3,6 +3,8 @@
 #include "ssh/SFTPError.h"
 #include "ssh/SFTPFileTooLarge.h"
 #include "ssh/SFTPPath.h"
+#include "ssh/SFTPSession.h"
+#include "ssh/SSHCancellation.h"
 #include "ssh/SSHConnectionError.h"
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
@@ -12,6 +14,7 @@
 #include "support/SshdFixture.h"
 #include "support/SshdHosts.h"
 #include "support/SshdSessions.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,21 +43,6 @@ namespace {
 // For reads whose size does not matter to the test.
 constexpr quint64 anySize = std::numeric_limits<quint64>::max();
 
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char &byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
-
-QByteArray fileContents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 // Files named by raw bytes, which QFile would take as UTF-8 text.
 bool writeRawFile(const QByteArray &path, const QByteArray &bytes)
 {
@@ -69,12 +57,6 @@ bool rawFileExists(const QByteArray &path)
 {
     struct stat status {};
     return ::lstat(path.constData(), &status) == 0;
-}
-
-bool writeLocalFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // The fractions reported for a transfer of `total` bytes in 65,536-byte
@@ -520,4 +502,175 @@ TEST_F(SFTPConnectionTest, ConnectFailuresAreMapped)
     ASSERT_TRUE(error.has_value()) << listing.errorText().toStdString();
     EXPECT_EQ(error->kind(), SSHConnectionError::Kind::ConnectionRefused);
     EXPECT_TRUE(awaitFuture(refused->disconnect()).succeeded()) << "disconnect never fails";
+}
+
+namespace {
+
+// The hidden files a replacing write leaves beside its target.
+QStringList hiddenLeftovers(const QString &folder)
+{
+    return QDir(folder).entryList({u".*ottavel-*"_s}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+TEST_F(SFTPConnectionTest, ReplacingWritesATemporaryThatOthersCannotReadThenKeepsTheMode)
+{
+    const QByteArray original = randomBytes(300 * 1024, 11);
+    const QString target = path(u"secret"_s);
+    ASSERT_TRUE(writeLocalFile(target, original));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(target).constData(), 0, 4), 0);
+
+    // Looked at between the pieces, while the worker waits for the report.
+    QList<mode_t> temporaryModes;
+    QList<QByteArray> targetWhileWriting;
+    const QByteArray replacement = randomBytes(256 * 1024, 12);
+    const auto written = awaitFuture(connection->writeFile(replacement, remote(u"secret"_s), false, [&](double) {
+        for (const QString &name : hiddenLeftovers(folder.path()))
+            temporaryModes.append(modeOf(path(name)));
+        targetWhileWriting.append(fileContents(target));
+    }));
+    ASSERT_TRUE(written.succeeded()) << written.errorText().toStdString();
+    EXPECT_EQ(fileContents(target), replacement);
+    ASSERT_FALSE(temporaryModes.isEmpty());
+    for (const mode_t mode : std::as_const(temporaryModes))
+        EXPECT_EQ(mode, mode_t(0600));
+    for (qsizetype i = 0; i + 1 < targetWhileWriting.size(); ++i)
+        EXPECT_EQ(targetWhileWriting[i], original) << "the old file is whole until the end";
+    EXPECT_EQ(modeOf(target), mode_t(0640));
+    EXPECT_EQ(QFileInfo(target).groupId(), 4u);
+    EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+}
+
+TEST_F(SFTPConnectionTest, ReplacingThroughALinkReplacesItsTargetAndKeepsTheLink)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"real"_s));
+    ASSERT_TRUE(writeLocalFile(path(u"real/file"_s), "old"));
+    ASSERT_TRUE(QFile::link(path(u"real/file"_s), path(u"link"_s)));
+
+    ASSERT_TRUE(awaitFuture(connection->writeFile("new", remote(u"link"_s), false)).succeeded());
+    EXPECT_TRUE(QFileInfo(path(u"link"_s)).isSymLink());
+    EXPECT_EQ(fileContents(path(u"real/file"_s)), "new");
+    EXPECT_TRUE(hiddenLeftovers(path(u"real"_s)).isEmpty());
+    EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+}
+
+TEST_F(SFTPConnectionTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
+{
+    const QByteArray original = "the original";
+    ASSERT_TRUE(writeLocalFile(path(u"kept"_s), original));
+    const QByteArray big = randomBytes(2 * 1024 * 1024, 13);
+
+    struct Case
+    {
+        const char *name;
+        QString remoteName;
+        bool exclusive;
+    };
+    for (const Case &row : {Case{"replace", u"kept"_s, false}, Case{"new name", u"fresh"_s, true}}) {
+        SCOPED_TRACE(row.name);
+        QFuture<void> writing;
+        writing = connection->writeFile(big, remote(row.remoteName), row.exclusive,
+                                        [&writing](double) { writing.cancel(); });
+        EXPECT_TRUE(awaitFuture(writing).cancelled);
+        EXPECT_EQ(fileContents(path(u"kept"_s)), original);
+        EXPECT_FALSE(QFileInfo::exists(path(u"fresh"_s)));
+        EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+    }
+
+    // A killed session: the write fails as a lost connection, and the next
+    // session removes what it left.
+    for (const Case &row : {Case{"replace", u"kept"_s, false}, Case{"new name", u"fresh"_s, true}}) {
+        SCOPED_TRACE(row.name);
+        bool killed = false;
+        const auto interrupted = awaitFuture(connection->writeFile(big, remote(row.remoteName), row.exclusive,
+                                                                   [&](double) {
+                                                                       if (!std::exchange(killed, true))
+                                                                           SshdSessions::killAll(sshd->port());
+                                                                   }));
+        const auto lost = interrupted.errorAs<SSHConnectionError>();
+        ASSERT_TRUE(lost.has_value()) << interrupted.errorText().toStdString();
+        EXPECT_EQ(fileContents(path(u"kept"_s)), original);
+        ASSERT_TRUE(awaitFuture(connection->listDirectory(remoteFolder())).succeeded());
+        EXPECT_FALSE(QFileInfo::exists(path(u"fresh"_s)));
+        EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+    }
+}
+
+TEST_F(SFTPConnectionTest, UploadsStreamALocalFileAndNameAnUnreadableOne)
+{
+    const QByteArray data = randomBytes(3 * 65536 + 5, 14);
+    QTemporaryDir local;
+    ASSERT_TRUE(writeLocalFile(local.filePath(u"photo.jpg"_s), data));
+    ProgressLog progress;
+    const auto uploaded = awaitFuture(
+        connection->uploadFile(local.filePath(u"photo.jpg"_s), remote(u"photo.jpg"_s), true, progress.handler()));
+    ASSERT_TRUE(uploaded.succeeded()) << uploaded.errorText().toStdString();
+    EXPECT_EQ(fileContents(path(u"photo.jpg"_s)), data);
+    EXPECT_EQ(progress.fractions, expectedProgress(data.size()));
+
+    const auto missing =
+        awaitFuture(connection->uploadFile(local.filePath(u"gone.txt"_s), remote(u"gone.txt"_s), true));
+    EXPECT_EQ(SSHConnectionError::userFacingMessage(missing.error), u"Couldn't read \u201Cgone.txt\u201D."_s);
+    EXPECT_FALSE(QFileInfo::exists(path(u"gone.txt"_s)));
+}
+
+TEST_F(SFTPConnectionTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace)
+{
+    const auto account = testAccount();
+    if (!account)
+        GTEST_SKIP() << "no test account with a password (scripts/test prepares one when run as root)";
+    const passwd *user = ::getpwnam(account->first.toUtf8().constData());
+    ASSERT_NE(user, nullptr);
+    // The folder is root's and closed to the account; the file in it is the
+    // account's own.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString file = path(u"theirs.txt"_s);
+    ASSERT_TRUE(writeLocalFile(file, "old text"));
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), user->pw_uid, user->pw_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+
+    const Host asAccount = passwordHost(8, u"Account"_s, *sshd, account->first, account->second);
+    auto connectionAsAccount = makeConnection(asAccount);
+    const auto written = awaitFuture(connectionAsAccount->writeFile("new", remote(u"theirs.txt"_s), false));
+    ASSERT_TRUE(written.succeeded()) << written.errorText().toStdString();
+    EXPECT_EQ(fileContents(file), "new");
+    EXPECT_EQ(modeOf(file), mode_t(0640));
+    EXPECT_EQ(QFileInfo(file).ownerId(), user->pw_uid);
+    EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+
+    // A new name there is refused, and nothing is left behind.
+    const auto refused = awaitFuture(connectionAsAccount->writeFile("x", remote(u"new.txt"_s), true));
+    EXPECT_TRUE(refused.errorAs<SFTPError>().has_value()) << refused.errorText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(u"new.txt"_s)));
+}
+
+TEST_F(SFTPConnectionTest, PosixRenameOnAChannelOfOurOwnReplacesInOneStep)
+{
+    const auto session = SFTPSession::open(host, std::nullopt, questions.handler(), std::make_shared<SSHCancellation>());
+    ASSERT_TRUE(writeLocalFile(path(u"new"_s), "new"));
+    ASSERT_TRUE(writeLocalFile(path(u"target"_s), "old"));
+    ASSERT_TRUE(session->posixRename(remote(u"new"_s), remote(u"target"_s)));
+    EXPECT_EQ(fileContents(path(u"target"_s)), "new");
+    EXPECT_FALSE(QFileInfo::exists(path(u"new"_s)));
+
+    // A refusal carries the server's status, and the channel stays usable.
+    try {
+        session->posixRename(remote(u"missing"_s), remote(u"target"_s));
+        ADD_FAILURE() << "a missing file was renamed";
+    } catch (const SFTPError &refused) {
+        EXPECT_EQ(refused.statusCode(), SFTPError::noSuchFile);
+    }
+    ASSERT_TRUE(writeLocalFile(path(u"again"_s), "again"));
+    EXPECT_TRUE(session->posixRename(remote(u"again"_s), remote(u"target"_s)));
+    EXPECT_EQ(fileContents(path(u"target"_s)), "again");
+    // libssh's own channel still answers after ours was used.
+    EXPECT_EQ(session->realPath(remote(u"target"_s)), remote(u"target"_s));
 }

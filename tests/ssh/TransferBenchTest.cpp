@@ -6,6 +6,7 @@
 #include "model/UuidText.h"
 #include "ssh/LocalPortForwardTunnel.h"
 #include "ssh/SFTPConnection.h"
+#include "support/BenchPeer.h"
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
 #include "support/LoopbackTcpServer.h"
@@ -43,12 +44,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-qsizetype benchBytes()
-{
-    const int megabytes = qEnvironmentVariableIntValue("OTTAVEL_BENCH_MB");
-    return qsizetype(megabytes > 0 ? megabytes : 256) * 1024 * 1024;
-}
-
 QByteArray randomBytes(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -56,69 +51,6 @@ QByteArray randomBytes(qsizetype size)
     generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / qsizetype(sizeof(quint32)));
     return bytes;
 }
-
-double seconds(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-double megabytesPerSecond(qsizetype bytes, double elapsed)
-{
-    return elapsed > 0 ? double(bytes) / (1024.0 * 1024.0) / elapsed : 0;
-}
-
-void printRow(const char *what, double ours, double reference, const char *unit)
-{
-    std::cout << "  " << what << ": Ottavel " << ours << ' ' << unit << ", OpenSSH " << reference << ' ' << unit
-              << ", ratio Ottavel / OpenSSH " << (reference > 0 ? ours / reference : 0) << '\n';
-}
-
-// A server, a client key file and a saved host that trusts its key, shared
-// by both benchmarks.
-struct BenchPeer
-{
-    SshdFixture sshd;
-    ScopedSecretStore secrets;
-    ScopedUserDefaults defaults;
-    HostKeyQuestions questions;
-    SshKeygen keygen;
-    QString keyFile;
-    Host host;
-
-    bool start()
-    {
-        if (!sshd.start())
-            return false;
-        keyFile = keygen.writeKeyFile(u"client"_s, sshd.clientPrivateKey());
-        host = rootKeyHost(1, u"Bench"_s, sshd);
-        KeychainSecrets::saveHostKeyFingerprint(sshd.hostKeyFingerprint(), host.id);
-        return true;
-    }
-
-    QStringList openSSHOptions(const QString &portOption) const
-    {
-        return {u"-F"_s, u"/dev/null"_s, u"-i"_s, keyFile, u"-o"_s, u"BatchMode=yes"_s, u"-o"_s,
-                u"StrictHostKeyChecking=no"_s, u"-o"_s, u"UserKnownHostsFile=/dev/null"_s, u"-o"_s,
-                u"LogLevel=ERROR"_s, portOption, QString::number(sshd.port())};
-    }
-
-    // Seconds for one OpenSSH sftp batch, connection included.
-    double timeSftpBatch(const QString &commands, const QTemporaryDir &dir) const
-    {
-        const QString batch = dir.filePath(u"batch"_s);
-        QFile file(batch);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(commands.toUtf8());
-        file.close();
-        QProcess sftp;
-        QElapsedTimer timer;
-        timer.start();
-        sftp.start(u"sftp"_s, openSSHOptions(u"-P"_s) + QStringList{u"-b"_s, batch, u"root@127.0.0.1"_s});
-        EXPECT_TRUE(sftp.waitForFinished(600000));
-        EXPECT_EQ(sftp.exitCode(), 0) << sftp.readAllStandardError().toStdString();
-        return seconds(timer);
-    }
-};
 
 int connectTo(int port)
 {

@@ -1,0 +1,432 @@
+#include "sftp/SFTPBrowserModel.h"
+
+#include "sftp/AwaitedFuture.h"
+#include "sftp/SFTPBrowserConflictError.h"
+#include "sftp/SFTPConflictRules.h"
+#include "ssh/SFTPCancelled.h"
+#include "ssh/MainThreadHostKeyHandler.h"
+#include "ssh/SFTPConnection.h"
+#include "ssh/SFTPPath.h"
+#include "ssh/SSHConnectionError.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QPromise>
+
+using namespace Qt::StringLiterals;
+
+struct SFTPBrowserModel::TrustQuestion
+{
+    SSHHostKeyPromptRequest request;
+    std::shared_ptr<QPromise<HostKeyTrustDecision>> reply;
+
+    void answer(HostKeyTrustDecision decision) const
+    {
+        reply->addResult(decision);
+        reply->finish();
+    }
+};
+
+namespace {
+
+QString messageOf(const std::exception_ptr &error)
+{
+    return SSHConnectionError::userFacingMessage(error);
+}
+
+} // namespace
+
+SFTPBrowserModel::SFTPBrowserModel(Host host, std::optional<Host> jumpHost, QObject *parent)
+    : QObject(parent)
+    , m_host(std::move(host))
+    , m_jumpHost(std::move(jumpHost))
+    , m_transferQueue(new SFTPTransferQueueModel(this))
+{
+}
+
+SFTPBrowserModel::~SFTPBrowserModel()
+{
+    // Nobody is left to answer: the suspended work resumes with the
+    // negative answers.
+    if (m_trustQuestion)
+        m_trustQuestion->answer(HostKeyTrustDecision::Reject);
+    if (m_conflictReply) {
+        m_conflictReply->addResult(SFTPConflictDecision::Cancel);
+        m_conflictReply->finish();
+    }
+}
+
+bool SFTPBrowserModel::isBusy() const
+{
+    return m_isLoading || !m_operationMessage.isEmpty() || m_pendingConflict.has_value();
+}
+
+std::optional<SSHHostKeyPromptRequest> SFTPBrowserModel::pendingHostKeyPrompt() const
+{
+    return m_trustQuestion ? std::optional(m_trustQuestion->request) : std::nullopt;
+}
+
+std::shared_ptr<SFTPConnection> SFTPBrowserModel::makeConnection()
+{
+    return std::make_shared<SFTPConnection>(m_host, m_jumpHost,
+                                            mainThreadHostKeyHandler(QPointer<SFTPBrowserModel>(this)));
+}
+
+QCoro::Task<> SFTPBrowserModel::connect(QByteArray initialPath)
+{
+    if (!m_connection)
+        m_connection = makeConnection();
+    const std::shared_ptr<SFTPConnection> connection = m_connection;
+    const QPointer<SFTPBrowserModel> self(this);
+    setLoading(true);
+    setErrorMessage({});
+    std::exception_ptr failure;
+    try {
+        co_await awaitedFuture(connection->connect());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setConnected(false);
+        setErrorMessage(messageOf(failure));
+        setLoading(false);
+        co_return;
+    }
+    setConnected(true);
+    QByteArray path = initialPath;
+    if (path.isEmpty()) {
+        // A home folder that cannot be found is an error like a failed
+        // first listing; "/" is not listed in its place.
+        try {
+            path = co_await awaitedFuture(connection->homeDirectory());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            setErrorMessage(messageOf(failure));
+            setLoading(false);
+            co_return;
+        }
+    }
+    co_await load(path);
+}
+
+QCoro::Task<> SFTPBrowserModel::load(QByteArray path)
+{
+    if (!m_connection)
+        co_return;
+    const std::shared_ptr<SFTPConnection> connection = m_connection;
+    const QPointer<SFTPBrowserModel> self(this);
+    const quint64 generation = ++m_loadGeneration;
+    setLoading(true);
+    setErrorMessage({});
+    QList<SFTPEntry> listing;
+    std::exception_ptr failure;
+    try {
+        listing = co_await awaitedFuture(connection->listDirectory(path));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_loadGeneration)
+        co_return;
+    if (failure) {
+        setErrorMessage(messageOf(failure));
+        setLoading(false);
+        co_return;
+    }
+    // The server's absolute folder, taken from an entry; an empty folder
+    // keeps the path as asked for.
+    const QByteArray folder = listing.isEmpty() ? QByteArray() : SFTPPath::folder(listing.first().pathBytes);
+    m_entries = std::move(listing);
+    setCurrentPath(folder.isEmpty() || folder == "." ? path : folder);
+    Q_EMIT entriesChanged();
+    setLoading(false);
+}
+
+QCoro::Task<> SFTPBrowserModel::disconnect()
+{
+    resolveConflict(SFTPConflictDecision::Cancel);
+    resolveHostKeyPrompt(HostKeyTrustDecision::Reject);
+    // Ends the processor: its generation is no longer the current one.
+    ++m_processorGeneration;
+    m_processorRunning = false;
+    if (m_currentTransfer)
+        m_currentTransfer->cancel();
+    m_currentTransfer.reset();
+    m_slotHolder = SlotHolder::None;
+    ++m_slotSerial;
+    m_activeQueuedTransferID.reset();
+    setTransferCancellationRequested(false);
+    setUploadProgress(std::nullopt);
+    setDownloadProgress(std::nullopt);
+
+    QList<QUrl> files;
+    if (m_activeTemporaryDownloadURL)
+        files.append(*m_activeTemporaryDownloadURL);
+    for (const TransferItem &item : m_transferQueue->items()) {
+        if (item.completedFileURL)
+            files.append(*item.completedFileURL);
+    }
+    m_activeTemporaryDownloadURL.reset();
+    m_transferQueue->clear();
+    m_payloads.clear();
+
+    const QPointer<SFTPBrowserModel> self(this);
+    if (const std::shared_ptr<SFTPConnection> connection = m_connection) {
+        try {
+            co_await awaitedFuture(connection->disconnect());
+        } catch (...) {
+            // Closing never fails in a way that matters here.
+        }
+    }
+    for (const QUrl &file : std::as_const(files))
+        deleteLocalFile(file);
+    if (!self)
+        co_return;
+    m_connection.reset();
+    setConnected(false);
+    Q_EMIT transferSlotReleased();
+}
+
+QFuture<HostKeyTrustDecision> SFTPBrowserModel::requestTrust(const SSHHostKeyPromptContext &context,
+                                                            const QString &fingerprint)
+{
+    auto question = std::make_unique<TrustQuestion>();
+    question->request = SSHHostKeyPromptRequest{context, fingerprint};
+    question->reply = std::make_shared<QPromise<HostKeyTrustDecision>>();
+    question->reply->start();
+    QFuture<HostKeyTrustDecision> answer = question->reply->future();
+    // Only the newest question waits; the earlier asker is not left
+    // suspended.
+    if (m_trustQuestion)
+        m_trustQuestion->answer(HostKeyTrustDecision::Reject);
+    m_trustQuestion = std::move(question);
+    Q_EMIT pendingHostKeyPromptChanged();
+    return answer;
+}
+
+void SFTPBrowserModel::resolveHostKeyPrompt(HostKeyTrustDecision decision)
+{
+    const std::unique_ptr<TrustQuestion> question = std::move(m_trustQuestion);
+    Q_EMIT pendingHostKeyPromptChanged();
+    if (question)
+        question->answer(decision);
+}
+
+QCoro::Task<SFTPConflictDecision> SFTPBrowserModel::requestConflict(SFTPConflictPrompt prompt)
+{
+    resolveConflict(SFTPConflictDecision::Cancel);
+    auto reply = std::make_shared<QPromise<SFTPConflictDecision>>();
+    reply->start();
+    const QFuture<SFTPConflictDecision> answer = reply->future();
+    m_conflictReply = reply;
+    setPendingConflict(std::move(prompt));
+    try {
+        co_return co_await awaitedFuture(answer);
+    } catch (...) {
+        co_return SFTPConflictDecision::Cancel;
+    }
+}
+
+void SFTPBrowserModel::resolveConflict(SFTPConflictDecision decision)
+{
+    const std::shared_ptr<QPromise<SFTPConflictDecision>> reply = std::move(m_conflictReply);
+    m_conflictReply.reset();
+    setPendingConflict(std::nullopt);
+    if (reply) {
+        reply->addResult(decision);
+        reply->finish();
+    }
+}
+
+QCoro::Task<QByteArray> SFTPBrowserModel::keepBothPath(QByteArray name, QByteArray folder,
+                                                       std::shared_ptr<SFTPConnection> connection)
+{
+    for (int number = 2; number <= SFTPConflictRules::lastKeepBothNumber; ++number) {
+        const QByteArray path = SFTPPath::child(folder, SFTPConflictRules::keepBothCandidateName(name, number));
+        if (!co_await awaitedFuture(connection->stat(path)))
+            co_return path;
+    }
+    throw SFTPBrowserConflictError::noAvailableKeepBothName(QString::fromUtf8(name));
+}
+
+QCoro::Task<std::optional<SFTPBrowserModel::WriteTarget>>
+SFTPBrowserModel::askWhereToWrite(SFTPConflictKind kind, QString filename, SFTPEntry existing,
+                                  std::shared_ptr<SFTPConnection> connection, QString folderRefusal)
+{
+    const QPointer<SFTPBrowserModel> self(this);
+    const QByteArray path = existing.pathBytes;
+    const QByteArray keepBoth =
+        co_await keepBothPath(SFTPPath::lastComponent(path), SFTPPath::folder(path), connection);
+    if (!self)
+        throw SFTPCancelled();
+    // Named, not a temporary in the awaited call: GCC 12 destroys such
+    // temporaries twice.
+    SFTPConflictPrompt prompt{QUuid::createUuid(), kind, filename, path,
+                              QString::fromUtf8(SFTPPath::lastComponent(keepBoth)), existing.isDirectory,
+                              existing.modificationDate};
+    const SFTPConflictDecision decision = co_await requestConflict(std::move(prompt));
+    if (!self)
+        throw SFTPCancelled();
+    switch (decision) {
+    case SFTPConflictDecision::Replace:
+        if (existing.isDirectory) {
+            setErrorMessage(folderRefusal);
+            co_return std::nullopt;
+        }
+        co_return WriteTarget{path, false};
+    case SFTPConflictDecision::KeepBoth:
+        co_return WriteTarget{keepBoth, true};
+    case SFTPConflictDecision::Cancel:
+        break;
+    }
+    co_return std::nullopt;
+}
+
+template<typename T>
+void SFTPBrowserModel::assign(T &field, T value, void (SFTPBrowserModel::*changed)())
+{
+    if (field == value)
+        return;
+    const bool wasBusy = isBusy();
+    field = std::move(value);
+    if (isBusy() != wasBusy)
+        Q_EMIT isBusyChanged();
+    Q_EMIT(this->*changed)();
+}
+
+void SFTPBrowserModel::setCurrentPath(const QByteArray &path)
+{
+    assign(m_currentPath, path, &SFTPBrowserModel::currentPathChanged);
+}
+
+void SFTPBrowserModel::setLoading(bool loading)
+{
+    assign(m_isLoading, loading, &SFTPBrowserModel::isLoadingChanged);
+}
+
+void SFTPBrowserModel::setConnected(bool connected)
+{
+    assign(m_isConnected, connected, &SFTPBrowserModel::isConnectedChanged);
+}
+
+void SFTPBrowserModel::setErrorMessage(const QString &message)
+{
+    assign(m_errorMessage, message, &SFTPBrowserModel::errorMessageChanged);
+}
+
+void SFTPBrowserModel::setOperationMessage(const QString &message)
+{
+    assign(m_operationMessage, message, &SFTPBrowserModel::operationMessageChanged);
+}
+
+void SFTPBrowserModel::setUploadProgress(std::optional<double> progress)
+{
+    assign(m_uploadProgress, progress, &SFTPBrowserModel::uploadProgressChanged);
+}
+
+void SFTPBrowserModel::setDownloadProgress(std::optional<double> progress)
+{
+    assign(m_downloadProgress, progress, &SFTPBrowserModel::downloadProgressChanged);
+}
+
+void SFTPBrowserModel::setTransferCancellationRequested(bool requested)
+{
+    assign(m_transferCancellationRequested, requested, &SFTPBrowserModel::transferCancellationRequestedChanged);
+}
+
+void SFTPBrowserModel::setPendingConflict(std::optional<SFTPConflictPrompt> prompt)
+{
+    assign(m_pendingConflict, std::move(prompt), &SFTPBrowserModel::pendingConflictChanged);
+}
+
+QVariant SFTPBrowserModel::uploadProgressValue() const
+{
+    return m_uploadProgress ? QVariant(*m_uploadProgress) : QVariant();
+}
+
+QVariant SFTPBrowserModel::downloadProgressValue() const
+{
+    return m_downloadProgress ? QVariant(*m_downloadProgress) : QVariant();
+}
+
+quint64 SFTPBrowserModel::takeTransferSlot(SlotHolder holder)
+{
+    m_slotHolder = holder;
+    return ++m_slotSerial;
+}
+
+void SFTPBrowserModel::releaseTransferSlot(quint64 serial)
+{
+    if (serial != m_slotSerial)
+        return;
+    m_slotHolder = SlotHolder::None;
+    m_currentTransfer.reset();
+    Q_EMIT transferSlotReleased();
+}
+
+void SFTPBrowserModel::setCurrentTransfer(quint64 serial, TransferFuture future)
+{
+    if (serial == m_slotSerial)
+        m_currentTransfer = std::move(future);
+}
+
+// File operations.
+
+QCoro::Task<> SFTPBrowserModel::runFileOperation(QString statusText,
+                                                 std::function<QFuture<void>(SFTPConnection &)> request)
+{
+    const std::shared_ptr<SFTPConnection> connection = m_connection;
+    // No request (a name that cannot be sent), or busy: dropped silently.
+    if (!connection || !request || isBusy())
+        co_return;
+    setOperationMessage(statusText);
+    setErrorMessage({});
+    const QPointer<SFTPBrowserModel> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await awaitedFuture(request(*connection));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setErrorMessage(messageOf(failure));
+        setOperationMessage({});
+        co_return;
+    }
+    co_await load(m_currentPath);
+    if (self)
+        setOperationMessage({});
+}
+
+QCoro::Task<> SFTPBrowserModel::createFolder(QString name)
+{
+    if (!SFTPConflictRules::isUsableEntryName(name))
+        return runFileOperation({}, {});
+    const QByteArray target = SFTPPath::child(m_currentPath, name.toUtf8());
+    return runFileOperation(u"Creating \u201C"_s + name + u"\u201D\u2026"_s,
+                            [target](SFTPConnection &connection) { return connection.createDirectory(target); });
+}
+
+QCoro::Task<> SFTPBrowserModel::rename(SFTPEntry entry, QString newName)
+{
+    if (!SFTPConflictRules::isUsableEntryName(newName) || newName == entry.name)
+        return runFileOperation({}, {});
+    const QByteArray from = entry.pathBytes;
+    const QByteArray to = SFTPPath::child(SFTPPath::folder(from), newName.toUtf8());
+    return runFileOperation(u"Renaming \u201C"_s + entry.name + u"\u201D\u2026"_s,
+                            [from, to](SFTPConnection &connection) { return connection.rename(from, to); });
+}
+
+QCoro::Task<> SFTPBrowserModel::deleteEntry(SFTPEntry entry)
+{
+    // A link is removed itself (REMOVE), never the folder it leads to.
+    return runFileOperation(u"Deleting \u201C"_s + entry.name + u"\u201D\u2026"_s,
+                            [entry](SFTPConnection &connection) { return connection.remove(entry); });
+}

@@ -1,0 +1,158 @@
+// Opening and saving remote text files in SFTPBrowserModel.
+
+#include "sftp/SFTPBrowserModel.h"
+
+#include "sftp/AwaitedFuture.h"
+#include "sftp/SFTPConflictRules.h"
+#include "ssh/SFTPConnection.h"
+#include "ssh/SFTPFileTooLarge.h"
+#include "ssh/SFTPPath.h"
+#include "ssh/SSHConnectionError.h"
+
+#include <QPointer>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Larger files are not edited in the app; one byte more is read to tell.
+constexpr quint64 editableFileMaximum = 1'000'000;
+
+const QString openRefusal = u"A transfer is already running. Queue downloads from the file menu, or wait for the "
+                            u"current transfer before editing."_s;
+const QString saveRefusal = u"A transfer is already running. Wait for the current transfer to finish before saving "
+                            u"text edits."_s;
+const QString tooLargeText = u"File is too large to edit in-app (over 1 MB). Download it instead."_s;
+
+} // namespace
+
+void SFTPBrowserModel::reportTransferError(const std::exception_ptr &error)
+{
+    if (isCancellation(error))
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SFTPFileTooLarge &) {
+        setErrorMessage(tooLargeText);
+    } catch (...) {
+        setErrorMessage(SSHConnectionError::userFacingMessage(error));
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> SFTPBrowserModel::openForEditing(SFTPEntry entry)
+{
+    const std::shared_ptr<SFTPConnection> connection = m_connection;
+    if (!connection)
+        co_return std::nullopt;
+    if (m_slotHolder != SlotHolder::None) {
+        setErrorMessage(openRefusal);
+        co_return std::nullopt;
+    }
+    const QPointer<SFTPBrowserModel> self(this);
+    const quint64 slot = takeTransferSlot(SlotHolder::Editor);
+    setErrorMessage({});
+    setTransferCancellationRequested(false);
+    setDownloadProgress(0);
+
+    std::optional<QByteArray> bytes;
+    try {
+        co_await requireFileBehindLink(entry, connection);
+        if (!self)
+            co_return std::nullopt;
+        auto progress = [self](double fraction) {
+            if (self)
+                self->setDownloadProgress(fraction);
+        };
+        const QFuture<QByteArray> reading =
+            connection->readFile(entry.pathBytes, editableFileMaximum, entry.size, progress);
+        setCurrentTransfer(slot, TransferFuture(reading));
+        bytes = co_await awaitedFuture(reading);
+    } catch (...) {
+        if (self)
+            reportTransferError(std::current_exception());
+    }
+    if (!self)
+        co_return std::nullopt;
+    releaseTransferSlot(slot);
+    setTransferCancellationRequested(false);
+    setDownloadProgress(std::nullopt);
+    co_return bytes;
+}
+
+QCoro::Task<bool> SFTPBrowserModel::saveTextEdits(QString text, QByteArray path,
+                                                  std::optional<QDateTime> openedModificationDate)
+{
+    const std::shared_ptr<SFTPConnection> connection = m_connection;
+    if (!connection)
+        co_return false;
+    if (m_slotHolder != SlotHolder::None) {
+        setErrorMessage(saveRefusal);
+        co_return false;
+    }
+    const QPointer<SFTPBrowserModel> self(this);
+    std::optional<WriteTarget> target;
+    try {
+        target = co_await resolveTextSaveTarget(path, openedModificationDate, connection);
+    } catch (...) {
+        if (self)
+            setErrorMessage(SSHConnectionError::userFacingMessage(std::current_exception()));
+        co_return false;
+    }
+    if (!self || !target)
+        co_return false;
+    // The question came before the slot: a queued transfer may have taken
+    // it meanwhile.
+    if (m_slotHolder != SlotHolder::None) {
+        setErrorMessage(saveRefusal);
+        co_return false;
+    }
+    const quint64 slot = takeTransferSlot(SlotHolder::Editor);
+    setErrorMessage({});
+    setTransferCancellationRequested(false);
+    setUploadProgress(0);
+    auto progress = [self](double fraction) {
+        if (self)
+            self->setUploadProgress(fraction);
+    };
+    const TransferFuture writing = connection->writeFile(text.toUtf8(), target->path, target->exclusive, progress);
+    setCurrentTransfer(slot, writing);
+    bool written = false;
+    try {
+        co_await awaitedFuture(writing);
+        written = true;
+    } catch (...) {
+        if (self)
+            reportTransferError(std::current_exception());
+    }
+    if (!self)
+        co_return written;
+    if (written) {
+        co_await load(m_currentPath);
+        if (!self)
+            co_return true;
+    }
+    releaseTransferSlot(slot);
+    setTransferCancellationRequested(false);
+    setUploadProgress(std::nullopt);
+    co_return written;
+}
+
+QCoro::Task<std::optional<SFTPBrowserModel::WriteTarget>>
+SFTPBrowserModel::resolveTextSaveTarget(QByteArray path, std::optional<QDateTime> openedModificationDate,
+                                        std::shared_ptr<SFTPConnection> connection)
+{
+    const QPointer<SFTPBrowserModel> self(this);
+    const std::optional<SFTPEntry> existing = co_await awaitedFuture(connection->stat(path));
+    if (!existing)
+        co_return WriteTarget{path, true};
+    if (!existing->isDirectory
+        && !SFTPConflictRules::remoteFileChanged(existing->modificationDate, openedModificationDate))
+        co_return WriteTarget{path, false};
+    QString folderRefusal = u"A folder now exists at \u201C"_s + QString::fromUtf8(path)
+        + u"\u201D. Choose Save a Copy to preserve your edits."_s;
+    QString name = QString::fromUtf8(SFTPPath::lastComponent(path));
+    co_return co_await askWhereToWrite(SFTPConflictKind::TextSave, std::move(name), *existing, connection,
+                                       std::move(folderRefusal));
+}

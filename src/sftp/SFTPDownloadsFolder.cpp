@@ -1,0 +1,88 @@
+#include "sftp/SFTPDownloadsFolder.h"
+
+#include "ssh/SFTPLocalFileName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The longest file name most file systems take, in bytes.
+constexpr qsizetype maximumNameBytes = 255;
+// Longer tails are no extension worth keeping.
+constexpr qsizetype maximumExtensionBytes = 32;
+
+QString safeName(const QString &remoteName)
+{
+    if (remoteName.isEmpty())
+        return u"download"_s;
+    return SFTPLocalFileName::sanitized(remoteName).replace(u':', u'_');
+}
+
+// Drops characters from the end of `text` until its UTF-8 fits.
+QString cutToBytes(QString text, qsizetype bytes)
+{
+    while (text.toUtf8().size() > bytes)
+        text.chop(text.size() >= 2 && text.at(text.size() - 1).isLowSurrogate() ? 2 : 1);
+    return text;
+}
+
+QString shortened(const QString &name, qsizetype bytes)
+{
+    if (name.toUtf8().size() <= bytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? name.sliced(dot) : QString();
+    if (extension.isEmpty() || extension.toUtf8().size() > maximumExtensionBytes)
+        return cutToBytes(name, bytes);
+    return cutToBytes(name.first(dot), bytes - extension.toUtf8().size()) + extension;
+}
+
+[[noreturn]] void refuse(const QString &folder)
+{
+    throw std::runtime_error(
+        (u"The downloads folder \u201C"_s + folder + u"\u201D is not private to you, so nothing was downloaded."_s)
+            .toStdString());
+}
+
+} // namespace
+
+namespace SFTPDownloadsFolder {
+
+QString path()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/OttavelSFTPDownloads"_s;
+}
+
+void prepare()
+{
+    const QString folder = path();
+    const QByteArray local = QFile::encodeName(folder);
+    if (!QDir().mkpath(QFileInfo(folder).absolutePath()))
+        refuse(folder);
+    if (::mkdir(local.constData(), 0700) != 0 && errno != EEXIST)
+        refuse(folder);
+    struct stat status {};
+    if (::lstat(local.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()
+        || (status.st_mode & 077) != 0)
+        refuse(folder);
+}
+
+QUrl temporaryDownloadURL(const QString &remoteName)
+{
+    const QString prefix = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'-';
+    const QString name = shortened(safeName(remoteName), maximumNameBytes - prefix.size());
+    return QUrl::fromLocalFile(path() + u'/' + prefix + name);
+}
+
+} // namespace SFTPDownloadsFolder

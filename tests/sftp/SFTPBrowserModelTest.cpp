@@ -1,0 +1,746 @@
+#include "sftp/SFTPBrowserModel.h"
+#include "model/KeychainSecrets.h"
+#include "sftp/SFTPDownloadsFolder.h"
+#include "ssh/SSHConnectionError.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/SshdHosts.h"
+#include "support/SshdSessions.h"
+#include "support/TestFiles.h"
+#include "support/SshdTestSuite.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int waitLimitMs = 30000;
+
+bool setModificationTime(const QString &path, qint64 seconds)
+{
+    const utimbuf times{seconds, seconds};
+    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+
+QStringList namesOf(const QList<SFTPEntry> &entries)
+{
+    QStringList names;
+    for (const SFTPEntry &entry : entries)
+        names.append(entry.name);
+    return names;
+}
+
+QStringList hiddenLeftovers(const QString &folder)
+{
+    return QDir(folder).entryList({u".*ottavel-*"_s}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+class SFTPBrowserModelTest : public SshdTestSuite
+{
+protected:
+    void SetUp() override
+    {
+        SshdTestSuite::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(folder.isValid());
+        // The server's canonical form of the folder (no links on the way).
+        root = QFileInfo(folder.path()).canonicalFilePath();
+        host = rootKeyHost(1, u"Files"_s, sshd());
+        model = makeModel(host);
+    }
+
+    void TearDown() override
+    {
+        if (model)
+            QCoro::waitFor(model->disconnect());
+    }
+
+    std::unique_ptr<SFTPBrowserModel> makeModel(const Host &target, const std::optional<Host> &jump = {})
+    {
+        auto made = std::make_unique<SFTPBrowserModel>(target, jump);
+        // Goes with the queue it checks.
+        new QAbstractItemModelTester(made->transferQueue(), QAbstractItemModelTester::FailureReportingMode::Fatal,
+                                     made->transferQueue());
+        // Answers host-key questions as a person at the screen would: later,
+        // on the main thread.
+        SFTPBrowserModel *raw = made.get();
+        QObject::connect(
+            raw, &SFTPBrowserModel::pendingHostKeyPromptChanged, raw,
+            [this, raw] {
+                if (const auto question = raw->pendingHostKeyPrompt()) {
+                    asked.append(*question);
+                    raw->resolveHostKeyPrompt(hostKeyAnswer);
+                }
+            },
+            Qt::QueuedConnection);
+        return made;
+    }
+
+    QString path(const QString &name) const { return root + u'/' + name; }
+    QByteArray remote(const QString &name) const { return QFile::encodeName(path(name)); }
+
+    void connectToFolder()
+    {
+        QCoro::waitFor(model->connect(QFile::encodeName(root)));
+        ASSERT_TRUE(model->isConnected()) << model->errorMessage().toStdString();
+        ASSERT_EQ(model->currentPath(), root) << model->errorMessage().toStdString();
+    }
+
+    std::optional<SFTPEntry> entry(const QString &name) const
+    {
+        for (const SFTPEntry &candidate : model->entries()) {
+            if (candidate.name == name)
+                return candidate;
+        }
+        return std::nullopt;
+    }
+
+    bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, waitLimitMs); }
+
+    TransferState::Kind stateOf(const QUuid &id) const
+    {
+        const auto item = model->transferQueue()->item(id);
+        return item ? item->state.kind() : TransferState::Kind::Failed;
+    }
+
+    QUuid lastItemID() const { return model->transferQueue()->items().constLast().id; }
+
+    bool waitUntilFinished(const QUuid &id)
+    {
+        return waitFor([&] {
+            const auto item = model->transferQueue()->item(id);
+            return item && item->state.isFinished();
+        });
+    }
+
+    // Answers the next name-conflict question with `decision` and returns
+    // the question.
+    std::optional<SFTPConflictPrompt> answerConflict(SFTPConflictDecision decision)
+    {
+        if (!waitFor([&] { return model->hasPendingConflict(); }))
+            return std::nullopt;
+        const auto prompt = model->pendingConflict();
+        EXPECT_TRUE(model->isBusy());
+        model->resolveConflict(decision);
+        return prompt;
+    }
+
+    ScopedSecretStore secrets;
+    ScopedUserDefaults defaults;
+    QTemporaryDir folder;
+    QString root;
+    Host host;
+    HostKeyTrustDecision hostKeyAnswer = HostKeyTrustDecision::Trust;
+    QList<SSHHostKeyPromptRequest> asked;
+    std::unique_ptr<SFTPBrowserModel> model;
+};
+
+} // namespace
+
+// Connecting and listing.
+
+TEST_F(SFTPBrowserModelTest, ConnectPinsATrustedKeyAndListsTheInitialOrHomeFolder)
+{
+    ASSERT_TRUE(writeLocalFile(path(u"b.txt"_s), "b"));
+    ASSERT_TRUE(QDir(root).mkdir(u"A"_s));
+    connectToFolder();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].context.role, SSHHostKeyPromptRole::TargetHost);
+    EXPECT_EQ(pinnedFingerprint(host.id), asked[0].fingerprint);
+    EXPECT_EQ(namesOf(model->entries()), QStringList({u"A"_s, u"b.txt"_s}));
+    EXPECT_FALSE(model->isLoading());
+
+    // No initial folder, or an empty one: the home folder. A pinned key is
+    // not asked about again.
+    for (const QByteArray &initial : {QByteArray(), QByteArray("")}) {
+        auto again = makeModel(host);
+        QCoro::waitFor(again->connect(initial));
+        EXPECT_EQ(again->currentPath(), QString::fromLocal8Bit(::getpwnam("root")->pw_dir));
+        EXPECT_TRUE(again->errorMessage().isEmpty()) << again->errorMessage().toStdString();
+        QCoro::waitFor(again->disconnect());
+    }
+    EXPECT_EQ(asked.size(), 1);
+}
+
+TEST_F(SFTPBrowserModelTest, RejectedKeyFailsTheConnectWithItsText)
+{
+    hostKeyAnswer = HostKeyTrustDecision::Reject;
+    QCoro::waitFor(model->connect(QFile::encodeName(root)));
+    EXPECT_FALSE(model->isConnected());
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(model->errorMessage(), SSHConnectionError(SSHConnectionError::Kind::HostKeyRejected).errorDescription());
+    EXPECT_EQ(model->currentPath(), u"/"_s);
+    EXPECT_TRUE(model->entries().isEmpty());
+    EXPECT_EQ(pinnedFingerprint(host.id), std::nullopt);
+}
+
+TEST_F(SFTPBrowserModelTest, JumpHostIsAskedAboutFirst)
+{
+    const Host jump = rootKeyHost(2, u"Jump"_s, sshd());
+    host.jumpHostID = jump.id;
+    model = makeModel(host, jump);
+    connectToFolder();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0].context.role, SSHHostKeyPromptRole::JumpHost);
+    EXPECT_EQ(asked[0].context.name, u"Jump"_s);
+    EXPECT_EQ(asked[1].context.role, SSHHostKeyPromptRole::TargetHost);
+}
+
+TEST_F(SFTPBrowserModelTest, FailedFirstListingStaysOnTheRootWithTheError)
+{
+    QCoro::waitFor(model->connect(remote(u"missing"_s)));
+    EXPECT_TRUE(model->isConnected());
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(model->currentPath(), u"/"_s);
+    EXPECT_TRUE(model->entries().isEmpty());
+    EXPECT_FALSE(model->errorMessage().isEmpty());
+
+    // A later failed listing keeps the folder and listing it had.
+    QCoro::waitFor(model->load(QFile::encodeName(root)));
+    ASSERT_EQ(model->currentPath(), root);
+    ASSERT_TRUE(writeLocalFile(path(u"x"_s), "x"));
+    QCoro::waitFor(model->load(QFile::encodeName(root)));
+    QCoro::waitFor(model->load(remote(u"missing"_s)));
+    EXPECT_EQ(model->currentPath(), root);
+    EXPECT_EQ(namesOf(model->entries()), QStringList{u"x"_s});
+    EXPECT_FALSE(model->errorMessage().isEmpty());
+}
+
+TEST_F(SFTPBrowserModelTest, RelativeEmptyFolderKeepsItsPathAndAFullOneShowsTheServersPath)
+{
+    connectToFolder();
+    ASSERT_TRUE(QDir(root).mkpath(u"empty"_s));
+    ASSERT_TRUE(QDir(root).mkpath(u"full"_s));
+    ASSERT_TRUE(writeLocalFile(path(u"full/f"_s), "f"));
+    // Relative to root's home folder, reaching this test's folder.
+    const QByteArray up = QFile::encodeName(QDir(QString::fromLocal8Bit(::getpwnam("root")->pw_dir)).relativeFilePath(root));
+    QCoro::waitFor(model->load(up + "/empty"));
+    EXPECT_EQ(model->currentPath(), QString::fromUtf8(up + "/empty"));
+    QCoro::waitFor(model->load(up + "/full/."));
+    EXPECT_EQ(model->currentPath(), path(u"full"_s));
+}
+
+TEST_F(SFTPBrowserModelTest, ListingWithoutAConnectionChangesNothingAndDisconnectIsRepeatable)
+{
+    QCoro::waitFor(model->load(QFile::encodeName(root)));
+    EXPECT_EQ(model->currentPath(), u"/"_s);
+    EXPECT_FALSE(model->isLoading());
+    connectToFolder();
+    QCoro::waitFor(model->disconnect());
+    QCoro::waitFor(model->disconnect());
+    EXPECT_FALSE(model->isConnected());
+    QCoro::waitFor(model->load("/"));
+    EXPECT_EQ(model->currentPath(), root);
+    EXPECT_FALSE(model->enqueueUpload("x", u"x"_s));
+    EXPECT_EQ(model->errorMessage(), u"Connect before queueing uploads."_s);
+}
+
+// The transfer queue.
+
+TEST_F(SFTPBrowserModelTest, QueuedTransfersRunOneAtATimeInOrder)
+{
+    connectToFolder();
+    ASSERT_TRUE(writeLocalFile(path(u"remote.bin"_s), randomBytes(300 * 1024, 1)));
+    QCoro::waitFor(model->load(QFile::encodeName(root)));
+    int inFlightAtOnce = 0;
+    QList<QString> completedOrder;
+    QObject::connect(model->transferQueue(), &QAbstractItemModel::dataChanged, [&] {
+        int inFlight = 0;
+        for (const TransferItem &item : model->transferQueue()->items()) {
+            inFlight += item.state.isInFlight() ? 1 : 0;
+            if (item.state.kind() == TransferState::Kind::Completed && !completedOrder.contains(item.filename))
+                completedOrder.append(item.filename);
+        }
+        inFlightAtOnce = std::max(inFlightAtOnce, inFlight);
+    });
+    ASSERT_TRUE(model->enqueueUpload(randomBytes(200 * 1024, 2), u"first"_s));
+    ASSERT_TRUE(model->enqueueUpload(randomBytes(200 * 1024, 3), u"second"_s));
+    ASSERT_TRUE(model->enqueueDownload(*entry(u"remote.bin"_s)));
+    EXPECT_FALSE(model->isBusy()) << "transfers do not make the model busy";
+    ASSERT_TRUE(waitFor([&] { return model->transferQueue()->finishedTransferCount() == 3; }));
+    EXPECT_EQ(completedOrder, QStringList({u"first"_s, u"second"_s, u"remote.bin"_s}));
+    EXPECT_EQ(inFlightAtOnce, 1);
+    ASSERT_TRUE(waitFor([&] { return !model->isQueueProcessorRunning(); }));
+}
+
+TEST_F(SFTPBrowserModelTest, CancelRemoveAndClearKeepTheQueueConsistent)
+{
+    connectToFolder();
+    ASSERT_TRUE(model->enqueueUpload(randomBytes(4 * 1024 * 1024, 4), u"big"_s));
+    const QUuid big = lastItemID();
+    ASSERT_TRUE(model->enqueueUpload("queued", u"queued"_s));
+    const QUuid queued = lastItemID();
+    ASSERT_TRUE(model->enqueueUpload("later", u"later"_s));
+    const QUuid later = lastItemID();
+    ASSERT_TRUE(waitFor([&] { return stateOf(big) == TransferState::Kind::Running; }));
+
+    model->cancelTransfer(queued);
+    EXPECT_EQ(stateOf(queued), TransferState::Kind::Cancelled);
+    // Finished items go; the running one and the queued one stay in order.
+    model->clearFinishedTransfers();
+    ASSERT_EQ(model->transferQueue()->items().size(), 2);
+    EXPECT_EQ(model->transferQueue()->items()[0].id, big);
+    EXPECT_EQ(model->transferQueue()->items()[1].id, later);
+
+    // Removing the active item cancels it; its row stays until it ends.
+    model->removeTransfer(big);
+    EXPECT_EQ(stateOf(big), TransferState::Kind::Cancelling);
+    ASSERT_TRUE(waitUntilFinished(big));
+    EXPECT_EQ(stateOf(big), TransferState::Kind::Cancelled);
+    ASSERT_TRUE(waitUntilFinished(later));
+    EXPECT_EQ(stateOf(later), TransferState::Kind::Completed);
+    EXPECT_FALSE(QFileInfo::exists(path(u"queued"_s)));
+    EXPECT_FALSE(QFileInfo::exists(path(u"big"_s)));
+    EXPECT_EQ(fileContents(path(u"later"_s)), "later");
+    EXPECT_TRUE(model->errorMessage().isEmpty());
+}
+
+// Uploads.
+
+TEST_F(SFTPBrowserModelTest, NewNameIsWrittenExclusivelyAndTheShownFolderReloaded)
+{
+    connectToFolder();
+    ASSERT_TRUE(model->enqueueUpload("hello", u" a/b.txt "_s));
+    const TransferItem queued = model->transferQueue()->items().constLast();
+    EXPECT_EQ(queued.filename, u"a_b.txt"_s);
+    EXPECT_EQ(queued.localPath, u" a/b.txt "_s);
+    EXPECT_EQ(queued.remotePath, remote(u"a_b.txt"_s));
+    ASSERT_TRUE(waitUntilFinished(queued.id));
+    EXPECT_EQ(stateOf(queued.id), TransferState::Kind::Completed);
+    EXPECT_EQ(fileContents(path(u"a_b.txt"_s)), "hello");
+    EXPECT_TRUE(waitFor([&] { return entry(u"a_b.txt"_s).has_value(); })) << "the shown folder was reloaded";
+
+    // Into a folder no longer shown: no reload of the one on screen.
+    ASSERT_TRUE(QDir(root).mkdir(u"other"_s));
+    ASSERT_TRUE(model->enqueueUpload("x", u"away.txt"_s));
+    const QUuid away = lastItemID();
+    QCoro::waitFor(model->load(remote(u"other"_s)));
+    ASSERT_TRUE(waitUntilFinished(away));
+    ASSERT_TRUE(writeLocalFile(path(u"other/unseen"_s), "u"));
+    QTest::qWait(50);
+    EXPECT_FALSE(entry(u"unseen"_s).has_value());
+}
+
+TEST_F(SFTPBrowserModelTest, ExistingNameAsksAndEachAnswerDoesWhatItSays)
+{
+    connectToFolder();
+    const QString report = path(u"report.txt"_s);
+    ASSERT_TRUE(writeLocalFile(report, "original"));
+    ASSERT_EQ(::chmod(QFile::encodeName(report).constData(), 0640), 0);
+    ASSERT_TRUE(setModificationTime(report, 1'700'000'000));
+
+    ASSERT_TRUE(model->enqueueUpload("replaced", u"report.txt"_s));
+    auto prompt = answerConflict(SFTPConflictDecision::Replace);
+    ASSERT_TRUE(prompt.has_value());
+    EXPECT_EQ(prompt->kind, SFTPConflictKind::Upload);
+    EXPECT_EQ(prompt->existingPath, remote(u"report.txt"_s));
+    EXPECT_EQ(prompt->keepBothName, u"report 2.txt"_s);
+    EXPECT_TRUE(prompt->message().contains(u"\n\nRemote modified: "_s));
+    ASSERT_TRUE(waitUntilFinished(lastItemID()));
+    EXPECT_EQ(fileContents(report), "replaced");
+    struct stat status {};
+    ::stat(QFile::encodeName(report).constData(), &status);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+
+    for (const QString &expected : {u"report 2.txt"_s, u"report 3.txt"_s}) {
+        ASSERT_TRUE(model->enqueueUpload(expected.toUtf8(), u"report.txt"_s));
+        prompt = answerConflict(SFTPConflictDecision::KeepBoth);
+        ASSERT_TRUE(prompt.has_value());
+        EXPECT_EQ(prompt->keepBothName, expected);
+        const QUuid id = lastItemID();
+        ASSERT_TRUE(waitUntilFinished(id));
+        EXPECT_EQ(model->transferQueue()->item(id)->remotePath, remote(expected));
+        EXPECT_EQ(model->transferQueue()->item(id)->filename, u"report.txt"_s);
+        EXPECT_EQ(fileContents(path(expected)), expected.toUtf8());
+    }
+
+    ASSERT_TRUE(model->enqueueUpload("never", u"report.txt"_s));
+    ASSERT_TRUE(answerConflict(SFTPConflictDecision::Cancel).has_value());
+    ASSERT_TRUE(waitUntilFinished(lastItemID()));
+    EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
+    EXPECT_EQ(fileContents(report), "replaced");
+
+    // Cancelling the transfer while the question waits answers it cancel.
+    ASSERT_TRUE(model->enqueueUpload("never", u"report.txt"_s));
+    ASSERT_TRUE(waitFor([&] { return model->hasPendingConflict(); }));
+    model->cancelActiveTransfer();
+    ASSERT_TRUE(waitUntilFinished(lastItemID()));
+    EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
+    EXPECT_FALSE(model->hasPendingConflict());
+
+    ASSERT_TRUE(QDir(root).mkdir(u"folder"_s));
+    ASSERT_TRUE(model->enqueueUpload("x", u"folder"_s));
+    prompt = answerConflict(SFTPConflictDecision::Replace);
+    ASSERT_TRUE(prompt.has_value());
+    EXPECT_TRUE(prompt->existingIsDirectory);
+    ASSERT_TRUE(waitUntilFinished(lastItemID()));
+    EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
+    EXPECT_EQ(model->errorMessage(),
+              u"A folder named \u201Cfolder\u201D already exists. Choose Keep Both to upload a renamed copy."_s);
+    EXPECT_TRUE(QFileInfo(path(u"folder"_s)).isDir());
+    EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+}
+
+TEST_F(SFTPBrowserModelTest, EveryKeepBothNameTakenFailsWithoutAQuestion)
+{
+    connectToFolder();
+    ASSERT_TRUE(writeLocalFile(path(u"a.txt"_s), "a"));
+    for (int n = 2; n <= 999; ++n)
+        ASSERT_TRUE(writeLocalFile(path(u"a %1.txt"_s.arg(n)), {}));
+    bool asked = false;
+    QObject::connect(model.get(), &SFTPBrowserModel::pendingConflictChanged, [&] { asked = true; });
+    ASSERT_TRUE(model->enqueueUpload("x", u"a.txt"_s));
+    ASSERT_TRUE(waitUntilFinished(lastItemID()));
+    EXPECT_EQ(model->transferQueue()->item(lastItemID())->state,
+              TransferState::failed(u"Couldn't find an available Keep Both name for \u201Ca.txt\u201D."_s));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(fileContents(path(u"a.txt"_s)), "a");
+}
+
+TEST_F(SFTPBrowserModelTest, CancelledOrCutOffReplaceLeavesTheOldFileAndNoTemporary)
+{
+    connectToFolder();
+    const QByteArray original = "the original";
+    ASSERT_TRUE(writeLocalFile(path(u"kept"_s), original));
+    const QByteArray big = randomBytes(8 * 1024 * 1024, 5);
+
+    // Cancelled by the person while the data moves.
+    QMetaObject::Connection cancelling = QObject::connect(
+        model->transferQueue(), &QAbstractItemModel::dataChanged, model.get(), [&] {
+            const auto active = model->activeTransfer();
+            if (active && active->state.kind() == TransferState::Kind::Running && active->progress > 0)
+                model->cancelActiveTransfer();
+        });
+    ASSERT_TRUE(model->enqueueUpload(big, u"kept"_s));
+    ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
+    ASSERT_TRUE(waitUntilFinished(lastItemID()));
+    QObject::disconnect(cancelling);
+    EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
+    EXPECT_EQ(fileContents(path(u"kept"_s)), original);
+    EXPECT_TRUE(model->errorMessage().isEmpty());
+
+    // The server's session killed: the item fails, the old file stays, and
+    // the next session clears the temporary.
+    bool killed = false;
+    QMetaObject::Connection killing =
+        QObject::connect(model->transferQueue(), &QAbstractItemModel::dataChanged, model.get(), [&] {
+            const auto active = model->activeTransfer();
+            if (active && active->progress > 0 && !std::exchange(killed, true))
+                SshdSessions::killAll(sshd().port());
+        });
+    ASSERT_TRUE(model->enqueueUpload(big, u"kept"_s));
+    ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
+    ASSERT_TRUE(waitUntilFinished(lastItemID()));
+    QObject::disconnect(killing);
+    EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Failed);
+    EXPECT_EQ(fileContents(path(u"kept"_s)), original);
+    QCoro::waitFor(model->load(QFile::encodeName(root)));
+    EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
+    EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+}
+
+TEST_F(SFTPBrowserModelTest, PickedFilesAreStreamedAndAnUnreadableOneFailsItsItem)
+{
+    connectToFolder();
+    QTemporaryDir local;
+    const QByteArray data = randomBytes(600 * 1024, 6);
+    ASSERT_TRUE(writeLocalFile(local.filePath(u"movie.mov"_s), data));
+    ASSERT_TRUE(model->enqueueUploadFile(local.filePath(u"movie.mov"_s)));
+    EXPECT_EQ(model->transferQueue()->items().constLast().bytes, quint64(data.size()));
+    ASSERT_TRUE(waitUntilFinished(lastItemID()));
+    EXPECT_EQ(fileContents(path(u"movie.mov"_s)), data);
+
+    ASSERT_TRUE(writeLocalFile(local.filePath(u"gone.txt"_s), "x"));
+    ASSERT_TRUE(model->enqueueUploadFile(local.filePath(u"gone.txt"_s)));
+    // Removed before its turn is over; fails with its own text.
+    QFile::remove(local.filePath(u"gone.txt"_s));
+    ASSERT_TRUE(waitUntilFinished(lastItemID()));
+    EXPECT_EQ(model->transferQueue()->item(lastItemID())->state,
+              TransferState::failed(u"Couldn't read \u201Cgone.txt\u201D."_s));
+    EXPECT_FALSE(QFileInfo::exists(path(u"gone.txt"_s)));
+}
+
+// Downloads.
+
+TEST_F(SFTPBrowserModelTest, DownloadsLandPrivatelyAndDisconnectDeletesThem)
+{
+    ASSERT_TRUE(writeLocalFile(path(u"notes.txt"_s), "notes"));
+    ASSERT_TRUE(QDir(root).mkdir(u"dir"_s));
+    ASSERT_TRUE(QFile::link(path(u"dir"_s), path(u"dirlink"_s)));
+    connectToFolder();
+
+    SFTPEntry sizeless = *entry(u"notes.txt"_s);
+    sizeless.size.reset();
+    ASSERT_TRUE(model->enqueueDownload(sizeless));
+    const QUuid id = lastItemID();
+    EXPECT_FALSE(model->enqueueDownload(*entry(u"dir"_s)));
+    ASSERT_TRUE(model->enqueueDownload(*entry(u"dirlink"_s)));
+    const QUuid link = lastItemID();
+    ASSERT_TRUE(waitUntilFinished(link));
+
+    const TransferItem done = *model->transferQueue()->item(id);
+    EXPECT_EQ(done.state.kind(), TransferState::Kind::Completed);
+    EXPECT_EQ(done.bytes, 5u);
+    EXPECT_EQ(done.transferredBytes, 5u);
+    ASSERT_TRUE(done.isExportable());
+    const QString file = done.completedFileURL->toLocalFile();
+    EXPECT_EQ(fileContents(file), "notes");
+    EXPECT_EQ(QFileInfo(file).absolutePath(), SFTPDownloadsFolder::path());
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_EQ(model->transferQueue()->item(link)->state,
+              TransferState::failed(u"\u201Cdirlink\u201D is a link to a folder. Open the folder to see its files."_s));
+
+    QCoro::waitFor(model->disconnect());
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(model->transferQueue()->rowCount(), 0);
+}
+
+TEST_F(SFTPBrowserModelTest, CancelledDownloadLeavesNoFile)
+{
+    ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(8 * 1024 * 1024, 7)));
+    connectToFolder();
+    QDir(SFTPDownloadsFolder::path()).removeRecursively();
+    QObject::connect(model->transferQueue(), &QAbstractItemModel::dataChanged, model.get(), [&] {
+        const auto active = model->activeTransfer();
+        if (active && active->state.kind() == TransferState::Kind::Running && active->progress > 0)
+            model->cancelActiveTransfer();
+    });
+    ASSERT_TRUE(model->enqueueDownload(*entry(u"big"_s)));
+    ASSERT_TRUE(waitUntilFinished(lastItemID()));
+    EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
+    EXPECT_TRUE(QDir(SFTPDownloadsFolder::path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// Text editing.
+
+TEST_F(SFTPBrowserModelTest, TextSaveAsksOnlyWhenTheFileChangedOrAFolderStandsThere)
+{
+    const QString notes = path(u"notes.txt"_s);
+    ASSERT_TRUE(writeLocalFile(notes, "old"));
+    ASSERT_TRUE(setModificationTime(notes, 1'700'000'000));
+    connectToFolder();
+    const SFTPEntry listed = *entry(u"notes.txt"_s);
+    ASSERT_EQ(QCoro::waitFor(model->openForEditing(listed)), std::optional<QByteArray>("old"));
+    EXPECT_EQ(model->downloadProgress(), std::nullopt);
+
+    const auto save = [&](const QString &text) {
+        return QCoro::waitFor(model->saveTextEdits(text, listed.pathBytes, listed.modificationDate));
+    };
+    // Moved by a second: no question.
+    ASSERT_TRUE(setModificationTime(notes, 1'700'000'001));
+    EXPECT_TRUE(save(u"one second"_s));
+    EXPECT_EQ(fileContents(notes), "one second");
+    EXPECT_EQ(model->uploadProgress(), std::nullopt);
+
+    // Moved by more: asked; cancel keeps the server's file.
+    ASSERT_TRUE(setModificationTime(notes, 1'700'000'002));
+    auto saving = model->saveTextEdits(u"two"_s, listed.pathBytes, listed.modificationDate);
+    auto prompt = answerConflict(SFTPConflictDecision::Cancel);
+    ASSERT_TRUE(prompt.has_value());
+    EXPECT_EQ(prompt->kind, SFTPConflictKind::TextSave);
+    EXPECT_FALSE(QCoro::waitFor(saving));
+    EXPECT_EQ(fileContents(notes), "one second");
+
+    // Deleted on the server: written anew without a question.
+    QFile::remove(notes);
+    EXPECT_TRUE(save(QString()));
+    EXPECT_EQ(fileContents(notes), "");
+
+    // A folder in its place: replace refuses, keep both writes beside it.
+    QFile::remove(notes);
+    ASSERT_TRUE(QDir(root).mkdir(u"notes.txt"_s));
+    saving = model->saveTextEdits(u"mine"_s, listed.pathBytes, std::nullopt);
+    ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
+    EXPECT_FALSE(QCoro::waitFor(saving));
+    EXPECT_EQ(model->errorMessage(), u"A folder now exists at \u201C"_s + notes
+                                         + u"\u201D. Choose Save a Copy to preserve your edits."_s);
+    saving = model->saveTextEdits(u"mine"_s, listed.pathBytes, std::nullopt);
+    prompt = answerConflict(SFTPConflictDecision::KeepBoth);
+    ASSERT_TRUE(prompt.has_value());
+    EXPECT_TRUE(prompt->existingIsDirectory);
+    EXPECT_TRUE(QCoro::waitFor(saving));
+    EXPECT_EQ(fileContents(path(u"notes 2.txt"_s)), "mine");
+    EXPECT_TRUE(entry(u"notes 2.txt"_s).has_value()) << "the shown folder was reloaded";
+    EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+}
+
+TEST_F(SFTPBrowserModelTest, OpeningReadsAtMostTheLimitAlsoThroughALink)
+{
+    ASSERT_TRUE(writeLocalFile(path(u"huge"_s), randomBytes(2 * 1024 * 1024, 8)));
+    ASSERT_TRUE(QFile::link(path(u"huge"_s), path(u"small-looking"_s)));
+    ASSERT_TRUE(QDir(root).mkdir(u"dir"_s));
+    ASSERT_TRUE(QFile::link(path(u"dir"_s), path(u"dirlink"_s)));
+    connectToFolder();
+
+    SFTPEntry link = *entry(u"small-looking"_s);
+    link.size = 10;
+    EXPECT_EQ(QCoro::waitFor(model->openForEditing(link)), std::nullopt);
+    EXPECT_EQ(model->errorMessage(), u"File is too large to edit in-app (over 1 MB). Download it instead."_s);
+    EXPECT_EQ(QCoro::waitFor(model->openForEditing(*entry(u"dirlink"_s))), std::nullopt);
+    EXPECT_EQ(model->errorMessage(), u"\u201Cdirlink\u201D is a link to a folder. Open the folder to see its files."_s);
+    EXPECT_FALSE(model->hasCurrentTransfer());
+}
+
+TEST_F(SFTPBrowserModelTest, EditorIsRefusedWhileAQueuedTransferHoldsTheSlot)
+{
+    ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(8 * 1024 * 1024, 9)));
+    ASSERT_TRUE(writeLocalFile(path(u"notes.txt"_s), "notes"));
+    connectToFolder();
+    ASSERT_TRUE(model->enqueueDownload(*entry(u"big"_s)));
+    ASSERT_TRUE(waitFor([&] { return model->hasCurrentTransfer(); }));
+    EXPECT_EQ(QCoro::waitFor(model->openForEditing(*entry(u"notes.txt"_s))), std::nullopt);
+    EXPECT_EQ(model->errorMessage(), u"A transfer is already running. Queue downloads from the file menu, or wait "
+                                     u"for the current transfer before editing."_s);
+    EXPECT_FALSE(QCoro::waitFor(model->saveTextEdits(u"x"_s, remote(u"notes.txt"_s), std::nullopt)));
+    EXPECT_EQ(model->errorMessage(), u"A transfer is already running. Wait for the current transfer to finish "
+                                     u"before saving text edits."_s);
+    EXPECT_EQ(fileContents(path(u"notes.txt"_s)), "notes");
+    ASSERT_TRUE(waitUntilFinished(lastItemID()));
+    EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Completed);
+}
+
+// File operations.
+
+TEST_F(SFTPBrowserModelTest, FolderRenameAndDeleteReloadTheShownFolder)
+{
+    connectToFolder();
+    QCoro::waitFor(model->createFolder(u"  spaced  "_s));
+    EXPECT_TRUE(QFileInfo(path(u"  spaced  "_s)).isDir());
+    EXPECT_TRUE(entry(u"  spaced  "_s).has_value());
+    EXPECT_TRUE(model->operationMessage().isEmpty());
+
+    for (const QString &bad : {QString(), u"a/b"_s, u".."_s})
+        QCoro::waitFor(model->createFolder(bad));
+    EXPECT_EQ(model->entries().size(), 1);
+
+    QCoro::waitFor(model->rename(*entry(u"  spaced  "_s), u"renamed"_s));
+    EXPECT_TRUE(QFileInfo(path(u"renamed"_s)).isDir());
+    EXPECT_TRUE(entry(u"renamed"_s).has_value());
+
+    ASSERT_TRUE(writeLocalFile(path(u"renamed/inside"_s), "x"));
+    QCoro::waitFor(model->deleteEntry(*entry(u"renamed"_s)));
+    EXPECT_FALSE(model->errorMessage().isEmpty()) << "a folder that holds files is refused";
+    EXPECT_TRUE(model->operationMessage().isEmpty());
+    EXPECT_TRUE(QFileInfo(path(u"renamed"_s)).isDir());
+
+    // A link to a folder is removed itself.
+    ASSERT_TRUE(QFile::link(path(u"renamed"_s), path(u"link"_s)));
+    QCoro::waitFor(model->load(QFile::encodeName(root)));
+    QCoro::waitFor(model->deleteEntry(*entry(u"link"_s)));
+    EXPECT_FALSE(QFileInfo(path(u"link"_s)).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(path(u"renamed/inside"_s)));
+    EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
+}
+
+TEST_F(SFTPBrowserModelTest, OperationsWhileBusyAreDroppedAndALostSessionIsReplaced)
+{
+    connectToFolder();
+    // While a listing runs, and while another operation runs.
+    auto listing = model->load(QFile::encodeName(root));
+    ASSERT_TRUE(model->isBusy());
+    QCoro::waitFor(model->createFolder(u"dropped"_s));
+    QCoro::waitFor(listing);
+    auto first = model->createFolder(u"first"_s);
+    EXPECT_EQ(model->operationMessage(), u"Creating \u201Cfirst\u201D\u2026"_s);
+    QCoro::waitFor(model->createFolder(u"second"_s));
+    QCoro::waitFor(first);
+    EXPECT_FALSE(QFileInfo::exists(path(u"dropped"_s)));
+    EXPECT_TRUE(QFileInfo::exists(path(u"first"_s)));
+    EXPECT_FALSE(QFileInfo::exists(path(u"second"_s)));
+
+    ASSERT_GT(SshdSessions::killAll(sshd().port()), 0);
+    QCoro::waitFor(model->createFolder(u"after"_s));
+    EXPECT_TRUE(QFileInfo(path(u"after"_s)).isDir()) << model->errorMessage().toStdString();
+}
+
+namespace {
+
+// The server's root folder is a folder of this test (a chrooted
+// internal-sftp), so that requests on "/" never touch this machine's root.
+class ChrootedSFTPBrowserModelTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // sshd wants every folder of the chroot's path root-owned and closed
+        // to others: /run is, /tmp is not.
+        chroot = new QTemporaryDir(u"/run/ottavel-chroot-XXXXXX"_s);
+        ::chmod(QFile::encodeName(chroot->path()).constData(), 0755);
+        sshd = new SshdFixture({u"Match User root"_s, u"    ChrootDirectory "_s + chroot->path(),
+                                u"    ForceCommand internal-sftp"_s});
+        started = chroot->isValid() && sshd->start();
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete sshd;
+        delete chroot;
+    }
+
+    void SetUp() override
+    {
+        if (!started)
+            GTEST_SKIP() << "no chrooted sshd: " << sshd->errorString().toStdString();
+        model = std::make_unique<SFTPBrowserModel>(rootKeyHost(1, u"Chroot"_s, *sshd), std::nullopt);
+        KeychainSecrets::saveHostKeyFingerprint(sshd->hostKeyFingerprint(), model->host().id);
+        QCoro::waitFor(model->connect("/"));
+        ASSERT_TRUE(model->isConnected()) << model->errorMessage().toStdString();
+        ASSERT_EQ(model->currentPath(), u"/"_s);
+    }
+
+    void TearDown() override
+    {
+        if (model)
+            QCoro::waitFor(model->disconnect());
+        for (const QString &name : QDir(chroot->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            QDir(chroot->filePath(name)).removeRecursively() || QFile::remove(chroot->filePath(name));
+    }
+
+    static inline QTemporaryDir *chroot = nullptr;
+    static inline SshdFixture *sshd = nullptr;
+    static inline bool started = false;
+
+    ScopedSecretStore secrets;
+    ScopedUserDefaults defaults;
+    std::unique_ptr<SFTPBrowserModel> model;
+};
+
+} // namespace
+
+TEST_F(ChrootedSFTPBrowserModelTest, RootFolderPathsHaveOneSlash)
+{
+    QCoro::waitFor(model->createFolder(u"made"_s));
+    EXPECT_TRUE(QFileInfo(chroot->filePath(u"made"_s)).isDir()) << model->errorMessage().toStdString();
+    ASSERT_EQ(model->entries().size(), 1);
+    EXPECT_EQ(model->entries()[0].pathBytes, QByteArray("/made"));
+
+    ASSERT_TRUE(writeLocalFile(chroot->filePath(u"a.txt"_s), "a"));
+    ASSERT_TRUE(model->enqueueUpload("copy", u"a.txt"_s));
+    const QUuid id = model->transferQueue()->items().constLast().id;
+    EXPECT_EQ(model->transferQueue()->item(id)->remotePath, QByteArray("/a.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasPendingConflict(); }, waitLimitMs));
+    EXPECT_EQ(model->pendingConflict()->existingPath, QByteArray("/a.txt"));
+    model->resolveConflict(SFTPConflictDecision::KeepBoth);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->transferQueue()->item(id)->state.isFinished(); }, waitLimitMs));
+    EXPECT_EQ(model->transferQueue()->item(id)->remotePath, QByteArray("/a 2.txt"));
+    EXPECT_EQ(fileContents(chroot->filePath(u"a 2.txt"_s)), "copy");
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Local files for transfer tests.
+
+// `size` bytes from a generator seeded with `seed`: the same each run.
+QByteArray randomBytes(qsizetype size, quint32 seed);
+// The file's bytes, or "<missing>" when it cannot be read.
+QByteArray fileContents(const QString &path);
+// Writes the file whole; false when that failed.
+bool writeLocalFile(const QString &path, const QByteArray &bytes);
