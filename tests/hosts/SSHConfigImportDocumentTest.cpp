@@ -109,12 +109,14 @@ TEST_F(SSHConfigImportDocumentLoad, NeverRunsOrOpensWhatTheFileNames)
     EXPECT_FALSE(QFile::exists(marker));
 }
 
+// A read that ends before the loader awaits it reports within load() itself,
+// so the spies are checked before waiting.
 TEST_F(SSHConfigImportDocumentLoad, LoaderHoldsTheDocumentOrTheAlertText)
 {
     SSHConfigImportLoader loader;
     QSignalSpy documents(&loader, &SSHConfigImportLoader::documentChanged);
     loader.load(QUrl::fromLocalFile(writtenFile(m_dir, u"config"_s, "Host web\n")));
-    ASSERT_TRUE(documents.wait(5000));
+    ASSERT_TRUE(!documents.isEmpty() || documents.wait(5000));
     ASSERT_TRUE(loader.hasDocument());
     EXPECT_EQ(loader.document()->parseResult.entries.size(), 1);
     loader.clearDocument();
@@ -122,7 +124,7 @@ TEST_F(SSHConfigImportDocumentLoad, LoaderHoldsTheDocumentOrTheAlertText)
 
     QSignalSpy errors(&loader, &SSHConfigImportLoader::errorMessageChanged);
     loader.load(QUrl::fromLocalFile(u"/dev/zero"_s));
-    ASSERT_TRUE(errors.wait(5000));
+    ASSERT_TRUE(!errors.isEmpty() || errors.wait(5000));
     EXPECT_EQ(loader.errorMessage(), u"\u201Czero\u201D is not a regular file."_s);
     EXPECT_FALSE(loader.hasDocument());
     loader.clearError();
