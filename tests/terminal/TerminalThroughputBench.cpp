@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -109,8 +111,17 @@ qint64 timeThroughTmux(const QTemporaryDir &folder, const QString &file, int his
 }
 
 
+// Bytes this process holds on its heap (small and mapped blocks): unlike
+// its resident size, this falls when memory is freed, so one measurement
+// does not hide in memory another one freed.
+qint64 heapInUseKiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd) / 1024;
+}
+
 // Resident memory in KiB of a process (VmRSS).
-qint64 residentKiB(const QString &pid = QStringLiteral("self"))
+qint64 residentKiB(const QString &pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
@@ -270,14 +281,14 @@ TEST(TerminalThroughputBench, DISABLED_HoldsTenFullScrollbacks)
     // About 40,000 rows of output: every scrollback is full.
     const QByteArray output = mixedOutput(2 * 1024 * 1024);
 
-    const qint64 idle = residentKiB();
+    const qint64 idle = heapInUseKiB();
     std::vector<std::unique_ptr<TerminalEmulator>> cores;
     for (int i = 0; i < terminals; ++i) {
         cores.push_back(std::make_unique<TerminalEmulator>(80, 24));
         cores.back()->setScrollbackLimit(lines);
         cores.back()->feed(output);
     }
-    const qint64 withCores = residentKiB();
+    const qint64 withCores = heapInUseKiB();
     ASSERT_EQ(cores.back()->scrollbackLineCount(), lines);
     cores.clear();
 
@@ -286,7 +297,7 @@ TEST(TerminalThroughputBench, DISABLED_HoldsTenFullScrollbacks)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.grabWindow();
-    const qint64 idleWindow = residentKiB();
+    const qint64 idleWindow = heapInUseKiB();
     for (int i = 0; i < terminals; ++i) {
         auto *view = new TerminalEmulatorView(window.contentItem());
         view->setSize(window.size());
@@ -295,7 +306,7 @@ TEST(TerminalThroughputBench, DISABLED_HoldsTenFullScrollbacks)
     }
     window.grabWindow();
     QCoreApplication::processEvents();
-    const qint64 withViews = residentKiB();
+    const qint64 withViews = heapInUseKiB();
 
     QTemporaryDir folder;
     const QString file = writtenFile(folder, output);
@@ -324,7 +335,8 @@ TEST(TerminalThroughputBench, DISABLED_HoldsTenFullScrollbacks)
     const double corePane = (withCores - idle) / 1024.0 / terminals;
     const double viewPane = (withViews - idleWindow) / 1024.0 / terminals;
     const double tmuxPane = (tmuxFull - tmuxIdle) / 1024.0 / terminals;
-    std::printf("memory, %d terminals x %d lines of 80-column mixed output (resident, MiB):\n", terminals, lines);
+    std::printf("memory, %d terminals x %d lines of 80-column mixed output (MiB; ours: heap in use, tmux: resident):\n",
+                terminals, lines);
     std::printf("terminal core:        %8.2f MiB each, %7.1f MiB for all\n", corePane, corePane * terminals);
     std::printf("drawn view:           %8.2f MiB each, %7.1f MiB for all (%.2f MiB beyond its core)\n", viewPane,
                 viewPane * terminals, viewPane - corePane);
