@@ -23,19 +23,29 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
-// Connect, until the shell's first output (its prompt) is on the main thread.
+// Connect, until the shell's prompt is on the main thread. The echo of the
+// empty Return that a shell silent for a second is sent (a bare line break)
+// is not the prompt. The time is taken as the output arrives, not when a
+// wait next looks.
 double timeOttavel(const Host &host, HostKeyQuestions &questions)
 {
     TerminalRecorder recorder;
     QElapsedTimer timer;
     timer.start();
-    SSHConnection connection(host, std::nullopt, std::nullopt, recorder.outputHandler(), recorder.closeHandler(),
-                             questions.handler());
+    QByteArray printed;
+    std::optional<double> elapsed;
+    SSHConnection connection(
+        host, std::nullopt, std::nullopt,
+        [&](const QByteArray &batch) {
+            printed += batch;
+            if (!elapsed && !QByteArray(printed).replace('\r', "").replace('\n', "").isEmpty())
+                elapsed = timer.nsecsElapsed() / 1e6;
+        },
+        recorder.closeHandler(), questions.handler());
     EXPECT_EQ(TerminalRecorder::errorOf(connection.connect(80, 24)), std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.output().isEmpty(); }, TerminalRecorder::timeoutMs));
-    const double elapsed = timer.nsecsElapsed() / 1e6;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return elapsed.has_value(); }, TerminalRecorder::timeoutMs));
     TerminalRecorder::waitFor(connection.disconnect());
-    return elapsed;
+    return elapsed.value_or(0);
 }
 
 // OpenSSH's own client: connect, PTY, run `true`, done.
