@@ -2,19 +2,13 @@
 // bench/tunnel_bench.sh run. They are disabled, so ctest never runs them;
 // they print rates and ratios against OpenSSH's own clients measured against
 // the same sshd in the same run, and assert none.
-#include "model/KeychainSecrets.h"
 #include "model/UuidText.h"
 #include "ssh/LocalPortForwardTunnel.h"
 #include "ssh/SFTPConnection.h"
+#include "support/BenchSshd.h"
 #include "support/FutureOutcome.h"
-#include "support/HostKeyQuestions.h"
 #include "support/LoopbackTcpServer.h"
 #include "support/ReservedLoopbackPort.h"
-#include "support/ScopedSecretStore.h"
-#include "support/ScopedUserDefaults.h"
-#include "support/SshKeygen.h"
-#include "support/SshdFixture.h"
-#include "support/SshdHosts.h"
 #include "tunnels/LocalTunnelModel.h"
 
 #include <QCoreApplication>
@@ -75,33 +69,8 @@ void printRow(const char *what, double ours, double reference, const char *unit)
 
 // A server, a client key file and a saved host that trusts its key, shared
 // by both benchmarks.
-struct BenchPeer
+struct BenchPeer : BenchSshd
 {
-    SshdFixture sshd;
-    ScopedSecretStore secrets;
-    ScopedUserDefaults defaults;
-    HostKeyQuestions questions;
-    SshKeygen keygen;
-    QString keyFile;
-    Host host;
-
-    bool start()
-    {
-        if (!sshd.start())
-            return false;
-        keyFile = keygen.writeKeyFile(u"client"_s, sshd.clientPrivateKey());
-        host = rootKeyHost(1, u"Bench"_s, sshd);
-        KeychainSecrets::saveHostKeyFingerprint(sshd.hostKeyFingerprint(), host.id);
-        return true;
-    }
-
-    QStringList openSSHOptions(const QString &portOption) const
-    {
-        return {u"-F"_s, u"/dev/null"_s, u"-i"_s, keyFile, u"-o"_s, u"BatchMode=yes"_s, u"-o"_s,
-                u"StrictHostKeyChecking=no"_s, u"-o"_s, u"UserKnownHostsFile=/dev/null"_s, u"-o"_s,
-                u"LogLevel=ERROR"_s, portOption, QString::number(sshd.port())};
-    }
-
     // Seconds for one OpenSSH sftp batch, connection included.
     double timeSftpBatch(const QString &commands, const QTemporaryDir &dir) const
     {

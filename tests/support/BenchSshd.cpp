@@ -15,9 +15,14 @@ bool BenchSshd::start()
     return true;
 }
 
+QStringList BenchSshd::openSSHOptions(const QString &portOption) const
+{
+    return {u"-F"_s, u"/dev/null"_s, u"-i"_s, keyFile, u"-o"_s, u"BatchMode=yes"_s, u"-o"_s,
+            u"StrictHostKeyChecking=no"_s, u"-o"_s, u"UserKnownHostsFile=/dev/null"_s, u"-o"_s,
+            u"LogLevel=ERROR"_s, portOption, QString::number(sshd.port())};
+}
+
 QStringList BenchSshd::openSshArguments(const QString &command) const
 {
-    return {u"-tt"_s, u"-F"_s, u"/dev/null"_s, u"-i"_s, keyFile, u"-o"_s, u"BatchMode=yes"_s, u"-o"_s,
-            u"StrictHostKeyChecking=no"_s, u"-o"_s, u"UserKnownHostsFile=/dev/null"_s, u"-o"_s,
-            u"LogLevel=ERROR"_s, u"-p"_s, QString::number(sshd.port()), u"root@127.0.0.1"_s, command};
+    return QStringList{u"-tt"_s} + openSSHOptions(u"-p"_s) + QStringList{u"root@127.0.0.1"_s, command};
 }
