@@ -2,9 +2,13 @@
 # Feeds mixed terminal output (text, colours, UTF-8, redrawn progress lines,
 # titles) through the terminal core and through the drawn item in an
 # offscreen window, and times the same bytes through `cat > /dev/null` and a
-# tmux pane in the same run; prints MB/s, ratios and the longest main-thread
-# turn. Size: OTTAVEL_BENCH_MB (100). Needs a build (scripts/test or
-# scripts/run make one).
+# tmux pane with the same history limit in the same run; then the memory of
+# ten terminals holding 10,000 lines each against ten tmux panes holding the
+# same; then the shown view fed over SSH from a temporary sshd against
+# `ssh -tt host cat` into a pipe, with the main thread's longest and 99th
+# percentile turns and the key-to-drawn-echo time. Prints each figure with
+# its reference and their ratio. Size: OTTAVEL_BENCH_MB (100). Needs root
+# (sshd) and a build (scripts/test or scripts/run make one).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${OTTAVEL_BUILD:-$root/build}

@@ -3,10 +3,20 @@
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHConnectionControl.h"
 #include "ssh/SSHConnectionWorker.h"
+#include "ssh/SSHOutputQueue.h"
 
+#include <QElapsedTimer>
 #include <QPromise>
 
-#include <atomic>
+#include <chrono>
+
+namespace {
+
+// Output is taken in main-thread turns of about this long, so input and
+// frames get their turn in between while a flood is parsed.
+constexpr auto outputTurn = std::chrono::milliseconds(4);
+
+} // namespace
 
 SSHConnection::SSHConnection(Host host, std::optional<Host> jumpHost, std::optional<QString> sessionOverride,
                              OutputHandler onOutput, CloseHandler onClose,
@@ -19,6 +29,7 @@ SSHConnection::SSHConnection(Host host, std::optional<Host> jumpHost, std::optio
     , m_onFirstContactHostKey(std::move(onFirstContactHostKey))
     , m_cancellation(std::make_shared<SSHCancellation>())
     , m_control(std::make_shared<SSHConnectionControl>(m_cancellation))
+    , m_output(std::make_shared<SSHOutputQueue>(m_cancellation))
     , m_callbackContext(std::make_unique<QObject>())
     , m_finished(QtFuture::makeReadyFuture())
 {
@@ -83,22 +94,36 @@ QString SSHConnection::connectionDescription() const
 
 void SSHConnection::deliverOutput(const QByteArray &batch)
 {
-    // The worker reads on only after the main thread took the batch, so a
-    // busy main thread slows the reading instead of piling up batches.
-    auto taken = std::make_shared<std::atomic<bool>>(false);
-    QMetaObject::invokeMethod(
-        m_callbackContext.get(),
-        [this, batch, taken, cancellation = m_cancellation] {
-            m_onOutput(batch);
-            *taken = true;
-            cancellation->notify();
-        },
-        Qt::QueuedConnection);
-    m_cancellation->waitUntil([&taken] { return taken->load(); });
+    if (m_output->push(batch))
+        postTakeOutput();
+}
+
+void SSHConnection::postTakeOutput()
+{
+    QMetaObject::invokeMethod(m_callbackContext.get(), [this] { takeOutput(); }, Qt::QueuedConnection);
+}
+
+void SSHConnection::takeOutput()
+{
+    QElapsedTimer turn;
+    turn.start();
+    while (const std::optional<QByteArray> batch = m_output->take()) {
+        m_onOutput(*batch);
+        if (std::chrono::nanoseconds(turn.nsecsElapsed()) >= outputTurn && !m_output->isEmpty()) {
+            postTakeOutput();
+            return;
+        }
+    }
 }
 
 void SSHConnection::reportClose(const std::optional<SSHConnectionError> &error)
 {
     QMetaObject::invokeMethod(
-        m_callbackContext.get(), [this, error] { m_onClose(error); }, Qt::QueuedConnection);
+        m_callbackContext.get(),
+        [this, error] {
+            while (const std::optional<QByteArray> batch = m_output->take())
+                m_onOutput(*batch);
+            m_onClose(error);
+        },
+        Qt::QueuedConnection);
 }

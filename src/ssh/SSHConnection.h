@@ -16,6 +16,7 @@
 
 class SSHCancellation;
 class SSHConnectionControl;
+class SSHOutputQueue;
 
 // One interactive shell on a pseudo-terminal for one terminal view. An
 // actor: its libssh sessions live on a worker thread of its own; the public
@@ -65,6 +66,8 @@ public:
 
 private:
     void deliverOutput(const QByteArray &batch);
+    void takeOutput();
+    void postTakeOutput();
     void reportClose(const std::optional<SSHConnectionError> &error);
 
     Host m_host;
@@ -76,6 +79,7 @@ private:
 
     std::shared_ptr<SSHCancellation> m_cancellation;
     std::shared_ptr<SSHConnectionControl> m_control;
+    std::shared_ptr<SSHOutputQueue> m_output;
     // Lives on the creating thread; callbacks are queued to it.
     std::unique_ptr<QObject> m_callbackContext;
     QFuture<void> m_finished;

@@ -42,10 +42,11 @@ VTermColor toVterm(TerminalColor color, const VTermColor &defaultColor)
     return result;
 }
 
-TerminalLine lineFromCells(const VTermScreenCell *cells, int count)
+// Fills `line` in place, so a line reused for every row keeps its storage.
+void fillLineFromCells(const VTermScreenCell *cells, int count, TerminalLine &line)
 {
-    TerminalLine line;
-    line.cells.resize(size_t(count));
+    line.combining.clear();
+    line.cells.assign(size_t(count), TerminalCell{});
     for (int column = 0; column < count; ++column) {
         const VTermScreenCell &source = cells[column];
         TerminalCell &cell = line.cells[size_t(column)];
@@ -79,6 +80,12 @@ TerminalLine lineFromCells(const VTermScreenCell *cells, int count)
         cell.foreground = fromVterm(source.fg);
         cell.background = fromVterm(source.bg);
     }
+}
+
+TerminalLine lineFromCells(const VTermScreenCell *cells, int count)
+{
+    TerminalLine line;
+    fillLineFromCells(cells, count, line);
     return line;
 }
 
@@ -403,7 +410,8 @@ struct TerminalEmulatorCallbacks
         TerminalEmulator &emulator = self(user);
         // Lines leaving the alternate screen are not history.
         if (!emulator.m_alternateActive) {
-            emulator.pushScrollbackLine(lineFromCells(cells, usedCellCount(cells, columns)));
+            fillLineFromCells(cells, usedCellCount(cells, columns), emulator.m_scrolledOffLine);
+            emulator.pushScrollbackLine(emulator.m_scrolledOffLine);
         }
         return 1;
     }
@@ -782,9 +790,9 @@ void TerminalEmulator::setReportedColors(QRgb foreground, QRgb background, QRgb 
 
 // MARK: Scrollback and screens
 
-void TerminalEmulator::pushScrollbackLine(TerminalLine line)
+void TerminalEmulator::pushScrollbackLine(const TerminalLine &line)
 {
-    m_scrollback.push(std::move(line));
+    m_scrollback.push(line);
     markTextChanged();
 }
 

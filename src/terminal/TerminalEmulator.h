@@ -223,7 +223,7 @@ private:
     void handleHyperlink(QByteArrayView parameters);
     void handleClipboard(QByteArrayView parameters);
     void replyColor(int code, QRgb color);
-    void pushScrollbackLine(TerminalLine line);
+    void pushScrollbackLine(const TerminalLine &line);
     void setAlternateScreen(bool active);
     void snapshotMainScreen();
     void setViewportTop(int top);
@@ -254,6 +254,9 @@ private:
     VTermState *m_state = nullptr;
     TerminalStreamScanner m_scanner;
     TerminalScrollback m_scrollback{defaultScrollbackLimit};
+    // Each line leaving the screen passes through here on its way into the
+    // scrollback.
+    TerminalLine m_scrolledOffLine;
     // The main screen's rows while the alternate screen is shown.
     std::vector<TerminalLine> m_mainScreenCopy;
 

@@ -434,15 +434,16 @@ QSGNode *TerminalEmulatorView::updatePaintNode(QSGNode *oldNode, UpdatePaintNode
     }
     const qreal ratio = shownIn->effectiveDevicePixelRatio();
     const qreal dpi = shownIn->screen() ? shownIn->screen()->logicalDotsPerInchY() : 96;
-    if (m_atlas.font() != m_font || m_atlas.devicePixelRatio() != ratio || m_atlas.logicalDpi() != dpi)
-        m_atlas.setFont(m_font, dpi, ratio);
+    if (!m_atlas || !m_atlas->draws(m_font, dpi, ratio))
+        m_atlas = TerminalGlyphAtlas::shared(m_font, dpi, ratio);
+    TerminalGlyphAtlas &atlas = *m_atlas;
 
     // A frame that filled the atlas up and made it start over refers to
     // slots that now hold other glyphs: build it once more on the fresh one.
-    const quint64 resets = m_atlas.resetCount();
-    TerminalFrame frame = buildFrame(m_atlas);
-    if (m_atlas.resetCount() != resets)
-        frame = buildFrame(m_atlas);
+    const quint64 resets = atlas.resetCount();
+    TerminalFrame frame = buildFrame(atlas);
+    if (atlas.resetCount() != resets)
+        frame = buildFrame(atlas);
 
     const auto mode = m_gpuRendererRequested && isHardwareGraphicsApi(shownIn->rendererInterface()->graphicsApi())
         ? TerminalRenderNode::Mode::Gpu
@@ -453,9 +454,9 @@ QSGNode *TerminalEmulatorView::updatePaintNode(QSGNode *oldNode, UpdatePaintNode
         node = new TerminalRenderNode(mode);
     }
     if (mode == TerminalRenderNode::Mode::Gpu)
-        node->showOnGpu(shownIn, frame, m_atlas, boundingRect());
+        node->showOnGpu(shownIn, frame, atlas, boundingRect());
     else
-        node->showAsImage(shownIn, frame, m_atlas, boundingRect());
+        node->showAsImage(shownIn, frame, atlas, boundingRect());
     return node;
 }
 

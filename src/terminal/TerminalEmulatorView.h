@@ -55,6 +55,9 @@ public:
     // API; true when the GPU renderer is in use after the call.
     bool setGpuRendererEnabled(bool enabled);
     bool isGpuRendererActive() const;
+    // The glyph atlas the last frame was drawn from, shared with every
+    // terminal of the same font on the same screen; none before the first.
+    const TerminalGlyphAtlas *glyphAtlas() const { return m_atlas.get(); }
 
     // Colours of a theme palette: default text and background, cursor,
     // selection and the 16 ANSI colours.
@@ -132,7 +135,7 @@ private:
     qreal m_metricsPixelRatio = 0;
     bool m_gpuRendererRequested = false;
     // Used only while the scene graph renders (updatePaintNode).
-    TerminalGlyphAtlas m_atlas;
+    std::shared_ptr<TerminalGlyphAtlas> m_atlas;
 
     // Pointer state: where a press began and whether it has become a drag.
     QPointF m_pressPosition;

@@ -4,9 +4,13 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 namespace {
 
@@ -41,13 +45,36 @@ TerminalGlyphAtlas::Metrics TerminalGlyphAtlas::measure(const QFont &font, qreal
     return result;
 }
 
-void TerminalGlyphAtlas::setFont(const QFont &font, qreal logicalDpi, qreal devicePixelRatio)
+std::shared_ptr<TerminalGlyphAtlas> TerminalGlyphAtlas::shared(const QFont &font, qreal logicalDpi,
+                                                              qreal devicePixelRatio)
 {
-    m_font = font;
-    m_logicalDpi = logicalDpi;
-    m_devicePixelRatio = devicePixelRatio;
-    m_metrics = measure(font, logicalDpi, devicePixelRatio);
+    using Key = std::tuple<QString, qreal, qreal, QThread *>;
+    static std::mutex mutex;
+    static std::map<Key, std::weak_ptr<TerminalGlyphAtlas>> atlases;
+    const std::lock_guard lock(mutex);
+    std::erase_if(atlases, [](const auto &entry) { return entry.second.expired(); });
+    std::weak_ptr<TerminalGlyphAtlas> &entry =
+        atlases[Key(font.key(), logicalDpi, devicePixelRatio, QThread::currentThread())];
+    std::shared_ptr<TerminalGlyphAtlas> atlas = entry.lock();
+    if (!atlas) {
+        atlas = std::make_shared<TerminalGlyphAtlas>(font, logicalDpi, devicePixelRatio);
+        entry = atlas;
+    }
+    return atlas;
+}
+
+TerminalGlyphAtlas::TerminalGlyphAtlas(const QFont &font, qreal logicalDpi, qreal devicePixelRatio)
+    : m_font(font)
+    , m_logicalDpi(logicalDpi)
+    , m_devicePixelRatio(devicePixelRatio)
+    , m_metrics(measure(font, logicalDpi, devicePixelRatio))
+{
     startOver(m_metrics.cellHeight * 8);
+}
+
+bool TerminalGlyphAtlas::draws(const QFont &font, qreal logicalDpi, qreal devicePixelRatio) const
+{
+    return m_font == font && m_logicalDpi == logicalDpi && m_devicePixelRatio == devicePixelRatio;
 }
 
 void TerminalGlyphAtlas::startOver(int height)

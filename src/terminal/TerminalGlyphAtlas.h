@@ -7,12 +7,18 @@
 #include <QRgb>
 #include <QString>
 
+#include <memory>
+
 class QPainter;
 
 // The glyph cache both renderers draw from: each distinct character, colour
 // and style is rasterised once, at device resolution, into a cell-sized slot
 // of one image. Frames then only copy slots (the raster renderer) or point
 // textured quads at them (the GPU renderer).
+//
+// Terminals of one font on one screen share an atlas (shared()): each glyph
+// is drawn once for all of them. An atlas is used only on the thread that
+// asked for it, the window's render thread while the scene graph syncs.
 class TerminalGlyphAtlas
 {
 public:
@@ -36,11 +42,17 @@ public:
     // touching any atlas (the item needs it to size its grid).
     static Metrics measure(const QFont &font, qreal logicalDpi, qreal devicePixelRatio);
 
-    // Drops every glyph. `logicalDpi` and `devicePixelRatio` are the
+    // The atlas for a font at a resolution on the calling thread, made when
+    // no terminal holds one. `logicalDpi` and `devicePixelRatio` are the
     // window's, so glyphs match the screen's pixels.
-    void setFont(const QFont &font, qreal logicalDpi, qreal devicePixelRatio);
-    const QFont &font() const { return m_font; }
-    qreal logicalDpi() const { return m_logicalDpi; }
+    static std::shared_ptr<TerminalGlyphAtlas> shared(const QFont &font, qreal logicalDpi, qreal devicePixelRatio);
+
+    TerminalGlyphAtlas(const QFont &font, qreal logicalDpi, qreal devicePixelRatio);
+    TerminalGlyphAtlas(const TerminalGlyphAtlas &) = delete;
+    TerminalGlyphAtlas &operator=(const TerminalGlyphAtlas &) = delete;
+
+    // Whether this atlas draws for a font at a resolution.
+    bool draws(const QFont &font, qreal logicalDpi, qreal devicePixelRatio) const;
     const Metrics &metrics() const { return m_metrics; }
     qreal devicePixelRatio() const { return m_devicePixelRatio; }
 
@@ -76,10 +88,10 @@ private:
     void draw(const QRect &slot, const Key &key);
     void drawText(QPainter &painter, const QRect &slot, int baseline, const Key &key);
 
-    QFont m_font;
-    qreal m_logicalDpi = 96;
-    qreal m_devicePixelRatio = 1;
-    Metrics m_metrics;
+    const QFont m_font;
+    const qreal m_logicalDpi;
+    const qreal m_devicePixelRatio;
+    const Metrics m_metrics;
     QImage m_image;
     QHash<Key, QRect> m_slots;
     QPoint m_next;

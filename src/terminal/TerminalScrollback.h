@@ -5,7 +5,9 @@
 #include <QtGlobal>
 
 #include <deque>
+#include <memory>
 #include <optional>
+#include <string>
 
 // The lines that scrolled off the top of the main screen, oldest first, up to
 // a limit; the oldest line goes when a new one would pass it.
@@ -14,6 +16,11 @@
 // terminal started: evictedCount() + its index here, and evictedCount() +
 // size() + row for a row of the screen below. Selections, links and search
 // highlights hold line numbers, so they stay on their text while it scrolls.
+//
+// Lines are kept compact (TerminalCompactRow) in one ring of large blocks:
+// a line is appended to the newest block, and a block goes back into use
+// once all its lines were dropped, so a scrolling terminal allocates nothing
+// per line.
 class TerminalScrollback
 {
 public:
@@ -23,20 +30,43 @@ public:
     // Drops the oldest lines beyond the new limit.
     void setLimit(int limit);
 
-    int size() const { return int(m_lines.size()); }
+    int size() const { return int(m_rows.size()); }
     // 0 is the oldest line.
-    const TerminalLine &line(int index) const { return m_lines[size_t(index)]; }
+    TerminalLine line(int index) const;
     qint64 evictedCount() const { return m_evicted; }
 
     // Appends the newest line; answers how many old lines were dropped.
-    int push(TerminalLine line);
+    int push(const TerminalLine &line);
     // Takes the newest line back (the screen grew taller).
     std::optional<TerminalLine> popNewest();
 
 private:
-    int evictBeyondLimit();
+    struct Block
+    {
+        std::unique_ptr<char[]> bytes;
+        qsizetype capacity = 0;
+        qsizetype used = 0;
+    };
+    // Where a line's bytes are: block number (counted since the first
+    // block), offset and length in it.
+    struct Row
+    {
+        qint64 block;
+        quint32 offset;
+        quint32 length;
+    };
 
-    std::deque<TerminalLine> m_lines;
+    int evictBeyondLimit();
+    Block &blockWithRoomFor(qsizetype length);
+    void releaseBlock(Block block);
+    qint64 newestBlockNumber() const { return m_firstBlock + qint64(m_blocks.size()) - 1; }
+
+    std::deque<Row> m_rows;
+    std::deque<Block> m_blocks;
+    qint64 m_firstBlock = 0;
+    // The last block given up, kept for the next one needed.
+    std::optional<Block> m_spare;
+    std::string m_encoded;
     int m_limit;
     qint64 m_evicted = 0;
 };

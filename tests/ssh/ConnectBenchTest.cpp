@@ -1,13 +1,7 @@
 // Not a test: the connect benchmark that bench/connect_bench.sh runs. It is
 // disabled, so ctest never runs it; it prints times and asserts none.
-#include "model/KeychainSecrets.h"
 #include "ssh/SSHConnection.h"
-#include "support/HostKeyQuestions.h"
-#include "support/ScopedSecretStore.h"
-#include "support/ScopedUserDefaults.h"
-#include "support/SshKeygen.h"
-#include "support/SshdFixture.h"
-#include "support/SshdHosts.h"
+#include "support/BenchSshd.h"
 #include "support/TerminalRecorder.h"
 
 #include <QElapsedTimer>
@@ -29,30 +23,38 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
-// Connect, until the shell's first output (its prompt) is on the main thread.
+// Connect, until the shell's prompt is on the main thread. The echo of the
+// empty Return that a shell silent for a second is sent (a bare line break)
+// is not the prompt. The time is taken as the output arrives, not when a
+// wait next looks.
 double timeOttavel(const Host &host, HostKeyQuestions &questions)
 {
     TerminalRecorder recorder;
     QElapsedTimer timer;
     timer.start();
-    SSHConnection connection(host, std::nullopt, std::nullopt, recorder.outputHandler(), recorder.closeHandler(),
-                             questions.handler());
+    QByteArray printed;
+    std::optional<double> elapsed;
+    SSHConnection connection(
+        host, std::nullopt, std::nullopt,
+        [&](const QByteArray &batch) {
+            printed += batch;
+            if (!elapsed && !QByteArray(printed).replace('\r', "").replace('\n', "").isEmpty())
+                elapsed = timer.nsecsElapsed() / 1e6;
+        },
+        recorder.closeHandler(), questions.handler());
     EXPECT_EQ(TerminalRecorder::errorOf(connection.connect(80, 24)), std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.output().isEmpty(); }, TerminalRecorder::timeoutMs));
-    const double elapsed = timer.nsecsElapsed() / 1e6;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return elapsed.has_value(); }, TerminalRecorder::timeoutMs));
     TerminalRecorder::waitFor(connection.disconnect());
-    return elapsed;
+    return elapsed.value_or(0);
 }
 
 // OpenSSH's own client: connect, PTY, run `true`, done.
-double timeOpenSSH(const SshdFixture &sshd, const QString &keyFile)
+double timeOpenSSH(const BenchSshd &bench)
 {
     QProcess ssh;
     QElapsedTimer timer;
     timer.start();
-    ssh.start(u"ssh"_s, {u"-tt"_s, u"-F"_s, u"/dev/null"_s, u"-i"_s, keyFile, u"-o"_s, u"BatchMode=yes"_s, u"-o"_s,
-                         u"StrictHostKeyChecking=no"_s, u"-o"_s, u"UserKnownHostsFile=/dev/null"_s, u"-o"_s,
-                         u"LogLevel=ERROR"_s, u"-p"_s, QString::number(sshd.port()), u"root@127.0.0.1"_s, u"true"_s});
+    ssh.start(u"ssh"_s, bench.openSshArguments(u"true"_s));
     EXPECT_TRUE(ssh.waitForFinished(30000));
     EXPECT_EQ(ssh.exitCode(), 0);
     return timer.nsecsElapsed() / 1e6;
@@ -62,15 +64,8 @@ double timeOpenSSH(const SshdFixture &sshd, const QString &keyFile)
 
 TEST(ConnectBench, DISABLED_ConnectToReadyShell)
 {
-    SshdFixture sshd;
-    ASSERT_TRUE(sshd.start()) << sshd.errorString().toStdString();
-    ScopedSecretStore secrets;
-    ScopedUserDefaults defaults;
-    HostKeyQuestions questions;
-    SshKeygen keygen;
-    const QString keyFile = keygen.writeKeyFile(u"client"_s, sshd.clientPrivateKey());
-    const Host host = rootKeyHost(1, u"Bench"_s, sshd);
-    KeychainSecrets::saveHostKeyFingerprint(sshd.hostKeyFingerprint(), host.id);
+    BenchSshd bench;
+    ASSERT_TRUE(bench.start()) << bench.sshd.errorString().toStdString();
 
     const int rounds = qEnvironmentVariableIntValue("OTTAVEL_BENCH_ROUNDS") > 0
         ? qEnvironmentVariableIntValue("OTTAVEL_BENCH_ROUNDS")
@@ -79,8 +74,8 @@ TEST(ConnectBench, DISABLED_ConnectToReadyShell)
     QList<double> openssh;
     testing::internal::CaptureStdout(); // the connection's own log lines
     for (int round = 0; round < rounds; ++round) {
-        ottavel.append(timeOttavel(host, questions));
-        openssh.append(timeOpenSSH(sshd, keyFile));
+        ottavel.append(timeOttavel(bench.host, bench.questions));
+        openssh.append(timeOpenSSH(bench));
     }
     testing::internal::GetCapturedStdout();
 

@@ -2,20 +2,13 @@
 // bench/tunnel_bench.sh run. They are disabled, so ctest never runs them;
 // they print rates and ratios against OpenSSH's own clients measured against
 // the same sshd in the same run, and assert none.
-#include "model/KeychainSecrets.h"
 #include "model/UuidText.h"
 #include "ssh/LocalPortForwardTunnel.h"
 #include "ssh/SFTPConnection.h"
 #include "support/BenchPeer.h"
 #include "support/FutureOutcome.h"
-#include "support/HostKeyQuestions.h"
 #include "support/LoopbackTcpServer.h"
 #include "support/ReservedLoopbackPort.h"
-#include "support/ScopedSecretStore.h"
-#include "support/ScopedUserDefaults.h"
-#include "support/SshKeygen.h"
-#include "support/SshdFixture.h"
-#include "support/SshdHosts.h"
 #include "tunnels/LocalTunnelModel.h"
 
 #include <QCoreApplication>

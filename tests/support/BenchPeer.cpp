@@ -1,8 +1,5 @@
 #include "support/BenchPeer.h"
 
-#include "model/KeychainSecrets.h"
-#include "support/SshdHosts.h"
-
 #include <QFile>
 #include <QProcess>
 
@@ -11,23 +8,6 @@
 #include <iostream>
 
 using namespace Qt::StringLiterals;
-
-bool BenchPeer::start()
-{
-    if (!sshd.start())
-        return false;
-    keyFile = keygen.writeKeyFile(u"client"_s, sshd.clientPrivateKey());
-    host = rootKeyHost(1, u"Bench"_s, sshd);
-    KeychainSecrets::saveHostKeyFingerprint(sshd.hostKeyFingerprint(), host.id);
-    return true;
-}
-
-QStringList BenchPeer::openSSHOptions(const QString &portOption) const
-{
-    return {u"-F"_s, u"/dev/null"_s, u"-i"_s, keyFile, u"-o"_s, u"BatchMode=yes"_s, u"-o"_s,
-            u"StrictHostKeyChecking=no"_s, u"-o"_s, u"UserKnownHostsFile=/dev/null"_s, u"-o"_s,
-            u"LogLevel=ERROR"_s, portOption, QString::number(sshd.port())};
-}
 
 double BenchPeer::timeSftpBatch(const QString &commands, const QTemporaryDir &dir) const
 {

@@ -1,31 +1,15 @@
 #pragma once
 
-#include "model/Host.h"
-#include "support/HostKeyQuestions.h"
-#include "support/ScopedSecretStore.h"
-#include "support/ScopedUserDefaults.h"
-#include "support/SshKeygen.h"
-#include "support/SshdFixture.h"
+#include "support/BenchSshd.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
 
-// For the benchmarks (disabled tests that bench/ scripts run): a server, a
-// client key file and a saved host that trusts its key, and OpenSSH's own
-// clients against the same server.
-struct BenchPeer
+// For the transfer benchmarks (disabled tests that bench/ scripts run): the
+// benchmark server with OpenSSH's sftp timed against it.
+struct BenchPeer : BenchSshd
 {
-    SshdFixture sshd;
-    ScopedSecretStore secrets;
-    ScopedUserDefaults defaults;
-    HostKeyQuestions questions;
-    SshKeygen keygen;
-    QString keyFile;
-    Host host;
-
-    bool start();
-    QStringList openSSHOptions(const QString &portOption) const;
     // Seconds for one OpenSSH sftp batch, connection included.
     double timeSftpBatch(const QString &commands, const QTemporaryDir &dir) const;
 };

@@ -433,3 +433,23 @@ TEST(TerminalEmulatorView, HoveringALinkShowsItsWholeTarget)
     EXPECT_EQ(hoverAt(10), u"https://example.com/a?x=1"_s);
     EXPECT_EQ(hoverAt(1), QString());
 }
+
+TEST(TerminalEmulatorView, TerminalsOfOneFontShareTheirGlyphs)
+{
+    ShownTerminal shown(false);
+    ASSERT_TRUE(shown.exposed);
+    auto *second = new TerminalEmulatorView(shown.window.contentItem());
+    auto *larger = new TerminalEmulatorView(shown.window.contentItem());
+    larger->setFontSize(shown.view->fontSize() + 4);
+    for (TerminalEmulatorView *view : {second, larger}) {
+        view->setSize(QSizeF(200, 100));
+        view->emulator()->feed("same text \x1b[31mred\x1b[0m");
+    }
+    shown.view->emulator()->feed("same text \x1b[31mred\x1b[0m");
+    shown.grab();
+
+    ASSERT_NE(shown.view->glyphAtlas(), nullptr);
+    EXPECT_EQ(second->glyphAtlas(), shown.view->glyphAtlas());
+    ASSERT_NE(larger->glyphAtlas(), nullptr);
+    EXPECT_NE(larger->glyphAtlas(), shown.view->glyphAtlas());
+}

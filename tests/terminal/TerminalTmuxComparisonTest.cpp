@@ -21,11 +21,25 @@ public:
     {
         QFile config(m_dir.filePath(QStringLiteral("tmux.conf")));
         if (config.open(QIODevice::WriteOnly))
-            config.write("set -g status off\n");
+            config.write("set -g status off\nset -g history-limit 10000\n");
     }
     ~TmuxServer() { run({QStringLiteral("kill-server")}); }
 
     QString socket() const { return m_dir.filePath(QStringLiteral("tmux.sock")); }
+
+    // A pane of columns x rows that has printed `output` (and stays).
+    bool show(const QByteArray &output) const
+    {
+        QFile file(path(QStringLiteral("output.bin")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(output) != output.size())
+            return false;
+        file.close();
+        const QString command =
+            QStringLiteral("cat '%1'; tmux -S '%2' wait-for -S shown; sleep 600").arg(file.fileName(), socket());
+        return run({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"), QString::number(columns),
+                    QStringLiteral("-y"), QString::number(rows), command})
+            && run({QStringLiteral("wait-for"), QStringLiteral("shown")});
+    }
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     std::optional<QByteArray> run(const QStringList &arguments) const
@@ -74,15 +88,7 @@ TEST(TerminalAgainstTmux, ShowsTheSameScreenForTheSameOutput)
         GTEST_SKIP() << "tmux is not installed";
     TmuxServer tmux;
     const QByteArray output = sampleOutput();
-    QFile file(tmux.path(QStringLiteral("output.bin")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(output);
-    file.close();
-
-    const QString command = QStringLiteral("cat '%1'; tmux -S '%2' wait-for -S shown; sleep 600").arg(file.fileName(), tmux.socket());
-    ASSERT_TRUE(tmux.run({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"), QString::number(columns),
-                          QStringLiteral("-y"), QString::number(rows), command}));
-    ASSERT_TRUE(tmux.run({QStringLiteral("wait-for"), QStringLiteral("shown")}));
+    ASSERT_TRUE(tmux.show(output));
     const std::optional<QByteArray> captured = tmux.run({QStringLiteral("capture-pane"), QStringLiteral("-p")});
     ASSERT_TRUE(captured);
     QStringList expected = QString::fromUtf8(*captured).split(u'\n');
@@ -95,4 +101,38 @@ TEST(TerminalAgainstTmux, ShowsTheSameScreenForTheSameOutput)
     for (int row = 0; row < rows; ++row)
         shown << terminal.screenLine(row).text();
     EXPECT_EQ(shown, expected);
+}
+
+// 50,000 lines through a 10,000-line scrollback, then a smaller window:
+// the history and screen still read as tmux's (tmux drops its oldest
+// lines a tenth of its limit at a time, so the newest lines are compared).
+TEST(TerminalAgainstTmux, KeepsTheSameHistoryAfterFiftyThousandLinesAndAResize)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tmux")).isEmpty())
+        GTEST_SKIP() << "tmux is not installed";
+    TmuxServer tmux;
+    QByteArray output;
+    for (int i = 1; i <= 50000; ++i)
+        output += "\x1b[3" + QByteArray::number(i % 8) + "mline\x1b[0m " + QByteArray::number(i) + "\t\xc3\xa9\n";
+    ASSERT_TRUE(tmux.show(output));
+    ASSERT_TRUE(tmux.run({QStringLiteral("resize-window"), QStringLiteral("-x"), QString::number(columns - 10),
+                          QStringLiteral("-y"), QString::number(rows - 4)}));
+    const std::optional<QByteArray> captured =
+        tmux.run({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-S"), QStringLiteral("-")});
+    ASSERT_TRUE(captured);
+    QStringList expected = QString::fromUtf8(*captured).split(u'\n');
+    expected.removeLast();
+    while (!expected.isEmpty() && expected.constLast().isEmpty())
+        expected.removeLast();
+
+    TerminalEmulator terminal(columns, rows);
+    terminal.setScrollbackLimit(10000);
+    terminal.feed(QByteArray(output).replace("\n", "\r\n"));
+    terminal.resize(columns - 10, rows - 4);
+    QStringList shown = QString::fromUtf8(terminal.exportText(TerminalEmulator::Buffer::Normal)).split(u'\n');
+    shown.removeLast();
+
+    ASSERT_EQ(terminal.scrollbackLineCount(), 10000);
+    ASSERT_GE(expected.size(), 9000);
+    EXPECT_EQ(shown.mid(shown.size() - expected.size()), expected);
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "terminal/TerminalLine.h"
+
+#include <QByteArrayView>
+
+#include <string>
+
+// The scrollback's form of a row: a few bytes per cell instead of a
+// TerminalCell's sixteen. The row's cell count, then its attribute runs
+// (length, attributes, foreground, background; most rows have one or two),
+// then one variable-length number per cell: the code point, or a mark for
+// the second half of a wide character, preceded by marks for a wide
+// character and for combining marks. Text in ASCII takes one byte a cell.
+//
+// decode(encode(line)) gives the line back exactly.
+struct TerminalCompactRow
+{
+    // Appends the row's bytes to `out`.
+    static void encode(const TerminalLine &line, std::string &out);
+    static TerminalLine decode(QByteArrayView bytes);
+};
