@@ -144,8 +144,17 @@ QFuture<void> SFTPConnection::downloadFile(const QByteArray &remotePath, const Q
 QFuture<void> SFTPConnection::writeFile(const QByteArray &data, const QByteArray &path, bool exclusive,
                                         ProgressHandler progress)
 {
-    return transfer<void>(
-        std::make_shared<SFTPWriteTransfer>(data, path, exclusive, onCreatingThread(std::move(progress))), {});
+    return transfer<void>(std::make_shared<SFTPWriteTransfer>(SFTPUploadSource::bytes(data), path, exclusive,
+                                                              onCreatingThread(std::move(progress))),
+                          {});
+}
+
+QFuture<void> SFTPConnection::uploadFile(const QString &localPath, const QByteArray &path, bool exclusive,
+                                         ProgressHandler progress)
+{
+    return transfer<void>(std::make_shared<SFTPWriteTransfer>(SFTPUploadSource::localFile(localPath), path,
+                                                              exclusive, onCreatingThread(std::move(progress))),
+                          {});
 }
 
 QFuture<void> SFTPConnection::createDirectory(const QByteArray &path)

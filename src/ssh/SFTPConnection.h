@@ -74,9 +74,16 @@ public:
     QFuture<void> downloadFile(const QByteArray &remotePath, const QUrl &localFile,
                                std::optional<quint64> expectedSize = std::nullopt, ProgressHandler progress = {});
     // The remote file holds exactly `data` afterwards; with `exclusive` an
-    // existing file is refused and left unchanged.
+    // existing file is refused and left unchanged. Without it an existing
+    // file is replaced whole through a temporary beside it (its mode kept),
+    // never truncated first. A failed or cancelled write removes what it
+    // created and leaves an old file as it was (see SFTPWriteTransfer).
     QFuture<void> writeFile(const QByteArray &data, const QByteArray &path, bool exclusive,
                             ProgressHandler progress = {});
+    // Like writeFile, reading the local file piece by piece as it is sent.
+    // An unreadable file fails with "Couldn't read “name”.".
+    QFuture<void> uploadFile(const QString &localPath, const QByteArray &path, bool exclusive,
+                             ProgressHandler progress = {});
     QFuture<void> createDirectory(const QByteArray &path);
     // A file, or an empty folder, by its pathBytes.
     QFuture<void> remove(const SFTPEntry &entry);

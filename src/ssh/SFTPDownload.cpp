@@ -39,6 +39,8 @@ void SFTPDownload::openLocalFile()
     m_localFile = std::make_unique<QSaveFile>(m_localPath);
     if (!m_localFile->open(QIODevice::WriteOnly))
         failLocally(u"Could not create "_s + m_localPath, m_localFile->errorString());
+    // A downloaded file is the person's own, whatever the umask allows.
+    m_localFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 bool SFTPDownload::step(SFTPWorker &worker, const std::function<void()> &checkCancelled)

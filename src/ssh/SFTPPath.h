@@ -11,6 +11,9 @@ namespace SFTPPath {
 // The path of `name` inside `folder`: one "/" between them, none added
 // after the root.
 QByteArray child(const QByteArray &folder, const QByteArray &name);
+// The folder part: the path without its last component, "/" when nothing
+// is left, "." for a bare name.
+QByteArray folder(const QByteArray &path);
 // The path's last component ("/" for the root; a trailing "/" is ignored),
 // or the whole path when that component is empty.
 QByteArray lastComponent(const QByteArray &path);

@@ -6,9 +6,6 @@
 
 namespace {
 
-// The server applies its own umask to this, as it does for its own default.
-constexpr mode_t fileMode = 0666;
-
 int openFlags(SFTPRemoteFile::Mode mode)
 {
     switch (mode) {
@@ -24,11 +21,12 @@ int openFlags(SFTPRemoteFile::Mode mode)
 
 } // namespace
 
-SFTPRemoteFile::SFTPRemoteFile(std::shared_ptr<SFTPSession> session, const QByteArray &path, Mode mode)
+SFTPRemoteFile::SFTPRemoteFile(std::shared_ptr<SFTPSession> session, const QByteArray &path, Mode mode,
+                               mode_t permissions)
     : m_session(std::move(session))
 {
     m_session->beginRequest();
-    m_file = sftp_open(m_session->handle(), path.constData(), openFlags(mode), fileMode);
+    m_file = sftp_open(m_session->handle(), path.constData(), openFlags(mode), permissions);
     if (!m_file)
         m_session->fail();
 }

@@ -23,8 +23,13 @@ public:
         CreateNew,
     };
 
+    // The server applies its own umask to a created file's permissions, as
+    // it does for its own default.
+    static constexpr mode_t defaultPermissions = 0666;
+
     // Throws what SFTPSession's requests throw.
-    SFTPRemoteFile(std::shared_ptr<SFTPSession> session, const QByteArray &path, Mode mode);
+    SFTPRemoteFile(std::shared_ptr<SFTPSession> session, const QByteArray &path, Mode mode,
+                   mode_t permissions = defaultPermissions);
     ~SFTPRemoteFile();
     SFTPRemoteFile(const SFTPRemoteFile &) = delete;
     SFTPRemoteFile &operator=(const SFTPRemoteFile &) = delete;

@@ -160,6 +160,18 @@ std::optional<SFTPEntry> SFTPSession::stat(const QByteArray &path)
     fail();
 }
 
+bool SFTPSession::isSymlink(const QByteArray &path)
+{
+    beginRequest();
+    AttributesPointer attributes(sftp_lstat(m_sftp, path.constData()), &sftp_attributes_free);
+    if (!attributes)
+        fail();
+    return SFTPEntry::kindOf(attributes->flags & SSH_FILEXFER_ATTR_PERMISSIONS
+                                 ? std::optional<quint32>(attributes->permissions)
+                                 : std::nullopt)
+        .isSymlink;
+}
+
 void SFTPSession::makeDirectory(const QByteArray &path)
 {
     beginRequest();

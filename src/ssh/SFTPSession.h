@@ -51,6 +51,8 @@ public:
     // The attributes of the path (links followed) as an entry without name
     // or path; nothing when the server answers "no such file".
     std::optional<SFTPEntry> stat(const QByteArray &path);
+    // Whether the path itself is a symbolic link (not followed).
+    bool isSymlink(const QByteArray &path);
     void makeDirectory(const QByteArray &path);
     void removeFile(const QByteArray &path);
     void removeDirectory(const QByteArray &path);

@@ -1,6 +1,7 @@
 #include "ssh/SFTPWorker.h"
 
 #include "ssh/SFTPOperation.h"
+#include "ssh/SFTPError.h"
 #include "ssh/SFTPPath.h"
 #include "ssh/SFTPSession.h"
 #include "ssh/SSHCancellation.h"
@@ -65,6 +66,7 @@ void SFTPWorker::connect()
 {
     disconnect();
     m_session = SFTPSession::open(m_setup.host, m_setup.jumpHost, m_setup.onFirstContactHostKey, m_cancellation);
+    removeLeftovers();
 }
 
 void SFTPWorker::disconnect()
@@ -99,10 +101,34 @@ void SFTPWorker::rethrowUnderLostConnectionRule(const std::shared_ptr<SFTPSessio
     throw mapped;
 }
 
-std::unique_ptr<SFTPRemoteFile> SFTPWorker::openFile(const QByteArray &path, SFTPRemoteFile::Mode mode)
+std::unique_ptr<SFTPRemoteFile> SFTPWorker::openFile(const QByteArray &path, SFTPRemoteFile::Mode mode,
+                                                     mode_t permissions)
 {
     const auto session = ensureConnected();
-    return underLostConnectionRule(session, [&] { return std::make_unique<SFTPRemoteFile>(session, path, mode); });
+    return underLostConnectionRule(
+        session, [&] { return std::make_unique<SFTPRemoteFile>(session, path, mode, permissions); });
+}
+
+void SFTPWorker::removeLeftover(const QByteArray &path)
+{
+    m_leftovers.append(path);
+    if (m_session && m_session->isAlive())
+        removeLeftovers();
+}
+
+void SFTPWorker::removeLeftovers()
+{
+    QList<QByteArray> remaining;
+    for (const QByteArray &path : std::as_const(m_leftovers)) {
+        try {
+            m_session->removeFile(path);
+        } catch (const SFTPError &) {
+            // Gone already, or not ours to remove: nothing to retry.
+        } catch (...) {
+            remaining.append(path);
+        }
+    }
+    m_leftovers = remaining;
 }
 
 QByteArray SFTPWorker::homeDirectory()

@@ -72,7 +72,11 @@ public:
     }
 
     // Opens a remote file on the live session under the lost-connection rule.
-    std::unique_ptr<SFTPRemoteFile> openFile(const QByteArray &path, SFTPRemoteFile::Mode mode);
+    std::unique_ptr<SFTPRemoteFile> openFile(const QByteArray &path, SFTPRemoteFile::Mode mode,
+                                             mode_t permissions = SFTPRemoteFile::defaultPermissions);
+    // Removes a file that a failed write created; when the session is gone,
+    // the next session removes it right after connecting.
+    void removeLeftover(const QByteArray &path);
 
     QByteArray homeDirectory();
     QList<SFTPEntry> listDirectory(const QByteArray &path);
@@ -83,6 +87,7 @@ public:
 
 private:
     void run();
+    void removeLeftovers();
     std::shared_ptr<SFTPOperation> nextOperation();
     void throwIfReplaced(const std::shared_ptr<SFTPSession> &session) const;
     [[noreturn]] void rethrowUnderLostConnectionRule(const std::shared_ptr<SFTPSession> &session,
@@ -101,6 +106,7 @@ private:
     // Worker thread only.
     std::shared_ptr<SFTPSession> m_session;
     std::optional<QByteArray> m_cachedHomeDirectory;
+    QList<QByteArray> m_leftovers;
 
     std::mutex m_mutex;
     std::deque<std::shared_ptr<SFTPOperation>> m_queue;

@@ -1,41 +1,110 @@
 #include "ssh/SFTPWriteTransfer.h"
 
+#include "ssh/SFTPError.h"
 #include "ssh/SFTPRemoteFile.h"
+#include "ssh/SFTPReplacement.h"
 #include "ssh/SFTPSession.h"
 #include "ssh/SFTPWorker.h"
 
 #include <algorithm>
 
-SFTPWriteTransfer::SFTPWriteTransfer(QByteArray data, QByteArray remotePath, bool exclusive, Progress progress)
-    : m_data(std::move(data))
+namespace {
+
+// The temporary holds the new contents before it takes the old file's mode.
+constexpr mode_t temporaryPermissions = 0600;
+
+bool isPermissionDenied(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SFTPError &refused) {
+        return refused.statusCode() == SFTPError::permissionDenied;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+SFTPWriteTransfer::SFTPWriteTransfer(SFTPUploadSource source, QByteArray remotePath, bool exclusive,
+                                     Progress progress)
+    : m_source(std::move(source))
     , m_remotePath(std::move(remotePath))
     , m_exclusive(exclusive)
     , m_progress(std::move(progress))
 {
 }
 
-SFTPWriteTransfer::~SFTPWriteTransfer() = default;
+SFTPWriteTransfer::~SFTPWriteTransfer()
+{
+    // The remote handle is closed before its file is removed.
+    m_file.reset();
+    if (m_worker && !m_createdPath.isEmpty())
+        m_worker->removeLeftover(m_createdPath);
+}
+
+void SFTPWriteTransfer::open(SFTPWorker &worker)
+{
+    m_worker = &worker;
+    m_size = m_source.open();
+    if (!m_exclusive) {
+        const auto session = worker.ensureConnected();
+        auto replacement = worker.underLostConnectionRule(
+            session, [&] { return SFTPReplacement::plan(*session, m_remotePath); });
+        if (replacement) {
+            m_replacement = std::make_unique<SFTPReplacement>(std::move(*replacement));
+            openForReplacing(worker);
+            return;
+        }
+    }
+    m_file = worker.openFile(m_remotePath, SFTPRemoteFile::Mode::CreateNew);
+    m_createdPath = m_remotePath;
+}
+
+void SFTPWriteTransfer::openForReplacing(SFTPWorker &worker)
+{
+    try {
+        m_file = worker.openFile(m_replacement->temporaryPath(), SFTPRemoteFile::Mode::CreateNew,
+                                 temporaryPermissions);
+        m_createdPath = m_replacement->temporaryPath();
+    } catch (...) {
+        if (!isPermissionDenied(std::current_exception()))
+            throw;
+        // A folder that refuses new files may still let its file be
+        // rewritten.
+        const QByteArray target = m_replacement->targetPath();
+        m_replacement.reset();
+        m_file = worker.openFile(target, SFTPRemoteFile::Mode::Replace);
+    }
+}
+
+void SFTPWriteTransfer::finish(SFTPWorker &worker)
+{
+    const auto session = m_file->session();
+    m_file.reset();
+    if (m_replacement)
+        worker.underLostConnectionRule(session, [&] { m_replacement->commit(*session); });
+    m_createdPath.clear();
+}
 
 bool SFTPWriteTransfer::step(SFTPWorker &worker, const std::function<void()> &checkCancelled)
 {
     if (!m_file)
-        m_file = worker.openFile(m_remotePath,
-                                 m_exclusive ? SFTPRemoteFile::Mode::CreateNew : SFTPRemoteFile::Mode::Replace);
-    const qsizetype total = m_data.size();
-    if (m_offset < total) {
+        open(worker);
+    if (m_offset < m_size) {
         checkCancelled();
-        const qsizetype end = std::min(m_offset + pieceSize, total);
-        // A view: only the send buffer gets a copy of the piece.
-        const QByteArrayView piece = QByteArrayView(m_data).sliced(m_offset, end - m_offset);
-        worker.underLostConnectionRule(m_file->session(), [&] { m_file->write(quint64(m_offset), piece); });
+        const quint64 end = std::min(m_offset + quint64(pieceSize), m_size);
+        const QByteArray piece = m_source.read(m_offset, qsizetype(end - m_offset));
+        worker.underLostConnectionRule(m_file->session(), [&] { m_file->write(m_offset, piece); });
         checkCancelled();
         m_offset = end;
         if (m_progress)
-            m_progress(std::min(double(m_offset) / double(total), 1.0));
-        if (m_offset < total)
+            m_progress(std::min(double(m_offset) / double(m_size), 1.0));
+        if (m_offset < m_size)
             return false;
     }
     checkCancelled();
+    finish(worker);
     if (m_progress)
         m_progress(1.0);
     return true;

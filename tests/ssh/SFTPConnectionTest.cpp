@@ -521,3 +521,121 @@ TEST_F(SFTPConnectionTest, ConnectFailuresAreMapped)
     EXPECT_EQ(error->kind(), SSHConnectionError::Kind::ConnectionRefused);
     EXPECT_TRUE(awaitFuture(refused->disconnect()).succeeded()) << "disconnect never fails";
 }
+
+namespace {
+
+// The hidden files a replacing write leaves beside its target.
+QStringList hiddenLeftovers(const QString &folder)
+{
+    return QDir(folder).entryList({u".*ottavel-*"_s}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+TEST_F(SFTPConnectionTest, ReplacingWritesATemporaryThatOthersCannotReadThenKeepsTheMode)
+{
+    const QByteArray original = randomBytes(300 * 1024, 11);
+    const QString target = path(u"secret"_s);
+    ASSERT_TRUE(writeLocalFile(target, original));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(target).constData(), 0, 4), 0);
+
+    // Looked at between the pieces, while the worker waits for the report.
+    QList<mode_t> temporaryModes;
+    QList<QByteArray> targetWhileWriting;
+    const QByteArray replacement = randomBytes(256 * 1024, 12);
+    const auto written = awaitFuture(connection->writeFile(replacement, remote(u"secret"_s), false, [&](double) {
+        for (const QString &name : hiddenLeftovers(folder.path()))
+            temporaryModes.append(modeOf(path(name)));
+        targetWhileWriting.append(fileContents(target));
+    }));
+    ASSERT_TRUE(written.succeeded()) << written.errorText().toStdString();
+    EXPECT_EQ(fileContents(target), replacement);
+    ASSERT_FALSE(temporaryModes.isEmpty());
+    for (const mode_t mode : std::as_const(temporaryModes))
+        EXPECT_EQ(mode, mode_t(0600));
+    for (qsizetype i = 0; i + 1 < targetWhileWriting.size(); ++i)
+        EXPECT_EQ(targetWhileWriting[i], original) << "the old file is whole until the end";
+    EXPECT_EQ(modeOf(target), mode_t(0640));
+    EXPECT_EQ(QFileInfo(target).groupId(), 4u);
+    EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+}
+
+TEST_F(SFTPConnectionTest, ReplacingThroughALinkReplacesItsTargetAndKeepsTheLink)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"real"_s));
+    ASSERT_TRUE(writeLocalFile(path(u"real/file"_s), "old"));
+    ASSERT_TRUE(QFile::link(path(u"real/file"_s), path(u"link"_s)));
+
+    ASSERT_TRUE(awaitFuture(connection->writeFile("new", remote(u"link"_s), false)).succeeded());
+    EXPECT_TRUE(QFileInfo(path(u"link"_s)).isSymLink());
+    EXPECT_EQ(fileContents(path(u"real/file"_s)), "new");
+    EXPECT_TRUE(hiddenLeftovers(path(u"real"_s)).isEmpty());
+    EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+}
+
+TEST_F(SFTPConnectionTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
+{
+    const QByteArray original = "the original";
+    ASSERT_TRUE(writeLocalFile(path(u"kept"_s), original));
+    const QByteArray big = randomBytes(2 * 1024 * 1024, 13);
+
+    struct Case
+    {
+        const char *name;
+        QString remoteName;
+        bool exclusive;
+    };
+    for (const Case &row : {Case{"replace", u"kept"_s, false}, Case{"new name", u"fresh"_s, true}}) {
+        SCOPED_TRACE(row.name);
+        QFuture<void> writing;
+        writing = connection->writeFile(big, remote(row.remoteName), row.exclusive,
+                                        [&writing](double) { writing.cancel(); });
+        EXPECT_TRUE(awaitFuture(writing).cancelled);
+        EXPECT_EQ(fileContents(path(u"kept"_s)), original);
+        EXPECT_FALSE(QFileInfo::exists(path(u"fresh"_s)));
+        EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+    }
+
+    // A killed session: the write fails as a lost connection, and the next
+    // session removes what it left.
+    for (const Case &row : {Case{"replace", u"kept"_s, false}, Case{"new name", u"fresh"_s, true}}) {
+        SCOPED_TRACE(row.name);
+        bool killed = false;
+        const auto interrupted = awaitFuture(connection->writeFile(big, remote(row.remoteName), row.exclusive,
+                                                                   [&](double) {
+                                                                       if (!std::exchange(killed, true))
+                                                                           SshdSessions::killAll(sshd->port());
+                                                                   }));
+        const auto lost = interrupted.errorAs<SSHConnectionError>();
+        ASSERT_TRUE(lost.has_value()) << interrupted.errorText().toStdString();
+        EXPECT_EQ(fileContents(path(u"kept"_s)), original);
+        ASSERT_TRUE(awaitFuture(connection->listDirectory(remoteFolder())).succeeded());
+        EXPECT_FALSE(QFileInfo::exists(path(u"fresh"_s)));
+        EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+    }
+}
+
+TEST_F(SFTPConnectionTest, UploadsStreamALocalFileAndNameAnUnreadableOne)
+{
+    const QByteArray data = randomBytes(3 * 65536 + 5, 14);
+    QTemporaryDir local;
+    ASSERT_TRUE(writeLocalFile(local.filePath(u"photo.jpg"_s), data));
+    ProgressLog progress;
+    const auto uploaded = awaitFuture(
+        connection->uploadFile(local.filePath(u"photo.jpg"_s), remote(u"photo.jpg"_s), true, progress.handler()));
+    ASSERT_TRUE(uploaded.succeeded()) << uploaded.errorText().toStdString();
+    EXPECT_EQ(fileContents(path(u"photo.jpg"_s)), data);
+    EXPECT_EQ(progress.fractions, expectedProgress(data.size()));
+
+    const auto missing =
+        awaitFuture(connection->uploadFile(local.filePath(u"gone.txt"_s), remote(u"gone.txt"_s), true));
+    EXPECT_EQ(SSHConnectionError::userFacingMessage(missing.error), u"Couldn't read \u201Cgone.txt\u201D."_s);
+    EXPECT_FALSE(QFileInfo::exists(path(u"gone.txt"_s)));
+}
