@@ -616,11 +616,10 @@ Page {
             TerminalCommandPalette {
                 snippetStore: screen.snippetStore
                 host: screenModel.session.host
-                // Comes back on a later turn, when this screen may be gone.
-                selectionHandler: selection => {
-                    if (screenModel)
-                        screenModel.handlePaletteSelection(selection)
-                }
+                // The choice comes back after this sheet is destroyed, so the
+                // handler holds the model itself rather than this sheet's
+                // names; once the model is gone the choice is dropped.
+                selectionHandler: (model => selection => model?.handlePaletteSelection?.(selection))(screenModel)
                 onFinished: screenModel.showingCommandPalette = false
             }
         }
