@@ -192,11 +192,8 @@ TEST_F(TerminalScreenTest, CtrlShiftPOpensThePaletteOfTheSelectedScreenOnly)
                 }
             }
         })"_ba);
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QQuickWindow *window = ShownMainWindow::activeRootWindow(engine);
     ASSERT_NE(window, nullptr);
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QQuickItem *selected = ShownMainWindow::childOf(window->contentItem(), u"selectedScreen"_s);
     QQuickItem *unselected = ShownMainWindow::childOf(window->contentItem(), u"unselectedScreen"_s);
     ASSERT_TRUE(selected && unselected);
