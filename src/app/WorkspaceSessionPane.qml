@@ -72,6 +72,7 @@ Item {
             session: pane.session
             hostStore: OttavelApp.hostStore
             snippetStore: OttavelApp.snippetStore
+            keyStore: OttavelApp.sshKeyStore
             isWorkspaceActive: pane.isSelected
             onStatusReported: newStatus => pane.statusReported(newStatus)
             onTitleReported: newTitle => pane.titleReported(newTitle)

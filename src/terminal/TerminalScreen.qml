@@ -20,6 +20,8 @@ Page {
     required property activeTerminalSession session
     required property HostStore hostStore
     property SnippetStore snippetStore: null
+    // For the settings sheet's way to the SSH keys.
+    property SSHKeyStore keyStore: null
     property bool isWorkspaceActive: true
     property bool canCloseSession: true
     readonly property TerminalScreenModel screenModel: screenModel
@@ -57,6 +59,12 @@ Page {
         sequence: "Ctrl+Shift+F"
         enabled: screen.isWorkspaceActive
         onActivated: screenModel.openSearch()
+    }
+
+    Shortcut {
+        sequence: "Ctrl+Shift+P"
+        enabled: screen.isWorkspaceActive
+        onActivated: screenModel.showingCommandPalette = true
     }
 
     // A card laid over the terminal: the regular material with a hairline
@@ -144,6 +152,17 @@ Page {
                 color: OttavThemePaletteKey.text
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
+            }
+
+            OttavIconButtonStyle {
+                objectName: "commandPaletteButton"
+                visible: screen.isWorkspaceActive
+                focusPolicy: Qt.NoFocus
+                tone: OttavIconButtonStyle.Accent
+                size: 34
+                text: "\u2318"
+                Accessible.name: qsTr("Command Palette")
+                onClicked: screenModel.showingCommandPalette = true
             }
 
             OttavIconButtonStyle {
@@ -585,6 +604,35 @@ Page {
                 snippet: screenModel.snippets.confirmationSnippet
                 onRun: confirmed => screenModel.snippets.runConfirmedSnippet(confirmed)
                 onDone: screenModel.snippets.dismissConfirmation()
+            }
+        }
+    }
+
+    SnippetSheet {
+        objectName: "commandPaletteSheet"
+        wanted: screenModel.showingCommandPalette && screen.visible && screen.isWorkspaceActive
+        onDismissed: screenModel.showingCommandPalette = false
+        content: Component {
+            TerminalCommandPalette {
+                snippetStore: screen.snippetStore
+                host: screenModel.session.host
+                // The choice comes back after this sheet is destroyed, so the
+                // handler holds the model itself rather than this sheet's
+                // names; once the model is gone the choice is dropped.
+                selectionHandler: (model => selection => model?.handlePaletteSelection?.(selection))(screenModel)
+                onFinished: screenModel.showingCommandPalette = false
+            }
+        }
+    }
+
+    SnippetSheet {
+        objectName: "settingsSheet"
+        wanted: screenModel.showingSettings && screen.visible && screen.isWorkspaceActive
+        onDismissed: screenModel.showingSettings = false
+        content: Component {
+            SettingsSheet {
+                keyStore: screen.keyStore
+                onFinished: screenModel.showingSettings = false
             }
         }
     }

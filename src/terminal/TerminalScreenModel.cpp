@@ -2,9 +2,11 @@
 
 #include "model/OttavThemeInstaller.h"
 #include "model/OttavThemePaletteKey.h"
+#include "model/TerminalAccessoryKey.h"
 #include "model/TerminalSettings.h"
 #include "model/TextFolding.h"
 #include "platform/UserDefaults.h"
+#include "terminal/TerminalAccessoryBar.h"
 #include "terminal/TerminalRepeatScheduler.h"
 #include "terminal/TimestampedFileName.h"
 
@@ -671,6 +673,7 @@ TerminalSnippetRunner::Session TerminalScreenModel::snippetSession()
     session.sessionOverride = [this] { return m_session.sessionOverride; };
     session.sendLines = [this](const Snippet &snippet) { return sendSnippetLines(snippet); };
     session.notify = [this](const QString &title, const QString &message) { showAttachmentAlert(title, message); };
+    session.closeOtherSheets = [this] { setShowingCommandPalette(false); };
     return session;
 }
 
@@ -682,6 +685,83 @@ bool TerminalScreenModel::sendSnippetLines(const Snippet &snippet)
         return false;
     view->runSnippetLines(snippet);
     return true;
+}
+
+// MARK: Command palette
+
+void TerminalScreenModel::setShowingCommandPalette(bool showing)
+{
+    if (showing == m_showingCommandPalette)
+        return;
+    m_showingCommandPalette = showing;
+    Q_EMIT changed();
+}
+
+void TerminalScreenModel::setShowingSettings(bool showing)
+{
+    if (showing == m_showingSettings)
+        return;
+    m_showingSettings = showing;
+    Q_EMIT changed();
+}
+
+void TerminalScreenModel::handlePaletteSelection(const TerminalCommandPaletteSelection &selection)
+{
+    if (const std::optional<Snippet> snippet = selection.snippet())
+        m_snippets->runChosenSnippet(*snippet, SnippetRunTrigger::palette);
+    else if (const std::optional<TerminalCommandPaletteAction> action = selection.action())
+        performPaletteAction(*action);
+}
+
+void TerminalScreenModel::performPaletteAction(TerminalCommandPaletteAction action)
+{
+    using Action = TerminalCommandPaletteAction;
+    switch (action.value()) {
+    case Action::searchTerminal:
+        openSearch();
+        return;
+    case Action::reconnect:
+        reconnectManually();
+        return;
+    case Action::copySelection:
+        copySelection();
+        return;
+    case Action::copyScrollback:
+        copyScrollback();
+        return;
+    case Action::exportScrollback:
+        exportScrollback();
+        return;
+    case Action::pasteText:
+        pasteText();
+        return;
+    case Action::openSnippetLibrary:
+        m_snippets->setShowingSnippets(true);
+        return;
+    case Action::openSettings:
+        setShowingSettings(true);
+        return;
+    case Action::tmuxPrefix:
+    case Action::tmuxNewWindow:
+    case Action::tmuxSplitVertical:
+    case Action::tmuxSplitHorizontal:
+    case Action::tmuxPreviousWindow:
+    case Action::tmuxNextWindow:
+    case Action::tmuxDetach:
+    case Action::tmuxCopyMode:
+        sendPaletteKeys(action);
+        return;
+    }
+}
+
+void TerminalScreenModel::sendPaletteKeys(TerminalCommandPaletteAction action)
+{
+    // The palette's tmux actions and the accessory bar's tmux keys share
+    // names, so the bar's table is the one place their bytes are written.
+    const std::optional<TerminalAccessoryKey> key = TerminalAccessoryKey::fromRawValue(action.rawValue());
+    const std::optional<QByteArray> bytes = key ? TerminalAccessoryBar::bytes(*key) : std::nullopt;
+    if (SSHTerminalView *view = terminalView(); view && bytes)
+        view->send(*bytes);
 }
 
 // MARK: Clipboard and export

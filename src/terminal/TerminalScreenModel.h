@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/TerminalCommandPaletteAction.h"
+#include "app/TerminalCommandPaletteSelection.h"
 #include "model/ActiveTerminalSession.h"
 #include "model/HostStore.h"
 #include "model/TerminalSessionStatus.h"
@@ -111,6 +113,10 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool showingScrollbackExporter READ showingScrollbackExporter NOTIFY changed)
     Q_PROPERTY(QString scrollbackExportFileName READ scrollbackExportFileName NOTIFY changed)
     Q_PROPERTY(QUrl scrollbackExportLocation READ scrollbackExportLocation NOTIFY changed)
+
+    // Sheets.
+    Q_PROPERTY(bool showingCommandPalette READ showingCommandPalette WRITE setShowingCommandPalette NOTIFY changed)
+    Q_PROPERTY(bool showingSettings READ showingSettings WRITE setShowingSettings NOTIFY changed)
 
 public:
     // Automatic reconnect bookkeeping.
@@ -231,6 +237,16 @@ public:
     Q_INVOKABLE void cancelScrollbackExport();
     Q_INVOKABLE void dismissAttachmentAlert();
 
+    bool showingCommandPalette() const { return m_showingCommandPalette; }
+    void setShowingCommandPalette(bool showing);
+    bool showingSettings() const { return m_showingSettings; }
+    void setShowingSettings(bool showing);
+    // The command palette's choice, handed back after it has closed.
+    Q_INVOKABLE void handlePaletteSelection(const TerminalCommandPaletteSelection &selection);
+    // Acts at once, whatever the connection's state; tmux keys without a
+    // terminal are dropped.
+    void performPaletteAction(TerminalCommandPaletteAction action);
+
     // A host name as a piece of a file name: characters that file systems or
     // shells treat specially and line breaks become "_", then the ends are
     // trimmed; "terminal" when nothing is left.
@@ -295,6 +311,8 @@ private:
     TerminalSnippetRunner::Session snippetSession();
     // Types a snippet's lines; false when no connected terminal took them.
     bool sendSnippetLines(const Snippet &snippet);
+    // The accessory key of the same name, typed as one write.
+    void sendPaletteKeys(TerminalCommandPaletteAction action);
 
     TerminalRepeatScheduler &m_scheduler;
     QPointer<TerminalController> m_controller;
@@ -334,4 +352,7 @@ private:
 
     std::optional<TerminalScrollbackDocument> m_exportDocument;
     bool m_showingScrollbackExporter = false;
+
+    bool m_showingCommandPalette = false;
+    bool m_showingSettings = false;
 };

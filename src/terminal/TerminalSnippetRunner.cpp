@@ -72,6 +72,8 @@ void TerminalSnippetRunner::closeSnippetSheets()
     m_variables.reset();
     m_confirmation.reset();
     Q_EMIT changed();
+    if (m_session.closeOtherSheets)
+        m_session.closeOtherSheets();
 }
 
 void TerminalSnippetRunner::presentSnippetPrompt(const Snippet &snippet, SnippetRunTrigger trigger, PromptKind kind)

@@ -64,6 +64,8 @@ public:
         std::function<bool(const Snippet &snippet)> sendLines;
         // Tells the person something with an alert (title, message).
         std::function<void(const QString &title, const QString &message)> notify;
+        // Closes the screen's other sheets that choose snippets.
+        std::function<void()> closeOtherSheets;
     };
 
     static constexpr std::chrono::milliseconds promptDelay{150};

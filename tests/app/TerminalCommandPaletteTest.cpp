@@ -250,11 +250,8 @@ TEST(TerminalCommandPaletteWindow, ShowsEveryRowAndHandsBackATappedAction)
             }
             Component.onCompleted: sheet.present()
         })"_ba);
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QQuickWindow *window = ShownMainWindow::activeRootWindow(engine);
     ASSERT_NE(window, nullptr);
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     const auto shown = [&](const QString &name) {
         QQuickItem *found = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] {

@@ -12,6 +12,22 @@
 
 using namespace Qt::StringLiterals;
 
+QQuickWindow *ShownMainWindow::activeRootWindow(const QQmlApplicationEngine &engine)
+{
+    auto *window = engine.rootObjects().size() == 1 ? qobject_cast<QQuickWindow *>(engine.rootObjects().first())
+                                                    : nullptr;
+    if (!window) {
+        ADD_FAILURE() << "the QML made no single window";
+        return nullptr;
+    }
+    window->requestActivate();
+    if (!QTest::qWaitForWindowActive(window)) {
+        ADD_FAILURE() << "the window never became active";
+        return nullptr;
+    }
+    return window;
+}
+
 bool ShownMainWindow::load(QSize size)
 {
     m_engine.addImportPath(u"qrc:/"_s);

@@ -29,6 +29,9 @@ public:
     // Every item below `root` (in item order) whose objectName is `name`.
     static QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name);
     static QQuickItem *childOf(QQuickItem *parent, const QString &name);
+    // The one window a test's inline QML made, once it is active; null (with
+    // a test failure) when none came up.
+    static QQuickWindow *activeRootWindow(const QQmlApplicationEngine &engine);
     // Searches the whole window, popups included.
     QList<QQuickItem *> items(const QString &name) const;
     QQuickItem *item(const QString &name) const;

@@ -418,6 +418,17 @@ TEST_F(TerminalScreenModelTest, ExportNamesKeepToOneFileName)
         EXPECT_EQ(TerminalScreenModel::exportFileNameComponent(row.name), row.component) << row.name.toStdString();
 }
 
+TEST_F(TerminalScreenModelTest, PaletteTmuxKeysWithoutATerminalDoNothing)
+{
+    model.handleConnected();
+    model.performPaletteAction(TerminalCommandPaletteAction::tmuxDetach);
+    model.performPaletteAction(TerminalCommandPaletteAction::tmuxPrefix);
+    EXPECT_FALSE(model.hasAttachmentAlert());
+    EXPECT_FALSE(model.showingCommandPalette());
+    EXPECT_FALSE(model.showingSettings());
+    EXPECT_FALSE(model.showsReconnectBanner());
+}
+
 // The search bar and the clipboard actions on a terminal fed by a scripted
 // connection.
 class TerminalScreenModelWithTerminalTest : public TerminalScreenModelTest
@@ -544,4 +555,58 @@ TEST_F(TerminalScreenModelWithTerminalTest, ExportsTheScrollbackToTheChosenFile)
     model.saveScrollbackExport(QUrl::fromLocalFile(folder.filePath(u"missing/folder/x.txt"_s)));
     EXPECT_EQ(model.attachmentAlertTitle(), u"Export Failed"_s);
     EXPECT_FALSE(model.attachmentAlertMessage().isEmpty());
+}
+
+TEST_F(TerminalScreenModelWithTerminalTest, PaletteActionsActAtOnce)
+{
+    ASSERT_TRUE(shown.exposed);
+    ScriptedTerminalConnections::Attempt &attempt = connectedAttempt();
+    using Action = TerminalCommandPaletteAction;
+    const std::pair<Action, QByteArray> tmuxKeys[] = {
+        {Action::tmuxPrefix, "\x02"},          {Action::tmuxNewWindow, "\x02\x63"},
+        {Action::tmuxSplitVertical, "\x02\x25"}, {Action::tmuxSplitHorizontal, "\x02\x22"},
+        {Action::tmuxPreviousWindow, "\x02\x70"}, {Action::tmuxNextWindow, "\x02\x6E"},
+        {Action::tmuxDetach, "\x02\x64"},       {Action::tmuxCopyMode, "\x02\x5B"},
+    };
+    for (const auto &[action, bytes] : tmuxKeys) {
+        SCOPED_TRACE(action.rawValue().toStdString());
+        const qsizetype before = attempt.writes.size();
+        model.handlePaletteSelection(TerminalCommandPaletteSelection(action));
+        ASSERT_EQ(attempt.writes.size(), before + 1) << "one write";
+        EXPECT_EQ(attempt.writes.last(), bytes);
+    }
+
+    model.performPaletteAction(Action::openSettings);
+    EXPECT_TRUE(model.showingSettings());
+    model.performPaletteAction(Action::openSnippetLibrary);
+    EXPECT_TRUE(model.snippets()->showingSnippets());
+    QGuiApplication::clipboard()->setText(u"pasted"_s);
+    model.performPaletteAction(Action::pasteText);
+    EXPECT_EQ(attempt.writes.last(), QByteArray("pasted"));
+    model.performPaletteAction(Action::copyScrollback);
+    EXPECT_EQ(model.attachmentAlertTitle(), u"Nothing to Copy"_s);
+    model.performPaletteAction(Action::exportScrollback);
+    EXPECT_EQ(model.attachmentAlertTitle(), u"Nothing to Export"_s);
+    model.performPaletteAction(Action::copySelection);
+    EXPECT_EQ(model.attachmentAlertTitle(), u"Nothing Selected"_s);
+    model.dismissAttachmentAlert();
+
+    // Search with the bar already open searches again and takes the focus.
+    attempt.output("alpha\r\n");
+    model.openSearch();
+    search(u"alpha"_s);
+    model.setTerminalSearchFieldFocused(false);
+    attempt.output("alpha again\r\n");
+    model.performPaletteAction(Action::searchTerminal);
+    EXPECT_TRUE(model.showsSearchBar());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.searchStatusText(), u"2 matches"_s);
+    EXPECT_TRUE(model.isTerminalSearchFieldFocused());
+
+    // Reconnect on a connected session starts an attempt at once.
+    model.performPaletteAction(Action::reconnect);
+    EXPECT_TRUE(model.showsReconnectBanner());
+    EXPECT_TRUE(model.isReconnectAttemptRunning());
+    EXPECT_EQ(model.reconnectTitle(), u"Reconnecting\u2026"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return connections.count() == 2; }));
 }

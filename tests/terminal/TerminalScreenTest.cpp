@@ -6,11 +6,13 @@
 #include "support/HostStoreDevice.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
+#include "support/ShownMainWindow.h"
 #include "support/SshdTestSuite.h"
 #include "support/SshdHosts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -151,6 +153,90 @@ TEST_F(TerminalScreenTest, OverlaysStackInOrderOverAVisibleTerminal)
         const QImage frame = screen.view.grabWindow();
         return frame.pixelColor((inCell * frame.devicePixelRatio()).toPoint()) == red;
     }));
+}
+
+// Two screens side by side as a split workspace shows them: the keyboard
+// reaches the palette of the selected one only, and a clicked row acts.
+TEST_F(TerminalScreenTest, CtrlShiftPOpensThePaletteOfTheSelectedScreenOnly)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const Host host = testHost(1, u"Quiet"_s, u"127.0.0.1"_s, u"root"_s, silent.serverPort());
+    KeychainSecrets::save(u"secret"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false, false);
+    const QVariant session = QVariant::fromValue(ActiveTerminalSession::opened(host, std::nullopt));
+    QQmlApplicationEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    engine.setInitialProperties({{u"leftSession"_s, session},
+                                 {u"rightSession"_s, session},
+                                 {u"store"_s, QVariant::fromValue(&store)}});
+    engine.loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Ottavel
+        ApplicationWindow {
+            width: 1100; height: 760; visible: true
+            property activeTerminalSession leftSession
+            property activeTerminalSession rightSession
+            property HostStore store
+            Row {
+                anchors.fill: parent
+                TerminalScreen {
+                    objectName: "unselectedScreen"
+                    width: parent.width / 2; height: parent.height
+                    session: leftSession; hostStore: store; isWorkspaceActive: false
+                }
+                TerminalScreen {
+                    objectName: "selectedScreen"
+                    width: parent.width / 2; height: parent.height
+                    session: rightSession; hostStore: store; isWorkspaceActive: true
+                }
+            }
+        })"_ba);
+    QQuickWindow *window = ShownMainWindow::activeRootWindow(engine);
+    ASSERT_NE(window, nullptr);
+    QQuickItem *selected = ShownMainWindow::childOf(window->contentItem(), u"selectedScreen"_s);
+    QQuickItem *unselected = ShownMainWindow::childOf(window->contentItem(), u"unselectedScreen"_s);
+    ASSERT_TRUE(selected && unselected);
+    const auto model = [&](QQuickItem *screen) {
+        return screen->property("screenModel").value<TerminalScreenModel *>();
+    };
+    const auto sheet = [&](QQuickItem *screen, const QString &name) {
+        QObject *found = screen->findChild<QObject *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found ? found : screen;
+    };
+
+    QTest::keyClick(window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet(selected, u"commandPaletteSheet"_s)->property("opened").toBool(); }));
+    EXPECT_FALSE(sheet(unselected, u"commandPaletteSheet"_s)->property("visible").toBool());
+    EXPECT_FALSE(model(unselected)->showingCommandPalette());
+
+    // Narrowed first, so the row is in view.
+    for (const char letter : "settings"_ba)
+        QTest::keyClick(window, letter);
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        row = ShownMainWindow::childOf(window->contentItem(), u"paletteRow_openSettings"_s);
+        return row && row->isVisible() && row->width() > 0;
+    }));
+    QTest::mouseClick(window, Qt::LeftButton, {}, row->mapToScene({row->width() / 2, row->height() / 2}).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model(selected)->showingSettings(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet(selected, u"settingsSheet"_s)->property("opened").toBool(); }));
+    EXPECT_FALSE(model(selected)->showingCommandPalette());
+    EXPECT_FALSE(sheet(selected, u"commandPaletteSheet"_s)->property("visible").toBool());
+    EXPECT_FALSE(model(unselected)->showingSettings());
+
+    // A choice that comes back after its screen is gone is dropped.
+    model(selected)->setShowingSettings(false);
+    model(selected)->setShowingCommandPalette(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        row = ShownMainWindow::childOf(window->contentItem(), u"paletteRow_tmuxDetach"_s);
+        return row && row->isVisible() && row->width() > 0;
+    }));
+    QMetaObject::invokeMethod(row, "clicked");
+    delete selected;
+    QTest::qWait(50);
+    EXPECT_FALSE(model(unselected)->showingCommandPalette());
 }
 
 class TerminalScreenSshdTest : public SshdTestSuite

@@ -234,3 +234,30 @@ TEST_F(TerminalSnippetRunnerTest, ASnippetMarkedLaterRunsAtTheNextReconnect)
     scheduler.advance(10s);
     EXPECT_TRUE(writes().isEmpty());
 }
+
+TEST_F(TerminalSnippetRunnerTest, APaletteSnippetWithValuesPromptsAMomentAfterThePaletteAndRecordsPalette)
+{
+    open(web);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1; }));
+    connect();
+    model.setShowingCommandPalette(true);
+    model.handlePaletteSelection(TerminalCommandPaletteSelection(testSnippet(1, u"Tail"_s, u"tail -n {{lines}} log"_s)));
+    EXPECT_FALSE(model.showingCommandPalette());
+    scheduler.advance(TerminalSnippetRunner::promptDelay - 1ms);
+    EXPECT_FALSE(runner().hasVariablesPrompt());
+    scheduler.advance(1ms);
+    ASSERT_TRUE(runner().hasVariablesPrompt());
+    EXPECT_EQ(runner().pendingVariables()->trigger, SnippetRunTrigger::palette);
+    EXPECT_TRUE(writes().isEmpty());
+
+    runner().runSnippetWithValues({{u"lines"_s, u"20"_s}});
+    ASSERT_EQ(writes().size(), 1);
+    EXPECT_EQ(writes().first(), QByteArray("tail -n 20 log\r"));
+    ASSERT_EQ(snippets.runHistory().size(), 1);
+    EXPECT_EQ(snippets.runHistory().first().trigger, SnippetRunTrigger::palette);
+
+    // Without values or confirmation it goes out at once.
+    model.handlePaletteSelection(TerminalCommandPaletteSelection(testSnippet(2, u"List"_s, u"ls"_s)));
+    EXPECT_EQ(writes().last(), QByteArray("ls\r"));
+    EXPECT_EQ(snippets.runHistory().first().trigger, SnippetRunTrigger::palette);
+}
