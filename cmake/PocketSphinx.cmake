@@ -10,5 +10,7 @@ foreach(folder IN LISTS POCKETSPHINX_INCLUDE_DIRS)
     endif()
 endforeach()
 target_link_libraries(ottavel_pocketsphinx INTERFACE ${POCKETSPHINX_LINK_LIBRARIES})
-# Where the en-us model of pocketsphinx-en-us is installed.
-pkg_get_variable(OTTAVEL_POCKETSPHINX_MODEL_DIR pocketsphinx modeldir)
+# Where pocketsphinx-en-us installs the US English model.
+pkg_get_variable(pocketsphinx_model_dir pocketsphinx modeldir)
+target_compile_definitions(ottavel_pocketsphinx INTERFACE
+    OTTAVEL_POCKETSPHINX_MODEL_DIR="${pocketsphinx_model_dir}/en-us")
