@@ -68,10 +68,13 @@ QCoro::Task<> AppleSpeechTranscriber::start(PartialHandler partialHandler)
         });
     m_recording = recording;
     PocketSphinxRecognizer *recognizer = m_recognizer.get();
+    // Made outside the co_await: GCC 12 destroys temporaries made inside a
+    // co_await expression twice.
+    QFuture<void> capturing = m_capture.start(
+        [recognizer, recording](std::vector<float> samples) { recognizer->append(recording, std::move(samples)); });
     std::optional<QString> failure;
     try {
-        co_await m_capture.start(
-            [recognizer, recording](std::vector<float> samples) { recognizer->append(recording, std::move(samples)); });
+        co_await capturing;
     } catch (const AudioCaptureError &error) {
         failure = error.errorDescription();
     }

@@ -1,6 +1,6 @@
 #include "voice/WhisperModelDownload.h"
 
-#include "voice/WhisperModelDownloadError.h"
+#include "voice/WhisperModelError.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,7 +166,7 @@ void WhisperModelDownload::install()
 void WhisperModelDownload::fail(const QString &description)
 {
     m_partial.remove();
-    m_promise.setException(std::make_exception_ptr(WhisperModelDownloadError(description)));
+    m_promise.setException(std::make_exception_ptr(WhisperModelError(description)));
     m_promise.finish();
     deleteLater();
 }

@@ -35,7 +35,7 @@ public:
     WhisperModelDownload(QUrl url, QSslConfiguration tls, WhisperModelFile file,
                          QString targetPath, std::chrono::milliseconds stallTimeout);
 
-    // Gives the installed file's path, or fails with WhisperModelDownloadError.
+    // Gives the installed file's path, or fails with WhisperModelError.
     QFuture<QString> result() const { return m_promise.future(); }
     // Another caller of the same file joins this transfer.
     void addProgressHandler(ProgressHandler handler);

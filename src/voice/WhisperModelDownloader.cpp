@@ -2,7 +2,7 @@
 
 #include "platform/DataFolder.h"
 #include "voice/WhisperModelDownload.h"
-#include "voice/WhisperModelDownloadError.h"
+#include "voice/WhisperModelError.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -65,7 +65,7 @@ QCoro::Task<QString> WhisperModelDownloader::download(WhisperModelFile file, Pro
 {
     const QString target = QDir(m_folder).filePath(file.fileName);
     if (!DataFolder::create(m_folder))
-        throw WhisperModelDownloadError(u"The model folder could not be made."_s);
+        throw WhisperModelError(u"The model folder could not be made."_s);
     if (!isRunning(target)) {
         const QFileInfo installed(target);
         if (installed.isFile() && !installed.isSymLink() && co_await hasDigest(target, file))

@@ -38,7 +38,7 @@ public:
     static QString defaultFolder();
     QString folder() const { return m_folder; }
 
-    // The installed file's path; throws WhisperModelDownloadError.
+    // The installed file's path; throws WhisperModelError.
     QCoro::Task<QString> download(WhisperModelFile file, ProgressHandler progress = {});
 
 private:

@@ -1,4 +1,4 @@
-#include "voice/WhisperModelDownloadError.h"
+#include "voice/WhisperModelError.h"
 #include "voice/WhisperModelDownloader.h"
 #include "voice/WhisperModelManifest.h"
 
@@ -103,7 +103,7 @@ TEST_F(WhisperModelDownloaderTest, AFailedDownloadLeavesNoModelAndNoTemporaryFil
             trusted << server.certificate();
         WhisperModelDownloader files(row.baseUrl, trusted, folder(), 500ms);
         const auto outcome = awaitTask(files.download(wanted));
-        const auto error = outcome.errorAs<WhisperModelDownloadError>();
+        const auto error = outcome.errorAs<WhisperModelError>();
         ASSERT_TRUE(error) << outcome.errorText().toStdString();
         if (row.description.isEmpty())
             EXPECT_FALSE(error->errorDescription().isEmpty());

@@ -5,12 +5,12 @@
 #include <exception>
 #include <string>
 
-// Why a model file could not be downloaded or installed; shown after
+// Why a model file could not be downloaded, installed or loaded; shown after
 // "Failed to load Whisper model: ".
-class WhisperModelDownloadError : public std::exception
+class WhisperModelError : public std::exception
 {
 public:
-    explicit WhisperModelDownloadError(QString description);
+    explicit WhisperModelError(QString description);
 
     QString errorDescription() const { return m_description; }
     const char *what() const noexcept override { return m_what.c_str(); }
