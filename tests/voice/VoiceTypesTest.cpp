@@ -5,7 +5,7 @@
 #include "voice/VoiceSettings.h"
 #include "voice/WhisperModel.h"
 
-#include "support/ScopedUserDefaults.h"
+#include "support/SettingsReadings.h"
 
 #include <QJsonValue>
 
@@ -15,37 +15,11 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// A stored value, or nothing for an absent key.
-using Stored = std::optional<QJsonValue>;
-
-template<typename T>
-struct Reading
-{
-    Stored stored;
-    T expected;
-};
-
-// Reads each row's value back through a fresh settings file.
-template<typename T, typename Reader>
-void expectReadings(QLatin1StringView key, const QList<Reading<T>> &rows, Reader read)
-{
-    for (const Reading<T> &row : rows) {
-        ScopedUserDefaults settings;
-        if (row.stored)
-            settings->set(key, *row.stored);
-        EXPECT_EQ(read().rawValue(), row.expected.rawValue())
-            << (row.stored ? row.stored->toVariant().toString().toStdString() : "absent");
-    }
-}
-
-} // namespace
 
 TEST(VoiceSettings, EngineReadsWhisperOnlyFromTheExactId)
 {
-    expectReadings<SpeechEngine>(VoiceSettings::engineKey, {
-                                                               {std::nullopt, SpeechEngine::apple},
+    expectSettingReadings<SpeechEngine>(VoiceSettings::engineKey, {
+                                                               {StoredSetting(), SpeechEngine::apple},
                                                                {u"whisper"_s, SpeechEngine::whisper},
                                                                {u"Whisper"_s, SpeechEngine::apple},
                                                                {u"apple"_s, SpeechEngine::apple},
@@ -57,9 +31,9 @@ TEST(VoiceSettings, EngineReadsWhisperOnlyFromTheExactId)
 
 TEST(VoiceSettings, WhisperModelReadsExactVariantIdsElseBase)
 {
-    expectReadings<WhisperModel>(VoiceSettings::whisperModelKey,
+    expectSettingReadings<WhisperModel>(VoiceSettings::whisperModelKey,
                                  {
-                                     {std::nullopt, WhisperModel::base},
+                                     {StoredSetting(), WhisperModel::base},
                                      {u"tiny"_s, WhisperModel::tiny},
                                      {u"small"_s, WhisperModel::small},
                                      {u"medium"_s, WhisperModel::medium},
@@ -76,8 +50,8 @@ TEST(VoiceSettings, WhisperModelReadsExactVariantIdsElseBase)
 
 TEST(VoiceSettings, ModeReadsCommandOnlyFromTheExactId)
 {
-    expectReadings<VoiceMode>(VoiceSettings::modeKey, {
-                                                          {std::nullopt, VoiceMode::dictate},
+    expectSettingReadings<VoiceMode>(VoiceSettings::modeKey, {
+                                                          {StoredSetting(), VoiceMode::dictate},
                                                           {u"command"_s, VoiceMode::command},
                                                           {u"Command"_s, VoiceMode::dictate},
                                                           {u"dictate"_s, VoiceMode::dictate},
