@@ -165,7 +165,9 @@ void WhisperModelDownload::install()
 
 void WhisperModelDownload::fail(const QString &description)
 {
-    m_partial.remove();
+    // Nothing was made when the transfer failed before the file was opened.
+    if (!m_partial.fileName().isEmpty())
+        m_partial.remove();
     m_promise.setException(std::make_exception_ptr(WhisperModelError(description)));
     m_promise.finish();
     deleteLater();

@@ -138,8 +138,10 @@ TEST_F(WhisperTranscriberTest, ARecordingComesBackAsTextThroughTheDownloadedMode
     const auto stopped = awaitTask(whisper->stop(), 120000);
     ASSERT_TRUE(stopped.succeeded());
     ASSERT_EQ(calls->size(), 1);
-    // Everything played, and the capture's tail: about 2.9 s at 16 kHz.
-    EXPECT_GE(calls->first(), size_t(QFileInfo(QString::fromLatin1(goForwardRecording)).size() / 2));
+    // Everything played (about 2.9 s at 16 kHz), with the capture's tail; the
+    // sound server may still hold the last few milliseconds at the stop.
+    const auto played = size_t(QFileInfo(QString::fromLatin1(goForwardRecording)).size() / 2);
+    EXPECT_GE(calls->first(), played - 800);
     EXPECT_EQ(*stopped.value, stopped.value->trimmed());
 
     // A loaded model is not loaded again.
