@@ -13,7 +13,8 @@ OTTAVEL_PACKAGES=(
     qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtmultimedia qml6-module-qt-labs-folderlistmodel
     libgtest-dev libgmock-dev
     openssh-server openssh-client tmux vim gnome-keyring dbus dbus-x11 xvfb xdotool
-    fonts-dejavu-core fonts-noto-color-emoji polkitd
+    fonts-dejavu-core fonts-noto-color-emoji polkitd openssl
+    libpocketsphinx-dev pocketsphinx-en-us pocketsphinx-testdata libsamplerate0-dev pulseaudio pulseaudio-utils
 )
 
 ottavel_install_packages() {
@@ -24,6 +25,9 @@ ottavel_install_packages() {
             missing+=("$package")
         fi
     done
+    # whisper.cpp's sources come with `npm pack`; a Node.js install that
+    # brings its own npm is kept.
+    command -v npm >/dev/null || missing+=(npm)
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
     local sudo=()
@@ -47,6 +51,7 @@ ottavel_install_polkit_policy() {
 
 # Extra CMake options (for example -DOTTAVEL_SANITIZE=ON) come as arguments.
 ottavel_build() {
+    "$OTTAVEL_ROOT/scripts/lib/fetch-whisper-sources" "$OTTAVEL_BUILD/_deps"
     cmake -S "$OTTAVEL_ROOT" -B "$OTTAVEL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$OTTAVEL_BUILD" --parallel "$(nproc)"
 }

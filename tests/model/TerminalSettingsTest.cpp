@@ -1,6 +1,7 @@
 #include "model/TerminalSettings.h"
 
 #include "support/ScopedUserDefaults.h"
+#include "support/SettingsReadings.h"
 #include "support/TerminalAccessoryKeyPrinter.h"
 
 #include <QJsonValue>
@@ -14,37 +15,10 @@ using namespace Qt::StringLiterals;
 
 using Key = TerminalAccessoryKey;
 
-namespace {
-
-// A stored value, or nothing for an absent key.
-using Stored = std::optional<QJsonValue>;
-
-template<typename T>
-struct Reading
-{
-    Stored stored;
-    T expected;
-};
-
-// Reads each row's value back through a fresh settings file.
-template<typename T, typename Reader>
-void expectReadings(QLatin1StringView key, const QList<Reading<T>> &rows, Reader read)
-{
-    for (const Reading<T> &row : rows) {
-        ScopedUserDefaults settings;
-        if (row.stored)
-            settings->set(key, *row.stored);
-        EXPECT_EQ(read(), row.expected)
-            << (row.stored ? row.stored->toVariant().toString().toStdString() : "absent");
-    }
-}
-
-} // namespace
-
 TEST(TerminalSettings, AccessoryKeysReadFromStoredText)
 {
     const QList<Key> defaults = Key::defaultKeys();
-    expectReadings<QList<Key>>(TerminalSettings::accessoryKeysKey,
+    expectSettingReadings<QList<Key>>(TerminalSettings::accessoryKeysKey,
                                {
                                    {std::nullopt, defaults},
                                    {u""_s, {}},
@@ -82,7 +56,7 @@ TEST(TerminalSettings, AccessoryKeysStoredAsCommaSeparatedRawValues)
 
 TEST(TerminalSettings, FontSizeDefaultsAndLimits)
 {
-    expectReadings<double>(TerminalSettings::fontSizeKey,
+    expectSettingReadings<double>(TerminalSettings::fontSizeKey,
                            {
                                {std::nullopt, 12},
                                {QJsonValue(9), 10},
@@ -104,7 +78,7 @@ TEST(TerminalSettings, FontSizeDefaultsAndLimits)
 
 TEST(TerminalSettings, ScrollbackLinesOnlyFromTheOptions)
 {
-    expectReadings<int>(TerminalSettings::scrollbackLinesKey,
+    expectSettingReadings<int>(TerminalSettings::scrollbackLinesKey,
                         {
                             {std::nullopt, 5000},
                             {QJsonValue(3000), 5000},
@@ -127,7 +101,7 @@ TEST(TerminalSettings, ScrollbackLinesOnlyFromTheOptions)
 
 TEST(TerminalSettings, GpuRendererOnlyFromABoolean)
 {
-    expectReadings<bool>(TerminalSettings::useMetalRendererKey,
+    expectSettingReadings<bool>(TerminalSettings::useMetalRendererKey,
                          {
                              {std::nullopt, false},
                              {QJsonValue(true), true},

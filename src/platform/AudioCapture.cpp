@@ -1,0 +1,60 @@
+#include "platform/AudioCapture.h"
+
+#include "platform/AudioCaptureError.h"
+#include "platform/AudioCaptureWorker.h"
+
+#include <QMediaDevices>
+#include <QPromise>
+
+using namespace Qt::StringLiterals;
+
+AudioCapture::AudioCapture()
+    : m_worker(new AudioCaptureWorker)
+{
+    m_thread.setObjectName(u"Ottavel audio"_s);
+    m_worker->moveToThread(&m_thread);
+    QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.start();
+}
+
+AudioCapture::~AudioCapture()
+{
+    cancel();
+    m_thread.quit();
+    m_thread.wait();
+}
+
+QFuture<void> AudioCapture::start(ChunkHandler handler)
+{
+    cancel();
+    m_live = std::make_shared<std::atomic<bool>>(true);
+    auto started = std::make_shared<QPromise<void>>();
+    QFuture<void> future = started->future();
+    started->start();
+    // The device list belongs to the main thread; the stream to the audio thread.
+    QAudioDevice device = QMediaDevices::defaultAudioInput();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, device, handler = std::move(handler), live = m_live,
+                                         started] { worker->start(device, handler, live, *started); });
+    return future;
+}
+
+QFuture<void> AudioCapture::stop()
+{
+    auto stopped = std::make_shared<QPromise<void>>();
+    QFuture<void> future = stopped->future();
+    stopped->start();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, stopped] {
+        worker->stop(true);
+        stopped->finish();
+    });
+    return future;
+}
+
+void AudioCapture::cancel()
+{
+    if (!m_live)
+        return;
+    m_live->store(false);
+    m_live.reset();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->stop(false); });
+}

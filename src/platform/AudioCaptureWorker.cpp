@@ -1,0 +1,127 @@
+#include "platform/AudioCaptureWorker.h"
+
+#include "platform/AudioCaptureError.h"
+#include "platform/SampleRateConverter.h"
+
+#include <QAudioSource>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString describe(QAudio::Error error)
+{
+    switch (error) {
+    case QAudio::OpenError:
+        return u"The audio input could not be opened."_s;
+    case QAudio::IOError:
+        return u"The audio input could not be read."_s;
+    case QAudio::UnderrunError:
+    case QAudio::FatalError:
+        return u"The audio input failed."_s;
+    case QAudio::NoError:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+AudioCaptureWorker::AudioCaptureWorker() = default;
+
+AudioCaptureWorker::~AudioCaptureWorker()
+{
+    release();
+}
+
+void AudioCaptureWorker::start(const QAudioDevice &device, AudioCapture::ChunkHandler handler,
+                               std::shared_ptr<std::atomic<bool>> live, QPromise<void> &started)
+{
+    release();
+    try {
+        open(device);
+    } catch (...) {
+        release();
+        started.setException(std::current_exception());
+        started.finish();
+        return;
+    }
+    m_handler = std::move(handler);
+    m_live = std::move(live);
+    started.finish();
+}
+
+void AudioCaptureWorker::open(const QAudioDevice &device)
+{
+    if (device.isNull())
+        throw AudioCaptureError(u"No audio input device is available."_s);
+    m_format = device.preferredFormat();
+    m_converter = std::make_unique<SampleRateConverter>(m_format.sampleRate(), m_format.channelCount());
+    if (!m_format.isValid() || !m_converter->isValid())
+        throw AudioCaptureError(u"The audio input's format is not supported."_s);
+    m_source = std::make_unique<QAudioSource>(device, m_format);
+    m_source->setBufferSize(AudioCapture::framesPerBuffer * m_format.bytesPerFrame());
+    m_input = m_source->start();
+    if (!m_input || m_source->error() != QAudio::NoError)
+        throw AudioCaptureError(describe(m_source->error()));
+    connect(m_input, &QIODevice::readyRead, this, &AudioCaptureWorker::readAvailable);
+}
+
+void AudioCaptureWorker::stop(bool handOnTail)
+{
+    if (!m_source)
+        return;
+    if (handOnTail) {
+        readAvailable();
+        handOn(m_pending);
+        handOnSamples(m_converter->finish());
+    }
+    release();
+}
+
+void AudioCaptureWorker::readAvailable()
+{
+    if (!m_input)
+        return;
+    m_pending += m_input->readAll();
+    const qsizetype bufferBytes = AudioCapture::framesPerBuffer * m_format.bytesPerFrame();
+    qsizetype taken = 0;
+    for (; m_pending.size() - taken >= bufferBytes; taken += bufferBytes)
+        handOn(m_pending.sliced(taken, bufferBytes));
+    m_pending.remove(0, taken);
+}
+
+void AudioCaptureWorker::handOn(const QByteArray &bytes)
+{
+    const int sampleBytes = m_format.bytesPerSample();
+    const qsizetype frameBytes = m_format.bytesPerFrame();
+    if (sampleBytes <= 0 || bytes.size() < frameBytes)
+        return;
+    const qsizetype count = bytes.size() / frameBytes * m_format.channelCount();
+    std::vector<float> interleaved(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        interleaved[size_t(i)] = m_format.normalizedSampleValue(bytes.constData() + i * sampleBytes);
+    handOnSamples(m_converter->convert(interleaved));
+}
+
+void AudioCaptureWorker::handOnSamples(std::vector<float> samples)
+{
+    if (samples.empty() || !m_handler || !m_live || !m_live->load())
+        return;
+    m_handler(std::move(samples));
+}
+
+void AudioCaptureWorker::release()
+{
+    if (m_source) {
+        if (m_input)
+            disconnect(m_input, nullptr, this, nullptr);
+        m_source->stop();
+    }
+    m_source.reset();
+    m_input = nullptr;
+    m_converter.reset();
+    m_pending.clear();
+    m_handler = nullptr;
+    m_live.reset();
+}

@@ -1,0 +1,13 @@
+#include "platform/AudioSession.h"
+
+namespace AudioSession {
+
+void activateForRecording()
+{
+}
+
+void deactivate()
+{
+}
+
+} // namespace AudioSession

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/PocketSphinxRecognizer.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct cmd_ln_s;
+struct ps_decoder_s;
+
+// The recogniser thread's side of PocketSphinxRecognizer: owns the decoder
+// and the task whose utterance is open.
+class PocketSphinxWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PocketSphinxWorker(std::shared_ptr<std::atomic<quint64>> currentTask);
+    ~PocketSphinxWorker() override;
+
+    // False once making the decoder failed.
+    bool isUsable() const { return !m_failed.load(); }
+
+    void open(const QString &modelFolder);
+    void begin(quint64 task, PocketSphinxRecognizer::ResultHandler handler);
+    void append(quint64 task, const std::vector<float> &samples);
+    void endAudio(quint64 task);
+
+private:
+    // Ends an utterance that no longer has a task, without a result.
+    bool isCurrent(quint64 task);
+    void closeUtterance();
+    void finish(std::optional<QString> text);
+    std::optional<QString> hypothesis();
+
+    std::shared_ptr<std::atomic<quint64>> m_currentTask;
+    std::atomic<bool> m_failed = false;
+    cmd_ln_s *m_config = nullptr;
+    ps_decoder_s *m_decoder = nullptr;
+    quint64 m_task = 0;
+    PocketSphinxRecognizer::ResultHandler m_handler;
+    QString m_lastText;
+};

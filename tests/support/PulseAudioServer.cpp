@@ -1,0 +1,137 @@
+#include "support/PulseAudioServer.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QProcessEnvironment>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int startTimeoutMs = 15000;
+constexpr int commandTimeoutMs = 15000;
+constexpr int deviceListTimeoutMs = 10000;
+
+bool microphoneListed()
+{
+    return !QMediaDevices::defaultAudioInput().isNull();
+}
+
+} // namespace
+
+PulseAudioServer::PulseAudioServer() = default;
+
+PulseAudioServer::~PulseAudioServer()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(5000))
+            m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+QString PulseAudioServer::socketPath() const
+{
+    return m_dir.filePath(u"native"_s);
+}
+
+bool PulseAudioServer::start()
+{
+    if (!m_dir.isValid()) {
+        m_error = u"no temporary folder"_s;
+        return false;
+    }
+    // The server keeps its runtime files, cookie and state in the folder.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, m_dir.path());
+    environment.insert(u"HOME"_s, m_dir.path());
+    environment.remove(u"PULSE_SERVER"_s);
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessEnvironment(environment);
+    m_process->setStandardOutputFile(m_dir.filePath(u"pulseaudio.log"_s));
+    m_process->setStandardErrorFile(m_dir.filePath(u"pulseaudio.log"_s), QIODevice::Append);
+    m_process->start(u"pulseaudio"_s,
+                     {u"-n"_s, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s, u"--use-pid-file=no"_s,
+                      u"--log-target=stderr"_s,
+                      u"-L"_s, u"module-native-protocol-unix socket=%1 auth-anonymous=1"_s.arg(socketPath()),
+                      u"-L"_s, u"module-null-sink sink_name=%1"_s.arg(QString::fromLatin1(speakerName))});
+    if (!m_process->waitForStarted(startTimeoutMs)) {
+        m_error = u"pulseaudio did not start: "_s + m_process->errorString();
+        return false;
+    }
+    qputenv("PULSE_SERVER", ("unix:" + socketPath()).toUtf8());
+    const bool answers = QTest::qWaitFor([this] { return m_process->state() == QProcess::NotRunning || pactl({u"info"_s}); },
+                                         startTimeoutMs);
+    if (!answers || m_process->state() == QProcess::NotRunning) {
+        m_error = u"pulseaudio does not answer"_s;
+        return false;
+    }
+    if (!loadMicrophone()) {
+        m_error = u"the microphone source could not be made"_s;
+        return false;
+    }
+    return true;
+}
+
+bool PulseAudioServer::loadMicrophone()
+{
+    const auto module = pactl({u"load-module"_s, u"module-remap-source"_s,
+                               u"master=%1.monitor"_s.arg(QString::fromLatin1(speakerName)),
+                               u"source_name=%1"_s.arg(QString::fromLatin1(microphoneName))});
+    if (!module)
+        return false;
+    m_microphoneModule = module->trimmed();
+    return pactl({u"set-default-source"_s, QString::fromLatin1(microphoneName)}).has_value();
+}
+
+std::optional<QString> PulseAudioServer::pactl(const QStringList &arguments) const
+{
+    QProcess process;
+    process.start(u"pactl"_s, arguments);
+    if (!process.waitForFinished(commandTimeoutMs) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+std::unique_ptr<QProcess> PulseAudioServer::play(const QString &rawFile) const
+{
+    auto playback = std::make_unique<QProcess>();
+    playback->start(u"paplay"_s, {u"-d"_s, QString::fromLatin1(speakerName), u"--raw"_s, u"--rate=16000"_s,
+                                  u"--channels=1"_s, u"--format=s16le"_s, rawFile});
+    return playback;
+}
+
+bool PulseAudioServer::waitForPlayback(QProcess &playback)
+{
+    QTest::qWaitFor([&playback] { return playback.state() == QProcess::NotRunning; }, 60000);
+    return playback.state() == QProcess::NotRunning && playback.exitStatus() == QProcess::NormalExit
+        && playback.exitCode() == 0;
+}
+
+int PulseAudioServer::captureStreamCount() const
+{
+    const auto listing = pactl({u"list"_s, u"short"_s, u"source-outputs"_s});
+    if (!listing)
+        return -1;
+    // Columns: index, owner module, client, source, format. The remapped
+    // source's own stream on the monitor belongs to no client.
+    int count = 0;
+    for (const QString &line : listing->split(u'\n', Qt::SkipEmptyParts))
+        count += line.split(u'\t').value(2) != u"-"_s ? 1 : 0;
+    return count;
+}
+
+bool PulseAudioServer::removeMicrophone()
+{
+    if (!pactl({u"unload-module"_s, m_microphoneModule}))
+        return false;
+    return QTest::qWaitFor([] { return !microphoneListed(); }, deviceListTimeoutMs);
+}
+
+bool PulseAudioServer::restoreMicrophone()
+{
+    return loadMicrophone() && QTest::qWaitFor(microphoneListed, deviceListTimeoutMs);
+}

@@ -1,0 +1,158 @@
+#include "voice/AppleSpeechTranscriber.h"
+#include "voice/SpeechError.h"
+
+#include "support/PulseAudioServer.h"
+#include "support/TaskOutcome.h"
+#include "voice/VoiceTestEnvironment.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString goForwardText = u"go forward ten meters"_s;
+
+class AppleSpeechTranscriberTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server = voiceSoundServer();
+        ASSERT_NE(server, nullptr) << voiceSoundServerFailure();
+        ASSERT_TRUE(transcriber.isAvailable());
+    }
+
+    // Starts a recording whose interim texts go to `texts`.
+    void startInto(QStringList &texts)
+    {
+        const auto started =
+            awaitTask(transcriber.start([&texts](const QString &text) { texts << text; }));
+        ASSERT_TRUE(started.succeeded()) << started.errorText().toStdString();
+    }
+
+    void play(const char *rawFile)
+    {
+        auto playback = server->play(QString::fromLatin1(rawFile));
+        ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
+    }
+
+    QString stop()
+    {
+        const auto stopped = awaitTask(transcriber.stop());
+        EXPECT_TRUE(stopped.succeeded());
+        return stopped.value.value_or(u"(no result)"_s);
+    }
+
+    // A second of digital silence, as the playback takes it.
+    QString silence()
+    {
+        const QString path = dir.filePath(u"silence.raw"_s);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray(32000, '\0'));
+        return path;
+    }
+
+    PulseAudioServer *server = nullptr;
+    AppleSpeechTranscriber transcriber{u"en-US"_s};
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(AppleSpeechTranscriberTest, InterimTextsGrowToThePhraseAndStopReturnsAllOfIt)
+{
+    QStringList texts;
+    startInto(texts);
+    play(goForwardRecording);
+    // Stopped as the playback ends: the last words are still in the capture
+    // and the recogniser.
+    EXPECT_EQ(stop(), goForwardText);
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.last(), goForwardText);
+    EXPECT_TRUE(texts.first().size() < goForwardText.size()) << texts.join(u" | "_s).toStdString();
+    EXPECT_EQ(transcriber.latestTranscript(), goForwardText);
+}
+
+TEST_F(AppleSpeechTranscriberTest, SilenceGivesNoText)
+{
+    QStringList texts;
+    startInto(texts);
+    play(qPrintable(silence()));
+    EXPECT_EQ(stop(), u""_s);
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(u" | "_s).toStdString();
+}
+
+TEST_F(AppleSpeechTranscriberTest, CancelMidPhraseEndsEveryCallbackAndClearsTheText)
+{
+    QStringList texts;
+    startInto(texts);
+    auto playback = server->play(QString::fromLatin1(goForwardRecording));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 10000));
+    transcriber.cancel();
+    const qsizetype heard = texts.size();
+    EXPECT_EQ(transcriber.latestTranscript(), u""_s);
+    ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
+    EXPECT_EQ(transcriber.latestTranscript(), u""_s);
+    EXPECT_EQ(stop(), u""_s);
+    // A later recording's round trip through the recogniser comes after
+    // everything the cancelled one had sent on its way.
+    QStringList later;
+    startInto(later);
+    stop();
+    EXPECT_EQ(texts.size(), heard);
+}
+
+TEST_F(AppleSpeechTranscriberTest, NothingOfAReplacedRecordingReachesTheNext)
+{
+    QStringList first;
+    startInto(first);
+    // All of the phrase is captured and on its way to the recogniser when
+    // the next recording starts.
+    play(goForwardRecording);
+    QStringList second;
+    startInto(second);
+    EXPECT_EQ(server->captureStreamCount(), 1);
+    play(qPrintable(silence()));
+    const QString text = stop();
+    EXPECT_FALSE(text.contains(u"forward"_s)) << text.toStdString();
+    EXPECT_FALSE(second.join(u' ').contains(u"forward"_s)) << second.join(u" | "_s).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->captureStreamCount() == 0; }, 5000));
+}
+
+TEST_F(AppleSpeechTranscriberTest, NoInputDeviceFailsTheStartAndHoldsNothing)
+{
+    ASSERT_TRUE(server->removeMicrophone());
+    QStringList texts;
+    const auto started = awaitTask(transcriber.start([&texts](const QString &text) { texts << text; }));
+    const bool restored = server->restoreMicrophone();
+    ASSERT_TRUE(started.error);
+    const auto error = started.errorAs<SpeechError>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorDescription(), u"Voice recognition failed: No audio input device is available."_s);
+    EXPECT_EQ(server->captureStreamCount(), 0);
+    ASSERT_TRUE(restored);
+    // The engine is not left holding anything: the next recording works.
+    startInto(texts);
+    play(goForwardRecording);
+    EXPECT_EQ(stop(), goForwardText);
+}
+
+TEST(AppleSpeechTranscriber, UnavailableWithoutItsModelOrForAnotherLanguage)
+{
+    QTemporaryDir empty;
+    AppleSpeechTranscriber missingModel(u"en-US"_s, empty.path());
+    AppleSpeechTranscriber otherLanguage(u"fr-FR"_s);
+    for (AppleSpeechTranscriber *transcriber : {&missingModel, &otherLanguage}) {
+        EXPECT_FALSE(transcriber->isAvailable());
+        EXPECT_EQ(transcriber->displayName(), u"PocketSphinx"_s);
+        const auto started = awaitTask(transcriber->start([](const QString &) {}));
+        const auto error = started.errorAs<SpeechError>();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(*error, SpeechError::unavailable(u"The speech recognizer is not available right now."_s));
+    }
+}

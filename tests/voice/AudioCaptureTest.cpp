@@ -1,0 +1,94 @@
+#include "platform/AudioCapture.h"
+#include "platform/AudioCaptureError.h"
+#include "platform/SampleRateConverter.h"
+
+#include "support/FutureOutcome.h"
+#include "support/PulseAudioServer.h"
+#include "voice/VoiceTestEnvironment.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+class AudioCaptureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server = voiceSoundServer();
+        ASSERT_NE(server, nullptr) << voiceSoundServerFailure();
+    }
+
+    PulseAudioServer *server = nullptr;
+};
+
+} // namespace
+
+TEST(SampleRateConverter, OutputCapacityIsTheRateRatioOfTheBufferPlusSlack)
+{
+    struct Row
+    {
+        double rate;
+        qsizetype frames;
+        qsizetype capacity;
+    };
+    const QList<Row> rows{{48000, 1024, 357}, {44100, 1024, 387}, {16000, 1024, 1040}, {8000, 1024, 2064}, {48000, 0, 16}};
+    for (const Row &row : rows)
+        EXPECT_EQ(SampleRateConverter::outputCapacity(row.rate, row.frames), row.capacity) << row.rate;
+}
+
+TEST(SampleRateConverter, KeepsEverySampleAcrossBuffersAndItsTail)
+{
+    // One second of a 440 Hz stereo tone at 48 kHz, in buffers of 1024 frames.
+    SampleRateConverter converter(48000, 2);
+    ASSERT_TRUE(converter.isValid());
+    std::vector<float> stereo(48000 * 2);
+    for (size_t frame = 0; frame < 48000; ++frame) {
+        const float value = 0.5f * float(std::sin(2 * std::numbers::pi * 440 * double(frame) / 48000));
+        stereo[2 * frame] = value;
+        stereo[2 * frame + 1] = value;
+    }
+    std::vector<float> output;
+    for (size_t offset = 0; offset < stereo.size(); offset += 2048) {
+        const auto count = std::min<size_t>(2048, stereo.size() - offset);
+        const auto piece = converter.convert(std::span<const float>(stereo).subspan(offset, count));
+        output.insert(output.end(), piece.begin(), piece.end());
+    }
+    const auto tail = converter.finish();
+    output.insert(output.end(), tail.begin(), tail.end());
+    EXPECT_NEAR(double(output.size()), 16000, 2);
+    float peak = 0;
+    for (float sample : output)
+        peak = std::max(peak, std::abs(sample));
+    EXPECT_NEAR(peak, 0.5, 0.05);
+}
+
+TEST_F(AudioCaptureTest, RecordsWhatThePeerPlaysAndHandsOnTheTailAtStop)
+{
+    AudioCapture capture;
+    std::atomic<qint64> samples = 0;
+    std::atomic<float> peak = 0;
+    ASSERT_TRUE(awaitFuture(capture.start([&](std::vector<float> chunk) {
+                    samples += qint64(chunk.size());
+                    for (float sample : chunk)
+                        if (std::abs(sample) > peak)
+                            peak = std::abs(sample);
+                })).succeeded());
+    EXPECT_EQ(server->captureStreamCount(), 1);
+    auto playback = server->play(QString::fromLatin1(goForwardRecording));
+    ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
+    ASSERT_TRUE(awaitFuture(capture.stop()).succeeded());
+    const qint64 played = QFileInfo(QString::fromLatin1(goForwardRecording)).size() / 2;
+    // The sound server may still hold the last few milliseconds at the stop.
+    EXPECT_GE(samples.load(), played - 800);
+    EXPECT_GT(peak.load(), 0.05f);
+    QTest::qWaitFor([&] { return server->captureStreamCount() == 0; }, 5000);
+    EXPECT_EQ(server->captureStreamCount(), 0);
+}
