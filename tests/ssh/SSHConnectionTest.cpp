@@ -147,7 +147,10 @@ TEST_F(SSHConnectionTest, LargeInputArrivesWholeAndNeverHoldsUpADisconnect)
     // More than the server's window for the shell's input: the rest goes out
     // as the program reads.
     const QByteArray input(4 << 20, 'x');
-    connection->send(command("stty raw -echo; head -c 4194304 | wc -c | sed 's/^/count=/'; stty sane"));
+    // The input goes out only once the terminal is raw: a line-editing
+    // terminal keeps at most one line of 4096 bytes and drops the rest.
+    connection->send(command("stty raw -echo; echo raw-$((1+1)); head -c 4194304 | wc -c | sed 's/^/count=/'; stty sane"));
+    ASSERT_TRUE(recorder.waitForOutput("raw-2"));
     connection->send(input);
     EXPECT_TRUE(recorder.waitForOutput("count=4194304"));
 
