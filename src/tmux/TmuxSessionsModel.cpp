@@ -3,6 +3,7 @@
 #include "model/LastTmuxSession.h"
 #include "model/TextFolding.h"
 #include "model/TmuxSessionName.h"
+#include "ssh/MainThreadHostKeyQuestions.h"
 #include "ssh/SSHConnectionError.h"
 #include "tmux/TmuxManager.h"
 
@@ -94,29 +95,9 @@ TmuxSessionsModel::~TmuxSessionsModel()
 
 void TmuxSessionsModel::makeManager()
 {
-    const QPointer<TmuxSessionsModel> weak(this);
     // Asked on the manager's thread: the question hops to the main thread,
     // and the connection waits for the answer's future.
-    auto onFirstContactHostKey = [weak](const SSHHostKeyPromptContext &context, const QString &fingerprint) {
-        auto relay = std::make_shared<QPromise<HostKeyTrustDecision>>();
-        relay->start();
-        QFuture<HostKeyTrustDecision> answer = relay->future();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [weak, context, fingerprint, relay] {
-                if (!weak) {
-                    relay->addResult(HostKeyTrustDecision::Reject);
-                    relay->finish();
-                    return;
-                }
-                weak->requestTrust(context, fingerprint).then([relay](HostKeyTrustDecision decision) {
-                    relay->addResult(decision);
-                    relay->finish();
-                });
-            },
-            Qt::QueuedConnection);
-        return answer;
-    };
+    auto onFirstContactHostKey = mainThreadHostKeyQuestions(QPointer<TmuxSessionsModel>(this));
     m_manager = std::make_shared<TmuxManager>(m_host, m_jumpHost, std::move(onFirstContactHostKey));
 }
 

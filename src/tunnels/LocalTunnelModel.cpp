@@ -1,6 +1,7 @@
 #include "tunnels/LocalTunnelModel.h"
 
 #include "ssh/LocalPortForwardTunnel.h"
+#include "ssh/MainThreadHostKeyQuestions.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/TunnelFailureMessage.h"
 
@@ -365,26 +366,7 @@ std::shared_ptr<LocalPortForwardTunnel> LocalTunnelModel::makeEngine(const Host 
     const quint64 serial = ++m_lastSerial;
     // Asked on the engine's thread: the question hops to the main thread,
     // and the engine waits for the answer's future (a dropped one rejects).
-    auto onFirstContactHostKey = [weak](const SSHHostKeyPromptContext &context, const QString &fingerprint) {
-        auto relay = std::make_shared<QPromise<HostKeyTrustDecision>>();
-        relay->start();
-        QFuture<HostKeyTrustDecision> answer = relay->future();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [weak, context, fingerprint, relay] {
-                if (!weak) {
-                    relay->addResult(HostKeyTrustDecision::Reject);
-                    relay->finish();
-                    return;
-                }
-                weak->requestTrust(context, fingerprint).then([relay](HostKeyTrustDecision decision) {
-                    relay->addResult(decision);
-                    relay->finish();
-                });
-            },
-            Qt::QueuedConnection);
-        return answer;
-    };
+    auto onFirstContactHostKey = mainThreadHostKeyQuestions(weak);
     auto onEvent = [weak, id, serial](const LocalPortForwardEvent &event) {
         if (!weak)
             return;
