@@ -3,6 +3,9 @@
 #include "hosts/HostAddressText.h"
 #include "hosts/HostConnectDecision.h"
 #include "hosts/HostMetadataLine.h"
+#include "hosts/HostTmuxSessions.h"
+#include "model/LastTmuxSession.h"
+#include "tmux/TmuxSessionsModel.h"
 #include "hosts/PickerOption.h"
 #include "model/HostStore.h"
 #include "model/TextFolding.h"
@@ -14,7 +17,13 @@ using namespace Qt::StringLiterals;
 
 HostListModel::HostListModel(QObject *parent)
     : QAbstractListModel(parent)
+    , m_tmux(new HostTmuxSessions([this] { return savedHosts(); }, this))
 {
+    connect(m_tmux, &HostTmuxSessions::changed, this, [this] {
+        if (!m_rows.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {IsExpandedRole, SessionCountRole});
+        Q_EMIT sessionListsChanged();
+    });
 }
 
 void HostListModel::setStore(HostStore *store)
@@ -25,7 +34,10 @@ void HostListModel::setStore(HostStore *store)
         disconnect(m_store, nullptr, this, nullptr);
     m_store = store;
     if (m_store)
-        connect(m_store, &HostStore::hostsChanged, this, &HostListModel::rebuild);
+        connect(m_store, &HostStore::hostsChanged, this, [this] {
+            rebuild();
+            m_tmux->syncWithSavedHosts();
+        });
     rebuild();
     Q_EMIT storeChanged();
 }
@@ -178,6 +190,10 @@ QVariant HostListModel::data(const QModelIndex &index, int role) const
         return row.sectionId;
     case HostRole:
         return QVariant::fromValue(row.host);
+    case IsExpandedRole:
+        return m_tmux->isExpanded(row.host.id);
+    case SessionCountRole:
+        return m_tmux->sessionCount(row.host.id).value_or(-1);
     default:
         return {};
     }
@@ -193,6 +209,8 @@ QHash<int, QByteArray> HostListModel::roleNames() const
         {MetadataRole, "metadata"},
         {SectionIdRole, "sectionId"},
         {HostRole, "host"},
+        {IsExpandedRole, "isExpanded"},
+        {SessionCountRole, "sessionCount"},
     };
 }
 
@@ -217,11 +235,46 @@ void HostListModel::connectToHost(const QString &hostId)
     const std::optional<Host> host = savedHost(hostId);
     if (!host)
         return;
-    // The list holds no listing of the host's tmux sessions, so the choice
-    // of a session is left to the connection, which applies the host's own
-    // tmux settings.
-    const HostConnectDecision decision = HostConnectDecision::decide(*host, std::nullopt);
+    // Without a listing of the host's tmux sessions the choice of a session
+    // is left to the connection, which applies the host's own settings.
+    const HostConnectDecision decision = HostConnectDecision::decide(*host, m_tmux->listedNames(host->id));
+    if (decision.action == HostConnectDecision::Action::showSessions) {
+        m_tmux->expand(host->id);
+        return;
+    }
     Q_EMIT openTerminalSession(AttachTarget{*host, decision.sessionName});
+}
+
+void HostListModel::toggleSessions(const QString &hostId)
+{
+    if (const std::optional<Host> host = savedHost(hostId))
+        m_tmux->toggle(*host);
+}
+
+TmuxSessionsModel *HostListModel::sessionsModel(const QString &hostId) const
+{
+    const std::optional<QUuid> id = UuidText::parse(hostId);
+    return id ? m_tmux->model(*id) : nullptr;
+}
+
+void HostListModel::attachSession(const QString &hostId, const QString &sessionName)
+{
+    const std::optional<Host> host = savedHost(hostId);
+    if (!host)
+        return;
+    rememberLastTmuxSession(sessionName, host->id);
+    Q_EMIT openTerminalSession(AttachTarget{*host, sessionName});
+}
+
+QString HostListModel::hostKeyAlertMessage(const QString &hostId) const
+{
+    const std::optional<Host> host = savedHost(hostId);
+    return host ? m_tmux->hostKeyAlertMessage(*host) : QString();
+}
+
+void HostListModel::refreshSessions()
+{
+    m_tmux->refreshSessions();
 }
 
 void HostListModel::toggleFavorite(const QString &hostId)

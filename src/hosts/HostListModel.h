@@ -3,6 +3,7 @@
 #include "hosts/AttachTarget.h"
 #include "hosts/HostListDisplayMode.h"
 #include "model/HostDisplaySection.h"
+#include "tmux/TmuxSessionsModel.h"
 #include "tunnels/LocalTunnelModel.h"
 #include "tunnels/TunnelStore.h"
 
@@ -14,6 +15,7 @@
 #include <optional>
 
 class HostStore;
+class HostTmuxSessions;
 
 // The Hosts tab: the saved hosts of the host store narrowed by the search
 // text and laid out in the sections of the chosen display mode, one row per
@@ -63,6 +65,10 @@ public:
         MetadataRole,
         SectionIdRole,
         HostRole,
+        // The row's tmux session list is open below it.
+        IsExpandedRole,
+        // Running tmux sessions to show on the row; -1 for none to show.
+        SessionCountRole,
     };
     Q_ENUM(Role)
 
@@ -105,6 +111,17 @@ public:
     // id that names no saved host.
     // Asks for a terminal session on the host.
     Q_INVOKABLE void connectToHost(const QString &hostId);
+    // Opens or closes the host's tmux session list.
+    Q_INVOKABLE void toggleSessions(const QString &hostId);
+    // The host's tmux sessions model, or null before its list was opened.
+    Q_INVOKABLE TmuxSessionsModel *sessionsModel(const QString &hostId) const;
+    // Remembers the session and asks for a terminal attached to it.
+    Q_INVOKABLE void attachSession(const QString &hostId, const QString &sessionName);
+    // The text of the host's "Unknown Host Key" alert.
+    Q_INVOKABLE QString hostKeyAlertMessage(const QString &hostId) const;
+    // Pull-to-refresh: relists the open session lists and the hosts that can
+    // be listed without asking anything; refreshingChanged brackets it.
+    Q_INVOKABLE void refreshSessions();
     // Inverts the favourite flag and stores the host.
     Q_INVOKABLE void toggleFavorite(const QString &hostId);
     // Deletes the host with its secrets and remembered tmux session, its
@@ -131,6 +148,8 @@ Q_SIGNALS:
     void editorChanged();
     void tunnelsChanged();
     void tunnelingHostChanged();
+    // Expanded rows, session counts or host-key questions changed.
+    void sessionListsChanged();
     // A terminal session on the target's host should open.
     void openTerminalSession(const AttachTarget &target);
 
@@ -157,4 +176,5 @@ private:
     QPointer<TunnelStore> m_tunnelStore;
     QPointer<LocalTunnelModel> m_tunnelModel;
     std::optional<Host> m_tunnelingHost;
+    HostTmuxSessions *m_tmux;
 };

@@ -75,6 +75,14 @@ Page {
                 font.weight: Font.Bold
             }
             OttavIconButtonStyle {
+                objectName: "tmuxCheatSheetButton"
+                tone: OttavIconButtonStyle.Neutral
+                size: 34
+                text: "\u2637"
+                Accessible.name: qsTr("tmux Cheat Sheet")
+                onClicked: cheatSheet.present()
+            }
+            OttavIconButtonStyle {
                 objectName: "addHostButton"
                 tone: OttavIconButtonStyle.Accent
                 size: 34
@@ -128,6 +136,15 @@ Page {
             Layout.fillHeight: true
             clip: true
             model: hostList
+
+            // Dragging the list down past its top reloads the session lists.
+            readonly property bool pulledPastTop: contentY < originY - 70
+            property bool refreshArmed: false
+            onPulledPastTopChanged: if (pulledPastTop && dragging) refreshArmed = true
+            onDraggingChanged: if (!dragging && refreshArmed) {
+                refreshArmed = false
+                hostList.refreshSessions()
+            }
 
             // The display modes as a segmented control, shown once a host
             // is saved, whatever the search.
@@ -208,6 +225,8 @@ Page {
                 required property string connectionLine
                 required property bool favorite
                 required property var metadata
+                required property bool isExpanded
+                required property int sessionCount
 
                 width: list.width
                 leftPadding: 16
@@ -218,16 +237,61 @@ Page {
                     color: OttavThemePaletteKey.background
                 }
 
-                contentItem: HostRow {
-                    name: entry.name
-                    connectionLine: entry.connectionLine
-                    favorite: entry.favorite
-                    metadata: entry.metadata
-                    lastConnectedText: entry.metadata.hasLastConnectedAt
-                                       ? hostList.relativeTimeText(entry.metadata.lastConnectedAt, page.now) : ""
-                    onConnectRequested: hostList.connectToHost(entry.hostId)
-                    onEditRequested: hostList.editHost(entry.hostId)
-                    onFavoriteToggled: hostList.toggleFavorite(entry.hostId)
+                contentItem: ColumnLayout {
+                    spacing: 0
+                    HostRow {
+                        Layout.fillWidth: true
+                        name: entry.name
+                        connectionLine: entry.connectionLine
+                        favorite: entry.favorite
+                        metadata: entry.metadata
+                        isExpanded: entry.isExpanded
+                        sessionCount: entry.sessionCount
+                        lastConnectedText: entry.metadata.hasLastConnectedAt
+                                           ? hostList.relativeTimeText(entry.metadata.lastConnectedAt, page.now) : ""
+                        onConnectRequested: hostList.connectToHost(entry.hostId)
+                        onEditRequested: hostList.editHost(entry.hostId)
+                        onFavoriteToggled: hostList.toggleFavorite(entry.hostId)
+                        onToggleSessionsRequested: hostList.toggleSessions(entry.hostId)
+                    }
+                    Loader {
+                        id: sessionsPanel
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 12
+                        readonly property TmuxSessionsModel sessions: entry.isExpanded
+                                                                      ? hostList.sessionsModel(entry.hostId) : null
+                        active: sessions !== null
+                        visible: active
+                        sourceComponent: TmuxSessionsView {
+                            objectName: "tmuxSessionsView"
+                            model: sessionsPanel.sessions
+                            onAttachRequested: (sessionName) => hostList.attachSession(entry.hostId, sessionName)
+                        }
+                    }
+                    // The first-contact question of this host's listing;
+                    // closing it in any way rejects the key.
+                    OttavAlert {
+                        objectName: "tmuxHostKeyAlert"
+                        title: qsTr("Unknown Host Key")
+                        message: wanted ? hostList.hostKeyAlertMessage(entry.hostId) : ""
+                        wanted: sessionsPanel.sessions !== null && sessionsPanel.sessions.hasHostKeyQuestion
+                        onClosed: if (sessionsPanel.sessions) sessionsPanel.sessions.answerHostKeyQuestion(false)
+
+                        OttavCapsuleButtonStyle {
+                            objectName: "trustTmuxHostKeyButton"
+                            text: qsTr("Trust & Connect")
+                            tone: OttavCapsuleButtonStyle.Secondary
+                            focusPolicy: Qt.TabFocus
+                            onClicked: sessionsPanel.sessions.answerHostKeyQuestion(true)
+                        }
+                        OttavCapsuleButtonStyle {
+                            objectName: "rejectTmuxHostKeyButton"
+                            text: qsTr("Cancel")
+                            tone: OttavCapsuleButtonStyle.Neutral
+                            focus: true
+                            onClicked: sessionsPanel.sessions.answerHostKeyQuestion(false)
+                        }
+                    }
                 }
 
                 swipe.left: Row {
@@ -283,6 +347,11 @@ Page {
                     MenuItem {
                         text: qsTr("Connect")
                         onTriggered: hostList.connectToHost(entry.hostId)
+                    }
+                    MenuItem {
+                        objectName: "sessionsMenuItem"
+                        text: entry.isExpanded ? qsTr("Hide Sessions") : qsTr("Show Sessions")
+                        onTriggered: hostList.toggleSessions(entry.hostId)
                     }
                     MenuItem {
                         text: qsTr("Edit Connection")
@@ -464,6 +533,15 @@ Page {
             SettingsSheet {
                 keyStore: page.keyStore
                 onFinished: settingsSheet.close()
+            }
+        }
+    }
+    OttavSheet {
+        id: cheatSheet
+        objectName: "tmuxCheatSheet"
+        content: Component {
+            TmuxCheatSheet {
+                onDone: cheatSheet.close()
             }
         }
     }

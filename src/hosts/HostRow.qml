@@ -15,10 +15,15 @@ RowLayout {
     // HostListModel's "metadata" role.
     required property var metadata
     property string lastConnectedText
+    // The host's tmux session list is open below the row.
+    property bool isExpanded
+    // Running tmux sessions to show in the tmux control; -1 for none.
+    property int sessionCount: -1
 
     signal connectRequested()
     signal editRequested()
     signal favoriteToggled()
+    signal toggleSessionsRequested()
 
     readonly property color yellow: OttavThemePaletteKey.isDark ? "#FFD60A" : "#FFCC00"
 
@@ -86,6 +91,18 @@ RowLayout {
                 lastConnectedText: row.lastConnectedText
             }
         }
+    }
+
+    OttavCapsuleButtonStyle {
+        objectName: "tmuxButton"
+        Layout.alignment: Qt.AlignVCenter
+        size: OttavCapsuleButtonStyle.Compact
+        tone: row.isExpanded ? OttavCapsuleButtonStyle.Secondary : OttavCapsuleButtonStyle.Neutral
+        text: "tmux" + (row.sessionCount >= 0 ? "  " + row.sessionCount : "") + (row.isExpanded ? "  \u25B4" : "  \u25BE")
+        Accessible.name: row.isExpanded ? qsTr("Hide tmux sessions for %1").arg(row.name)
+                                        : qsTr("Show tmux sessions for %1").arg(row.name)
+        Accessible.description: qsTr("Lists running tmux sessions on this device")
+        onClicked: row.toggleSessionsRequested()
     }
 
     OttavIconButtonStyle {

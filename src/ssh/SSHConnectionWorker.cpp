@@ -11,6 +11,7 @@
 #include "ssh/SSHJumpClient.h"
 #include "ssh/SSHLog.h"
 #include "ssh/SSHSessionFailure.h"
+#include "ssh/ShellQuoting.h"
 
 #include <QScopeGuard>
 
@@ -88,13 +89,6 @@ ChannelPointer openShell(ssh_session session, QSize size)
     if (ssh_channel_request_shell(channel.get()) != SSH_OK)
         SSHSessionFailure::raise(session);
     return channel;
-}
-
-QString shellQuoted(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(u"'"_s, u"'\\''"_s);
-    return u'\'' + quoted + u'\'';
 }
 
 // The running shell: reads its output in batches, writes the person's input,
@@ -373,7 +367,14 @@ QByteArray SSHConnectionWorker::tmuxAttachLine(const QString &sessionName)
 {
     static const QString head = uR"(TMUX_CMD=$(command -v tmux 2>/dev/null || true); if [ -z "$TMUX_CMD" ]; then for p in /opt/homebrew/bin/tmux /usr/local/bin/tmux /usr/bin/tmux /bin/tmux; do if [ -x "$p" ]; then TMUX_CMD="$p"; break; fi; done; fi; if [ -n "$TMUX_CMD" ]; then exec "$TMUX_CMD" -u new-session -A -s )"_s;
     static const QString tail = uR"(; else printf '\r\nOttavel: tmux is enabled for this host, but tmux was not found on the server. Continuing in the normal shell.\r\n'; fi)"_s;
-    return (head + shellQuoted(sessionName) + tail + u'\n').toUtf8();
+    return (ShellQuoting::posixShellCommand(head + ShellQuoting::shellQuoted(sessionName) + tail) + u'\n').toUtf8();
+}
+
+QString SSHConnectionWorker::tmuxSessionName(const Host &host, const std::optional<QString> &sessionOverride)
+{
+    if (sessionOverride && !sessionOverride->isEmpty())
+        return *sessionOverride;
+    return TmuxSessionName::sanitized(sessionOverride.value_or(lastTmuxSession(host.id).value_or(host.tmuxSessionName)));
 }
 
 void SSHConnectionWorker::run(QPromise<void> &connected)
@@ -421,8 +422,7 @@ void SSHConnectionWorker::run(QPromise<void> &connected)
     const bool attachesTmux = host.attachTmux || m_setup.sessionOverride.has_value();
     std::optional<QString> tmuxSession;
     if (attachesTmux) {
-        tmuxSession = TmuxSessionName::sanitized(
-            m_setup.sessionOverride.value_or(lastTmuxSession(host.id).value_or(host.tmuxSessionName)));
+        tmuxSession = tmuxSessionName(host, m_setup.sessionOverride);
         rememberLastTmuxSession(*tmuxSession, host.id);
     }
 

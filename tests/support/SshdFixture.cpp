@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <unistd.h>
@@ -51,6 +52,11 @@ SshdFixture::~SshdFixture()
     stop();
     if (QFile::exists(tmuxSocket()))
         tmux({u"kill-server"_s});
+}
+
+void SshdFixture::setPrivateMounts(QList<std::pair<QString, QString>> sourceAndTarget)
+{
+    m_privateMounts = std::move(sourceAndTarget);
 }
 
 QString SshdFixture::path(const QString &name) const
@@ -138,8 +144,18 @@ bool SshdFixture::launch()
         }
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process->start(u"/usr/sbin/sshd"_s,
-                         {u"-D"_s, u"-f"_s, path(u"sshd_config"_s), u"-E"_s, path(u"sshd.log"_s)});
+        const QStringList sshd{u"/usr/sbin/sshd"_s, u"-D"_s, u"-f"_s, path(u"sshd_config"_s), u"-E"_s,
+                               path(u"sshd.log"_s)};
+        if (m_privateMounts.isEmpty()) {
+            m_process->start(sshd.first(), sshd.mid(1));
+        } else {
+            QStringList arguments{u"-m"_s, u"--propagation"_s, u"private"_s, u"/bin/sh"_s, u"-c"_s,
+                                  uR"(while [ "$1" != -- ]; do mount --bind "$1" "$2" || exit 1; shift 2; done; shift; exec "$@")"_s,
+                                  u"sh"_s};
+            for (const auto &[source, target] : std::as_const(m_privateMounts))
+                arguments << source << target;
+            m_process->start(u"unshare"_s, arguments + QStringList{u"--"_s} + sshd);
+        }
         QTest::qWaitFor([this] { return acceptsConnections(m_port) || m_process->state() == QProcess::NotRunning; },
                         startTimeoutMs);
         if (m_process->state() == QProcess::Running && acceptsConnections(m_port))
@@ -194,6 +210,11 @@ QString SshdFixture::tmuxSocket() const
 
 std::optional<QString> SshdFixture::tmux(const QStringList &arguments) const
 {
+    // tmux makes its socket's folder only when it chooses the socket itself;
+    // without the folder a server started here dies at once.
+    const QString folder = QFileInfo(tmuxSocket()).path();
+    if (QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return runTool(u"tmux"_s, QStringList{u"-S"_s, tmuxSocket()} + arguments);
 }
 

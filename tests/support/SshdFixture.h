@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
 #include <optional>
 
 // A real OpenSSH server for integration tests: /usr/sbin/sshd on a free
@@ -26,6 +27,12 @@ public:
     ~SshdFixture();
     SshdFixture(const SshdFixture &) = delete;
     SshdFixture &operator=(const SshdFixture &) = delete;
+
+    // Before start(): sshd runs in a private mount namespace in which each
+    // target path shows the source file instead (another /etc/passwd, a
+    // covered binary), so that nothing outside its sessions changes. start()
+    // fails where namespaces are refused.
+    void setPrivateMounts(QList<std::pair<QString, QString>> sourceAndTarget);
 
     // Makes a host key and a client key, then starts sshd and waits until it
     // accepts connections.
@@ -58,6 +65,7 @@ private:
     QString path(const QString &name) const;
 
     QStringList m_extraConfig;
+    QList<std::pair<QString, QString>> m_privateMounts;
     QTemporaryDir m_dir;
     QString m_clientPrivateKey;
     QString m_error;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/Host.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class TmuxSessionsModel;
+
+// The host list's tmux share: which rows show their session list, and one
+// TmuxSessionsModel per host, made when first needed and kept for the run
+// (its connection is closed when its row collapses). Main thread only.
+class HostTmuxSessions : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The saved hosts as the list knows them, in list order.
+    using SavedHosts = std::function<QList<Host>()>;
+
+    explicit HostTmuxSessions(SavedHosts savedHosts, QObject *parent = nullptr);
+    ~HostTmuxSessions() override;
+
+    bool isExpanded(const QUuid &hostID) const { return m_expandedHostIDs.contains(hostID); }
+    void expand(const QUuid &hostID);
+    // The host's model, or null when none was made.
+    TmuxSessionsModel *model(const QUuid &hostID) const { return m_sessionModels.value(hostID); }
+    // The number of sessions to show on the row; none before a listing or
+    // when none runs.
+    std::optional<int> sessionCount(const QUuid &hostID) const;
+    // The names the host's model last listed; none before its first
+    // listing or when it found none.
+    std::optional<QStringList> listedNames(const QUuid &hostID) const;
+    // The saved host named by the host's jumpHostID, first in list order.
+    std::optional<Host> jumpHost(const Host &host) const;
+
+    // Expands (making the model and listing, unless a listing runs) or
+    // collapses (rejecting an open question and closing the connection).
+    void toggle(const Host &host);
+    // Brings the model up to date with the host, lists and keeps the
+    // remembered session in step; true when the model holds no error.
+    QCoro::Task<bool> loadSessions(Host host, TmuxSessionsModel *model);
+    // Pull-to-refresh: the expanded rows, then the hosts that may be
+    // listed without asking anything of the person.
+    QCoro::Task<> refreshSessions();
+    // Hands every model its current host and jump host; a host that is gone
+    // has its question rejected and its connection closed.
+    void syncWithSavedHosts();
+    // The "Unknown Host Key" alert's text for the host's open question.
+    QString hostKeyAlertMessage(const Host &host) const;
+
+Q_SIGNALS:
+    // Expanded rows, session counts or open questions changed.
+    void changed();
+
+private:
+    TmuxSessionsModel *sessionModel(const Host &host);
+    QCoro::Task<bool> shouldAutoLoadSessions(Host host) const;
+    QCoro::Task<> autoLoad(Host host, TmuxSessionsModel *model);
+
+    SavedHosts m_savedHosts;
+    QSet<QUuid> m_expandedHostIDs;
+    QHash<QUuid, TmuxSessionsModel *> m_sessionModels;
+};

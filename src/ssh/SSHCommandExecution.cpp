@@ -1,0 +1,99 @@
+#include "ssh/SSHCommandExecution.h"
+
+#include "ssh/SSHCancellation.h"
+#include "ssh/SSHCommandError.h"
+#include "ssh/SSHConnectionError.h"
+#include "ssh/SSHSessionFailure.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+#include <poll.h>
+
+namespace SSHCommandExecution {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long one read waits for standard output before the loop looks at the
+// error output, the deadline and the cancellation again.
+constexpr int readSliceMs = 100;
+
+// Appends what one read gave; SSH_AGAIN and 0 add nothing.
+void take(ssh_session session, int count, const char *bytes, QByteArray &into)
+{
+    if (count == SSH_ERROR)
+        SSHSessionFailure::raise(session);
+    if (count <= 0)
+        return;
+    if (into.size() + count > maximumOutput)
+        throw std::length_error("The command on the server wrote more than 16 MiB of output.");
+    into.append(bytes, count);
+}
+
+void checkTime(const Clock::time_point deadline, SSHCancellation &cancellation)
+{
+    cancellation.throwIfCancelled();
+    if (Clock::now() >= deadline)
+        throw SSHConnectionError(SSHConnectionError::Kind::TimedOut);
+}
+
+} // namespace
+
+QByteArray run(ssh_session session, const QString &command, SSHCancellation &cancellation)
+{
+    const auto deadline = Clock::now() + timeout;
+    ssh_channel channel = ssh_channel_new(session);
+    if (!channel)
+        SSHSessionFailure::raise(session);
+    const auto release = qScopeGuard([channel] {
+        ssh_channel_close(channel);
+        ssh_channel_free(channel);
+    });
+    if (ssh_channel_open_session(channel) != SSH_OK || ssh_channel_request_exec(channel, command.toUtf8().constData()) != SSH_OK)
+        SSHSessionFailure::raise(session);
+    // Nothing is typed into it; a command that reads its input ends at once.
+    ssh_channel_send_eof(channel);
+
+    QByteArray output;
+    QByteArray errors;
+    std::array<char, 16384> buffer{};
+    for (;;) {
+        checkTime(deadline, cancellation);
+        // The error output first: a read of standard output may pull both
+        // streams off the socket, and what it leaves in libssh's buffer for
+        // the error output is taken in the same pass.
+        const int errorCount = ssh_channel_read_nonblocking(channel, buffer.data(), buffer.size(), 1);
+        take(session, errorCount, buffer.data(), errors);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const int outputCount = ssh_channel_read_timeout(channel, buffer.data(), buffer.size(), 0,
+                                                         int(std::clamp<qint64>(left, 1, readSliceMs)));
+        take(session, outputCount, buffer.data(), output);
+        if (ssh_channel_is_eof(channel) && errorCount <= 0 && outputCount <= 0)
+            break;
+    }
+    checkTime(deadline, cancellation);
+    // Waits (at most the session's time-out) for the status, which sshd
+    // sends just before closing the channel.
+    const int status = ssh_channel_get_exit_status(channel);
+    if (status != 0)
+        throw SSHCommandError(status, errors);
+    return output;
+}
+
+bool isIdleSessionAlive(ssh_session session)
+{
+    if (!ssh_is_connected(session))
+        return false;
+    pollfd descriptor{ssh_get_fd(session), POLLIN | POLLRDHUP, 0};
+    if (::poll(&descriptor, 1, 0) < 0)
+        return false;
+    // A hang-up shows even when a goodbye message came before it.
+    return (descriptor.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
+
+} // namespace SSHCommandExecution

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+
+#include <libssh/libssh.h>
+
+class SSHCancellation;
+
+// One-shot command execution on a connected session: its own channel, the
+// command, end of input at once, both output streams read to their end,
+// then the exit status. Used on the session's own thread.
+namespace SSHCommandExecution {
+
+// A command that runs longer counts as a lost connection: nothing tells a
+// hung server from a slow command, and the connection is rebuilt either way.
+inline constexpr std::chrono::seconds timeout{30};
+// Bounds each of the two output streams; a command that writes more fails.
+inline constexpr qsizetype maximumOutput = 16 * 1024 * 1024;
+
+// The command's standard output when it exits with status 0, whatever it
+// wrote to its error output. Throws SSHCommandError for another status;
+// SSHConnectionError::TimedOut after the time-out; NetworkError or
+// std::runtime_error (map them with SSHConnectionError::from) when the
+// channel fails; std::length_error when an output stream exceeds the bound.
+QByteArray run(ssh_session session, const QString &command, SSHCancellation &cancellation);
+
+// False once the connection of an idle session (no channel open) is known to
+// be gone: libssh notices a server that went away only when it next reads,
+// so the socket is asked without waiting whether the server has hung up.
+bool isIdleSessionAlive(ssh_session session);
+
+} // namespace SSHCommandExecution

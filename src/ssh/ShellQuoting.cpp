@@ -1,0 +1,34 @@
+#include "ssh/ShellQuoting.h"
+
+using namespace Qt::StringLiterals;
+
+namespace ShellQuoting {
+
+QString shellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(u"'"_s, u"'\\''"_s);
+    return u'\'' + quoted + u'\'';
+}
+
+QString posixShellCommand(const QString &script)
+{
+    QString word;
+    word.reserve(script.size() + 16);
+    word += u'\'';
+    for (const QChar character : script) {
+        if (character == u'\'' || character == u'\\' || character == u'!') {
+            // Closes the quotes, writes the character escaped, reopens them.
+            word += u'\'';
+            word += u'\\';
+            word += character;
+            word += u'\'';
+        } else {
+            word += character;
+        }
+    }
+    word += u'\'';
+    return u"/bin/sh -c "_s + word;
+}
+
+} // namespace ShellQuoting

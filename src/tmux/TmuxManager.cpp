@@ -1,0 +1,233 @@
+#include "tmux/TmuxManager.h"
+
+#include "model/TmuxSessionName.h"
+#include "ssh/SSHCancellation.h"
+#include "ssh/SSHCommandError.h"
+#include "ssh/ShellQuoting.h"
+#include "tmux/TmuxManagerError.h"
+#include "tmux/TmuxWorker.h"
+
+#include <QPromise>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+using ShellQuoting::shellQuoted;
+
+namespace {
+
+const QStringList listFormatFields{u"#{session_name}"_s, u"#{session_windows}"_s, u"#{session_attached}"_s,
+                                   u"#{session_created}"_s};
+const QStringList tmuxSearchPaths{u"/opt/homebrew/bin/tmux"_s, u"/usr/local/bin/tmux"_s, u"/opt/local/bin/tmux"_s,
+                                  u"/usr/bin/tmux"_s,          u"/bin/tmux"_s,          u"/snap/bin/tmux"_s,
+                                  u"/run/current-system/sw/bin/tmux"_s};
+
+bool isLineBreak(QChar character)
+{
+    switch (character.unicode()) {
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// tmux's answers when no server runs for the account yet: nothing to list.
+bool meansNothingRunning(const QString &message)
+{
+    return message.startsWith(u"no server running on "_s)
+        || (message.startsWith(u"error connecting to "_s) && message.endsWith(u"(No such file or directory)"_s));
+}
+
+QString runTmux(TmuxWorker &worker, const QString &arguments)
+{
+    const QString output = worker.execute(TmuxManager::tmuxScript(arguments));
+    if (TmuxManager::outputLines(output).contains(TmuxManager::notFoundMarker))
+        throw TmuxManagerError(TmuxManagerError::Kind::tmuxNotFound);
+    return output;
+}
+
+QString exactTarget(const QString &name)
+{
+    return u"-t "_s + shellQuoted(u'=' + name);
+}
+
+} // namespace
+
+TmuxManager::TmuxManager(Host host, std::optional<Host> jumpHost, SSHHostKeyFirstContactHandler onFirstContactHostKey)
+    : m_cancellation(std::make_shared<SSHCancellation>())
+    , m_worker(std::make_unique<TmuxWorker>(
+          TmuxWorker::Setup{std::move(host), std::move(jumpHost), std::move(onFirstContactHostKey)}, m_cancellation))
+{
+}
+
+TmuxManager::~TmuxManager() = default;
+
+template<typename T, typename Body>
+QFuture<T> TmuxManager::post(Body body)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> future = promise->future();
+    m_worker->post([promise, body = std::move(body)](TmuxWorker &worker) {
+        try {
+            if constexpr (std::is_void_v<T>)
+                body(worker);
+            else
+                promise->addResult(body(worker));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+QFuture<QString> TmuxManager::execute(const QString &command)
+{
+    return post<QString>([command](TmuxWorker &worker) { return worker.execute(command); });
+}
+
+QFuture<QList<TmuxSession>> TmuxManager::listSessions()
+{
+    return post<QList<TmuxSession>>([](TmuxWorker &worker) {
+        try {
+            return parseListing(runTmux(worker, listArguments()));
+        } catch (const SSHCommandError &error) {
+            if (meansNothingRunning(error.errorDescription()))
+                return QList<TmuxSession>();
+            throw;
+        }
+    });
+}
+
+QFuture<void> TmuxManager::createSession(const QString &name)
+{
+    return post<void>([arguments = createArguments(name)](TmuxWorker &worker) { runTmux(worker, arguments); });
+}
+
+QFuture<void> TmuxManager::killSession(const QString &name)
+{
+    return post<void>([arguments = killArguments(name)](TmuxWorker &worker) { runTmux(worker, arguments); });
+}
+
+QFuture<void> TmuxManager::renameSession(const QString &name, const QString &newName)
+{
+    return post<void>(
+        [arguments = renameArguments(name, newName)](TmuxWorker &worker) { runTmux(worker, arguments); });
+}
+
+QFuture<void> TmuxManager::disconnect()
+{
+    return post<void>([](TmuxWorker &worker) { worker.disconnect(); });
+}
+
+QString TmuxManager::listArguments()
+{
+    return u"list-sessions -F "_s + shellQuoted(listFormatFields.join(fieldSeparator));
+}
+
+QString TmuxManager::createArguments(const QString &name)
+{
+    return u"new-session -d -s "_s + shellQuoted(TmuxSessionName::sanitized(name));
+}
+
+QString TmuxManager::killArguments(const QString &name)
+{
+    return u"kill-session "_s + exactTarget(name);
+}
+
+QString TmuxManager::renameArguments(const QString &name, const QString &newName)
+{
+    // "--": a sanitised name may begin with "-".
+    return u"rename-session "_s + exactTarget(name) + u" -- "_s + shellQuoted(TmuxSessionName::sanitized(newName));
+}
+
+QString TmuxManager::tmuxScript(const QString &arguments)
+{
+    QStringList paths;
+    for (const QString &path : tmuxSearchPaths)
+        paths.append(shellQuoted(path));
+    // A found tmux must be executable: bash's `command -v` also names a
+    // file it could not run. "-u": the client sends no locale, and without
+    // a UTF-8 one tmux lists non-ASCII names with "_" in their place.
+    const QString inner = uR"(TMUX_CMD=$(command -v tmux 2>/dev/null || true); if [ -x "$TMUX_CMD" ]; then :; else TMUX_CMD=; for p in )"_s
+        + paths.join(u' ')
+        + uR"( "$HOME/.nix-profile/bin/tmux"; do if [ -x "$p" ]; then TMUX_CMD="$p"; break; fi; done; fi; if [ -z "$TMUX_CMD" ]; then printf ')"_s
+        + notFoundMarker + uR"(\n'; else "$TMUX_CMD" -u )"_s + arguments + u"; fi"_s;
+    const QString quoted = shellQuoted(inner);
+    // A login shell reads the account's profile (its PATH) first; fish and
+    // csh cannot run POSIX text, so /bin/sh runs it under them, with the
+    // environment their start-up files made.
+    const QString outer = uR"(SHELL_PATH=${SHELL:-/bin/sh}; if [ -x "$SHELL_PATH" ]; then :; else SHELL_PATH=/bin/sh; fi; case "$SHELL_PATH" in */sh|*/dash|*/ash) "$SHELL_PATH" -c )"_s
+        + quoted + uR"(;; */fish|*/csh|*/tcsh) /bin/sh -c )"_s + quoted + uR"(;; *) "$SHELL_PATH" -lc )"_s + quoted
+        + u";; esac"_s;
+    return ShellQuoting::posixShellCommand(outer);
+}
+
+QStringList TmuxManager::outputLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isLineBreak(text[i]))
+            continue;
+        if (i > start)
+            lines.append(text.mid(start, i - start));
+        start = i + 1;
+    }
+    return lines;
+}
+
+std::optional<TmuxSession> TmuxManager::parseFormattedLine(const QString &line)
+{
+    QStringList fields = line.split(fieldSeparator);
+    if (fields.size() <= 2)
+        fields = line.split(QChar(0x1F));
+    if (fields.size() <= 2 || fields.first().isEmpty())
+        return std::nullopt;
+    return TmuxSession::fromTexts(fields[0], fields[1], fields[2],
+                                  fields.size() >= 4 ? std::optional(fields[3]) : std::nullopt);
+}
+
+std::optional<TmuxSession> TmuxManager::parseLsLine(const QString &line)
+{
+    const qsizetype colon = line.indexOf(u':');
+    if (colon < 0)
+        return std::nullopt;
+    const QString name = line.left(colon).trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression whiteSpace(u"\\s+"_s);
+    const QString rest = line.mid(colon + 1).trimmed();
+    const QStringList words = rest.split(whiteSpace, Qt::SkipEmptyParts);
+    bool isNumber = false;
+    if (!words.isEmpty())
+        words.first().toLongLong(&isNumber, 10);
+    if (!isNumber || !rest.contains(u"window"_s, Qt::CaseInsensitive))
+        return std::nullopt;
+    const bool attached = line.contains(u"(attached)"_s, Qt::CaseInsensitive);
+    return TmuxSession::fromTexts(name, words.first(), attached ? u"1"_s : u"0"_s, std::nullopt);
+}
+
+QList<TmuxSession> TmuxManager::parseListing(const QString &output)
+{
+    const QStringList lines = outputLines(output);
+    QList<TmuxSession> sessions;
+    for (const QString &line : lines) {
+        if (auto session = parseFormattedLine(line))
+            sessions.append(std::move(*session));
+    }
+    if (!sessions.isEmpty())
+        return sessions;
+    for (const QString &line : lines) {
+        if (auto session = parseLsLine(line))
+            sessions.append(std::move(*session));
+    }
+    return sessions;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "model/Host.h"
+#include "ssh/SSHHostKeyFirstContactHandler.h"
+#include "tmux/TmuxSession.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class SSHCancellation;
+class TmuxWorker;
+
+// Runs tmux on one saved host through SSH command execution: lists the
+// host's sessions and creates, renames and kills them. An actor: one SSH
+// connection (directly or through the host's jump host, with trust on first
+// use) is opened by the first command on a worker thread of its own, kept
+// open between commands, and every command is a one-shot execution of the
+// finder script on it. Commands run one at a time in the order they were
+// made; every call returns a future at once.
+//
+// Failures: the connector's SSHConnectionError; SSHConnectionError when the
+// connection is lost (it is rebuilt by the next command, never by re-sending
+// the one that met it) or a command takes longer than 30 s; SSHCommandError
+// when tmux refuses a command (its own words); TmuxManagerError when the
+// server has no tmux. Destroying the manager cancels what is under way and
+// closes both connections.
+class TmuxManager
+{
+public:
+    static inline const QString notFoundMarker = QStringLiteral("__OTTAVEL_TMUX_NOT_FOUND__");
+    static inline const QString fieldSeparator = QStringLiteral("__OTTAVEL_TMUX_FIELD__");
+
+    // Does no input or output.
+    TmuxManager(Host host, std::optional<Host> jumpHost, SSHHostKeyFirstContactHandler onFirstContactHostKey);
+    ~TmuxManager();
+    TmuxManager(const TmuxManager &) = delete;
+    TmuxManager &operator=(const TmuxManager &) = delete;
+
+    // The command's standard output (see TmuxWorker::execute).
+    QFuture<QString> execute(const QString &command);
+    // In the server's order. Nothing running (no server, no socket yet) is
+    // an empty list; any other failure is an error.
+    QFuture<QList<TmuxSession>> listSessions();
+    // A detached session with the sanitised name.
+    QFuture<void> createSession(const QString &name);
+    // The session with exactly this name, as listed.
+    QFuture<void> killSession(const QString &name);
+    // The session with exactly this name, as listed, to the sanitised name.
+    QFuture<void> renameSession(const QString &name, const QString &newName);
+    // Closes both connections; never fails. The next command connects.
+    QFuture<void> disconnect();
+
+    // The tmux arguments of each command, quoted for the shell. Names
+    // chosen by the person are sanitised; listed names are sent exactly,
+    // as "=name" so that tmux takes no prefix or pattern for them.
+    static QString listArguments();
+    static QString createArguments(const QString &name);
+    static QString killArguments(const QString &name);
+    static QString renameArguments(const QString &name, const QString &newName);
+    // The command line that runs tmux with `arguments`: tmux from the
+    // command path or a known place, through the account's shell (a login
+    // shell where it is POSIX, /bin/sh under fish and csh), or the
+    // not-found marker line when there is none.
+    static QString tmuxScript(const QString &arguments);
+    // The non-empty lines of `text`, cut at every line break.
+    static QStringList outputLines(const QString &text);
+    // One line of the formatted listing.
+    static std::optional<TmuxSession> parseFormattedLine(const QString &line);
+    // One line of tmux's own plain listing ("work: 2 windows (created …)").
+    static std::optional<TmuxSession> parseLsLine(const QString &line);
+    // The formatted lines; only when none parses, the plain ones.
+    static QList<TmuxSession> parseListing(const QString &output);
+
+private:
+    template<typename T, typename Body>
+    QFuture<T> post(Body body);
+
+    std::shared_ptr<SSHCancellation> m_cancellation;
+    std::unique_ptr<TmuxWorker> m_worker;
+};

@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Ottavel
+
+// One listed tmux session: its name with the "attached" pill, its window
+// count and creation time, and Attach, Rename and Delete. The context menu
+// (right click or long press) stays usable while the model is busy.
+Rectangle {
+    id: row
+
+    // {name, windows, attached, detail} from TmuxSessionsModel.sessions.
+    required property var session
+    property bool busy
+
+    signal attachRequested()
+    signal renameRequested()
+    signal deleteRequested()
+
+    implicitHeight: column.implicitHeight + 20
+    radius: 14
+    color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.06)
+    border.width: 1
+    border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.18)
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: menu.popup()
+    }
+    TapHandler {
+        acceptedDevices: PointerDevice.TouchScreen
+        onLongPressed: menu.popup()
+    }
+    Menu {
+        id: menu
+        MenuItem {
+            text: qsTr("Attach")
+            onTriggered: row.attachRequested()
+        }
+        MenuItem {
+            text: qsTr("Rename")
+            onTriggered: row.renameRequested()
+        }
+        MenuItem {
+            text: qsTr("Delete Session")
+            onTriggered: row.deleteRequested()
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 10
+        spacing: 10
+
+        RowLayout {
+            spacing: 10
+            OttavSymbol {
+                Layout.preferredWidth: 22
+                name: "terminal.fill"
+                color: OttavThemePaletteKey.accent
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                RowLayout {
+                    spacing: 6
+                    Label {
+                        objectName: "sessionName"
+                        text: row.session.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: OttavThemePaletteKey.text
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                    }
+                    Label {
+                        objectName: "attachedPill"
+                        visible: row.session.attached
+                        text: qsTr("attached")
+                        leftPadding: 6
+                        rightPadding: 6
+                        topPadding: 2
+                        bottomPadding: 2
+                        color: "#34C759"
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                        background: Rectangle {
+                            radius: height / 2
+                            color: Qt.alpha("#34C759", 0.18)
+                        }
+                    }
+                }
+                Label {
+                    objectName: "sessionDetail"
+                    text: row.session.detail
+                    textFormat: Text.PlainText
+                    color: OttavThemePaletteKey.secondaryText
+                    font.pixelSize: 11
+                }
+            }
+        }
+
+        RowLayout {
+            spacing: 8
+            OttavCapsuleButtonStyle {
+                objectName: "attachButton"
+                Layout.fillWidth: true
+                size: OttavCapsuleButtonStyle.Compact
+                tone: OttavCapsuleButtonStyle.Primary
+                text: qsTr("Attach")
+                enabled: !row.busy
+                Accessible.description: qsTr("Opens this tmux session in the terminal")
+                onClicked: row.attachRequested()
+            }
+            OttavCapsuleButtonStyle {
+                objectName: "renameSessionButton"
+                Layout.fillWidth: true
+                size: OttavCapsuleButtonStyle.Compact
+                tone: OttavCapsuleButtonStyle.Secondary
+                text: qsTr("Rename")
+                enabled: !row.busy
+                onClicked: row.renameRequested()
+            }
+            OttavCapsuleButtonStyle {
+                objectName: "deleteSessionButton"
+                Layout.fillWidth: true
+                size: OttavCapsuleButtonStyle.Compact
+                tone: OttavCapsuleButtonStyle.Destructive
+                text: qsTr("Delete")
+                enabled: !row.busy
+                Accessible.name: qsTr("Delete session %1").arg(row.session.name)
+                onClicked: row.deleteRequested()
+            }
+        }
+    }
+}

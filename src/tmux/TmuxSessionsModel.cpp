@@ -1,0 +1,306 @@
+#include "tmux/TmuxSessionsModel.h"
+
+#include "model/LastTmuxSession.h"
+#include "model/TextFolding.h"
+#include "model/TmuxSessionName.h"
+#include "ssh/MainThreadHostKeyHandler.h"
+#include "ssh/SSHConnectionError.h"
+#include "tmux/TmuxManager.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QPointer>
+#include <QPromise>
+#include <QVariantMap>
+
+#include <QCoroFuture>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// How an awaited future ended: its failure (a cancelled future counts as a
+// lost connection), or null when it succeeded.
+struct Ending
+{
+    std::exception_ptr failure;
+};
+
+template<typename T>
+QCoro::Task<Ending> failureOf(QFuture<T> future)
+{
+    try {
+        co_await future;
+    } catch (...) {
+    }
+    try {
+        future.waitForFinished();
+        if (future.isCanceled())
+            co_return Ending{std::make_exception_ptr(SSHConnectionError(SSHConnectionError::Kind::NotConnected))};
+    } catch (...) {
+        co_return Ending{std::current_exception()};
+    }
+    co_return Ending{};
+}
+
+QString quotedName(const QString &name)
+{
+    return u"\u201C"_s + name + u"\u201D\u2026"_s;
+}
+
+QString detailLine(const TmuxSession &session)
+{
+    QString detail = session.windows == 1 ? u"1 window"_s : u"%1 windows"_s.arg(session.windows);
+    if (session.created) {
+        const QDateTime local = session.created->toLocalTime();
+        const QLocale locale;
+        detail += u" \u00B7 created "_s + locale.toString(local.date(), u"MMM d, yyyy"_s) + u", "_s
+            + locale.toString(local.time(), QLocale::ShortFormat);
+    }
+    return detail;
+}
+
+// Fields whose change needs a new connection.
+bool sameConnection(const Host &a, const Host &b)
+{
+    return a.hostname == b.hostname && a.port == b.port && a.username == b.username && a.authMethod == b.authMethod
+        && a.requireBiometrics == b.requireBiometrics && a.jumpHostID == b.jumpHostID && a.modifiedAt == b.modifiedAt;
+}
+
+bool sameJumpHost(const std::optional<Host> &a, const std::optional<Host> &b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->id == b->id && a->hostname == b->hostname && a->port == b->port && a->username == b->username
+        && a->authMethod == b->authMethod && a->requireBiometrics == b->requireBiometrics
+        && a->modifiedAt == b->modifiedAt;
+}
+
+} // namespace
+
+TmuxSessionsModel::TmuxSessionsModel(Host host, std::optional<Host> jumpHost, QObject *parent)
+    : QObject(parent)
+    , m_host(std::move(host))
+    , m_jumpHost(std::move(jumpHost))
+{
+    makeManager();
+}
+
+TmuxSessionsModel::~TmuxSessionsModel()
+{
+    resolveHostKeyPrompt(HostKeyTrustDecision::Reject);
+}
+
+void TmuxSessionsModel::makeManager()
+{
+    // Asked on the manager's thread: the question hops to the main thread,
+    // and the connection waits for the answer's future.
+    auto onFirstContactHostKey = mainThreadHostKeyHandler(QPointer<TmuxSessionsModel>(this));
+    m_manager = std::make_shared<TmuxManager>(m_host, m_jumpHost, std::move(onFirstContactHostKey));
+}
+
+QVariantList TmuxSessionsModel::sessionRows() const
+{
+    QVariantList rows;
+    for (const TmuxSession &session : m_sessions) {
+        rows.append(QVariantMap{{u"name"_s, session.name},
+                                {u"windows"_s, session.windows},
+                                {u"attached"_s, session.attached},
+                                {u"detail"_s, detailLine(session)}});
+    }
+    return rows;
+}
+
+std::optional<TmuxSession> TmuxSessionsModel::session(const QString &name) const
+{
+    const auto found = std::find_if(m_sessions.cbegin(), m_sessions.cend(),
+                                    [&name](const TmuxSession &session) { return session.name == name; });
+    return found == m_sessions.cend() ? std::nullopt : std::optional(*found);
+}
+
+void TmuxSessionsModel::setError(const std::exception_ptr &error)
+{
+    m_errorMessage = error ? std::optional(SSHConnectionError::userFacingMessage(error)) : std::nullopt;
+}
+
+QCoro::Task<bool> TmuxSessionsModel::update(Host host, std::optional<Host> jumpHost)
+{
+    const bool unchanged = sameConnection(m_host, host) && sameJumpHost(m_jumpHost, jumpHost);
+    const bool renamed = m_host.name != host.name;
+    m_host = std::move(host);
+    m_jumpHost = std::move(jumpHost);
+    if (renamed)
+        Q_EMIT hostChanged();
+    if (unchanged)
+        co_return false;
+    resolveHostKeyPrompt(HostKeyTrustDecision::Reject);
+    const std::shared_ptr<TmuxManager> old = m_manager;
+    QPointer<TmuxSessionsModel> self(this);
+    const QFuture<void> closing = old->disconnect();
+    co_await failureOf(closing);
+    if (!self)
+        co_return false;
+    makeManager();
+    m_errorMessage.reset();
+    Q_EMIT stateChanged();
+    co_await refresh();
+    co_return true;
+}
+
+QCoro::Task<> TmuxSessionsModel::refresh()
+{
+    if (m_isLoading)
+        co_return;
+    m_isLoading = true;
+    m_errorMessage.reset();
+    Q_EMIT stateChanged();
+    const std::shared_ptr<TmuxManager> manager = m_manager;
+    QFuture<QList<TmuxSession>> listing = manager->listSessions();
+    QPointer<TmuxSessionsModel> self(this);
+    const Ending ending = co_await failureOf(listing);
+    const std::exception_ptr failure = ending.failure;
+    if (!self)
+        co_return;
+    if (failure) {
+        setError(failure);
+    } else {
+        QList<TmuxSession> sessions = listing.result();
+        std::stable_sort(sessions.begin(), sessions.end(), [](const TmuxSession &a, const TmuxSession &b) {
+            return TextFolding::compareLocalizedCaseInsensitive(a.name, b.name) < 0;
+        });
+        m_sessions = std::move(sessions);
+        Q_EMIT sessionsChanged();
+    }
+    m_isLoading = false;
+    m_didLoadOnce = true;
+    Q_EMIT stateChanged();
+}
+
+QCoro::Task<bool> TmuxSessionsModel::change(QString busyText, ManagerCall start)
+{
+    if (isBusy())
+        co_return false;
+    m_busyMessage = busyText;
+    m_errorMessage.reset();
+    Q_EMIT stateChanged();
+    const std::shared_ptr<TmuxManager> manager = m_manager;
+    QPointer<TmuxSessionsModel> self(this);
+    const QFuture<void> started = start(*manager);
+    const Ending ending = co_await failureOf(started);
+    const std::exception_ptr failure = ending.failure;
+    if (!self)
+        co_return false;
+    if (failure) {
+        setError(failure);
+    } else {
+        co_await refresh();
+        if (!self)
+            co_return true;
+    }
+    m_busyMessage.reset();
+    Q_EMIT stateChanged();
+    co_return !failure;
+}
+
+// Every awaited call below takes named values only: GCC 12 mishandles
+// temporaries that live across a co_await.
+QCoro::Task<bool> TmuxSessionsModel::createSession(QString name)
+{
+    const QString busyText = u"Creating "_s + quotedName(name);
+    const ManagerCall start = [name](TmuxManager &manager) { return manager.createSession(name); };
+    const bool created = co_await change(busyText, start);
+    co_return created;
+}
+
+QCoro::Task<bool> TmuxSessionsModel::killSession(TmuxSession session)
+{
+    const QUuid hostID = m_host.id;
+    const QString busyText = u"Deleting "_s + quotedName(session.name);
+    const ManagerCall start = [name = session.name](TmuxManager &manager) { return manager.killSession(name); };
+    const bool killed = co_await change(busyText, start);
+    if (killed && lastTmuxSession(hostID) == session.name)
+        forgetLastTmuxSession(hostID);
+    co_return killed;
+}
+
+QCoro::Task<bool> TmuxSessionsModel::renameSession(TmuxSession session, QString newName)
+{
+    const QString sanitized = TmuxSessionName::sanitized(newName);
+    const QUuid hostID = m_host.id;
+    const QString busyText = u"Renaming "_s + quotedName(session.name);
+    const ManagerCall start = [name = session.name, sanitized](TmuxManager &manager) {
+        return manager.renameSession(name, sanitized);
+    };
+    const bool renamed = co_await change(busyText, start);
+    if (renamed && lastTmuxSession(hostID) == session.name)
+        rememberLastTmuxSession(sanitized, hostID);
+    co_return renamed;
+}
+
+QCoro::Task<> TmuxSessionsModel::disconnect()
+{
+    const QFuture<void> closing = m_manager->disconnect();
+    co_await failureOf(closing);
+}
+
+void TmuxSessionsModel::resolveHostKeyPrompt(HostKeyTrustDecision decision)
+{
+    const std::shared_ptr<QPromise<HostKeyTrustDecision>> continuation = std::move(m_trustContinuation);
+    m_trustContinuation.reset();
+    const bool wasPending = m_pendingHostKeyPrompt.has_value();
+    m_pendingHostKeyPrompt.reset();
+    if (wasPending)
+        Q_EMIT hostKeyQuestionChanged();
+    if (continuation) {
+        continuation->addResult(decision);
+        continuation->finish();
+    }
+}
+
+QFuture<HostKeyTrustDecision> TmuxSessionsModel::requestTrust(const SSHHostKeyPromptContext &context,
+                                                             const QString &fingerprint)
+{
+    // A newer question displaces the open one, whose connection must not
+    // wait for ever.
+    resolveHostKeyPrompt(HostKeyTrustDecision::Reject);
+    m_trustContinuation = std::make_shared<QPromise<HostKeyTrustDecision>>();
+    m_trustContinuation->start();
+    // Taken first: whoever hears of the question may answer it at once.
+    QFuture<HostKeyTrustDecision> answer = m_trustContinuation->future();
+    m_pendingHostKeyPrompt = SSHHostKeyPromptRequest{context, fingerprint};
+    Q_EMIT hostKeyQuestionChanged();
+    return answer;
+}
+
+void TmuxSessionsModel::reload()
+{
+    refresh();
+}
+
+void TmuxSessionsModel::createAndAttach(const QString &typedName)
+{
+    [](QPointer<TmuxSessionsModel> self, QString name) -> QCoro::Task<> {
+        const bool created = co_await self->createSession(name);
+        if (created && self)
+            Q_EMIT self->attachRequested(name);
+    }(this, TmuxSessionName::sanitized(typedName));
+}
+
+void TmuxSessionsModel::rename(const QString &name, const QString &newName)
+{
+    if (const auto found = session(name))
+        renameSession(*found, newName);
+}
+
+void TmuxSessionsModel::kill(const QString &name)
+{
+    if (const auto found = session(name))
+        killSession(*found);
+}
+
+void TmuxSessionsModel::answerHostKeyQuestion(bool trust)
+{
+    resolveHostKeyPrompt(trust ? HostKeyTrustDecision::Trust : HostKeyTrustDecision::Reject);
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "model/Host.h"
+#include "ssh/HostKeyTrustDecision.h"
+#include "ssh/SSHHostKeyPromptContext.h"
+#include "ssh/SSHHostKeyPromptRequest.h"
+#include "tmux/TmuxSession.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TmuxManager;
+template<typename T>
+class QPromise;
+
+// One saved host's tmux sessions: the sorted list, whether a listing runs,
+// what a running create, rename or kill is doing, and the last failure as
+// display text. Owns the host's TmuxManager; its first-contact host-key
+// question is published (pendingHostKeyPrompt) for the host list to ask.
+//
+// Main thread only. The operations that change the server refuse to start
+// while the model is busy and say so by returning false. Destroying the
+// model rejects an open question and closes the manager's connections.
+class TmuxSessionsModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the host list")
+
+    /// The host's name as saved.
+    Q_PROPERTY(QString hostName READ hostName NOTIFY hostChanged)
+    /// The sessions in display order, each {name, windows, attached,
+    /// detail}: detail is the row's second line.
+    Q_PROPERTY(QVariantList sessions READ sessionRows NOTIFY sessionsChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
+    /// What a running create, rename or kill does; empty when none runs.
+    Q_PROPERTY(QString busyMessage READ busyMessage NOTIFY stateChanged)
+    Q_PROPERTY(bool didLoadOnce READ didLoadOnce NOTIFY stateChanged)
+    /// The last failure, ready to show; empty when there is none.
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
+    /// A listing or a change runs: the screen's buttons wait.
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY stateChanged)
+    Q_PROPERTY(bool hasHostKeyQuestion READ hasHostKeyQuestion NOTIFY hostKeyQuestionChanged)
+
+public:
+    TmuxSessionsModel(Host host, std::optional<Host> jumpHost, QObject *parent = nullptr);
+    ~TmuxSessionsModel() override;
+
+    const Host &host() const { return m_host; }
+    const std::optional<Host> &jumpHost() const { return m_jumpHost; }
+    QString hostName() const { return m_host.name; }
+    const QList<TmuxSession> &sessions() const { return m_sessions; }
+    QVariantList sessionRows() const;
+    bool isLoading() const { return m_isLoading; }
+    QString busyMessage() const { return m_busyMessage.value_or(QString()); }
+    bool didLoadOnce() const { return m_didLoadOnce; }
+    QString errorMessage() const { return m_errorMessage.value_or(QString()); }
+    bool hasErrorMessage() const { return m_errorMessage.has_value(); }
+    bool isBusy() const { return m_isLoading || m_busyMessage.has_value(); }
+    const std::optional<SSHHostKeyPromptRequest> &pendingHostKeyPrompt() const { return m_pendingHostKeyPrompt; }
+    bool hasHostKeyQuestion() const { return m_pendingHostKeyPrompt.has_value(); }
+
+    // Takes current copies of the host and its jump host. When a field that
+    // the connection depends on changed, the open question is rejected, the
+    // old connection closed, a new manager made and the sessions listed:
+    // true then; false when the connection stays.
+    QCoro::Task<bool> update(Host host, std::optional<Host> jumpHost);
+    // Lists the sessions; does nothing while a listing runs. A failure keeps
+    // the earlier sessions and sets errorMessage.
+    QCoro::Task<> refresh();
+    QCoro::Task<bool> createSession(QString name);
+    QCoro::Task<bool> killSession(TmuxSession session);
+    QCoro::Task<bool> renameSession(TmuxSession session, QString newName);
+    // Closes the manager's connections; the next listing connects afresh.
+    QCoro::Task<> disconnect();
+
+    // Answers the open question; with none, nothing happens.
+    void resolveHostKeyPrompt(HostKeyTrustDecision decision);
+    // The manager's question, on the main thread. A question still open is
+    // rejected: only the newest waits.
+    QFuture<HostKeyTrustDecision> requestTrust(const SSHHostKeyPromptContext &context, const QString &fingerprint);
+
+    // For the screen: each starts the operation and lets it run to its end,
+    // also when the screen goes.
+    Q_INVOKABLE void reload();
+    // Creates the sanitised name and asks for it to be attached
+    // (attachRequested) once created.
+    Q_INVOKABLE void createAndAttach(const QString &typedName);
+    Q_INVOKABLE void rename(const QString &name, const QString &newName);
+    Q_INVOKABLE void kill(const QString &name);
+    Q_INVOKABLE void answerHostKeyQuestion(bool trust);
+
+Q_SIGNALS:
+    void hostChanged();
+    void sessionsChanged();
+    void stateChanged();
+    void hostKeyQuestionChanged();
+    void attachRequested(const QString &sessionName);
+
+private:
+    void makeManager();
+    std::optional<TmuxSession> session(const QString &name) const;
+    using ManagerCall = std::function<QFuture<void>(TmuxManager &manager)>;
+    // Runs a change under the busy text; false when refused or failed.
+    QCoro::Task<bool> change(QString busyText, ManagerCall start);
+    void setError(const std::exception_ptr &error);
+
+    Host m_host;
+    std::optional<Host> m_jumpHost;
+    QList<TmuxSession> m_sessions;
+    bool m_isLoading = false;
+    std::optional<QString> m_busyMessage;
+    bool m_didLoadOnce = false;
+    std::optional<QString> m_errorMessage;
+    std::optional<SSHHostKeyPromptRequest> m_pendingHostKeyPrompt;
+    std::shared_ptr<QPromise<HostKeyTrustDecision>> m_trustContinuation;
+    // Shared with the operations under way, so that a replaced manager lives
+    // until they have their answers.
+    std::shared_ptr<TmuxManager> m_manager;
+};

@@ -1,0 +1,299 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Ottavel
+
+// One host's running tmux sessions, shown under its expanded row: a header
+// with Refresh, a busy banner while a change runs, then the first-load
+// banner, the error card, the sessions or the empty card, and the New
+// session button. The model talks to the server; this screen keeps only the
+// state of its three dialogs.
+ColumnLayout {
+    id: view
+
+    required property TmuxSessionsModel model
+    signal attachRequested(string sessionName)
+
+    property string renamingSession
+    property bool isRenaming: false
+    property string confirmingKill
+    property bool isConfirmingKill: false
+
+    function openRename(name) {
+        renamingSession = name
+        renameField.text = name
+        isRenaming = true
+    }
+    function askToKill(name) {
+        confirmingKill = name
+        isConfirmingKill = true
+    }
+
+    spacing: 10
+    Component.onCompleted: if (!model.didLoadOnce && !model.isLoading) model.reload()
+
+    Connections {
+        target: view.model
+        function onAttachRequested(sessionName) { view.attachRequested(sessionName) }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.topMargin: 8
+        spacing: 10
+        OttavSymbol {
+            name: "terminal.fill"
+            color: OttavThemePaletteKey.text
+        }
+        Label {
+            Layout.fillWidth: true
+            text: qsTr("tmux sessions")
+            color: OttavThemePaletteKey.text
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+        }
+        OttavCapsuleButtonStyle {
+            objectName: "tmuxRefreshButton"
+            size: OttavCapsuleButtonStyle.Compact
+            tone: OttavCapsuleButtonStyle.Neutral
+            text: view.model.isLoading ? qsTr("Refreshing\u2026") : qsTr("Refresh")
+            enabled: !view.model.isBusy
+            onClicked: view.model.reload()
+        }
+    }
+
+    OttavLoadingBanner {
+        objectName: "tmuxBusyBanner"
+        Layout.fillWidth: true
+        visible: view.model.busyMessage !== ""
+        title: view.model.busyMessage
+        detail: qsTr("Talking to tmux on %1\u2026").arg(view.model.hostName)
+        systemImage: "hourglass"
+    }
+
+    OttavLoadingBanner {
+        objectName: "tmuxFirstLoadBanner"
+        Layout.fillWidth: true
+        visible: !view.model.didLoadOnce
+        title: view.model.isLoading ? qsTr("Loading sessions\u2026") : qsTr("Preparing sessions\u2026")
+        detail: qsTr("Checking %1 for running tmux sessions.").arg(view.model.hostName)
+        systemImage: "hourglass"
+    }
+
+    Rectangle {
+        objectName: "tmuxErrorCard"
+        Layout.fillWidth: true
+        visible: view.model.didLoadOnce && view.model.errorMessage !== ""
+        implicitHeight: errorColumn.implicitHeight + 20
+        radius: 12
+        color: Qt.alpha("orange", 0.08)
+        border.width: 1
+        border.color: Qt.alpha("orange", 0.22)
+        ColumnLayout {
+            id: errorColumn
+            anchors.fill: parent
+            anchors.margins: 10
+            spacing: 10
+            RowLayout {
+                spacing: 8
+                OttavSymbol {
+                    Layout.alignment: Qt.AlignTop
+                    name: "exclamationmark.triangle.fill"
+                    color: "orange"
+                }
+                Label {
+                    objectName: "tmuxErrorText"
+                    Layout.fillWidth: true
+                    text: view.model.errorMessage
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: OttavThemePaletteKey.secondaryText
+                    font.pixelSize: 12
+                }
+            }
+            RowLayout {
+                spacing: 12
+                OttavCapsuleButtonStyle {
+                    objectName: "tmuxRetryButton"
+                    size: OttavCapsuleButtonStyle.Compact
+                    tone: OttavCapsuleButtonStyle.Secondary
+                    text: qsTr("Retry")
+                    enabled: !view.model.isBusy
+                    onClicked: view.model.reload()
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: qsTr("Fixed your credentials? Edit the host or pull down to refresh.")
+                    wrapMode: Text.Wrap
+                    color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.7)
+                    font.pixelSize: 11
+                }
+            }
+        }
+    }
+
+    readonly property bool showsSessions: view.model.didLoadOnce && view.model.errorMessage === ""
+                                          && view.model.sessions.length > 0
+
+    OttavLoadingBanner {
+        Layout.fillWidth: true
+        visible: view.showsSessions && view.model.isLoading
+        title: qsTr("Refreshing sessions\u2026")
+        detail: qsTr("Keeping the list up to date.")
+        systemImage: "hourglass"
+    }
+
+    Repeater {
+        model: view.showsSessions ? view.model.sessions : []
+        delegate: TmuxSessionRow {
+            required property var modelData
+            Layout.fillWidth: true
+            session: modelData
+            busy: view.model.isBusy
+            onAttachRequested: view.attachRequested(modelData.name)
+            onRenameRequested: view.openRename(modelData.name)
+            onDeleteRequested: view.askToKill(modelData.name)
+        }
+    }
+
+    Rectangle {
+        objectName: "tmuxEmptyCard"
+        Layout.fillWidth: true
+        visible: view.model.didLoadOnce && view.model.errorMessage === "" && view.model.sessions.length === 0
+        implicitHeight: emptyColumn.implicitHeight + 20
+        radius: 12
+        color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.07)
+        border.width: 1
+        border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.16)
+        ColumnLayout {
+            id: emptyColumn
+            anchors.fill: parent
+            anchors.margins: 10
+            spacing: 6
+            Label {
+                text: qsTr("No running tmux sessions")
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+            }
+            Label {
+                Layout.fillWidth: true
+                text: qsTr("Create one below, or connect normally and start tmux on the server.")
+                wrapMode: Text.Wrap
+                color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.7)
+                font.pixelSize: 11
+            }
+        }
+    }
+
+    OttavCapsuleButtonStyle {
+        objectName: "tmuxNewSessionButton"
+        Layout.fillWidth: true
+        Layout.bottomMargin: 8
+        size: OttavCapsuleButtonStyle.Regular
+        tone: OttavCapsuleButtonStyle.Secondary
+        text: qsTr("New session")
+        enabled: !view.model.isBusy
+        Accessible.description: qsTr("Create a detached tmux session, then attach to it")
+        onClicked: {
+            newSessionField.text = ""
+            newSessionAlert.wanted = true
+        }
+    }
+
+    OttavAlert {
+        id: newSessionAlert
+        objectName: "newSessionAlert"
+        title: qsTr("New Session")
+        message: qsTr("Create a new tmux session and attach to it. Letters, numbers, - and _ only.")
+        onClosed: wanted = false
+
+        TextField {
+            id: newSessionField
+            objectName: "newSessionField"
+            width: 110
+            placeholderText: qsTr("Session name")
+            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            focus: true
+            onAccepted: createButton.clicked()
+        }
+        OttavCapsuleButtonStyle {
+            id: createButton
+            objectName: "createAndAttachButton"
+            text: qsTr("Create & Attach")
+            onClicked: {
+                const typed = newSessionField.text
+                newSessionField.text = ""
+                newSessionAlert.wanted = false
+                view.model.createAndAttach(typed)
+            }
+        }
+        OttavCapsuleButtonStyle {
+            tone: OttavCapsuleButtonStyle.Neutral
+            text: qsTr("Cancel")
+            onClicked: {
+                newSessionField.text = ""
+                newSessionAlert.wanted = false
+            }
+        }
+    }
+
+    OttavAlert {
+        objectName: "renameSessionAlert"
+        title: qsTr("Rename Session")
+        message: qsTr("Rename \u201C%1\u201D.").arg(view.isRenaming ? view.renamingSession : "")
+        wanted: view.isRenaming
+        onClosed: view.isRenaming = false
+
+        TextField {
+            id: renameField
+            objectName: "renameField"
+            width: 150
+            placeholderText: qsTr("New name")
+            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            focus: true
+            onAccepted: renameButton.clicked()
+        }
+        OttavCapsuleButtonStyle {
+            id: renameButton
+            objectName: "renameButton"
+            text: qsTr("Rename")
+            onClicked: {
+                if (view.isRenaming)
+                    view.model.rename(view.renamingSession, renameField.text)
+                view.isRenaming = false
+            }
+        }
+        OttavCapsuleButtonStyle {
+            tone: OttavCapsuleButtonStyle.Neutral
+            text: qsTr("Cancel")
+            onClicked: view.isRenaming = false
+        }
+    }
+
+    OttavAlert {
+        objectName: "deleteSessionAlert"
+        title: qsTr("Delete Session")
+        message: qsTr("Delete \u201C%1\u201D? Any running programs in it will be terminated.")
+                 .arg(view.isConfirmingKill ? view.confirmingKill : "")
+        wanted: view.isConfirmingKill
+        onClosed: view.isConfirmingKill = false
+
+        OttavCapsuleButtonStyle {
+            objectName: "confirmDeleteButton"
+            tone: OttavCapsuleButtonStyle.Destructive
+            text: qsTr("Delete")
+            onClicked: {
+                if (view.isConfirmingKill)
+                    view.model.kill(view.confirmingKill)
+                view.isConfirmingKill = false
+            }
+        }
+        OttavCapsuleButtonStyle {
+            tone: OttavCapsuleButtonStyle.Neutral
+            text: qsTr("Cancel")
+            focus: true
+            onClicked: view.isConfirmingKill = false
+        }
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "model/Host.h"
+#include "ssh/SSHClientConnector.h"
+#include "ssh/SSHHostKeyFirstContactHandler.h"
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class SSHCancellation;
+
+// The thread of a tmux manager: it runs the posted jobs one at a time, in
+// order, and owns the manager's SSH clients, which it connects when a job
+// first needs them, keeps open between jobs, and drops when the connection is
+// lost. Serial on purpose: two jobs that both start without a connection
+// share the one connect.
+//
+// The calls below post() are for jobs, on this thread.
+class TmuxWorker
+{
+public:
+    struct Setup
+    {
+        Host host;
+        std::optional<Host> jumpHost;
+        SSHHostKeyFirstContactHandler onFirstContactHostKey;
+    };
+    using Job = std::function<void(TmuxWorker &worker)>;
+
+    TmuxWorker(Setup setup, std::shared_ptr<SSHCancellation> cancellation);
+    // Cancels (a blocked connect or command returns at once), drops the jobs
+    // not yet run, closes the clients on this thread and joins it.
+    ~TmuxWorker();
+    TmuxWorker(const TmuxWorker &) = delete;
+    TmuxWorker &operator=(const TmuxWorker &) = delete;
+
+    // Any thread.
+    void post(Job job);
+
+    // Runs the command once on the connection (connected first when there is
+    // none, or when the idle one was found dead) and returns its standard
+    // output as UTF-8 text, invalid bytes replaced. Throws SSHCommandError
+    // for a failure status, the mapped SSHConnectionError otherwise; a lost
+    // connection is dropped first. A command is never sent twice.
+    QString execute(const QString &command);
+    // Closes the host's client, then the jump client; never fails.
+    void disconnect();
+
+private:
+    void run();
+    std::optional<Job> nextJob();
+    void ensureConnected();
+
+    Setup m_setup;
+    std::shared_ptr<SSHCancellation> m_cancellation;
+
+    // Worker thread only.
+    SSHClientConnector::Clients m_clients;
+
+    std::mutex m_mutex;
+    std::deque<Job> m_jobs;
+
+    std::thread m_thread;
+};

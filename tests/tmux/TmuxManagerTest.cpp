@@ -1,0 +1,335 @@
+#include "model/LastTmuxSession.h"
+#include "ssh/SSHCommandError.h"
+#include "ssh/SSHConnection.h"
+#include "ssh/SSHConnectionError.h"
+#include "ssh/ShellQuoting.h"
+#include "tmux/TmuxManager.h"
+#include "tmux/TmuxManagerError.h"
+#include "support/FutureOutcome.h"
+#include "support/HostKeyQuestions.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/SshdFixture.h"
+#include "support/SshdHosts.h"
+#include "support/SshdSessions.h"
+#include "support/SshdTestSuite.h"
+#include "support/TerminalRecorder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Names that a shell would read as code, quotes, globs or options, and ones
+// tmux would read as a target pattern. (tmux 3.3a itself reads a target that
+// begins with "$" as a session id, so such a name cannot be targeted at all,
+// lists a backslash doubled, and attaches "=x" as the exact name "x".)
+const QStringList hostileNames{u"it's"_s, u"a b"_s, u"x$(touch M)"_s, u"`touch M`"_s, u";touch M"_s, u"\"q\""_s,
+                               u"w*"_s, u"-t"_s, u"=x"_s, u"\u00e9"_s, u"bang!x"_s};
+
+QString outputOf(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QStringList loginShells()
+{
+    QStringList shells;
+    for (const QString &shell : {u"/bin/sh"_s, u"/bin/bash"_s, u"/usr/bin/zsh"_s, u"/usr/bin/fish"_s, u"/usr/bin/tcsh"_s}) {
+        if (QFile::exists(shell))
+            shells.append(shell);
+    }
+    return shells;
+}
+
+QStringList names(const QList<TmuxSession> &sessions)
+{
+    QStringList result;
+    for (const TmuxSession &session : sessions)
+        result.append(session.name);
+    return result;
+}
+
+} // namespace
+
+TEST(TmuxManagerTextTest, ParsesListingLines)
+{
+    const auto created = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    const QString sep = TmuxManager::fieldSeparator;
+    const struct
+    {
+        QString line;
+        std::optional<TmuxSession> expected;
+    } rows[] = {
+        {u"work"_s + sep + u"3"_s + sep + u"1"_s + sep + u"1700000000"_s, TmuxSession{u"work"_s, 3, true, created}},
+        {u"work\u001f3\u001f1\u001f1700000000"_s, TmuxSession{u"work"_s, 3, true, created}},
+        {u"work"_s + sep + u"3"_s, std::nullopt},
+        {sep + u"3"_s + sep + u"1"_s, std::nullopt},
+        {u"w"_s + sep + sep + u"2"_s + sep, TmuxSession{u"w"_s, 1, true, std::nullopt}},
+        {u"w"_s + sep + u"x"_s + sep + u"yes"_s + sep + u"abc"_s, TmuxSession{u"w"_s, 1, false, std::nullopt}},
+        {u"w"_s + sep + u"0"_s + sep + u"0"_s + sep + u" 1700000000"_s, TmuxSession{u"w"_s, 0, false, created}},
+        {u" a b "_s + sep + u"1"_s + sep + u"0"_s, TmuxSession{u" a b "_s, 1, false, std::nullopt}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.line.toStdString());
+        EXPECT_EQ(TmuxManager::parseFormattedLine(row.line), row.expected);
+    }
+    EXPECT_EQ(TmuxManager::parseLsLine(u"work: 1 windows (created Tue Jan  2 10:00:00 2024) (attached)"_s),
+              (TmuxSession{u"work"_s, 1, true, std::nullopt}));
+    EXPECT_EQ(TmuxManager::parseLsLine(u"work: 1 panes"_s), std::nullopt);
+    EXPECT_EQ(TmuxManager::parseLsLine(u"work: x windows"_s), std::nullopt);
+    // The plain form is read only when no line is formatted.
+    const QString mixed = u"a"_s + sep + u"1"_s + sep + u"0"_s + u"\nb: 2 windows\n"_s;
+    EXPECT_EQ(names(TmuxManager::parseListing(mixed)), QStringList{u"a"_s});
+    EXPECT_EQ(names(TmuxManager::parseListing(u"b: 2 windows\r\n"_s)), QStringList{u"b"_s});
+    EXPECT_TRUE(TmuxManager::parseListing(u"\n\r\n\u2028\n"_s).isEmpty());
+    EXPECT_EQ(TmuxManager::outputLines(u"a\r\nb\u2029c\u0085\u000bd"_s), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
+}
+
+TEST(TmuxManagerTextTest, SendsListedNamesExactlyAndChosenNamesSanitised)
+{
+    EXPECT_EQ(TmuxManager::killArguments(u"it's"_s), uR"(kill-session -t '=it'\''s')"_s);
+    EXPECT_EQ(TmuxManager::createArguments(u"my session!"_s), u"new-session -d -s 'mysession'"_s);
+    EXPECT_EQ(TmuxManager::createArguments(u"?!"_s), u"new-session -d -s 'main'"_s);
+    EXPECT_EQ(TmuxManager::renameArguments(u"old one"_s, u"-t"_s), u"rename-session -t '=old one' -- '-t'"_s);
+}
+
+// Every login shell hands the script to /bin/sh with the same bytes.
+TEST(TmuxManagerTextTest, EveryLoginShellPassesTheScriptThrough)
+{
+    const QStringList texts = hostileNames + QStringList{u"x'\\''y"_s, u"\\n\\\\"_s, u"$HOME ~ {a,b} %s"_s};
+    for (const QString &shell : loginShells()) {
+        for (const QString &text : texts) {
+            SCOPED_TRACE((shell + u" "_s + text).toStdString());
+            const QString line = ShellQuoting::posixShellCommand(u"printf '%s' "_s + ShellQuoting::shellQuoted(text));
+            EXPECT_EQ(outputOf(shell, {u"-c"_s, line}), text);
+        }
+    }
+}
+
+namespace {
+
+class TmuxManagerTest : public SshdTestSuite
+{
+protected:
+    void TearDown() override { sshd().tmux({u"kill-server"_s}); }
+
+    std::unique_ptr<TmuxManager> manager(const SshdFixture &server, uint id = 1)
+    {
+        return std::make_unique<TmuxManager>(rootKeyHost(id, u"Tmux"_s, server), std::nullopt, questions.handler());
+    }
+
+    QStringList listed(TmuxManager &tmux)
+    {
+        const auto outcome = awaitFuture(tmux.listSessions());
+        EXPECT_TRUE(outcome.succeeded()) << outcome.errorText().toStdString();
+        return outcome.value ? names(*outcome.value) : QStringList();
+    }
+
+    ScopedSecretStore secrets;
+    ScopedUserDefaults defaults;
+    HostKeyQuestions questions;
+};
+
+} // namespace
+
+TEST_F(TmuxManagerTest, HostileNamesAreListedRenamedAndKilledAlone)
+{
+    const QString marker = QDir::homePath() + u"/M"_s;
+    QFile::remove(marker);
+    auto tmux = manager(sshd());
+    for (const QString &name : hostileNames) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, name, u"-x"_s, u"20"_s, u"-y"_s, u"5"_s}));
+        ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"bystander"_s}));
+        QStringList both = listed(*tmux);
+        both.sort();
+        QStringList expected{name, u"bystander"_s};
+        expected.sort();
+        EXPECT_EQ(both, expected);
+
+        // Attached verbatim by a terminal: no new session appears.
+        if (!name.startsWith(u'=')) {
+            TerminalRecorder recorder;
+            SSHConnection terminal(rootKeyHost(1, u"Tmux"_s, sshd()), std::nullopt, name, recorder.outputHandler(),
+                                   recorder.closeHandler(), questions.handler());
+            ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return sshd().tmux({u"list-clients"_s, u"-F"_s, u"#{session_name}"_s}).value_or(QString()).trimmed()
+                        == name;
+                },
+                20000))
+                << recorder.output().toStdString();
+        }
+        EXPECT_EQ(listed(*tmux).size(), 2);
+
+        EXPECT_TRUE(awaitFuture(tmux->renameSession(name, u"renamed"_s)).succeeded());
+        both = listed(*tmux);
+        both.sort();
+        EXPECT_EQ(both, (QStringList{u"bystander"_s, u"renamed"_s}));
+        ASSERT_TRUE(sshd().tmux({u"rename-session"_s, u"-t"_s, u"=renamed"_s, u"--"_s, name}));
+        const auto killed = awaitFuture(tmux->killSession(name));
+        EXPECT_TRUE(killed.succeeded()) << killed.errorText().toStdString();
+        EXPECT_EQ(listed(*tmux), QStringList{u"bystander"_s});
+        ASSERT_TRUE(sshd().tmux({u"kill-session"_s, u"-t"_s, u"=bystander"_s}));
+    }
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_FALSE(QFile::exists(u"/M"_s));
+}
+
+TEST_F(TmuxManagerTest, KillingAGoneSessionNeverKillsOneItPrefixes)
+{
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"web"_s}));
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"web2"_s}));
+    auto tmux = manager(sshd());
+    EXPECT_EQ(listed(*tmux), (QStringList{u"web"_s, u"web2"_s}));
+    ASSERT_TRUE(sshd().tmux({u"kill-session"_s, u"-t"_s, u"=web"_s}));
+    const auto killed = awaitFuture(tmux->killSession(u"web"_s));
+    ASSERT_TRUE(killed.errorAs<SSHCommandError>()) << killed.errorText().toStdString();
+    EXPECT_TRUE(killed.errorAs<SSHCommandError>()->errorDescription().contains(u"web"_s));
+    EXPECT_EQ(listed(*tmux), QStringList{u"web2"_s});
+}
+
+TEST_F(TmuxManagerTest, TheExitStatusDecidesNotTheErrorOutput)
+{
+    // A login profile that talks on the error output: the account's shell
+    // writes to it on every start, then runs bash.
+    QTemporaryDir dir;
+    const QString noisyShell = dir.filePath(u"bash"_s);
+    QFile script(noisyShell);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho 'profile: welcome' >&2\nexec /bin/bash \"$@\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    SshdFixture noisy({u"SetEnv SHELL="_s + noisyShell});
+    ASSERT_TRUE(noisy.start()) << noisy.errorString().toStdString();
+    auto tmux = manager(noisy, 2);
+    EXPECT_TRUE(listed(*tmux).isEmpty());
+    const auto created = awaitFuture(tmux->createSession(u"one"_s));
+    EXPECT_TRUE(created.succeeded()) << created.errorText().toStdString();
+    EXPECT_TRUE(awaitFuture(tmux->renameSession(u"one"_s, u"two"_s)).succeeded());
+    EXPECT_EQ(listed(*tmux), QStringList{u"two"_s});
+    const auto duplicate = awaitFuture(tmux->createSession(u"two"_s));
+    ASSERT_TRUE(duplicate.errorAs<SSHCommandError>());
+    EXPECT_EQ(duplicate.errorAs<SSHCommandError>()->errorDescription(), u"duplicate session: two"_s);
+    EXPECT_TRUE(awaitFuture(tmux->killSession(u"two"_s)).succeeded());
+    EXPECT_TRUE(listed(*tmux).isEmpty());
+}
+
+TEST_F(TmuxManagerTest, ListingTellsNothingRunningFromAFailure)
+{
+    auto tmux = manager(sshd());
+    EXPECT_TRUE(listed(*tmux).isEmpty());
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"kept"_s}));
+    const QString folder = QFileInfo(sshd().tmuxSocket()).path();
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+    const auto failed = awaitFuture(tmux->listSessions());
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(failed.errorAs<SSHCommandError>()) << failed.errorText().toStdString();
+    EXPECT_TRUE(failed.errorAs<SSHCommandError>()->errorDescription().contains(u"unsafe permissions"_s));
+}
+
+TEST_F(TmuxManagerTest, NoTmuxOnTheServerIsReportedAsSuch)
+{
+    SshdFixture bare;
+    bare.setPrivateMounts({{u"/dev/null"_s, u"/usr/bin/tmux"_s}});
+    if (!bare.start())
+        GTEST_SKIP() << "no private mount namespace: " << bare.errorString().toStdString();
+    auto tmux = manager(bare, 3);
+    const auto outcome = awaitFuture(tmux->listSessions());
+    ASSERT_TRUE(outcome.errorAs<TmuxManagerError>()) << outcome.errorText().toStdString();
+    EXPECT_EQ(SSHConnectionError::userFacingMessage(outcome.error),
+              u"tmux was not found on this host. Install tmux or make sure it is in PATH (/opt/homebrew/bin, "
+              u"/usr/local/bin, or /usr/bin)."_s);
+}
+
+// fish and tcsh as the account's login shell: root's entry in a private
+// copy of the user database names them.
+TEST_F(TmuxManagerTest, WorksUnderFishAndTcshLoginShells)
+{
+    uint id = 4;
+    for (const QString &shell : {u"/usr/bin/fish"_s, u"/usr/bin/tcsh"_s}) {
+        ++id;
+        SCOPED_TRACE(shell.toStdString());
+        if (!QFile::exists(shell))
+            GTEST_SKIP() << shell.toStdString() << " is not installed";
+        QTemporaryDir dir;
+        QFile passwd(u"/etc/passwd"_s);
+        ASSERT_TRUE(passwd.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(passwd.readAll()).split(u'\n');
+        for (QString &line : lines) {
+            if (line.startsWith(u"root:"_s))
+                line = line.section(u':', 0, 5) + u':' + shell;
+        }
+        QFile copy(dir.filePath(u"passwd"_s));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(lines.join(u'\n').toUtf8());
+        copy.close();
+        copy.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+        SshdFixture server;
+        server.setPrivateMounts({{copy.fileName(), u"/etc/passwd"_s}});
+        if (!server.start())
+            GTEST_SKIP() << "no private mount namespace: " << server.errorString().toStdString();
+        auto tmux = manager(server, id);
+        EXPECT_TRUE(listed(*tmux).isEmpty());
+        EXPECT_EQ(awaitFuture(tmux->execute(u"echo $SHELL"_s)).value.value_or(QString()).trimmed(), shell);
+        const auto created = awaitFuture(tmux->createSession(u"it"_s));
+        EXPECT_TRUE(created.succeeded()) << created.errorText().toStdString();
+        ASSERT_TRUE(server.tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"it's !x"_s}));
+        EXPECT_EQ(listed(*tmux), (QStringList{u"it"_s, u"it's !x"_s}));
+        EXPECT_TRUE(awaitFuture(tmux->killSession(u"it's !x"_s)).succeeded());
+        EXPECT_EQ(listed(*tmux), QStringList{u"it"_s});
+
+        // The terminal's attach line, typed into that shell.
+        TerminalRecorder recorder;
+        SSHConnection terminal(rootKeyHost(id, u"Tmux"_s, server), std::nullopt, u"it"_s, recorder.outputHandler(),
+                               recorder.closeHandler(), questions.handler());
+        ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return server.tmux({u"list-clients"_s, u"-F"_s, u"#{session_name}"_s}).value_or(QString()).trimmed() == u"it"_s; },
+            20000))
+            << recorder.output().toStdString();
+        server.tmux({u"kill-server"_s});
+    }
+}
+
+TEST_F(TmuxManagerTest, OverlappingFirstCommandsShareOneConnection)
+{
+    auto tmux = manager(sshd());
+    auto first = tmux->listSessions();
+    auto second = tmux->listSessions();
+    EXPECT_TRUE(awaitFuture(first).succeeded());
+    EXPECT_TRUE(awaitFuture(second).succeeded());
+    EXPECT_EQ(SshdSessions::processes(sshd().port()).size(), 1);
+    tmux.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SshdSessions::processes(sshd().port()).isEmpty(); }, 10000));
+}
+
+TEST_F(TmuxManagerTest, ALostConnectionFailsItsCommandAndTheNextOneReconnects)
+{
+    auto tmux = manager(sshd());
+    auto sleeping = tmux->execute(u"sleep 5"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !SshdSessions::processes(sshd().port()).isEmpty(); }, 10000));
+    QTest::qWait(300);
+    ASSERT_GT(SshdSessions::killAll(sshd().port()), 0);
+    const auto cut = awaitFuture(sleeping);
+    ASSERT_TRUE(cut.errorAs<SSHConnectionError>()) << cut.errorText().toStdString();
+    EXPECT_TRUE(cut.errorAs<SSHConnectionError>()->isConnectionLost()) << cut.errorText().toStdString();
+    EXPECT_TRUE(awaitFuture(tmux->listSessions()).succeeded());
+
+    // Dropped while idle: noticed before the next command, no error.
+    ASSERT_GT(SshdSessions::killAll(sshd().port()), 0);
+    const auto after = awaitFuture(tmux->listSessions());
+    EXPECT_TRUE(after.succeeded()) << after.errorText().toStdString();
+}

@@ -1,0 +1,117 @@
+#include "tmux/TmuxSessionsModel.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/SshdHosts.h"
+#include "support/SshdTestSuite.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::unique_ptr<QObject> create(QQmlEngine &engine, const QByteArray &body, QObject *model = nullptr)
+{
+    engine.addImportPath(u"qrc:/"_s);
+    engine.rootContext()->setContextProperty(u"sessionsModel"_s, model);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Ottavel\n" + body, QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    EXPECT_TRUE(object) << component.errorString().toStdString();
+    return object;
+}
+
+// Items made by a Repeater are found only through the visual tree.
+void collect(QObject *object, const QString &name, QList<QObject *> &found)
+{
+    if (object->objectName() == name && !found.contains(object))
+        found.append(object);
+    QList<QObject *> next = object->children();
+    if (auto *item = qobject_cast<QQuickItem *>(object)) {
+        for (QQuickItem *child : item->childItems())
+            next.append(child);
+    }
+    for (QObject *child : next)
+        collect(child, name, found);
+}
+
+QList<QObject *> named(QObject *root, const QString &name)
+{
+    QList<QObject *> found;
+    collect(root, name, found);
+    return found;
+}
+
+class TmuxScreensTest : public SshdTestSuite
+{
+protected:
+    void TearDown() override { sshd().tmux({u"kill-server"_s}); }
+
+    ScopedSecretStore secrets;
+    ScopedUserDefaults defaults;
+    QQmlEngine engine;
+};
+
+} // namespace
+
+TEST(TmuxCheatSheetTest, ShowsSevenSectionsAndTheirRowsAndDoneCloses)
+{
+    QQmlEngine engine;
+    auto sheet = create(engine, "TmuxCheatSheet { width: 400; height: 600 }");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(named(sheet.get(), u"cheatSheetSection"_s).size(), 7);
+    EXPECT_EQ(named(sheet.get(), u"tmuxRowKeys"_s).size(), 29 + 7);
+    for (QObject *keys : named(sheet.get(), u"tmuxRowKeys"_s))
+        EXPECT_GE(qobject_cast<QQuickItem *>(keys)->width(), 96);
+    QSignalSpy done(sheet.get(), SIGNAL(done()));
+    QObject *button = named(sheet.get(), u"cheatSheetDoneButton"_s).value(0);
+    ASSERT_TRUE(button);
+    QMetaObject::invokeMethod(button, "clicked");
+    EXPECT_EQ(done.size(), 1);
+}
+
+TEST_F(TmuxScreensTest, ListsTheSessionsAndAsksForAnAttach)
+{
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"work"_s}));
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"a b"_s}));
+    TmuxSessionsModel model(rootKeyHost(1, u"Box"_s, sshd()), std::nullopt);
+    QObject::connect(&model, &TmuxSessionsModel::hostKeyQuestionChanged, &model, [&model] {
+        if (model.hasHostKeyQuestion())
+            model.answerHostKeyQuestion(true);
+    });
+    auto view = create(engine, "TmuxSessionsView { width: 500; model: sessionsModel }", &model);
+    ASSERT_TRUE(view);
+    // Shown for the first time, the screen loads by itself.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.didLoadOnce(); }, 30000));
+    QTest::qWait(50);
+    QStringList shown;
+    for (QObject *label : named(view.get(), u"sessionName"_s))
+        shown.append(label->property("text").toString());
+    EXPECT_EQ(shown, (QStringList{u"a b"_s, u"work"_s}));
+    EXPECT_FALSE(qobject_cast<QQuickItem *>(named(view.get(), u"tmuxEmptyCard"_s).value(0))->isVisible());
+
+    QSignalSpy attach(view.get(), SIGNAL(attachRequested(QString)));
+    QObject *attachButton = named(view.get(), u"attachButton"_s).value(0);
+    ASSERT_TRUE(attachButton);
+    QMetaObject::invokeMethod(attachButton, "clicked");
+    ASSERT_EQ(attach.size(), 1);
+    EXPECT_EQ(attach.first().first().toString(), u"a b"_s);
+
+    // "Create & Attach" sanitises the typed name, creates, then attaches.
+    QObject *field = named(view.get(), u"newSessionField"_s).value(0);
+    ASSERT_TRUE(field);
+    field->setProperty("text", u"my session!"_s);
+    QMetaObject::invokeMethod(named(view.get(), u"createAndAttachButton"_s).value(0), "clicked");
+    ASSERT_TRUE(attach.wait(30000));
+    EXPECT_EQ(attach.last().first().toString(), u"mysession"_s);
+    EXPECT_TRUE(sshd().tmux({u"has-session"_s, u"-t"_s, u"=mysession"_s}));
+}

@@ -1,0 +1,116 @@
+#include "model/LastTmuxSession.h"
+#include "tmux/TmuxSessionsModel.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/SshdHosts.h"
+#include "support/SshdTestSuite.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class TmuxSessionsModelTest : public SshdTestSuite
+{
+protected:
+    void TearDown() override { sshd().tmux({u"kill-server"_s}); }
+
+    void startSessions(const QStringList &names)
+    {
+        for (const QString &name : names)
+            ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, name}));
+    }
+
+    // A model whose host's key is trusted already, so nothing is asked.
+    std::unique_ptr<TmuxSessionsModel> trustedModel(uint id)
+    {
+        auto model = std::make_unique<TmuxSessionsModel>(rootKeyHost(id, u"Box"_s, sshd()), std::nullopt);
+        QObject::connect(model.get(), &TmuxSessionsModel::hostKeyQuestionChanged, model.get(), [raw = model.get()] {
+            if (raw->hasHostKeyQuestion())
+                raw->resolveHostKeyPrompt(HostKeyTrustDecision::Trust);
+        });
+        return model;
+    }
+
+    static QStringList names(const TmuxSessionsModel &model)
+    {
+        QStringList result;
+        for (const TmuxSession &session : model.sessions())
+            result.append(session.name);
+        return result;
+    }
+
+    ScopedSecretStore secrets;
+    ScopedUserDefaults defaults;
+};
+
+} // namespace
+
+TEST_F(TmuxSessionsModelTest, SortsByNameIgnoringCaseAndKeepsServerOrderForTies)
+{
+    startSessions({u"beta"_s, u"alpha"_s, u"Alpha"_s});
+    auto model = trustedModel(1);
+    QCoro::waitFor(model->refresh());
+    EXPECT_TRUE(model->didLoadOnce());
+    EXPECT_FALSE(model->hasErrorMessage()) << model->errorMessage().toStdString();
+    // tmux lists "Alpha" before "alpha"; the stable sort keeps that.
+    EXPECT_EQ(names(*model), (QStringList{u"Alpha"_s, u"alpha"_s, u"beta"_s}));
+}
+
+// An unanswered host-key question holds the first listing open, so the model
+// is busy for as long as the test wishes.
+TEST_F(TmuxSessionsModelTest, RefusesChangesWhileBusyAndRejectsADisplacedQuestion)
+{
+    auto model = std::make_unique<TmuxSessionsModel>(rootKeyHost(2, u"Box"_s, sshd()), std::nullopt);
+    auto listing = model->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasHostKeyQuestion(); }, 20000));
+    EXPECT_TRUE(model->isBusy());
+    EXPECT_FALSE(QCoro::waitFor(model->createSession(u"x"_s)));
+    EXPECT_EQ(model->busyMessage(), QString());
+    EXPECT_FALSE(model->hasErrorMessage());
+
+    // A newer question displaces the open one, which is rejected.
+    QFuture<HostKeyTrustDecision> displaced = model->requestTrust(model->pendingHostKeyPrompt()->context, u"SHA256:old"_s);
+    QFuture<HostKeyTrustDecision> newest = model->requestTrust(model->pendingHostKeyPrompt()->context, u"SHA256:new"_s);
+    ASSERT_TRUE(displaced.isFinished());
+    EXPECT_EQ(displaced.result(), HostKeyTrustDecision::Reject);
+    EXPECT_FALSE(newest.isFinished());
+    model->resolveHostKeyPrompt(HostKeyTrustDecision::Reject);
+    QCoro::waitFor(listing);
+    EXPECT_TRUE(model->didLoadOnce());
+    EXPECT_TRUE(model->hasErrorMessage());
+    EXPECT_TRUE(model->sessions().isEmpty());
+}
+
+TEST_F(TmuxSessionsModelTest, KeepsTheRememberedSessionInStep)
+{
+    startSessions({u"old"_s, u"other"_s});
+    auto model = trustedModel(3);
+    const QUuid hostID = model->host().id;
+    QCoro::waitFor(model->refresh());
+    rememberLastTmuxSession(u"old"_s, hostID);
+    const auto named = [&](const QString &name) { return TmuxSession{name, 1, false, std::nullopt}; };
+
+    ASSERT_TRUE(QCoro::waitFor(model->renameSession(named(u"other"_s), u"my new"_s)));
+    EXPECT_EQ(names(*model), (QStringList{u"mynew"_s, u"old"_s}));
+    EXPECT_EQ(lastTmuxSession(hostID), u"old"_s);
+    ASSERT_TRUE(QCoro::waitFor(model->renameSession(named(u"old"_s), u"x y"_s)));
+    EXPECT_EQ(lastTmuxSession(hostID), u"xy"_s);
+    ASSERT_TRUE(QCoro::waitFor(model->killSession(named(u"mynew"_s))));
+    EXPECT_EQ(lastTmuxSession(hostID), u"xy"_s);
+
+    // Gone behind the model's back: the kill fails and forgets nothing.
+    ASSERT_TRUE(sshd().tmux({u"kill-session"_s, u"-t"_s, u"=xy"_s}));
+    EXPECT_FALSE(QCoro::waitFor(model->killSession(named(u"xy"_s))));
+    EXPECT_TRUE(model->hasErrorMessage());
+    EXPECT_EQ(model->busyMessage(), QString());
+    EXPECT_EQ(lastTmuxSession(hostID), u"xy"_s);
+
+    startSessions({u"xy"_s});
+    ASSERT_TRUE(QCoro::waitFor(model->killSession(named(u"xy"_s))));
+    EXPECT_EQ(lastTmuxSession(hostID), std::nullopt);
+}
