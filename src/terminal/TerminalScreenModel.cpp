@@ -6,6 +6,7 @@
 #include "model/TerminalSettings.h"
 #include "model/TextFolding.h"
 #include "platform/UserDefaults.h"
+#include "terminal/RemoteAttachmentPaths.h"
 #include "terminal/TerminalAccessoryBar.h"
 #include "terminal/TerminalRepeatScheduler.h"
 #include "terminal/TimestampedFileName.h"
@@ -234,6 +235,10 @@ SSHTerminalView::Callbacks TerminalScreenModel::terminalCallbacks()
         if (self)
             self->handleTerminalTitle(title);
     };
+    callbacks.onCurrentDirectoryChanged = [self](const std::optional<QString> &report) {
+        if (self)
+            self->handleCurrentDirectory(report);
+    };
     callbacks.onClipboardSetByServer = [self] {
         if (self)
             self->showClipboardNotice();
@@ -432,6 +437,15 @@ void TerminalScreenModel::handleTerminalTitle(const QString &title)
         return;
     m_terminalTitle = cleaned;
     Q_EMIT titleReported(cleaned);
+}
+
+void TerminalScreenModel::handleCurrentDirectory(const std::optional<QString> &report)
+{
+    std::optional<QString> directory = RemoteAttachmentPaths::parseWorkingDirectoryReport(report);
+    if (directory == m_currentRemoteDirectory)
+        return;
+    m_currentRemoteDirectory = std::move(directory);
+    Q_EMIT changed();
 }
 
 void TerminalScreenModel::handleScrollPosition(double position)

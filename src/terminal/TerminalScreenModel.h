@@ -183,6 +183,8 @@ public:
     void handleClosed(const std::optional<SSHConnectionError> &error);
     void handleUnexpectedDisconnect(const std::optional<SSHConnectionError> &error);
     void handleTerminalTitle(const QString &title);
+    // The shell's OSC 7 report; one that cannot be read clears the folder.
+    void handleCurrentDirectory(const std::optional<QString> &report);
     void handleScrollPosition(double position);
     void presentHostKeyPrompt(const SSHHostKeyPromptContext &context, const QString &fingerprint,
                               SSHTerminalView::HostKeyReply reply);
@@ -192,6 +194,8 @@ public:
     const std::optional<SSHConnectionError> &closeError() const { return m_closeError; }
     const std::optional<SSHHostKeyPromptRequest> &pendingHostKeyPrompt() const { return m_pendingHostKeyPrompt; }
     const std::optional<TerminalScrollbackDocument> &scrollbackExportDocument() const { return m_exportDocument; }
+    // The folder the shell last reported as its working directory.
+    const std::optional<QString> &currentRemoteDirectory() const { return m_currentRemoteDirectory; }
 
     // The screen's own actions.
     Q_INVOKABLE void closeSession();
@@ -328,6 +332,7 @@ private:
 
     std::optional<TerminalSessionStatus> m_lastStatus;
     QString m_terminalTitle;
+    std::optional<QString> m_currentRemoteDirectory;
 
     std::optional<SSHConnectionError> m_closeError;
     bool m_showCloseAlert = false;

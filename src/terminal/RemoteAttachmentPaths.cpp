@@ -1,0 +1,72 @@
+#include "terminal/RemoteAttachmentPaths.h"
+
+#include "ssh/ShellQuoting.h"
+#include "terminal/TimestampedFileName.h"
+
+#include <QUrl>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Other_Control covers NUL, the rest of C0, DEL and C1.
+bool isControl(QChar character)
+{
+    return character.category() == QChar::Other_Control;
+}
+
+std::optional<QString> reportedPath(const QString &text)
+{
+    const QUrl url(text);
+    if (url.isValid() && url.scheme() == u"file"_s) {
+        QString path = url.path(QUrl::FullyDecoded);
+        return path.isEmpty() ? std::nullopt : std::optional(path);
+    }
+    if (text.startsWith(u'/'))
+        return text;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> RemoteAttachmentPaths::parseWorkingDirectoryReport(const std::optional<QString> &report)
+{
+    if (!report)
+        return std::nullopt;
+    const QString trimmed = report->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    std::optional<QString> path = reportedPath(trimmed);
+    if (path && std::any_of(path->cbegin(), path->cend(), isControl))
+        return std::nullopt;
+    return path;
+}
+
+QString RemoteAttachmentPaths::remoteAttachmentName(const QString &fileName, const QDateTime &when)
+{
+    QString name = fileName;
+    name.replace(u'/', u'_');
+    name = name.trimmed();
+    std::replace_if(name.begin(), name.end(), isControl, u'_');
+    if (name.isEmpty() || name == u"."_s || name == u".."_s)
+        return timestampedFileName(u"attachment"_s, u"bin"_s, when);
+    return name;
+}
+
+QString RemoteAttachmentPaths::remoteAttachmentPath(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty() || folder == u"/"_s)
+        return u'/' + name;
+    return folder + u'/' + name;
+}
+
+QString RemoteAttachmentPaths::insertionText(const QStringList &paths)
+{
+    QStringList words;
+    words.reserve(paths.size());
+    for (const QString &path : paths)
+        words.append(ShellQuoting::shellQuoted(path));
+    return words.join(u' ');
+}

@@ -1,0 +1,122 @@
+#include "terminal/RemoteAttachmentPaths.h"
+#include "terminal/TerminalTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime someMoment(QDate(2024, 3, 5), QTime(7, 8, 9));
+const QString fallbackName = u"attachment_20240305_070809.bin"_s;
+
+} // namespace
+
+TEST(RemoteAttachmentPaths, ReadsWorkingDirectoryReports)
+{
+    const struct
+    {
+        std::optional<QString> report;
+        std::optional<QString> folder;
+    } cases[] = {
+        {std::nullopt, std::nullopt},
+        {u""_s, std::nullopt},
+        {u" \n\t "_s, std::nullopt},
+        {u"file://host/home/ana/src%20x"_s, u"/home/ana/src x"_s},
+        {u"  file:///home/ana\n"_s, u"/home/ana"_s},
+        {u"FILE:///srv"_s, u"/srv"_s},
+        {u"file:///"_s, u"/"_s},
+        {u"file://host"_s, std::nullopt},
+        {u"file:///home/%C3%A9t%C3%A9"_s, u"/home/\u00e9t\u00e9"_s},
+        // A plain path is taken as written, percent signs and a final slash included.
+        {u"/tmp/a%20b/"_s, u"/tmp/a%20b/"_s},
+        {u"relative/path"_s, std::nullopt},
+        {u"~/src"_s, std::nullopt},
+        {u"http://host/home/ana"_s, std::nullopt},
+        {u"sftp://host/home/ana"_s, std::nullopt},
+        // Decoded control characters would act on the command line that
+        // "Insert Path" types into.
+        {u"file:///tmp/x%15rm"_s, std::nullopt},
+        {u"file:///tmp/x%0Aid"_s, std::nullopt},
+        {u"file:///tmp/x%0D"_s, std::nullopt},
+        {u"file:///tmp/x%00y"_s, std::nullopt},
+        {u"file:///tmp/x%1B%5B2J"_s, std::nullopt},
+        {u"file:///tmp/x%7F"_s, std::nullopt},
+        {u"file:///tmp/x%C2%9B"_s, std::nullopt},
+        {u"/tmp/x\u0015y"_s, std::nullopt},
+        {u"/tmp/x\u009by"_s, std::nullopt},
+        // A decoded tab is a control character too; a space is not.
+        {u"file:///tmp/x%09y"_s, std::nullopt},
+        {u"file:///tmp/x%20y"_s, u"/tmp/x y"_s},
+    };
+    for (const auto &[report, folder] : cases) {
+        SCOPED_TRACE(report.value_or(u"<none>"_s).toStdString());
+        EXPECT_EQ(RemoteAttachmentPaths::parseWorkingDirectoryReport(report), folder);
+    }
+}
+
+TEST(RemoteAttachmentPaths, NamesOneFileInTheFolder)
+{
+    const struct
+    {
+        QString fileName;
+        QString remoteName;
+    } cases[] = {
+        {u"report.pdf"_s, u"report.pdf"_s},
+        {u"  report.pdf \n"_s, u"report.pdf"_s},
+        {u"../../etc/passwd"_s, u".._.._etc_passwd"_s},
+        {u"/"_s, u"_"_s},
+        {u"a\u0015b\rc\u001b[2Jd\u007fe\u0085f\u0000g"_s, u"a_b_c_[2Jd_e_f_g"_s},
+        {u"it's here.txt"_s, u"it's here.txt"_s},
+        {u""_s, fallbackName},
+        {u" \n "_s, fallbackName},
+        {u"."_s, fallbackName},
+        {u".."_s, fallbackName},
+        {u" .. "_s, fallbackName},
+        {u"..."_s, u"..."_s},
+    };
+    for (const auto &[fileName, remoteName] : cases) {
+        SCOPED_TRACE(fileName.toStdString());
+        EXPECT_EQ(RemoteAttachmentPaths::remoteAttachmentName(fileName, someMoment), remoteName);
+    }
+}
+
+TEST(RemoteAttachmentPaths, JoinsFolderAndName)
+{
+    const struct
+    {
+        QString folder;
+        QString path;
+    } cases[] = {
+        {u""_s, u"/a.txt"_s},
+        {u"/"_s, u"/a.txt"_s},
+        {u"/home/ana"_s, u"/home/ana/a.txt"_s},
+        {u"/tmp/"_s, u"/tmp//a.txt"_s},
+        {u"//"_s, u"///a.txt"_s},
+    };
+    for (const auto &[folder, path] : cases) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_EQ(RemoteAttachmentPaths::remoteAttachmentPath(folder, u"a.txt"_s), path);
+    }
+}
+
+TEST(RemoteAttachmentPaths, QuotesEachPathAsOneShellWord)
+{
+    const struct
+    {
+        QStringList paths;
+        QString text;
+    } cases[] = {
+        {{}, u""_s},
+        {{u"/home/ana/report.pdf"_s}, u"'/home/ana/report.pdf'"_s},
+        {{u"/tmp/it's"_s}, u"'/tmp/it'\\''s'"_s},
+        {{u"/a b"_s, u"/$(id)"_s, u"/x`y`!z"_s}, u"'/a b' '/$(id)' '/x`y`!z'"_s},
+        {{u"/same"_s, u"/same"_s}, u"'/same' '/same'"_s},
+    };
+    for (const auto &[paths, text] : cases) {
+        SCOPED_TRACE(paths.join(u'|').toStdString());
+        EXPECT_EQ(RemoteAttachmentPaths::insertionText(paths), text);
+    }
+}
