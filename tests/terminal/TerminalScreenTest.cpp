@@ -11,6 +11,7 @@
 #include "support/SshdHosts.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlEngine>
@@ -359,4 +360,34 @@ TEST_F(TerminalScreenSshdTest, OnlyTheTerminalBeingTypedInSetsTheClipboard)
     screen.terminal()->setVisible(false);
     ASSERT_TRUE(copyFromServer(u"hidden"_s));
     EXPECT_EQ(clipboard->text(), u"typed"_s);
+}
+
+TEST_F(TerminalScreenSshdTest, FollowsTheShellsWorkingDirectoryReports)
+{
+    const Host host = rootKeyHost(7, u"Reporter"_s, sshd());
+    pinServerKey(host);
+    QTemporaryDir remote;
+    ASSERT_TRUE(QDir(remote.path()).mkdir(u"src x"_s));
+    ShownScreen screen(host, store);
+    ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
+    // Each report is followed by a marker, so seeing the marker means the
+    // report was handled.
+    const auto report = [&](const QString &location, const QString &marker) {
+        screen.terminal()->send(u"printf '\\033]7;%1\\a'; echo done-%2\r"_s.arg(location, marker).toUtf8());
+        return QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"\ndone-"_s + marker); }, 20000);
+    };
+
+    // The shell reports its own folder as most shells do: a file URL with
+    // the host name and the percent-encoded path.
+    screen.terminal()->send(u"cd '%1/src x' && printf '\\033]7;file://%s%s\\a' \"$(hostname)\" \"$(pwd | sed 's/ /%20/g')\"; "
+                            "echo done-shell\r"_s.arg(remote.path()).toUtf8());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"\ndone-shell"_s); }, 20000));
+    EXPECT_EQ(screen.model->currentRemoteDirectory(), remote.filePath(u"src x"_s));
+
+    ASSERT_TRUE(report(u"src"_s, u"relative"_s));
+    EXPECT_EQ(screen.model->currentRemoteDirectory(), std::nullopt) << "a relative path clears the folder";
+    ASSERT_TRUE(report(u"file:///srv/data"_s, u"plain"_s));
+    EXPECT_EQ(screen.model->currentRemoteDirectory(), u"/srv/data"_s);
+    ASSERT_TRUE(report(u"file:///tmp/x%%15y"_s, u"control"_s));
+    EXPECT_EQ(screen.model->currentRemoteDirectory(), std::nullopt) << "a decoded Ctrl-U is never kept";
 }
