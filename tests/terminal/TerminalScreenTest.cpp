@@ -31,6 +31,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int connectTimeoutMs = 30000;
+// How long a command typed into a connected shell may take to answer.
+constexpr int shellReplyTimeoutMs = 20000;
 
 // TerminalScreen.qml for one session, shown offscreen the way the workspace
 // places it.
@@ -370,24 +372,29 @@ TEST_F(TerminalScreenSshdTest, FollowsTheShellsWorkingDirectoryReports)
     ASSERT_TRUE(QDir(remote.path()).mkdir(u"src x"_s));
     ShownScreen screen(host, store);
     ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
-    // Each report is followed by a marker, so seeing the marker means the
-    // report was handled.
+    // Each command ends in a marker, so seeing the marker means its report
+    // was handled. The quotes keep the echoed command line from matching.
+    const auto run = [&](const QString &command, const QString &marker) {
+        screen.terminal()->send((command + u"; echo done\"\"-"_s + marker + u'\r').toUtf8());
+        return QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"\ndone-"_s + marker); },
+                               shellReplyTimeoutMs);
+    };
     const auto report = [&](const QString &location, const QString &marker) {
-        screen.terminal()->send(u"printf '\\033]7;%1\\a'; echo done-%2\r"_s.arg(location, marker).toUtf8());
-        return QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"\ndone-"_s + marker); }, 20000);
+        return run(u"printf '\\033]7;%1\\a'"_s.arg(location), marker);
     };
 
     // The shell reports its own folder as most shells do: a file URL with
     // the host name and the percent-encoded path.
-    screen.terminal()->send(u"cd '%1/src x' && printf '\\033]7;file://%s%s\\a' \"$(hostname)\" \"$(pwd | sed 's/ /%20/g')\"; "
-                            "echo done-shell\r"_s.arg(remote.path()).toUtf8());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"\ndone-shell"_s); }, 20000));
+    ASSERT_TRUE(run(u"cd '%1/src x' && printf '\\033]7;file://%s%s\\a' \"$(hostname)\" \"$(pwd | sed 's/ /%20/g')\""_s.arg(
+                        remote.path()),
+                    u"shell"_s));
     EXPECT_EQ(screen.model->currentRemoteDirectory(), remote.filePath(u"src x"_s));
 
     ASSERT_TRUE(report(u"src"_s, u"relative"_s));
     EXPECT_EQ(screen.model->currentRemoteDirectory(), std::nullopt) << "a relative path clears the folder";
     ASSERT_TRUE(report(u"file:///srv/data"_s, u"plain"_s));
     EXPECT_EQ(screen.model->currentRemoteDirectory(), u"/srv/data"_s);
+    // "%%" is printf's own escape: the report holds %15, a Ctrl-U once decoded.
     ASSERT_TRUE(report(u"file:///tmp/x%%15y"_s, u"control"_s));
     EXPECT_EQ(screen.model->currentRemoteDirectory(), std::nullopt) << "a decoded Ctrl-U is never kept";
 }
