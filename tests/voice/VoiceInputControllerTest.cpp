@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 using namespace Qt::StringLiterals;
 
@@ -76,6 +77,11 @@ struct RecordingCase
     QStringList calls;
     QStringList stopped;
 };
+
+void PrintTo(const RecordingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 const QString denied = u"Microphone or speech-recognition permission was denied. Enable it in Settings to use voice input."_s;
 const QStringList recorded{u"permission"_s, u"start"_s, u"stop"_s};
