@@ -27,6 +27,7 @@ OttavelApp::OttavelApp(const QString &dataFolder, QObject *parent)
     m_snippetStore = std::make_unique<SnippetStore>(dataFolder);
     m_sshKeyStore = std::make_unique<SSHKeyStore>(dataFolder + QStringLiteral("/ssh-keys.json"));
     m_tunnelStore = std::make_unique<TunnelStore>(dataFolder + QStringLiteral("/tunnels.json"));
+    m_voiceInputController = std::make_unique<VoiceInputController>();
 }
 
 OttavelApp::~OttavelApp()
@@ -34,6 +35,7 @@ OttavelApp::~OttavelApp()
     // The stores may still reach for secrets while they go, and the host
     // store's pushes need the cloud folder: they go first, the shared secret
     // store and presence prompt are uninstalled before they are destroyed.
+    m_voiceInputController.reset();
     m_tunnelStore.reset();
     m_sshKeyStore.reset();
     m_snippetStore.reset();

@@ -9,6 +9,7 @@
 #include "platform/QtKeychainSecretStore.h"
 #include "snippets/SnippetStore.h"
 #include "tunnels/TunnelStore.h"
+#include "voice/VoiceInputController.h"
 
 #include <QObject>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -22,7 +23,7 @@ class QQmlEngine;
 // the secret store and the presence check (the desktop's authentication
 // agent, or the in-app prompt where there is none; installed as the shared
 // ones), the cloud key-value folder, the host store, the snippet store, the
-// SSH key store and the tunnel store.
+// SSH key store, the tunnel store and, last, the voice input controller.
 // Screens reach them through the QML singleton `OttavelApp`, which is the
 // one instance that main() (or a test) made; none of them makes a store of
 // its own.
@@ -36,6 +37,7 @@ class OttavelApp : public QObject
     Q_PROPERTY(SSHKeyStore *sshKeyStore READ sshKeyStore CONSTANT)
     Q_PROPERTY(SnippetStore *snippetStore READ snippetStore CONSTANT)
     Q_PROPERTY(TunnelStore *tunnelStore READ tunnelStore CONSTANT)
+    Q_PROPERTY(VoiceInputController *voiceInputController READ voiceInputController CONSTANT)
     /// The question a protected secret's read is waiting on; the root window
     /// shows it as a confirmation prompt.
     Q_PROPERTY(InAppUserPresence *userPresence READ userPresence CONSTANT)
@@ -58,6 +60,7 @@ public:
     SSHKeyStore *sshKeyStore() const { return m_sshKeyStore.get(); }
     SnippetStore *snippetStore() const { return m_snippetStore.get(); }
     TunnelStore *tunnelStore() const { return m_tunnelStore.get(); }
+    VoiceInputController *voiceInputController() const { return m_voiceInputController.get(); }
     InAppUserPresence *userPresence() const { return m_userPresence.get(); }
 
 private:
@@ -71,4 +74,5 @@ private:
     std::unique_ptr<SnippetStore> m_snippetStore;
     std::unique_ptr<SSHKeyStore> m_sshKeyStore;
     std::unique_ptr<TunnelStore> m_tunnelStore;
+    std::unique_ptr<VoiceInputController> m_voiceInputController;
 };

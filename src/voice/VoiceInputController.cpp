@@ -1,0 +1,243 @@
+#include "voice/VoiceInputController.h"
+
+#include "platform/AudioCaptureError.h"
+#include "platform/UserDefaults.h"
+#include "voice/AppleSpeechTranscriber.h"
+#include "voice/SpeechError.h"
+#include "voice/VoiceSettings.h"
+#include "voice/WhisperTranscriber.h"
+
+#include <QPointer>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString stored(QLatin1StringView key)
+{
+    return UserDefaults::standard()->string(key).value_or(QString());
+}
+
+void store(QLatin1StringView key, const QString &raw)
+{
+    UserDefaults::standard()->set(key, raw);
+}
+
+} // namespace
+
+VoiceInputController::VoiceInputController(QObject *parent)
+    : VoiceInputController(&VoiceInputController::makeSpeechTranscriber, parent)
+{
+}
+
+VoiceInputController::VoiceInputController(TranscriberFactory makeTranscriber, QObject *parent)
+    : QObject(parent)
+    , m_makeTranscriber(std::move(makeTranscriber))
+{
+    installTranscriber();
+}
+
+VoiceInputController::~VoiceInputController()
+{
+    if (m_transcriber)
+        m_transcriber->cancel();
+}
+
+std::unique_ptr<SpeechTranscriber> VoiceInputController::makeSpeechTranscriber(SpeechEngine engine, WhisperModel model)
+{
+    if (engine == SpeechEngine::whisper)
+        return WhisperTranscriber::forModel(model);
+    return std::make_unique<AppleSpeechTranscriber>(u"en-US"_s);
+}
+
+QString VoiceInputController::storedEngine() const
+{
+    return stored(VoiceSettings::engineKey);
+}
+
+void VoiceInputController::setStoredEngine(const QString &raw)
+{
+    store(VoiceSettings::engineKey, raw);
+}
+
+QString VoiceInputController::storedWhisperModel() const
+{
+    return stored(VoiceSettings::whisperModelKey);
+}
+
+void VoiceInputController::setStoredWhisperModel(const QString &raw)
+{
+    store(VoiceSettings::whisperModelKey, raw);
+}
+
+QString VoiceInputController::storedMode() const
+{
+    return stored(VoiceSettings::modeKey);
+}
+
+void VoiceInputController::setStoredMode(const QString &raw)
+{
+    store(VoiceSettings::modeKey, raw);
+}
+
+void VoiceInputController::reloadTranscriber()
+{
+    // Only the engine is stopped: the sheet still shows what was said.
+    m_transcriber->cancel();
+    installTranscriber();
+}
+
+void VoiceInputController::installTranscriber()
+{
+    // The old transcriber goes first: its own load, if any, carries on and
+    // installs its file, but it is no longer heard.
+    m_transcriber = m_makeTranscriber(VoiceSettings::engine(), VoiceSettings::whisperModel());
+    const quint64 generation = ++m_generation;
+    setModelLoadState(ModelLoadState::idle());
+    m_transcriber->setOnModelLoadStateChange([self = QPointer(this), generation](const ModelLoadState &state) {
+        if (self && self->m_generation == generation)
+            self->setModelLoadState(state);
+    });
+    startBackgroundPreload();
+}
+
+void VoiceInputController::startBackgroundPreload()
+{
+    if (VoiceSettings::engine() != SpeechEngine::whisper)
+        return;
+    // Queued, so creation and reloads return before any model work begins.
+    QMetaObject::invokeMethod(this, [this] { prepareTranscriber(); }, Qt::QueuedConnection);
+}
+
+void VoiceInputController::setWhisperModel(WhisperModel model)
+{
+    setStoredWhisperModel(model.rawValue());
+    if (VoiceSettings::engine() == SpeechEngine::whisper)
+        reloadTranscriber();
+}
+
+QCoro::Task<> VoiceInputController::prepareTranscriber()
+{
+    if (!m_transcriber->isAvailable())
+        co_return;
+    QCoro::Task<> preparing = m_transcriber->prepare();
+    co_await std::move(preparing);
+}
+
+QCoro::Task<> VoiceInputController::start()
+{
+    if (m_starting)
+        co_return;
+    m_starting = true;
+    const QPointer self(this);
+    const quint64 cancels = m_cancels;
+    setErrorMessage(QString());
+    if (!m_transcriber->isAvailable()) {
+        setErrorMessage(u"Voice input is unavailable: %1 isn't available on this device/build."_s.arg(
+            m_transcriber->displayName()));
+        m_starting = false;
+        co_return;
+    }
+    QCoro::Task<bool> asking = m_transcriber->requestPermission();
+    const bool granted = co_await std::move(asking);
+    if (!self)
+        co_return;
+    if (m_cancels != cancels) {
+        m_starting = false;
+        co_return;
+    }
+    if (!granted) {
+        setErrorMessage(SpeechError::notAuthorized().errorDescription());
+        m_starting = false;
+        co_return;
+    }
+    setTranscript(QString());
+    setRecording(true);
+    const QPointer<SpeechTranscriber> engine = m_transcriber.get();
+    SpeechTranscriber::PartialHandler onPartial = [self, engine, cancels](const QString &text) {
+        if (self && self->m_cancels == cancels && self->m_transcriber.get() == engine)
+            self->setTranscript(text);
+    };
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<> starting = engine->start(std::move(onPartial));
+        co_await std::move(starting);
+    } catch (const SpeechError &error) {
+        failure = error.errorDescription();
+    } catch (const AudioCaptureError &error) {
+        failure = error.errorDescription();
+    } catch (const std::exception &error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    if (!self)
+        co_return;
+    m_starting = false;
+    if (m_cancels != cancels) {
+        // The cancel came while the engine was starting: whatever it opened
+        // is closed again, and its failure is no news to anyone.
+        if (engine)
+            engine->cancel();
+        co_return;
+    }
+    if (failure) {
+        setRecording(false);
+        setErrorMessage(*failure);
+    }
+}
+
+QCoro::Task<QString> VoiceInputController::stop()
+{
+    if (!m_isRecording)
+        co_return QString();
+    const QPointer self(this);
+    const quint64 cancels = m_cancels;
+    QCoro::Task<QString> stopping = m_transcriber->stop();
+    const QString text = co_await std::move(stopping);
+    if (!self || m_cancels != cancels)
+        co_return QString();
+    setRecording(false);
+    setTranscript(text);
+    co_return text;
+}
+
+void VoiceInputController::cancel()
+{
+    ++m_cancels;
+    m_transcriber->cancel();
+    setRecording(false);
+    setTranscript(QString());
+}
+
+void VoiceInputController::setRecording(bool recording)
+{
+    if (m_isRecording == recording)
+        return;
+    m_isRecording = recording;
+    Q_EMIT isRecordingChanged();
+}
+
+void VoiceInputController::setTranscript(const QString &text)
+{
+    if (m_transcript == text)
+        return;
+    m_transcript = text;
+    Q_EMIT transcriptChanged();
+}
+
+void VoiceInputController::setErrorMessage(const QString &message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    Q_EMIT errorMessageChanged();
+}
+
+void VoiceInputController::setModelLoadState(const ModelLoadState &state)
+{
+    if (m_modelLoadState == state)
+        return;
+    m_modelLoadState = state;
+    Q_EMIT modelLoadStateChanged();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "voice/ModelLoadState.h"
+#include "voice/SpeechEngine.h"
+#include "voice/SpeechTranscriber.h"
+#include "voice/WhisperModel.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <functional>
+#include <memory>
+
+// The one long-lived owner of voice input: the three voice settings, the
+// transcriber for the chosen engine and model (rebuilt whole when the choice
+// changes, its model preloaded in the background for the on-device engine),
+// and one recording at a time. Screens show its properties.
+//
+// Operations interleave only at their awaits, so each one checks afterwards
+// that nothing overtook it: a transcriber replaced since is no longer heard
+// (its model-load reports would show the old model's state), a start while
+// another is under way returns at once (it would open a second capture), and
+// a cancel wins over a start or stop that is still waiting on the engine (no
+// capture is left open, and no dropped text comes back as the transcript).
+class VoiceInputController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The app creates the one voice controller and hands it to its screens.")
+
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(QString transcript READ transcript NOTIFY transcriptChanged)
+    /// Empty when there is none.
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(ModelLoadState modelLoadState READ modelLoadState NOTIFY modelLoadStateChanged)
+
+public:
+    using TranscriberFactory = std::function<std::unique_ptr<SpeechTranscriber>(SpeechEngine, WhisperModel)>;
+
+    // The app's controller, with the real engines.
+    explicit VoiceInputController(QObject *parent = nullptr);
+    // Tests hand in the engines they script.
+    explicit VoiceInputController(TranscriberFactory makeTranscriber, QObject *parent = nullptr);
+    ~VoiceInputController() override;
+
+    // The platform engine for "en-US", or whisper.cpp with the model.
+    static std::unique_ptr<SpeechTranscriber> makeSpeechTranscriber(SpeechEngine engine, WhisperModel model);
+
+    bool isRecording() const { return m_isRecording; }
+    QString transcript() const { return m_transcript; }
+    QString errorMessage() const { return m_errorMessage; }
+    ModelLoadState modelLoadState() const { return m_modelLoadState; }
+    SpeechTranscriber *transcriber() const { return m_transcriber.get(); }
+
+    // The settings' raw values as stored ("" when missing).
+    QString storedEngine() const;
+    void setStoredEngine(const QString &raw);
+    QString storedWhisperModel() const;
+    void setStoredWhisperModel(const QString &raw);
+    QString storedMode() const;
+    void setStoredMode(const QString &raw);
+
+    Q_INVOKABLE void reloadTranscriber();
+    void setWhisperModel(WhisperModel model);
+
+    QCoro::Task<> prepareTranscriber();
+    // The outcome is in the properties.
+    QCoro::Task<> start();
+    QCoro::Task<QString> stop();
+    Q_INVOKABLE void cancel();
+
+Q_SIGNALS:
+    void isRecordingChanged();
+    void transcriptChanged();
+    void errorMessageChanged();
+    void modelLoadStateChanged();
+    // Sent by a writer of the stored settings whose screens must refresh;
+    // writing a setting does not send it.
+    void settingsChanged();
+
+private:
+    void installTranscriber();
+    void startBackgroundPreload();
+    void setRecording(bool recording);
+    void setTranscript(const QString &text);
+    void setErrorMessage(const QString &message);
+    void setModelLoadState(const ModelLoadState &state);
+
+    TranscriberFactory m_makeTranscriber;
+    bool m_isRecording = false;
+    QString m_transcript;
+    QString m_errorMessage;
+    ModelLoadState m_modelLoadState = ModelLoadState::idle();
+    std::unique_ptr<SpeechTranscriber> m_transcriber;
+    // Which transcriber is current; reports of earlier ones are ignored.
+    quint64 m_generation = 0;
+    // Counts cancels, so a start or stop learns one came during its await.
+    quint64 m_cancels = 0;
+    bool m_starting = false;
+};

@@ -1,0 +1,302 @@
+#include "voice/SpeechError.h"
+#include "voice/VoiceInputController.h"
+#include "voice/VoiceSettings.h"
+
+#include "support/ScopedUserDefaults.h"
+#include "support/TaskOutcome.h"
+#include "voice/ScriptedTranscriber.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A controller over scripted engines named "<engine>/<model>", with every
+// model-load state it published.
+struct ControllerHarness
+{
+    explicit ControllerHarness(const QString &engine = {}, const QString &model = {})
+    {
+        if (!engine.isEmpty())
+            defaults->set(VoiceSettings::engineKey, engine);
+        if (!model.isEmpty())
+            defaults->set(VoiceSettings::whisperModelKey, model);
+        controller = std::make_unique<VoiceInputController>([this](SpeechEngine e, WhisperModel m) {
+            auto made = std::make_unique<ScriptedTranscriber>(e.rawValue() + u'/' + m.rawValue());
+            engines.append(made.get());
+            return made;
+        });
+        QObject::connect(controller.get(), &VoiceInputController::modelLoadStateChanged, controller.get(),
+                         [this] { states.append(controller->modelLoadState()); });
+    }
+
+    ScriptedTranscriber &engine() { return *engines.last(); }
+
+    // Runs the queued preload and the resumptions of released awaits.
+    static void settle()
+    {
+        for (int round = 0; round < 10; ++round)
+            QCoreApplication::processEvents();
+    }
+
+    void record(const QString &text)
+    {
+        engine().finalText = text;
+        controller->start();
+        settle();
+        stop();
+    }
+
+    void stop()
+    {
+        taskFuture(controller->stop()).then([this](const QString &text) { stopped.append(text); });
+        settle();
+    }
+
+    ScopedUserDefaults defaults;
+    QList<QPointer<ScriptedTranscriber>> engines;
+    std::unique_ptr<VoiceInputController> controller;
+    QList<ModelLoadState> states;
+    QStringList stopped;
+};
+
+struct RecordingCase
+{
+    const char *name;
+    std::function<void(ControllerHarness &)> act;
+    bool isRecording;
+    QString transcript;
+    QString errorMessage;
+    QStringList calls;
+    QStringList stopped;
+};
+
+void PrintTo(const RecordingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const QString denied = u"Microphone or speech-recognition permission was denied. Enable it in Settings to use voice input."_s;
+const QStringList recorded{u"permission"_s, u"start"_s, u"stop"_s};
+
+void holdAndStart(ControllerHarness &h, ScriptedTranscriber::Step step)
+{
+    h.engine().held = step;
+    h.controller->start();
+    h.settle();
+}
+
+void finish(ControllerHarness &h)
+{
+    h.engine().release();
+    h.settle();
+}
+
+const RecordingCase recordingCases[] = {
+    {"StopGivesFinalText",
+     [](ControllerHarness &h) { h.record(u"go forward ten meters"_s); },
+     false, u"go forward ten meters"_s, {}, recorded, {u"go forward ten meters"_s}},
+    {"InterimTextWhileRecording",
+     [](ControllerHarness &h) {
+         h.controller->start();
+         h.settle();
+         h.engine().partialHandler(u"go for"_s);
+     },
+     true, u"go for"_s, {}, {u"permission"_s, u"start"_s}, {}},
+    {"StopWhileIdleChangesNothing",
+     [](ControllerHarness &h) {
+         h.record(u"earlier"_s);
+         h.stop();
+     },
+     false, u"earlier"_s, {}, recorded, {u"earlier"_s, QString()}},
+    {"RefusedPermissionKeepsTranscript",
+     [](ControllerHarness &h) {
+         h.record(u"earlier"_s);
+         h.engine().permissionGranted = false;
+         h.controller->start();
+         h.settle();
+     },
+     false, u"earlier"_s, denied, recorded + QStringList{u"permission"_s}, {u"earlier"_s}},
+    {"UnavailableEngineIsNotAsked",
+     [](ControllerHarness &h) {
+         h.engine().available = false;
+         h.controller->start();
+         h.settle();
+     },
+     false, {}, u"Voice input is unavailable: apple/base isn't available on this device/build."_s, {}, {}},
+    {"FailedStartClearsTranscript",
+     [](ControllerHarness &h) {
+         h.record(u"earlier"_s);
+         h.engine().startFailure = SpeechError::recognitionFailed(u"no microphone"_s);
+         h.controller->start();
+         h.settle();
+     },
+     false, {}, u"Voice recognition failed: no microphone"_s, recorded + QStringList{u"permission"_s, u"start"_s},
+     {u"earlier"_s}},
+    {"CancelEndsRecordingAndLaterStopSkipsEngine",
+     [](ControllerHarness &h) {
+         h.controller->start();
+         h.settle();
+         h.engine().partialHandler(u"go"_s);
+         h.controller->cancel();
+         h.engine().partialHandler(u"late"_s);
+         h.stop();
+     },
+     false, {}, {}, {u"permission"_s, u"start"_s, u"cancel"_s}, {QString()}},
+    {"SecondStartWhileStartingReturnsAtOnce",
+     [](ControllerHarness &h) {
+         holdAndStart(h, ScriptedTranscriber::Step::Start);
+         h.controller->start();
+         h.settle();
+         finish(h);
+     },
+     true, {}, {}, {u"permission"_s, u"start"_s}, {}},
+    {"CancelDuringPermissionOpensNoCapture",
+     [](ControllerHarness &h) {
+         holdAndStart(h, ScriptedTranscriber::Step::Permission);
+         h.controller->cancel();
+         finish(h);
+     },
+     false, {}, {}, {u"permission"_s, u"cancel"_s}, {}},
+    {"CancelDuringEngineStartClosesIt",
+     [](ControllerHarness &h) {
+         holdAndStart(h, ScriptedTranscriber::Step::Start);
+         h.controller->cancel();
+         finish(h);
+         h.stop();
+     },
+     false, {}, {}, {u"permission"_s, u"start"_s, u"cancel"_s, u"cancel"_s}, {QString()}},
+    {"CancelDuringFailingStartShowsNoError",
+     [](ControllerHarness &h) {
+         h.engine().startFailure = SpeechError::unavailable(u"model gone"_s);
+         holdAndStart(h, ScriptedTranscriber::Step::Start);
+         h.controller->cancel();
+         finish(h);
+     },
+     false, {}, {}, {u"permission"_s, u"start"_s, u"cancel"_s, u"cancel"_s}, {}},
+    {"CancelDuringStopDropsItsText",
+     [](ControllerHarness &h) {
+         h.controller->start();
+         h.settle();
+         h.engine().finalText = u"rm -rf build"_s;
+         h.engine().held = ScriptedTranscriber::Step::Stop;
+         h.stop();
+         h.controller->cancel();
+         finish(h);
+     },
+     false, {}, {}, {u"permission"_s, u"start"_s, u"stop"_s, u"cancel"_s}, {QString()}},
+    {"StartAfterCancelRecordsAgain",
+     [](ControllerHarness &h) {
+         holdAndStart(h, ScriptedTranscriber::Step::Permission);
+         h.controller->cancel();
+         finish(h);
+         h.engine().held = ScriptedTranscriber::Step::None;
+         h.record(u"again"_s);
+     },
+     false, u"again"_s, {}, QStringList{u"permission"_s, u"cancel"_s} + recorded, {u"again"_s}},
+};
+
+class VoiceInputControllerRecordingTest : public ::testing::TestWithParam<RecordingCase>
+{
+};
+
+TEST_P(VoiceInputControllerRecordingTest, EndsInItsState)
+{
+    const RecordingCase &c = GetParam();
+    ControllerHarness h;
+    c.act(h);
+    EXPECT_EQ(h.controller->isRecording(), c.isRecording);
+    EXPECT_EQ(h.controller->transcript(), c.transcript);
+    EXPECT_EQ(h.controller->errorMessage(), c.errorMessage);
+    EXPECT_EQ(h.engine().calls, c.calls);
+    EXPECT_EQ(h.stopped, c.stopped);
+    EXPECT_EQ(h.engines.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orderings, VoiceInputControllerRecordingTest, ::testing::ValuesIn(recordingCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+const QList<ModelLoadState> wholeLoad{ModelLoadState::downloading(), ModelLoadState::downloading(0.5),
+                                      ModelLoadState::preparing(), ModelLoadState::ready()};
+
+TEST(VoiceInputControllerTest, CreationReadsTheStoredEngineAndModel)
+{
+    struct Case
+    {
+        QString engine, model, built;
+        QList<ModelLoadState> states;
+    };
+    const Case cases[] = {
+        {{}, {}, u"apple/base"_s, {}},
+        {u"whisper"_s, u"small"_s, u"whisper/small"_s, wholeLoad},
+        {u"whisper"_s, u"Small"_s, u"whisper/base"_s, wholeLoad},
+        {u"Whisper"_s, u"small"_s, u"apple/small"_s, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.engine + u' ' + c.model).toStdString());
+        ControllerHarness h(c.engine, c.model);
+        // The preload waits for the event loop: creation itself loads nothing.
+        EXPECT_TRUE(h.engine().calls.isEmpty());
+        h.settle();
+        EXPECT_EQ(h.engine().displayName(), c.built);
+        EXPECT_EQ(h.states, c.states);
+        EXPECT_EQ(h.engine().calls, c.states.isEmpty() ? QStringList() : QStringList{u"prepare"_s});
+    }
+}
+
+TEST(VoiceInputControllerTest, NewModelUnderPlatformEngineIsOnlyStored)
+{
+    ControllerHarness h;
+    h.settle();
+    h.controller->setWhisperModel(WhisperModel::medium);
+    h.settle();
+    EXPECT_EQ(h.defaults->string(VoiceSettings::whisperModelKey), u"medium"_s);
+    EXPECT_EQ(h.engines.size(), 1);
+    EXPECT_TRUE(h.engine().calls.isEmpty());
+    EXPECT_EQ(h.controller->modelLoadState(), ModelLoadState::idle());
+}
+
+TEST(VoiceInputControllerTest, ReloadReplacesTheEngineAndIgnoresTheOldOnesReports)
+{
+    ControllerHarness h(u"whisper"_s, u"small"_s);
+    h.settle();
+    h.record(u"kept"_s);
+    const SpeechTranscriber::ModelLoadStateHandler oldReports = h.engine().onModelLoadStateChange;
+    const QPointer<ScriptedTranscriber> old = h.engines.first();
+    h.states.clear();
+
+    h.controller->setWhisperModel(WhisperModel::medium);
+    EXPECT_EQ(h.controller->modelLoadState(), ModelLoadState::idle());
+    h.settle();
+
+    EXPECT_TRUE(old.isNull());
+    ASSERT_EQ(h.engines.size(), 2);
+    EXPECT_EQ(h.engine().displayName(), u"whisper/medium"_s);
+    EXPECT_EQ(h.states, QList{ModelLoadState::idle()} + wholeLoad);
+    oldReports(ModelLoadState::failed(u"old model"_s));
+    EXPECT_EQ(h.controller->modelLoadState(), ModelLoadState::ready());
+    // A reload stops the engine only: the sheet still shows what was said.
+    EXPECT_EQ(h.controller->transcript(), u"kept"_s);
+}
+
+TEST(VoiceInputControllerTest, EngineChangeTakesEffectOnReload)
+{
+    ControllerHarness h;
+    h.settle();
+    h.controller->setStoredEngine(u"whisper"_s);
+    EXPECT_EQ(h.engines.size(), 1);
+    h.controller->reloadTranscriber();
+    h.settle();
+    EXPECT_TRUE(h.engines.first().isNull());
+    EXPECT_EQ(h.engine().displayName(), u"whisper/base"_s);
+    EXPECT_EQ(h.controller->modelLoadState(), ModelLoadState::ready());
+}
+
+} // namespace
