@@ -18,8 +18,6 @@ PocketSphinxRecognizer::PocketSphinxRecognizer(QString modelFolder)
     m_worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
-    if (m_hasModelFiles)
-        QMetaObject::invokeMethod(m_worker, [worker = m_worker, folder = m_modelFolder] { worker->open(folder); });
 }
 
 PocketSphinxRecognizer::~PocketSphinxRecognizer()
@@ -43,7 +41,13 @@ quint64 PocketSphinxRecognizer::begin(ResultHandler handler)
 {
     const quint64 task = ++m_lastTask;
     m_currentTask->store(task);
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, task, handler = std::move(handler)] {
+    // The decoder is made for the first recording, not with the recogniser:
+    // it takes about 100 MB and half a second, which an app that never
+    // records should not pay at start. Audio queued meanwhile waits for it.
+    const QString folder = m_hasModelFiles ? m_modelFolder : QString();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, task, folder, handler = std::move(handler)] {
+        if (!folder.isEmpty())
+            worker->open(folder);
         worker->begin(task, handler);
     });
     return task;

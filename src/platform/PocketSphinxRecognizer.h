@@ -12,8 +12,8 @@ class PocketSphinxWorker;
 
 // The platform speech recogniser: one pocketsphinx decoder with the US
 // English model, on a thread of its own (pocketsphinx is not thread-safe).
-// The decoder is made on that thread when the recogniser is created; its
-// log is off, so nothing it hears is printed.
+// The decoder is made on that thread for the first recording; its log is
+// off, so nothing it hears is printed.
 //
 // A recording is a recognition task: begin() gives its id, append() feeds
 // its 16 kHz mono samples in order (from any thread), endAudio() ends it. Its
@@ -39,7 +39,7 @@ public:
     // Where Debian's pocketsphinx-en-us puts the model.
     static QString defaultModelFolder();
 
-    // The model files are there and the decoder did not fail to start.
+    // The model files are there and the decoder has not failed to start.
     bool isAvailable() const;
 
     quint64 begin(ResultHandler handler);

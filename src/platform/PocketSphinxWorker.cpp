@@ -20,6 +20,8 @@ PocketSphinxWorker::~PocketSphinxWorker()
 
 void PocketSphinxWorker::open(const QString &modelFolder)
 {
+    if (m_decoder || m_failed)
+        return;
     // The decoder logs what it recognises; nothing of a recording is logged.
     err_set_logfp(nullptr);
     const QByteArray hmm = (modelFolder + QStringLiteral("/en-us")).toLocal8Bit();

@@ -26,6 +26,7 @@ public:
     // False once making the decoder failed.
     bool isUsable() const { return !m_failed.load(); }
 
+    // Makes the decoder once; later calls do nothing.
     void open(const QString &modelFolder);
     void begin(quint64 task, PocketSphinxRecognizer::ResultHandler handler);
     void append(quint64 task, const std::vector<float> &samples);
