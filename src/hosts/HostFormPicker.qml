@@ -17,8 +17,11 @@ RowLayout {
     Layout.fillWidth: true
     spacing: 10
 
+    // On a narrow screen the box gives up width, down to its preferred
+    // width, before the title is cut; elsewhere it grows to its maximum.
     Label {
         Layout.fillWidth: true
+        Layout.minimumWidth: implicitWidth
         text: picker.title
         textFormat: Text.PlainText
         color: OttavThemePaletteKey.text
@@ -27,7 +30,9 @@ RowLayout {
     ComboBox {
         id: box
         objectName: "pickerBox"
-        Layout.preferredWidth: 240
+        Layout.fillWidth: true
+        Layout.preferredWidth: 110
+        Layout.maximumWidth: 240
         model: picker.options
         textRole: "title"
         valueRole: "value"
