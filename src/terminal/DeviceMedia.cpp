@@ -1,0 +1,40 @@
+#include "terminal/DeviceMedia.h"
+
+#include "platform/PickerFolder.h"
+
+#include <QDir>
+#include <QMimeDatabase>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+DeviceMedia::DeviceMedia(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_devices, &QMediaDevices::videoInputsChanged, this, &DeviceMedia::cameraAvailableChanged);
+}
+
+bool DeviceMedia::isCameraAvailable() const
+{
+    return !QMediaDevices::videoInputs().isEmpty();
+}
+
+QStringList DeviceMedia::photoPickerFilters()
+{
+    QStringList patterns;
+    for (const QMimeType &type : QMimeDatabase().allMimeTypes()) {
+        if (type.name().startsWith("image/"_L1) || type.name().startsWith("video/"_L1))
+            patterns += type.globPatterns();
+    }
+    patterns.removeDuplicates();
+    patterns.sort();
+    return {u"Photos and videos (%1)"_s.arg(patterns.join(u' '))};
+}
+
+QUrl DeviceMedia::photoPickerFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QDir(pictures).exists())
+        return QUrl::fromLocalFile(pictures);
+    return PickerFolder::start();
+}
