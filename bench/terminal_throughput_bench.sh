@@ -6,7 +6,8 @@
 # ten terminals holding 10,000 lines each against ten tmux panes holding the
 # same; then the shown view fed over SSH from a temporary sshd against
 # `ssh -tt host cat` into a pipe, with the main thread's longest and 99th
-# percentile turns and the key-to-drawn-echo time. Prints each figure with
+# percentile turns, the key-to-drawn-echo time and the time from a Ctrl-C
+# during a flood until the prompt is drawn. Prints each figure with
 # its reference and their ratio. Size: OTTAVEL_BENCH_MB (100). Needs root
 # (sshd) and a build (scripts/test or scripts/run make one).
 set -euo pipefail

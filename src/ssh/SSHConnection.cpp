@@ -14,7 +14,7 @@ namespace {
 
 // Output is taken in main-thread turns of about this long, so input and
 // frames get their turn in between while a flood is parsed.
-constexpr auto outputTurn = std::chrono::milliseconds(4);
+constexpr auto outputTurn = std::chrono::milliseconds(3);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "terminal/TerminalEmulator.h"
 
+#include "terminal/TerminalScreenGrid.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
@@ -355,87 +357,81 @@ private:
     TerminalEmulator &m_emulator;
 };
 
-struct TerminalEmulatorCallbacks
+// What the screen grid hands on: lines for the scrollback, changes, the
+// cursor, properties and the bell.
+class TerminalEmulator::GridClient : public TerminalScreenGrid::Client
 {
-    static TerminalEmulator &self(void *user) { return *static_cast<TerminalEmulator *>(user); }
-
-    static int damage(VTermRect, void *user)
+public:
+    explicit GridClient(TerminalEmulator &emulator)
+        : m_emulator(emulator)
     {
-        self(user).markTextChanged();
-        return 1;
     }
 
-    static int moveCursor(VTermPos, VTermPos, int visible, void *user)
+    void lineScrolledOff(const VTermScreenCell *cells, int columns) override
     {
-        TerminalEmulator &emulator = self(user);
-        emulator.m_cursorVisible = visible;
-        emulator.markChanged();
-        return 1;
+        // Lines leaving the alternate screen are not history.
+        if (m_emulator.m_alternateActive)
+            return;
+        fillLineFromCells(cells, usedCellCount(cells, columns), m_emulator.m_scrolledOffLine);
+        m_emulator.pushScrollbackLine(m_emulator.m_scrolledOffLine);
     }
 
-    static int setTermProp(VTermProp property, VTermValue *value, void *user)
+    bool lineScrolledBack(VTermScreenCell *cells, int columns) override
     {
-        TerminalEmulator &emulator = self(user);
+        if (m_emulator.m_alternateActive)
+            return false;
+        const std::optional<TerminalLine> line = m_emulator.m_scrollback.popNewest();
+        if (!line)
+            return false;
+        VTermColor foreground;
+        VTermColor background;
+        vterm_state_get_default_colors(m_emulator.m_state, &foreground, &background);
+        cellsFromLine(*line, cells, columns, foreground, background);
+        m_emulator.markTextChanged();
+        return true;
+    }
+
+    void cellsChanged() override { m_emulator.markTextChanged(); }
+
+    void cursorMoved(bool visible) override
+    {
+        m_emulator.m_cursorVisible = visible;
+        m_emulator.markChanged();
+    }
+
+    void propertyChanged(VTermProp property, VTermValue *value) override
+    {
         switch (property) {
         case VTERM_PROP_CURSORVISIBLE:
-            emulator.m_cursorVisible = value->boolean;
+            m_emulator.m_cursorVisible = value->boolean;
             break;
         case VTERM_PROP_CURSORSHAPE:
-            emulator.m_cursorShape = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? TerminalEmulator::CursorShape::Underline
-                : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT                      ? TerminalEmulator::CursorShape::Bar
-                                                                                        : TerminalEmulator::CursorShape::Block;
+            m_emulator.m_cursorShape = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? CursorShape::Underline
+                : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT                       ? CursorShape::Bar
+                                                                                         : CursorShape::Block;
             break;
         case VTERM_PROP_REVERSE:
-            emulator.m_reverseVideo = value->boolean;
+            m_emulator.m_reverseVideo = value->boolean;
             break;
         case VTERM_PROP_ALTSCREEN:
-            emulator.setAlternateScreen(value->boolean);
+            m_emulator.setAlternateScreen(value->boolean);
             break;
         default:
             // Titles never reach libvterm: the stream scanner takes every OSC.
-            return 1;
+            return;
         }
-        emulator.markChanged();
-        return 1;
+        m_emulator.markChanged();
     }
 
-    static int bell(void *user)
-    {
-        Q_EMIT self(user).bell();
-        return 1;
-    }
-
-    static int pushLine(int columns, const VTermScreenCell *cells, void *user)
-    {
-        TerminalEmulator &emulator = self(user);
-        // Lines leaving the alternate screen are not history.
-        if (!emulator.m_alternateActive) {
-            fillLineFromCells(cells, usedCellCount(cells, columns), emulator.m_scrolledOffLine);
-            emulator.pushScrollbackLine(emulator.m_scrolledOffLine);
-        }
-        return 1;
-    }
-
-    static int popLine(int columns, VTermScreenCell *cells, void *user)
-    {
-        TerminalEmulator &emulator = self(user);
-        if (emulator.m_alternateActive)
-            return 0;
-        const std::optional<TerminalLine> line = emulator.m_scrollback.popNewest();
-        if (!line)
-            return 0;
-        VTermColor foreground;
-        VTermColor background;
-        vterm_state_get_default_colors(emulator.m_state, &foreground, &background);
-        cellsFromLine(*line, cells, columns, foreground, background);
-        emulator.markTextChanged();
-        return 1;
-    }
+    void bell() override { Q_EMIT m_emulator.bell(); }
 
     static void output(const char *bytes, size_t length, void *user)
     {
-        self(user).m_pendingOutput.append(bytes, qsizetype(length));
+        static_cast<TerminalEmulator *>(user)->m_pendingOutput.append(bytes, qsizetype(length));
     }
+
+private:
+    TerminalEmulator &m_emulator;
 };
 
 TerminalEmulator::TerminalEmulator(int columns, int rows, QObject *parent)
@@ -446,11 +442,11 @@ TerminalEmulator::TerminalEmulator(int columns, int rows, QObject *parent)
     m_vterm = vterm_new(m_rows, m_columns);
     vterm_set_utf8(m_vterm, 1);
     m_state = vterm_obtain_state(m_vterm);
-    m_screen = vterm_obtain_screen(m_vterm);
-    setUpCallbacks();
-    vterm_screen_enable_altscreen(m_screen, 1);
-    vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
-    vterm_screen_reset(m_screen, 1);
+    m_gridClient = std::make_unique<GridClient>(*this);
+    m_grid = std::make_unique<TerminalScreenGrid>(m_state, m_rows, m_columns, *m_gridClient);
+    vterm_state_set_callbacks(m_state, &TerminalScreenGrid::callbacks(), m_grid.get());
+    vterm_output_set_callback(m_vterm, GridClient::output, this);
+    vterm_state_reset(m_state, 1);
 }
 
 TerminalEmulator::~TerminalEmulator()
@@ -458,28 +454,11 @@ TerminalEmulator::~TerminalEmulator()
     vterm_free(m_vterm);
 }
 
-void TerminalEmulator::setUpCallbacks()
-{
-    static const VTermScreenCallbacks callbacks = {
-        .damage = TerminalEmulatorCallbacks::damage,
-        .moverect = nullptr,
-        .movecursor = TerminalEmulatorCallbacks::moveCursor,
-        .settermprop = TerminalEmulatorCallbacks::setTermProp,
-        .bell = TerminalEmulatorCallbacks::bell,
-        .resize = nullptr,
-        .sb_pushline = TerminalEmulatorCallbacks::pushLine,
-        .sb_popline = TerminalEmulatorCallbacks::popLine,
-    };
-    vterm_screen_set_callbacks(m_screen, &callbacks, this);
-    vterm_output_set_callback(m_vterm, TerminalEmulatorCallbacks::output, this);
-}
-
 void TerminalEmulator::feed(QByteArrayView bytes)
 {
     ChangeBatch batch(*this);
     ScanSink sink(*this);
     m_scanner.scan(bytes, sink);
-    vterm_screen_flush_damage(m_screen);
 }
 
 void TerminalEmulator::writeToVtermAsIs(QByteArrayView bytes)
@@ -545,7 +524,6 @@ void TerminalEmulator::resize(int columns, int rows)
     m_rows = rows;
     vterm_set_size(m_vterm, rows, columns);
     resetMarginsAfterResize();
-    vterm_screen_flush_damage(m_screen);
     markTextChanged();
     Q_EMIT sizeChanged(columns, rows);
 }
@@ -668,8 +646,7 @@ TerminalLine TerminalEmulator::screenLine(int screenRow) const
     if (screenRow < 0 || screenRow >= m_rows)
         return {};
     std::vector<VTermScreenCell> cells(static_cast<size_t>(m_columns));
-    for (int column = 0; column < m_columns; ++column)
-        vterm_screen_get_cell(m_screen, VTermPos{screenRow, column}, &cells[size_t(column)]);
+    m_grid->readRow(screenRow, cells.data());
     return lineFromCells(cells.data(), m_columns);
 }
 

@@ -15,12 +15,13 @@
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
 struct VTerm;
-struct VTermScreen;
 struct VTermState;
+class TerminalScreenGrid;
 
 // A position in the text of the terminal: a line number (see
 // TerminalScrollback) and a cell column.
@@ -189,7 +190,7 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
-    friend struct TerminalEmulatorCallbacks;
+    class GridClient;
     class ScanSink;
     class ChangeBatch;
 
@@ -212,7 +213,6 @@ private:
     // At most this many OSC 8 links are remembered; the oldest go first.
     static constexpr size_t maximumLinkSpans = 4096;
 
-    void setUpCallbacks();
     // Server output for libvterm, with its cursor kept on the grid after it.
     void writeToVterm(QByteArrayView bytes);
     void writeToVtermAsIs(QByteArrayView bytes);
@@ -250,8 +250,9 @@ private:
     QString rangeText(TerminalTextPosition start, TerminalTextPosition end) const;
 
     VTerm *m_vterm = nullptr;
-    VTermScreen *m_screen = nullptr;
     VTermState *m_state = nullptr;
+    std::unique_ptr<GridClient> m_gridClient;
+    std::unique_ptr<TerminalScreenGrid> m_grid;
     TerminalStreamScanner m_scanner;
     TerminalScrollback m_scrollback{defaultScrollbackLimit};
     // Each line leaving the screen passes through here on its way into the

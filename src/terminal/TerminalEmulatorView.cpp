@@ -1,6 +1,7 @@
 #include "terminal/TerminalEmulatorView.h"
 
 #include "model/OttavThemePalette.h"
+#include "terminal/TerminalPainterNode.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -123,18 +124,22 @@ void fillColoredNode(QSGGeometryNode *node, const std::vector<TerminalFrame::Fil
     node->markDirty(QSGNode::DirtyGeometry);
 }
 
-// The scene-graph side of the view, in one of two forms: three geometry
-// nodes fed from an atlas texture (GPU renderer), or one image node showing
-// a frame composed on the CPU.
+// The scene-graph side of the view, in one of three forms: three geometry
+// nodes fed from an atlas texture (GPU renderer), one image node showing a
+// frame composed on the CPU (a graphics API without the GPU renderer), or
+// the frame painted straight into the window (the software scene graph).
 class TerminalRenderNode : public QSGNode
 {
 public:
-    enum class Mode { Gpu, Image };
+    enum class Mode { Gpu, Image, Painter };
 
-    explicit TerminalRenderNode(Mode mode)
+    TerminalRenderNode(Mode mode, QQuickWindow *window)
         : m_mode(mode)
     {
-        if (mode == Mode::Gpu) {
+        if (mode == Mode::Painter) {
+            m_painter = new TerminalPainterNode(window);
+            appendChildNode(m_painter);
+        } else if (mode == Mode::Gpu) {
             m_fills = makeColoredNode();
             m_glyphs = new QSGGeometryNode;
             auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0);
@@ -195,12 +200,7 @@ public:
         image.fill(frame.background);
         {
             QPainter painter(&image);
-            for (const TerminalFrame::Fill &fill : frame.fills)
-                painter.fillRect(fill.rect, fill.color);
-            for (const TerminalFrame::Glyph &glyph : frame.glyphs)
-                painter.drawImage(glyph.target, atlas.image(), glyph.source);
-            for (const TerminalFrame::Fill &fill : frame.overlays)
-                painter.fillRect(fill.rect, fill.color);
+            frame.paint(painter, atlas.image());
         }
         if (!m_image) {
             m_image = window->createImageNode();
@@ -212,6 +212,11 @@ public:
         m_image->setFiltering(QSGTexture::Nearest);
     }
 
+    void paint(TerminalFrame frame, const TerminalGlyphAtlas &atlas, const QRectF &bounds)
+    {
+        m_painter->show(std::move(frame), atlas.image(), bounds);
+    }
+
 private:
     Mode m_mode;
     QSGGeometryNode *m_fills = nullptr;
@@ -221,6 +226,7 @@ private:
     std::unique_ptr<QSGTexture> m_atlasTexture;
     quint64 m_atlasRevision = 0;
     QSGImageNode *m_image = nullptr;
+    TerminalPainterNode *m_painter = nullptr;
 };
 
 // A link's whole target as the person sees it before it opens: encoded, so
@@ -445,18 +451,26 @@ QSGNode *TerminalEmulatorView::updatePaintNode(QSGNode *oldNode, UpdatePaintNode
     if (atlas.resetCount() != resets)
         frame = buildFrame(atlas);
 
-    const auto mode = m_gpuRendererRequested && isHardwareGraphicsApi(shownIn->rendererInterface()->graphicsApi())
-        ? TerminalRenderNode::Mode::Gpu
-        : TerminalRenderNode::Mode::Image;
+    const bool hardware = isHardwareGraphicsApi(shownIn->rendererInterface()->graphicsApi());
+    const auto mode = !hardware           ? TerminalRenderNode::Mode::Painter
+        : m_gpuRendererRequested ? TerminalRenderNode::Mode::Gpu
+                                 : TerminalRenderNode::Mode::Image;
     auto *node = static_cast<TerminalRenderNode *>(oldNode);
     if (!node || node->mode() != mode) {
         delete node;
-        node = new TerminalRenderNode(mode);
+        node = new TerminalRenderNode(mode, shownIn);
     }
-    if (mode == TerminalRenderNode::Mode::Gpu)
+    switch (mode) {
+    case TerminalRenderNode::Mode::Gpu:
         node->showOnGpu(shownIn, frame, atlas, boundingRect());
-    else
+        break;
+    case TerminalRenderNode::Mode::Image:
         node->showAsImage(shownIn, frame, atlas, boundingRect());
+        break;
+    case TerminalRenderNode::Mode::Painter:
+        node->paint(std::move(frame), atlas, boundingRect());
+        break;
+    }
     return node;
 }
 

@@ -21,7 +21,8 @@ struct OttavThemePalette;
 // picks the render target: on, the scene graph draws textured quads straight
 // from the atlas on the graphics card; off, each frame is composed on the CPU
 // into an image that is shown as one texture. Scene graphs without a
-// graphics API (the software backend) always use the image.
+// graphics API (the software backend) paint each frame straight into the
+// window, keeping no image per terminal.
 class TerminalEmulatorView : public QQuickItem
 {
     Q_OBJECT

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QRect>
 #include <QRectF>
 
 #include <vector>
+
+class QPainter;
 
 // One frame of a terminal as both renderers draw it: coloured rectangles
 // under the text, glyphs copied from the atlas, and coloured rectangles over
@@ -27,4 +30,8 @@ struct TerminalFrame
     std::vector<Fill> fills;
     std::vector<Glyph> glyphs;
     std::vector<Fill> overlays;
+
+    // Draws the fills, glyphs and overlays (not the background) with glyphs
+    // from `atlas`, the atlas image the frame was built against.
+    void paint(QPainter &painter, const QImage &atlas) const;
 };

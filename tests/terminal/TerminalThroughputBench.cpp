@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -360,26 +361,42 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
     ASSERT_TRUE(shown.exposed);
     TerminalEmulatorView *view = shown.view;
 
-    // The end of the file shows as "DONE2"; the typed command reads
-    // "DONE$((1+1))", so its echo does not count.
+    // The end of the file shows as "DONE2", the shell's prompt as "READY2";
+    // the typed commands read "DONE$((1+1))" and "READY$((1+1))", so their
+    // echoes do not count. The marker is looked for before the batch is fed,
+    // so whoever watches the feed already knows.
     // Waits run the event loop itself: QTest::qWaitFor sleeps between turns,
     // which would slow what is measured.
     QEventLoop waiting;
+    QByteArray marker = "DONE2";
     QByteArray tail;
-    bool done = false;
+    bool markerSeen = false;
+    const auto watchFor = [&](const QByteArray &text) {
+        marker = text;
+        tail.clear();
+        markerSeen = false;
+    };
     TerminalRecorder recorder;
     SSHConnection connection(
         bench.host, std::nullopt, std::nullopt,
         [&](const QByteArray &batch) {
-            view->emulator()->feed(batch);
             const QByteArray seen = tail + batch;
-            tail = seen.right(8);
-            if (!done && seen.contains("DONE2")) {
-                done = true;
+            tail = seen.right(marker.size());
+            if (!markerSeen && seen.contains(marker)) {
+                markerSeen = true;
                 waiting.quit();
             }
+            view->emulator()->feed(batch);
         },
         recorder.closeHandler(), bench.questions.handler());
+    // Runs the event loop until something quits it or the time is up.
+    const auto runUntil = [&](int timeoutMs) {
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &waiting, &QEventLoop::quit);
+        timeout.start(timeoutMs);
+        waiting.exec();
+    };
     testing::internal::CaptureStdout(); // the connection's own log lines
     ASSERT_EQ(TerminalRecorder::errorOf(connection.connect(view->emulator()->columns(), view->emulator()->rows())),
               std::nullopt);
@@ -392,36 +409,57 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
     {
         TurnMonitor turns;
         connection.send(QStringLiteral("cat '%1'; echo DONE$((1+1))\r").arg(file).toUtf8());
-        QTimer::singleShot(600'000, &waiting, &QEventLoop::quit);
-        waiting.exec();
+        runUntil(600'000);
         viewTime = timer.nsecsElapsed();
         longestTurn = turns.longestMs();
         turn99 = turns.percentileMs(99);
     }
 
+    // From sending bytes until the first frame drawn after a feed that made
+    // `isShown` true. Frames may be drawn on a render thread of their own.
+    const auto timeUntilDrawn = [&](const QByteArray &bytes, const std::function<bool()> &isShown) {
+        std::atomic<bool> fed{false};
+        std::atomic<bool> drawn{false};
+        const auto afterFrame = QObject::connect(&shown.window, &QQuickWindow::afterRendering, [&] {
+            if (fed && !drawn.exchange(true))
+                QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        const auto afterFeed = QObject::connect(view->emulator(), &TerminalEmulator::contentChanged, [&] {
+            fed = fed || isShown();
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        connection.send(bytes);
+        while (!drawn && elapsed.elapsed() < 5000)
+            runUntil(5000);
+        QObject::disconnect(afterFrame);
+        QObject::disconnect(afterFeed);
+        return elapsed.nsecsElapsed() / 1e6;
+    };
+
     // Key to drawn echo: from sending a key until the frame that shows it.
     std::vector<double> echoes;
     for (int i = 0; i < 20; ++i) {
         QTest::qWait(50);
-        const int before = int(view->emulator()->screenLine(view->emulator()->cursorPosition().y()).text().size());
-        // Frames may be drawn on a render thread of their own.
-        std::atomic<bool> echoed{false};
-        const auto afterFrame = QObject::connect(&shown.window, &QQuickWindow::afterRendering, [&] {
-            if (echoed)
-                QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        const auto afterFeed = QObject::connect(view->emulator(), &TerminalEmulator::contentChanged, [&] {
-            echoed = view->emulator()->screenLine(view->emulator()->cursorPosition().y()).text().size() > before;
-        });
-        QElapsedTimer echo;
-        echo.start();
-        connection.send("x");
-        QTimer::singleShot(5000, &waiting, &QEventLoop::quit);
-        waiting.exec();
-        echoes.push_back(echo.nsecsElapsed() / 1e6);
-        QObject::disconnect(afterFrame);
-        QObject::disconnect(afterFeed);
+        const auto cursorLineLength = [&] {
+            return view->emulator()->screenLine(view->emulator()->cursorPosition().y()).text().size();
+        };
+        const qsizetype before = cursorLineLength();
+        echoes.push_back(timeUntilDrawn("x", [&] { return cursorLineLength() > before; }));
     }
+    connection.send("\x15"); // the typed x's
+
+    // Ctrl-C while the file is printed over and over: from the key until the
+    // frame that shows the shell's prompt again.
+    watchFor("READY2");
+    connection.send("PS1='READY$((1+1))> '\r");
+    runUntil(5000);
+    const bool promptSet = markerSeen;
+    connection.send(QStringLiteral("while :; do cat '%1'; done\r").arg(file).toUtf8());
+    QTest::qWait(1000);
+    watchFor("READY2");
+    const double interrupt = timeUntilDrawn("\x03", [&] { return markerSeen; });
+
     std::sort(echoes.begin(), echoes.end());
     TerminalRecorder::waitFor(connection.disconnect());
     testing::internal::GetCapturedStdout();
@@ -438,4 +476,6 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
     std::printf("main-thread turns while streaming: longest %.1f ms, 99th percentile %.1f ms\n", longestTurn, turn99);
     std::printf("key to drawn echo:    median %.1f ms, slowest %.1f ms (20 keys, idle shell)\n",
                 echoes[echoes.size() / 2], echoes.back());
+    if (promptSet)
+        std::printf("Ctrl-C in a flood:    %8.1f ms until the prompt is drawn\n", interrupt);
 }

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <vterm.h>
+
+#include <array>
+#include <vector>
+
+// The cells of the terminal's screen, kept from libvterm's state layer in
+// place of libvterm's own screen. It behaves as libvterm 0.1.4's screen does
+// (what a cell reads as, what an erase leaves, which lines leave for the
+// scrollback, how a resize pushes and pulls lines) but keeps each row in a
+// storage of its own: a scroll swaps rows instead of moving the whole grid,
+// and a line leaving the screen is handed over in one piece. With a screen
+// of 24 rows that scroll was most of the cost of parsing a flood.
+//
+// Two buffers, the main screen and the alternate one; the state's
+// callbacks (callbacks()) go to the grid, which passes on what it does not
+// keep to its client.
+class TerminalScreenGrid
+{
+public:
+    // What the grid does not handle itself.
+    class Client
+    {
+    public:
+        virtual ~Client() = default;
+        // A main-screen line scrolled off the top.
+        virtual void lineScrolledOff(const VTermScreenCell *cells, int columns) = 0;
+        // The newest scrollback line for a row the screen gains at the top
+        // when it grows; false when there is none.
+        virtual bool lineScrolledBack(VTermScreenCell *cells, int columns) = 0;
+        virtual void cellsChanged() = 0;
+        virtual void cursorMoved(bool visible) = 0;
+        virtual void propertyChanged(VTermProp property, VTermValue *value) = 0;
+        virtual void bell() = 0;
+    };
+
+    TerminalScreenGrid(VTermState *state, int rows, int columns, Client &client);
+    TerminalScreenGrid(const TerminalScreenGrid &) = delete;
+    TerminalScreenGrid &operator=(const TerminalScreenGrid &) = delete;
+
+    static const VTermStateCallbacks &callbacks();
+
+    int rows() const { return m_rows; }
+    int columns() const { return m_columns; }
+    // A cell of the shown buffer as libvterm's screen gives it: the width
+    // is 2 when the next cell continues it, reverse video flips the
+    // reverse attribute.
+    void readCell(int row, int column, VTermScreenCell &cell) const;
+    // The whole row, into `columns()` cells.
+    void readRow(int row, VTermScreenCell *cells) const;
+
+private:
+    friend struct TerminalScreenGridCallbacks;
+
+    struct Pen
+    {
+        VTermColor foreground{};
+        VTermColor background{};
+        VTermScreenCellAttrs attributes{};
+        bool isProtected = false;
+    };
+    struct Cell
+    {
+        std::array<uint32_t, VTERM_MAX_CHARS_PER_CELL> chars{};
+        Pen pen;
+    };
+    using Row = std::vector<Cell>;
+    using Buffer = std::vector<Row>;
+
+    static constexpr uint32_t continuation = uint32_t(-1);
+
+    Buffer &shown() { return m_alternateShown ? m_alternate : m_main; }
+    const Buffer &shown() const { return m_alternateShown ? m_alternate : m_main; }
+    Cell *cellAt(int row, int column);
+    Buffer resized(const Buffer &buffer, int rows, int columns) const;
+    bool isBlankFrom(int row, int column) const;
+    void writeCell(int row, int column, const VTermScreenCell &cell);
+
+    int putGlyph(VTermGlyphInfo *info, VTermPos position);
+    int scrollRect(VTermRect rect, int downward, int rightward);
+    int moveRect(VTermRect destination, VTermRect source);
+    int erase(VTermRect rect, bool selective);
+    int setPenAttribute(VTermAttr attribute, VTermValue *value);
+    int setProperty(VTermProp property, VTermValue *value);
+    int resize(int rows, int columns, VTermPos *delta);
+    int setLineInfo(int row, const VTermLineInfo *info, const VTermLineInfo *old);
+
+    VTermState *m_state;
+    Client &m_client;
+    int m_rows;
+    int m_columns;
+    // The state's row count: during a resize it already has the new one,
+    // and rows past it are not erased.
+    int m_stateRows;
+    Buffer m_main;
+    Buffer m_alternate;
+    bool m_alternateShown = false;
+    bool m_reverseVideo = false;
+    Pen m_pen;
+    std::vector<VTermScreenCell> m_lineCells;
+};
