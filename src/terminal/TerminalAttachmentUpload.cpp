@@ -38,17 +38,21 @@ QCoro::Task<> TerminalAttachmentUpload::run(QPointer<TerminalScreenModel> screen
     std::exception_ptr failure;
     try {
         co_await awaitedFuture(connection->connect());
-        const QString folder =
-            targetFolder ? *targetFolder : QString::fromUtf8(co_await awaitedFuture(connection->homeDirectory()));
+        QString folder;
+        if (targetFolder)
+            folder = *targetFolder;
+        else
+            folder = QString::fromUtf8(co_await awaitedFuture(connection->homeDirectory()));
         quint64 done = 0;
         for (const TerminalAttachment &attachment : std::as_const(attachments)) {
             const QString path = RemoteAttachmentPaths::remoteAttachmentPath(
                 folder, RemoteAttachmentPaths::remoteAttachmentName(attachment.filename));
             const quint64 size = attachment.size;
-            co_await awaitedFuture(write(*connection, attachment, path.toUtf8(), [screen, size, done, total](double f) {
+            QFuture<void> writing = write(*connection, attachment, path.toUtf8(), [screen, size, done, total](double f) {
                 if (screen)
                     screen->updateUploadProgress(f, size, done, total);
-            }));
+            });
+            co_await awaitedFuture(std::move(writing));
             uploaded.append(path);
             done += size;
         }
