@@ -491,13 +491,14 @@ TEST_F(TerminalScreenSshdTest, UploadedClipboardPathIsInsertedIntoTheCommandLine
     EXPECT_TRUE(paths.first().startsWith(target + u"/clipboard_"_s)) << paths.first().toStdString();
     EXPECT_EQ(fileContents(paths.first()), text.toUtf8());
 
-    screen.terminal()->send("printf '%s\\n' ");
+    screen.terminal()->send("printf '<%s>\\n' ");
     QQuickItem *insert = screen.item("insertPathButton");
     ASSERT_TRUE(QTest::qWaitFor([&] { return insert->isVisible() && insert->width() > 0; }));
     QTest::mouseClick(&screen.view, Qt::LeftButton, {}, insert->mapToScene({insert->width() / 2, insert->height() / 2}).toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.model->hasAttachmentAlert(); }));
     screen.terminal()->send("\r");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u'\n' + paths.first() + u'\n'); },
+    // Long lines wrap on screen.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->bufferText().remove(u'\n').contains(u'<' + paths.first() + u'>'); },
                                 shellReplyTimeoutMs))
         << screen.terminal()->bufferText().toStdString();
 }
