@@ -7,6 +7,8 @@
 
 #include <iostream>
 
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 
 double BenchPeer::timeSftpBatch(const QString &commands, const QTemporaryDir &dir) const
@@ -34,6 +36,13 @@ qsizetype benchBytes()
 double seconds(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 double megabytesPerSecond(qsizetype bytes, double elapsed)

@@ -18,5 +18,7 @@ struct BenchPeer : BenchSshd
 qsizetype benchBytes();
 double seconds(const QElapsedTimer &timer);
 double megabytesPerSecond(qsizetype bytes, double elapsed);
+// The most memory this process has held resident so far, in KiB.
+long peakResidentKiB();
 // "  what: Ottavel x unit, OpenSSH y unit, ratio Ottavel / OpenSSH z".
 void printRow(const char *what, double ours, double reference, const char *unit);
