@@ -782,8 +782,11 @@ Page {
         onAccepted: screenModel.handleImportedFiles(selectedFiles)
         onRejected: screenModel.showingAttachmentImporter = false
 
-        readonly property bool wanted: screenModel.showingAttachmentImporter
-        onWantedChanged: if (wanted) open()
+        // Closed with the screen: a pick must not come back to a session
+        // that is gone.
+        readonly property bool wanted: screenModel.showingAttachmentImporter && screen.visible
+        onWantedChanged: wanted ? open() : close()
+        Component.onDestruction: close()
     }
 
     PhotoLibraryPicker {
@@ -791,8 +794,9 @@ Page {
         onAccepted: screenModel.handlePickedPhoto(selectedFile)
         onRejected: screenModel.showingAttachmentPhotoPicker = false
 
-        readonly property bool wanted: screenModel.showingAttachmentPhotoPicker
-        onWantedChanged: if (wanted) open()
+        readonly property bool wanted: screenModel.showingAttachmentPhotoPicker && screen.visible
+        onWantedChanged: wanted ? open() : close()
+        Component.onDestruction: close()
     }
 
     component CameraSheet: SnippetSheet {
