@@ -7,36 +7,15 @@
 #include "support/BenchPeer.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Written a piece at a time, so that making it does not raise the peak.
-bool writeRandomFile(const QString &path, qsizetype size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QRandomGenerator generator(42);
-    QByteArray piece(1 << 20, Qt::Uninitialized);
-    for (qsizetype written = 0; written < size; written += piece.size()) {
-        generator.fillRange(reinterpret_cast<quint32 *>(piece.data()), piece.size() / qsizetype(sizeof(quint32)));
-        if (file.write(piece.constData(), std::min(piece.size(), size - written)) < 0)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 TEST(AttachmentUploadBench, DISABLED_UploadAgainstOpenSSHSftpPut)
 {
@@ -53,8 +32,16 @@ TEST(AttachmentUploadBench, DISABLED_UploadAgainstOpenSSHSftpPut)
     const long residentBefore = peakResidentKiB();
     QElapsedTimer timer;
     timer.start();
+    // A plain event loop, as in the app: each progress report is a turn of
+    // the main thread that the transfer waits for, and QTest's polling wait
+    // sleeps between turns.
+    QEventLoop loop;
+    QObject::connect(&screen, &TerminalScreenModel::changed, &loop, [&] {
+        if (!screen.isUploadingAttachment())
+            loop.quit();
+    });
     screen.startAttachmentUpload({*TerminalAttachment::localFile(local, u"ours.bin"_s)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isUploadingAttachment(); }, 600000));
+    loop.exec();
     const double ours = seconds(timer);
     ASSERT_EQ(screen.attachmentAlertTitle(), u"Attachment Uploaded"_s) << screen.attachmentAlertMessage().toStdString();
     const long residentAfter = peakResidentKiB();
