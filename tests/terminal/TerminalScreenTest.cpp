@@ -439,6 +439,19 @@ TEST_F(TerminalScreenTest, AttachmentEntriesAndTheUploadCard)
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen.model->showingAttachmentImporter(); }));
     screen.model->setShowingAttachmentImporter(false);
 
+    // A camera sheet cancelled closes and uploads nothing.
+    screen.model->setShowingAttachmentCameraPhoto(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("cameraPhotoSheet"); }));
+    QQuickItem *cancel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        cancel = screen.item("cancelButton");
+        return cancel && cancel->isVisible() && cancel->width() > 0;
+    }));
+    QTest::mouseClick(&screen.view, Qt::LeftButton, {}, cancel->mapToScene({cancel->width() / 2, cancel->height() / 2}).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.model->showingAttachmentCameraPhoto(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.isOpen("cameraPhotoSheet"); }));
+    EXPECT_FALSE(screen.model->isUploadingAttachment());
+
     QGuiApplication::clipboard()->setText(u"hello"_s);
     ASSERT_TRUE(openMenu());
     tap("uploadClipboardItem");
