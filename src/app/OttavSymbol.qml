@@ -75,7 +75,11 @@ Text {
         "square.grid.2x2": { glyph: "\u229E", rotation: 0 },
         "folder": { glyph: "\u25A5", rotation: 0 },
         "paperclip": { glyph: "\u222E", rotation: 0 },
-        "paintpalette": { glyph: "\u25D0", rotation: 0 }
+        "paintpalette": { glyph: "\u25D0", rotation: 0 },
+        "doc.badge.plus": { glyph: "\u2295", rotation: 0 },
+        "photo.on.rectangle": { glyph: "\u25A8", rotation: 0 },
+        "camera": { glyph: "\u25CE", rotation: 0 },
+        "video": { glyph: "\u25B7", rotation: 0 }
     })
     readonly property var entry: glyphs[name] ?? { glyph: "", rotation: 0 }
 

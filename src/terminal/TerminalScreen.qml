@@ -90,6 +90,34 @@ Page {
         }
     }
 
+    // An upload entry of the clipboard menu: its symbol and title; disabled
+    // while an upload runs, and without a camera when it needs one.
+    component AttachmentMenuItem: MenuItem {
+        id: attachmentItem
+
+        property string symbol
+        property bool needsCamera
+
+        enabled: !screenModel.isUploadingAttachment && (!needsCamera || DeviceMedia.cameraAvailable)
+        contentItem: Row {
+            spacing: 8
+
+            OttavSymbol {
+                name: attachmentItem.symbol
+                width: 18
+                height: title.height
+                font.pixelSize: 14
+                color: title.color
+            }
+            Label {
+                id: title
+                text: attachmentItem.text
+                color: OttavThemePaletteKey.text
+                opacity: attachmentItem.enabled ? 1 : 0.4
+            }
+        }
+    }
+
     // One place in the stack of overlays: slides in from the top and fades.
     component OverlaySlot: Item {
         id: slot
@@ -215,6 +243,50 @@ Page {
                     MenuItem {
                         text: qsTr("Paste Text")
                         onTriggered: screenModel.pasteText()
+                    }
+
+                    // Attachments: only one upload runs at a time.
+                    MenuSeparator {}
+                    Label {
+                        leftPadding: 12
+                        topPadding: 6
+                        bottomPadding: 4
+                        text: qsTr("Attachments")
+                        color: OttavThemePaletteKey.secondaryText
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                    }
+                    AttachmentMenuItem {
+                        objectName: "uploadFileItem"
+                        text: qsTr("Upload File\u2026")
+                        symbol: "doc.badge.plus"
+                        onTriggered: screenModel.showingAttachmentImporter = true
+                    }
+                    AttachmentMenuItem {
+                        objectName: "uploadClipboardItem"
+                        text: qsTr("Upload Clipboard")
+                        symbol: "paperclip"
+                        onTriggered: screenModel.uploadClipboard()
+                    }
+                    AttachmentMenuItem {
+                        objectName: "uploadPhotoItem"
+                        text: qsTr("Upload Photo or Video\u2026")
+                        symbol: "photo.on.rectangle"
+                        onTriggered: screenModel.showingAttachmentPhotoPicker = true
+                    }
+                    AttachmentMenuItem {
+                        objectName: "takePhotoItem"
+                        text: qsTr("Take Photo\u2026")
+                        symbol: "camera"
+                        needsCamera: true
+                        onTriggered: screenModel.showingAttachmentCameraPhoto = true
+                    }
+                    AttachmentMenuItem {
+                        objectName: "recordVideoItem"
+                        text: qsTr("Record Video\u2026")
+                        symbol: "video"
+                        needsCamera: true
+                        onTriggered: screenModel.showingAttachmentCameraVideo = true
                     }
                 }
             }
@@ -453,6 +525,54 @@ Page {
             }
 
             OverlaySlot {
+                objectName: "uploadCardSlot"
+                shown: screenModel.isUploadingAttachment
+
+                OverlayCard {
+                    objectName: "uploadCard"
+                    width: parent.width
+                    padding: 14
+
+                    contentItem: ColumnLayout {
+                        spacing: 10
+
+                        ColumnLayout {
+                            spacing: 2
+                            Layout.fillWidth: true
+
+                            Label {
+                                Layout.fillWidth: true
+                                text: qsTr("Uploading attachment\u2026")
+                                color: OttavThemePaletteKey.text
+                                font.pixelSize: 15
+                                font.weight: Font.DemiBold
+                            }
+                            Label {
+                                objectName: "uploadTarget"
+                                Layout.fillWidth: true
+                                text: screenModel.attachmentUploadTarget
+                                textFormat: Text.PlainText
+                                elide: Text.ElideMiddle
+                                color: OttavThemePaletteKey.secondaryText
+                                font.pixelSize: 12
+                            }
+                        }
+
+                        ProgressBar {
+                            objectName: "uploadProgress"
+                            Layout.fillWidth: true
+                            Layout.maximumHeight: 4
+                            from: 0
+                            to: 1
+                            value: screenModel.attachmentUploadProgress
+                            palette.dark: OttavThemePaletteKey.accent
+                            palette.midlight: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.2)
+                        }
+                    }
+                }
+            }
+
+            OverlaySlot {
                 objectName: "clipboardNoticeSlot"
                 shown: screenModel.clipboardNotice !== ""
 
@@ -556,9 +676,24 @@ Page {
         wanted: screenModel.hasAttachmentAlert && screen.visible && screen.isWorkspaceActive
         onClosed: if (wanted) screenModel.dismissAttachmentAlert()
 
+        // An upload's alert offers its paths to the shell, and OK only
+        // closes it.
         OttavCapsuleButtonStyle {
+            objectName: "insertPathButton"
+            visible: screenModel.attachmentAlertPaths.length > 0
+            text: qsTr("Insert Path")
+            tone: OttavCapsuleButtonStyle.Primary
+            focus: visible
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            onClicked: screenModel.insertAttachmentPaths()
+        }
+        OttavCapsuleButtonStyle {
+            objectName: "attachmentAlertOK"
             text: qsTr("OK")
-            focus: true
+            tone: screenModel.attachmentAlertPaths.length > 0 ? OttavCapsuleButtonStyle.Neutral
+                                                              : OttavCapsuleButtonStyle.Primary
+            focus: screenModel.attachmentAlertPaths.length === 0
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             onClicked: screenModel.dismissAttachmentAlert()
@@ -635,6 +770,66 @@ Page {
                 onFinished: screenModel.showingSettings = false
             }
         }
+    }
+
+    // Attachment pickers and camera sheets: each hands its result to the
+    // upload and clears its own flag.
+    FileDialog {
+        objectName: "attachmentImporter"
+        fileMode: FileDialog.OpenFiles
+        title: qsTr("Upload Files")
+        currentFolder: screenModel.attachmentImporterFolder
+        onAccepted: screenModel.handleImportedFiles(selectedFiles)
+        onRejected: screenModel.showingAttachmentImporter = false
+
+        // Closed with the screen: a pick must not come back to a session
+        // that is gone.
+        readonly property bool wanted: screenModel.showingAttachmentImporter && screen.visible
+        onWantedChanged: wanted ? open() : close()
+        Component.onDestruction: close()
+    }
+
+    PhotoLibraryPicker {
+        objectName: "attachmentPhotoPicker"
+        onAccepted: screenModel.handlePickedPhoto(selectedFile)
+        onRejected: screenModel.showingAttachmentPhotoPicker = false
+
+        readonly property bool wanted: screenModel.showingAttachmentPhotoPicker && screen.visible
+        onWantedChanged: wanted ? open() : close()
+        Component.onDestruction: close()
+    }
+
+    component CameraSheet: SnippetSheet {
+        id: cameraSheet
+
+        property int mode
+        signal finished()
+
+        content: Component {
+            CameraCaptureSheetView {
+                mode: cameraSheet.mode
+                onCaptured: (data, suggestedFilename) => {
+                    screenModel.uploadCapturedMedia(data, suggestedFilename)
+                    cameraSheet.finished()
+                }
+                onCancelled: cameraSheet.finished()
+            }
+        }
+        onDismissed: finished()
+    }
+
+    CameraSheet {
+        objectName: "cameraPhotoSheet"
+        mode: CameraCaptureSheet.Photo
+        wanted: screenModel.showingAttachmentCameraPhoto && screen.visible && screen.isWorkspaceActive
+        onFinished: screenModel.showingAttachmentCameraPhoto = false
+    }
+
+    CameraSheet {
+        objectName: "cameraVideoSheet"
+        mode: CameraCaptureSheet.Video
+        wanted: screenModel.showingAttachmentCameraVideo && screen.visible && screen.isWorkspaceActive
+        onFinished: screenModel.showingAttachmentCameraVideo = false
     }
 
     FileDialog {

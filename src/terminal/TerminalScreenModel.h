@@ -5,18 +5,22 @@
 #include "model/ActiveTerminalSession.h"
 #include "model/HostStore.h"
 #include "model/TerminalSessionStatus.h"
+#include "platform/PickerFolder.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHHostKeyPromptRequest.h"
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalContainer.h"
 #include "terminal/TerminalController.h"
 #include "terminal/TerminalScrollbackDocument.h"
+#include "terminal/TerminalAttachment.h"
 #include "terminal/TerminalSnippetRunner.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QUrl>
+#include <QUuid>
 #include <QVariant>
 #include <QtQmlIntegration/qqmlintegration.h>
 
@@ -94,6 +98,8 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool hasAttachmentAlert READ hasAttachmentAlert NOTIFY changed)
     Q_PROPERTY(QString attachmentAlertTitle READ attachmentAlertTitle NOTIFY changed)
     Q_PROPERTY(QString attachmentAlertMessage READ attachmentAlertMessage NOTIFY changed)
+    // The remote paths of an upload's alert, which offers "Insert Path".
+    Q_PROPERTY(QStringList attachmentAlertPaths READ attachmentAlertPaths NOTIFY changed)
 
     // Search bar.
     Q_PROPERTY(bool isShowingTerminalSearch READ isShowingTerminalSearch NOTIFY changed)
@@ -118,6 +124,22 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool showingCommandPalette READ showingCommandPalette WRITE setShowingCommandPalette NOTIFY changed)
     Q_PROPERTY(bool showingSettings READ showingSettings WRITE setShowingSettings NOTIFY changed)
 
+    // Attachment uploads: the pickers, the camera sheets and the upload card.
+    Q_PROPERTY(bool showingAttachmentImporter READ showingAttachmentImporter WRITE setShowingAttachmentImporter
+                   NOTIFY changed)
+    Q_PROPERTY(bool showingAttachmentPhotoPicker READ showingAttachmentPhotoPicker
+                   WRITE setShowingAttachmentPhotoPicker NOTIFY changed)
+    Q_PROPERTY(bool showingAttachmentCameraPhoto READ showingAttachmentCameraPhoto
+                   WRITE setShowingAttachmentCameraPhoto NOTIFY changed)
+    Q_PROPERTY(bool showingAttachmentCameraVideo READ showingAttachmentCameraVideo
+                   WRITE setShowingAttachmentCameraVideo NOTIFY changed)
+    Q_PROPERTY(bool isUploadingAttachment READ isUploadingAttachment NOTIFY changed)
+    Q_PROPERTY(double attachmentUploadProgress READ attachmentUploadProgress NOTIFY changed)
+    // Where the file picker for uploads starts.
+    Q_PROPERTY(QUrl attachmentImporterFolder READ attachmentImporterFolder CONSTANT)
+    // The upload card's target line, after the current working directory.
+    Q_PROPERTY(QString attachmentUploadTarget READ attachmentUploadTarget NOTIFY changed)
+
 public:
     // Automatic reconnect bookkeeping.
     struct ReconnectState
@@ -134,11 +156,15 @@ public:
         std::optional<SSHConnectionError> lastError;
     };
 
-    // The result alert of a clipboard or export action.
+    // The result alert of a clipboard, export or upload action.
     struct AttachmentAlert
     {
+        // Fresh for every alert.
+        QUuid id;
         QString title;
         QString message;
+        // The remote paths of a successful upload; empty otherwise.
+        QStringList paths;
     };
 
     // After this many attempts without a connection, retrying stops.
@@ -256,6 +282,46 @@ public:
     // trimmed; "terminal" when nothing is left.
     static QString exportFileNameComponent(const QString &text);
 
+    // Attachment uploads. Only one runs at a time: the menu's upload entries
+    // are disabled while it does.
+    bool showingAttachmentImporter() const { return m_showingAttachmentImporter; }
+    void setShowingAttachmentImporter(bool showing);
+    bool showingAttachmentPhotoPicker() const { return m_showingAttachmentPhotoPicker; }
+    void setShowingAttachmentPhotoPicker(bool showing);
+    bool showingAttachmentCameraPhoto() const { return m_showingAttachmentCameraPhoto; }
+    void setShowingAttachmentCameraPhoto(bool showing);
+    bool showingAttachmentCameraVideo() const { return m_showingAttachmentCameraVideo; }
+    void setShowingAttachmentCameraVideo(bool showing);
+    bool isUploadingAttachment() const { return m_isUploadingAttachment; }
+    double attachmentUploadProgress() const { return m_attachmentUploadProgress; }
+    QString attachmentUploadTarget() const;
+    static QUrl attachmentImporterFolder() { return PickerFolder::start(); }
+    QStringList attachmentAlertPaths() const { return m_attachmentAlert ? m_attachmentAlert->paths : QStringList(); }
+    const std::optional<AttachmentAlert> &attachmentAlert() const { return m_attachmentAlert; }
+
+    // What Upload Clipboard would send now.
+    static QList<TerminalAttachment> collectClipboardAttachments();
+    Q_INVOKABLE void uploadClipboard();
+    // The file dialog's picks.
+    Q_INVOKABLE void handleImportedFiles(const QList<QUrl> &files);
+    // The photo picker's pick.
+    Q_INVOKABLE void handlePickedPhoto(const QUrl &file);
+    // A camera sheet's photo or video.
+    Q_INVOKABLE void uploadCapturedMedia(const QByteArray &data, const QString &suggestedFilename);
+    // Uploads into the shell's current folder (the home folder when none
+    // was reported) over a connection of its own; nothing for an empty list.
+    void startAttachmentUpload(const QList<TerminalAttachment> &attachments);
+    // Types the alert's paths, shell-quoted, without a Return.
+    Q_INVOKABLE void insertAttachmentPaths();
+    // A host-key question of an upload's connection, put like the
+    // terminal's own.
+    QFuture<HostKeyTrustDecision> requestTrust(const SSHHostKeyPromptContext &context, const QString &fingerprint);
+    // The running upload's reports: `fraction` of the current file, which
+    // follows `bytesBefore` of `total`.
+    void updateUploadProgress(double fraction, quint64 fileSize, quint64 bytesBefore, quint64 total);
+    void showUploadSuccess(const QStringList &paths);
+    void showUploadFailure(const QString &message);
+
     bool showsConnectingOverlay() const;
     QString connectingTitle() const;
     QString connectingDetail() const;
@@ -310,7 +376,7 @@ private:
     void scheduleSearchRefresh();
     void refreshSearch(const QString &query);
     void updateSearchStatus(bool found, const QString &query);
-    void showAttachmentAlert(const QString &title, const QString &message);
+    void showAttachmentAlert(const QString &title, const QString &message, const QStringList &paths = {});
     void showClipboardNotice();
     TerminalSnippetRunner::Session snippetSession();
     // Types a snippet's lines; false when no connected terminal took them.
@@ -360,4 +426,11 @@ private:
 
     bool m_showingCommandPalette = false;
     bool m_showingSettings = false;
+
+    bool m_showingAttachmentImporter = false;
+    bool m_showingAttachmentPhotoPicker = false;
+    bool m_showingAttachmentCameraPhoto = false;
+    bool m_showingAttachmentCameraVideo = false;
+    bool m_isUploadingAttachment = false;
+    double m_attachmentUploadProgress = 0;
 };

@@ -7,6 +7,7 @@
 #include "model/Host.h"
 #include "platform/StoreFile.h"
 #include "support/HostFixtures.h"
+#include "support/BenchPeer.h"
 #include "support/HostScreensEnvironment.h"
 
 #include "support/WrittenFile.h"
@@ -19,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -35,18 +35,6 @@ QByteArray generatedConfig(int blocks)
             + "  ForwardAgent no\n";
     }
     return text + "Host *\n  User fallback\n";
-}
-
-double seconds(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-long peakResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 TEST(SSHConfigImportBench, DISABLED_LoadImportAndMemory)

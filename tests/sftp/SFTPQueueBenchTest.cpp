@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -30,22 +29,6 @@ qint64 residentBytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
-}
-
-// Written a piece at a time, so that the file never sits in this process.
-bool writeRandomFile(const QString &path, qsizetype size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray piece(1024 * 1024, Qt::Uninitialized);
-    QRandomGenerator generator(42);
-    for (qsizetype done = 0; done < size; done += piece.size()) {
-        generator.fillRange(reinterpret_cast<quint32 *>(piece.data()), piece.size() / qsizetype(sizeof(quint32)));
-        if (file.write(piece) != piece.size())
-            return false;
-    }
-    return true;
 }
 
 // Runs the queue's last item to its end in a real event loop (progress

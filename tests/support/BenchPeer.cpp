@@ -2,10 +2,13 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +39,13 @@ double seconds(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 double megabytesPerSecond(qsizetype bytes, double elapsed)
 {
     return elapsed > 0 ? double(bytes) / (1024.0 * 1024.0) / elapsed : 0;
@@ -45,4 +55,19 @@ void printRow(const char *what, double ours, double reference, const char *unit)
 {
     std::cout << "  " << what << ": Ottavel " << ours << ' ' << unit << ", OpenSSH " << reference << ' ' << unit
               << ", ratio Ottavel / OpenSSH " << (reference > 0 ? ours / reference : 0) << '\n';
+}
+
+bool writeRandomFile(const QString &path, qsizetype size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray piece(1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator generator(42);
+    for (qsizetype done = 0; done < size; done += piece.size()) {
+        generator.fillRange(reinterpret_cast<quint32 *>(piece.data()), piece.size() / qsizetype(sizeof(quint32)));
+        if (file.write(piece) != piece.size())
+            return false;
+    }
+    return true;
 }

@@ -18,5 +18,10 @@ struct BenchPeer : BenchSshd
 qsizetype benchBytes();
 double seconds(const QElapsedTimer &timer);
 double megabytesPerSecond(qsizetype bytes, double elapsed);
+// `size` random bytes written a piece at a time, so that the file never
+// sits in this process.
+bool writeRandomFile(const QString &path, qsizetype size);
+// The most memory this process has held resident so far, in KiB.
+long peakResidentKiB();
 // "  what: Ottavel x unit, OpenSSH y unit, ratio Ottavel / OpenSSH z".
 void printRow(const char *what, double ours, double reference, const char *unit);

@@ -9,10 +9,13 @@
 #include "support/ShownMainWindow.h"
 #include "support/SshdTestSuite.h"
 #include "support/SshdHosts.h"
+#include "support/TestFiles.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QCameraDevice>
+#include <QMediaDevices>
 #include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -397,4 +400,118 @@ TEST_F(TerminalScreenSshdTest, FollowsTheShellsWorkingDirectoryReports)
     // "%%" is printf's own escape: the report holds %15, a Ctrl-U once decoded.
     ASSERT_TRUE(report(u"file:///tmp/x%%15y"_s, u"control"_s));
     EXPECT_EQ(screen.model->currentRemoteDirectory(), std::nullopt) << "a decoded Ctrl-U is never kept";
+}
+
+// The clipboard menu's Attachments entries, answering a tap; while an upload
+// runs they are disabled and the card shows below the banners; its failure
+// ends in an alert without "Insert Path".
+TEST_F(TerminalScreenTest, AttachmentEntriesAndTheUploadCard)
+{
+    auto silent = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(silent->listen(QHostAddress::LocalHost));
+    Host host = testHost(1, u"Quiet"_s, u"127.0.0.1"_s, u"root"_s, silent->serverPort());
+    KeychainSecrets::save(u"secret"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false, false);
+    ShownScreen screen(host, store);
+    ASSERT_TRUE(screen.exposed);
+    ASSERT_TRUE(screen.waitForStatus(u"connecting"_s, 5000));
+    QObject *menu = screen.popup("clipboardMenu");
+    const auto openMenu = [&] {
+        QMetaObject::invokeMethod(screen.item("clipboardMenuButton"), "clicked");
+        return QTest::qWaitFor([&] { return menu->property("opened").toBool(); });
+    };
+    const auto tap = [&](const char *name) {
+        QQuickItem *item = screen.item(name);
+        const QPoint point = item->mapToScene({item->width() / 2, item->height() / 2}).toPoint();
+        QPointingDevice *touch = QTest::createTouchDevice();
+        QTest::touchEvent(&screen.view, touch).press(0, point);
+        QTest::touchEvent(&screen.view, touch).release(0, point);
+    };
+    const char *uploads[] = {"uploadFileItem", "uploadClipboardItem", "uploadPhotoItem", "takePhotoItem",
+                             "recordVideoItem"};
+    const bool hasCamera = !QMediaDevices::videoInputs().isEmpty();
+
+    ASSERT_TRUE(openMenu());
+    for (const char *name : uploads) {
+        const bool needsCamera = QByteArray(name) == "takePhotoItem" || QByteArray(name) == "recordVideoItem";
+        EXPECT_EQ(screen.item(name)->isEnabled(), !needsCamera || hasCamera) << name;
+    }
+    tap("uploadFileItem");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.model->showingAttachmentImporter(); }));
+    screen.model->setShowingAttachmentImporter(false);
+
+    // A camera sheet cancelled closes and uploads nothing.
+    screen.model->setShowingAttachmentCameraPhoto(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("cameraPhotoSheet"); }));
+    QQuickItem *cancel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        cancel = screen.item("cancelButton");
+        return cancel && cancel->isVisible() && cancel->width() > 0;
+    }));
+    QTest::mouseClick(&screen.view, Qt::LeftButton, {}, cancel->mapToScene({cancel->width() / 2, cancel->height() / 2}).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.model->showingAttachmentCameraPhoto(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.isOpen("cameraPhotoSheet"); }));
+    EXPECT_FALSE(screen.model->isUploadingAttachment());
+
+    QGuiApplication::clipboard()->setText(u"hello"_s);
+    ASSERT_TRUE(openMenu());
+    tap("uploadClipboardItem");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.model->isUploadingAttachment(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.item("uploadCardSlot")->opacity() == 1; }));
+    EXPECT_EQ(screen.item("uploadTarget")->property("text").toString(), u"Target: server home folder"_s);
+    EXPECT_GT(screen.topOf("uploadCard"),
+              screen.topOf("connectingBanner") + screen.item("connectingBanner")->height());
+    ASSERT_TRUE(openMenu());
+    for (const char *name : uploads)
+        EXPECT_FALSE(screen.item(name)->isEnabled()) << name;
+    QMetaObject::invokeMethod(menu, "close");
+
+    // The server goes without a word: the upload's connection fails.
+    silent.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("attachmentAlert"); }, connectTimeoutMs));
+    EXPECT_EQ(screen.model->attachmentAlertTitle(), u"Upload Failed"_s);
+    EXPECT_FALSE(screen.item("insertPathButton")->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.item("uploadCardSlot")->isVisible(); }));
+    QTest::keyClick(&screen.view, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.model->hasAttachmentAlert(); }));
+}
+
+// After the shell reports its folder, Upload Clipboard puts the text there
+// byte for byte, and "Insert Path" types the path quoted for the shell: a
+// command completed with it prints the path unchanged.
+TEST_F(TerminalScreenSshdTest, UploadedClipboardPathIsInsertedIntoTheCommandLine)
+{
+    const Host host = rootKeyHost(8, u"Paths"_s, sshd());
+    pinServerKey(host);
+    QTemporaryDir remote;
+    const QString target = remote.filePath(u"it's here"_s);
+    ASSERT_TRUE(QDir(remote.path()).mkdir(u"it's here"_s));
+    ShownScreen screen(host, store);
+    ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
+    QByteArray location = QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded).toUtf8();
+    screen.terminal()->send("printf '\\033]7;" + location.replace('%', "%%").replace('\'', "%%27") + "\\a'; echo done\"\"-osc\r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"\ndone-osc"_s); },
+                                shellReplyTimeoutMs));
+    ASSERT_EQ(screen.model->currentRemoteDirectory(), target);
+
+    const QString text = u"\u00fcber \"quoted\"\n\ttabbed"_s;
+    QGuiApplication::clipboard()->setText(text);
+    screen.model->uploadClipboard();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("attachmentAlert"); }, connectTimeoutMs));
+    ASSERT_EQ(screen.model->attachmentAlertTitle(), u"Attachment Uploaded"_s)
+        << screen.model->attachmentAlertMessage().toStdString();
+    const QStringList paths = screen.model->attachmentAlertPaths();
+    ASSERT_EQ(paths.size(), 1);
+    EXPECT_TRUE(paths.first().startsWith(target + u"/clipboard_"_s)) << paths.first().toStdString();
+    EXPECT_EQ(fileContents(paths.first()), text.toUtf8());
+
+    screen.terminal()->send("printf '<%s>\\n' ");
+    QQuickItem *insert = screen.item("insertPathButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return insert->isVisible() && insert->width() > 0; }));
+    QTest::mouseClick(&screen.view, Qt::LeftButton, {}, insert->mapToScene({insert->width() / 2, insert->height() / 2}).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.model->hasAttachmentAlert(); }));
+    screen.terminal()->send("\r");
+    // Long lines wrap on screen.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->bufferText().remove(u'\n').contains(u'<' + paths.first() + u'>'); },
+                                shellReplyTimeoutMs))
+        << screen.terminal()->bufferText().toStdString();
 }

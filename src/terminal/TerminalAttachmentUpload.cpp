@@ -1,0 +1,73 @@
+#include "terminal/TerminalAttachmentUpload.h"
+
+#include "sftp/AwaitedFuture.h"
+#include "ssh/MainThreadHostKeyHandler.h"
+#include "ssh/SFTPConnection.h"
+#include "ssh/SSHConnectionError.h"
+#include "terminal/RemoteAttachmentPaths.h"
+#include "terminal/TerminalScreenModel.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QFuture<void> write(SFTPConnection &connection, const TerminalAttachment &attachment, const QByteArray &path,
+                    SFTPConnection::ProgressHandler progress)
+{
+    // Not exclusive: a file of that name is replaced.
+    if (attachment.isLocalFile())
+        return connection.uploadFile(attachment.localPath, path, false, std::move(progress));
+    return connection.writeFile(attachment.data, path, false, std::move(progress));
+}
+
+} // namespace
+
+QCoro::Task<> TerminalAttachmentUpload::run(QPointer<TerminalScreenModel> screen, Host host,
+                                            std::optional<Host> jumpHost, QList<TerminalAttachment> attachments,
+                                            std::optional<QString> targetFolder)
+{
+    const auto connection =
+        std::make_unique<SFTPConnection>(std::move(host), std::move(jumpHost), mainThreadHostKeyHandler(screen));
+    quint64 total = 0;
+    for (const TerminalAttachment &attachment : std::as_const(attachments))
+        total += attachment.size;
+    total = std::max<quint64>(total, 1);
+
+    QStringList uploaded;
+    std::exception_ptr failure;
+    try {
+        co_await awaitedFuture(connection->connect());
+        QString folder;
+        if (targetFolder)
+            folder = *targetFolder;
+        else
+            folder = QString::fromUtf8(co_await awaitedFuture(connection->homeDirectory()));
+        quint64 done = 0;
+        for (const TerminalAttachment &attachment : std::as_const(attachments)) {
+            const QString path = RemoteAttachmentPaths::remoteAttachmentPath(
+                folder, RemoteAttachmentPaths::remoteAttachmentName(attachment.filename));
+            const quint64 size = attachment.size;
+            QFuture<void> writing = write(*connection, attachment, path.toUtf8(), [screen, size, done, total](double f) {
+                if (screen)
+                    screen->updateUploadProgress(f, size, done, total);
+            });
+            co_await awaitedFuture(std::move(writing));
+            uploaded.append(path);
+            done += size;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await awaitedFuture(connection->disconnect());
+    } catch (...) {
+        // Closing never fails in a way that matters here.
+    }
+    if (!screen)
+        co_return;
+    if (failure)
+        screen->showUploadFailure(SSHConnectionError::userFacingMessage(failure));
+    else
+        screen->showUploadSuccess(uploaded);
+}

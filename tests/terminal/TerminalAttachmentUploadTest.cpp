@@ -1,0 +1,207 @@
+#include "model/KeychainSecrets.h"
+#include "ssh/SSHConnectionError.h"
+#include "terminal/TerminalScreenModel.h"
+#include "terminal/TerminalTestPrinters.h"
+#include "support/HostFixtures.h"
+#include "support/HostStoreDevice.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/SshdHosts.h"
+#include "support/SshdSessions.h"
+#include "support/SshdTestSuite.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int uploadTimeoutMs = 60000;
+
+// A screen model without a terminal, uploading to the shared sshd as root:
+// the remote folders are folders of this machine.
+class TerminalAttachmentUploadTest : public SshdTestSuite
+{
+protected:
+    TerminalAttachmentUploadTest()
+        : device(folder.filePath(u"data"_s), folder.filePath(u"cloud"_s))
+    {
+        model->setHostStore(&device.store);
+        QObject::connect(model.get(), &TerminalScreenModel::changed, [this] {
+            if (model->isUploadingAttachment())
+                progress.append(model->attachmentUploadProgress());
+        });
+    }
+
+    void open(const Host &host, bool pinned = true)
+    {
+        if (pinned)
+            KeychainSecrets::save(sshd().hostKeyFingerprint(),
+                                  KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false,
+                                  false);
+        model->setSession(ActiveTerminalSession::opened(host, std::nullopt));
+    }
+
+    // Reported by the shell as a file URL.
+    void reportFolder(const QString &path)
+    {
+        model->handleCurrentDirectory(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    }
+
+    bool upload(const QList<TerminalAttachment> &attachments)
+    {
+        model->startAttachmentUpload(attachments);
+        EXPECT_TRUE(model->isUploadingAttachment());
+        return QTest::qWaitFor([&] { return !model->isUploadingAttachment(); }, uploadTimeoutMs);
+    }
+
+    QString alertTitle() const { return model->attachmentAlert() ? model->attachmentAlert()->title : QString(); }
+    QString alertMessage() const { return model->attachmentAlert() ? model->attachmentAlert()->message : QString(); }
+
+    ScopedSecretStore secrets;
+    ScopedUserDefaults defaults;
+    QTemporaryDir folder;
+    QTemporaryDir remote;
+    HostStoreDevice device;
+    std::unique_ptr<TerminalScreenModel> model = std::make_unique<TerminalScreenModel>();
+    QList<double> progress;
+};
+
+} // namespace
+
+TEST_F(TerminalAttachmentUploadTest, LandsInTheReportedFolderOrElseHome)
+{
+    open(rootKeyHost(11, u"Uploads"_s, sshd()));
+    reportFolder(remote.filePath(u"a b"_s));
+    ASSERT_TRUE(QDir(remote.path()).mkdir(u"a b"_s));
+    const QByteArray text = "caf\xc3\xa9\n\x01 tail";
+    ASSERT_TRUE(upload({TerminalAttachment::bytes(text, u"notes/today.txt"_s)}));
+    const QString landed = remote.filePath(u"a b/notes_today.txt"_s);
+    EXPECT_EQ(alertTitle(), u"Attachment Uploaded"_s) << alertMessage().toStdString();
+    EXPECT_EQ(model->attachmentAlertPaths(), QStringList{landed});
+    EXPECT_EQ(alertMessage(), landed);
+    EXPECT_EQ(fileContents(landed), text);
+    EXPECT_EQ(model->attachmentUploadProgress(), 0);
+
+    // A relative report clears the folder: the next upload goes home.
+    model->handleCurrentDirectory(u"src"_s);
+    EXPECT_EQ(model->attachmentUploadTarget(), u"Target: server home folder"_s);
+    const QString name = u"ottavel-upload-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".txt"_s;
+    ASSERT_TRUE(upload({TerminalAttachment::bytes("home", name)}));
+    const QString home = QDir::homePath() + u'/' + name;
+    EXPECT_EQ(model->attachmentAlertPaths(), QStringList{home});
+    EXPECT_EQ(fileContents(home), "home");
+    QFile::remove(home);
+}
+
+// Progress runs across the batch; a name met twice is replaced and listed
+// twice.
+TEST_F(TerminalAttachmentUploadTest, ProgressReachesEachFilesEndAcrossTheBatch)
+{
+    open(rootKeyHost(12, u"Batch"_s, sshd()));
+    reportFolder(remote.path());
+    const QByteArray first = randomBytes(1 << 20, 1);
+    const QByteArray second = randomBytes(1 << 20, 2);
+    const QByteArray third = randomBytes(2 << 20, 3);
+    QList<TerminalAttachment> attachments;
+    for (const auto &[name, data] : {std::pair{u"one.bin"_s, first}, std::pair{u"same.bin"_s, second},
+                                     std::pair{u"same.bin"_s, third}}) {
+        const QString local = folder.filePath(QString::number(attachments.size()));
+        ASSERT_TRUE(writeLocalFile(local, data));
+        attachments.append(*TerminalAttachment::localFile(local, name));
+    }
+    ASSERT_TRUE(upload(attachments));
+    EXPECT_EQ(alertTitle(), u"Attachments Uploaded"_s) << alertMessage().toStdString();
+    const QString one = remote.filePath(u"one.bin"_s);
+    const QString same = remote.filePath(u"same.bin"_s);
+    EXPECT_EQ(model->attachmentAlertPaths(), (QStringList{one, same, same}));
+    EXPECT_EQ(alertMessage(), one + u'\n' + same + u'\n' + same);
+    EXPECT_EQ(fileContents(one), first);
+    EXPECT_EQ(fileContents(same), third);
+    EXPECT_TRUE(progress.contains(0.25)) << ::testing::PrintToString(progress);
+    EXPECT_TRUE(progress.contains(0.5)) << ::testing::PrintToString(progress);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.last(), 1.0);
+}
+
+// A replaced file keeps its mode; a session killed mid-write fails the
+// upload and leaves the old file whole.
+TEST_F(TerminalAttachmentUploadTest, ReplacingNeverLosesTheOldFile)
+{
+    open(rootKeyHost(13, u"Replace"_s, sshd()));
+    reportFolder(remote.path());
+    const QString target = remote.filePath(u"run.sh"_s);
+    ASSERT_TRUE(writeLocalFile(target, "old"));
+    ASSERT_EQ(chmod(QFile::encodeName(target).constData(), 0751), 0);
+    ASSERT_TRUE(upload({TerminalAttachment::bytes("#!/bin/sh\n", u"run.sh"_s)}));
+    EXPECT_EQ(fileContents(target), "#!/bin/sh\n");
+    struct stat status {};
+    ASSERT_EQ(stat(QFile::encodeName(target).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0751u);
+
+    const QString big = folder.filePath(u"big"_s);
+    ASSERT_TRUE(writeLocalFile(big, randomBytes(16 << 20, 4)));
+    bool killed = false;
+    QObject::connect(model.get(), &TerminalScreenModel::changed, [&] {
+        if (model->attachmentUploadProgress() > 0 && !std::exchange(killed, true))
+            SshdSessions::killAll(sshd().port());
+    });
+    ASSERT_TRUE(upload({*TerminalAttachment::localFile(big, u"run.sh"_s)}));
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(alertTitle(), u"Upload Failed"_s);
+    EXPECT_FALSE(alertMessage().isEmpty());
+    EXPECT_TRUE(model->attachmentAlertPaths().isEmpty());
+    EXPECT_EQ(fileContents(target), "#!/bin/sh\n");
+}
+
+// The upload's own connection asks about an unknown key like the terminal
+// does, and a rejection ends the upload.
+TEST_F(TerminalAttachmentUploadTest, ARejectedHostKeyFailsTheUpload)
+{
+    open(rootKeyHost(14, u"Unknown"_s, sshd()), false);
+    reportFolder(remote.path());
+    model->startAttachmentUpload({TerminalAttachment::bytes("x", u"x.txt"_s)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasHostKeyPrompt(); }, uploadTimeoutMs));
+    EXPECT_TRUE(model->hostKeyAlertMessage().contains(sshd().hostKeyFingerprint()));
+    model->resolveHostKeyPrompt(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isUploadingAttachment(); }, uploadTimeoutMs));
+    EXPECT_EQ(alertTitle(), u"Upload Failed"_s);
+    EXPECT_EQ(alertMessage(), SSHConnectionError(SSHConnectionError::Kind::HostKeyRejected).errorDescription());
+    EXPECT_FALSE(QFile::exists(remote.filePath(u"x.txt"_s)));
+}
+
+// The jump host was deleted: the upload fails closed, never directly.
+TEST_F(TerminalAttachmentUploadTest, AMissingJumpHostFailsTheUpload)
+{
+    Host host = rootKeyHost(15, u"Behind"_s, sshd());
+    host.jumpHostID = QUuid::createUuid();
+    open(host);
+    reportFolder(remote.path());
+    ASSERT_TRUE(upload({TerminalAttachment::bytes("x", u"x.txt"_s)}));
+    EXPECT_EQ(alertTitle(), u"Upload Failed"_s);
+    EXPECT_EQ(alertMessage(), SSHConnectionError(SSHConnectionError::Kind::JumpHostMissing).errorDescription());
+    EXPECT_FALSE(QFile::exists(remote.filePath(u"x.txt"_s)));
+}
+
+// A screen closed while its upload asks about the key: the question is
+// rejected and nothing is written.
+TEST_F(TerminalAttachmentUploadTest, AScreenThatIsGoneRejectsItsUploadsQuestion)
+{
+    open(rootKeyHost(16, u"Closed"_s, sshd()), false);
+    reportFolder(remote.path());
+    model->startAttachmentUpload({TerminalAttachment::bytes("x", u"x.txt"_s)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasHostKeyPrompt(); }, uploadTimeoutMs));
+    model.reset();
+    // The upload ends by itself: its connection goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SshdSessions::processes(sshd().port()).isEmpty(); }, uploadTimeoutMs));
+    EXPECT_FALSE(QFile::exists(remote.filePath(u"x.txt"_s)));
+    EXPECT_EQ(pinnedFingerprint(testHostId(16)), std::nullopt);
+}
