@@ -2,6 +2,7 @@
 
 #include "model/Host.h"
 #include "ssh/SFTPEntry.h"
+#include "ssh/SFTPProgressRelay.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
 
 #include <QByteArray>
@@ -39,8 +40,9 @@ class SSHCancellation;
 class SFTPConnection
 {
 public:
-    // Called on the creating (main) thread; the transfer waits until it
-    // returns before going on.
+    // Called on the creating (main) thread, in order. The transfer keeps its
+    // requests moving meanwhile; its future finishes only after the last
+    // call has returned.
     using ProgressHandler = std::function<void(double fraction)>;
 
     // Does no input or output.
@@ -94,9 +96,8 @@ private:
     QFuture<T> request(Body body);
     template<typename T, typename Transfer>
     QFuture<T> transfer(std::shared_ptr<Transfer> transfer, std::function<T()> result);
-    // A progress function for the worker that runs `progress` on the
-    // creating thread and waits for it.
-    ProgressHandler onCreatingThread(ProgressHandler progress) const;
+    // Reports for the worker that run `progress` on the creating thread.
+    SFTPProgressRelay onCreatingThread(ProgressHandler progress) const;
 
     std::shared_ptr<SSHCancellation> m_cancellation;
     // Lives on the creating thread; progress calls are queued to it. Declared

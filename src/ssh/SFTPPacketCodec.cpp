@@ -11,10 +11,26 @@ void appendUint32(QByteArray &out, quint32 value)
     out.append(bytes, 4);
 }
 
-void appendString(QByteArray &out, const QByteArray &value)
+void appendUint64(QByteArray &out, quint64 value)
+{
+    char bytes[8];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 8);
+}
+
+void appendString(QByteArray &out, QByteArrayView value)
 {
     appendUint32(out, quint32(value.size()));
     out.append(value);
+}
+
+// A request's body up to its handle.
+QByteArray withHandle(quint32 requestID, const QByteArray &handle)
+{
+    QByteArray body;
+    appendUint32(body, requestID);
+    appendString(body, handle);
+    return body;
 }
 
 QByteArray framed(quint8 type, const QByteArray &body)
@@ -61,6 +77,20 @@ private:
     qsizetype m_offset = 0;
 };
 
+// A reply holding a request id and one string, and nothing more.
+template<typename Reply>
+std::optional<Reply> idAndString(const SFTPPacketCodec::Packet &packet, quint8 type)
+{
+    if (packet.type != type)
+        return std::nullopt;
+    Reader reader(packet.body);
+    const auto id = reader.uint32();
+    const auto value = id ? reader.string() : std::nullopt;
+    if (!value || !reader.atEnd())
+        return std::nullopt;
+    return Reply{*id, *value};
+}
+
 } // namespace
 
 namespace SFTPPacketCodec {
@@ -70,6 +100,40 @@ QByteArray init(quint32 version)
     QByteArray body;
     appendUint32(body, version);
     return framed(typeInit, body);
+}
+
+QByteArray open(quint32 requestID, const QByteArray &path, quint32 flags, quint32 permissions)
+{
+    constexpr quint32 permissionsAttribute = 0x04;
+    QByteArray body;
+    appendUint32(body, requestID);
+    appendString(body, path);
+    appendUint32(body, flags);
+    appendUint32(body, permissionsAttribute);
+    appendUint32(body, permissions);
+    return framed(typeOpen, body);
+}
+
+QByteArray close(quint32 requestID, const QByteArray &handle)
+{
+    return framed(typeClose, withHandle(requestID, handle));
+}
+
+QByteArray read(quint32 requestID, const QByteArray &handle, quint64 offset, quint32 length)
+{
+    QByteArray body = withHandle(requestID, handle);
+    appendUint64(body, offset);
+    appendUint32(body, length);
+    return framed(typeRead, body);
+}
+
+QByteArray write(quint32 requestID, const QByteArray &handle, quint64 offset, QByteArrayView data)
+{
+    QByteArray body = withHandle(requestID, handle);
+    body.reserve(body.size() + 12 + data.size());
+    appendUint64(body, offset);
+    appendString(body, data);
+    return framed(typeWrite, body);
 }
 
 QByteArray extended(quint32 requestID, const QByteArray &name, const QList<QByteArray> &arguments)
@@ -82,7 +146,7 @@ QByteArray extended(quint32 requestID, const QByteArray &name, const QList<QByte
     return framed(typeExtended, body);
 }
 
-Framing takePacket(QByteArray &buffer, Packet &packet)
+Framing nextPacket(QByteArrayView buffer, Packet &packet, qsizetype &consumed)
 {
     if (buffer.size() < 4)
         return Framing::NeedMore;
@@ -92,9 +156,19 @@ Framing takePacket(QByteArray &buffer, Packet &packet)
     if (quint64(buffer.size()) < 4 + quint64(length))
         return Framing::NeedMore;
     packet.type = quint8(buffer.at(4));
-    packet.body = buffer.sliced(5, qsizetype(length) - 1);
-    buffer.remove(0, 4 + qsizetype(length));
+    packet.body = buffer.sliced(5, qsizetype(length) - 1).toByteArray();
+    consumed = 4 + qsizetype(length);
     return Framing::Complete;
+}
+
+std::optional<quint32> replyID(const Packet &packet)
+{
+    constexpr quint8 firstReply = typeStatus; // STATUS, HANDLE, DATA, NAME, ATTRS
+    constexpr quint8 lastReply = 105;
+    constexpr quint8 extendedReply = 201;
+    if ((packet.type < firstReply || packet.type > lastReply) && packet.type != extendedReply)
+        return std::nullopt;
+    return Reader(packet.body).uint32();
 }
 
 std::optional<Version> parseVersion(const Packet &packet)
@@ -129,6 +203,16 @@ std::optional<Status> parseStatus(const Packet &packet)
     // Version 3 servers may leave out the message and its language tag.
     const QByteArray message = reader.string().value_or(QByteArray());
     return Status{*id, *code, message};
+}
+
+std::optional<Handle> parseHandle(const Packet &packet)
+{
+    return idAndString<Handle>(packet, typeHandle);
+}
+
+std::optional<Data> parseData(const Packet &packet)
+{
+    return idAndString<Data>(packet, typeData);
 }
 
 } // namespace SFTPPacketCodec
