@@ -24,21 +24,27 @@ void appendString(QByteArray &out, QByteArrayView value)
     out.append(value);
 }
 
-// A request's body up to its handle.
-QByteArray withHandle(quint32 requestID, const QByteArray &handle)
+// A packet of the type whose length is filled in by finished(): the body
+// is written once, straight into the packet.
+QByteArray started(quint8 type)
 {
-    QByteArray body;
-    appendUint32(body, requestID);
-    appendString(body, handle);
-    return body;
+    QByteArray packet(4, '\0');
+    packet.append(char(type));
+    return packet;
 }
 
-QByteArray framed(quint8 type, const QByteArray &body)
+QByteArray finished(QByteArray packet)
 {
-    QByteArray packet;
-    appendUint32(packet, quint32(body.size() + 1));
-    packet.append(char(type));
-    packet.append(body);
+    qToBigEndian(quint32(packet.size() - 4), packet.data());
+    return packet;
+}
+
+// A request up to its handle.
+QByteArray startedWithHandle(quint8 type, quint32 requestID, const QByteArray &handle)
+{
+    QByteArray packet = started(type);
+    appendUint32(packet, requestID);
+    appendString(packet, handle);
     return packet;
 }
 
@@ -97,53 +103,53 @@ namespace SFTPPacketCodec {
 
 QByteArray init(quint32 version)
 {
-    QByteArray body;
-    appendUint32(body, version);
-    return framed(typeInit, body);
+    QByteArray packet = started(typeInit);
+    appendUint32(packet, version);
+    return finished(std::move(packet));
 }
 
 QByteArray open(quint32 requestID, const QByteArray &path, quint32 flags, quint32 permissions)
 {
     constexpr quint32 permissionsAttribute = 0x04;
-    QByteArray body;
-    appendUint32(body, requestID);
-    appendString(body, path);
-    appendUint32(body, flags);
-    appendUint32(body, permissionsAttribute);
-    appendUint32(body, permissions);
-    return framed(typeOpen, body);
+    QByteArray packet = started(typeOpen);
+    appendUint32(packet, requestID);
+    appendString(packet, path);
+    appendUint32(packet, flags);
+    appendUint32(packet, permissionsAttribute);
+    appendUint32(packet, permissions);
+    return finished(std::move(packet));
 }
 
 QByteArray close(quint32 requestID, const QByteArray &handle)
 {
-    return framed(typeClose, withHandle(requestID, handle));
+    return finished(startedWithHandle(typeClose, requestID, handle));
 }
 
 QByteArray read(quint32 requestID, const QByteArray &handle, quint64 offset, quint32 length)
 {
-    QByteArray body = withHandle(requestID, handle);
-    appendUint64(body, offset);
-    appendUint32(body, length);
-    return framed(typeRead, body);
+    QByteArray packet = startedWithHandle(typeRead, requestID, handle);
+    appendUint64(packet, offset);
+    appendUint32(packet, length);
+    return finished(std::move(packet));
 }
 
 QByteArray write(quint32 requestID, const QByteArray &handle, quint64 offset, QByteArrayView data)
 {
-    QByteArray body = withHandle(requestID, handle);
-    body.reserve(body.size() + 12 + data.size());
-    appendUint64(body, offset);
-    appendString(body, data);
-    return framed(typeWrite, body);
+    QByteArray packet = startedWithHandle(typeWrite, requestID, handle);
+    packet.reserve(packet.size() + 12 + data.size());
+    appendUint64(packet, offset);
+    appendString(packet, data);
+    return finished(std::move(packet));
 }
 
 QByteArray extended(quint32 requestID, const QByteArray &name, const QList<QByteArray> &arguments)
 {
-    QByteArray body;
-    appendUint32(body, requestID);
-    appendString(body, name);
+    QByteArray packet = started(typeExtended);
+    appendUint32(packet, requestID);
+    appendString(packet, name);
     for (const QByteArray &argument : arguments)
-        appendString(body, argument);
-    return framed(typeExtended, body);
+        appendString(packet, argument);
+    return finished(std::move(packet));
 }
 
 Framing nextPacket(QByteArrayView buffer, Packet &packet, qsizetype &consumed)

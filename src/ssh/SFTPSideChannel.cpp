@@ -165,13 +165,22 @@ void SFTPSideChannel::receiveMore(std::chrono::steady_clock::time_point deadline
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
         lost();
-    const qsizetype before = m_received.size();
-    m_received.resize(before + receiveWindow);
-    const int count = ssh_channel_read_timeout(m_channel, m_received.data() + before, uint32_t(receiveWindow), 0,
-                                               int(left.count()));
-    m_received.resize(before + std::max(count, 0));
+    // Allocated once: a buffer this large made afresh for every read costs
+    // more than the read.
+    if (m_readBuffer.isEmpty())
+        m_readBuffer.resize(receiveWindow);
+    // libssh tops the window up to a read's size whenever that is more than
+    // it holds, one message per read; asking for half as much in between
+    // lets the window grow in a few large steps instead.
+    const qsizetype ask = m_readSinceWindowGrew >= receiveWindow / 2 ? receiveWindow : receiveWindow / 2;
+    if (ask == receiveWindow)
+        m_readSinceWindowGrew = 0;
+    const int count =
+        ssh_channel_read_timeout(m_channel, m_readBuffer.data(), uint32_t(ask), 0, int(left.count()));
     if (count < 0 || (count == 0 && ssh_channel_is_eof(m_channel)))
         lost();
+    m_readSinceWindowGrew += count;
+    m_received.append(m_readBuffer.constData(), count);
     fileReceivedPackets();
 }
 

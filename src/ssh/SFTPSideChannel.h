@@ -81,6 +81,11 @@ private:
     [[noreturn]] void lost();
 
     ssh_channel m_channel;
+    QByteArray m_readBuffer;
+    // Bytes read since a read last asked for the whole window; starts high,
+    // so that the first read grows the window.
+    qsizetype m_readSinceWindowGrew = receiveWindow;
+    // Received, not yet a whole packet.
     QByteArray m_received;
     std::optional<SFTPPacketCodec::Version> m_version;
     quint32 m_nextRequestID = 1;
