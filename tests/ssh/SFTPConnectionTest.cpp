@@ -850,3 +850,95 @@ TEST_F(SFTPThroughARelayTest, AListingAskedForDuringALargeDownloadCompletesFirst
     ASSERT_TRUE(awaitFuture(listing).succeeded());
     EXPECT_FALSE(downloadDoneFirst);
 }
+
+namespace {
+
+// An SFTP server that answers reads wrongly, run by sshd for every session
+// (ForceCommand also covers the "sftp" subsystem). It serves one 200,000-byte
+// file; how it answers a read is read from a file as it starts, and each
+// start is logged. Perl, which starts at once where Python takes a second on
+// a busy machine.
+constexpr char hostileSftpServer[] = R"(
+use strict; use warnings;
+open(my $m, '<', $ARGV[0]) or die; my $mode = <$m>; close $m;
+open(my $l, '>>', $ARGV[1]) or die; print $l "start\n"; close $l;
+my $content = substr(join('', map { chr } 0 .. 250) x 800, 0, 200000);
+binmode STDIN; binmode STDOUT;
+sub take {
+    my ($n) = @_; my $data = '';
+    while (length($data) < $n) {
+        my $got = sysread(STDIN, my $more, $n - length($data));
+        exit 0 unless $got;
+        $data .= $more;
+    }
+    return $data;
+}
+sub reply { my ($kind, $body) = @_; syswrite(STDOUT, pack('NC', length($body) + 1, $kind) . $body); }
+sub string { return pack('N/a*', $_[0]); }
+while (1) {
+    my $packet = take(unpack('N', take(4)));
+    my ($kind, $body) = (ord(substr($packet, 0, 1)), substr($packet, 1));
+    if ($kind == 1) { reply(2, pack('N', 3)); next; }
+    my $id = unpack('N', $body);
+    if ($kind == 3) { reply(102, pack('N', $id) . string('h')); }
+    elsif ($kind == 5) {
+        my $handle = unpack('N', substr($body, 4, 4));
+        my ($high, $low, $length) = unpack('NNN', substr($body, 8 + $handle, 12));
+        my $offset = $high * 4294967296 + $low;
+        my $piece = $offset < length($content) ? substr($content, $offset, $length) : '';
+        if ($piece eq '') { reply(101, pack('NN', $id, 1) . string('EOF') . string('')); }
+        elsif ($mode eq 'short') { reply(103, pack('N', $id) . string(substr($piece, 0, int((length($piece) + 1) / 2)))); }
+        elsif ($mode eq 'foreign-id') { reply(103, pack('N', $id + 1000) . string($piece)); }
+        elsif ($mode eq 'too-long') { reply(103, pack('N', $id) . string($piece . ('x' x ($length - length($piece) + 1)))); }
+        else { reply(103, pack('NN', $id, length($piece) + 10) . $piece); }
+    }
+    else { reply(101, pack('NN', $id, 0) . string('') . string('')); }
+}
+)";
+
+QByteArray hostileContent()
+{
+    QByteArray content(200000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char(i % 251);
+    return content;
+}
+
+} // namespace
+
+TEST_F(SFTPConnectionTest, RepliesThatDoNotFitTheirRequestFailTheTransferAndDropTheSession)
+{
+    const QString script = path(u"hostile.pl"_s);
+    const QString modeFile = path(u"mode"_s);
+    const QString startLog = path(u"starts"_s);
+    ASSERT_TRUE(writeLocalFile(script, hostileSftpServer));
+    // SHLVL keeps the login shell that runs it from reading root's .bashrc
+    // (bash does under sshd), which can take seconds.
+    SshdFixture hostile({u"SetEnv SHLVL=1"_s, u"ForceCommand /usr/bin/perl %1 %2 %3"_s.arg(script, modeFile, startLog)});
+    ASSERT_TRUE(hostile.start()) << hostile.errorString().toStdString();
+    auto connectionToHostile = makeConnection(rootKeyHost(9, u"Hostile"_s, hostile));
+
+    // A short piece before the end is asked for again, never taken as the end.
+    ASSERT_TRUE(writeLocalFile(modeFile, "short"));
+    const auto read = awaitFuture(connectionToHostile->readFile("/served", anySize));
+    ASSERT_TRUE(read.succeeded()) << read.errorText().toStdString();
+    EXPECT_TRUE(*read.value == hostileContent());
+    // The server reads its mode as it starts.
+    ASSERT_TRUE(awaitFuture(connectionToHostile->disconnect()).succeeded());
+
+    QTemporaryDir local;
+    for (const char *mode : {"foreign-id", "too-long", "malformed"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(writeLocalFile(modeFile, mode));
+        // Each session runs the server twice, once for each channel; after
+        // the first row, a new session shows that the last one was dropped.
+        const qsizetype startsBefore = fileContents(startLog).count("start");
+        const auto failed =
+            awaitFuture(connectionToHostile->downloadFile("/served", QUrl::fromLocalFile(local.filePath(u"copy"_s))));
+        const auto lost = failed.errorAs<SSHConnectionError>();
+        ASSERT_TRUE(lost.has_value()) << failed.errorText().toStdString();
+        EXPECT_TRUE(lost->isConnectionLost());
+        EXPECT_TRUE(QDir(local.path()).isEmpty()) << "nothing kept from a reply that did not fit";
+        EXPECT_EQ(fileContents(startLog).count("start"), startsBefore + 2) << "the failed session was dropped";
+    }
+}
