@@ -22,9 +22,11 @@ class SSHCancellation;
 // The one SFTP conversation with a saved host, directly or through its jump
 // host. An actor: its session lives on a worker thread of its own; every
 // call returns a future at once, and the requests run in the order they were
-// made, a transfer yielding to later requests after each piece. Await the
-// futures (never block the creating thread on them: progress reports need
-// it).
+// made, a transfer yielding to later requests after each piece. A transfer
+// keeps several 64 KiB requests in flight (SFTPRemoteFile) on an SFTP channel
+// of the session's own, so that a long round trip does not slow it down.
+// Await the futures (never block the creating thread on them: progress
+// reports need it).
 //
 // It connects lazily on first use. A lost connection drops the session: the
 // request that met it fails with the mapped SSHConnectionError, and the next
