@@ -33,11 +33,11 @@ public:
     // The server applies its own umask to a created file's permissions, as
     // it does for its own default.
     static constexpr mode_t defaultPermissions = 0666;
-    // The most requests a transfer keeps in flight: 4 MiB of 64 KiB pieces,
-    // twice what OpenSSH's sftp keeps (64 of 32 KiB), which sshd's 2 MiB
-    // window lets through for uploads and our channel's window for
-    // downloads. Measured with bench/sftp_bench.sh.
-    static constexpr int requestsInFlight = 64;
+    // The most requests a transfer keeps in flight: 2 MiB of 64 KiB pieces,
+    // as much as OpenSSH's sftp keeps (64 of 32 KiB) and sshd's 2 MiB window
+    // takes. With 64 an upload stalled inside libssh's write, waiting for
+    // window, and both directions ran slower (bench/sftp_bench.sh).
+    static constexpr int requestsInFlight = 32;
 
     // Throws what SFTPSession's requests throw.
     SFTPRemoteFile(std::shared_ptr<SFTPSession> session, const QByteArray &path, Mode mode,

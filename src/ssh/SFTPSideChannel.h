@@ -30,7 +30,8 @@ public:
     // Reads ask libssh for this much, which keeps the channel's receive
     // window at least this large (libssh grows it to a read's size; its own
     // window, 1.28 MB at most, would cap a download at about 24 MiB/s at a
-    // 50 ms round trip): room for the replies of every read in flight.
+    // 50 ms round trip): room for the replies of every read in flight, also
+    // halfway between two top-ups (see receiveMore).
     static constexpr qsizetype receiveWindow = 6 * 1024 * 1024;
 
     // Opens the channel and exchanges INIT and VERSION; nothing when the
