@@ -8,7 +8,6 @@
 #include "ssh/SSHCancellation.h"
 
 #include <algorithm>
-#include <atomic>
 #include <stdexcept>
 
 namespace {
@@ -74,23 +73,10 @@ QFuture<T> SFTPConnection::transfer(std::shared_ptr<Transfer> transfer, std::fun
     return future;
 }
 
-SFTPConnection::ProgressHandler SFTPConnection::onCreatingThread(ProgressHandler progress) const
+SFTPProgressRelay SFTPConnection::onCreatingThread(ProgressHandler progress) const
 {
-    if (!progress)
-        return {};
-    return [context = m_callbackContext.get(), cancellation = m_cancellation, progress](double fraction) {
-        // The context outlives the worker, which is the only caller.
-        auto delivered = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(
-            context,
-            [progress, fraction, delivered, cancellation] {
-                progress(fraction);
-                *delivered = true;
-                cancellation->notify();
-            },
-            Qt::QueuedConnection);
-        cancellation->waitUntil([&delivered] { return delivered->load(); });
-    };
+    // The context outlives the worker, the relay's only user.
+    return SFTPProgressRelay(m_callbackContext.get(), m_cancellation, std::move(progress));
 }
 
 QFuture<void> SFTPConnection::connect()

@@ -2,6 +2,7 @@
 
 #include "model/Host.h"
 #include "ssh/SFTPEntry.h"
+#include "ssh/SFTPProgressRelay.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
 
 #include <QByteArray>
@@ -21,9 +22,11 @@ class SSHCancellation;
 // The one SFTP conversation with a saved host, directly or through its jump
 // host. An actor: its session lives on a worker thread of its own; every
 // call returns a future at once, and the requests run in the order they were
-// made, a transfer yielding to later requests after each piece. Await the
-// futures (never block the creating thread on them: progress reports need
-// it).
+// made, a transfer yielding to later requests after each piece. A transfer
+// keeps several 64 KiB requests in flight (SFTPRemoteFile) on an SFTP channel
+// of the session's own, so that a long round trip does not slow it down.
+// Await the futures (never block the creating thread on them: progress
+// reports need it).
 //
 // It connects lazily on first use. A lost connection drops the session: the
 // request that met it fails with the mapped SSHConnectionError, and the next
@@ -39,8 +42,9 @@ class SSHCancellation;
 class SFTPConnection
 {
 public:
-    // Called on the creating (main) thread; the transfer waits until it
-    // returns before going on.
+    // Called on the creating (main) thread, in order. The transfer keeps its
+    // requests moving meanwhile; its future finishes only after the last
+    // call has returned.
     using ProgressHandler = std::function<void(double fraction)>;
 
     // Does no input or output.
@@ -94,9 +98,8 @@ private:
     QFuture<T> request(Body body);
     template<typename T, typename Transfer>
     QFuture<T> transfer(std::shared_ptr<Transfer> transfer, std::function<T()> result);
-    // A progress function for the worker that runs `progress` on the
-    // creating thread and waits for it.
-    ProgressHandler onCreatingThread(ProgressHandler progress) const;
+    // Reports for the worker that run `progress` on the creating thread.
+    SFTPProgressRelay onCreatingThread(ProgressHandler progress) const;
 
     std::shared_ptr<SSHCancellation> m_cancellation;
     // Lives on the creating thread; progress calls are queued to it. Declared

@@ -19,7 +19,7 @@ namespace {
 } // namespace
 
 SFTPDownload::SFTPDownload(QByteArray remotePath, QString localPath, std::optional<quint64> expectedSize,
-                           SFTPReadTransfer::Progress progress)
+                           SFTPProgressRelay progress)
     : m_localPath(std::move(localPath))
     , m_transfer(std::move(remotePath), std::nullopt, expectedSize, std::move(progress), [this](QByteArrayView piece) {
         if (m_localFile->write(piece.constData(), piece.size()) != piece.size())

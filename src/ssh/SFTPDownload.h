@@ -20,7 +20,7 @@ class SFTPDownload
 {
 public:
     SFTPDownload(QByteArray remotePath, QString localPath, std::optional<quint64> expectedSize,
-                 SFTPReadTransfer::Progress progress);
+                 SFTPProgressRelay progress);
     ~SFTPDownload();
 
     // Like SFTPReadTransfer::step; the first step also creates the local

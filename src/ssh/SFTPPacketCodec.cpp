@@ -11,18 +11,40 @@ void appendUint32(QByteArray &out, quint32 value)
     out.append(bytes, 4);
 }
 
-void appendString(QByteArray &out, const QByteArray &value)
+void appendUint64(QByteArray &out, quint64 value)
+{
+    char bytes[8];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 8);
+}
+
+void appendString(QByteArray &out, QByteArrayView value)
 {
     appendUint32(out, quint32(value.size()));
     out.append(value);
 }
 
-QByteArray framed(quint8 type, const QByteArray &body)
+// A packet of the type whose length is filled in by finished(): the body
+// is written once, straight into the packet.
+QByteArray started(quint8 type)
 {
-    QByteArray packet;
-    appendUint32(packet, quint32(body.size() + 1));
+    QByteArray packet(4, '\0');
     packet.append(char(type));
-    packet.append(body);
+    return packet;
+}
+
+QByteArray finished(QByteArray packet)
+{
+    qToBigEndian(quint32(packet.size() - 4), packet.data());
+    return packet;
+}
+
+// A request up to its handle.
+QByteArray startedWithHandle(quint8 type, quint32 requestID, const QByteArray &handle)
+{
+    QByteArray packet = started(type);
+    appendUint32(packet, requestID);
+    appendString(packet, handle);
     return packet;
 }
 
@@ -61,28 +83,76 @@ private:
     qsizetype m_offset = 0;
 };
 
+// A reply holding a request id and one string, and nothing more.
+template<typename Reply>
+std::optional<Reply> idAndString(const SFTPPacketCodec::Packet &packet, quint8 type)
+{
+    if (packet.type != type)
+        return std::nullopt;
+    Reader reader(packet.body);
+    const auto id = reader.uint32();
+    const auto value = id ? reader.string() : std::nullopt;
+    if (!value || !reader.atEnd())
+        return std::nullopt;
+    return Reply{*id, *value};
+}
+
 } // namespace
 
 namespace SFTPPacketCodec {
 
 QByteArray init(quint32 version)
 {
-    QByteArray body;
-    appendUint32(body, version);
-    return framed(typeInit, body);
+    QByteArray packet = started(typeInit);
+    appendUint32(packet, version);
+    return finished(std::move(packet));
+}
+
+QByteArray open(quint32 requestID, const QByteArray &path, quint32 flags, quint32 permissions)
+{
+    constexpr quint32 permissionsAttribute = 0x04;
+    QByteArray packet = started(typeOpen);
+    appendUint32(packet, requestID);
+    appendString(packet, path);
+    appendUint32(packet, flags);
+    appendUint32(packet, permissionsAttribute);
+    appendUint32(packet, permissions);
+    return finished(std::move(packet));
+}
+
+QByteArray close(quint32 requestID, const QByteArray &handle)
+{
+    return finished(startedWithHandle(typeClose, requestID, handle));
+}
+
+QByteArray read(quint32 requestID, const QByteArray &handle, quint64 offset, quint32 length)
+{
+    QByteArray packet = startedWithHandle(typeRead, requestID, handle);
+    appendUint64(packet, offset);
+    appendUint32(packet, length);
+    return finished(std::move(packet));
+}
+
+QByteArray write(quint32 requestID, const QByteArray &handle, quint64 offset, QByteArrayView data)
+{
+    QByteArray packet = startedWithHandle(typeWrite, requestID, handle);
+    packet.reserve(packet.size() + 12 + data.size());
+    appendUint64(packet, offset);
+    appendString(packet, data);
+    return finished(std::move(packet));
 }
 
 QByteArray extended(quint32 requestID, const QByteArray &name, const QList<QByteArray> &arguments)
 {
-    QByteArray body;
-    appendUint32(body, requestID);
-    appendString(body, name);
+    QByteArray packet = started(typeExtended);
+    appendUint32(packet, requestID);
+    appendString(packet, name);
     for (const QByteArray &argument : arguments)
-        appendString(body, argument);
-    return framed(typeExtended, body);
+        appendString(packet, argument);
+    return finished(std::move(packet));
 }
 
-Framing takePacket(QByteArray &buffer, Packet &packet)
+Framing nextPacket(QByteArrayView buffer, Packet &packet, qsizetype &consumed)
 {
     if (buffer.size() < 4)
         return Framing::NeedMore;
@@ -92,9 +162,19 @@ Framing takePacket(QByteArray &buffer, Packet &packet)
     if (quint64(buffer.size()) < 4 + quint64(length))
         return Framing::NeedMore;
     packet.type = quint8(buffer.at(4));
-    packet.body = buffer.sliced(5, qsizetype(length) - 1);
-    buffer.remove(0, 4 + qsizetype(length));
+    packet.body = buffer.sliced(5, qsizetype(length) - 1).toByteArray();
+    consumed = 4 + qsizetype(length);
     return Framing::Complete;
+}
+
+std::optional<quint32> replyID(const Packet &packet)
+{
+    constexpr quint8 firstReply = typeStatus; // STATUS, HANDLE, DATA, NAME, ATTRS
+    constexpr quint8 lastReply = 105;
+    constexpr quint8 extendedReply = 201;
+    if ((packet.type < firstReply || packet.type > lastReply) && packet.type != extendedReply)
+        return std::nullopt;
+    return Reader(packet.body).uint32();
 }
 
 std::optional<Version> parseVersion(const Packet &packet)
@@ -129,6 +209,16 @@ std::optional<Status> parseStatus(const Packet &packet)
     // Version 3 servers may leave out the message and its language tag.
     const QByteArray message = reader.string().value_or(QByteArray());
     return Status{*id, *code, message};
+}
+
+std::optional<Handle> parseHandle(const Packet &packet)
+{
+    return idAndString<Handle>(packet, typeHandle);
+}
+
+std::optional<Data> parseData(const Packet &packet)
+{
+    return idAndString<Data>(packet, typeData);
 }
 
 } // namespace SFTPPacketCodec

@@ -7,17 +7,34 @@
 
 #include <optional>
 
-// The few packets of SFTP version 3 that we send ourselves on a channel of
-// our own (libssh 0.10 sends neither posix-rename nor pipelined requests):
-// building INIT and EXTENDED, and reading the server's VERSION and STATUS.
-// Every read is bounds-checked: a short, overlong or malformed packet is
-// refused, never read past.
+// The packets of SFTP version 3 that we send ourselves on a channel of our
+// own (libssh 0.10 sends neither posix-rename nor pipelined writes):
+// building INIT, OPEN, CLOSE, READ, WRITE and EXTENDED, and reading the
+// server's VERSION, STATUS, HANDLE and DATA. Every read is bounds-checked: a
+// short, overlong or malformed packet is refused, never read past.
 namespace SFTPPacketCodec {
 
 constexpr quint8 typeInit = 1;
 constexpr quint8 typeVersion = 2;
+constexpr quint8 typeOpen = 3;
+constexpr quint8 typeClose = 4;
+constexpr quint8 typeRead = 5;
+constexpr quint8 typeWrite = 6;
 constexpr quint8 typeStatus = 101;
+constexpr quint8 typeHandle = 102;
+constexpr quint8 typeData = 103;
 constexpr quint8 typeExtended = 200;
+
+// Open flags (pflags) of version 3.
+constexpr quint32 openRead = 0x01;
+constexpr quint32 openWrite = 0x02;
+constexpr quint32 openCreate = 0x08;
+constexpr quint32 openTruncate = 0x10;
+constexpr quint32 openExclusive = 0x20;
+
+// Status codes of version 3 that the codec's users tell apart.
+constexpr quint32 statusOK = 0;
+constexpr quint32 statusEndOfFile = 1;
 // The largest packet we take from a server (OpenSSH's own bound).
 constexpr quint32 maximumPacketLength = 256 * 1024;
 
@@ -48,12 +65,36 @@ enum class Framing {
     Malformed,
 };
 
+struct Data
+{
+    quint32 requestID = 0;
+    QByteArray bytes;
+};
+
+struct Handle
+{
+    quint32 requestID = 0;
+    QByteArray handle;
+};
+
 QByteArray init(quint32 version = 3);
+// With a permissions attribute only (the mode a created file gets).
+QByteArray open(quint32 requestID, const QByteArray &path, quint32 flags, quint32 permissions);
+QByteArray close(quint32 requestID, const QByteArray &handle);
+QByteArray read(quint32 requestID, const QByteArray &handle, quint64 offset, quint32 length);
+QByteArray write(quint32 requestID, const QByteArray &handle, quint64 offset, QByteArrayView data);
 QByteArray extended(quint32 requestID, const QByteArray &name, const QList<QByteArray> &arguments);
 
-// The first packet in `buffer`; on Complete it is removed from the buffer.
-Framing takePacket(QByteArray &buffer, Packet &packet);
+// The first packet in `buffer`; on Complete, `consumed` is its length with
+// the length field (the caller drops that many bytes).
+Framing nextPacket(QByteArrayView buffer, Packet &packet, qsizetype &consumed);
+// The request id of a reply (STATUS, HANDLE, DATA, NAME, ATTRS or
+// EXTENDED_REPLY); nothing for any other packet or one too short to hold it.
+std::optional<quint32> replyID(const Packet &packet);
 std::optional<Version> parseVersion(const Packet &packet);
 std::optional<Status> parseStatus(const Packet &packet);
+// A HANDLE or DATA reply with nothing after its string.
+std::optional<Handle> parseHandle(const Packet &packet);
+std::optional<Data> parseData(const Packet &packet);
 
 } // namespace SFTPPacketCodec

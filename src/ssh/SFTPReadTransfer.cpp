@@ -8,7 +8,7 @@
 #include <algorithm>
 
 SFTPReadTransfer::SFTPReadTransfer(QByteArray remotePath, std::optional<quint64> maximumSize,
-                                   std::optional<quint64> expectedSize, Progress progress, Sink sink)
+                                   std::optional<quint64> expectedSize, SFTPProgressRelay progress, Sink sink)
     : m_remotePath(std::move(remotePath))
     , m_maximumSize(maximumSize)
     , m_expectedSize(expectedSize)
@@ -19,13 +19,26 @@ SFTPReadTransfer::SFTPReadTransfer(QByteArray remotePath, std::optional<quint64>
 
 SFTPReadTransfer::~SFTPReadTransfer() = default;
 
-qsizetype SFTPReadTransfer::nextReadLength() const
+quint32 SFTPReadTransfer::nextReadLength() const
 {
     if (!m_maximumSize)
         return pieceSize;
     // One byte past the maximum is enough to tell that the file is longer.
-    const quint64 left = *m_maximumSize - m_offset;
-    return left >= quint64(pieceSize) ? pieceSize : qsizetype(left + 1);
+    if (m_requestedEnd > *m_maximumSize)
+        return 0;
+    const quint64 left = *m_maximumSize - m_requestedEnd;
+    return left >= quint64(pieceSize) ? quint32(pieceSize) : quint32(left + 1);
+}
+
+void SFTPReadTransfer::sendRequests()
+{
+    while (m_file->inFlight() < SFTPRemoteFile::requestsInFlight) {
+        const quint32 length = nextReadLength();
+        if (length == 0)
+            return;
+        m_requests.push_back({m_file->sendRead(m_requestedEnd, length), m_requestedEnd, length});
+        m_requestedEnd += length;
+    }
 }
 
 bool SFTPReadTransfer::step(SFTPWorker &worker, const std::function<void()> &checkCancelled)
@@ -34,19 +47,41 @@ bool SFTPReadTransfer::step(SFTPWorker &worker, const std::function<void()> &che
         m_file = worker.openFile(m_remotePath, SFTPRemoteFile::Mode::Read);
         checkCancelled();
     }
-    const QByteArray piece =
-        worker.underLostConnectionRule(m_file->session(), [&] { return m_file->read(m_offset, nextReadLength()); });
+    return worker.underLostConnectionRule(m_file->session(), [&] { return takeNextPiece(checkCancelled); });
+}
+
+bool SFTPReadTransfer::takeNextPiece(const std::function<void()> &checkCancelled)
+{
+    sendRequests();
+    const Request next = m_requests.front();
+    m_requests.pop_front();
+    const QByteArray piece = m_file->awaitRead(next.id, next.length);
     checkCancelled();
-    if (piece.isEmpty()) {
-        if (m_progress)
-            m_progress(1.0);
-        return true;
+    if (piece.isEmpty())
+        return finish(checkCancelled);
+    const auto size = quint32(piece.size());
+    if (size < next.length) {
+        // Short, yet not the end: the rest comes before everything else.
+        const quint64 rest = next.offset + size;
+        m_requests.push_front({m_file->sendRead(rest, next.length - size), rest, next.length - size});
     }
-    m_offset += quint64(piece.size());
+    m_offset += size;
     if (m_maximumSize && m_offset > *m_maximumSize)
         throw SFTPFileTooLarge(*m_maximumSize);
     m_sink(piece);
-    if (m_progress && m_expectedSize.value_or(0) > 0)
-        m_progress(std::min(double(m_offset) / double(*m_expectedSize), 1.0));
+    if (m_expectedSize.value_or(0) > 0)
+        m_progress.report(std::min(double(m_offset) / double(*m_expectedSize), 1.0));
     return false;
+}
+
+bool SFTPReadTransfer::finish(const std::function<void()> &checkCancelled)
+{
+    // What the earlier reports did (a cancel) takes effect before the end.
+    m_progress.flush();
+    checkCancelled();
+    m_requests.clear();
+    m_file->close();
+    m_progress.report(1.0);
+    m_progress.flush();
+    return true;
 }

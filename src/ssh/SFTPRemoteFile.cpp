@@ -1,22 +1,23 @@
 #include "ssh/SFTPRemoteFile.h"
 
+#include "ssh/SFTPPacketCodec.h"
 #include "ssh/SFTPSession.h"
-
-#include <fcntl.h>
+#include "ssh/SFTPSideChannel.h"
 
 namespace {
 
-int openFlags(SFTPRemoteFile::Mode mode)
+quint32 openFlags(SFTPRemoteFile::Mode mode)
 {
+    using namespace SFTPPacketCodec;
     switch (mode) {
     case SFTPRemoteFile::Mode::Read:
-        return O_RDONLY;
+        return openRead;
     case SFTPRemoteFile::Mode::Replace:
-        return O_WRONLY | O_CREAT | O_TRUNC;
+        return openWrite | openCreate | openTruncate;
     case SFTPRemoteFile::Mode::CreateNew:
-        return O_WRONLY | O_CREAT | O_EXCL;
+        return openWrite | openCreate | openExclusive;
     }
-    return O_RDONLY;
+    return openRead;
 }
 
 } // namespace
@@ -24,46 +25,57 @@ int openFlags(SFTPRemoteFile::Mode mode)
 SFTPRemoteFile::SFTPRemoteFile(std::shared_ptr<SFTPSession> session, const QByteArray &path, Mode mode,
                                mode_t permissions)
     : m_session(std::move(session))
+    , m_channel(m_session->transferChannel())
+    , m_handle(m_channel.openFile(path, openFlags(mode), quint32(permissions)))
 {
-    m_session->beginRequest();
-    m_file = sftp_open(m_session->handle(), path.constData(), openFlags(mode), permissions);
-    if (!m_file)
-        m_session->fail();
 }
 
 SFTPRemoteFile::~SFTPRemoteFile()
 {
-    // A failed close is ignored: the transfer's own outcome is what counts.
-    sftp_close(m_file);
-}
-
-void SFTPRemoteFile::seek(quint64 offset)
-{
-    // Only moves libssh's offset; the next request carries it.
-    sftp_seek64(m_file, offset);
-}
-
-QByteArray SFTPRemoteFile::read(quint64 offset, qsizetype maxLength)
-{
-    QByteArray data(maxLength, Qt::Uninitialized);
-    seek(offset);
-    m_session->beginRequest();
-    const ssize_t count = sftp_read(m_file, data.data(), size_t(maxLength));
-    if (count < 0)
-        m_session->fail();
-    data.truncate(count);
-    return data;
-}
-
-void SFTPRemoteFile::write(quint64 offset, QByteArrayView data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        seek(offset + quint64(done));
-        m_session->beginRequest();
-        const ssize_t count = sftp_write(m_file, data.constData() + done, size_t(data.size() - done));
-        if (count <= 0)
-            m_session->fail();
-        done += count;
+    if (m_closed)
+        return;
+    try {
+        close();
+    } catch (...) {
+        // The transfer's own outcome is what counts.
     }
+}
+
+quint32 SFTPRemoteFile::sendRead(quint64 offset, quint32 length)
+{
+    const quint32 id = m_channel.sendRead(m_handle, offset, length);
+    m_inFlight.insert(id);
+    return id;
+}
+
+quint32 SFTPRemoteFile::sendWrite(quint64 offset, QByteArrayView data)
+{
+    const quint32 id = m_channel.sendWrite(m_handle, offset, data);
+    m_inFlight.insert(id);
+    return id;
+}
+
+QByteArray SFTPRemoteFile::awaitRead(quint32 id, quint32 askedLength)
+{
+    m_inFlight.remove(id);
+    return m_channel.awaitData(id, askedLength);
+}
+
+void SFTPRemoteFile::awaitWrite(quint32 id)
+{
+    m_inFlight.remove(id);
+    m_channel.awaitOK(id);
+}
+
+void SFTPRemoteFile::drain()
+{
+    for (const quint32 id : std::exchange(m_inFlight, {}))
+        m_channel.discardReply(id);
+}
+
+void SFTPRemoteFile::close()
+{
+    m_closed = true;
+    drain();
+    m_channel.closeFile(m_handle);
 }

@@ -69,12 +69,17 @@ std::shared_ptr<SFTPSession> SFTPSession::open(const Host &host, const std::opti
                 NetworkError(NetworkError::Kind::InputOutput, reason, ENOTCONN)));
         throw SSHConnectionError::underlying(reason);
     }
-    return std::shared_ptr<SFTPSession>(new SFTPSession(std::move(clients), sftp));
+    // Opened with the session, so that the first transfer does not wait for
+    // its three round trips.
+    auto sideChannel = SFTPSideChannel::open(session);
+    return std::shared_ptr<SFTPSession>(new SFTPSession(std::move(clients), sftp, std::move(sideChannel)));
 }
 
-SFTPSession::SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp)
+SFTPSession::SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp,
+                         std::unique_ptr<SFTPSideChannel> sideChannel)
     : m_clients(std::move(clients))
     , m_sftp(sftp)
+    , m_sideChannel(std::move(sideChannel))
 {
 }
 
@@ -87,10 +92,12 @@ SFTPSession::~SFTPSession()
 
 bool SFTPSession::isAlive()
 {
-    if (isLost())
+    if (isLost() || (m_sideChannel && m_sideChannel->isBroken()))
         return false;
     // Takes in whatever arrived while idle (a close, a disconnect) without
-    // waiting; no reply can be pending between requests.
+    // waiting; no reply is pending on libssh's channel between requests.
+    // (Replies on our channel that arrive meanwhile stay buffered for the
+    // transfer that waits for them.)
     return ssh_channel_poll(m_sftp->channel, 0) != SSH_ERROR && !isLost() && !ssh_channel_is_eof(m_sftp->channel);
 }
 
@@ -205,10 +212,15 @@ void SFTPSession::rename(const QByteArray &from, const QByteArray &to)
 
 bool SFTPSession::posixRename(const QByteArray &from, const QByteArray &to)
 {
-    if (!std::exchange(m_sideChannelTried, true))
-        m_sideChannel = SFTPSideChannel::open(m_clients.client->session());
     if (!m_sideChannel || !m_sideChannel->offers("posix-rename@openssh.com", "1"))
         return false;
     m_sideChannel->posixRename(from, to);
     return true;
+}
+
+SFTPSideChannel &SFTPSession::transferChannel()
+{
+    if (!m_sideChannel)
+        throw SFTPError(SFTPError::failure, "The server refused a second SFTP channel for file transfers.");
+    return *m_sideChannel;
 }

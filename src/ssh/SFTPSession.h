@@ -15,8 +15,10 @@
 class SFTPSideChannel;
 class SSHCancellation;
 
-// An SSH client with the SFTP subsystem running on it: the remote requests
-// of the SFTP connection, each sent alone and awaited. Used and destroyed on
+// An SSH client with the SFTP subsystem running on it twice: libssh's
+// channel for the remote requests of the SFTP connection, each sent alone
+// and awaited, and a channel of our own (SFTPSideChannel) for file transfers
+// with many requests in flight and for posix-rename. Used and destroyed on
 // the connection's worker thread only; open files (SFTPRemoteFile) keep it
 // alive until they are closed.
 //
@@ -36,9 +38,9 @@ public:
     SFTPSession(const SFTPSession &) = delete;
     SFTPSession &operator=(const SFTPSession &) = delete;
 
-    // False once the connection is known to be gone; reads what the server
-    // sent meanwhile without waiting, so a server that went away while idle
-    // is noticed before the next request.
+    // False once the connection is known to be gone or our channel broke;
+    // reads what the server sent meanwhile without waiting, so a server that
+    // went away while idle is noticed before the next request.
     bool isAlive();
 
     // Paths are the server's bytes (see SFTPPath).
@@ -59,9 +61,13 @@ public:
     void removeDirectory(const QByteArray &path);
     void rename(const QByteArray &from, const QByteArray &to);
     // Moves `from` over an existing `to` in one step when the server offers
-    // posix-rename (on a channel of our own, opened on first use); false,
-    // with nothing done, when it does not.
+    // posix-rename (on our channel); false, with nothing done, when it does
+    // not.
     bool posixRename(const QByteArray &from, const QByteArray &to);
+
+    // Our channel, for file transfers. Throws SFTPError when the server
+    // refused to open it.
+    SFTPSideChannel &transferChannel();
 
     // For SFTPRemoteFile.
     sftp_session handle() const { return m_sftp; }
@@ -72,11 +78,10 @@ public:
     [[noreturn]] void fail() const;
 
 private:
-    SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp);
+    SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp, std::unique_ptr<SFTPSideChannel> sideChannel);
     bool isLost() const;
 
     SSHClientConnector::Clients m_clients;
     sftp_session m_sftp;
     std::unique_ptr<SFTPSideChannel> m_sideChannel;
-    bool m_sideChannelTried = false;
 };

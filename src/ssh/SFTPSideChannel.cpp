@@ -4,7 +4,6 @@
 #include "ssh/SFTPError.h"
 
 #include <cerrno>
-#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -12,6 +11,11 @@ namespace {
 
 // The connect time-out bounds every wait for a reply.
 constexpr std::chrono::milliseconds replyTimeout{30000};
+
+std::chrono::steady_clock::time_point replyDeadline()
+{
+    return std::chrono::steady_clock::now() + replyTimeout;
+}
 
 } // namespace
 
@@ -26,11 +30,14 @@ std::unique_ptr<SFTPSideChannel> SFTPSideChannel::open(ssh_session session)
     }
     std::unique_ptr<SFTPSideChannel> side(new SFTPSideChannel(channel));
     try {
-        side->send(SFTPPacketCodec::init());
-        const auto version = SFTPPacketCodec::parseVersion(side->receive());
-        if (!version || version->version != 3)
+        const QByteArray init = SFTPPacketCodec::init();
+        if (ssh_channel_write(channel, init.constData(), uint32_t(init.size())) != init.size())
             return nullptr;
-        side->m_version = *version;
+        const auto deadline = replyDeadline();
+        while (!side->m_version)
+            side->receiveMore(deadline);
+        if (side->m_version->version != 3)
+            return nullptr;
     } catch (const std::exception &) {
         return nullptr;
     }
@@ -50,52 +57,164 @@ SFTPSideChannel::~SFTPSideChannel()
 
 bool SFTPSideChannel::offers(const QByteArray &name, const QByteArray &version) const
 {
-    return m_version.extensions.contains(qMakePair(name, version));
+    return m_version->extensions.contains(qMakePair(name, version));
 }
 
 void SFTPSideChannel::posixRename(const QByteArray &from, const QByteArray &to)
 {
-    const quint32 id = m_nextRequestID++;
-    send(SFTPPacketCodec::extended(id, "posix-rename@openssh.com", {from, to}));
-    const auto status = SFTPPacketCodec::parseStatus(receive());
-    if (!status || status->requestID != id)
+    const quint32 id = nextID();
+    expectOK(awaitReply(send(SFTPPacketCodec::extended(id, "posix-rename@openssh.com", {from, to}), id)));
+}
+
+QByteArray SFTPSideChannel::openFile(const QByteArray &path, quint32 flags, quint32 permissions)
+{
+    const quint32 id = nextID();
+    const auto reply = awaitReply(send(SFTPPacketCodec::open(id, path, flags, permissions), id));
+    throwIfRefused(reply);
+    const auto handle = SFTPPacketCodec::parseHandle(reply);
+    if (!handle)
         lost();
-    if (status->code != 0)
+    return handle->handle;
+}
+
+void SFTPSideChannel::closeFile(const QByteArray &handle)
+{
+    const quint32 id = nextID();
+    expectOK(awaitReply(send(SFTPPacketCodec::close(id, handle), id)));
+}
+
+quint32 SFTPSideChannel::sendRead(const QByteArray &handle, quint64 offset, quint32 length)
+{
+    const quint32 id = nextID();
+    return send(SFTPPacketCodec::read(id, handle, offset, length), id);
+}
+
+quint32 SFTPSideChannel::sendWrite(const QByteArray &handle, quint64 offset, QByteArrayView data)
+{
+    const quint32 id = nextID();
+    return send(SFTPPacketCodec::write(id, handle, offset, data), id);
+}
+
+QByteArray SFTPSideChannel::awaitData(quint32 id, quint32 askedLength)
+{
+    const auto reply = awaitReply(id);
+    const auto status = SFTPPacketCodec::parseStatus(reply);
+    if (status && status->code == SFTPPacketCodec::statusEndOfFile)
+        return {};
+    throwIfRefused(reply);
+    auto data = SFTPPacketCodec::parseData(reply);
+    if (!data || quint64(data->bytes.size()) > askedLength)
+        lost();
+    return std::move(data->bytes);
+}
+
+void SFTPSideChannel::awaitOK(quint32 id)
+{
+    expectOK(awaitReply(id));
+}
+
+void SFTPSideChannel::discardReply(quint32 id)
+{
+    awaitReply(id);
+}
+
+SFTPPacketCodec::Packet SFTPSideChannel::awaitReply(quint32 id)
+{
+    const auto deadline = replyDeadline();
+    while (!m_replies.contains(id)) {
+        if (!m_inFlight.contains(id))
+            lost();
+        receiveMore(deadline);
+    }
+    return m_replies.take(id);
+}
+
+void SFTPSideChannel::expectOK(const SFTPPacketCodec::Packet &reply)
+{
+    throwIfRefused(reply);
+    if (reply.type != SFTPPacketCodec::typeStatus)
+        lost();
+}
+
+void SFTPSideChannel::throwIfRefused(const SFTPPacketCodec::Packet &reply)
+{
+    const auto status = SFTPPacketCodec::parseStatus(reply);
+    if (status && status->code != SFTPPacketCodec::statusOK)
         throw SFTPError(int(status->code), ("SFTP server: " + status->message).toStdString());
 }
 
-void SFTPSideChannel::send(const QByteArray &packet)
+quint32 SFTPSideChannel::nextID()
+{
+    if (m_broken)
+        lost();
+    return m_nextRequestID++;
+}
+
+quint32 SFTPSideChannel::send(const QByteArray &packet, quint32 id)
 {
     if (ssh_channel_write(m_channel, packet.constData(), uint32_t(packet.size())) != packet.size())
         lost();
+    m_inFlight.insert(id);
+    return id;
 }
 
-SFTPPacketCodec::Packet SFTPSideChannel::receive()
+void SFTPSideChannel::receiveMore(std::chrono::steady_clock::time_point deadline)
 {
-    const auto deadline = std::chrono::steady_clock::now() + replyTimeout;
+    if (m_broken)
+        lost();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+        lost();
+    // Allocated once: a buffer this large made afresh for every read costs
+    // more than the read.
+    if (m_readBuffer.isEmpty())
+        m_readBuffer.resize(receiveWindow);
+    // libssh tops the window up to a read's size whenever that is more than
+    // it holds, one message per read; asking for half as much in between
+    // lets the window grow in a few large steps instead.
+    const qsizetype ask = m_readSinceWindowGrew >= receiveWindow / 2 ? receiveWindow : receiveWindow / 2;
+    if (ask == receiveWindow)
+        m_readSinceWindowGrew = 0;
+    const int count =
+        ssh_channel_read_timeout(m_channel, m_readBuffer.data(), uint32_t(ask), 0, int(left.count()));
+    if (count < 0 || (count == 0 && ssh_channel_is_eof(m_channel)))
+        lost();
+    m_readSinceWindowGrew += count;
+    m_received.append(m_readBuffer.constData(), count);
+    fileReceivedPackets();
+}
+
+void SFTPSideChannel::fileReceivedPackets()
+{
+    qsizetype taken = 0;
     SFTPPacketCodec::Packet packet;
-    char buffer[4096];
     for (;;) {
-        switch (SFTPPacketCodec::takePacket(m_received, packet)) {
-        case SFTPPacketCodec::Framing::Complete:
-            return packet;
+        qsizetype consumed = 0;
+        switch (SFTPPacketCodec::nextPacket(QByteArrayView(m_received).sliced(taken), packet, consumed)) {
         case SFTPPacketCodec::Framing::Malformed:
             lost();
         case SFTPPacketCodec::Framing::NeedMore:
+            m_received.remove(0, taken);
+            return;
+        case SFTPPacketCodec::Framing::Complete:
+            taken += consumed;
             break;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline
-                                                                               - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (!m_version) {
+            m_version = SFTPPacketCodec::parseVersion(packet);
+            if (!m_version)
+                lost();
+            continue;
+        }
+        const auto id = SFTPPacketCodec::replyID(packet);
+        if (!id || !m_inFlight.remove(*id))
             lost();
-        const int count = ssh_channel_read_timeout(m_channel, buffer, sizeof buffer, 0, int(left.count()));
-        if (count < 0 || (count == 0 && ssh_channel_is_eof(m_channel)))
-            lost();
-        m_received.append(buffer, count);
+        m_replies.insert(*id, std::move(packet));
     }
 }
 
-void SFTPSideChannel::lost() const
+void SFTPSideChannel::lost()
 {
+    m_broken = true;
     throw NetworkError(NetworkError::Kind::InputOutput, u"The SFTP channel was closed."_s, ENOTCONN);
 }

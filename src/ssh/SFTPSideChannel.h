@@ -3,20 +3,37 @@
 #include "ssh/SFTPPacketCodec.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QSet>
 
 #include <libssh/libssh.h>
 
+#include <chrono>
 #include <memory>
 
 // A second "sftp" subsystem channel on the SSH connection of an SFTP
-// session, spoken with our own codec, for the requests libssh 0.10 cannot
-// send: its own channel, because libssh rejects replies to request ids it
-// did not issue on its channel. Requests go one at a time, each awaited
-// (bounded by the connect time-out). Worker thread only; freed before the
-// session it rides on.
+// session, spoken with our own codec, for what libssh 0.10 cannot do:
+// posix-rename, and file transfers with many requests in flight. Its own
+// channel, because libssh rejects replies to request ids it did not issue on
+// its channel. Worker thread only; freed before the session it rides on.
+//
+// Requests carry our own ids. Replies are matched to them whatever their
+// order, and kept until asked for, so that several open files can have
+// requests in flight at once. A reply to an id that is not in flight, or one
+// that cannot be parsed, breaks the channel: nothing more is read from it,
+// and its session counts as lost. Every wait for a reply is bounded by the
+// connect time-out.
 class SFTPSideChannel
 {
 public:
+    // Reads ask libssh for this much, which keeps the channel's receive
+    // window at least this large (libssh grows it to a read's size; its own
+    // window, 1.28 MB at most, would cap a download at about 24 MiB/s at a
+    // 50 ms round trip): room for the replies of every read in flight, also
+    // halfway between two top-ups (see receiveMore).
+    static constexpr qsizetype receiveWindow = 6 * 1024 * 1024;
+
     // Opens the channel and exchanges INIT and VERSION; nothing when the
     // server refuses either (too many channels, no SFTP).
     static std::unique_ptr<SFTPSideChannel> open(ssh_session session);
@@ -26,19 +43,54 @@ public:
 
     // Whether the server offers the extension at this version.
     bool offers(const QByteArray &name, const QByteArray &version) const;
+    // True once a reply went missing or made no sense.
+    bool isBroken() const { return m_broken; }
+
+    // The requests below throw SFTPError with the server's status, and a
+    // NetworkError (ENOTCONN) when the channel is gone or broken.
+
     // posix-rename@openssh.com: moves `from` over `to`, replacing it
-    // atomically. Throws SFTPError with the server's status, and a
-    // NetworkError (ENOTCONN) when the channel is gone.
+    // atomically.
     void posixRename(const QByteArray &from, const QByteArray &to);
+    // OPEN with version 3's flags; the server's handle.
+    QByteArray openFile(const QByteArray &path, quint32 flags, quint32 permissions);
+    void closeFile(const QByteArray &handle);
+
+    // Sent without waiting; the id whose reply awaitReply gives.
+    quint32 sendRead(const QByteArray &handle, quint64 offset, quint32 length);
+    quint32 sendWrite(const QByteArray &handle, quint64 offset, QByteArrayView data);
+    // The bytes a READ gave, waiting for its reply; empty at the end of the
+    // file. DATA longer than asked breaks the channel.
+    QByteArray awaitData(quint32 id, quint32 askedLength);
+    // Waits for a WRITE's status.
+    void awaitOK(quint32 id);
+    // Waits for a reply and drops it, refusals included.
+    void discardReply(quint32 id);
 
 private:
+    SFTPPacketCodec::Packet awaitReply(quint32 id);
+    // Nothing for a STATUS of OK; SFTPError for another status; a broken
+    // channel for any other packet.
+    void expectOK(const SFTPPacketCodec::Packet &reply);
+    // SFTPError for the status of a refusal (other packets are not a status).
+    static void throwIfRefused(const SFTPPacketCodec::Packet &reply);
     explicit SFTPSideChannel(ssh_channel channel);
-    void send(const QByteArray &packet);
-    SFTPPacketCodec::Packet receive();
-    [[noreturn]] void lost() const;
+    quint32 send(const QByteArray &packet, quint32 id);
+    quint32 nextID();
+    void receiveMore(std::chrono::steady_clock::time_point deadline);
+    void fileReceivedPackets();
+    [[noreturn]] void lost();
 
     ssh_channel m_channel;
+    QByteArray m_readBuffer;
+    // Bytes read since a read last asked for the whole window; starts high,
+    // so that the first read grows the window.
+    qsizetype m_readSinceWindowGrew = receiveWindow;
+    // Received, not yet a whole packet.
     QByteArray m_received;
-    SFTPPacketCodec::Version m_version;
+    std::optional<SFTPPacketCodec::Version> m_version;
     quint32 m_nextRequestID = 1;
+    QSet<quint32> m_inFlight;
+    QHash<quint32, SFTPPacketCodec::Packet> m_replies;
+    bool m_broken = false;
 };

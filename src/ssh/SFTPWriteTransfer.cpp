@@ -27,7 +27,7 @@ bool isPermissionDenied(const std::exception_ptr &error)
 } // namespace
 
 SFTPWriteTransfer::SFTPWriteTransfer(SFTPUploadSource source, QByteArray remotePath, bool exclusive,
-                                     Progress progress)
+                                     SFTPProgressRelay progress)
     : m_source(std::move(source))
     , m_remotePath(std::move(remotePath))
     , m_exclusive(exclusive)
@@ -37,7 +37,8 @@ SFTPWriteTransfer::SFTPWriteTransfer(SFTPUploadSource source, QByteArray remoteP
 
 SFTPWriteTransfer::~SFTPWriteTransfer()
 {
-    // The remote handle is closed before its file is removed.
+    // The writes in flight are drained and the remote handle closed before
+    // its file is removed.
     m_file.reset();
     if (m_worker && !m_createdPath.isEmpty())
         m_worker->removeLeftover(m_createdPath);
@@ -78,34 +79,52 @@ void SFTPWriteTransfer::openForReplacing(SFTPWorker &worker)
     }
 }
 
-void SFTPWriteTransfer::finish(SFTPWorker &worker)
+void SFTPWriteTransfer::finish()
 {
     const auto session = m_file->session();
+    m_file->close();
     m_file.reset();
     if (m_replacement)
-        worker.underLostConnectionRule(session, [&] { m_replacement->commit(*session); });
+        m_replacement->commit(*session);
     m_createdPath.clear();
+}
+
+void SFTPWriteTransfer::sendWrites()
+{
+    while (m_file->inFlight() < SFTPRemoteFile::requestsInFlight && m_sentEnd < m_size) {
+        const quint64 end = std::min(m_sentEnd + quint64(pieceSize), m_size);
+        const QByteArray piece = m_source.read(m_sentEnd, qsizetype(end - m_sentEnd));
+        m_writes.push_back({m_file->sendWrite(m_sentEnd, piece), end});
+        m_sentEnd = end;
+    }
+}
+
+bool SFTPWriteTransfer::confirmNextPiece(const std::function<void()> &checkCancelled)
+{
+    sendWrites();
+    if (!m_writes.empty()) {
+        const Write next = m_writes.front();
+        m_writes.pop_front();
+        m_file->awaitWrite(next.id);
+        checkCancelled();
+        m_progress.report(std::min(double(next.end) / double(m_size), 1.0));
+        return false;
+    }
+    // What the earlier reports did (a cancel) takes effect before the file
+    // takes its place.
+    m_progress.flush();
+    checkCancelled();
+    finish();
+    return true;
 }
 
 bool SFTPWriteTransfer::step(SFTPWorker &worker, const std::function<void()> &checkCancelled)
 {
     if (!m_file)
         open(worker);
-    if (m_offset < m_size) {
-        checkCancelled();
-        const quint64 end = std::min(m_offset + quint64(pieceSize), m_size);
-        const QByteArray piece = m_source.read(m_offset, qsizetype(end - m_offset));
-        worker.underLostConnectionRule(m_file->session(), [&] { m_file->write(m_offset, piece); });
-        checkCancelled();
-        m_offset = end;
-        if (m_progress)
-            m_progress(std::min(double(m_offset) / double(m_size), 1.0));
-        if (m_offset < m_size)
-            return false;
-    }
-    checkCancelled();
-    finish(worker);
-    if (m_progress)
-        m_progress(1.0);
+    if (!worker.underLostConnectionRule(m_file->session(), [&] { return confirmNextPiece(checkCancelled); }))
+        return false;
+    m_progress.report(1.0);
+    m_progress.flush();
     return true;
 }

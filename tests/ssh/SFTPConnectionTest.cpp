@@ -6,6 +6,7 @@
 #include "ssh/SFTPSession.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHConnectionError.h"
+#include "support/DelayRelay.h"
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
 #include "support/ReservedLoopbackPort.h"
@@ -60,13 +61,16 @@ bool rawFileExists(const QByteArray &path)
 }
 
 // The fractions reported for a transfer of `total` bytes in 65,536-byte
-// pieces with a known size: after each piece, then 1.0 at the end.
-QList<double> expectedProgress(qsizetype total)
+// pieces with a known size (`scale`, the total unless said otherwise):
+// after each piece, then 1.0 at the end.
+QList<double> expectedProgress(qsizetype total, qsizetype scale = -1)
 {
+    if (scale < 0)
+        scale = total;
     QList<double> fractions;
-    for (qsizetype offset = 0; offset < total;) {
+    for (qsizetype offset = 0; offset < total && scale > 0;) {
         offset = std::min<qsizetype>(offset + 65536, total);
-        fractions.append(std::min(double(offset) / double(total), 1.0));
+        fractions.append(std::min(double(offset) / double(scale), 1.0));
     }
     fractions.append(1.0);
     return fractions;
@@ -673,4 +677,268 @@ TEST_F(SFTPConnectionTest, PosixRenameOnAChannelOfOurOwnReplacesInOneStep)
     EXPECT_EQ(fileContents(path(u"target"_s)), "again");
     // libssh's own channel still answers after ours was used.
     EXPECT_EQ(session->realPath(remote(u"target"_s)), remote(u"target"_s));
+}
+
+namespace {
+
+// A few milliseconds each way: enough for requests sent without waiting to
+// be in flight together, which loopback alone hardly shows.
+constexpr std::chrono::milliseconds relayDelay{3};
+
+class SFTPThroughARelayTest : public SFTPConnectionTest
+{
+protected:
+    void SetUp() override
+    {
+        SFTPConnectionTest::SetUp();
+        if (IsSkipped())
+            return;
+        relay = std::make_unique<DelayRelay>(sshd->port(), relayDelay);
+        ASSERT_NE(relay->port(), 0);
+        Host relayed = host;
+        relayed.port = relay->port();
+        connection = makeConnection(relayed);
+    }
+
+    std::unique_ptr<DelayRelay> relay;
+};
+
+} // namespace
+
+TEST_F(SFTPThroughARelayTest, TransfersAreByteExactWhateverTheExpectedSize)
+{
+    QTemporaryDir local;
+    for (const qsizetype size : {0, 1, 65535, 65536, 65537, 3 * 1024 * 1024 + 7}) {
+        const QByteArray data = randomBytes(size, quint32(size) + 21);
+        const QString name = u"file-%1"_s.arg(size);
+        ASSERT_TRUE(writeLocalFile(local.filePath(name), data));
+
+        // Uploaded from a local file over an older file, which stays whole
+        // until the new one takes its place.
+        const QByteArray older = "older contents";
+        ASSERT_TRUE(writeLocalFile(path(name), older));
+        ProgressLog uploadProgress;
+        QList<QByteArray> targetWhileUploading;
+        const auto uploaded = awaitFuture(connection->uploadFile(local.filePath(name), remote(name), false,
+                                                                 [&](double fraction) {
+                                                                     uploadProgress.fractions.append(fraction);
+                                                                     targetWhileUploading.append(fileContents(path(name)));
+                                                                 }));
+        ASSERT_TRUE(uploaded.succeeded()) << size << ": " << uploaded.errorText().toStdString();
+        EXPECT_EQ(fileContents(path(name)), data) << size;
+        EXPECT_EQ(uploadProgress.fractions, expectedProgress(size)) << size;
+        targetWhileUploading.removeLast();
+        for (const QByteArray &seen : std::as_const(targetWhileUploading))
+            ASSERT_EQ(seen, older) << size;
+
+        struct Expected
+        {
+            const char *name;
+            std::optional<quint64> size;
+        };
+        const quint64 half = quint64(size / 2);
+        for (const Expected &expected : {Expected{"absent", std::nullopt}, Expected{"smaller", half},
+                                         Expected{"larger", quint64(size) + 100000}}) {
+            SCOPED_TRACE(testing::Message() << size << " bytes, expected size " << expected.name);
+            const QList<double> progressShape =
+                expected.size.value_or(0) > 0 ? expectedProgress(size, qsizetype(*expected.size)) : QList<double>{1.0};
+
+            ProgressLog readProgress;
+            const auto read = awaitFuture(connection->readFile(remote(name), anySize, expected.size, readProgress.handler()));
+            ASSERT_TRUE(read.succeeded()) << read.errorText().toStdString();
+            EXPECT_TRUE(*read.value == data);
+            EXPECT_EQ(readProgress.fractions, progressShape);
+
+            ProgressLog downloadProgress;
+            const QString copy = local.filePath(u"copy-"_s + expected.name + name);
+            const auto downloaded = awaitFuture(
+                connection->downloadFile(remote(name), QUrl::fromLocalFile(copy), expected.size, downloadProgress.handler()));
+            ASSERT_TRUE(downloaded.succeeded()) << downloaded.errorText().toStdString();
+            EXPECT_TRUE(fileContents(copy) == data);
+            EXPECT_EQ(downloadProgress.fractions, progressShape);
+            EXPECT_TRUE(downloadProgress.allOnMainThread);
+        }
+    }
+}
+
+TEST_F(SFTPThroughARelayTest, AFileThatShrinksOrGrowsDuringADownloadComesWithoutGaps)
+{
+    const QByteArray original = randomBytes(3 * 1024 * 1024, 31);
+    const QByteArray appended = randomBytes(1024 * 1024, 32);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        // The download is a prefix of this, at least `atLeast` long: the
+        // pieces read before a shrink are still the file's own bytes.
+        QByteArray prefixOf;
+        qsizetype atLeast;
+    };
+    const QString file = path(u"changing"_s);
+    const Case cases[] = {
+        {"shrinks", [&] { QFile(file).resize(100000); }, original, 100000},
+        {"grows", [&] { QFile f(file); f.open(QIODevice::Append); f.write(appended); }, original + appended,
+         original.size()},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(writeLocalFile(file, original));
+        bool changed = false;
+        const QString copy = path(u"copy"_s);
+        const auto downloaded = awaitFuture(connection->downloadFile(
+            remote(u"changing"_s), QUrl::fromLocalFile(copy), quint64(original.size()), [&](double) {
+                if (!std::exchange(changed, true))
+                    row.change();
+            }));
+        ASSERT_TRUE(downloaded.succeeded()) << downloaded.errorText().toStdString();
+        const QByteArray got = fileContents(copy);
+        EXPECT_GE(got.size(), row.atLeast);
+        EXPECT_TRUE(row.prefixOf.startsWith(got)) << "every byte at its own offset, none missing";
+    }
+}
+
+TEST_F(SFTPThroughARelayTest, CancellingWithRequestsInFlightLeavesNoFileAndTheConnectionServes)
+{
+    ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(8 * 1024 * 1024, 41)));
+    QTemporaryDir local;
+    QFuture<void> download;
+    download = connection->downloadFile(remote(u"big"_s), QUrl::fromLocalFile(local.filePath(u"big"_s)),
+                                        8 * 1024 * 1024, [&download](double) { download.cancel(); });
+    EXPECT_TRUE(awaitFuture(download).cancelled);
+    EXPECT_TRUE(QDir(local.path()).isEmpty());
+    const auto listed = awaitFuture(connection->listDirectory(remoteFolder()));
+    ASSERT_TRUE(listed.succeeded()) << listed.errorText().toStdString();
+    EXPECT_EQ(namesOf(*listed.value), QStringList{u"big"_s});
+
+    QFuture<void> upload;
+    upload = connection->writeFile(randomBytes(8 * 1024 * 1024, 42), remote(u"up"_s), true,
+                                   [&upload](double) { upload.cancel(); });
+    EXPECT_TRUE(awaitFuture(upload).cancelled);
+    const auto afterUpload = awaitFuture(connection->listDirectory(remoteFolder()));
+    ASSERT_TRUE(afterUpload.succeeded()) << afterUpload.errorText().toStdString();
+    EXPECT_EQ(namesOf(*afterUpload.value), QStringList{u"big"_s}) << "the cancelled upload left nothing";
+}
+
+TEST_F(SFTPThroughARelayTest, SshdKilledMidTransferFailsItWithoutAPartialFileAndTheNextRequestReconnects)
+{
+    ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(8 * 1024 * 1024, 51)));
+    QTemporaryDir local;
+    bool killed = false;
+    const auto interrupted = awaitFuture(connection->downloadFile(
+        remote(u"big"_s), QUrl::fromLocalFile(local.filePath(u"big"_s)), 8 * 1024 * 1024, [&](double) {
+            if (!std::exchange(killed, true))
+                SshdSessions::killAll(sshd->port());
+        }));
+    const auto lost = interrupted.errorAs<SSHConnectionError>();
+    ASSERT_TRUE(lost.has_value()) << interrupted.errorText().toStdString();
+    EXPECT_TRUE(lost->isConnectionLost());
+    EXPECT_TRUE(QDir(local.path()).isEmpty());
+    const auto listed = awaitFuture(connection->listDirectory(remoteFolder()));
+    EXPECT_TRUE(listed.succeeded()) << listed.errorText().toStdString();
+}
+
+TEST_F(SFTPThroughARelayTest, AListingAskedForDuringALargeDownloadCompletesFirst)
+{
+    ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(16 * 1024 * 1024, 61)));
+    QTemporaryDir local;
+    const auto download = connection->downloadFile(remote(u"big"_s), QUrl::fromLocalFile(local.filePath(u"big"_s)));
+    auto listing = connection->listDirectory(remoteFolder());
+    // Looked at on the worker, the moment the listing is done.
+    std::atomic<bool> downloadDoneFirst = true;
+    listing.then(QtFuture::Launch::Sync, [&](const QFuture<QList<SFTPEntry>> &) { downloadDoneFirst = download.isFinished(); });
+    ASSERT_TRUE(awaitFuture(download).succeeded());
+    ASSERT_TRUE(awaitFuture(listing).succeeded());
+    EXPECT_FALSE(downloadDoneFirst);
+}
+
+namespace {
+
+// An SFTP server that answers reads wrongly, run by sshd for every session
+// (ForceCommand also covers the "sftp" subsystem). It serves one 200,000-byte
+// file; how it answers a read is read from a file as it starts, and each
+// start is logged. Perl, which starts at once where Python takes a second on
+// a busy machine.
+constexpr char hostileSftpServer[] = R"(
+use strict; use warnings;
+open(my $m, '<', $ARGV[0]) or die; my $mode = <$m>; close $m;
+open(my $l, '>>', $ARGV[1]) or die; print $l "start\n"; close $l;
+my $content = substr(join('', map { chr } 0 .. 250) x 800, 0, 200000);
+binmode STDIN; binmode STDOUT;
+sub take {
+    my ($n) = @_; my $data = '';
+    while (length($data) < $n) {
+        my $got = sysread(STDIN, my $more, $n - length($data));
+        exit 0 unless $got;
+        $data .= $more;
+    }
+    return $data;
+}
+sub reply { my ($kind, $body) = @_; syswrite(STDOUT, pack('NC', length($body) + 1, $kind) . $body); }
+sub string { return pack('N/a*', $_[0]); }
+while (1) {
+    my $packet = take(unpack('N', take(4)));
+    my ($kind, $body) = (ord(substr($packet, 0, 1)), substr($packet, 1));
+    if ($kind == 1) { reply(2, pack('N', 3)); next; }
+    my $id = unpack('N', $body);
+    if ($kind == 3) { reply(102, pack('N', $id) . string('h')); }
+    elsif ($kind == 5) {
+        my $handle = unpack('N', substr($body, 4, 4));
+        my ($high, $low, $length) = unpack('NNN', substr($body, 8 + $handle, 12));
+        my $offset = $high * 4294967296 + $low;
+        my $piece = $offset < length($content) ? substr($content, $offset, $length) : '';
+        if ($piece eq '') { reply(101, pack('NN', $id, 1) . string('EOF') . string('')); }
+        elsif ($mode eq 'short') { reply(103, pack('N', $id) . string(substr($piece, 0, int((length($piece) + 1) / 2)))); }
+        elsif ($mode eq 'foreign-id') { reply(103, pack('N', $id + 1000) . string($piece)); }
+        elsif ($mode eq 'too-long') { reply(103, pack('N', $id) . string($piece . ('x' x ($length - length($piece) + 1)))); }
+        else { reply(103, pack('NN', $id, length($piece) + 10) . $piece); }
+    }
+    else { reply(101, pack('NN', $id, 0) . string('') . string('')); }
+}
+)";
+
+QByteArray hostileContent()
+{
+    QByteArray content(200000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char(i % 251);
+    return content;
+}
+
+} // namespace
+
+TEST_F(SFTPConnectionTest, RepliesThatDoNotFitTheirRequestFailTheTransferAndDropTheSession)
+{
+    const QString script = path(u"hostile.pl"_s);
+    const QString modeFile = path(u"mode"_s);
+    const QString startLog = path(u"starts"_s);
+    ASSERT_TRUE(writeLocalFile(script, hostileSftpServer));
+    // SHLVL keeps the login shell that runs it from reading root's .bashrc
+    // (bash does under sshd), which can take seconds.
+    SshdFixture hostile({u"SetEnv SHLVL=1"_s, u"ForceCommand /usr/bin/perl %1 %2 %3"_s.arg(script, modeFile, startLog)});
+    ASSERT_TRUE(hostile.start()) << hostile.errorString().toStdString();
+    auto connectionToHostile = makeConnection(rootKeyHost(9, u"Hostile"_s, hostile));
+
+    // A short piece before the end is asked for again, never taken as the end.
+    ASSERT_TRUE(writeLocalFile(modeFile, "short"));
+    const auto read = awaitFuture(connectionToHostile->readFile("/served", anySize));
+    ASSERT_TRUE(read.succeeded()) << read.errorText().toStdString();
+    EXPECT_TRUE(*read.value == hostileContent());
+    // The server reads its mode as it starts.
+    ASSERT_TRUE(awaitFuture(connectionToHostile->disconnect()).succeeded());
+
+    QTemporaryDir local;
+    for (const char *mode : {"foreign-id", "too-long", "malformed"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(writeLocalFile(modeFile, mode));
+        // Each session runs the server twice, once for each channel; after
+        // the first row, a new session shows that the last one was dropped.
+        const qsizetype startsBefore = fileContents(startLog).count("start");
+        const auto failed =
+            awaitFuture(connectionToHostile->downloadFile("/served", QUrl::fromLocalFile(local.filePath(u"copy"_s))));
+        const auto lost = failed.errorAs<SSHConnectionError>();
+        ASSERT_TRUE(lost.has_value()) << failed.errorText().toStdString();
+        EXPECT_TRUE(lost->isConnectionLost());
+        EXPECT_TRUE(QDir(local.path()).isEmpty()) << "nothing kept from a reply that did not fit";
+        EXPECT_EQ(fileContents(startLog).count("start"), startsBefore + 2) << "the failed session was dropped";
+    }
 }

@@ -5,6 +5,7 @@
 #include "model/UuidText.h"
 #include "ssh/LocalPortForwardTunnel.h"
 #include "ssh/SFTPConnection.h"
+#include "ssh/SFTPRemoteFile.h"
 #include "support/BenchPeer.h"
 #include "support/FutureOutcome.h"
 #include "support/LoopbackTcpServer.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QRandomGenerator>
@@ -29,6 +31,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <thread>
@@ -155,44 +158,128 @@ double longestMainThreadTurnMs(Work work)
 
 } // namespace
 
+namespace {
+
+// The round trip of the relayed runs: 25 ms each way.
+constexpr int relayDelayMs = 25;
+// Set-up samples whose median is subtracted from OpenSSH's times.
+constexpr int setUpSamples = 5;
+
+struct SftpFigures
+{
+    double ourDownload = 0;
+    double ourUpload = 0;
+    double theirDownload = 0;
+    double theirUpload = 0;
+};
+
+// Downloads `remote` and uploads `local` with our connection to `host` and
+// with OpenSSH's sftp to `port`, both through the same path. Every timer
+// stops once the remote file is closed (our futures finish after the close;
+// sftp's batch ends after it). OpenSSH's connection set-up is taken out.
+SftpFigures measureSftp(BenchPeer &peer, const Host &host, int port, const QString &remote,
+                        const QString &local, const QTemporaryDir &dir, const QString &tag)
+{
+    SftpFigures figures;
+    SFTPConnection connection(host, std::nullopt, peer.questions.handler());
+    EXPECT_TRUE(awaitFuture(connection.connect()).succeeded());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(awaitFuture(connection.downloadFile(QFile::encodeName(remote),
+                                                    QUrl::fromLocalFile(dir.filePath(tag + u"-ours.bin"_s)),
+                                                    quint64(QFileInfo(remote).size()), [](double) {}),
+                            600000)
+                    .succeeded());
+    figures.ourDownload = seconds(timer);
+    timer.start();
+    EXPECT_TRUE(awaitFuture(connection.uploadFile(local, QFile::encodeName(dir.filePath(tag + u"-ours-up.bin"_s)),
+                                                  false, [](double) {}),
+                            600000)
+                    .succeeded());
+    figures.ourUpload = seconds(timer);
+
+    std::vector<double> setUps;
+    for (int i = 0; i < setUpSamples; ++i)
+        setUps.push_back(peer.timeSftpBatch(u"pwd\n"_s, dir, port));
+    std::ranges::sort(setUps);
+    const double setUp = setUps[setUps.size() / 2];
+    figures.theirDownload =
+        peer.timeSftpBatch(u"get "_s + remote + u' ' + dir.filePath(tag + u"-theirs.bin"_s) + u'\n', dir, port) - setUp;
+    figures.theirUpload =
+        peer.timeSftpBatch(u"put "_s + local + u' ' + dir.filePath(tag + u"-theirs-up.bin"_s) + u'\n', dir, port)
+        - setUp;
+    return figures;
+}
+
+void printSftp(const SftpFigures &figures, qsizetype size)
+{
+    printRow("download", megabytesPerSecond(size, figures.ourDownload), megabytesPerSecond(size, figures.theirDownload),
+             "MB/s");
+    printRow("upload  ", megabytesPerSecond(size, figures.ourUpload), megabytesPerSecond(size, figures.theirUpload),
+             "MB/s");
+}
+
+// The delay relay the script names (OTTAVEL_DELAYPROXY), listening on a free
+// port once it accepts connections; not running when there is none.
+bool startDelayProxy(QProcess &proxy, int listenPort, int targetPort)
+{
+    const QString script = qEnvironmentVariable("OTTAVEL_DELAYPROXY");
+    if (script.isEmpty() || !QFileInfo::exists(script))
+        return false;
+    proxy.start(u"python3"_s, {script, QString::number(listenPort), QString::number(targetPort),
+                               QString::number(relayDelayMs)});
+    return QTest::qWaitFor(
+        [&] {
+            const int fd = connectTo(listenPort);
+            ::close(fd);
+            return fd >= 0;
+        },
+        10000);
+}
+
+QString writeBenchFile(const QTemporaryDir &dir, const QString &name, qsizetype size)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    const QByteArray data = randomBytes(size);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+    return path;
+}
+
+} // namespace
+
 TEST(SFTPBench, DISABLED_DownloadAndUploadAgainstOpenSSHSftp)
 {
     BenchPeer peer;
     ASSERT_TRUE(peer.start()) << peer.sshd.errorString().toStdString();
     QTemporaryDir dir;
-    const QByteArray data = randomBytes(benchBytes());
-    const QString remote = dir.filePath(u"remote.bin"_s);
-    {
-        QFile file(remote);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+    std::cout << "SFTP transfers, this connection with " << SFTPRemoteFile::requestsInFlight
+              << " requests of 64 KiB in flight; OpenSSH sftp through the same path, its connection set-up "
+                 "(median of "
+              << setUpSamples << ") subtracted; MB/s (higher is better)\n";
+
+    const qsizetype size = benchBytes();
+    // The same file serves as the remote file to get and the local file to
+    // put: the server is on this machine.
+    const QString file = writeBenchFile(dir, u"loopback.bin"_s, size);
+    std::cout << size / (1024 * 1024) << " MB on loopback\n";
+    printSftp(measureSftp(peer, peer.host, peer.sshd.port(), file, file, dir, u"loopback"_s), size);
+
+    const int relayPort = ReservedLoopbackPort::freePort();
+    QProcess proxy;
+    if (!startDelayProxy(proxy, relayPort, peer.sshd.port())) {
+        std::cout << "no delay relay (set OTTAVEL_DELAYPROXY to delayproxy.py): the 50 ms runs are left out\n";
+        return;
     }
-
-    SFTPConnection connection(peer.host, std::nullopt, peer.questions.handler());
-    ASSERT_TRUE(awaitFuture(connection.connect()).succeeded());
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_TRUE(awaitFuture(connection.downloadFile(QFile::encodeName(remote), QUrl::fromLocalFile(dir.filePath(u"ours.bin"_s)),
-                                                    quint64(data.size()), [](double) {}),
-                            600000)
-                    .succeeded());
-    const double ourDownload = seconds(timer);
-    timer.start();
-    ASSERT_TRUE(awaitFuture(connection.writeFile(data, QFile::encodeName(dir.filePath(u"ours-up.bin"_s)), false, [](double) {}), 600000)
-                    .succeeded());
-    const double ourUpload = seconds(timer);
-
-    // OpenSSH's times without its connection set-up (an empty batch).
-    const double setUp = peer.timeSftpBatch(u"pwd\n"_s, dir);
-    const double theirDownload =
-        peer.timeSftpBatch(u"get "_s + remote + u' ' + dir.filePath(u"theirs.bin"_s) + u'\n', dir) - setUp;
-    const double theirUpload =
-        peer.timeSftpBatch(u"put "_s + remote + u' ' + dir.filePath(u"theirs-up.bin"_s) + u'\n', dir) - setUp;
-
-    std::cout << "SFTP, " << data.size() / (1024 * 1024) << " MB on loopback, MB/s (higher is better)\n";
-    printRow("download", megabytesPerSecond(data.size(), ourDownload), megabytesPerSecond(data.size(), theirDownload),
-             "MB/s");
-    printRow("upload  ", megabytesPerSecond(data.size(), ourUpload), megabytesPerSecond(data.size(), theirUpload),
-             "MB/s");
+    const qsizetype relayedSize = 32 * 1024 * 1024;
+    const QString relayedFile = writeBenchFile(dir, u"relayed.bin"_s, relayedSize);
+    Host relayed = peer.host;
+    relayed.port = relayPort;
+    std::cout << relayedSize / (1024 * 1024) << " MB through a relay of " << relayDelayMs
+              << " ms each way (50 ms round trip)\n";
+    printSftp(measureSftp(peer, relayed, relayPort, relayedFile, relayedFile, dir, u"relayed"_s), relayedSize);
+    proxy.terminate();
+    proxy.waitForFinished();
 }
 
 TEST(TunnelBench, DISABLED_ThroughputAndLatencyAgainstSshL)

@@ -12,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-double BenchPeer::timeSftpBatch(const QString &commands, const QTemporaryDir &dir) const
+double BenchPeer::timeSftpBatch(const QString &commands, const QTemporaryDir &dir, int port) const
 {
     const QString batch = dir.filePath(u"batch"_s);
     QFile file(batch);
@@ -22,7 +22,7 @@ double BenchPeer::timeSftpBatch(const QString &commands, const QTemporaryDir &di
     QProcess sftp;
     QElapsedTimer timer;
     timer.start();
-    sftp.start(u"sftp"_s, openSSHOptions(u"-P"_s) + QStringList{u"-b"_s, batch, u"root@127.0.0.1"_s});
+    sftp.start(u"sftp"_s, openSSHOptions(u"-P"_s, port) + QStringList{u"-b"_s, batch, u"root@127.0.0.1"_s});
     EXPECT_TRUE(sftp.waitForFinished(600000));
     EXPECT_EQ(sftp.exitCode(), 0) << sftp.readAllStandardError().toStdString();
     return seconds(timer);

@@ -10,8 +10,9 @@
 // benchmark server with OpenSSH's sftp timed against it.
 struct BenchPeer : BenchSshd
 {
-    // Seconds for one OpenSSH sftp batch, connection included.
-    double timeSftpBatch(const QString &commands, const QTemporaryDir &dir) const;
+    // Seconds for one OpenSSH sftp batch, connection included, to the
+    // server or to `port` (a relay in front of it).
+    double timeSftpBatch(const QString &commands, const QTemporaryDir &dir, int port = 0) const;
 };
 
 // The benchmark's size: OTTAVEL_BENCH_MB megabytes (256 when unset).

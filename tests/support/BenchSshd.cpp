@@ -15,11 +15,11 @@ bool BenchSshd::start()
     return true;
 }
 
-QStringList BenchSshd::openSSHOptions(const QString &portOption) const
+QStringList BenchSshd::openSSHOptions(const QString &portOption, int port) const
 {
     return {u"-F"_s, u"/dev/null"_s, u"-i"_s, keyFile, u"-o"_s, u"BatchMode=yes"_s, u"-o"_s,
             u"StrictHostKeyChecking=no"_s, u"-o"_s, u"UserKnownHostsFile=/dev/null"_s, u"-o"_s,
-            u"LogLevel=ERROR"_s, portOption, QString::number(sshd.port())};
+            u"LogLevel=ERROR"_s, portOption, QString::number(port != 0 ? port : sshd.port())};
 }
 
 QStringList BenchSshd::openSshArguments(const QString &command) const

@@ -17,8 +17,9 @@ struct BenchSshd
     // False when sshd did not start (see sshd.errorString()).
     bool start();
     // OpenSSH's options for the fixture, using no configuration, agent or
-    // known hosts of its own: `portOption` is "-p" for ssh, "-P" for sftp.
-    QStringList openSSHOptions(const QString &portOption) const;
+    // known hosts of its own: `portOption` is "-p" for ssh, "-P" for sftp;
+    // to `port` instead of the server's own when it is not 0.
+    QStringList openSSHOptions(const QString &portOption, int port = 0) const;
     // Arguments for OpenSSH's `ssh` running `command` on the fixture as root
     // with a PTY (-tt).
     QStringList openSshArguments(const QString &command) const;
