@@ -1,9 +1,10 @@
 #include "platform/RegularFileRead.h"
 
+#include "platform/NonBlockingOpen.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,11 +36,9 @@ private:
 
 RegularFileRead RegularFileRead::read(const QString &path, qint64 maxBytes)
 {
-    const Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0)
-        return failed(errno);
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0)
+    const Descriptor fd(openWithoutBlocking(path, status));
+    if (fd.get() < 0)
         return failed(errno);
     if (!S_ISREG(status.st_mode))
         return {Outcome::NotRegular, {}, {}};

@@ -1,6 +1,11 @@
 #include "ssh/SFTPUploadSource.h"
 
+#include "platform/NonBlockingOpen.h"
+
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -28,11 +33,19 @@ quint64 SFTPUploadSource::open()
 {
     if (m_data)
         return quint64(m_data->size());
-    m_file = std::make_unique<QFile>(m_path);
-    // A folder opens for reading but yields nothing; it is no file to send.
-    if (QFileInfo(m_path).isDir() || !m_file->open(QIODevice::ReadOnly))
+    // Only a regular file is sent: a folder yields nothing, and a FIFO put at
+    // the name since it was picked would hold the worker in open() or read().
+    struct stat status {};
+    const int fd = openWithoutBlocking(m_path, status);
+    if (fd < 0)
         unreadable();
-    return quint64(m_file->size());
+    m_file = std::make_unique<QFile>();
+    if (!S_ISREG(status.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0
+        || !m_file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        unreadable();
+    }
+    return quint64(status.st_size);
 }
 
 QByteArray SFTPUploadSource::read(quint64 offset, qsizetype length)

@@ -620,10 +620,16 @@ TEST_F(SFTPConnectionTest, UploadsStreamALocalFileAndNameAnUnreadableOne)
     EXPECT_EQ(fileContents(path(u"photo.jpg"_s)), data);
     EXPECT_EQ(progress.fractions, expectedProgress(data.size()));
 
-    const auto missing =
-        awaitFuture(connection->uploadFile(local.filePath(u"gone.txt"_s), remote(u"gone.txt"_s), true));
-    EXPECT_EQ(SSHConnectionError::userFacingMessage(missing.error), u"Couldn't read \u201Cgone.txt\u201D."_s);
-    EXPECT_FALSE(QFileInfo::exists(path(u"gone.txt"_s)));
+    // Missing, a folder, and a FIFO that no one writes (opening it for
+    // reading must not wait for a writer).
+    ASSERT_TRUE(QDir(local.path()).mkdir(u"folder"_s));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(local.filePath(u"pipe"_s)).constData(), 0600), 0);
+    for (const QString &name : {u"gone.txt"_s, u"folder"_s, u"pipe"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto refused = awaitFuture(connection->uploadFile(local.filePath(name), remote(name), true));
+        EXPECT_EQ(SSHConnectionError::userFacingMessage(refused.error), u"Couldn't read \u201C%1\u201D."_s.arg(name));
+        EXPECT_FALSE(QFileInfo::exists(path(name)));
+    }
 }
 
 TEST_F(SFTPConnectionTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace)

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/stat.h>
+
+// Opens a local file for reading without ever blocking in open(): a FIFO or
+// device put at a picked name would otherwise hold the caller until a writer
+// comes. Fills `status` from the opened descriptor, so what is checked is
+// what is read. Returns the descriptor (non-blocking, close-on-exec), or -1
+// with errno set.
+int openWithoutBlocking(const QString &path, struct stat &status);
