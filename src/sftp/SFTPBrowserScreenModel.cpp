@@ -7,6 +7,7 @@
 #include "sftp/SFTPHostKeyPromptMessage.h"
 #include "sftp/SFTPTransferQueueText.h"
 #include "sftp/SFTPConflictRules.h"
+#include "ssh/SFTPLocalFileName.h"
 #include "ssh/SSHConnectionError.h"
 #include "terminal/PhotoLibraryItem.h"
 
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QQmlEngine>
 #include <QQuickTextDocument>
+#include <QStandardPaths>
 #include <QTextDocument>
 
 using namespace Qt::StringLiterals;
@@ -492,9 +494,11 @@ void SFTPBrowserScreenModel::cancelExport(const QString &transferID)
         m_model->removeTransfer(QUuid(transferID));
 }
 
-QString SFTPBrowserScreenModel::exportFileName(const QString &transferID) const
+QUrl SFTPBrowserScreenModel::exportLocation(const QString &transferID) const
 {
     const std::optional<TransferItem> item = m_model ? m_model->transferQueue()->item(QUuid(transferID))
                                                      : std::nullopt;
-    return item && !item->filename.isEmpty() ? item->filename : u"file"_s;
+    const QString name = item && !item->filename.isEmpty() ? item->filename : u"file"_s;
+    return QUrl::fromLocalFile(
+        SFTPLocalFileName::pathInFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), name));
 }

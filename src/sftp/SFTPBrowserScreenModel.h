@@ -161,8 +161,9 @@ public:
     QCoro::Task<> exportTransfer(QUuid id, QString targetPath);
     Q_INVOKABLE void exportTo(const QString &transferID, const QUrl &target);
     Q_INVOKABLE void cancelExport(const QString &transferID);
-    // The file name an export offers.
-    Q_INVOKABLE QString exportFileName(const QString &transferID) const;
+    // Where the exporter starts: the item's name (made safe; "file" without
+    // one) in the Downloads folder.
+    Q_INVOKABLE QUrl exportLocation(const QString &transferID) const;
 
 Q_SIGNALS:
     void modelChanged();

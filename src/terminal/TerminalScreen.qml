@@ -637,6 +637,20 @@ Page {
         }
     }
 
+    SnippetSheet {
+        objectName: "filesSheet"
+        wanted: screenModel.showingFiles && screen.visible && screen.isWorkspaceActive
+        onDismissed: screenModel.showingFiles = false
+        content: Component {
+            SFTPBrowserScreen {
+                host: screenModel.session.host
+                jumpHost: screenModel.filesJumpHost
+                initialPath: screenModel.filesInitialPath
+                onFinished: screenModel.showingFiles = false
+            }
+        }
+    }
+
     FileDialog {
         objectName: "scrollbackExporter"
         fileMode: FileDialog.SaveFile

@@ -117,6 +117,12 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     // Sheets.
     Q_PROPERTY(bool showingCommandPalette READ showingCommandPalette WRITE setShowingCommandPalette NOTIFY changed)
     Q_PROPERTY(bool showingSettings READ showingSettings WRITE setShowingSettings NOTIFY changed)
+    // The file browser sheet, opened with the host's saved jump host
+    // (nothing when it has none or it is gone) in the shell's last reported
+    // folder (empty: the home folder), as they stood when it was opened.
+    Q_PROPERTY(bool showingFiles READ showingFiles WRITE setShowingFiles NOTIFY changed)
+    Q_PROPERTY(QVariant filesJumpHost READ filesJumpHost NOTIFY changed)
+    Q_PROPERTY(QString filesInitialPath READ filesInitialPath NOTIFY changed)
 
 public:
     // Automatic reconnect bookkeeping.
@@ -245,6 +251,12 @@ public:
     void setShowingCommandPalette(bool showing);
     bool showingSettings() const { return m_showingSettings; }
     void setShowingSettings(bool showing);
+    bool showingFiles() const { return m_showingFiles; }
+    void setShowingFiles(bool showing);
+    QVariant filesJumpHost() const;
+    QString filesInitialPath() const { return m_filesInitialPath; }
+    // Opens the file browser sheet.
+    Q_INVOKABLE void browseFiles();
     // The command palette's choice, handed back after it has closed.
     Q_INVOKABLE void handlePaletteSelection(const TerminalCommandPaletteSelection &selection);
     // Acts at once, whatever the connection's state; tmux keys without a
@@ -360,4 +372,7 @@ private:
 
     bool m_showingCommandPalette = false;
     bool m_showingSettings = false;
+    bool m_showingFiles = false;
+    std::optional<Host> m_filesJumpHost;
+    QString m_filesInitialPath;
 };
