@@ -10,13 +10,14 @@ import Ottavel
 // model disconnects, cancelling transfers and deleting downloaded files.
 Page {
     id: screen
+    objectName: "sftpBrowserScreen"
 
     // A Host, its saved jump host (or nothing), and the folder to list
     // first (empty for the home folder).
     required property var host
     property var jumpHost: null
     property string initialPath
-    readonly property SFTPBrowserScreenModel screenModel: screenModel
+    readonly property SFTPBrowserScreenModel screenModel: browserModel
     readonly property SFTPBrowserModel model: screenModel.model
     readonly property bool connected: model !== null && model.isConnected
 
@@ -50,12 +51,12 @@ Page {
     }
 
     SFTPBrowserScreenModel {
-        id: screenModel
+        id: browserModel
         host: screen.host
         jumpHost: screen.jumpHost
         initialPath: screen.initialPath
     }
-    Component.onCompleted: screenModel.start()
+    Component.onCompleted: browserModel.start()
 
     header: OttavSheetToolBar {
         title: screen.title
@@ -124,7 +125,7 @@ Page {
             objectName: "pathBar"
             Layout.fillWidth: true
             visible: screen.connected
-            screenModel: screenModel
+            screenModel: screen.screenModel
         }
 
         // Connected: the shown folder.
@@ -148,14 +149,18 @@ Page {
                 screenModel.refresh()
             }
 
-            header: Label {
-                objectName: "emptyFolderLabel"
+            header: Item {
                 width: list.width
-                height: visible ? implicitHeight : 0
-                visible: list.count === 0 && screen.model !== null && !screen.model.isLoading
-                padding: 16
-                text: qsTr("Empty folder")
-                color: OttavThemePaletteKey.secondaryText
+                height: emptyLabel.visible ? emptyLabel.implicitHeight : 0
+
+                Label {
+                    id: emptyLabel
+                    objectName: "emptyFolderLabel"
+                    visible: list.count === 0 && screen.model !== null && !screen.model.isLoading
+                    padding: 16
+                    text: qsTr("Empty folder")
+                    color: OttavThemePaletteKey.secondaryText
+                }
             }
 
             delegate: SwipeDelegate {
@@ -349,7 +354,7 @@ Page {
         id: queueBanner
         SFTPTransferQueueBanner {
             objectName: "queueBanner"
-            screenModel: screenModel
+            screenModel: screen.screenModel
             onOpenQueue: screenModel.showingTransferQueue = true
         }
     }
@@ -449,7 +454,7 @@ Page {
         onDismissed: screenModel.closeEditor()
         content: Component {
             SFTPTextEditor {
-                screenModel: screenModel
+                screenModel: screen.screenModel
                 onFinished: screenModel.closeEditor()
             }
         }
@@ -460,7 +465,7 @@ Page {
         onDismissed: screenModel.showingTransferQueue = false
         content: Component {
             SFTPTransferQueueSheet {
-                screenModel: screenModel
+                screenModel: screen.screenModel
                 onFinished: screenModel.showingTransferQueue = false
             }
         }
@@ -487,7 +492,7 @@ Page {
             objectName: "createFolderButton"
             text: qsTr("Create")
             tone: OttavCapsuleButtonStyle.Secondary
-            enabled: SFTPBrowserScreenModel.isAcceptableName(newFolderField.text)
+            enabled: screenModel.isAcceptableName(newFolderField.text)
             onClicked: {
                 const name = newFolderField.text
                 newFolderField.text = ""
@@ -529,7 +534,7 @@ Page {
             objectName: "renameButton"
             text: qsTr("Rename")
             tone: OttavCapsuleButtonStyle.Secondary
-            enabled: SFTPBrowserScreenModel.isAcceptableName(renameField.text)
+            enabled: screenModel.isAcceptableName(renameField.text)
             onClicked: {
                 screenModel.renameText = renameField.text
                 screenModel.confirmRename()
@@ -567,7 +572,7 @@ Page {
     // The browser asks name-conflict questions while no file is open in
     // the editor; the editor asks them while it is.
     SFTPConflictQuestion {
-        screenModel: screenModel
+        screenModel: screen.screenModel
         asking: !screenModel.hasEditorFile
     }
 

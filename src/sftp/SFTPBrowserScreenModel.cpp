@@ -11,6 +11,7 @@
 #include "ssh/SSHConnectionError.h"
 #include "terminal/PhotoLibraryItem.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlEngine>
@@ -483,22 +484,24 @@ QCoro::Task<> SFTPBrowserScreenModel::exportTransfer(QUuid id, QString targetPat
         model->removeTransfer(id);
 }
 
-void SFTPBrowserScreenModel::exportTo(const QString &transferID, const QUrl &target)
+void SFTPBrowserScreenModel::exportTo(const QUuid &transferID, const QUrl &target)
 {
-    exportTransfer(QUuid(transferID), target.toLocalFile());
+    exportTransfer(transferID, target.toLocalFile());
 }
 
-void SFTPBrowserScreenModel::cancelExport(const QString &transferID)
+void SFTPBrowserScreenModel::cancelExport(const QUuid &transferID)
 {
     if (m_model)
-        m_model->removeTransfer(QUuid(transferID));
+        m_model->removeTransfer(transferID);
 }
 
-QUrl SFTPBrowserScreenModel::exportLocation(const QString &transferID) const
+QUrl SFTPBrowserScreenModel::exportLocation(const QUuid &transferID) const
 {
-    const std::optional<TransferItem> item = m_model ? m_model->transferQueue()->item(QUuid(transferID))
+    const std::optional<TransferItem> item = m_model ? m_model->transferQueue()->item(transferID)
                                                      : std::nullopt;
     const QString name = item && !item->filename.isEmpty() ? item->filename : u"file"_s;
-    return QUrl::fromLocalFile(
-        SFTPLocalFileName::pathInFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), name));
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QUrl::fromLocalFile(SFTPLocalFileName::pathInFolder(folder, name));
 }

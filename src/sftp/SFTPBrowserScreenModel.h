@@ -159,11 +159,11 @@ public:
     // Export of a finished download to the chosen file; a cancelled
     // exporter still removes the item.
     QCoro::Task<> exportTransfer(QUuid id, QString targetPath);
-    Q_INVOKABLE void exportTo(const QString &transferID, const QUrl &target);
-    Q_INVOKABLE void cancelExport(const QString &transferID);
+    Q_INVOKABLE void exportTo(const QUuid &transferID, const QUrl &target);
+    Q_INVOKABLE void cancelExport(const QUuid &transferID);
     // Where the exporter starts: the item's name (made safe; "file" without
     // one) in the Downloads folder.
-    Q_INVOKABLE QUrl exportLocation(const QString &transferID) const;
+    Q_INVOKABLE QUrl exportLocation(const QUuid &transferID) const;
 
 Q_SIGNALS:
     void modelChanged();

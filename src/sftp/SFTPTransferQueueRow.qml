@@ -8,24 +8,28 @@ import Ottavel
 ItemDelegate {
     id: row
 
-    required property string transferID
-    required property string direction
-    required property string filename
-    required property string state
-    required property string detailText
-    required property string failureMessage
-    required property real progress
-    required property bool isExportable
+    // The queue's row: transferID, direction, filename, state, detailText,
+    // failureMessage, progress, isExportable.
+    required property var model
+    readonly property var transferID: model.transferID
+    readonly property string direction: model.direction
+    readonly property string filename: model.filename
+    readonly property string transferState: model.state
+    readonly property string detailText: model.detailText
+    readonly property string failureMessage: model.failureMessage
+    readonly property real progress: model.progress
+    readonly property bool isExportable: model.isExportable
 
     signal cancelRequested()
     signal removeRequested()
     signal exportRequested()
 
-    readonly property bool showsBar: state === "queued" || state === "preparing" || state === "running"
-                                     || state === "cancelling"
-    readonly property string action: isExportable ? "export"
-                                    : (state === "queued" || state === "preparing" || state === "running") ? "cancel"
-                                    : state === "cancelling" ? "" : "remove"
+    readonly property bool showsBar: transferState === "queued" || transferState === "preparing"
+                                     || transferState === "running" || transferState === "cancelling"
+    readonly property string buttonKind: isExportable ? "export"
+                                    : (transferState === "queued" || transferState === "preparing"
+                                       || transferState === "running") ? "cancel"
+                                    : transferState === "cancelling" ? "" : "remove"
 
     topPadding: 4
     bottomPadding: 4
@@ -47,9 +51,9 @@ ItemDelegate {
                 Layout.alignment: Qt.AlignTop
                 name: row.direction === "download" ? "arrow.down.doc" : "arrow.up.doc"
                 font.pixelSize: 18
-                color: row.state === "completed" ? "#34C759"
-                     : row.state === "failed" ? OttavThemePaletteKey.red
-                     : row.state === "cancelled" ? OttavThemePaletteKey.secondaryText
+                color: row.transferState === "completed" ? "#34C759"
+                     : row.transferState === "failed" ? OttavThemePaletteKey.red
+                     : row.transferState === "cancelled" ? OttavThemePaletteKey.secondaryText
                      : OttavThemePaletteKey.accent
             }
             ColumnLayout {
@@ -78,7 +82,7 @@ ItemDelegate {
                 }
                 Label {
                     Layout.fillWidth: true
-                    visible: row.state === "failed"
+                    visible: row.transferState === "failed"
                     text: row.failureMessage
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
@@ -91,14 +95,14 @@ ItemDelegate {
             OttavCapsuleButtonStyle {
                 objectName: "transferRowAction"
                 Layout.alignment: Qt.AlignTop
-                visible: row.action !== ""
-                text: row.action === "export" ? qsTr("Export")
-                    : row.action === "cancel" ? qsTr("Cancel") : qsTr("Remove")
-                tone: row.action === "export" ? OttavCapsuleButtonStyle.Secondary
-                    : row.action === "cancel" ? OttavCapsuleButtonStyle.Destructive : OttavCapsuleButtonStyle.Neutral
+                visible: row.buttonKind !== ""
+                text: row.buttonKind === "export" ? qsTr("Export")
+                    : row.buttonKind === "cancel" ? qsTr("Cancel") : qsTr("Remove")
+                tone: row.buttonKind === "export" ? OttavCapsuleButtonStyle.Secondary
+                    : row.buttonKind === "cancel" ? OttavCapsuleButtonStyle.Destructive : OttavCapsuleButtonStyle.Neutral
                 size: OttavCapsuleButtonStyle.Compact
-                onClicked: row.action === "export" ? row.exportRequested()
-                         : row.action === "cancel" ? row.cancelRequested() : row.removeRequested()
+                onClicked: row.buttonKind === "export" ? row.exportRequested()
+                         : row.buttonKind === "cancel" ? row.cancelRequested() : row.removeRequested()
             }
         }
         ProgressBar {
@@ -106,7 +110,7 @@ ItemDelegate {
             visible: row.showsBar
             from: 0
             to: 1
-            value: row.state === "queued" ? 0 : row.progress
+            value: row.transferState === "queued" ? 0 : row.progress
             palette.dark: OttavThemePaletteKey.accent
             palette.midlight: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.2)
         }

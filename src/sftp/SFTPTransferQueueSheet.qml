@@ -12,7 +12,7 @@ Page {
     required property SFTPBrowserScreenModel screenModel
     readonly property SFTPBrowserModel model: screenModel.model
     // The item handed to the exporter.
-    property string exportingTransferID
+    property var exportingTransferID
 
     signal finished()
 
@@ -115,11 +115,11 @@ Page {
         title: qsTr("Export")
         onAccepted: {
             sheet.screenModel.exportTo(sheet.exportingTransferID, selectedFile)
-            sheet.exportingTransferID = ""
+            sheet.exportingTransferID = undefined
         }
         onRejected: {
             sheet.screenModel.cancelExport(sheet.exportingTransferID)
-            sheet.exportingTransferID = ""
+            sheet.exportingTransferID = undefined
         }
     }
 }

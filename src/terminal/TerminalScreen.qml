@@ -643,10 +643,10 @@ Page {
         onDismissed: screenModel.showingFiles = false
         content: Component {
             SFTPBrowserScreen {
-                host: screenModel.session.host
-                jumpHost: screenModel.filesJumpHost
-                initialPath: screenModel.filesInitialPath
-                onFinished: screenModel.showingFiles = false
+                host: screen.session.host
+                jumpHost: screen.screenModel.filesJumpHost
+                initialPath: screen.screenModel.filesInitialPath
+                onFinished: screen.screenModel.showingFiles = false
             }
         }
     }
