@@ -418,6 +418,8 @@ Page {
     }
     SnippetSheet {
         objectName: "cameraPhotoSheet"
+        // Takes Escape before the browser's own sheet.
+        focus: true
         wanted: screen.showingCameraPhoto
         onDismissed: screen.showingCameraPhoto = false
         content: Component {
@@ -433,6 +435,7 @@ Page {
     }
     SnippetSheet {
         objectName: "cameraVideoSheet"
+        focus: true
         wanted: screen.showingCameraVideo
         onDismissed: screen.showingCameraVideo = false
         content: Component {
@@ -450,6 +453,7 @@ Page {
     // Sheets.
     SnippetSheet {
         objectName: "textEditorSheet"
+        focus: true
         wanted: screenModel.hasEditorFile
         onDismissed: screenModel.closeEditor()
         content: Component {
@@ -461,6 +465,7 @@ Page {
     }
     SnippetSheet {
         objectName: "transferQueueSheet"
+        focus: true
         wanted: screenModel.showingTransferQueue
         onDismissed: screenModel.showingTransferQueue = false
         content: Component {
