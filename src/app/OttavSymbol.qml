@@ -79,7 +79,16 @@ Text {
         "doc.badge.plus": { glyph: "\u2295", rotation: 0 },
         "photo.on.rectangle": { glyph: "\u25A8", rotation: 0 },
         "camera": { glyph: "\u25CE", rotation: 0 },
-        "video": { glyph: "\u25B7", rotation: 0 }
+        "video": { glyph: "\u25B7", rotation: 0 },
+        // The SFTP browser's.
+        "folder.fill": { glyph: "\u25A4", rotation: 0 },
+        "link": { glyph: "\u260D", rotation: 0 },
+        "ellipsis.circle": { glyph: "\u22EF", rotation: 0 },
+        "tray.full": { glyph: "\u2338", rotation: 0 },
+        "arrow.down.doc": { glyph: "\u21A7", rotation: 0 },
+        "arrow.up.doc": { glyph: "\u21A5", rotation: 0 },
+        "folder.badge.plus": { glyph: "\u229E", rotation: 0 },
+        "pencil.and.outline": { glyph: "\u270E", rotation: 0 }
     })
     readonly property var entry: glyphs[name] ?? { glyph: "", rotation: 0 }
 

@@ -21,13 +21,16 @@ struct ActionEntry
 };
 
 // Indexed by TerminalCommandPaletteAction::Case.
-const std::array<ActionEntry, 16> &actionEntries()
+const std::array<ActionEntry, 17> &actionEntries()
 {
-    static const std::array<ActionEntry, 16> entries{{
+    static const std::array<ActionEntry, 17> entries{{
         {u"searchTerminal"_s, u"Search Terminal"_s, u"Find text in scrollback and the current screen."_s,
          u"magnifyingglass"_s, {u"find"_s, u"scrollback"_s, u"cmd f"_s}, Section::terminal},
         {u"reconnect"_s, u"Reconnect Terminal"_s, u"Restart the current SSH session."_s, u"arrow.clockwise"_s,
          {u"restart"_s, u"retry"_s, u"disconnect"_s, u"connect"_s}, Section::terminal},
+        {u"browseFiles"_s, u"Browse Remote Files"_s, u"Open the SFTP browser at the current directory when known."_s,
+         u"folder"_s, {u"sftp"_s, u"remote"_s, u"files"_s, u"folder"_s, u"upload"_s, u"download"_s},
+         Section::terminal},
         {u"copySelection"_s, u"Copy Selection"_s, u"Copy selected terminal text."_s, u"doc.on.doc"_s,
          {u"clipboard"_s, u"selected"_s, u"copy"_s}, Section::clipboard},
         {u"copyScrollback"_s, u"Copy Scrollback"_s, u"Copy scrollback and the visible screen as plain text."_s,

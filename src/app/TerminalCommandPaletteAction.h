@@ -18,6 +18,7 @@ public:
     enum Case : quint8 {
         searchTerminal,
         reconnect,
+        browseFiles,
         copySelection,
         copyScrollback,
         exportScrollback,

@@ -317,6 +317,34 @@ void HostListModel::dismissTunnels()
     Q_EMIT tunnelingHostChanged();
 }
 
+void HostListModel::browseFiles(const QString &hostId)
+{
+    const std::optional<Host> host = savedHost(hostId);
+    if (!host)
+        return;
+    m_browsingHost = host;
+    Q_EMIT browsingHostChanged();
+}
+
+void HostListModel::dismissFiles()
+{
+    if (!m_browsingHost)
+        return;
+    m_browsingHost.reset();
+    Q_EMIT browsingHostChanged();
+}
+
+QVariant HostListModel::browsingHostValue() const
+{
+    return m_browsingHost ? QVariant::fromValue(*m_browsingHost) : QVariant();
+}
+
+QVariant HostListModel::browsingJumpHostValue() const
+{
+    const std::optional<Host> jumpHost = m_browsingHost ? m_tmux->jumpHost(*m_browsingHost) : std::nullopt;
+    return jumpHost ? QVariant::fromValue(*jumpHost) : QVariant();
+}
+
 void HostListModel::setTunnelStore(TunnelStore *store)
 {
     if (store == m_tunnelStore)

@@ -36,6 +36,10 @@ class HostListModel : public QAbstractListModel
     Q_PROPERTY(LocalTunnelModel *tunnelModel READ tunnelModel WRITE setTunnelModel NOTIFY tunnelsChanged)
     /// The host whose tunnels sheet is shown (a `host` value), or null.
     Q_PROPERTY(QVariant tunnelingHost READ tunnelingHostValue NOTIFY tunnelingHostChanged)
+    /// The host whose file browser sheet is shown, and its saved jump host
+    /// (nothing when it has none or it is gone).
+    Q_PROPERTY(QVariant browsingHost READ browsingHostValue NOTIFY browsingHostChanged)
+    Q_PROPERTY(QVariant browsingJumpHost READ browsingJumpHostValue NOTIFY browsingHostChanged)
     /// The search field's text as typed; every word must match (see
     /// Host::matchesSearch). Blank shows every host.
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
@@ -84,6 +88,8 @@ public:
     LocalTunnelModel *tunnelModel() const { return m_tunnelModel; }
     void setTunnelModel(LocalTunnelModel *model);
     QVariant tunnelingHostValue() const;
+    QVariant browsingHostValue() const;
+    QVariant browsingJumpHostValue() const;
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     QString displayMode() const { return m_displayMode.rawValue(); }
@@ -131,6 +137,8 @@ public:
     // Opens and closes the host's tunnels sheet.
     Q_INVOKABLE void showTunnels(const QString &hostId);
     Q_INVOKABLE void dismissTunnels();
+    Q_INVOKABLE void browseFiles(const QString &hostId);
+    Q_INVOKABLE void dismissFiles();
     Q_INVOKABLE void editHost(const QString &hostId);
     Q_INVOKABLE void createHost();
     // Closes the editor sheet, whichever it was.
@@ -148,6 +156,7 @@ Q_SIGNALS:
     void editorChanged();
     void tunnelsChanged();
     void tunnelingHostChanged();
+    void browsingHostChanged();
     // Expanded rows, session counts or host-key questions changed.
     void sessionListsChanged();
     // A terminal session on the target's host should open.
@@ -176,5 +185,6 @@ private:
     QPointer<TunnelStore> m_tunnelStore;
     QPointer<LocalTunnelModel> m_tunnelModel;
     std::optional<Host> m_tunnelingHost;
+    std::optional<Host> m_browsingHost;
     HostTmuxSessions *m_tmux;
 };

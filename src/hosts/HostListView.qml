@@ -306,6 +306,15 @@ Page {
                         }
                     }
                     HostSwipeAction {
+                        objectName: "swipeFiles"
+                        text: qsTr("Files")
+                        tint: OttavThemePaletteKey.isDark ? "#5E5CE6" : "#5856D6"
+                        onTriggered: {
+                            entry.swipe.close()
+                            hostList.browseFiles(entry.hostId)
+                        }
+                    }
+                    HostSwipeAction {
                         objectName: "swipeTunnels"
                         text: qsTr("Tunnels")
                         tint: OttavThemePaletteKey.isDark ? "#40CBE0" : "#30B0C7"
@@ -360,6 +369,11 @@ Page {
                     MenuItem {
                         text: entry.favorite ? qsTr("Remove Favorite") : qsTr("Mark as Favorite")
                         onTriggered: hostList.toggleFavorite(entry.hostId)
+                    }
+                    MenuItem {
+                        objectName: "browseFilesMenuItem"
+                        text: qsTr("Browse Files")
+                        onTriggered: hostList.browseFiles(entry.hostId)
                     }
                     MenuItem {
                         objectName: "tunnelsMenuItem"
@@ -448,6 +462,29 @@ Page {
                 tunnelStore: page.tunnelStore
                 onFinished: tunnelSheet.close()
             }
+        }
+    }
+
+    // The file browser of one host; closing the sheet disconnects it.
+    OttavSheet {
+        id: filesSheet
+        objectName: "filesSheet"
+        onClosed: hostList.dismissFiles()
+        content: Component {
+            SFTPBrowserScreen {
+                host: hostList.browsingHost
+                jumpHost: hostList.browsingJumpHost
+                onFinished: filesSheet.close()
+            }
+        }
+    }
+    Connections {
+        target: hostList
+        function onBrowsingHostChanged() {
+            if (hostList.browsingHost)
+                filesSheet.present()
+            else
+                filesSheet.close()
         }
     }
 

@@ -24,6 +24,8 @@ Popup {
     // Whether the owner's state asks for this alert now.
     property bool wanted
     default property alias buttons: buttonRow.data
+    // Items shown between the message and the buttons (a text field).
+    property alias accessory: accessorySlot.data
 
     parent: T.Overlay.overlay
     x: Math.round((parent.width - width) / 2)
@@ -56,6 +58,7 @@ Popup {
         }
         Label {
             width: parent.width
+            visible: text !== ""
             text: alert.messageParts[0]
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -82,6 +85,12 @@ Popup {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: OttavThemePaletteKey.text
+        }
+        Item {
+            id: accessorySlot
+            width: parent.width
+            height: childrenRect.height
+            visible: children.length > 0
         }
         Item {
             width: parent.width

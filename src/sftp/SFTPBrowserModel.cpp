@@ -192,6 +192,25 @@ QCoro::Task<> SFTPBrowserModel::disconnect()
     Q_EMIT transferSlotReleased();
 }
 
+QCoro::Task<SFTPBrowserModel::LinkTarget> SFTPBrowserModel::linkTarget(SFTPEntry link)
+{
+    const std::shared_ptr<SFTPConnection> connection = m_connection;
+    if (!connection)
+        co_return LinkTarget::Failed;
+    const QPointer<SFTPBrowserModel> self(this);
+    try {
+        // A stat follows the link.
+        const std::optional<SFTPEntry> target = co_await awaitedFuture(connection->stat(link.pathBytes));
+        if (!target)
+            co_return LinkTarget::Missing;
+        co_return target->isDirectory ? LinkTarget::Folder : LinkTarget::File;
+    } catch (...) {
+        if (self)
+            setErrorMessage(messageOf(std::current_exception()));
+    }
+    co_return LinkTarget::Failed;
+}
+
 QFuture<HostKeyTrustDecision> SFTPBrowserModel::requestTrust(const SSHHostKeyPromptContext &context,
                                                             const QString &fingerprint)
 {
@@ -342,6 +361,14 @@ void SFTPBrowserModel::setTransferCancellationRequested(bool requested)
 void SFTPBrowserModel::setPendingConflict(std::optional<SFTPConflictPrompt> prompt)
 {
     assign(m_pendingConflict, std::move(prompt), &SFTPBrowserModel::pendingConflictChanged);
+}
+
+QVariantList SFTPBrowserModel::breadcrumbsValue() const
+{
+    QVariantList crumbs;
+    for (const SFTPBreadcrumb &crumb : breadcrumbs())
+        crumbs.append(QVariantMap{{u"title"_s, crumb.title}, {u"isCurrent"_s, crumb.path == m_currentPath}});
+    return crumbs;
 }
 
 QVariant SFTPBrowserModel::uploadProgressValue() const

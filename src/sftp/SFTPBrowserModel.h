@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Host.h"
+#include "sftp/SFTPBreadcrumb.h"
 #include "sftp/SFTPConflictDecision.h"
 #include "sftp/SFTPConflictPrompt.h"
 #include "sftp/SFTPTransferQueueModel.h"
@@ -63,8 +64,12 @@ class SFTPBrowserModel : public QObject
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     /// From a successful connect until a failed connect or a disconnect.
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
-    /// The one error text the screen shows; empty when there is none.
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    /// The one error text the screen shows; empty when there is none. The
+    /// screen clears it (Dismiss) and writes its own messages here.
+    Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
+    /// The path bar's crumbs for the shown folder: each a map with its
+    /// `title`; the screen opens one by its position.
+    Q_PROPERTY(QVariantList breadcrumbs READ breadcrumbsValue NOTIFY currentPathChanged)
     /// The status text of a running folder, rename or delete; empty otherwise.
     Q_PROPERTY(QString operationMessage READ operationMessage NOTIFY operationMessageChanged)
     /// Fraction of a text save in progress; undefined otherwise.
@@ -112,6 +117,10 @@ public:
     // Whether a data-moving step runs (a queued transfer's, or the editor's).
     bool hasCurrentTransfer() const { return m_currentTransfer.has_value(); }
 
+    void setErrorMessage(const QString &message);
+    // The crumbs of the shown folder, from its bytes.
+    QList<SFTPBreadcrumb> breadcrumbs() const { return SFTPBreadcrumb::of(m_currentPath); }
+
     // Connecting and listing.
 
     // Connects, then lists the initial folder, or the home folder when none
@@ -127,6 +136,16 @@ public:
     QFuture<HostKeyTrustDecision> requestTrust(const SSHHostKeyPromptContext &context, const QString &fingerprint);
     // Answers the open question; with none only clears the prompt.
     void resolveHostKeyPrompt(HostKeyTrustDecision decision);
+    enum class LinkTarget {
+        Folder,
+        File,
+        // Nothing stands where the link leads.
+        Missing,
+        // The question failed; errorMessage says why.
+        Failed,
+    };
+    // What a link leads to.
+    QCoro::Task<LinkTarget> linkTarget(SFTPEntry link);
 
     // Name conflicts.
 
@@ -145,7 +164,8 @@ public:
     // Queues bytes held in memory (a capture) under the sanitised name.
     Q_INVOKABLE bool enqueueUpload(const QByteArray &data, const QString &filename);
     // Queues a local file; it is read piece by piece when its turn comes.
-    Q_INVOKABLE bool enqueueUploadFile(const QString &localPath);
+    // It is stored under `filename` when given, else under its own name.
+    Q_INVOKABLE bool enqueueUploadFile(const QString &localPath, const QString &filename = {});
     bool enqueueDownload(const SFTPEntry &entry);
     void startQueueProcessorIfNeeded();
     Q_INVOKABLE void cancelTransfer(const QUuid &id);
@@ -219,7 +239,7 @@ private:
     void setCurrentPath(const QByteArray &path);
     void setLoading(bool loading);
     void setConnected(bool connected);
-    void setErrorMessage(const QString &message);
+    QVariantList breadcrumbsValue() const;
     void setOperationMessage(const QString &message);
     void setUploadProgress(std::optional<double> progress);
     void setDownloadProgress(std::optional<double> progress);

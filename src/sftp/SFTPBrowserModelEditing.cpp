@@ -46,6 +46,11 @@ QCoro::Task<std::optional<QByteArray>> SFTPBrowserModel::openForEditing(SFTPEntr
     const std::shared_ptr<SFTPConnection> connection = m_connection;
     if (!connection)
         co_return std::nullopt;
+    // A size the listing gave decides before anything is read.
+    if (entry.size && *entry.size > editableFileMaximum) {
+        setErrorMessage(tooLargeText);
+        co_return std::nullopt;
+    }
     if (m_slotHolder != SlotHolder::None) {
         setErrorMessage(openRefusal);
         co_return std::nullopt;

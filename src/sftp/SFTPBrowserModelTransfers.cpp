@@ -34,9 +34,10 @@ bool SFTPBrowserModel::enqueueUpload(const QByteArray &data, const QString &file
     return enqueueUploadPayload(data, filename, quint64(data.size()));
 }
 
-bool SFTPBrowserModel::enqueueUploadFile(const QString &localPath)
+bool SFTPBrowserModel::enqueueUploadFile(const QString &localPath, const QString &filename)
 {
-    return enqueueUploadPayload(localPath, localPath, quint64(QFileInfo(localPath).size()));
+    return enqueueUploadPayload(localPath, filename.isEmpty() ? localPath : filename,
+                                quint64(QFileInfo(localPath).size()));
 }
 
 bool SFTPBrowserModel::enqueueUploadPayload(std::variant<QByteArray, QString> source, const QString &givenName,

@@ -1,5 +1,7 @@
 #include "sftp/SFTPTransferQueueModel.h"
 
+#include "sftp/SFTPTransferQueueText.h"
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +43,10 @@ QVariant SFTPTransferQueueModel::data(const QModelIndex &index, int role) const
         return item.isExportable();
     case CompletedFileURLRole:
         return item.completedFileURL.value_or(QUrl());
+    case StateLabelRole:
+        return SFTPTransferQueueText::stateLabel(item.state);
+    case DetailTextRole:
+        return SFTPTransferQueueText::rowDetail(item);
     default:
         return {};
     }
@@ -58,6 +64,8 @@ QHash<int, QByteArray> SFTPTransferQueueModel::roleNames() const
         {ProgressRole, "progress"},
         {SizeTextRole, "sizeText"},
         {IsExportableRole, "isExportable"},
+        {StateLabelRole, "stateLabel"},
+        {DetailTextRole, "detailText"},
         {CompletedFileURLRole, "completedFileURL"},
     };
 }

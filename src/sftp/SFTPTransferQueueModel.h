@@ -35,6 +35,8 @@ public:
         SizeTextRole,
         IsExportableRole,
         CompletedFileURLRole,
+        StateLabelRole,
+        DetailTextRole,
     };
     Q_ENUM(Role)
 

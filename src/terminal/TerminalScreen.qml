@@ -832,6 +832,20 @@ Page {
         onFinished: screenModel.showingAttachmentCameraVideo = false
     }
 
+    SnippetSheet {
+        objectName: "filesSheet"
+        wanted: screenModel.showingFiles && screen.visible && screen.isWorkspaceActive
+        onDismissed: screenModel.showingFiles = false
+        content: Component {
+            SFTPBrowserScreen {
+                host: screen.session.host
+                jumpHost: screen.screenModel.filesJumpHost
+                initialPath: screen.screenModel.filesInitialPath
+                onFinished: screen.screenModel.showingFiles = false
+            }
+        }
+    }
+
     FileDialog {
         objectName: "scrollbackExporter"
         fileMode: FileDialog.SaveFile

@@ -722,6 +722,27 @@ void TerminalScreenModel::setShowingSettings(bool showing)
     Q_EMIT changed();
 }
 
+void TerminalScreenModel::setShowingFiles(bool showing)
+{
+    if (showing == m_showingFiles)
+        return;
+    m_showingFiles = showing;
+    Q_EMIT changed();
+}
+
+QVariant TerminalScreenModel::filesJumpHost() const
+{
+    return m_filesJumpHost ? QVariant::fromValue(*m_filesJumpHost) : QVariant();
+}
+
+void TerminalScreenModel::browseFiles()
+{
+    m_filesJumpHost = resolvedJumpHost();
+    m_filesInitialPath = m_currentRemoteDirectory.value_or(QString());
+    m_showingFiles = true;
+    Q_EMIT changed();
+}
+
 void TerminalScreenModel::handlePaletteSelection(const TerminalCommandPaletteSelection &selection)
 {
     if (const std::optional<Snippet> snippet = selection.snippet())
@@ -739,6 +760,9 @@ void TerminalScreenModel::performPaletteAction(TerminalCommandPaletteAction acti
         return;
     case Action::reconnect:
         reconnectManually();
+        return;
+    case Action::browseFiles:
+        browseFiles();
         return;
     case Action::copySelection:
         copySelection();

@@ -123,6 +123,12 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     // Sheets.
     Q_PROPERTY(bool showingCommandPalette READ showingCommandPalette WRITE setShowingCommandPalette NOTIFY changed)
     Q_PROPERTY(bool showingSettings READ showingSettings WRITE setShowingSettings NOTIFY changed)
+    // The file browser sheet, opened with the host's saved jump host
+    // (nothing when it has none or it is gone) in the shell's last reported
+    // folder (empty: the home folder), as they stood when it was opened.
+    Q_PROPERTY(bool showingFiles READ showingFiles WRITE setShowingFiles NOTIFY changed)
+    Q_PROPERTY(QVariant filesJumpHost READ filesJumpHost NOTIFY changed)
+    Q_PROPERTY(QString filesInitialPath READ filesInitialPath NOTIFY changed)
 
     // Attachment uploads: the pickers, the camera sheets and the upload card.
     Q_PROPERTY(bool showingAttachmentImporter READ showingAttachmentImporter WRITE setShowingAttachmentImporter
@@ -271,6 +277,12 @@ public:
     void setShowingCommandPalette(bool showing);
     bool showingSettings() const { return m_showingSettings; }
     void setShowingSettings(bool showing);
+    bool showingFiles() const { return m_showingFiles; }
+    void setShowingFiles(bool showing);
+    QVariant filesJumpHost() const;
+    QString filesInitialPath() const { return m_filesInitialPath; }
+    // Opens the file browser sheet.
+    Q_INVOKABLE void browseFiles();
     // The command palette's choice, handed back after it has closed.
     Q_INVOKABLE void handlePaletteSelection(const TerminalCommandPaletteSelection &selection);
     // Acts at once, whatever the connection's state; tmux keys without a
@@ -433,4 +445,7 @@ private:
     bool m_showingAttachmentCameraVideo = false;
     bool m_isUploadingAttachment = false;
     double m_attachmentUploadProgress = 0;
+    bool m_showingFiles = false;
+    std::optional<Host> m_filesJumpHost;
+    QString m_filesInitialPath;
 };

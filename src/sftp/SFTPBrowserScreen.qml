@@ -1,0 +1,607 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Ottavel
+
+// The file browser of one saved host: the path bar, the shown folder's
+// rows, one status banner at the bottom, the actions menu, and the sheets
+// and alerts that go with them. Showing it connects; when it goes, its
+// model disconnects, cancelling transfers and deleting downloaded files.
+Page {
+    id: screen
+    objectName: "sftpBrowserScreen"
+
+    // A Host, its saved jump host (or nothing), and the folder to list
+    // first (empty for the home folder).
+    required property var host
+    property var jumpHost: null
+    property string initialPath
+    readonly property SFTPBrowserScreenModel screenModel: browserModel
+    readonly property SFTPBrowserModel model: screenModel.model
+    readonly property bool connected: model !== null && model.isConnected
+
+    // The presenter closes the sheet.
+    signal finished()
+
+    // The one bottom banner, by priority.
+    readonly property string bannerKind: {
+        if (!model)
+            return ""
+        if (screenModel.transferCount > 0)
+            return "queue"
+        if (model.uploadProgress !== undefined)
+            return "upload"
+        if (model.downloadProgress !== undefined)
+            return "download"
+        if (model.operationMessage !== "")
+            return "operation"
+        if (model.errorMessage !== "" && model.isConnected)
+            return "error"
+        return ""
+    }
+
+    property bool showingNewFolder: false
+    property bool showingCameraPhoto: false
+    property bool showingCameraVideo: false
+
+    title: qsTr("Files")
+    background: Rectangle {
+        color: OttavThemePaletteKey.background
+    }
+
+    SFTPBrowserScreenModel {
+        id: browserModel
+        host: screen.host
+        jumpHost: screen.jumpHost
+        initialPath: screen.initialPath
+    }
+    Component.onCompleted: browserModel.start()
+
+    header: OttavSheetToolBar {
+        title: screen.title
+        leading: Button {
+            objectName: "browserDoneButton"
+            text: qsTr("Done")
+            flat: true
+            onClicked: screen.finished()
+        }
+        trailing: OttavIconButtonStyle {
+            objectName: "browserActionsButton"
+            tone: OttavIconButtonStyle.Accent
+            size: 34
+            text: "\u22EF"
+            Accessible.name: qsTr("File Actions")
+            enabled: screen.connected && !screen.model.isBusy
+            onClicked: actionsMenu.popup(this, 0, height)
+
+            Menu {
+                id: actionsMenu
+                objectName: "browserActionsMenu"
+                MenuItem {
+                    objectName: "uploadFileItem"
+                    text: qsTr("Upload File\u2026")
+                    onTriggered: importer.open()
+                }
+                MenuItem {
+                    objectName: "uploadPhotoItem"
+                    text: qsTr("Upload Photo or Video\u2026")
+                    onTriggered: photoPicker.open()
+                }
+                MenuItem {
+                    objectName: "takePhotoItem"
+                    text: qsTr("Take Photo\u2026")
+                    enabled: DeviceMedia.cameraAvailable
+                    onTriggered: screen.showingCameraPhoto = true
+                }
+                MenuItem {
+                    objectName: "recordVideoItem"
+                    text: qsTr("Record Video\u2026")
+                    enabled: DeviceMedia.cameraAvailable
+                    onTriggered: screen.showingCameraVideo = true
+                }
+                MenuItem {
+                    objectName: "newFolderItem"
+                    text: qsTr("New Folder")
+                    onTriggered: {
+                        newFolderField.text = ""
+                        screen.showingNewFolder = true
+                    }
+                }
+                MenuItem {
+                    objectName: "refreshItem"
+                    text: qsTr("Refresh")
+                    onTriggered: screenModel.refresh()
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        SFTPPathBar {
+            objectName: "pathBar"
+            Layout.fillWidth: true
+            visible: screen.connected
+            screenModel: screen.screenModel
+        }
+
+        // Connected: the shown folder.
+        ListView {
+            id: list
+            objectName: "fileList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: screen.connected
+            clip: true
+            model: screenModel.files
+            keyNavigationEnabled: true
+            activeFocusOnTab: true
+
+            // Dragging the list down past its top lists the folder again.
+            readonly property bool pulledPastTop: contentY < originY - 70
+            property bool refreshArmed: false
+            onPulledPastTopChanged: if (pulledPastTop && dragging) refreshArmed = true
+            onDraggingChanged: if (!dragging && refreshArmed) {
+                refreshArmed = false
+                screenModel.refresh()
+            }
+
+            header: Item {
+                width: list.width
+                height: emptyLabel.visible ? emptyLabel.implicitHeight : 0
+
+                Label {
+                    id: emptyLabel
+                    objectName: "emptyFolderLabel"
+                    visible: list.count === 0 && screen.model !== null && !screen.model.isLoading
+                    padding: 16
+                    text: qsTr("Empty folder")
+                    color: OttavThemePaletteKey.secondaryText
+                }
+            }
+
+            delegate: SwipeDelegate {
+                id: entry
+                objectName: "fileEntry"
+
+                required property int index
+                required property string name
+                required property string detailText
+                required property string symbol
+                required property bool isDirectory
+
+                width: list.width
+                leftPadding: 8
+                rightPadding: 8
+                topPadding: 2
+                bottomPadding: 2
+                focusPolicy: Qt.NoFocus
+                background: Rectangle {
+                    color: OttavThemePaletteKey.background
+                }
+
+                contentItem: SFTPFileRow {
+                    objectName: "fileRow"
+                    name: entry.name
+                    detailText: entry.detailText
+                    symbol: entry.symbol
+                    isDirectory: entry.isDirectory
+                    enabled: !screen.model.isBusy
+                    onClicked: screenModel.open(entry.index)
+                    onMenuRequested: rowMenu.popup(this, 0, height)
+                }
+
+                swipe.right: Row {
+                    anchors.right: parent.right
+                    height: parent.height
+                    HostSwipeAction {
+                        objectName: "swipeRename"
+                        text: qsTr("Rename")
+                        tint: "#0A84FF"
+                        onTriggered: {
+                            entry.swipe.close()
+                            screenModel.beginRename(entry.index)
+                        }
+                    }
+                    HostSwipeAction {
+                        objectName: "swipeDelete"
+                        text: qsTr("Delete")
+                        tint: OttavThemePaletteKey.red
+                        onTriggered: {
+                            entry.swipe.close()
+                            screenModel.beginDelete(entry.index)
+                        }
+                    }
+                }
+
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: rowMenu.popup()
+                }
+                TapHandler {
+                    acceptedDevices: PointerDevice.TouchScreen
+                    onLongPressed: rowMenu.popup()
+                }
+
+                Menu {
+                    id: rowMenu
+                    objectName: "fileRowMenu"
+                    MenuItem {
+                        objectName: "queueDownloadItem"
+                        visible: !entry.isDirectory
+                        height: visible ? implicitHeight : 0
+                        text: qsTr("Queue Download")
+                        onTriggered: screenModel.queueDownload(entry.index)
+                    }
+                    MenuItem {
+                        objectName: "editTextItem"
+                        visible: !entry.isDirectory
+                        height: visible ? implicitHeight : 0
+                        text: qsTr("Edit Text")
+                        onTriggered: screenModel.editText(entry.index)
+                    }
+                    MenuItem {
+                        objectName: "renameItem"
+                        text: qsTr("Rename")
+                        onTriggered: screenModel.beginRename(entry.index)
+                    }
+                    MenuItem {
+                        objectName: "deleteItem"
+                        text: qsTr("Delete")
+                        onTriggered: screenModel.beginDelete(entry.index)
+                    }
+                }
+            }
+        }
+
+        // Not connected, with an error: why, and Retry.
+        ColumnLayout {
+            objectName: "cantConnect"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: !screen.connected && screen.model !== null && screen.model.errorMessage !== ""
+            spacing: 10
+
+            Item { Layout.fillHeight: true }
+            OttavSymbol {
+                Layout.alignment: Qt.AlignHCenter
+                name: "exclamationmark.triangle"
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 40
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTr("Can't Connect")
+                color: OttavThemePaletteKey.text
+                font.pixelSize: 20
+                font.weight: Font.Bold
+            }
+            Label {
+                objectName: "cantConnectMessage"
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                horizontalAlignment: Text.AlignHCenter
+                text: screen.model ? screen.model.errorMessage : ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: OttavThemePaletteKey.secondaryText
+            }
+            OttavCapsuleButtonStyle {
+                objectName: "retryButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTr("Retry")
+                tone: OttavCapsuleButtonStyle.Secondary
+                onClicked: screenModel.retry()
+            }
+            Item { Layout.fillHeight: true }
+        }
+
+        // Connecting, or not started yet.
+        ColumnLayout {
+            objectName: "connecting"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: !screen.connected && !(screen.model !== null && screen.model.errorMessage !== "")
+            spacing: 0
+
+            ProgressBar {
+                Layout.fillWidth: true
+                indeterminate: true
+                palette.dark: OttavThemePaletteKey.accent
+            }
+            Item { Layout.fillHeight: true }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: screen.model !== null && screen.model.isLoading ? qsTr("Connecting\u2026")
+                                                                    : qsTr("Preparing connection\u2026")
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 14
+            }
+            Item { Layout.fillHeight: true }
+        }
+
+        // The one banner.
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: bannerLoader.item ? bannerLoader.item.implicitHeight + 8 : 0
+            visible: screen.bannerKind !== ""
+
+            Loader {
+                id: bannerLoader
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                sourceComponent: {
+                    switch (screen.bannerKind) {
+                    case "queue": return queueBanner
+                    case "upload": return uploadBanner
+                    case "download": return downloadBanner
+                    case "operation": return operationBanner
+                    case "error": return errorBanner
+                    }
+                    return null
+                }
+            }
+        }
+    }
+
+    Component {
+        id: queueBanner
+        SFTPTransferQueueBanner {
+            objectName: "queueBanner"
+            screenModel: screen.screenModel
+            onOpenQueue: screenModel.showingTransferQueue = true
+        }
+    }
+    Component {
+        id: uploadBanner
+        OttavLoadingBanner {
+            objectName: "uploadBanner"
+            title: screen.model.transferCancellationRequested ? qsTr("Cancelling upload\u2026") : qsTr("Uploading\u2026")
+            detail: qsTr("Sending file to ") + screen.model.currentPath
+            systemImage: "hourglass"
+            progress: screen.model.uploadProgress
+            actionTitle: qsTr("Cancel")
+            actionTone: OttavCapsuleButtonStyle.Destructive
+            action: () => screen.model.cancelActiveTransfer()
+        }
+    }
+    Component {
+        id: downloadBanner
+        OttavLoadingBanner {
+            objectName: "downloadBanner"
+            title: screen.model.transferCancellationRequested ? qsTr("Cancelling download\u2026")
+                                                              : qsTr("Downloading\u2026")
+            detail: qsTr("Preparing the selected file.")
+            systemImage: "hourglass"
+            progress: screen.model.downloadProgress
+            actionTitle: qsTr("Cancel")
+            actionTone: OttavCapsuleButtonStyle.Destructive
+            action: () => screen.model.cancelActiveTransfer()
+        }
+    }
+    Component {
+        id: operationBanner
+        OttavLoadingBanner {
+            objectName: "operationBanner"
+            title: screen.model.operationMessage
+            detail: qsTr("Updating the remote folder.")
+            systemImage: "hourglass"
+        }
+    }
+    Component {
+        id: errorBanner
+        SFTPErrorBanner {
+            objectName: "errorBanner"
+            message: screen.model.errorMessage
+            onDismissed: screen.model.errorMessage = ""
+        }
+    }
+
+    // Pickers.
+    FileDialog {
+        id: importer
+        objectName: "fileImporter"
+        fileMode: FileDialog.OpenFiles
+        title: qsTr("Upload File")
+        onAccepted: screenModel.importPickedFiles(selectedFiles)
+    }
+    PhotoLibraryPicker {
+        id: photoPicker
+        objectName: "photoPicker"
+        onAccepted: screenModel.uploadPhoto(selectedFile)
+    }
+    SnippetSheet {
+        objectName: "cameraPhotoSheet"
+        // Takes Escape before the browser's own sheet.
+        focus: true
+        wanted: screen.showingCameraPhoto
+        onDismissed: screen.showingCameraPhoto = false
+        content: Component {
+            CameraCaptureSheetView {
+                mode: CameraCaptureSheet.Photo
+                onCaptured: (data, name) => {
+                    screen.showingCameraPhoto = false
+                    screenModel.uploadCapture(data, name)
+                }
+                onCancelled: screen.showingCameraPhoto = false
+            }
+        }
+    }
+    SnippetSheet {
+        objectName: "cameraVideoSheet"
+        focus: true
+        wanted: screen.showingCameraVideo
+        onDismissed: screen.showingCameraVideo = false
+        content: Component {
+            CameraCaptureSheetView {
+                mode: CameraCaptureSheet.Video
+                onCaptured: (data, name) => {
+                    screen.showingCameraVideo = false
+                    screenModel.uploadCapture(data, name)
+                }
+                onCancelled: screen.showingCameraVideo = false
+            }
+        }
+    }
+
+    // Sheets.
+    SnippetSheet {
+        objectName: "textEditorSheet"
+        focus: true
+        wanted: screenModel.hasEditorFile
+        onDismissed: screenModel.closeEditor()
+        content: Component {
+            SFTPTextEditor {
+                screenModel: screen.screenModel
+                onFinished: screenModel.closeEditor()
+            }
+        }
+    }
+    SnippetSheet {
+        objectName: "transferQueueSheet"
+        focus: true
+        wanted: screenModel.showingTransferQueue
+        onDismissed: screenModel.showingTransferQueue = false
+        content: Component {
+            SFTPTransferQueueSheet {
+                screenModel: screen.screenModel
+                onFinished: screenModel.showingTransferQueue = false
+            }
+        }
+    }
+
+    // Alerts.
+    OttavAlert {
+        objectName: "newFolderAlert"
+        title: qsTr("New Folder")
+        wanted: screen.showingNewFolder
+        onClosed: screen.showingNewFolder = false
+        accessory: TextField {
+            id: newFolderField
+            objectName: "newFolderField"
+            width: parent.width
+            placeholderText: qsTr("Folder name")
+            focus: true
+            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            onAccepted: if (createButton.enabled) createButton.clicked()
+        }
+
+        OttavCapsuleButtonStyle {
+            id: createButton
+            objectName: "createFolderButton"
+            text: qsTr("Create")
+            tone: OttavCapsuleButtonStyle.Secondary
+            enabled: screenModel.isAcceptableName(newFolderField.text)
+            onClicked: {
+                const name = newFolderField.text
+                newFolderField.text = ""
+                screen.showingNewFolder = false
+                screenModel.createFolder(name)
+            }
+        }
+        OttavCapsuleButtonStyle {
+            text: qsTr("Cancel")
+            tone: OttavCapsuleButtonStyle.Neutral
+            onClicked: {
+                newFolderField.text = ""
+                screen.showingNewFolder = false
+            }
+        }
+    }
+
+    OttavAlert {
+        objectName: "renameAlert"
+        title: qsTr("Rename")
+        wanted: screenModel.hasRenameTarget
+        onOpened: {
+            renameField.text = screenModel.renameText
+            renameField.selectAll()
+            renameField.forceActiveFocus()
+        }
+        onClosed: screenModel.cancelRename()
+        accessory: TextField {
+            id: renameField
+            objectName: "renameField"
+            width: parent.width
+            placeholderText: qsTr("Name")
+            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            onAccepted: if (renameButton.enabled) renameButton.clicked()
+        }
+
+        OttavCapsuleButtonStyle {
+            id: renameButton
+            objectName: "renameButton"
+            text: qsTr("Rename")
+            tone: OttavCapsuleButtonStyle.Secondary
+            enabled: screenModel.isAcceptableName(renameField.text)
+            onClicked: {
+                screenModel.renameText = renameField.text
+                screenModel.confirmRename()
+            }
+        }
+        OttavCapsuleButtonStyle {
+            text: qsTr("Cancel")
+            tone: OttavCapsuleButtonStyle.Neutral
+            onClicked: screenModel.cancelRename()
+        }
+    }
+
+    OttavAlert {
+        objectName: "deleteAlert"
+        title: qsTr("Delete")
+        message: screenModel.deleteMessage
+        wanted: screenModel.hasDeleteTarget
+        onClosed: screenModel.cancelDelete()
+
+        OttavCapsuleButtonStyle {
+            objectName: "confirmDeleteButton"
+            text: qsTr("Delete")
+            tone: OttavCapsuleButtonStyle.Destructive
+            focusPolicy: Qt.TabFocus
+            onClicked: screenModel.confirmDelete()
+        }
+        OttavCapsuleButtonStyle {
+            text: qsTr("Cancel")
+            tone: OttavCapsuleButtonStyle.Neutral
+            focus: true
+            onClicked: screenModel.cancelDelete()
+        }
+    }
+
+    // The browser asks name-conflict questions while no file is open in
+    // the editor; the editor asks them while it is.
+    SFTPConflictQuestion {
+        screenModel: screen.screenModel
+        asking: !screenModel.hasEditorFile
+    }
+
+    OttavAlert {
+        objectName: "browserHostKeyAlert"
+        title: qsTr("Unknown Host Key")
+        message: screenModel.hostKeyPromptMessage
+        monospacedPart: screenModel.hostKeyFingerprint
+        wanted: screen.model !== null && screen.model.hasPendingHostKeyPrompt
+        onClosed: screenModel.answerHostKey(false)
+
+        OttavCapsuleButtonStyle {
+            objectName: "trustBrowserHostKeyButton"
+            text: qsTr("Trust & Connect")
+            tone: OttavCapsuleButtonStyle.Secondary
+            focusPolicy: Qt.TabFocus
+            onClicked: screenModel.answerHostKey(true)
+        }
+        OttavCapsuleButtonStyle {
+            objectName: "rejectBrowserHostKeyButton"
+            text: qsTr("Cancel")
+            tone: OttavCapsuleButtonStyle.Neutral
+            focus: true
+            onClicked: screenModel.answerHostKey(false)
+        }
+    }
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Ottavel
+
+// The name-conflict question, wherever it is asked (the browser, or the
+// editor while it is open). Every way out answers: its buttons with their
+// answers, anything else with Cancel.
+OttavAlert {
+    id: alert
+
+    required property SFTPBrowserScreenModel screenModel
+    // Whether this place asks the question now.
+    property bool asking: true
+
+    objectName: "conflictAlert"
+    title: screenModel.conflictTitle
+    message: screenModel.conflictMessage
+    wanted: asking && screenModel.model !== null && screenModel.model.hasPendingConflict
+    onClosed: if (wanted) screenModel.answerConflict("cancel")
+
+    OttavCapsuleButtonStyle {
+        objectName: "conflictReplaceButton"
+        visible: alert.screenModel.conflictReplaceTitle !== ""
+        text: alert.screenModel.conflictReplaceTitle
+        tone: OttavCapsuleButtonStyle.Destructive
+        focusPolicy: Qt.TabFocus
+        onClicked: alert.screenModel.answerConflict("replace")
+    }
+    OttavCapsuleButtonStyle {
+        objectName: "conflictKeepBothButton"
+        text: alert.screenModel.conflictKeepBothTitle
+        tone: OttavCapsuleButtonStyle.Secondary
+        focusPolicy: Qt.TabFocus
+        onClicked: alert.screenModel.answerConflict("keepBoth")
+    }
+    OttavCapsuleButtonStyle {
+        objectName: "conflictCancelButton"
+        text: qsTr("Cancel")
+        tone: OttavCapsuleButtonStyle.Neutral
+        focus: true
+        onClicked: alert.screenModel.answerConflict("cancel")
+    }
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Ottavel
+
+// One entry of the shown folder: its symbol, name and detail line, and a
+// chevron for a folder. A tap opens it; the owner places the swipe actions
+// and the context menu.
+OttavRowButtonStyle {
+    id: row
+
+    required property string name
+    required property string detailText
+    required property string symbol
+    required property bool isDirectory
+
+    signal menuRequested()
+
+    Accessible.name: name
+    Keys.onMenuPressed: row.menuRequested()
+
+    contentItem: RowLayout {
+        spacing: 12
+
+        OttavSymbol {
+            Layout.preferredWidth: 22
+            name: row.symbol
+            color: row.isDirectory ? OttavThemePaletteKey.accent : OttavThemePaletteKey.secondaryText
+            font.pixelSize: 18
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+
+            Label {
+                objectName: "fileRowName"
+                Layout.fillWidth: true
+                text: row.name
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                color: OttavThemePaletteKey.text
+                font.pixelSize: 15
+            }
+            Label {
+                objectName: "fileRowDetail"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: row.detailText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 12
+            }
+        }
+        OttavSymbol {
+            visible: row.isDirectory
+            name: "chevron.right"
+            color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.6)
+            font.pixelSize: 14
+        }
+    }
+}

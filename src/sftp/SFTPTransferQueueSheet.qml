@@ -1,0 +1,125 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Ottavel
+
+// Every queued transfer with its action; finished downloads are exported
+// from here to a file the person picks.
+Page {
+    id: sheet
+
+    required property SFTPBrowserScreenModel screenModel
+    readonly property SFTPBrowserModel model: screenModel.model
+    // The item handed to the exporter.
+    property var exportingTransferID
+
+    signal finished()
+
+    background: Rectangle {
+        color: OttavThemePaletteKey.background
+    }
+
+    header: OttavSheetToolBar {
+        title: qsTr("Transfers")
+        leading: Button {
+            objectName: "transfersDoneButton"
+            text: qsTr("Done")
+            flat: true
+            onClicked: sheet.finished()
+        }
+        trailing: Button {
+            objectName: "clearFinishedButton"
+            text: qsTr("Clear Finished")
+            flat: true
+            enabled: sheet.model !== null && sheet.model.transferQueue.finishedTransferCount > 0
+            onClicked: sheet.model.clearFinishedTransfers()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Label {
+            objectName: "exportErrorLabel"
+            Layout.fillWidth: true
+            Layout.margins: 12
+            visible: text !== ""
+            text: sheet.screenModel.exportErrorMessage
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: OttavThemePaletteKey.red
+            font.pixelSize: 12
+        }
+
+        ListView {
+            objectName: "transferList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            visible: count > 0
+            model: sheet.model ? sheet.model.transferQueue : null
+            delegate: SFTPTransferQueueRow {
+                width: ListView.view.width
+                onCancelRequested: sheet.model.cancelTransfer(transferID)
+                onRemoveRequested: sheet.model.removeTransfer(transferID)
+                onExportRequested: {
+                    sheet.exportingTransferID = transferID
+                    const location = sheet.screenModel.exportLocation(transferID)
+                    exporter.currentFolder = location.toString().replace(/\/[^\/]*$/, "")
+                    exporter.selectedFile = location
+                    exporter.open()
+                }
+            }
+        }
+
+        ColumnLayout {
+            objectName: "noTransfers"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: sheet.model === null || sheet.model.transferQueue.count === 0
+            spacing: 8
+
+            Item { Layout.fillHeight: true }
+            OttavSymbol {
+                Layout.alignment: Qt.AlignHCenter
+                name: "tray"
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 40
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTr("No Transfers")
+                color: OttavThemePaletteKey.text
+                font.pixelSize: 20
+                font.weight: Font.Bold
+            }
+            Label {
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTr("Uploads and downloads you queue from the file browser will appear here.")
+                wrapMode: Text.Wrap
+                color: OttavThemePaletteKey.secondaryText
+            }
+            Item { Layout.fillHeight: true }
+        }
+    }
+
+    FileDialog {
+        id: exporter
+        objectName: "transferExporter"
+        fileMode: FileDialog.SaveFile
+        title: qsTr("Export")
+        onAccepted: {
+            sheet.screenModel.exportTo(sheet.exportingTransferID, selectedFile)
+            sheet.exportingTransferID = undefined
+        }
+        onRejected: {
+            sheet.screenModel.cancelExport(sheet.exportingTransferID)
+            sheet.exportingTransferID = undefined
+        }
+    }
+}

@@ -1,0 +1,77 @@
+#include "sftp/SFTPTransferQueueText.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString separator = u" \u00B7 "_s;
+
+QString joined(QStringList parts)
+{
+    parts.removeAll(QString());
+    return parts.join(separator);
+}
+
+} // namespace
+
+namespace SFTPTransferQueueText {
+
+QString stateLabel(const TransferState &state)
+{
+    switch (state.kind()) {
+    case TransferState::Kind::Queued:
+        return u"Queued"_s;
+    case TransferState::Kind::Preparing:
+        return u"Preparing"_s;
+    case TransferState::Kind::Running:
+        return u"Running"_s;
+    case TransferState::Kind::Cancelling:
+        return u"Cancelling"_s;
+    case TransferState::Kind::Completed:
+        return u"Complete"_s;
+    case TransferState::Kind::Cancelled:
+        return u"Cancelled"_s;
+    case TransferState::Kind::Failed:
+        return u"Failed"_s;
+    }
+    return {};
+}
+
+QString bannerTitle(const std::optional<TransferItem> &active, int totalCount, int finishedCount)
+{
+    if (active)
+        return (active->direction == TransferDirection::Download ? u"Downloading "_s : u"Uploading "_s)
+            + active->filename;
+    if (finishedCount == totalCount)
+        return finishedCount == 1 ? u"Transfer finished"_s : u"Transfers finished"_s;
+    if (totalCount == 1)
+        return u"Transfer queued"_s;
+    return QString::number(totalCount) + u" transfers queued"_s;
+}
+
+QString bannerSubtitle(const std::optional<TransferItem> &active, int queuedCount, int finishedCount)
+{
+    if (active)
+        return joined({stateLabel(active->state), active->sizeText(),
+                       queuedCount > 0 ? QString::number(queuedCount) + u" waiting"_s : QString()});
+    if (finishedCount < 1)
+        return u"Open Queue for details"_s;
+    return QString::number(finishedCount) + u" complete \u00B7 Open Queue for details"_s;
+}
+
+QString rowDetail(const TransferItem &item)
+{
+    const bool isDownload = item.direction == TransferDirection::Download;
+    QString location;
+    if (isDownload && item.completedFileURL)
+        location = QFileInfo(item.completedFileURL->toLocalFile()).fileName();
+    else
+        location = QString::fromUtf8(item.remotePath);
+    return joined({(isDownload ? u"Download"_s : u"Upload"_s) + separator + stateLabel(item.state), item.sizeText(),
+                   location});
+}
+
+} // namespace SFTPTransferQueueText

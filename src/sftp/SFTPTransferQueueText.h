@@ -1,0 +1,29 @@
+#pragma once
+
+#include "sftp/TransferItem.h"
+#include "sftp/TransferState.h"
+
+#include <QString>
+
+#include <optional>
+
+// The texts of the transfer queue's banner and rows. Parts of a text are
+// joined by " · "; counts are plain decimal numbers.
+namespace SFTPTransferQueueText {
+
+// "Queued", "Preparing", "Running", "Cancelling", "Complete", "Cancelled",
+// "Failed".
+QString stateLabel(const TransferState &state);
+
+// "Downloading name" or "Uploading name" for the active item; without one,
+// what the queue holds as a whole.
+QString bannerTitle(const std::optional<TransferItem> &active, int totalCount, int finishedCount);
+// The active item's state, size and how many wait; without one, how many
+// finished, with a pointer to the queue sheet.
+QString bannerSubtitle(const std::optional<TransferItem> &active, int queuedCount, int finishedCount);
+
+// A queue row's second line: direction and state, size, and where the
+// file is (a download's local file once it has one).
+QString rowDetail(const TransferItem &item);
+
+} // namespace SFTPTransferQueueText

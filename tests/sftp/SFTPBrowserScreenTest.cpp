@@ -1,0 +1,315 @@
+#include "app/TerminalWorkspaceModel.h"
+#include "model/UuidText.h"
+#include "sftp/SFTPBrowserScreenModel.h"
+#include "sftp/SFTPDownloadsFolder.h"
+#include "terminal/SSHTerminalView.h"
+#include "terminal/TerminalScreenModel.h"
+#include "support/ScopedOttavelApp.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/ShownMainWindow.h"
+#include "support/SshdHosts.h"
+#include "support/SshdSessions.h"
+#include "support/SshdTestSuite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int waitLimitMs = 30000;
+
+// The browser in the app's own window against a real sshd: opened from a
+// host row, driven by clicks on its rows, crumbs, menus and alerts.
+class SFTPBrowserScreenTest : public SshdTestSuite
+{
+protected:
+    void SetUp() override
+    {
+        SshdTestSuite::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(m_folder.isValid());
+        root = QFileInfo(m_folder.path()).canonicalFilePath();
+        host = rootKeyHost(7, u"Files"_s, sshd());
+        m_app->hostStore()->upsert(host);
+        ASSERT_TRUE(m_main.load({1024, 720}));
+    }
+
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path(name)).absolutePath());
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray read(const QString &name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString path(const QString &name) const { return root + u'/' + name; }
+
+    SFTPBrowserScreenModel *browser() const
+    {
+        QQuickItem *screen = m_main.item(u"sftpBrowserScreen"_s);
+        return screen ? screen->property("screenModel").value<SFTPBrowserScreenModel *>() : nullptr;
+    }
+    bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, waitLimitMs); }
+
+    // Opens the browser from the host row's context menu, trusting the key
+    // in the alert, and waits for the listing.
+    void openFromHostRow(const QString &folder)
+    {
+        QQuickItem *row = m_main.shown(u"hostEntry"_s);
+        ASSERT_NE(row, nullptr);
+        const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+        QTest::mouseClick(m_main.window(), Qt::RightButton, {}, centre.toPoint());
+        ASSERT_TRUE(m_main.clickShown(u"browseFilesMenuItem"_s));
+        ASSERT_TRUE(waitFor([&] { return browser() && browser()->model(); }));
+        ASSERT_TRUE(waitFor([&] { return m_main.item(u"trustBrowserHostKeyButton"_s) != nullptr
+                                         && m_main.item(u"trustBrowserHostKeyButton"_s)->isVisible(); }))
+            << sshd().log().toStdString();
+        m_main.click(m_main.item(u"trustBrowserHostKeyButton"_s));
+        ASSERT_TRUE(waitFor([&] { return browser()->model()->isConnected() && !browser()->model()->isLoading(); }))
+            << browser()->model()->errorMessage().toStdString();
+        if (!folder.isEmpty())
+            openPath(folder);
+    }
+
+    void openPath(const QString &folder)
+    {
+        browser()->model()->load(QFile::encodeName(folder));
+        ASSERT_TRUE(waitFor([&] { return browser()->model()->currentPath() == folder && !browser()->model()->isLoading(); }))
+            << browser()->model()->errorMessage().toStdString();
+        m_main.renderFrame();
+    }
+
+    // The shown row whose name is `name`.
+    QQuickItem *row(const QString &name)
+    {
+        m_main.renderFrame();
+        for (QQuickItem *candidate : m_main.items(u"fileRow"_s)) {
+            if (candidate->property("name").toString() == name && candidate->isVisible())
+                return candidate;
+        }
+        ADD_FAILURE() << "no row " << name.toStdString();
+        return nullptr;
+    }
+
+    // Opens a row's context menu with the right button and picks an entry.
+    void rowMenu(const QString &name, const QString &item)
+    {
+        QQuickItem *target = row(name);
+        ASSERT_NE(target, nullptr);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_main.window(), Qt::RightButton, {}, centre.toPoint());
+        ASSERT_TRUE(m_main.clickShown(item));
+    }
+
+    bool clickButton(const QString &name)
+    {
+        if (!waitFor([&] { return m_main.item(name) && m_main.item(name)->isVisible(); }))
+            return false;
+        m_main.renderFrame();
+        m_main.click(m_main.item(name));
+        return true;
+    }
+
+    ScopedUserDefaults m_defaults;
+    ScopedOttavelApp m_app;
+    ScopedSecretStore m_secrets;
+    ShownMainWindow m_main;
+    QTemporaryDir m_folder;
+    QString root;
+    Host host;
+};
+
+TEST_F(SFTPBrowserScreenTest, BrowseByTapAndCrumbThenDownloadAndExport)
+{
+    write(u"docs/inner/readme.txt"_s, "hello");
+    QDir().mkpath(path(u"empty"_s));
+    write(u"data.bin"_s, QByteArray(200000, 'd'));
+    openFromHostRow(root);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // A tap opens a folder; its crumb brings the listing back.
+    m_main.click(row(u"docs"_s));
+    ASSERT_TRUE(waitFor([&] { return browser()->model()->currentPath() == path(u"docs"_s); }));
+    m_main.click(row(u"inner"_s));
+    ASSERT_TRUE(waitFor([&] { return browser()->model()->currentPath() == path(u"docs/inner"_s); }));
+    ASSERT_NE(row(u"readme.txt"_s), nullptr);
+    const QList<QQuickItem *> crumbs = m_main.items(u"pathCrumb"_s);
+    QQuickItem *docsCrumb = nullptr;
+    for (QQuickItem *crumb : crumbs) {
+        if (crumb->property("text").toString() == u"docs"_s)
+            docsCrumb = crumb;
+    }
+    ASSERT_NE(docsCrumb, nullptr);
+    EXPECT_FALSE(crumbs.last()->isEnabled()) << "the shown folder's crumb";
+    m_main.click(docsCrumb);
+    ASSERT_TRUE(waitFor([&] { return browser()->model()->currentPath() == path(u"docs"_s) && !browser()->model()->isLoading(); }));
+
+    openPath(root);
+    m_main.click(row(u"empty"_s));
+    ASSERT_TRUE(waitFor([&] { return browser()->model()->currentPath() == path(u"empty"_s) && !browser()->model()->isLoading(); }));
+    EXPECT_NE(m_main.shown(u"emptyFolderLabel"_s), nullptr);
+
+    // Queue a download: the queue sheet opens; export it.
+    openPath(root);
+    rowMenu(u"data.bin"_s, u"queueDownloadItem"_s);
+    ASSERT_TRUE(waitFor([&] { return m_main.item(u"transferList"_s) && m_main.item(u"transferList"_s)->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem *action = m_main.item(u"transferRowAction"_s);
+        return action && action->property("text").toString() == u"Export"_s;
+    }));
+    QTemporaryDir exports;
+    // Into a folder that cannot be written: the item and its file stay.
+    QDir(exports.path()).mkdir(u"locked"_s);
+    QFile::setPermissions(exports.filePath(u"locked"_s), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QObject *exporter = m_main.window()->findChild<QObject *>(u"transferExporter"_s);
+    ASSERT_NE(exporter, nullptr);
+    // The exporter opens from the row's Export; the file it would hand
+    // back is given the way its accepted handler gives it (the offscreen
+    // platform's dialog keeps no selection set from outside).
+    const auto exportTo = [&](const QString &target) {
+        m_main.click(m_main.item(u"transferRowAction"_s));
+        ASSERT_TRUE(waitFor([&] { return exporter->property("visible").toBool(); }));
+        const QUuid id = browser()->model()->transferQueue()->items().value(0).id;
+        browser()->exportTo(id, QUrl::fromLocalFile(target));
+    };
+    const bool runsAsRoot = ::geteuid() == 0;
+    if (!runsAsRoot) {
+        exportTo(exports.filePath(u"locked/out.bin"_s));
+        ASSERT_TRUE(waitFor([&] { return !browser()->exportErrorMessage().isEmpty(); }));
+        EXPECT_EQ(browser()->model()->transferQueue()->rowCount(), 1);
+    }
+    exportTo(exports.filePath(u"out.bin"_s));
+    ASSERT_TRUE(waitFor([&] { return browser()->model()->transferQueue()->rowCount() == 0; }))
+        << browser()->exportErrorMessage().toStdString();
+    QFile out(exports.filePath(u"out.bin"_s));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), read(u"data.bin"_s));
+    EXPECT_TRUE(QDir(SFTPDownloadsFolder::path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(SFTPBrowserScreenTest, EditSavesTheSameBytesThenEditsAndAsksWhenChanged)
+{
+    const QByteArray original = "one\xC2\xA0two\r\nthree\r\n";
+    write(u"notes.txt"_s, original);
+    openFromHostRow(root);
+    ASSERT_FALSE(HasFatalFailure());
+
+    m_main.click(row(u"notes.txt"_s));
+    ASSERT_TRUE(waitFor([&] { return browser()->hasEditorFile(); })) << browser()->model()->errorMessage().toStdString();
+    ASSERT_TRUE(clickButton(u"editorSaveButton"_s));
+    ASSERT_TRUE(waitFor([&] { return !browser()->hasEditorFile(); })) << browser()->model()->errorMessage().toStdString();
+    EXPECT_EQ(read(u"notes.txt"_s), original);
+
+    // An edit keeps CRLF.
+    m_main.click(row(u"notes.txt"_s));
+    ASSERT_TRUE(waitFor([&] { return browser()->hasEditorFile(); }));
+    QQuickItem *area = m_main.shown(u"editorTextArea"_s);
+    ASSERT_NE(area, nullptr);
+    m_main.click(area);
+    QTest::keyClick(m_main.window(), Qt::Key_End, Qt::ControlModifier);
+    for (const char letter : {'f', 'o', 'u', 'r'})
+        QTest::keyClick(m_main.window(), letter);
+    QTest::keyClick(m_main.window(), Qt::Key_Return);
+    // Changed on the server meanwhile: the editor asks.
+    ASSERT_EQ(::system(("touch -d '2001-01-01' '" + path(u"notes.txt"_s).toStdString() + "'").c_str()), 0);
+    ASSERT_TRUE(clickButton(u"editorSaveButton"_s));
+    ASSERT_TRUE(waitFor([&] { return browser()->conflictTitle() == u"Remote File Changed"_s; }));
+    ASSERT_TRUE(clickButton(u"conflictReplaceButton"_s));
+    ASSERT_TRUE(waitFor([&] { return !browser()->hasEditorFile(); })) << browser()->model()->errorMessage().toStdString();
+    EXPECT_EQ(read(u"notes.txt"_s), original + "four\r\n");
+}
+
+TEST_F(SFTPBrowserScreenTest, RenameAndDeleteThroughTheAlerts)
+{
+    write(u"old.txt"_s, "x");
+    write(u"full/inside.txt"_s, "x");
+    openFromHostRow(root);
+    ASSERT_FALSE(HasFatalFailure());
+
+    rowMenu(u"old.txt"_s, u"renameItem"_s);
+    QQuickItem *field = m_main.shown(u"renameField"_s);
+    ASSERT_NE(field, nullptr);
+    field->setProperty("text", u"a/b"_s);
+    EXPECT_FALSE(m_main.item(u"renameButton"_s)->isEnabled());
+    field->setProperty("text", u"new.txt"_s);
+    ASSERT_TRUE(clickButton(u"renameButton"_s));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(path(u"new.txt"_s)) && !browser()->model()->isBusy(); }));
+    EXPECT_FALSE(QFileInfo::exists(path(u"old.txt"_s)));
+
+    rowMenu(u"new.txt"_s, u"deleteItem"_s);
+    ASSERT_TRUE(clickButton(u"confirmDeleteButton"_s));
+    ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(path(u"new.txt"_s)) && !browser()->model()->isBusy(); }));
+
+    // A folder with files in it: the server's refusal shows in the banner.
+    rowMenu(u"full"_s, u"deleteItem"_s);
+    ASSERT_TRUE(clickButton(u"confirmDeleteButton"_s));
+    ASSERT_TRUE(waitFor([&] { return m_main.item(u"errorBannerMessage"_s) && m_main.item(u"errorBannerMessage"_s)->isVisible(); }));
+    EXPECT_FALSE(browser()->model()->errorMessage().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(path(u"full/inside.txt"_s)));
+}
+
+TEST_F(SFTPBrowserScreenTest, ClosingMidTransferEmptiesEverything)
+{
+    write(u"big.bin"_s, QByteArray(64 << 20, 'b'));
+    openFromHostRow(root);
+    ASSERT_FALSE(HasFatalFailure());
+    rowMenu(u"big.bin"_s, u"queueDownloadItem"_s);
+    QPointer<SFTPBrowserModel> model = browser()->model();
+    ASSERT_TRUE(waitFor([&] { return model->activeTransfer() && model->activeTransfer()->progress > 0; }));
+    const QString sessionsBefore = sshd().log();
+    // The queue sheet, then the browser's sheet.
+    QTest::keyClick(m_main.window(), Qt::Key_Escape);
+    QTest::keyClick(m_main.window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return model.isNull(); })) << "the model is deleted once it has disconnected";
+    EXPECT_TRUE(QDir(SFTPDownloadsFolder::path()).entryList(QDir::Files).isEmpty());
+    // The server saw the session end.
+    EXPECT_TRUE(waitFor([&] { return SshdSessions::processes(sshd().port()).isEmpty(); }));
+}
+
+TEST_F(SFTPBrowserScreenTest, TerminalPaletteOpensTheShellsFolder)
+{
+    write(u"shell here/marker.txt"_s, "m");
+    QObject *list = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
+    QMetaObject::invokeMethod(list, "connectToHost", Q_ARG(QString, UuidText::toString(host.id)));
+    ASSERT_TRUE(waitFor([&] { return m_main.item(u"trustHostKeyButton"_s) != nullptr; }));
+    m_main.click(m_main.item(u"trustHostKeyButton"_s));
+    QQuickItem *pane = m_main.items(u"sessionPane"_s).value(0);
+    ASSERT_NE(pane, nullptr);
+    auto *screenModel = ShownMainWindow::childOf(pane, u"terminalScreen"_s)
+                            ->property("screenModel")
+                            .value<TerminalScreenModel *>();
+    ASSERT_NE(screenModel, nullptr);
+    ASSERT_TRUE(waitFor([&] { return screenModel->status() == u"connected"_s; }));
+    SSHTerminalView *terminal = ShownMainWindow::terminalIn(pane);
+    ASSERT_NE(terminal, nullptr);
+    terminal->send("cd '" + QFile::encodeName(path(u"shell here"_s))
+                   + "' && printf '\\033]7;file://host%s\\a' \"$PWD\"\n");
+    ASSERT_TRUE(waitFor([&] { return screenModel->currentRemoteDirectory() == path(u"shell here"_s); }))
+        << screenModel->currentRemoteDirectory().value_or(u"(none)"_s).toStdString();
+
+    screenModel->performPaletteAction(TerminalCommandPaletteAction::browseFiles);
+    ASSERT_TRUE(waitFor([&] { return browser() && browser()->model() && browser()->model()->isConnected(); }))
+        << (browser() && browser()->model() ? browser()->model()->errorMessage().toStdString() : std::string());
+    ASSERT_TRUE(waitFor([&] { return browser()->model()->currentPath() == path(u"shell here"_s); }))
+        << browser()->model()->errorMessage().toStdString();
+    EXPECT_NE(row(u"marker.txt"_s), nullptr);
+}
+
+} // namespace

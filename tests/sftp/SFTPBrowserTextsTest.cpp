@@ -1,0 +1,281 @@
+#include "sftp/SFTPBreadcrumb.h"
+#include "sftp/SFTPConflictAlert.h"
+#include "sftp/SFTPDownloadDocument.h"
+#include "sftp/SFTPEditableText.h"
+#include "sftp/SFTPFileListModel.h"
+#include "sftp/SFTPHostKeyPromptMessage.h"
+#include "sftp/SFTPTransferQueueText.h"
+#include "sftp/SFTPDownloadsFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QStandardPaths>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString dot = u" \u00B7 "_s;
+
+class SFTPBrowserTexts : public ::testing::Test
+{
+protected:
+    // Sizes and dates are written the way this locale writes them.
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+};
+
+SFTPEntry entry(bool isDirectory, std::optional<quint64> size, std::optional<quint32> permissions,
+                std::optional<QDateTime> date = {})
+{
+    return SFTPEntry{u"name"_s, u"/name"_s, "/name", isDirectory, false, size, permissions, date};
+}
+
+TEST_F(SFTPBrowserTexts, DetailLineJoinsTheKnownParts)
+{
+    const QDateTime date(QDate(2026, 3, 4), QTime(5, 6), Qt::UTC);
+    const QString dateText = QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
+    struct Case
+    {
+        SFTPEntry entry;
+        QString expected;
+    };
+    const Case cases[] = {
+        {entry(false, std::nullopt, std::nullopt), u"\u2014"_s},
+        {entry(false, 1500, 0100644, date), u"1.5 kB"_s + dot + dateText + dot + u"644"_s},
+        {entry(false, 0, 07), u"0 bytes"_s + dot + u"7"_s},
+        {entry(false, 10, 0104755), u"10 bytes"_s + dot + u"755"_s},
+        {entry(true, 4096, std::nullopt), QString()},
+        {entry(true, 4096, 040700), u"700"_s},
+        {entry(false, std::numeric_limits<quint64>::max(), std::nullopt),
+         QLocale().formattedDataSize(std::numeric_limits<qint64>::max(), 1, QLocale::DataSizeSIFormat)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SFTPFileListModel::entryDetailText(c.entry), c.expected) << c.expected.toStdString();
+}
+
+TEST_F(SFTPBrowserTexts, RowSymbolsFollowTheKind)
+{
+    SFTPEntry link = entry(true, std::nullopt, std::nullopt);
+    link.isSymlink = true;
+    EXPECT_EQ(SFTPFileListModel::rowSymbol(link), u"link"_s);
+    EXPECT_EQ(SFTPFileListModel::rowSymbol(entry(true, {}, {})), u"folder.fill"_s);
+    EXPECT_EQ(SFTPFileListModel::rowSymbol(entry(false, {}, {})), u"doc.text"_s);
+}
+
+TEST_F(SFTPBrowserTexts, BreadcrumbsAccumulateThePath)
+{
+    using Crumbs = QList<SFTPBreadcrumb>;
+    EXPECT_EQ(SFTPBreadcrumb::of("/"), (Crumbs{{"/", u"/"_s}}));
+    EXPECT_EQ(SFTPBreadcrumb::of("/var/log"), (Crumbs{{"/", u"/"_s}, {"/var", u"var"_s}, {"/var/log", u"log"_s}}));
+    EXPECT_EQ(SFTPBreadcrumb::of("a//b/"), (Crumbs{{"/", u"/"_s}, {"/a", u"a"_s}, {"/a/b", u"b"_s}}));
+    // A name that is not UTF-8 keeps its bytes in the crumb's path.
+    EXPECT_EQ(SFTPBreadcrumb::of("/caf\xE9").last().path, QByteArray("/caf\xE9"));
+}
+
+TransferItem item(TransferDirection direction, TransferState state, std::optional<quint64> bytes = {},
+                  quint64 moved = 0)
+{
+    TransferItem made;
+    made.direction = direction;
+    made.filename = u"a.bin"_s;
+    made.remotePath = "/srv/a.bin";
+    made.bytes = bytes;
+    made.transferredBytes = moved;
+    made.state = state;
+    return made;
+}
+
+TEST_F(SFTPBrowserTexts, QueueBannerTexts)
+{
+    using Kind = TransferState::Kind;
+    const auto running = item(TransferDirection::Download, Kind::Running, 2000, 1000);
+    struct Case
+    {
+        std::optional<TransferItem> active;
+        int total, queued, finished;
+        QString title, subtitle;
+    };
+    const Case cases[] = {
+        {running, 1, 0, 0, u"Downloading a.bin"_s, u"Running"_s + dot + u"1.0 kB of 2.0 kB"_s},
+        {running, 3, 2, 0, u"Downloading a.bin"_s, u"Running"_s + dot + u"1.0 kB of 2.0 kB"_s + dot + u"2 waiting"_s},
+        {item(TransferDirection::Upload, Kind::Queued, 0), 1, 1, 0, u"Uploading a.bin"_s, u"Queued"_s + dot + u"1 waiting"_s},
+        {std::nullopt, 1, 0, 1, u"Transfer finished"_s, u"1 complete \u00B7 Open Queue for details"_s},
+        {std::nullopt, 3, 0, 3, u"Transfers finished"_s, u"3 complete \u00B7 Open Queue for details"_s},
+        {std::nullopt, 1, 1, 0, u"Transfer queued"_s, u"Open Queue for details"_s},
+        {std::nullopt, 4, 2, 2, u"4 transfers queued"_s, u"2 complete \u00B7 Open Queue for details"_s},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SFTPTransferQueueText::bannerTitle(c.active, c.total, c.finished), c.title);
+        EXPECT_EQ(SFTPTransferQueueText::bannerSubtitle(c.active, c.queued, c.finished), c.subtitle);
+    }
+}
+
+TEST_F(SFTPBrowserTexts, QueueRowDetails)
+{
+    using Kind = TransferState::Kind;
+    auto done = item(TransferDirection::Download, Kind::Completed, 2000, 2000);
+    done.completedFileURL = QUrl::fromLocalFile(u"/tmp/OttavelSFTPDownloads/ID-a.bin"_s);
+    EXPECT_EQ(SFTPTransferQueueText::rowDetail(done),
+              u"Download"_s + dot + u"Complete"_s + dot + u"2.0 kB"_s + dot + u"ID-a.bin"_s);
+    EXPECT_EQ(SFTPTransferQueueText::rowDetail(item(TransferDirection::Upload, TransferState::failed(u"x"_s))),
+              u"Upload"_s + dot + u"Failed"_s + dot + u"/srv/a.bin"_s);
+    EXPECT_EQ(SFTPTransferQueueText::rowDetail(item(TransferDirection::Download, Kind::Cancelled, 0)),
+              u"Download"_s + dot + u"Cancelled"_s + dot + u"/srv/a.bin"_s);
+    const QStringList labels{u"Failed"_s, u"Queued"_s, u"Preparing"_s, u"Running"_s,
+                             u"Cancelling"_s, u"Complete"_s, u"Cancelled"_s};
+    for (int kind = 0; kind < labels.size(); ++kind)
+        EXPECT_EQ(SFTPTransferQueueText::stateLabel(TransferState(Kind(kind))), labels.at(kind));
+}
+
+TEST_F(SFTPBrowserTexts, ConflictAlertTitlesAndButtons)
+{
+    SFTPConflictPrompt prompt;
+    struct Case
+    {
+        SFTPConflictKind kind;
+        bool isFolder;
+        SFTPConflictAlert expected;
+    };
+    const Case cases[] = {
+        {SFTPConflictKind::Upload, false, {u"File Already Exists"_s, u"Replace"_s, u"Keep Both"_s}},
+        {SFTPConflictKind::Upload, true, {u"File Already Exists"_s, QString(), u"Keep Both"_s}},
+        {SFTPConflictKind::TextSave, false, {u"Remote File Changed"_s, u"Replace Remote"_s, u"Save a Copy"_s}},
+        {SFTPConflictKind::TextSave, true, {u"File Name Conflict"_s, QString(), u"Save a Copy"_s}},
+    };
+    for (const Case &c : cases) {
+        prompt.kind = c.kind;
+        prompt.existingIsDirectory = c.isFolder;
+        EXPECT_EQ(SFTPConflictAlert::forPrompt(prompt), c.expected) << c.expected.title.toStdString();
+    }
+    EXPECT_EQ(SFTPConflictAlert::forPrompt(std::nullopt).title, u"File Conflict"_s);
+}
+
+TEST_F(SFTPBrowserTexts, HostKeyMessagesNameWhoPresentedTheKey)
+{
+    Host target;
+    target.name = u"web"_s;
+    Host jump;
+    jump.id = QUuid::createUuid();
+    jump.name = u"bastion"_s;
+    Host behindJump = target;
+    behindJump.jumpHostID = jump.id;
+    const auto request = [](SSHHostKeyPromptRole role, const QString &name) {
+        return SSHHostKeyPromptRequest{{QUuid(), role, name, u"10.0.0.1"_s, 2222, u"ana"_s}, u"SHA256:abc"_s};
+    };
+    const QString tail = u"\n\nTrust it only if it matches what you expect. It will be remembered for future "
+                         u"connections to this saved host."_s;
+    EXPECT_EQ(sftpHostKeyPromptMessage(request(SSHHostKeyPromptRole::TargetHost, u"web"_s), target, std::nullopt),
+              u"You are browsing files on \u201Cweb\u201D (ana@10.0.0.1:2222) for the first time.\n\nThe target host "
+              u"presented this host key fingerprint:\n\nSHA256:abc"_s
+                  + tail);
+    EXPECT_EQ(sftpHostKeyPromptMessage(request(SSHHostKeyPromptRole::JumpHost, u"bastion"_s), behindJump, jump),
+              u"Ottavel is connecting to jump host \u201Cbastion\u201D (ana@10.0.0.1:2222) before opening files on "
+              u"\u201Cweb\u201D.\n\nThe jump host presented this host key fingerprint:\n\nSHA256:abc"_s
+                  + tail);
+    EXPECT_EQ(sftpHostKeyPromptMessage(request(SSHHostKeyPromptRole::TargetHost, u"web"_s), behindJump, jump),
+              u"Ottavel connected through jump host \u201Cbastion\u201D and is now verifying target host \u201Cweb\u201D "
+              u"(ana@10.0.0.1:2222) for file browsing.\n\nThe target host presented this host key fingerprint:\n\n"
+              u"SHA256:abc"_s
+                  + tail);
+    EXPECT_EQ(sftpHostKeyPromptMessage(std::nullopt, target, std::nullopt), QString());
+}
+
+// What the editor's text document gives back for text it was handed, as
+// the editor hands and takes it.
+QString throughEditor(const SFTPEditableText &text)
+{
+    QTextDocument document;
+    document.setPlainText(text.text);
+    return SFTPEditableText::restored(document.toRawText(), text.lineEnding);
+}
+
+TEST_F(SFTPBrowserTexts, EditableTextComesBackByteForByte)
+{
+    const QByteArray files[] = {
+        "", "one line", "a\r\nb\r\n", "a\nb\n", "nbsp\xC2\xA0here\r\nline\xE2\x80\xA8sep\r\n", "\xEF\xBB\xBF" "bom\n",
+        "tab\tand\x01 control\n",
+    };
+    for (const QByteArray &bytes : files) {
+        const auto decoded = SFTPEditableText::decode(bytes, u"f"_s);
+        ASSERT_TRUE(std::holds_alternative<SFTPEditableText>(decoded)) << bytes.toStdString();
+        EXPECT_EQ(throughEditor(std::get<SFTPEditableText>(decoded)).toUtf8(), bytes) << bytes.toStdString();
+    }
+}
+
+TEST_F(SFTPBrowserTexts, TextThatCouldNotComeBackIsRefused)
+{
+    const QString notUtf8 = u"\u201Cf\u201D doesn't look like a UTF-8 text file. Download it instead."_s;
+    const QByteArray refused[] = {"mixed\r\nends\n", "lone\rcr", "para\xE2\x80\xA9sep", "cr at end\r"};
+    for (const QByteArray &bytes : refused) {
+        const auto decoded = SFTPEditableText::decode(bytes, u"f"_s);
+        ASSERT_TRUE(std::holds_alternative<QString>(decoded)) << bytes.toStdString();
+        EXPECT_TRUE(std::get<QString>(decoded).contains(u"Download it instead."_s));
+        EXPECT_NE(std::get<QString>(decoded), notUtf8);
+    }
+    EXPECT_EQ(std::get<QString>(SFTPEditableText::decode("\xFF", u"f"_s)), notUtf8);
+    // An edit keeps the file's own line ending.
+    EXPECT_EQ(SFTPEditableText::restored(u"a\u2029b\nc"_s, u"\r\n"_s), u"a\r\nb\r\nc"_s);
+}
+
+TEST_F(SFTPBrowserTexts, DownloadDocumentReadsIntoItsOwnFolder)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir source;
+    const QString planted = source.filePath(u"x"_s);
+    QFile file(planted);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("bytes");
+    file.close();
+
+    const SFTPDownloadDocument named = SFTPDownloadDocument::read(planted, u"../../escape"_s);
+    const SFTPDownloadDocument unnamed = SFTPDownloadDocument::read(planted, QString());
+    const SFTPDownloadDocument again = SFTPDownloadDocument::read(planted, QString());
+    EXPECT_EQ(unnamed.filename, u"file"_s);
+    EXPECT_NE(unnamed.fileURL, again.fileURL);
+    for (const SFTPDownloadDocument &document : {named, unnamed}) {
+        const QFileInfo made(document.fileURL.toLocalFile());
+        EXPECT_EQ(made.absolutePath(), SFTPDownloadsFolder::path());
+        QFile copy(made.filePath());
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), "bytes");
+        QFile::remove(made.filePath());
+    }
+    QFile::remove(again.fileURL.toLocalFile());
+}
+
+TEST_F(SFTPBrowserTexts, ExportWritesWholeOrLeavesTheTargetAlone)
+{
+    QTemporaryDir folder;
+    const QString local = folder.filePath(u"download"_s);
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray bytes(3 << 20, 'z');
+    file.write(bytes);
+    file.close();
+    const SFTPDownloadDocument document{QUrl::fromLocalFile(local), u"a.bin"_s};
+
+    const QString target = folder.filePath(u"out.bin"_s);
+    QFuture<void> written = document.exportTo(target);
+    written.waitForFinished();
+    QFile out(target);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), bytes);
+
+    // A missing local file fails and leaves what stood at the target.
+    const SFTPDownloadDocument gone{QUrl::fromLocalFile(folder.filePath(u"gone"_s)), u"a.bin"_s};
+    QFuture<void> failed = gone.exportTo(target);
+    EXPECT_THROW(failed.waitForFinished(), std::runtime_error);
+    EXPECT_EQ(QFileInfo(target).size(), bytes.size());
+}
+
+} // namespace
