@@ -257,6 +257,14 @@ Page {
                         font.weight: Font.DemiBold
                     }
                     AttachmentMenuItem {
+                        objectName: "browseFilesItem"
+                        text: qsTr("Browse Remote Files\u2026")
+                        symbol: "folder"
+                        // Browsing uploads nothing, so it stays open during one.
+                        enabled: true
+                        onTriggered: screenModel.browseFiles()
+                    }
+                    AttachmentMenuItem {
                         objectName: "uploadFileItem"
                         text: qsTr("Upload File\u2026")
                         symbol: "doc.badge.plus"

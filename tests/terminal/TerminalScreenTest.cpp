@@ -463,6 +463,7 @@ TEST_F(TerminalScreenTest, AttachmentEntriesAndTheUploadCard)
     ASSERT_TRUE(openMenu());
     for (const char *name : uploads)
         EXPECT_FALSE(screen.item(name)->isEnabled()) << name;
+    EXPECT_TRUE(screen.item("browseFilesItem")->isEnabled());
     QMetaObject::invokeMethod(menu, "close");
 
     // The server goes without a word: the upload's connection fails.
@@ -473,6 +474,11 @@ TEST_F(TerminalScreenTest, AttachmentEntriesAndTheUploadCard)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.item("uploadCardSlot")->isVisible(); }));
     QTest::keyClick(&screen.view, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.model->hasAttachmentAlert(); }));
+
+    ASSERT_TRUE(openMenu());
+    tap("browseFilesItem");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.model->showingFiles(); }));
+    screen.model->setShowingFiles(false);
 }
 
 // After the shell reports its folder, Upload Clipboard puts the text there
