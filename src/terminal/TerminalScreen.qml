@@ -22,6 +22,8 @@ Page {
     property SnippetStore snippetStore: null
     // For the settings sheet's way to the SSH keys.
     property SSHKeyStore keyStore: null
+    // For the voice sheet and the settings sheet's voice sections.
+    property VoiceInputController voiceController: null
     property bool isWorkspaceActive: true
     property bool canCloseSession: true
     readonly property TerminalScreenModel screenModel: screenModel
@@ -632,6 +634,7 @@ Page {
         content: Component {
             SettingsSheet {
                 keyStore: screen.keyStore
+                voiceController: screen.voiceController
                 onFinished: screenModel.showingSettings = false
             }
         }
