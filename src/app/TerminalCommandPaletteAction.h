@@ -23,6 +23,7 @@ public:
         exportScrollback,
         pasteText,
         openSnippetLibrary,
+        voiceCommand,
         openSettings,
         tmuxPrefix,
         tmuxNewWindow,

@@ -178,6 +178,17 @@ Page {
             }
 
             OttavIconButtonStyle {
+                objectName: "voiceCommandButton"
+                visible: screen.isWorkspaceActive
+                focusPolicy: Qt.NoFocus
+                tone: OttavIconButtonStyle.Accent
+                size: 34
+                text: "\u25C9"
+                Accessible.name: qsTr("Voice Command")
+                onClicked: screenModel.showingVoice = true
+            }
+
+            OttavIconButtonStyle {
                 id: clipboardButton
                 objectName: "clipboardMenuButton"
                 visible: screen.isWorkspaceActive
@@ -636,6 +647,24 @@ Page {
                 keyStore: screen.keyStore
                 voiceController: screen.voiceController
                 onFinished: screenModel.showingSettings = false
+            }
+        }
+    }
+
+    SnippetSheet {
+        objectName: "voiceSheet"
+        wanted: screenModel.showingVoice && screen.visible && screen.isWorkspaceActive
+            && screen.voiceController !== null && screen.snippetStore !== null
+        onDismissed: screenModel.showingVoice = false
+        content: Component {
+            VoiceDictationSheet {
+                controller: screen.voiceController
+                snippetStore: screen.snippetStore
+                hostID: screenModel.session.host.id
+                hostName: screenModel.session.host.name
+                onInserted: text => screenModel.insertText(text)
+                onSnippetChosen: chosen => screenModel.runVoiceSnippet(chosen)
+                onFinished: screenModel.showingVoice = false
             }
         }
     }

@@ -117,6 +117,7 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     // Sheets.
     Q_PROPERTY(bool showingCommandPalette READ showingCommandPalette WRITE setShowingCommandPalette NOTIFY changed)
     Q_PROPERTY(bool showingSettings READ showingSettings WRITE setShowingSettings NOTIFY changed)
+    Q_PROPERTY(bool showingVoice READ showingVoice WRITE setShowingVoice NOTIFY changed)
 
 public:
     // Automatic reconnect bookkeeping.
@@ -245,6 +246,16 @@ public:
     void setShowingCommandPalette(bool showing);
     bool showingSettings() const { return m_showingSettings; }
     void setShowingSettings(bool showing);
+    bool showingVoice() const { return m_showingVoice; }
+    void setShowingVoice(bool showing);
+    // Dictated text typed into the shell for review: line breaks and tabs
+    // become spaces and other control characters go, so that it never runs
+    // a line by itself; nothing is sent when nothing is left.
+    Q_INVOKABLE void insertText(const QString &text);
+    // A snippet chosen by its spoken name, through its prompts like any other.
+    Q_INVOKABLE void runVoiceSnippet(const Snippet &snippet);
+    // The text insertText sends.
+    static QString dictatedInput(const QString &text);
     // The command palette's choice, handed back after it has closed.
     Q_INVOKABLE void handlePaletteSelection(const TerminalCommandPaletteSelection &selection);
     // Acts at once, whatever the connection's state; tmux keys without a
@@ -360,4 +371,5 @@ private:
 
     bool m_showingCommandPalette = false;
     bool m_showingSettings = false;
+    bool m_showingVoice = false;
 };
