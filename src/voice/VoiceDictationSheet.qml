@@ -38,7 +38,11 @@ Page {
         onRunSnippet: chosen => sheet.snippetChosen(chosen)
         onFinished: sheet.finished()
     }
-    Component.onCompleted: voice.appear()
+    // The keys go to the sheet, not to the terminal under it.
+    Component.onCompleted: {
+        voice.appear()
+        recordButton.forceActiveFocus()
+    }
 
     header: OttavSheetToolBar {
         title: sheet.title
@@ -47,11 +51,6 @@ Page {
             text: qsTr("Cancel")
             onClicked: voice.dismiss()
         }
-    }
-
-    Shortcut {
-        sequence: "Escape"
-        onActivated: voice.dismiss()
     }
 
     // A capsule button whose title follows its symbol.
@@ -107,26 +106,31 @@ Page {
                         Accessible.role: Accessible.PageTab
                         onClicked: voice.mode = modelData.value
 
-                        contentItem: Row {
-                            spacing: 6
-                            anchors.centerIn: parent
-                            OttavSymbol {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: segment.modelData.symbol
-                                color: OttavThemePaletteKey.text
-                                font.pixelSize: 13
-                            }
-                            Label {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: segment.text
-                                color: OttavThemePaletteKey.text
-                                font.pixelSize: 13
-                                font.weight: segment.checked ? Font.DemiBold : Font.Normal
+                        contentItem: Item {
+                            Row {
+                                anchors.centerIn: parent
+                                spacing: 6
+
+                                OttavSymbol {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: segment.modelData.symbol
+                                    color: OttavThemePaletteKey.text
+                                    font.pixelSize: 13
+                                }
+                                Label {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: segment.text
+                                    color: OttavThemePaletteKey.text
+                                    font.pixelSize: 13
+                                    font.weight: segment.checked ? Font.DemiBold : Font.Normal
+                                }
                             }
                         }
                         background: Rectangle {
                             radius: 7
                             color: segment.checked ? OttavThemePaletteKey.elevatedSurface : "transparent"
+                            border.width: segment.visualFocus ? 2 : 0
+                            border.color: OttavThemePaletteKey.accent
                         }
                     }
                 }
@@ -314,6 +318,7 @@ Page {
         }
 
         SymbolButton {
+            id: recordButton
             objectName: "voiceRecordButton"
             Layout.fillWidth: true
             symbol: voice.recordSymbol

@@ -376,6 +376,10 @@ TEST(VoiceDictationSheetTest, DrawnSheetEdgeCases)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         auto *model = view.rootObject()->property("sheetModel").value<VoiceDictationSheetModel *>();
         ASSERT_TRUE(model);
+        // The keys go to the sheet, not to the terminal the sheet covers.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return ShownMainWindow::childOf(view.rootObject(), u"voiceRecordButton"_s)->hasActiveFocus();
+        }));
         c.arrange(h, *model);
         for (const auto &[name, property, value] : c.shown) {
             QQuickItem *item = ShownMainWindow::childOf(view.rootObject(), name);
