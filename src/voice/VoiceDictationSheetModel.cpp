@@ -228,20 +228,24 @@ QString VoiceDictationSheetModel::recordSymbol() const
     return isRecording() ? u"stop.circle.fill"_s : u"mic.circle.fill"_s;
 }
 
-QList<SnippetMatcher::Match> VoiceDictationSheetModel::commandMatches() const
+QList<Snippet> VoiceDictationSheetModel::visibleSnippets() const
 {
     if (!m_snippetStore)
         return {};
     const std::optional<QUuid> host = m_hostID.isNull() ? std::nullopt : std::optional(m_hostID);
-    return SnippetMatcher::matches(transcript(), Snippet::visible(m_snippetStore->snippets(), host), matchThreshold);
+    return Snippet::visible(m_snippetStore->snippets(), host);
+}
+
+QList<SnippetMatcher::Match> VoiceDictationSheetModel::commandMatches() const
+{
+    return SnippetMatcher::matches(transcript(), visibleSnippets(), matchThreshold);
 }
 
 QString VoiceDictationSheetModel::commandSection() const
 {
     if (!isCommandMode() || !hasTrimmedTranscript())
         return u"none"_s;
-    const std::optional<QUuid> host = m_hostID.isNull() ? std::nullopt : std::optional(m_hostID);
-    if (!m_snippetStore || Snippet::visible(m_snippetStore->snippets(), host).isEmpty())
+    if (visibleSnippets().isEmpty())
         return u"noSnippets"_s;
     return commandMatches().isEmpty() ? u"noMatch"_s : u"matches"_s;
 }

@@ -152,6 +152,8 @@ private:
     QString transcript() const;
     bool hasTrimmedTranscript() const;
     ModelLoadState loadState() const;
+    // Global snippets, and those of the host when there is one.
+    QList<Snippet> visibleSnippets() const;
 
     QPointer<VoiceInputController> m_controller;
     QPointer<SnippetStore> m_snippetStore;

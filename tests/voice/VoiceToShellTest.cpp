@@ -1,16 +1,10 @@
-#include "model/KeychainSecrets.h"
-#include "model/UuidText.h"
 #include "snippets/SnippetStore.h"
 #include "terminal/SSHTerminalView.h"
 #include "voice/VoiceInputController.h"
 
 #include "support/PulseAudioServer.h"
-#include "support/ScopedOttavelApp.h"
-#include "support/ScopedSecretStore.h"
-#include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
 #include "support/SnippetFixtures.h"
-#include "support/SshdHosts.h"
+#include "support/SshdSessionWindow.h"
 #include "support/SshdTestSuite.h"
 #include "voice/VoiceTestEnvironment.h"
 
@@ -41,49 +35,32 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_TRUE(voiceSoundServer()) << voiceSoundServerFailure();
-        m_host = rootKeyHost(41, u"loopback"_s, sshd());
-        KeychainSecrets::save(sshd().hostKeyFingerprint(),
-                              KeychainSecrets::account(m_host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
-        m_app->hostStore()->upsert(m_host);
-        ASSERT_TRUE(m_main.load());
+        ASSERT_TRUE(m_window.load(41, sshd()));
+        m_app = m_window.app();
     }
 
+    // A connected session whose shell shows its prompt: text typed before
+    // the shell's line editor is up is read as a plain line.
     QQuickItem *openSession()
     {
-        QObject *list = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
-        QMetaObject::invokeMethod(list, "connectToHost", Q_ARG(QString, UuidText::toString(m_host.id)));
-        const QList<QQuickItem *> panes = m_main.items(u"sessionPane"_s);
-        if (panes.isEmpty())
+        QQuickItem *pane = m_window.openSession();
+        if (!pane)
             return nullptr;
-        QObject *model = ShownMainWindow::childOf(panes.last(), u"terminalScreen"_s)->property("screenModel").value<QObject *>();
+        QObject *model = SshdSessionWindow::screenModel(pane);
         EXPECT_TRUE(QTest::qWaitFor([&] { return model->property("status") == u"connected"_s; }, shellTimeoutMs))
             << sshd().log().toStdString();
-        // Text typed before the shell's line editor is up is read as a plain
-        // line, and Ctrl-A would not move to its start.
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                const QStringList shown = rows(panes.last());
+                const QStringList shown = rows(pane);
                 return std::any_of(shown.cbegin(), shown.cend(),
                                    [](const QString &row) { return row.endsWith(u'#') || row.endsWith(u'$'); });
             },
             shellTimeoutMs));
-        return panes.last();
+        return pane;
     }
 
-    static SSHTerminalView *terminal(QQuickItem *pane)
-    {
-        return ShownMainWindow::childOf(pane, u"terminalContainer"_s)->findChild<SSHTerminalView *>();
-    }
-
-    // The rows of the pane's grid, trimmed.
-    static QStringList rows(QQuickItem *pane)
-    {
-        QStringList lines;
-        SSHTerminalView *view = terminal(pane);
-        for (int row = 0; view && row < view->emulator()->rows(); ++row)
-            lines.append(view->emulator()->screenLine(row).text().trimmed());
-        return lines;
-    }
+    static QStringList rows(QQuickItem *pane) { return SshdSessionWindow::rows(pane); }
+    static SSHTerminalView *terminal(QQuickItem *pane) { return SshdSessionWindow::terminal(pane); }
 
     bool clickWhenShown(const QString &name)
     {
@@ -118,11 +95,9 @@ protected:
         EXPECT_EQ(voice->transcript(), saidText);
     }
 
-    ScopedUserDefaults m_defaults;
-    ScopedOttavelApp m_app;
-    ScopedSecretStore m_secrets;
-    ShownMainWindow m_main;
-    Host m_host;
+    SshdSessionWindow m_window;
+    OttavelApp *m_app = nullptr;
+    ShownMainWindow &m_main = m_window.main();
 };
 
 TEST_F(VoiceToShell, DictatedTextWaitsOnTheCommandLine)
