@@ -396,3 +396,38 @@ TEST(VoiceDictationSheetTest, DrawnSheetEdgeCases)
 }
 
 } // namespace
+
+namespace {
+
+// A finger's tap at the item's centre.
+void tap(QQuickView &view, QQuickItem *target)
+{
+    const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    QTest::touchEvent(&view, ShownMainWindow::touchScreen()).press(0, at, &view);
+    QTest::touchEvent(&view, ShownMainWindow::touchScreen()).release(0, at, &view);
+}
+
+} // namespace
+
+// The mode picker and Record answer a touch as they answer a click.
+TEST(VoiceDictationSheetTest, TouchTapsReachTheControls)
+{
+    SheetHarness h;
+    QQuickView view;
+    view.engine()->addImportPath(u"qrc:/"_s);
+    view.resize(480, 760);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setInitialProperties({{u"controller"_s, QVariant::fromValue(h.controller.get())},
+                               {u"snippetStore"_s, QVariant::fromValue(&h.snippets)},
+                               {u"hostID"_s, QVariant::fromValue(webID)},
+                               {u"hostName"_s, u"web"_s}});
+    view.setSource(QUrl(u"qrc:/Ottavel/voice/VoiceDictationSheet.qml"_s));
+    ASSERT_TRUE(view.rootObject());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto *model = view.rootObject()->property("sheetModel").value<VoiceDictationSheetModel *>();
+    tap(view, ShownMainWindow::childOf(view.rootObject(), u"voiceMode_command"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->isCommandMode(); }));
+    tap(view, ShownMainWindow::childOf(view.rootObject(), u"voiceRecordButton"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.controller->isRecording(); }));
+}
