@@ -12,6 +12,8 @@ Page {
     id: page
 
     required property SSHKeyStore keyStore
+    // The app's voice controller; without one the voice sections are hidden.
+    property VoiceInputController voiceController: null
     readonly property SettingsSheetModel settings: sheetModel
 
     signal finished()
@@ -23,6 +25,7 @@ Page {
 
     SettingsSheetModel {
         id: sheetModel
+        voiceController: page.voiceController
     }
 
     // A sheet's controls take the window's palette only when they are made,
@@ -177,6 +180,57 @@ Page {
                     symbol: "\u26B7"
                     text: qsTr("SSH Keys")
                     onClicked: page.StackView.view.push(keyListScreen)
+                }
+            }
+
+            HostFormSection {
+                objectName: "voiceEngineSection"
+                visible: page.voiceController !== null
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                header: qsTr("Voice Input Engine")
+                footer: sheetModel.engineFooter
+
+                HostFormPicker {
+                    objectName: "voiceEnginePicker"
+                    title: qsTr("Engine")
+                    options: sheetModel.engineOptions
+                    value: sheetModel.selectedEngine
+                    onPicked: value => sheetModel.pickEngine(value)
+                }
+            }
+
+            HostFormSection {
+                objectName: "whisperModelSection"
+                visible: sheetModel.showsModelSection
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                header: qsTr("Whisper Model")
+                footer: sheetModel.modelFooter
+
+                HostFormPicker {
+                    objectName: "whisperModelPicker"
+                    title: qsTr("Model")
+                    options: sheetModel.modelOptions
+                    value: sheetModel.selectedModel
+                    onPicked: value => sheetModel.pickModel(value)
+                }
+            }
+
+            HostFormSection {
+                objectName: "largeModelWarning"
+                visible: sheetModel.showsLargeModelWarning
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+
+                TunnelSymbolLabel {
+                    Layout.fillWidth: true
+                    symbol: "exclamationmark.triangle.fill"
+                    text: qsTr("This is a large download that uses a lot of memory. On a phone it may be slow to transcribe, and on older devices it can fail to load. Large v3 Turbo is a better balance for on-device use.")
+                    pixelSize: 13
                 }
             }
 

@@ -6,6 +6,7 @@
 #include "model/OttavThemePalette.h"
 #include "model/TerminalSettings.h"
 #include "platform/UserDefaults.h"
+#include "voice/VoiceInputController.h"
 
 #include <QLocale>
 
@@ -113,6 +114,115 @@ void SettingsSheetModel::loadStoredSettings()
     m_scrollbackLines = TerminalSettings::scrollbackLines();
     m_fontSize = TerminalSettings::fontSize();
     Q_EMIT terminalChanged();
+    loadVoiceChoices();
+}
+
+void SettingsSheetModel::loadVoiceChoices()
+{
+    // Shown only: the stored values are not written back, and nothing reloads.
+    if (m_voiceController) {
+        m_engine = SpeechEngine::fromStoredValue(m_voiceController->storedEngine());
+        m_model = WhisperModel::fromRawValue(m_voiceController->storedWhisperModel()).value_or(WhisperModel::base);
+    }
+    Q_EMIT voiceChanged();
+}
+
+void SettingsSheetModel::setVoiceController(VoiceInputController *controller)
+{
+    if (m_voiceController == controller)
+        return;
+    m_voiceController = controller;
+    loadVoiceChoices();
+}
+
+QString SettingsSheetModel::selectedEngine() const
+{
+    return m_engine.rawValue();
+}
+
+QString SettingsSheetModel::selectedModel() const
+{
+    return m_model.rawValue();
+}
+
+QVariantList SettingsSheetModel::engineOptions() const
+{
+    QVariantList options;
+    for (const SpeechEngine engine : SpeechEngine::allCases())
+        options.append(pickerOption(engine.rawValue(), engine.displayName()));
+    return options;
+}
+
+QVariantList SettingsSheetModel::modelOptions() const
+{
+    QVariantList options;
+    for (const WhisperModel model : WhisperModel::allCases())
+        options.append(pickerOption(model.rawValue(), model.displayName()));
+    return options;
+}
+
+QString SettingsSheetModel::engineFooter() const
+{
+    if (m_engine == SpeechEngine::whisper)
+        return u"Uses an on-device Whisper model via whisper.cpp. Fully offline and better with technical terms. "
+               u"The model downloads once on first use."_s;
+    return u"Uses PocketSphinx speech recognition, which runs on this device. No download."_s;
+}
+
+bool SettingsSheetModel::showsModelSection() const
+{
+    return m_voiceController && m_engine == SpeechEngine::whisper;
+}
+
+QString SettingsSheetModel::whisperModelNote(WhisperModel model)
+{
+    switch (model.value()) {
+    case WhisperModel::tiny:
+        return u"Smallest and fastest, lowest accuracy. Good for quick testing."_s;
+    case WhisperModel::base:
+        return u"Balanced accuracy and speed for short commands."_s;
+    case WhisperModel::small:
+        return u"Best accuracy among the light models; larger download, slower."_s;
+    case WhisperModel::medium:
+        return u"Higher accuracy, but a large download, more memory, and noticeably slower on a phone."_s;
+    case WhisperModel::turbo:
+        return u"Near-large accuracy at roughly small-model speed. The best quality option that's still practical "
+               u"on modern phones and desktops."_s;
+    case WhisperModel::largeV3:
+        return u"Highest accuracy, but a ~3 GB download, high memory use, and slow on a phone. Best on fast "
+               u"desktops; may be too heavy for older phones."_s;
+    }
+    return {};
+}
+
+QString SettingsSheetModel::modelFooter() const
+{
+    return whisperModelNote(m_model) + u" The model downloads automatically the first time you record with Whisper."_s;
+}
+
+bool SettingsSheetModel::showsLargeModelWarning() const
+{
+    return showsModelSection() && (m_model == WhisperModel::medium || m_model == WhisperModel::largeV3);
+}
+
+void SettingsSheetModel::pickEngine(const QString &engine)
+{
+    if (!m_voiceController)
+        return;
+    m_engine = SpeechEngine::fromStoredValue(engine);
+    m_voiceController->setStoredEngine(m_engine.rawValue());
+    m_voiceController->reloadTranscriber();
+    Q_EMIT voiceChanged();
+}
+
+void SettingsSheetModel::pickModel(const QString &model)
+{
+    const std::optional<WhisperModel> picked = WhisperModel::fromRawValue(model);
+    if (!m_voiceController || !picked)
+        return;
+    m_model = *picked;
+    m_voiceController->setWhisperModel(m_model);
+    Q_EMIT voiceChanged();
 }
 
 void SettingsSheetModel::selectTheme(const QString &themeID)

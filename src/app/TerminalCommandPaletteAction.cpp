@@ -41,6 +41,8 @@ const std::array<ActionEntry, 17> &actionEntries()
          {u"clipboard"_s, u"insert"_s}, Section::clipboard},
         {u"openSnippetLibrary"_s, u"Open Snippets"_s, u"Run, create, or edit reusable command snippets."_s,
          u"bolt.fill"_s, {u"commands"_s, u"macros"_s, u"library"_s}, Section::snippets},
+        {u"voiceCommand"_s, u"Voice Command"_s, u"Dictate text or run a snippet by name."_s, u"mic.fill"_s,
+         {u"dictate"_s, u"speech"_s, u"run snippet"_s}, Section::snippets},
         {u"openSettings"_s, u"Open Settings"_s, u"Change theme, font, scrollback, renderer, keys, and voice."_s,
          u"gearshape.fill"_s, {u"preferences"_s, u"theme"_s, u"font"_s, u"keys"_s, u"voice"_s}, Section::app},
         {u"tmuxPrefix"_s, u"tmux Prefix"_s, u"Send Ctrl-B."_s, u"keyboard"_s, {u"ctrl b"_s, u"control b"_s},
@@ -115,7 +117,7 @@ const QList<TerminalCommandPaletteAction> &TerminalCommandPaletteAction::allCase
 {
     static const QList<TerminalCommandPaletteAction> cases{
         searchTerminal,    reconnect,          copySelection,      copyScrollback,  exportScrollback, pasteText,
-        openSnippetLibrary, openSettings,      tmuxPrefix,         tmuxNewWindow,   tmuxSplitVertical,
+        openSnippetLibrary, voiceCommand,      openSettings,       tmuxPrefix,         tmuxNewWindow,   tmuxSplitVertical,
         tmuxSplitHorizontal, tmuxPreviousWindow, tmuxNextWindow,   tmuxDetach,      tmuxCopyMode,
     };
     return cases;

@@ -24,6 +24,7 @@ public:
         exportScrollback,
         pasteText,
         openSnippetLibrary,
+        voiceCommand,
         openSettings,
         tmuxPrefix,
         tmuxNewWindow,

@@ -127,6 +127,7 @@ Item {
                 hostStore: OttavelApp.hostStore
                 keyStore: OttavelApp.sshKeyStore
                 tunnelStore: OttavelApp.tunnelStore
+                voiceController: OttavelApp.voiceInputController
             }
             Connections {
                 target: hostList.listModel

@@ -73,6 +73,7 @@ Item {
             hostStore: OttavelApp.hostStore
             snippetStore: OttavelApp.snippetStore
             keyStore: OttavelApp.sshKeyStore
+            voiceController: OttavelApp.voiceInputController
             isWorkspaceActive: pane.isSelected
             onStatusReported: newStatus => pane.statusReported(newStatus)
             onTitleReported: newTitle => pane.titleReported(newTitle)

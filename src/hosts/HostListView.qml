@@ -13,6 +13,8 @@ Page {
 
     required property HostStore hostStore
     required property SSHKeyStore keyStore
+    // For the settings sheet's voice sections.
+    property VoiceInputController voiceController: null
     // The saved tunnel profiles; without a store the tunnels sheet shows no
     // profiles and a deleted host has none to remove.
     property TunnelStore tunnelStore
@@ -569,6 +571,7 @@ Page {
         content: Component {
             SettingsSheet {
                 keyStore: page.keyStore
+                voiceController: page.voiceController
                 onFinished: settingsSheet.close()
             }
         }

@@ -373,10 +373,18 @@ void SSHTerminalView::setScrollbackLines(int lines)
     emulator()->setScrollbackLimit(lines);
 }
 
+void SSHTerminalView::setCallbacks(Callbacks callbacks)
+{
+    m_callbacks = std::move(callbacks);
+    if (m_accessoryBar)
+        m_accessoryBar->setVoiceAvailable(bool(m_callbacks.onRequestVoice));
+}
+
 void SSHTerminalView::installAccessoryBar()
 {
     QPointer<TerminalAccessoryBar> previous = m_accessoryBar.release();
     m_accessoryBar = std::make_unique<TerminalAccessoryBar>(emulator(), m_terminalTheme, m_accessoryKeys, m_scheduler);
+    m_accessoryBar->setVoiceAvailable(bool(m_callbacks.onRequestVoice));
     connect(m_accessoryBar.get(), &TerminalAccessoryBar::voiceRequested, this, [this] {
         if (m_callbacks.onRequestVoice)
             m_callbacks.onRequestVoice();

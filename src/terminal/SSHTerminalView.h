@@ -109,7 +109,8 @@ public:
                     QQuickItem *parent = nullptr);
     ~SSHTerminalView() override;
 
-    void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
+    // The accessory bar offers voice while onRequestVoice is set.
+    void setCallbacks(Callbacks callbacks);
 
     // The first start: installs the accessory bar, takes focus on the next
     // turn of the event loop and connects once shown with a usable grid.

@@ -302,7 +302,16 @@ void TerminalAccessoryBar::release(const QString &rawValue)
 
 void TerminalAccessoryBar::requestVoice()
 {
-    Q_EMIT voiceRequested();
+    if (m_isVoiceAvailable)
+        Q_EMIT voiceRequested();
+}
+
+void TerminalAccessoryBar::setVoiceAvailable(bool available)
+{
+    if (available == m_isVoiceAvailable)
+        return;
+    m_isVoiceAvailable = available;
+    Q_EMIT voiceAvailableChanged();
 }
 
 void TerminalAccessoryBar::dismissKeyboard()

@@ -38,6 +38,8 @@ class TerminalAccessoryBar : public QObject
     // keys "rawValue", "label", "repeats" and "isControl".
     Q_PROPERTY(QVariantList entries READ entries NOTIFY keysChanged)
     Q_PROPERTY(bool ctrlArmed READ isCtrlArmed NOTIFY ctrlArmedChanged)
+    // The voice button is shown: the screen takes voice requests now.
+    Q_PROPERTY(bool isVoiceAvailable READ isVoiceAvailable NOTIFY voiceAvailableChanged)
 
     // Colours from the palette the bar was given (the terminal's, which may
     // be a host's own theme rather than the app's).
@@ -104,6 +106,8 @@ public:
     Q_INVOKABLE void leave(const QString &rawValue);
     Q_INVOKABLE void release(const QString &rawValue);
     Q_INVOKABLE void requestVoice();
+    bool isVoiceAvailable() const { return m_isVoiceAvailable; }
+    void setVoiceAvailable(bool available);
     Q_INVOKABLE void dismissKeyboard();
 
 Q_SIGNALS:
@@ -112,6 +116,7 @@ Q_SIGNALS:
     void ctrlArmedChanged(bool armed);
     void themeChanged();
     void voiceRequested();
+    void voiceAvailableChanged();
     // The view should give up keyboard focus, which hides the keyboard and
     // the bar.
     void keyboardDismissRequested();
@@ -133,4 +138,5 @@ private:
     QList<TerminalAccessoryKey> m_keys;
     std::map<TerminalAccessoryKey::Case, std::unique_ptr<TerminalKeyRepeater>> m_repeaters;
     bool m_ctrlArmed = false;
+    bool m_isVoiceAvailable = false;
 };

@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import Ottavel
 
 // The accessory bar as drawn: a sideways-scrolling row of keys with dividers
-// between groups, then the keyboard-dismiss button at the end (the voice
-// button joins when dictation lands).
+// between groups, then the voice button (while the screen takes voice
+// requests) and the keyboard-dismiss button at the end.
 Rectangle {
     id: root
 
@@ -170,6 +170,19 @@ Rectangle {
         anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
         spacing: 7
 
+        KeyFace {
+            objectName: "accessoryVoiceButton"
+            visible: root.bar.isVoiceAvailable
+            label: "\u25C9"
+            down: voiceTouch.pressed
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Voice Command")
+            MouseArea {
+                id: voiceTouch
+                anchors.fill: parent
+                onClicked: root.bar.requestVoice()
+            }
+        }
         KeyFace {
             objectName: "dismissKeyboardButton"
             label: "\u2328\u2193"

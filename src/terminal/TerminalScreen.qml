@@ -22,6 +22,8 @@ Page {
     property SnippetStore snippetStore: null
     // For the settings sheet's way to the SSH keys.
     property SSHKeyStore keyStore: null
+    // For the voice sheet and the settings sheet's voice sections.
+    property VoiceInputController voiceController: null
     property bool isWorkspaceActive: true
     property bool canCloseSession: true
     readonly property TerminalScreenModel screenModel: screenModel
@@ -201,6 +203,17 @@ Page {
                 text: "\u2315"
                 Accessible.name: qsTr("Search Terminal")
                 onClicked: screenModel.openSearch()
+            }
+
+            OttavIconButtonStyle {
+                objectName: "voiceCommandButton"
+                visible: screen.isWorkspaceActive
+                focusPolicy: Qt.NoFocus
+                tone: OttavIconButtonStyle.Accent
+                size: 34
+                text: "\u25C9"
+                Accessible.name: qsTr("Voice Command")
+                onClicked: screenModel.showingVoice = true
             }
 
             OttavIconButtonStyle {
@@ -775,6 +788,7 @@ Page {
         content: Component {
             SettingsSheet {
                 keyStore: screen.keyStore
+                voiceController: screen.voiceController
                 onFinished: screenModel.showingSettings = false
             }
         }
@@ -850,6 +864,24 @@ Page {
                 jumpHost: screen.screenModel.filesJumpHost
                 initialPath: screen.screenModel.filesInitialPath
                 onFinished: screen.screenModel.showingFiles = false
+            }
+        }
+    }
+
+    SnippetSheet {
+        objectName: "voiceSheet"
+        wanted: screenModel.showingVoice && screen.visible && screen.isWorkspaceActive
+            && screen.voiceController !== null && screen.snippetStore !== null
+        onDismissed: screenModel.showingVoice = false
+        content: Component {
+            VoiceDictationSheet {
+                controller: screen.voiceController
+                snippetStore: screen.snippetStore
+                hostID: screenModel.session.host.id
+                hostName: screenModel.session.host.name
+                onInserted: text => screenModel.insertText(text)
+                onSnippetChosen: chosen => screenModel.runVoiceSnippet(chosen)
+                onFinished: screenModel.showingVoice = false
             }
         }
     }

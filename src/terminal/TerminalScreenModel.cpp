@@ -140,6 +140,7 @@ void TerminalScreenModel::setWorkspaceActive(bool active)
     m_isWorkspaceActive = active;
     Q_EMIT workspaceActiveChanged();
     Q_EMIT changed();
+    render();
     if (!active) {
         setTerminalSearchFieldFocused(false);
         m_controller->resignFocus();
@@ -230,6 +231,13 @@ SSHTerminalView::Callbacks TerminalScreenModel::terminalCallbacks()
         if (self && self->m_isWorkspaceActive)
             self->m_snippets->setShowingSnippets(true);
     };
+    // Only the selected session's bar offers voice.
+    if (m_isWorkspaceActive) {
+        callbacks.onRequestVoice = [self] {
+            if (self && self->m_isWorkspaceActive)
+                self->setShowingVoice(true);
+        };
+    }
     callbacks.onScrollPositionChanged = [self](double position) {
         if (self)
             self->handleScrollPosition(position);
@@ -690,7 +698,10 @@ TerminalSnippetRunner::Session TerminalScreenModel::snippetSession()
     session.sessionOverride = [this] { return m_session.sessionOverride; };
     session.sendLines = [this](const Snippet &snippet) { return sendSnippetLines(snippet); };
     session.notify = [this](const QString &title, const QString &message) { showAttachmentAlert(title, message); };
-    session.closeOtherSheets = [this] { setShowingCommandPalette(false); };
+    session.closeOtherSheets = [this] {
+        setShowingCommandPalette(false);
+        setShowingVoice(false);
+    };
     return session;
 }
 
@@ -743,6 +754,40 @@ void TerminalScreenModel::browseFiles()
     Q_EMIT changed();
 }
 
+void TerminalScreenModel::setShowingVoice(bool showing)
+{
+    if (showing == m_showingVoice)
+        return;
+    m_showingVoice = showing;
+    Q_EMIT changed();
+}
+
+QString TerminalScreenModel::dictatedInput(const QString &text)
+{
+    QString input;
+    input.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\r' || u == u'\n' || u == u'\t')
+            input.append(u' ');
+        else if (u >= 0x20 && !(u >= 0x7F && u <= 0x9F))
+            input.append(c);
+    }
+    return input;
+}
+
+void TerminalScreenModel::insertText(const QString &text)
+{
+    const QString input = dictatedInput(text);
+    if (SSHTerminalView *view = terminalView(); view && !input.isEmpty())
+        view->send(input.toUtf8());
+}
+
+void TerminalScreenModel::runVoiceSnippet(const Snippet &snippet)
+{
+    m_snippets->runChosenSnippet(snippet, SnippetRunTrigger::voice);
+}
+
 void TerminalScreenModel::handlePaletteSelection(const TerminalCommandPaletteSelection &selection)
 {
     if (const std::optional<Snippet> snippet = selection.snippet())
@@ -781,6 +826,9 @@ void TerminalScreenModel::performPaletteAction(TerminalCommandPaletteAction acti
         return;
     case Action::openSettings:
         setShowingSettings(true);
+        return;
+    case Action::voiceCommand:
+        setShowingVoice(true);
         return;
     case Action::tmuxPrefix:
     case Action::tmuxNewWindow:

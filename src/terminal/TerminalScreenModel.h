@@ -145,6 +145,7 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QUrl attachmentImporterFolder READ attachmentImporterFolder CONSTANT)
     // The upload card's target line, after the current working directory.
     Q_PROPERTY(QString attachmentUploadTarget READ attachmentUploadTarget NOTIFY changed)
+    Q_PROPERTY(bool showingVoice READ showingVoice WRITE setShowingVoice NOTIFY changed)
 
 public:
     // Automatic reconnect bookkeeping.
@@ -283,6 +284,16 @@ public:
     QString filesInitialPath() const { return m_filesInitialPath; }
     // Opens the file browser sheet.
     Q_INVOKABLE void browseFiles();
+    bool showingVoice() const { return m_showingVoice; }
+    void setShowingVoice(bool showing);
+    // Dictated text typed into the shell for review: line breaks and tabs
+    // become spaces and other control characters go, so that it never runs
+    // a line by itself; nothing is sent when nothing is left.
+    Q_INVOKABLE void insertText(const QString &text);
+    // A snippet chosen by its spoken name, through its prompts like any other.
+    Q_INVOKABLE void runVoiceSnippet(const Snippet &snippet);
+    // The text insertText sends.
+    static QString dictatedInput(const QString &text);
     // The command palette's choice, handed back after it has closed.
     Q_INVOKABLE void handlePaletteSelection(const TerminalCommandPaletteSelection &selection);
     // Acts at once, whatever the connection's state; tmux keys without a
@@ -448,4 +459,5 @@ private:
     bool m_showingFiles = false;
     std::optional<Host> m_filesJumpHost;
     QString m_filesInitialPath;
+    bool m_showingVoice = false;
 };

@@ -15,6 +15,8 @@
 // One recording at a time: start begins capturing the microphone, stop ends
 // it and gives the final text of this recording, cancel abandons it at once.
 // Nothing of a recording (text or audio) is logged or written to disk.
+// The controller may destroy an engine while one of its calls still awaits
+// (a reload); that call then ends quietly without touching the engine.
 class SpeechTranscriber : public QObject
 {
     Q_OBJECT

@@ -84,8 +84,12 @@ void VoiceInputController::setStoredMode(const QString &raw)
 
 void VoiceInputController::reloadTranscriber()
 {
-    // Only the engine is stopped: the sheet still shows what was said.
+    // The recording ends with its engine, as a cancel would end it (a start
+    // or stop still waiting on the old engine gives up when it resumes), but
+    // the sheet still shows what was said.
+    ++m_cancels;
     m_transcriber->cancel();
+    setRecording(false);
     installTranscriber();
 }
 
@@ -189,13 +193,19 @@ QCoro::Task<> VoiceInputController::start()
 
 QCoro::Task<QString> VoiceInputController::stop()
 {
-    if (!m_isRecording)
+    // A second stop while one waits on the engine would stop it twice, and
+    // its empty answer could wipe the first one's text.
+    if (!m_isRecording || m_stopping)
         co_return QString();
     const QPointer self(this);
     const quint64 cancels = m_cancels;
+    m_stopping = true;
     QCoro::Task<QString> stopping = m_transcriber->stop();
     const QString text = co_await std::move(stopping);
-    if (!self || m_cancels != cancels)
+    if (!self)
+        co_return QString();
+    m_stopping = false;
+    if (m_cancels != cancels)
         co_return QString();
     setRecording(false);
     setTranscript(text);

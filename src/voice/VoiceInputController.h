@@ -22,8 +22,9 @@
 // that nothing overtook it: a transcriber replaced since is no longer heard
 // (its model-load reports would show the old model's state), a start while
 // another is under way returns at once (it would open a second capture), and
-// a cancel wins over a start or stop that is still waiting on the engine (no
-// capture is left open, and no dropped text comes back as the transcript).
+// a second stop while one waits returns at once, and a cancel or a reload
+// wins over a start or stop that is still waiting on the engine (no capture
+// is left open, and no dropped text comes back as the transcript).
 class VoiceInputController : public QObject
 {
     Q_OBJECT
@@ -99,4 +100,5 @@ private:
     // Counts cancels, so a start or stop learns one came during its await.
     quint64 m_cancels = 0;
     bool m_starting = false;
+    bool m_stopping = false;
 };

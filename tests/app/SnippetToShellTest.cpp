@@ -1,14 +1,8 @@
 #include "app/TerminalWorkspaceModel.h"
-#include "model/KeychainSecrets.h"
-#include "model/UuidText.h"
 #include "snippets/SnippetStore.h"
 #include "terminal/SSHTerminalView.h"
-#include "support/ScopedOttavelApp.h"
-#include "support/ScopedSecretStore.h"
-#include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
 #include "support/SnippetFixtures.h"
-#include "support/SshdHosts.h"
+#include "support/SshdSessionWindow.h"
 #include "support/SshdTestSuite.h"
 
 #include <QQuickItem>
@@ -33,50 +27,19 @@ protected:
         SshdTestSuite::SetUp();
         if (IsSkipped())
             return;
-        m_host = rootKeyHost(31, u"loopback"_s, sshd());
-        KeychainSecrets::save(sshd().hostKeyFingerprint(),
-                              KeychainSecrets::account(m_host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
-        m_app->hostStore()->upsert(m_host);
-        ASSERT_TRUE(m_main.load());
+        ASSERT_TRUE(m_window.load(31, sshd()));
+        m_app = m_window.app();
+        m_host = m_window.host();
     }
 
-    QQuickItem *openSession()
-    {
-        QObject *list = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
-        QMetaObject::invokeMethod(list, "connectToHost", Q_ARG(QString, UuidText::toString(m_host.id)));
-        const QList<QQuickItem *> panes = m_main.items(u"sessionPane"_s);
-        return panes.isEmpty() ? nullptr : panes.last();
-    }
-
-    static QObject *screenModel(QQuickItem *pane)
-    {
-        return ShownMainWindow::childOf(pane, u"terminalScreen"_s)->property("screenModel").value<QObject *>();
-    }
-
-    static SSHTerminalView *terminal(QQuickItem *pane)
-    {
-        return ShownMainWindow::itemsNamed(pane, u"terminalContainer"_s).isEmpty()
-            ? nullptr
-            : ShownMainWindow::childOf(pane, u"terminalContainer"_s)->findChild<SSHTerminalView *>();
-    }
+    QQuickItem *openSession() { return m_window.openSession(); }
 
     // Waits for `output` alone on a row of the pane's grid.
     bool showsRow(QQuickItem *pane, const QString &output)
     {
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                SSHTerminalView *view = terminal(pane);
-                if (!view)
-                    return false;
-                for (int row = 0; row < view->emulator()->rows(); ++row) {
-                    if (view->emulator()->screenLine(row).text().trimmed() == output)
-                        return true;
-                }
-                return false;
-            },
-            shellTimeoutMs);
+        const bool shown = QTest::qWaitFor([&] { return SshdSessionWindow::rows(pane).contains(output); }, shellTimeoutMs);
         if (!shown) {
-            SSHTerminalView *view = terminal(pane);
+            SSHTerminalView *view = SshdSessionWindow::terminal(pane);
             ADD_FAILURE() << "never shown; the terminal holds:\n"
                           << (view ? view->bufferText().toStdString() : std::string("(no terminal)"));
         }
@@ -85,14 +48,13 @@ protected:
 
     bool waitForStatus(QQuickItem *pane, const QString &status)
     {
-        QObject *model = screenModel(pane);
+        QObject *model = SshdSessionWindow::screenModel(pane);
         return QTest::qWaitFor([&] { return model->property("status") == status; }, shellTimeoutMs);
     }
 
-    ScopedUserDefaults m_defaults;
-    ScopedOttavelApp m_app;
-    ScopedSecretStore m_secrets;
-    ShownMainWindow m_main;
+    SshdSessionWindow m_window;
+    OttavelApp *m_app = nullptr;
+    ShownMainWindow &m_main = m_window.main();
     Host m_host;
 };
 

@@ -1,6 +1,7 @@
 #include "model/OttavTheme.h"
 #include "model/TerminalSettings.h"
 #include "platform/UserDefaults.h"
+#include "terminal/TerminalAccessoryBar.h"
 #include "terminal/TerminalScreenModel.h"
 #include "terminal/TerminalTestPrinters.h"
 #include "support/HostFixtures.h"
@@ -609,4 +610,55 @@ TEST_F(TerminalScreenModelWithTerminalTest, PaletteActionsActAtOnce)
     EXPECT_TRUE(model.isReconnectAttemptRunning());
     EXPECT_EQ(model.reconnectTitle(), u"Reconnecting\u2026"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return connections.count() == 2; }));
+}
+
+// Dictated text is typed for review: nothing in it can end or edit the line.
+TEST_F(TerminalScreenModelWithTerminalTest, VoiceTextIsTypedWithoutControlCharacters)
+{
+    ASSERT_TRUE(shown.exposed);
+    ScriptedTerminalConnections::Attempt &attempt = connectedAttempt();
+    const std::pair<QString, QByteArray> cases[] = {
+        {u"go forward ten meters"_s, "go forward ten meters"},
+        {u"a\r\nb\tc\n"_s, "a  b c "},
+        {u"\x1b[31mred\x7f\u0085\u009b\u00e9"_s, "[31mred\xc3\xa9"},
+        {u"\x03\x04\x1b"_s, {}},
+        {QString(), {}},
+    };
+    for (const auto &[text, bytes] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        const qsizetype before = attempt.writes.size();
+        model.insertText(text);
+        if (bytes.isEmpty()) {
+            EXPECT_EQ(attempt.writes.size(), before);
+        } else {
+            ASSERT_EQ(attempt.writes.size(), before + 1);
+            EXPECT_EQ(attempt.writes.last(), bytes);
+        }
+    }
+}
+
+// The toolbar, the palette and the accessory bar open the voice sheet; the
+// bar offers it only on the selected session.
+TEST_F(TerminalScreenModelWithTerminalTest, VoiceSheetOpensOnlyWhileActive)
+{
+    ASSERT_TRUE(shown.exposed);
+    connectedAttempt();
+    model.performPaletteAction(TerminalCommandPaletteAction::voiceCommand);
+    EXPECT_TRUE(model.showingVoice());
+    model.setShowingVoice(false);
+
+    TerminalAccessoryBar *bar = shown.container->terminalView()->accessoryBar();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVoiceAvailable());
+    bar->requestVoice();
+    EXPECT_TRUE(model.showingVoice());
+    model.setShowingVoice(false);
+
+    model.setWorkspaceActive(false);
+    bar = shown.container->terminalView()->accessoryBar();
+    EXPECT_FALSE(bar->isVoiceAvailable());
+    bar->requestVoice();
+    EXPECT_FALSE(model.showingVoice());
+    model.setWorkspaceActive(true);
+    EXPECT_TRUE(shown.container->terminalView()->accessoryBar()->isVoiceAvailable());
 }

@@ -1,6 +1,7 @@
 #include "voice/ScriptedTranscriber.h"
 
 #include <QCoroFuture>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -30,14 +31,20 @@ QCoro::Task<> ScriptedTranscriber::pass(Step step)
 QCoro::Task<bool> ScriptedTranscriber::requestPermission()
 {
     calls.append(u"permission"_s);
+    const QPointer self(this);
     QCoro::Task<> waiting = pass(Step::Permission);
     co_await std::move(waiting);
-    co_return permissionGranted;
+    co_return self && permissionGranted;
 }
 
 QCoro::Task<> ScriptedTranscriber::prepare()
 {
     calls.append(u"prepare"_s);
+    const QPointer self(this);
+    QCoro::Task<> waiting = pass(Step::Prepare);
+    co_await std::move(waiting);
+    if (!self)
+        co_return;
     for (const ModelLoadState &state : {ModelLoadState::downloading(), ModelLoadState::downloading(0.5),
                                         ModelLoadState::preparing(), ModelLoadState::ready()})
         onModelLoadStateChange(state);
@@ -48,18 +55,20 @@ QCoro::Task<> ScriptedTranscriber::start(PartialHandler handler)
 {
     calls.append(u"start"_s);
     partialHandler = std::move(handler);
+    const QPointer self(this);
     QCoro::Task<> waiting = pass(Step::Start);
     co_await std::move(waiting);
-    if (startFailure)
+    if (self && startFailure)
         throw *startFailure;
 }
 
 QCoro::Task<QString> ScriptedTranscriber::stop()
 {
     calls.append(u"stop"_s);
+    const QPointer self(this);
     QCoro::Task<> waiting = pass(Step::Stop);
     co_await std::move(waiting);
-    co_return finalText;
+    co_return self ? finalText : QString();
 }
 
 void ScriptedTranscriber::cancel()

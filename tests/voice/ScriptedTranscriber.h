@@ -15,7 +15,7 @@
 class ScriptedTranscriber : public SpeechTranscriber
 {
 public:
-    enum class Step { None, Permission, Start, Stop };
+    enum class Step { None, Prepare, Permission, Start, Stop };
 
     explicit ScriptedTranscriber(QString name) : m_name(std::move(name)) {}
 

@@ -192,6 +192,17 @@ const RecordingCase recordingCases[] = {
          finish(h);
      },
      false, {}, {}, {u"permission"_s, u"start"_s, u"stop"_s, u"cancel"_s}, {QString()}},
+    {"SecondStopWhileStoppingReturnsAtOnce",
+     [](ControllerHarness &h) {
+         h.controller->start();
+         h.settle();
+         h.engine().finalText = u"ls"_s;
+         h.engine().held = ScriptedTranscriber::Step::Stop;
+         h.stop();
+         h.stop();
+         finish(h);
+     },
+     false, u"ls"_s, {}, recorded, {QString(), u"ls"_s}},
     {"StartAfterCancelRecordsAgain",
      [](ControllerHarness &h) {
          holdAndStart(h, ScriptedTranscriber::Step::Permission);
@@ -284,6 +295,45 @@ TEST(VoiceInputControllerTest, ReloadReplacesTheEngineAndIgnoresTheOldOnesReport
     EXPECT_EQ(h.controller->modelLoadState(), ModelLoadState::ready());
     // A reload stops the engine only: the sheet still shows what was said.
     EXPECT_EQ(h.controller->transcript(), u"kept"_s);
+}
+
+// A reload destroys the engine while the controller still awaits it: the
+// recording ends, what was said stays, and the next Record works.
+TEST(VoiceInputControllerTest, ReloadDuringAnAwaitEndsTheRecording)
+{
+    struct Case
+    {
+        ScriptedTranscriber::Step held;
+        QString transcript;
+    };
+    const Case cases[] = {
+        {ScriptedTranscriber::Step::Permission, u"earlier"_s},
+        {ScriptedTranscriber::Step::Start, {}},
+        {ScriptedTranscriber::Step::Stop, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.held));
+        ControllerHarness h;
+        h.record(u"earlier"_s);
+        if (c.held == ScriptedTranscriber::Step::Stop) {
+            h.controller->start();
+            h.settle();
+            h.engine().held = c.held;
+            h.stop();
+        } else {
+            holdAndStart(h, c.held);
+        }
+        h.controller->reloadTranscriber();
+        h.settle();
+
+        EXPECT_TRUE(h.engines.first().isNull());
+        EXPECT_FALSE(h.controller->isRecording());
+        EXPECT_EQ(h.controller->transcript(), c.transcript);
+        EXPECT_EQ(h.controller->errorMessage(), QString());
+        EXPECT_TRUE(h.engine().calls.isEmpty());
+        h.record(u"again"_s);
+        EXPECT_EQ(h.controller->transcript(), u"again"_s);
+    }
 }
 
 TEST(VoiceInputControllerTest, EngineChangeTakesEffectOnReload)

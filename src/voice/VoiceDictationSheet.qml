@@ -1,0 +1,342 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Ottavel
+
+// "Voice": records speech through the shared voice controller and either
+// hands the transcript to the terminal for review (Dictate) or runs the
+// snippet whose name was said (Run Snippet). The results leave through
+// `inserted` and `snippetChosen`, each followed by `finished`; Cancel and
+// Escape end the sheet with `finished` alone. Closing it any way cancels
+// the recording.
+Page {
+    id: sheet
+
+    required property VoiceInputController controller
+    required property SnippetStore snippetStore
+    // A null id leaves only the global snippets.
+    required property var hostID
+    required property string hostName
+    readonly property VoiceDictationSheetModel sheetModel: voice
+
+    signal inserted(string text)
+    signal snippetChosen(snippet chosen)
+    signal finished()
+
+    title: voice.title
+    background: Rectangle {
+        color: OttavThemePaletteKey.background
+    }
+
+    VoiceDictationSheetModel {
+        id: voice
+        controller: sheet.controller
+        snippetStore: sheet.snippetStore
+        hostID: sheet.hostID
+        hostName: sheet.hostName
+        onInsert: text => sheet.inserted(text)
+        onRunSnippet: chosen => sheet.snippetChosen(chosen)
+        onFinished: sheet.finished()
+    }
+    // The keys go to the sheet, not to the terminal under it.
+    Component.onCompleted: {
+        voice.appear()
+        recordButton.forceActiveFocus()
+    }
+
+    header: OttavSheetToolBar {
+        title: sheet.title
+        leading: ToolButton {
+            objectName: "voiceCancelButton"
+            text: qsTr("Cancel")
+            onClicked: voice.dismiss()
+        }
+    }
+
+    // A capsule button whose title follows its symbol.
+    component SymbolButton: OttavCapsuleButtonStyle {
+        id: button
+        property string symbol
+        property string title
+        text: glyph.text + "  " + title
+        Accessible.name: title
+        OttavSymbol {
+            id: glyph
+            visible: false
+            name: button.symbol
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 20
+
+        // The mode picker, a segmented control.
+        Rectangle {
+            id: segments
+            objectName: "voiceModePicker"
+            Layout.fillWidth: true
+            implicitHeight: 34
+            radius: 9
+            color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.12)
+            Accessible.role: Accessible.PageTabList
+            Accessible.name: qsTr("Mode")
+
+            Row {
+                anchors.fill: parent
+                anchors.margins: 2
+
+                Repeater {
+                    id: modes
+                    model: [
+                        { value: "dictate", title: qsTr("Dictate"), symbol: "text.cursor" },
+                        { value: "command", title: qsTr("Run Snippet"), symbol: "bolt.fill" }
+                    ]
+
+                    AbstractButton {
+                        id: segment
+                        required property var modelData
+                        objectName: "voiceMode_" + modelData.value
+                        width: (segments.width - 4) / modes.count
+                        height: parent.height
+                        checkable: true
+                        checked: voice.mode === modelData.value
+                        text: modelData.title
+                        Accessible.role: Accessible.PageTab
+                        onClicked: voice.mode = modelData.value
+
+                        contentItem: Item {
+                            Row {
+                                anchors.centerIn: parent
+                                spacing: 6
+
+                                OttavSymbol {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: segment.modelData.symbol
+                                    color: OttavThemePaletteKey.text
+                                    font.pixelSize: 13
+                                }
+                                Label {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: segment.text
+                                    color: OttavThemePaletteKey.text
+                                    font.pixelSize: 13
+                                    font.weight: segment.checked ? Font.DemiBold : Font.Normal
+                                }
+                            }
+                        }
+                        background: Rectangle {
+                            radius: 7
+                            color: segment.checked ? OttavThemePaletteKey.elevatedSurface : "transparent"
+                            border.width: segment.visualFocus ? 2 : 0
+                            border.color: OttavThemePaletteKey.accent
+                        }
+                    }
+                }
+            }
+        }
+
+        Label {
+            objectName: "voiceHint"
+            Layout.fillWidth: true
+            text: voice.hint
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: OttavThemePaletteKey.secondaryText
+            font.pixelSize: 13
+        }
+
+        Item {
+            Layout.fillHeight: true
+        }
+
+        OttavSymbol {
+            objectName: "voiceMicrophone"
+            Layout.alignment: Qt.AlignHCenter
+            name: voice.microphoneSymbol
+            font.pixelSize: 52
+            color: voice.isRecording ? OttavThemePaletteKey.red : OttavThemePaletteKey.secondaryText
+            // The waveform pulses while it listens.
+            SequentialAnimation on opacity {
+                running: voice.isRecording
+                loops: Animation.Infinite
+                onStopped: parent.opacity = 1
+                NumberAnimation { to: 0.35; duration: 500 }
+                NumberAnimation { to: 1; duration: 500 }
+            }
+        }
+
+        Label {
+            objectName: "voiceStatus"
+            Layout.alignment: Qt.AlignHCenter
+            text: voice.statusText
+            color: OttavThemePaletteKey.secondaryText
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
+        }
+
+        ScrollView {
+            id: transcriptScroll
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(110, transcriptBox.implicitHeight)
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+            Label {
+                id: transcriptBox
+                objectName: "voiceTranscript"
+                width: transcriptScroll.availableWidth
+                padding: 12
+                text: voice.transcriptText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: "monospace"
+                font.pixelSize: 15
+                color: voice.showsPlaceholder ? OttavThemePaletteKey.secondaryText : OttavThemePaletteKey.text
+                background: Rectangle {
+                    radius: 12
+                    color: Qt.alpha("gray", 0.12)
+                }
+            }
+        }
+
+        ColumnLayout {
+            objectName: "voiceDownload"
+            visible: voice.modelStatus === "download"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            spacing: 6
+
+            Label {
+                text: voice.downloadLabel
+                color: OttavThemePaletteKey.text
+                font.pixelSize: 13
+            }
+            ProgressBar {
+                objectName: "voiceDownloadBar"
+                Layout.fillWidth: true
+                indeterminate: !voice.hasDownloadFraction
+                from: 0
+                to: 1
+                value: voice.downloadFraction
+            }
+            Label {
+                objectName: "voiceDownloadPercent"
+                visible: voice.hasDownloadFraction
+                text: voice.downloadPercentText
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 11
+            }
+            Label {
+                visible: !voice.hasDownloadFraction
+                Layout.fillWidth: true
+                text: qsTr("This happens once. It may take a while on a large model.")
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 11
+            }
+        }
+
+        ColumnLayout {
+            objectName: "voicePreparing"
+            visible: voice.modelStatus === "preparing"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            spacing: 6
+
+            Label {
+                text: qsTr("Optimising model for this device\u2026")
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 13
+            }
+            ProgressBar {
+                Layout.fillWidth: true
+                indeterminate: true
+            }
+        }
+
+        TunnelSymbolLabel {
+            objectName: "voiceModelFailure"
+            visible: voice.modelStatus === "failed"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: parent.width
+            symbol: "exclamationmark.triangle.fill"
+            text: voice.modelFailureMessage
+            pixelSize: 13
+        }
+
+        TunnelSymbolLabel {
+            objectName: "voiceCommandMessage"
+            visible: voice.commandMessage !== ""
+            Layout.fillWidth: true
+            symbol: voice.commandMessageSymbol
+            text: voice.commandMessage
+            pixelSize: 13
+        }
+
+        ColumnLayout {
+            objectName: "voiceMatches"
+            visible: voice.commandSection === "matches"
+            Layout.fillWidth: true
+            spacing: 6
+
+            Repeater {
+                model: voice.matchRows
+
+                VoiceMatchRow {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    idText: modelData.idText
+                    symbol: modelData.symbol
+                    name: modelData.name
+                    detail: modelData.detail
+                    percentText: modelData.percentText
+                    isTop: modelData.isTop
+                    onRun: voice.runRow(idText)
+                }
+            }
+        }
+
+        Label {
+            objectName: "voiceError"
+            visible: voice.errorMessage !== ""
+            Layout.fillWidth: true
+            text: voice.errorMessage
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: OttavThemePaletteKey.red
+            font.pixelSize: 13
+        }
+
+        Item {
+            Layout.fillHeight: true
+        }
+
+        SymbolButton {
+            id: recordButton
+            objectName: "voiceRecordButton"
+            Layout.fillWidth: true
+            symbol: voice.recordSymbol
+            title: voice.recordTitle
+            font.pixelSize: 20
+            tone: voice.isRecording ? OttavCapsuleButtonStyle.Destructive : OttavCapsuleButtonStyle.Primary
+            enabled: !voice.isBusy
+            onClicked: voice.toggleRecording()
+        }
+
+        SymbolButton {
+            objectName: "voiceActionButton"
+            Layout.fillWidth: true
+            symbol: voice.actionSymbol
+            title: voice.actionTitle
+            tone: OttavCapsuleButtonStyle.Secondary
+            enabled: voice.isActionEnabled
+            onClicked: voice.performAction()
+        }
+    }
+}

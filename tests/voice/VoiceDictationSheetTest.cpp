@@ -1,0 +1,433 @@
+#include "snippets/SnippetStore.h"
+#include "voice/VoiceDictationSheetModel.h"
+#include "voice/VoiceInputController.h"
+#include "voice/VoiceSettings.h"
+
+#include "support/HostFixtures.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/ShownMainWindow.h"
+#include "support/SnippetFixtures.h"
+#include "voice/ScriptedTranscriber.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QUuid webID = testHostId(1);
+
+// A voice controller over a scripted engine, a snippet store in a folder of
+// its own and a sheet model for the host "web".
+struct SheetHarness
+{
+    SheetHarness()
+    {
+        controller = std::make_unique<VoiceInputController>([this](SpeechEngine e, WhisperModel m) {
+            auto made = std::make_unique<ScriptedTranscriber>(e.rawValue() + u'/' + m.rawValue());
+            engine = made.get();
+            return made;
+        });
+        sheet.setController(controller.get());
+        sheet.setSnippetStore(&snippets);
+        sheet.setHostID(webID);
+        sheet.setHostName(u"web"_s);
+        QObject::connect(controller.get(), &VoiceInputController::settingsChanged, controller.get(),
+                         [this] { ++settingsNotices; });
+    }
+
+    static void settle()
+    {
+        for (int round = 0; round < 10; ++round)
+            QCoreApplication::processEvents();
+    }
+
+    // Records and stops with `text` as what was said.
+    void say(const QString &text)
+    {
+        engine->finalText = text;
+        sheet.toggleRecording();
+        settle();
+        sheet.toggleRecording();
+        settle();
+    }
+
+    void loadState(const ModelLoadState &state) { engine->onModelLoadStateChange(state); }
+
+    void addSnippets(int count, bool firstConfirms = false)
+    {
+        const QStringList names{u"go forward"_s, u"go forward fast"_s, u"go"_s, u"forward"_s, u"go for it"_s};
+        for (int n = 0; n < count; ++n)
+            snippets.upsert(testSnippet(n + 1, names[n], u"echo %1\n\n  ls  "_s.arg(n),
+                                        {.requiresConfirmation = firstConfirms && n == 0}));
+    }
+
+    ScopedUserDefaults defaults;
+    QTemporaryDir folder;
+    SnippetStore snippets{folder.path()};
+    QPointer<ScriptedTranscriber> engine;
+    std::unique_ptr<VoiceInputController> controller;
+    VoiceDictationSheetModel sheet;
+    int settingsNotices = 0;
+};
+
+// Texts and switches of the sheet for one arrangement.
+struct ReadingCase
+{
+    const char *name;
+    std::function<void(SheetHarness &)> arrange;
+    QVariantMap expected;
+};
+
+const QString dictatePlaceholder = u"Your dictated command will appear here."_s;
+const QString commandPlaceholder = u"Say the name of a global or web snippet, e.g. \u201Cdeploy printer\u201D."_s;
+
+const ReadingCase readingCases[] = {
+    {"FreshDictateSheet", [](SheetHarness &) {},
+     {{u"title"_s, u"Voice \u00B7 PocketSphinx"_s},
+      {u"hint"_s, u"Speak a command; the text is inserted for you to review before running."_s},
+      {u"transcriptText"_s, dictatePlaceholder}, {u"showsPlaceholder"_s, true},
+      {u"statusText"_s, u"Tap Record to speak"_s}, {u"microphoneSymbol"_s, u"mic.fill"_s},
+      {u"recordTitle"_s, u"Record"_s}, {u"recordSymbol"_s, u"mic.circle.fill"_s},
+      {u"actionTitle"_s, u"Insert into Terminal"_s}, {u"actionSymbol"_s, u"text.insert"_s},
+      {u"isActionEnabled"_s, false}, {u"modelStatus"_s, u"none"_s}, {u"commandSection"_s, u"none"_s}}},
+    {"WhisperTitleAndUnknownModelLabel",
+     [](SheetHarness &h) {
+         h.defaults->set(VoiceSettings::engineKey, u"whisper"_s);
+         h.defaults->set(VoiceSettings::whisperModelKey, u"huge"_s);
+         h.loadState(ModelLoadState::downloading());
+     },
+     {{u"title"_s, u"Voice \u00B7 Whisper (on-device)"_s}, {u"downloadLabel"_s, u"Downloading Base (~145 MB)\u2026"_s},
+      {u"modelStatus"_s, u"download"_s}, {u"hasDownloadFraction"_s, false}, {u"isBusy"_s, true},
+      {u"recordTitle"_s, u"Preparing model\u2026"_s}}},
+    {"RecordingShowsStopAndListening",
+     [](SheetHarness &h) {
+         h.sheet.toggleRecording();
+         SheetHarness::settle();
+         h.engine->partialHandler(u"go for"_s);
+     },
+     {{u"statusText"_s, u"Listening\u2026"_s}, {u"microphoneSymbol"_s, u"waveform"_s}, {u"recordTitle"_s, u"Stop"_s},
+      {u"recordSymbol"_s, u"stop.circle.fill"_s}, {u"transcriptText"_s, u"go for"_s}, {u"isActionEnabled"_s, true}}},
+    {"SpacesOnlyCommandMode",
+     [](SheetHarness &h) {
+         h.addSnippets(1);
+         h.sheet.setMode(u"command"_s);
+         h.say(u"  \t "_s);
+     },
+     {{u"showsPlaceholder"_s, false}, {u"isActionEnabled"_s, false}, {u"commandSection"_s, u"none"_s},
+      {u"actionTitle"_s, u"Run Snippet"_s}}},
+    {"LineBreaksOnlyDictate", [](SheetHarness &h) { h.say(u"\n\n"_s); }, {{u"isActionEnabled"_s, true}}},
+    {"LineBreaksOnlyCommandMode",
+     [](SheetHarness &h) {
+         h.addSnippets(1);
+         h.sheet.setMode(u"command"_s);
+         h.say(u"\n"_s);
+     },
+     {{u"commandSection"_s, u"noMatch"_s}, {u"commandMessageSymbol"_s, u"questionmark.circle"_s},
+      {u"commandMessage"_s, u"No matching snippet for web. Try again, or add one in Snippets."_s},
+      {u"isActionEnabled"_s, false}}},
+    {"NoVisibleSnippets",
+     [](SheetHarness &h) {
+         h.snippets.upsert(testSnippet(1, u"go forward"_s, u"ls"_s, {.hostIDs = {testHostId(2)}}));
+         h.sheet.setMode(u"command"_s);
+         h.say(u"go forward"_s);
+     },
+     {{u"commandSection"_s, u"noSnippets"_s}, {u"commandMessageSymbol"_s, u"server.rack"_s},
+      {u"commandMessage"_s, u"No snippets are available for web. Add a global snippet or one scoped to this host."_s}}},
+    {"CommandPlaceholderAndHint", [](SheetHarness &h) { h.sheet.setMode(u"command"_s); },
+     {{u"transcriptText"_s, commandPlaceholder}, {u"actionSymbol"_s, u"play.circle.fill"_s},
+      {u"hint"_s, u"Say a snippet's name; the best match runs its exact saved commands."_s}}},
+    {"TopMatchNeedingConfirmation",
+     [](SheetHarness &h) {
+         h.addSnippets(2, true);
+         h.sheet.setMode(u"command"_s);
+         h.say(u"go forward"_s);
+     },
+     {{u"actionTitle"_s, u"Confirm & Run \u201Cgo forward\u201D"_s}, {u"isActionEnabled"_s, true},
+      {u"commandSection"_s, u"matches"_s}}},
+    {"HalfDownloaded", [](SheetHarness &h) { h.loadState(ModelLoadState::downloading(0.5)); },
+     {{u"hasDownloadFraction"_s, true}, {u"downloadFraction"_s, 0.5}, {u"downloadPercentText"_s, u"50%"_s}}},
+    {"OverfullDownloadIsNotClamped", [](SheetHarness &h) { h.loadState(ModelLoadState::downloading(1.02)); },
+     {{u"downloadPercentText"_s, u"102%"_s}}},
+    {"Preparing", [](SheetHarness &h) { h.loadState(ModelLoadState::preparing()); },
+     {{u"modelStatus"_s, u"preparing"_s}, {u"isBusy"_s, true}, {u"recordTitle"_s, u"Preparing model\u2026"_s}}},
+    {"FailedLoadLetsRecordAgain",
+     [](SheetHarness &h) { h.loadState(ModelLoadState::failed(u"Failed to load Whisper model: gone"_s)); },
+     {{u"modelStatus"_s, u"failed"_s}, {u"modelFailureMessage"_s, u"Failed to load Whisper model: gone"_s},
+      {u"isBusy"_s, false}, {u"recordTitle"_s, u"Record"_s}}},
+    {"ErrorStaysThroughModeChange",
+     [](SheetHarness &h) {
+         h.engine->permissionGranted = false;
+         h.sheet.toggleRecording();
+         SheetHarness::settle();
+         h.sheet.setMode(u"command"_s);
+     },
+     {{u"errorMessage"_s,
+       u"Microphone or speech-recognition permission was denied. Enable it in Settings to use voice input."_s}}},
+};
+
+class VoiceDictationSheetReadingTest : public ::testing::TestWithParam<ReadingCase>
+{
+};
+
+TEST_P(VoiceDictationSheetReadingTest, ShowsItsTexts)
+{
+    SheetHarness h;
+    GetParam().arrange(h);
+    for (auto it = GetParam().expected.cbegin(); it != GetParam().expected.cend(); ++it)
+        EXPECT_EQ(h.sheet.property(it.key().toUtf8()), it.value()) << it.key().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheet, VoiceDictationSheetReadingTest, ::testing::ValuesIn(readingCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(VoiceDictationSheetTest, PercentagesAreCutNotRounded)
+{
+    EXPECT_EQ(VoiceDictationSheetModel::percentText(0.349), u"34%"_s);
+    EXPECT_EQ(VoiceDictationSheetModel::percentText(1), u"100%"_s);
+    EXPECT_EQ(VoiceDictationSheetModel::percentText(0), u"0%"_s);
+}
+
+TEST(VoiceDictationSheetTest, StoredCommandModeIsTakenOnceAndKeptForTheNextSheet)
+{
+    SheetHarness h;
+    h.defaults->set(VoiceSettings::modeKey, u"command"_s);
+    h.sheet.appear();
+    EXPECT_TRUE(h.sheet.isCommandMode());
+    EXPECT_EQ(h.engine->calls, QStringList{u"cancel"_s});
+    EXPECT_EQ(h.settingsNotices, 1);
+
+    h.sheet.setMode(u"dictate"_s);
+    EXPECT_EQ(h.defaults->string(VoiceSettings::modeKey), u"dictate"_s);
+    VoiceDictationSheetModel next;
+    next.setController(h.controller.get());
+    next.appear();
+    EXPECT_FALSE(next.isCommandMode());
+}
+
+TEST(VoiceDictationSheetTest, ResultsAndDismissal)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(SheetHarness &)> act;
+        QStringList inserted;
+        QStringList ran;
+        int finished;
+    };
+    const Case cases[] = {
+        {"InsertGivesTheWholeTranscript",
+         [](SheetHarness &h) {
+             h.say(u" ls -la\t"_s);
+             h.sheet.performAction();
+         },
+         {u" ls -la\t"_s}, {}, 1},
+        {"InsertOfSpacesDoesNothing",
+         [](SheetHarness &h) {
+             h.say(u"   "_s);
+             h.sheet.performAction();
+         },
+         {}, {}, 0},
+        {"BottomButtonRunsTheTopOfFive",
+         [](SheetHarness &h) {
+             h.addSnippets(5);
+             h.sheet.setMode(u"command"_s);
+             h.say(u"go forward"_s);
+             EXPECT_EQ(h.sheet.matchRows().size(), 3);
+             h.sheet.performAction();
+         },
+         {}, {u"go forward"_s}, 1},
+        {"RowRunsItsOwnMatch",
+         [](SheetHarness &h) {
+             h.addSnippets(2);
+             h.sheet.setMode(u"command"_s);
+             h.say(u"go forward"_s);
+             h.sheet.runRow(testSnippetId(2).toString(QUuid::WithoutBraces).toUpper());
+         },
+         {}, {u"go forward fast"_s}, 1},
+        {"DismissWhileRecordingCallsNeither",
+         [](SheetHarness &h) {
+             h.sheet.toggleRecording();
+             SheetHarness::settle();
+             h.sheet.dismiss();
+             EXPECT_FALSE(h.controller->isRecording());
+         },
+         {}, {}, 1},
+        {"MissingHostLeavesGlobalSnippetsOnly",
+         [](SheetHarness &h) {
+             h.snippets.upsert(testSnippet(1, u"go forward"_s, u"ls"_s, {.hostIDs = {webID}}));
+             h.snippets.upsert(testSnippet(2, u"go forward fast"_s, u"ls"_s));
+             h.sheet.setHostID(QUuid());
+             h.sheet.setMode(u"command"_s);
+             h.say(u"go forward"_s);
+             h.sheet.performAction();
+         },
+         {}, {u"go forward fast"_s}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetHarness h;
+        QStringList inserted, ran;
+        QObject::connect(&h.sheet, &VoiceDictationSheetModel::insert, [&](const QString &text) { inserted.append(text); });
+        QObject::connect(&h.sheet, &VoiceDictationSheetModel::runSnippet,
+                         [&](const Snippet &snippet) { ran.append(snippet.name); });
+        QSignalSpy finished(&h.sheet, &VoiceDictationSheetModel::finished);
+        c.act(h);
+        EXPECT_EQ(inserted, c.inserted);
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(finished.count(), c.finished);
+        if (!c.inserted.isEmpty() || !c.ran.isEmpty())
+            EXPECT_EQ(h.controller->transcript(), QString());
+    }
+}
+
+// A Record tap whose model load outlasts the sheet starts nothing.
+TEST(VoiceDictationSheetTest, RecordAfterCloseOpensNoCapture)
+{
+    SheetHarness h;
+    auto sheet = std::make_unique<VoiceDictationSheetModel>();
+    sheet->setController(h.controller.get());
+    h.engine->held = ScriptedTranscriber::Step::Prepare;
+    sheet->toggleRecording();
+    SheetHarness::settle();
+    sheet.reset();
+    h.engine->release();
+    SheetHarness::settle();
+    EXPECT_FALSE(h.controller->isRecording());
+    EXPECT_EQ(h.engine->calls, (QStringList{u"prepare"_s, u"cancel"_s}));
+}
+
+// The sheet as drawn, offscreen, for the Part's edge cases: what each
+// named item shows after the arrangement.
+TEST(VoiceDictationSheetTest, DrawnSheetEdgeCases)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(SheetHarness &, VoiceDictationSheetModel &)> arrange;
+        // {objectName, property, value}
+        QList<std::tuple<QString, QByteArray, QVariant>> shown;
+    };
+    const auto command = [](SheetHarness &h, VoiceDictationSheetModel &m, int snippets, const QString &said) {
+        h.addSnippets(snippets, true);
+        m.setMode(u"command"_s);
+        h.engine->finalText = said;
+        m.toggleRecording();
+        SheetHarness::settle();
+        m.toggleRecording();
+        SheetHarness::settle();
+    };
+    const auto dictate = [](SheetHarness &h, VoiceDictationSheetModel &m, const QString &said) {
+        h.engine->finalText = said;
+        m.toggleRecording();
+        SheetHarness::settle();
+        m.toggleRecording();
+        SheetHarness::settle();
+    };
+    const Case cases[] = {
+        {"DictatePlaceholder", [](SheetHarness &, VoiceDictationSheetModel &) {},
+         {{u"voiceTranscript"_s, "text", dictatePlaceholder}, {u"voiceActionButton"_s, "enabled", false}}},
+        {"CommandPlaceholder", [](SheetHarness &, VoiceDictationSheetModel &m) { m.setMode(u"command"_s); },
+         {{u"voiceTranscript"_s, "text", commandPlaceholder}, {u"voiceMode_command"_s, "checked", true}}},
+        {"SpacesOnly", [&](SheetHarness &h, VoiceDictationSheetModel &m) { dictate(h, m, u"   "_s); },
+         {{u"voiceTranscript"_s, "text", u"   "_s}, {u"voiceActionButton"_s, "enabled", false}}},
+        {"LineBreaksOnly", [&](SheetHarness &h, VoiceDictationSheetModel &m) { dictate(h, m, u"\n"_s); },
+         {{u"voiceActionButton"_s, "enabled", true}}},
+        {"FiveMatchesThreeRows", [&](SheetHarness &h, VoiceDictationSheetModel &m) { command(h, m, 5, u"go forward"_s); },
+         {{u"voiceMatches"_s, "visible", true},
+          {u"voiceActionButton"_s, "text", u"\u25B6  Confirm & Run \u201Cgo forward\u201D"_s}}},
+        {"HalfDownload",
+         [](SheetHarness &h, VoiceDictationSheetModel &) { h.loadState(ModelLoadState::downloading(0.5)); },
+         {{u"voiceDownloadPercent"_s, "text", u"50%"_s}, {u"voiceDownloadBar"_s, "value", 0.5},
+          {u"voiceRecordButton"_s, "enabled", false}, {u"voiceRecordButton"_s, "text", u"\u25C9  Preparing model\u2026"_s}}},
+        {"OverfullDownload",
+         [](SheetHarness &h, VoiceDictationSheetModel &) { h.loadState(ModelLoadState::downloading(1.02)); },
+         {{u"voiceDownloadPercent"_s, "text", u"102%"_s}}},
+        {"Preparing", [](SheetHarness &h, VoiceDictationSheetModel &) { h.loadState(ModelLoadState::preparing()); },
+         {{u"voicePreparing"_s, "visible", true}, {u"voiceRecordButton"_s, "enabled", false}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetHarness h;
+        QQuickView view;
+        view.engine()->addImportPath(u"qrc:/"_s);
+        view.resize(480, 760);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setInitialProperties({{u"controller"_s, QVariant::fromValue(h.controller.get())},
+                                   {u"snippetStore"_s, QVariant::fromValue(&h.snippets)},
+                                   {u"hostID"_s, QVariant::fromValue(webID)},
+                                   {u"hostName"_s, u"web"_s}});
+        view.setSource(QUrl(u"qrc:/Ottavel/voice/VoiceDictationSheet.qml"_s));
+        for (const QQmlError &error : view.errors())
+            ADD_FAILURE() << error.toString().toStdString();
+        ASSERT_TRUE(view.rootObject());
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        auto *model = view.rootObject()->property("sheetModel").value<VoiceDictationSheetModel *>();
+        ASSERT_TRUE(model);
+        // The keys go to the sheet, not to the terminal the sheet covers.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return ShownMainWindow::childOf(view.rootObject(), u"voiceRecordButton"_s)->hasActiveFocus();
+        }));
+        c.arrange(h, *model);
+        for (const auto &[name, property, value] : c.shown) {
+            QQuickItem *item = ShownMainWindow::childOf(view.rootObject(), name);
+            ASSERT_TRUE(item) << name.toStdString();
+            EXPECT_EQ(item->property(property), value) << name.toStdString() << "." << property.constData();
+        }
+        if (c.name == std::string("FiveMatchesThreeRows")) {
+            QList<QQuickItem *> runButtons = ShownMainWindow::itemsNamed(view.rootObject(), u"voiceMatchRunButton"_s);
+            ASSERT_EQ(runButtons.size(), 3);
+            EXPECT_FALSE(runButtons[0]->isVisible());
+            EXPECT_TRUE(runButtons[1]->isVisible());
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A finger's tap at the item's centre.
+void tap(QQuickView &view, QQuickItem *target)
+{
+    const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    QTest::touchEvent(&view, ShownMainWindow::touchScreen()).press(0, at, &view);
+    QTest::touchEvent(&view, ShownMainWindow::touchScreen()).release(0, at, &view);
+}
+
+} // namespace
+
+// The mode picker and Record answer a touch as they answer a click.
+TEST(VoiceDictationSheetTest, TouchTapsReachTheControls)
+{
+    SheetHarness h;
+    QQuickView view;
+    view.engine()->addImportPath(u"qrc:/"_s);
+    view.resize(480, 760);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setInitialProperties({{u"controller"_s, QVariant::fromValue(h.controller.get())},
+                               {u"snippetStore"_s, QVariant::fromValue(&h.snippets)},
+                               {u"hostID"_s, QVariant::fromValue(webID)},
+                               {u"hostName"_s, u"web"_s}});
+    view.setSource(QUrl(u"qrc:/Ottavel/voice/VoiceDictationSheet.qml"_s));
+    ASSERT_TRUE(view.rootObject());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto *model = view.rootObject()->property("sheetModel").value<VoiceDictationSheetModel *>();
+    tap(view, ShownMainWindow::childOf(view.rootObject(), u"voiceMode_command"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->isCommandMode(); }));
+    tap(view, ShownMainWindow::childOf(view.rootObject(), u"voiceRecordButton"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.controller->isRecording(); }));
+}
