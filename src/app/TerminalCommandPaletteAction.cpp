@@ -20,10 +20,12 @@ struct ActionEntry
     Section section;
 };
 
+constexpr std::size_t caseCount = TerminalCommandPaletteAction::tmuxCopyMode + 1;
+
 // Indexed by TerminalCommandPaletteAction::Case.
-const std::array<ActionEntry, 17> &actionEntries()
+const std::array<ActionEntry, caseCount> &actionEntries()
 {
-    static const std::array<ActionEntry, 17> entries{{
+    static const std::array<ActionEntry, caseCount> entries{{
         {u"searchTerminal"_s, u"Search Terminal"_s, u"Find text in scrollback and the current screen."_s,
          u"magnifyingglass"_s, {u"find"_s, u"scrollback"_s, u"cmd f"_s}, Section::terminal},
         {u"reconnect"_s, u"Reconnect Terminal"_s, u"Restart the current SSH session."_s, u"arrow.clockwise"_s,
@@ -115,10 +117,11 @@ std::optional<TerminalCommandPaletteAction> TerminalCommandPaletteAction::fromRa
 
 const QList<TerminalCommandPaletteAction> &TerminalCommandPaletteAction::allCases()
 {
-    static const QList<TerminalCommandPaletteAction> cases{
-        searchTerminal,    reconnect,          copySelection,      copyScrollback,  exportScrollback, pasteText,
-        openSnippetLibrary, voiceCommand,      openSettings,       tmuxPrefix,         tmuxNewWindow,   tmuxSplitVertical,
-        tmuxSplitHorizontal, tmuxPreviousWindow, tmuxNextWindow,   tmuxDetach,      tmuxCopyMode,
-    };
+    static const QList<TerminalCommandPaletteAction> cases = [] {
+        QList<TerminalCommandPaletteAction> all;
+        for (std::size_t c = 0; c < caseCount; ++c)
+            all.append(Case(c));
+        return all;
+    }();
     return cases;
 }
