@@ -89,13 +89,13 @@ TEST(TerminalCommandPalette, FiltersActionsByOneContiguousLowercasedRun)
 
 TEST(TerminalCommandPalette, ActionTableKeepsItsTextsAndSections)
 {
-    ASSERT_EQ(TerminalCommandPaletteAction::allCases().size(), 17);
+    ASSERT_EQ(TerminalCommandPaletteAction::allCases().size(), 18);
     const TerminalCommandPaletteAction split = TerminalCommandPaletteAction::tmuxSplitHorizontal;
     EXPECT_EQ(split.subtitle(), u"Send prefix + \"."_s);
     EXPECT_EQ(split.symbol(), u"rectangle.split.1x2"_s);
     EXPECT_EQ(TerminalCommandPaletteAction(TerminalCommandPaletteAction::openSettings).section().title(), u"App"_s);
     EXPECT_EQ(TerminalCommandPaletteAction::fromRawValue(u"pasteText"_s), TerminalCommandPaletteAction::pasteText);
-    EXPECT_FALSE(TerminalCommandPaletteAction::fromRawValue(u"browseFiles"_s));
+    EXPECT_EQ(TerminalCommandPaletteAction::fromRawValue(u"browseFiles"_s), TerminalCommandPaletteAction::browseFiles);
     const TerminalCommandPaletteAction voice = TerminalCommandPaletteAction::voiceCommand;
     EXPECT_EQ(voice.title(), u"Voice Command"_s);
     EXPECT_EQ(voice.section().title(), TerminalCommandPaletteAction(TerminalCommandPaletteAction::openSnippetLibrary).section().title());
@@ -142,7 +142,7 @@ TEST_F(PaletteRows, EmptyStoreShowsTheHintAboveEveryActionSection)
     EXPECT_EQ(sectionsOf(model), (QStringList{u"runSnippet"_s, u"terminal"_s, u"clipboard"_s, u"snippets"_s,
                                               u"tmux"_s, u"app"_s}));
     EXPECT_EQ(model.data(model.index(0), TerminalCommandPaletteModel::KindRole), u"hint"_s);
-    EXPECT_EQ(model.rowCount(), 18);
+    EXPECT_EQ(model.rowCount(), 19);
     EXPECT_EQ(rowsOf(model).last(), u"app:openSettings"_s);
     // The hint is text, not a choice.
     QSignalSpy dismissed(&model, &TerminalCommandPaletteModel::dismissRequested);
@@ -188,7 +188,7 @@ TEST_F(PaletteRows, SnippetsAllScopedElsewhereShowNoSnippetSection)
 {
     store.upsert(testSnippet(3, u"elsewhere"_s, u"true"_s, {.hostIDs = {testHostId(9)}}));
     EXPECT_EQ(sectionsOf(model).first(), u"terminal"_s);
-    EXPECT_EQ(model.rowCount(), 17);
+    EXPECT_EQ(model.rowCount(), 18);
 }
 
 // Choosing asks to close first; the handler runs once, on a later turn.
@@ -266,7 +266,7 @@ TEST(TerminalCommandPaletteWindow, ShowsEveryRowAndHandsBackATappedAction)
     };
     QQuickItem *list = shown(u"paletteList"_s);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->property("count").toInt(), 18);
+    EXPECT_EQ(list->property("count").toInt(), 19);
     EXPECT_NE(shown(u"paletteSectionFooter"_s), nullptr);
 
     QQuickItem *search = shown(u"paletteSearchField"_s);
