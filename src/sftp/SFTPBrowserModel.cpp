@@ -159,7 +159,7 @@ QCoro::Task<> SFTPBrowserModel::disconnect()
     m_currentTransfer.reset();
     m_slotHolder = SlotHolder::None;
     ++m_slotSerial;
-    m_activeQueuedTransferID.reset();
+    setActiveQueuedTransferID(std::nullopt);
     setTransferCancellationRequested(false);
     setUploadProgress(std::nullopt);
     setDownloadProgress(std::nullopt);

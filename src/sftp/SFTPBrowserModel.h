@@ -196,6 +196,7 @@ public:
 
 Q_SIGNALS:
     void currentPathChanged();
+    void activeTransferChanged();
     void entriesChanged();
     void isLoadingChanged();
     void isConnectedChanged();
@@ -260,6 +261,7 @@ private:
 
     QCoro::Task<> processQueue(quint64 generation);
     void queueProcessorDidFinish(quint64 generation);
+    void setActiveQueuedTransferID(std::optional<QUuid> id);
     QCoro::Task<> performUpload(QUuid id, UploadPayload payload, std::shared_ptr<SFTPConnection> connection);
     QCoro::Task<> performDownload(QUuid id, SFTPEntry entry, std::shared_ptr<SFTPConnection> connection);
     QCoro::Task<std::optional<WriteTarget>> resolveUploadTarget(QString filename, QByteArray directory,

@@ -107,13 +107,13 @@ QCoro::Task<> SFTPBrowserModel::processQueue(quint64 generation)
             finishItem(id, TransferState::failed(u"SFTP connection is not available."_s));
             continue;
         }
-        m_activeQueuedTransferID = id;
+        setActiveQueuedTransferID(id);
         if (const auto *upload = std::get_if<UploadPayload>(&payload->second))
             co_await performUpload(id, *upload, m_connection);
         else
             co_await performDownload(id, std::get<SFTPEntry>(payload->second), m_connection);
         if (self && generation == m_processorGeneration)
-            m_activeQueuedTransferID.reset();
+            setActiveQueuedTransferID(std::nullopt);
     }
     if (self)
         queueProcessorDidFinish(generation);
@@ -125,7 +125,7 @@ void SFTPBrowserModel::queueProcessorDidFinish(quint64 generation)
     if (generation != m_processorGeneration)
         return;
     m_processorRunning = false;
-    m_activeQueuedTransferID.reset();
+    setActiveQueuedTransferID(std::nullopt);
     if (m_transferQueue->queuedTransferCount() > 0)
         startQueueProcessorIfNeeded();
 }
@@ -202,6 +202,16 @@ void SFTPBrowserModel::clearFinishedTransfers()
 void SFTPBrowserModel::updateTransferProgress(const QUuid &id, double fraction)
 {
     m_transferQueue->update(id, [fraction](TransferItem &item) { item.setProgress(fraction); });
+}
+
+// The banner tells a running item from a finished one by this id, and the
+// item's own state changes before the id is let go.
+void SFTPBrowserModel::setActiveQueuedTransferID(std::optional<QUuid> id)
+{
+    if (id == m_activeQueuedTransferID)
+        return;
+    m_activeQueuedTransferID = id;
+    Q_EMIT activeTransferChanged();
 }
 
 std::optional<TransferItem> SFTPBrowserModel::activeTransfer() const

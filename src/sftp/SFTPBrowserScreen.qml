@@ -78,38 +78,44 @@ Page {
             Menu {
                 id: actionsMenu
                 objectName: "browserActionsMenu"
-                MenuItem {
+                OttavSymbolMenuItem {
                     objectName: "uploadFileItem"
+                    symbol: "doc.badge.plus"
                     text: qsTr("Upload File\u2026")
                     onTriggered: importer.open()
                 }
-                MenuItem {
+                OttavSymbolMenuItem {
                     objectName: "uploadPhotoItem"
+                    symbol: "photo.on.rectangle"
                     text: qsTr("Upload Photo or Video\u2026")
                     onTriggered: photoPicker.open()
                 }
-                MenuItem {
+                OttavSymbolMenuItem {
                     objectName: "takePhotoItem"
+                    symbol: "camera"
                     text: qsTr("Take Photo\u2026")
                     enabled: DeviceMedia.cameraAvailable
                     onTriggered: screen.showingCameraPhoto = true
                 }
-                MenuItem {
+                OttavSymbolMenuItem {
                     objectName: "recordVideoItem"
+                    symbol: "video"
                     text: qsTr("Record Video\u2026")
                     enabled: DeviceMedia.cameraAvailable
                     onTriggered: screen.showingCameraVideo = true
                 }
-                MenuItem {
+                OttavSymbolMenuItem {
                     objectName: "newFolderItem"
+                    symbol: "folder.badge.plus"
                     text: qsTr("New Folder")
                     onTriggered: {
                         newFolderField.text = ""
                         screen.showingNewFolder = true
                     }
                 }
-                MenuItem {
+                OttavSymbolMenuItem {
                     objectName: "refreshItem"
+                    symbol: "arrow.clockwise"
                     text: qsTr("Refresh")
                     onTriggered: screenModel.refresh()
                 }

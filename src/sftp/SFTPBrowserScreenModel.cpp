@@ -95,6 +95,7 @@ SFTPBrowserModel *SFTPBrowserScreenModel::ensureModel()
     for (auto signal : {&SFTPTransferQueueModel::rowsInserted, &SFTPTransferQueueModel::rowsRemoved})
         connect(queue, signal, this, &SFTPBrowserScreenModel::queueChanged);
     connect(queue, &SFTPTransferQueueModel::dataChanged, this, &SFTPBrowserScreenModel::queueChanged);
+    connect(model, &SFTPBrowserModel::activeTransferChanged, this, &SFTPBrowserScreenModel::queueChanged);
     connect(queue, &SFTPTransferQueueModel::modelReset, this, &SFTPBrowserScreenModel::queueChanged);
     Q_EMIT modelChanged();
     return m_model;

@@ -94,30 +94,10 @@ Page {
 
     // An upload entry of the clipboard menu: its symbol and title; disabled
     // while an upload runs, and without a camera when it needs one.
-    component AttachmentMenuItem: MenuItem {
-        id: attachmentItem
-
-        property string symbol
+    component AttachmentMenuItem: OttavSymbolMenuItem {
         property bool needsCamera
 
         enabled: !screenModel.isUploadingAttachment && (!needsCamera || DeviceMedia.cameraAvailable)
-        contentItem: Row {
-            spacing: 8
-
-            OttavSymbol {
-                name: attachmentItem.symbol
-                width: 18
-                height: title.height
-                font.pixelSize: 14
-                color: title.color
-            }
-            Label {
-                id: title
-                text: attachmentItem.text
-                color: OttavThemePaletteKey.text
-                opacity: attachmentItem.enabled ? 1 : 0.4
-            }
-        }
     }
 
     // One place in the stack of overlays: slides in from the top and fades.

@@ -174,6 +174,11 @@ TEST_F(SFTPBrowserScreenTest, BrowseByTapAndCrumbThenDownloadAndExport)
         QQuickItem *action = m_main.item(u"transferRowAction"_s);
         return action && action->property("text").toString() == u"Export"_s;
     }));
+    // The banner behind the sheet no longer speaks of a running download.
+    EXPECT_TRUE(waitFor([&] {
+        QQuickItem *title = m_main.item(u"queueBannerTitle"_s);
+        return title && title->property("text").toString() == u"Transfer finished"_s;
+    }));
     QTemporaryDir exports;
     // Into a folder that cannot be written: the item and its file stay.
     QDir(exports.path()).mkdir(u"locked"_s);
