@@ -14,6 +14,7 @@ MenuItem {
         opacity: item.enabled ? 1 : 0.4
 
         OttavSymbol {
+            anchors.verticalCenter: parent.verticalCenter
             name: item.symbol
             width: 18
             height: title.height
@@ -22,6 +23,7 @@ MenuItem {
         }
         Label {
             id: title
+            anchors.verticalCenter: parent.verticalCenter
             text: item.text
             color: OttavThemePaletteKey.text
         }
