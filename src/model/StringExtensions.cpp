@@ -74,3 +74,8 @@ QString trimmedSpacesAndTabs(QStringView text)
         --end;
     return text.sliced(begin, end - begin).toString();
 }
+
+bool isControlCharacter(QChar character)
+{
+    return character.category() == QChar::Other_Control;
+}

@@ -29,3 +29,7 @@ QStringList parseCommaSeparatedTags(const QString &text);
 // The text without leading and trailing spaces (Unicode space separators)
 // and tabs; line breaks stay.
 QString trimmedSpacesAndTabs(QStringView text);
+
+// NUL, the rest of C0, DEL and C1 (Unicode's Other_Control): characters a
+// terminal or its line editor may obey rather than show.
+bool isControlCharacter(QChar character);

@@ -1,5 +1,6 @@
 #include "snippets/SnippetVariablePromptModel.h"
 
+#include "model/StringExtensions.h"
 #include "model/TextFolding.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ QString SnippetVariablePromptModel::previewText() const
 bool SnippetVariablePromptModel::holdsControlCharacter(const QString &value)
 {
     return std::ranges::any_of(value, [](QChar c) {
-        return c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029);
+        return isControlCharacter(c) || c == QChar(0x2028) || c == QChar(0x2029);
     });
 }
 

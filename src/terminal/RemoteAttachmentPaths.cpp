@@ -1,5 +1,6 @@
 #include "terminal/RemoteAttachmentPaths.h"
 
+#include "model/StringExtensions.h"
 #include "ssh/ShellQuoting.h"
 #include "terminal/TimestampedFileName.h"
 
@@ -10,12 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Other_Control covers NUL, the rest of C0, DEL and C1.
-bool isControl(QChar character)
-{
-    return character.category() == QChar::Other_Control;
-}
 
 std::optional<QString> reportedPath(const QString &text)
 {
@@ -39,7 +34,7 @@ std::optional<QString> RemoteAttachmentPaths::parseWorkingDirectoryReport(const 
     if (trimmed.isEmpty())
         return std::nullopt;
     std::optional<QString> path = reportedPath(trimmed);
-    if (path && std::any_of(path->cbegin(), path->cend(), isControl))
+    if (path && std::any_of(path->cbegin(), path->cend(), isControlCharacter))
         return std::nullopt;
     return path;
 }
@@ -49,7 +44,7 @@ QString RemoteAttachmentPaths::remoteAttachmentName(const QString &fileName, con
     QString name = fileName;
     name.replace(u'/', u'_');
     name = name.trimmed();
-    std::replace_if(name.begin(), name.end(), isControl, u'_');
+    std::replace_if(name.begin(), name.end(), isControlCharacter, u'_');
     if (name.isEmpty() || name == u"."_s || name == u".."_s)
         return timestampedFileName(u"attachment"_s, u"bin"_s, when);
     return name;

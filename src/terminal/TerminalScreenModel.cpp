@@ -2,6 +2,7 @@
 
 #include "model/OttavThemeInstaller.h"
 #include "model/OttavThemePaletteKey.h"
+#include "model/StringExtensions.h"
 #include "model/TerminalAccessoryKey.h"
 #include "model/TerminalSettings.h"
 #include "model/TextFolding.h"
@@ -767,10 +768,9 @@ QString TerminalScreenModel::dictatedInput(const QString &text)
     QString input;
     input.reserve(text.size());
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\r' || u == u'\n' || u == u'\t')
+        if (c == u'\r' || c == u'\n' || c == u'\t')
             input.append(u' ');
-        else if (u >= 0x20 && !(u >= 0x7F && u <= 0x9F))
+        else if (!isControlCharacter(c))
             input.append(c);
     }
     return input;
