@@ -10,25 +10,57 @@ constexpr std::uint32_t wideToken = 1;
 constexpr std::uint32_t combiningToken = 2;
 constexpr std::uint32_t firstCharacterToken = 3;
 
-void putNumber(std::uint32_t value, std::string &out)
-{
-    while (value >= 0x80) {
-        out.push_back(char(value & 0x7F | 0x80));
-        value >>= 7;
-    }
-    out.push_back(char(value));
-}
+// Numbers are written seven bits a byte, low bits first; the high bit says
+// that more follow. A code point takes at most three bytes.
+constexpr qsizetype maximumNumberSize = 5;
+constexpr qsizetype maximumColorSize = 4;
+constexpr qsizetype maximumRunSize = maximumNumberSize + 1 + 2 * maximumColorSize;
+// A run of its own, a wide mark and the code point.
+constexpr qsizetype maximumCellSize = maximumRunSize + 1 + maximumNumberSize;
 
-void putColor(TerminalColor color, std::string &out)
+// Writes into memory the caller sized with maximumSize().
+class Writer
 {
-    out.push_back(char(color.kind));
-    if (color.kind == TerminalColor::Kind::Indexed) {
-        out.push_back(char(color.index));
-    } else if (color.kind == TerminalColor::Kind::Rgb) {
-        out.push_back(char(color.index));
-        out.push_back(char(color.green));
-        out.push_back(char(color.blue));
+public:
+    explicit Writer(char *out)
+        : m_at(out)
+    {
     }
+
+    void byte(std::uint8_t value) { *m_at++ = char(value); }
+
+    void number(std::uint32_t value)
+    {
+        while (value >= 0x80) {
+            byte(std::uint8_t(value & 0x7F | 0x80));
+            value >>= 7;
+        }
+        byte(std::uint8_t(value));
+    }
+
+    void color(TerminalColor color)
+    {
+        byte(std::uint8_t(color.kind));
+        if (color.kind == TerminalColor::Kind::Indexed) {
+            byte(color.index);
+        } else if (color.kind == TerminalColor::Kind::Rgb) {
+            byte(color.index);
+            byte(color.green);
+            byte(color.blue);
+        }
+    }
+
+    char *at() const { return m_at; }
+
+private:
+    char *m_at;
+};
+
+const std::u32string *marksOf(const TerminalLine &line, const TerminalCell &cell)
+{
+    if (cell.combiningIndex == 0 || cell.combiningIndex > line.combining.size())
+        return nullptr;
+    return &line.combining[cell.combiningIndex - 1];
 }
 
 bool sameLook(const TerminalCell &a, const TerminalCell &b)
@@ -119,36 +151,49 @@ void readCell(Reader &reader, TerminalLine &line, TerminalCell &cell)
 
 } // namespace
 
-void TerminalCompactRow::encode(const TerminalLine &line, std::string &out)
+qsizetype TerminalCompactRow::maximumSize(const TerminalLine &line)
 {
+    qsizetype size = maximumNumberSize + qsizetype(line.cells.size()) * maximumCellSize;
+    if (line.combining.empty())
+        return size;
+    for (const TerminalCell &cell : line.cells) {
+        if (const std::u32string *marks = marksOf(line, cell))
+            size += 2 * maximumNumberSize + qsizetype(marks->size()) * maximumNumberSize;
+    }
+    return size;
+}
+
+qsizetype TerminalCompactRow::encode(const TerminalLine &line, char *out)
+{
+    Writer writer(out);
     const size_t count = line.cells.size();
-    putNumber(std::uint32_t(count), out);
+    writer.number(std::uint32_t(count));
     for (size_t start = 0; start < count;) {
         size_t end = start + 1;
         while (end < count && sameLook(line.cells[end], line.cells[start]))
             ++end;
-        putNumber(std::uint32_t(end - start), out);
-        out.push_back(char(line.cells[start].attributes));
-        putColor(line.cells[start].foreground, out);
-        putColor(line.cells[start].background, out);
+        writer.number(std::uint32_t(end - start));
+        writer.byte(line.cells[start].attributes);
+        writer.color(line.cells[start].foreground);
+        writer.color(line.cells[start].background);
         start = end;
     }
     for (const TerminalCell &cell : line.cells) {
-        if (cell.combiningIndex > 0 && cell.combiningIndex <= line.combining.size()) {
-            const std::u32string &marks = line.combining[cell.combiningIndex - 1];
-            putNumber(combiningToken, out);
-            putNumber(std::uint32_t(marks.size()), out);
-            for (const char32_t mark : marks)
-                putNumber(std::uint32_t(mark), out);
+        if (const std::u32string *marks = marksOf(line, cell)) {
+            writer.number(combiningToken);
+            writer.number(std::uint32_t(marks->size()));
+            for (const char32_t mark : *marks)
+                writer.number(std::uint32_t(mark));
         }
         if (cell.isContinuation()) {
-            putNumber(continuationToken, out);
+            writer.number(continuationToken);
             continue;
         }
         if (cell.width == 2)
-            putNumber(wideToken, out);
-        putNumber(std::uint32_t(cell.character) + firstCharacterToken, out);
+            writer.number(wideToken);
+        writer.number(std::uint32_t(cell.character) + firstCharacterToken);
     }
+    return writer.at() - out;
 }
 
 TerminalLine TerminalCompactRow::decode(QByteArrayView bytes)

@@ -4,7 +4,6 @@
 
 #include <QByteArrayView>
 
-#include <string>
 
 // The scrollback's form of a row: a few bytes per cell instead of a
 // TerminalCell's sixteen. The row's cell count, then its attribute runs
@@ -16,7 +15,10 @@
 // decode(encode(line)) gives the line back exactly.
 struct TerminalCompactRow
 {
-    // Appends the row's bytes to `out`.
-    static void encode(const TerminalLine &line, std::string &out);
+    // The most bytes encode() writes for the line.
+    static qsizetype maximumSize(const TerminalLine &line);
+    // Writes the row's bytes to `out`, which has room for maximumSize();
+    // answers how many it wrote.
+    static qsizetype encode(const TerminalLine &line, char *out);
     static TerminalLine decode(QByteArrayView bytes);
 };

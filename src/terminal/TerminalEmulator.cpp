@@ -15,129 +15,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr char32_t continuationMarker = 0xFFFFFFFF;
 // Titles and folder reports longer than this are cut; they only label tabs.
 constexpr qsizetype maximumLabelLength = 1024;
-
-TerminalColor fromVterm(const VTermColor &color)
-{
-    if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color))
-        return {};
-    if (VTERM_COLOR_IS_INDEXED(&color))
-        return TerminalColor::indexed(color.indexed.idx);
-    return TerminalColor::rgb(color.rgb.red, color.rgb.green, color.rgb.blue);
-}
-
-VTermColor toVterm(TerminalColor color, const VTermColor &defaultColor)
-{
-    VTermColor result = defaultColor;
-    switch (color.kind) {
-    case TerminalColor::Kind::Default:
-        break;
-    case TerminalColor::Kind::Indexed:
-        vterm_color_indexed(&result, color.index);
-        break;
-    case TerminalColor::Kind::Rgb:
-        vterm_color_rgb(&result, color.index, color.green, color.blue);
-        break;
-    }
-    return result;
-}
-
-// Fills `line` in place, so a line reused for every row keeps its storage.
-void fillLineFromCells(const VTermScreenCell *cells, int count, TerminalLine &line)
-{
-    line.combining.clear();
-    line.cells.assign(size_t(count), TerminalCell{});
-    for (int column = 0; column < count; ++column) {
-        const VTermScreenCell &source = cells[column];
-        TerminalCell &cell = line.cells[size_t(column)];
-        if (source.chars[0] == continuationMarker) {
-            cell.width = 0;
-        } else {
-            cell.character = source.chars[0];
-            cell.width = std::uint8_t(std::clamp<int>(source.width, 1, 2));
-            if (source.chars[0] != 0 && source.chars[1] != 0) {
-                std::u32string marks;
-                for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && source.chars[i] != 0; ++i)
-                    marks += char32_t(source.chars[i]);
-                line.combining.push_back(std::move(marks));
-                cell.combiningIndex = std::uint16_t(line.combining.size());
-            }
-        }
-        std::uint8_t attributes = 0;
-        if (source.attrs.bold)
-            attributes |= TerminalCell::Bold;
-        if (source.attrs.underline)
-            attributes |= TerminalCell::Underline;
-        if (source.attrs.italic)
-            attributes |= TerminalCell::Italic;
-        if (source.attrs.blink)
-            attributes |= TerminalCell::Blink;
-        if (source.attrs.reverse)
-            attributes |= TerminalCell::Reverse;
-        if (source.attrs.strike)
-            attributes |= TerminalCell::Strike;
-        cell.attributes = attributes;
-        cell.foreground = fromVterm(source.fg);
-        cell.background = fromVterm(source.bg);
-    }
-}
-
-TerminalLine lineFromCells(const VTermScreenCell *cells, int count)
-{
-    TerminalLine line;
-    fillLineFromCells(cells, count, line);
-    return line;
-}
-
-// The cells up to the last one that shows anything, so that lines entering
-// the scrollback are converted without their blank tail.
-int usedCellCount(const VTermScreenCell *cells, int count)
-{
-    while (count > 0) {
-        const VTermScreenCell &cell = cells[count - 1];
-        const bool blank = (cell.chars[0] == 0 || (cell.chars[0] == ' ' && cell.chars[1] == 0))
-            && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && !cell.attrs.reverse && !cell.attrs.underline && !cell.attrs.strike;
-        if (!blank)
-            break;
-        --count;
-    }
-    return count;
-}
-
-void cellsFromLine(const TerminalLine &line, VTermScreenCell *cells, int count, const VTermColor &defaultForeground,
-                   const VTermColor &defaultBackground)
-{
-    for (int column = 0; column < count; ++column) {
-        const TerminalCell source = line.cellAt(column);
-        VTermScreenCell &cell = cells[column];
-        cell = {};
-        if (source.isContinuation()) {
-            cell.chars[0] = continuationMarker;
-        } else if (column + source.width > count) {
-            // A wide character cut off by a narrower screen: libvterm would
-            // write its second half past the end of the row.
-            cell.chars[0] = U' ';
-        } else {
-            cell.chars[0] = source.character;
-            if (source.combiningIndex > 0 && source.combiningIndex <= line.combining.size()) {
-                const std::u32string &marks = line.combining[source.combiningIndex - 1];
-                for (size_t i = 0; i < marks.size() && i + 1 < VTERM_MAX_CHARS_PER_CELL; ++i)
-                    cell.chars[i + 1] = marks[i];
-            }
-        }
-        cell.width = char(source.isContinuation() || column + source.width > count ? 1 : source.width);
-        cell.attrs.bold = source.has(TerminalCell::Bold);
-        cell.attrs.underline = source.has(TerminalCell::Underline) ? VTERM_UNDERLINE_SINGLE : VTERM_UNDERLINE_OFF;
-        cell.attrs.italic = source.has(TerminalCell::Italic);
-        cell.attrs.blink = source.has(TerminalCell::Blink);
-        cell.attrs.reverse = source.has(TerminalCell::Reverse);
-        cell.attrs.strike = source.has(TerminalCell::Strike);
-        cell.fg = toVterm(source.foreground, defaultForeground);
-        cell.bg = toVterm(source.background, defaultBackground);
-    }
-}
 
 // Text from the server for a label: invalid UTF-8 replaced, control
 // characters dropped, length capped.
@@ -367,26 +246,21 @@ public:
     {
     }
 
-    void lineScrolledOff(const VTermScreenCell *cells, int columns) override
+    void lineScrolledOff(const TerminalLine &line) override
     {
         // Lines leaving the alternate screen are not history.
-        if (m_emulator.m_alternateActive)
-            return;
-        fillLineFromCells(cells, usedCellCount(cells, columns), m_emulator.m_scrolledOffLine);
-        m_emulator.pushScrollbackLine(m_emulator.m_scrolledOffLine);
+        if (!m_emulator.m_alternateActive)
+            m_emulator.pushScrollbackLine(line);
     }
 
-    bool lineScrolledBack(VTermScreenCell *cells, int columns) override
+    bool lineScrolledBack(TerminalLine &line) override
     {
         if (m_emulator.m_alternateActive)
             return false;
-        const std::optional<TerminalLine> line = m_emulator.m_scrollback.popNewest();
-        if (!line)
+        std::optional<TerminalLine> newest = m_emulator.m_scrollback.popNewest();
+        if (!newest)
             return false;
-        VTermColor foreground;
-        VTermColor background;
-        vterm_state_get_default_colors(m_emulator.m_state, &foreground, &background);
-        cellsFromLine(*line, cells, columns, foreground, background);
+        line = std::move(*newest);
         m_emulator.markTextChanged();
         return true;
     }
@@ -645,9 +519,9 @@ TerminalLine TerminalEmulator::screenLine(int screenRow) const
 {
     if (screenRow < 0 || screenRow >= m_rows)
         return {};
-    std::vector<VTermScreenCell> cells(static_cast<size_t>(m_columns));
-    m_grid->readRow(screenRow, cells.data());
-    return lineFromCells(cells.data(), m_columns);
+    TerminalLine line;
+    m_grid->readLine(screenRow, line);
+    return line;
 }
 
 QPoint TerminalEmulator::cursorPosition() const

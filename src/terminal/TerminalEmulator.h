@@ -255,9 +255,6 @@ private:
     std::unique_ptr<TerminalScreenGrid> m_grid;
     TerminalStreamScanner m_scanner;
     TerminalScrollback m_scrollback{defaultScrollbackLimit};
-    // Each line leaving the screen passes through here on its way into the
-    // scrollback.
-    TerminalLine m_scrolledOffLine;
     // The main screen's rows while the alternate screen is shown.
     std::vector<TerminalLine> m_mainScreenCopy;
 

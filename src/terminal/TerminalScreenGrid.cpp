@@ -4,6 +4,63 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+TerminalColor fromVterm(const VTermColor &color)
+{
+    if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color))
+        return {};
+    if (VTERM_COLOR_IS_INDEXED(&color))
+        return TerminalColor::indexed(color.indexed.idx);
+    return TerminalColor::rgb(color.rgb.red, color.rgb.green, color.rgb.blue);
+}
+
+VTermColor toVterm(TerminalColor color, const VTermColor &defaultColor)
+{
+    VTermColor result = defaultColor;
+    switch (color.kind) {
+    case TerminalColor::Kind::Default:
+        break;
+    case TerminalColor::Kind::Indexed:
+        vterm_color_indexed(&result, color.index);
+        break;
+    case TerminalColor::Kind::Rgb:
+        vterm_color_rgb(&result, color.index, color.green, color.blue);
+        break;
+    }
+    return result;
+}
+
+std::uint8_t attributesOf(const VTermScreenCellAttrs &attributes, bool reverseVideo)
+{
+    std::uint8_t result = 0;
+    if (attributes.bold)
+        result |= TerminalCell::Bold;
+    if (attributes.underline)
+        result |= TerminalCell::Underline;
+    if (attributes.italic)
+        result |= TerminalCell::Italic;
+    if (attributes.blink)
+        result |= TerminalCell::Blink;
+    if (attributes.reverse ^ unsigned(reverseVideo))
+        result |= TerminalCell::Reverse;
+    if (attributes.strike)
+        result |= TerminalCell::Strike;
+    return result;
+}
+
+// Compared as bytes: pens that look the same but were written apart may
+// differ in unused bits, and are then merely worked out again.
+template<typename Pen>
+bool sameLook(const Pen &a, const Pen &b)
+{
+    return std::memcmp(&a.foreground, &b.foreground, sizeof a.foreground) == 0
+        && std::memcmp(&a.background, &b.background, sizeof a.background) == 0
+        && std::memcmp(&a.attributes, &b.attributes, sizeof a.attributes) == 0;
+}
+
+} // namespace
+
 struct TerminalScreenGridCallbacks
 {
     static TerminalScreenGrid &self(void *user) { return *static_cast<TerminalScreenGrid *>(user); }
@@ -75,7 +132,6 @@ TerminalScreenGrid::TerminalScreenGrid(VTermState *state, int rows, int columns,
     , m_stateRows(rows)
     , m_main(resized({}, rows, columns))
     , m_alternate(resized({}, rows, columns))
-    , m_lineCells(size_t(columns))
 {
 }
 
@@ -86,22 +142,63 @@ TerminalScreenGrid::Cell *TerminalScreenGrid::cellAt(int row, int column)
     return &shown()[size_t(row)][size_t(column)];
 }
 
-void TerminalScreenGrid::readCell(int row, int column, VTermScreenCell &cell) const
+void TerminalScreenGrid::readLine(int row, TerminalLine &line) const
 {
-    const Row &cells = shown()[size_t(row)];
-    const Cell &source = cells[size_t(column)];
-    std::copy(source.chars.begin(), source.chars.end(), cell.chars);
-    cell.attrs = source.pen.attributes;
-    cell.attrs.reverse = source.pen.attributes.reverse ^ unsigned(m_reverseVideo);
-    cell.fg = source.pen.foreground;
-    cell.bg = source.pen.background;
-    cell.width = column < m_columns - 1 && cells[size_t(column) + 1].chars[0] == continuation ? 2 : 1;
+    readCells(shown()[size_t(row)], m_columns, line);
 }
 
-void TerminalScreenGrid::readRow(int row, VTermScreenCell *cells) const
+void TerminalScreenGrid::readCells(const Row &cells, int count, TerminalLine &line) const
 {
-    for (int column = 0; column < m_columns; ++column)
-        readCell(row, column, cells[column]);
+    line.combining.clear();
+    line.cells.resize(size_t(count));
+    for (size_t column = 0; column < size_t(count); ++column) {
+        const Cell &source = cells[column];
+        TerminalCell &cell = line.cells[column];
+        const uint32_t first = source.chars[0];
+        cell.combiningIndex = 0;
+        if (first == continuation) {
+            cell.character = 0;
+            cell.width = 0;
+        } else {
+            cell.character = first;
+            cell.width = column + 1 < cells.size() && cells[column + 1].chars[0] == continuation ? 2 : 1;
+            if (first != 0 && source.chars[1] != 0) {
+                std::u32string marks;
+                for (size_t i = 1; i < source.chars.size() && source.chars[i] != 0; ++i)
+                    marks += char32_t(source.chars[i]);
+                line.combining.push_back(std::move(marks));
+                cell.combiningIndex = std::uint16_t(line.combining.size());
+            }
+        }
+        // Neighbours mostly share their pen: its look is worked out once.
+        if (column > 0 && sameLook(source.pen, cells[column - 1].pen)) {
+            const TerminalCell &previous = line.cells[column - 1];
+            cell.attributes = previous.attributes;
+            cell.foreground = previous.foreground;
+            cell.background = previous.background;
+        } else {
+            cell.attributes = attributesOf(source.pen.attributes, m_reverseVideo);
+            cell.foreground = fromVterm(source.pen.foreground);
+            cell.background = fromVterm(source.pen.background);
+        }
+    }
+}
+
+int TerminalScreenGrid::usedCellCount(const Row &cells) const
+{
+    int count = int(cells.size());
+    while (count > 0) {
+        const Cell &cell = cells[size_t(count) - 1];
+        const uint32_t first = cell.chars[0];
+        const VTermScreenCellAttrs &attributes = cell.pen.attributes;
+        const bool blank = (first == 0 || (first == ' ' && cell.chars[1] == 0))
+            && VTERM_COLOR_IS_DEFAULT_BG(&cell.pen.background) && !(attributes.reverse ^ unsigned(m_reverseVideo))
+            && !attributes.underline && !attributes.strike;
+        if (!blank)
+            break;
+        --count;
+    }
+    return count;
 }
 
 // Cells a buffer gains hold nothing, in the current pen.
@@ -123,10 +220,10 @@ int TerminalScreenGrid::putGlyph(VTermGlyphInfo *info, VTermPos position)
     if (!cell)
         return 0;
     int i = 0;
-    for (; i < VTERM_MAX_CHARS_PER_CELL && info->chars[i]; ++i) {
+    for (; i < VTERM_MAX_CHARS_PER_CELL && info->chars[i]; ++i)
         cell->chars[size_t(i)] = info->chars[i];
+    if (i > 0)
         cell->pen = m_pen;
-    }
     if (i < VTERM_MAX_CHARS_PER_CELL)
         cell->chars[size_t(i)] = 0;
     for (int column = 1; column < info->width; ++column) {
@@ -153,8 +250,9 @@ int TerminalScreenGrid::moveRect(VTermRect destination, VTermRect source)
     if (destination.start_row == 0 && destination.start_col == 0 && destination.end_col == m_columns
         && !m_alternateShown) {
         for (int row = 0; row < source.start_row; ++row) {
-            readRow(row, m_lineCells.data());
-            m_client.lineScrolledOff(m_lineCells.data(), m_columns);
+            const Row &cells = m_main[size_t(row)];
+            readCells(cells, usedCellCount(cells), m_scrolledLine);
+            m_client.lineScrolledOff(m_scrolledLine);
         }
     }
     const int downward = source.start_row - destination.start_row;
@@ -178,16 +276,27 @@ int TerminalScreenGrid::moveRect(VTermRect destination, VTermRect source)
 
 int TerminalScreenGrid::erase(VTermRect rect, bool selective)
 {
-    for (int row = rect.start_row; row < m_stateRows && row < rect.end_row; ++row) {
+    Buffer &buffer = shown();
+    const int endRow = std::min({rect.end_row, m_stateRows, m_rows});
+    const size_t startColumn = size_t(std::max(rect.start_col, 0));
+    const size_t endColumn = size_t(std::clamp(rect.end_col, 0, m_columns));
+    for (int row = std::max(rect.start_row, 0); row < endRow; ++row) {
         const VTermLineInfo *info = vterm_state_get_lineinfo(m_state, row);
-        for (int column = rect.start_col; column < rect.end_col; ++column) {
-            Cell *cell = cellAt(row, column);
-            if (!cell || (selective && cell->pen.isProtected))
+        Pen blank = m_pen;
+        blank.attributes.dwl = info->doublewidth;
+        blank.attributes.dhl = info->doubleheight;
+        Row &cells = buffer[size_t(row)];
+        for (size_t column = startColumn; column < endColumn; ++column) {
+            Cell &cell = cells[column];
+            if (selective && cell.pen.isProtected)
                 continue;
-            cell->chars[0] = 0;
-            cell->pen = m_pen;
-            cell->pen.attributes.dwl = info->doublewidth;
-            cell->pen.attributes.dhl = info->doubleheight;
+            // Field by field: copying the pen whole made the compiler write
+            // overlapping unaligned words, several times slower here.
+            cell.chars[0] = 0;
+            cell.pen.foreground = blank.foreground;
+            cell.pen.background = blank.background;
+            cell.pen.attributes = blank.attributes;
+            cell.pen.isProtected = blank.isProtected;
         }
     }
     m_client.cellsChanged();
@@ -253,28 +362,45 @@ bool TerminalScreenGrid::isBlankFrom(int row, int column) const
     return std::all_of(cells.begin() + column, cells.end(), [](const Cell &cell) { return cell.chars[0] == 0; });
 }
 
-void TerminalScreenGrid::writeCell(int row, int column, const VTermScreenCell &source)
+// A line taken back from the scrollback, as libvterm's screen writes it: a
+// wide character cut off by a narrower screen becomes a space.
+void TerminalScreenGrid::writeLine(int row, const TerminalLine &line)
 {
-    Cell *cell = cellAt(row, column);
-    if (!cell)
-        return;
-    for (size_t i = 0; i < cell->chars.size(); ++i) {
-        cell->chars[i] = source.chars[i];
-        if (!source.chars[i])
-            break;
-    }
-    cell->pen.attributes.bold = source.attrs.bold;
-    cell->pen.attributes.underline = source.attrs.underline;
-    cell->pen.attributes.italic = source.attrs.italic;
-    cell->pen.attributes.blink = source.attrs.blink;
-    cell->pen.attributes.reverse = source.attrs.reverse ^ unsigned(m_reverseVideo);
-    cell->pen.attributes.strike = source.attrs.strike;
-    cell->pen.attributes.font = source.attrs.font;
-    cell->pen.foreground = source.fg;
-    cell->pen.background = source.bg;
-    if (source.width == 2) {
-        if (Cell *covered = cellAt(row, column + 1))
-            covered->chars[0] = continuation;
+    VTermColor defaultForeground;
+    VTermColor defaultBackground;
+    vterm_state_get_default_colors(m_state, &defaultForeground, &defaultBackground);
+    Row &cells = shown()[size_t(row)];
+    for (int column = 0; column < m_columns;) {
+        const TerminalCell source = line.cellAt(column);
+        const bool fits = column + source.width <= m_columns;
+        Cell &cell = cells[size_t(column)];
+        cell.chars = {};
+        if (source.isContinuation()) {
+            cell.chars[0] = continuation;
+        } else if (!fits) {
+            cell.chars[0] = U' ';
+        } else {
+            cell.chars[0] = source.character;
+            if (source.combiningIndex > 0 && source.combiningIndex <= line.combining.size()) {
+                const std::u32string &marks = line.combining[source.combiningIndex - 1];
+                for (size_t i = 0; i < marks.size() && i + 1 < cell.chars.size(); ++i)
+                    cell.chars[i + 1] = marks[i];
+            }
+        }
+        VTermScreenCellAttrs &attributes = cell.pen.attributes;
+        attributes.bold = source.has(TerminalCell::Bold);
+        attributes.underline = source.has(TerminalCell::Underline) ? VTERM_UNDERLINE_SINGLE : VTERM_UNDERLINE_OFF;
+        attributes.italic = source.has(TerminalCell::Italic);
+        attributes.blink = source.has(TerminalCell::Blink);
+        attributes.reverse = unsigned(source.has(TerminalCell::Reverse)) ^ unsigned(m_reverseVideo);
+        attributes.strike = source.has(TerminalCell::Strike);
+        attributes.font = 0;
+        cell.pen.foreground = toVterm(source.foreground, defaultForeground);
+        cell.pen.background = toVterm(source.background, defaultBackground);
+        const int width = source.isContinuation() || !fits ? 1 : source.width;
+        if (width == 2)
+            cells[size_t(column) + 1].chars[0] = continuation;
+        column += width;
     }
 }
 
@@ -305,15 +431,14 @@ int TerminalScreenGrid::resize(int rows, int columns, VTermPos *delta)
     m_alternate = resized(m_alternate, rows, columns);
     m_rows = rows;
     m_columns = columns;
-    m_lineCells.assign(size_t(columns), VTermScreenCell{});
 
     if (rows > oldRows && !m_alternateShown) {
+        TerminalLine line;
         for (int missing = rows - oldRows; missing > 0; --missing) {
-            if (!m_client.lineScrolledBack(m_lineCells.data(), m_columns))
+            if (!m_client.lineScrolledBack(line))
                 break;
             scrollRect({.start_row = 0, .end_row = m_rows, .start_col = 0, .end_col = m_columns}, -1, 0);
-            for (int column = 0; column < m_columns; column += std::max<int>(1, m_lineCells[size_t(column)].width))
-                writeCell(0, column, m_lineCells[size_t(column)]);
+            writeLine(0, line);
             ++delta->row;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "terminal/TerminalLine.h"
+
 #include <vterm.h>
 
 #include <array>
@@ -24,11 +26,11 @@ public:
     {
     public:
         virtual ~Client() = default;
-        // A main-screen line scrolled off the top.
-        virtual void lineScrolledOff(const VTermScreenCell *cells, int columns) = 0;
-        // The newest scrollback line for a row the screen gains at the top
+        // A main-screen line scrolled off the top, without its blank tail.
+        virtual void lineScrolledOff(const TerminalLine &line) = 0;
+        // The newest scrollback line, for a row the screen gains at the top
         // when it grows; false when there is none.
-        virtual bool lineScrolledBack(VTermScreenCell *cells, int columns) = 0;
+        virtual bool lineScrolledBack(TerminalLine &line) = 0;
         virtual void cellsChanged() = 0;
         virtual void cursorMoved(bool visible) = 0;
         virtual void propertyChanged(VTermProp property, VTermValue *value) = 0;
@@ -43,12 +45,11 @@ public:
 
     int rows() const { return m_rows; }
     int columns() const { return m_columns; }
-    // A cell of the shown buffer as libvterm's screen gives it: the width
-    // is 2 when the next cell continues it, reverse video flips the
-    // reverse attribute.
-    void readCell(int row, int column, VTermScreenCell &cell) const;
-    // The whole row, into `columns()` cells.
-    void readRow(int row, VTermScreenCell *cells) const;
+    // A row of the shown buffer, every column, filled in place so that a
+    // line reused for every row keeps its storage. Reads as libvterm's
+    // screen does: a cell followed by a continuation is wide, reverse video
+    // flips the reverse attribute.
+    void readLine(int row, TerminalLine &line) const;
 
 private:
     friend struct TerminalScreenGridCallbacks;
@@ -75,7 +76,11 @@ private:
     Cell *cellAt(int row, int column);
     Buffer resized(const Buffer &buffer, int rows, int columns) const;
     bool isBlankFrom(int row, int column) const;
-    void writeCell(int row, int column, const VTermScreenCell &cell);
+    // The first `count` cells of a row of the shown buffer.
+    void readCells(const Row &cells, int count, TerminalLine &line) const;
+    // The cells up to the last one that shows anything.
+    int usedCellCount(const Row &cells) const;
+    void writeLine(int row, const TerminalLine &line);
 
     int putGlyph(VTermGlyphInfo *info, VTermPos position);
     int scrollRect(VTermRect rect, int downward, int rightward);
@@ -98,5 +103,6 @@ private:
     bool m_alternateShown = false;
     bool m_reverseVideo = false;
     Pen m_pen;
-    std::vector<VTermScreenCell> m_lineCells;
+    // The line handed over for each row that scrolls off.
+    TerminalLine m_scrolledLine;
 };

@@ -3,7 +3,6 @@
 #include "terminal/TerminalCompactRow.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -32,11 +31,8 @@ TerminalLine TerminalScrollback::line(int index) const
 
 int TerminalScrollback::push(const TerminalLine &line)
 {
-    m_encoded.clear();
-    TerminalCompactRow::encode(line, m_encoded);
-    const auto length = qsizetype(m_encoded.size());
-    Block &block = blockWithRoomFor(length);
-    std::memcpy(block.bytes.get() + block.used, m_encoded.data(), size_t(length));
+    Block &block = blockWithRoomFor(TerminalCompactRow::maximumSize(line));
+    const qsizetype length = TerminalCompactRow::encode(line, block.bytes.get() + block.used);
     m_rows.push_back({newestBlockNumber(), quint32(block.used), quint32(length)});
     block.used += length;
     return evictBeyondLimit();

@@ -7,7 +7,6 @@
 #include <deque>
 #include <memory>
 #include <optional>
-#include <string>
 
 // The lines that scrolled off the top of the main screen, oldest first, up to
 // a limit; the oldest line goes when a new one would pass it.
@@ -66,7 +65,6 @@ private:
     qint64 m_firstBlock = 0;
     // The last block given up, kept for the next one needed.
     std::optional<Block> m_spare;
-    std::string m_encoded;
     int m_limit;
     qint64 m_evicted = 0;
 };

@@ -94,8 +94,7 @@ void TerminalStreamScanner::scan(QByteArrayView chunk, Sink &sink)
             ++i;
             break;
         case State::ControlSequence:
-            scanControlSequence(rest[0], sink);
-            ++i;
+            i += scanControlSequence(rest, sink);
             break;
         case State::CommandEscape:
             scanCommandEscape(rest[0], sink);
@@ -228,7 +227,7 @@ void TerminalStreamScanner::scanEscape(char byte, Sink &sink)
         m_state = State::Command;
         return;
     case '[':
-        m_heldSequence = QByteArray("\x1b[");
+        m_heldSequence.append(sequence, 2);
         m_state = State::ControlSequence;
         return;
     case ESC:
@@ -258,26 +257,39 @@ void TerminalStreamScanner::scanEscape(char byte, Sink &sink)
     m_state = State::Ground;
 }
 
-void TerminalStreamScanner::scanControlSequence(char byte, Sink &sink)
+qsizetype TerminalStreamScanner::scanControlSequence(QByteArrayView rest, Sink &sink)
 {
-    if (byte == ESC) {
-        sink.passThrough(m_heldSequence);
-        m_heldSequence.clear();
-        m_state = State::Escape;
-        return;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const char byte = rest[i];
+        if (byte == ESC) {
+            m_heldSequence.append(rest.first(i));
+            passHeldSequence(sink);
+            m_state = State::Escape;
+            return i + 1;
+        }
+        const bool isFinal = byte >= 0x40 && byte <= 0x7E;
+        if (isFinal || abortsSequence(byte) || m_heldSequence.size() + i + 1 >= maximumHeldSequenceLength) {
+            m_heldSequence.append(rest.first(i + 1));
+            if (isFinal && selectsAlternateScreen(m_heldSequence))
+                sink.alternateScreenRequested();
+            // An overlong sequence goes on to libvterm unexamined; its
+            // remaining bytes pass through as plain text, which libvterm
+            // still parses as part of the sequence.
+            passHeldSequence(sink);
+            m_state = State::Ground;
+            return i + 1;
+        }
     }
-    m_heldSequence.append(byte);
-    const bool isFinal = byte >= 0x40 && byte <= 0x7E;
-    if (isFinal && selectsAlternateScreen(m_heldSequence))
-        sink.alternateScreenRequested();
-    if (isFinal || abortsSequence(byte) || m_heldSequence.size() >= maximumHeldSequenceLength) {
-        // An overlong sequence goes on to libvterm unexamined; its remaining
-        // bytes pass through as plain text, which libvterm still parses as
-        // part of the sequence.
-        sink.passThrough(m_heldSequence);
-        m_heldSequence.clear();
-        m_state = State::Ground;
-    }
+    m_heldSequence.append(rest);
+    return rest.size();
+}
+
+// Emptied without giving up its memory: a flood of coloured text holds a
+// sequence every few bytes.
+void TerminalStreamScanner::passHeldSequence(Sink &sink)
+{
+    sink.passThrough(m_heldSequence);
+    m_heldSequence.resize(0);
 }
 
 void TerminalStreamScanner::scanCommandEscape(char byte, Sink &sink)

@@ -58,7 +58,8 @@ private:
     qsizetype scanDeviceString(QByteArrayView rest, Sink &sink);
     qsizetype scanCommand(QByteArrayView rest, Sink &sink);
     void scanEscape(char byte, Sink &sink);
-    void scanControlSequence(char byte, Sink &sink);
+    qsizetype scanControlSequence(QByteArrayView rest, Sink &sink);
+    void passHeldSequence(Sink &sink);
     void scanCommandEscape(char byte, Sink &sink);
     void finishCommand(Sink &sink);
     void finishControlString(Sink &sink);

@@ -3,60 +3,126 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 // The grid must read exactly as libvterm's own screen does: the same bytes go
-// through both, and every cell, the cursor and every line pushed into or
-// pulled back from the scrollback are compared after each write.
+// through both, and every row, the cursor and every line pushed into the
+// scrollback are compared after each write; lines pulled back on a resize
+// come from each side's own copy of the same scrollback.
 
 namespace {
 
-using Line = std::vector<VTermScreenCell>;
-
-bool sameCell(const VTermScreenCell &a, const VTermScreenCell &b)
+// libvterm's screen cells as the terminal reads them, written apart from the
+// grid's own reading so that each checks the other.
+TerminalColor colorOf(const VTermColor &color)
 {
-    if (a.chars[0] != b.chars[0] || a.width != b.width)
-        return false;
-    if (a.chars[0] != uint32_t(-1)) {
-        for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && a.chars[i - 1] != 0; ++i) {
-            if (a.chars[i] != b.chars[i])
-                return false;
+    if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color))
+        return {};
+    if (VTERM_COLOR_IS_INDEXED(&color))
+        return TerminalColor::indexed(color.indexed.idx);
+    return TerminalColor::rgb(color.rgb.red, color.rgb.green, color.rgb.blue);
+}
+
+TerminalCell cellOf(const VTermScreenCell &source, std::vector<std::u32string> &combining)
+{
+    TerminalCell cell;
+    if (source.chars[0] == uint32_t(-1)) {
+        cell.width = 0;
+    } else {
+        cell.character = source.chars[0];
+        cell.width = std::uint8_t(source.width);
+        if (source.chars[0] != 0 && source.chars[1] != 0) {
+            std::u32string marks;
+            for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && source.chars[i] != 0; ++i)
+                marks += char32_t(source.chars[i]);
+            combining.push_back(marks);
+            cell.combiningIndex = std::uint16_t(combining.size());
         }
     }
-    return a.attrs.bold == b.attrs.bold && a.attrs.underline == b.attrs.underline && a.attrs.italic == b.attrs.italic
-        && a.attrs.blink == b.attrs.blink && a.attrs.reverse == b.attrs.reverse && a.attrs.strike == b.attrs.strike
-        && a.attrs.font == b.attrs.font && a.attrs.dwl == b.attrs.dwl && a.attrs.dhl == b.attrs.dhl
-        && vterm_color_is_equal(&a.fg, &b.fg) && vterm_color_is_equal(&a.bg, &b.bg);
+    const std::pair<unsigned, TerminalCell::Attribute> flags[] = {
+        {source.attrs.bold, TerminalCell::Bold},     {source.attrs.underline, TerminalCell::Underline},
+        {source.attrs.italic, TerminalCell::Italic}, {source.attrs.blink, TerminalCell::Blink},
+        {source.attrs.reverse, TerminalCell::Reverse}, {source.attrs.strike, TerminalCell::Strike},
+    };
+    for (const auto &[set, attribute] : flags)
+        cell.attributes |= set ? attribute : 0;
+    cell.foreground = colorOf(source.fg);
+    cell.background = colorOf(source.bg);
+    return cell;
 }
 
-bool sameLine(const Line &a, const Line &b)
+bool isBlank(const VTermScreenCell &cell)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameCell);
+    return (cell.chars[0] == 0 || (cell.chars[0] == ' ' && cell.chars[1] == 0)) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)
+        && !cell.attrs.reverse && !cell.attrs.underline && !cell.attrs.strike;
 }
 
-// A scrollback shared by the pushes and pops of one side.
+// A line leaving the screen: without its blank tail.
+TerminalLine lineOf(const VTermScreenCell *cells, int count, bool withBlankTail)
+{
+    while (!withBlankTail && count > 0 && isBlank(cells[count - 1]))
+        --count;
+    TerminalLine line;
+    for (int column = 0; column < count; ++column)
+        line.cells.push_back(cellOf(cells[column], line.combining));
+    return line;
+}
+
+// A scrollback line back into libvterm's screen, with the default colours
+// for the cells the line does not have.
+void writeCells(const TerminalLine &line, VTermScreenCell *cells, int count, const VTermColor &foreground,
+                const VTermColor &background)
+{
+    for (int column = 0; column < count; ++column) {
+        const TerminalCell source = line.cellAt(column);
+        VTermScreenCell &cell = cells[column];
+        cell = {};
+        const bool fits = column + source.width <= count;
+        cell.chars[0] = source.isContinuation() ? uint32_t(-1) : fits ? uint32_t(source.character) : uint32_t(' ');
+        if (fits && source.combiningIndex > 0) {
+            const std::u32string &marks = line.combining[source.combiningIndex - 1];
+            std::copy_n(marks.begin(), std::min<size_t>(marks.size(), VTERM_MAX_CHARS_PER_CELL - 1), cell.chars + 1);
+        }
+        cell.width = char(source.isContinuation() || !fits ? 1 : source.width);
+        cell.attrs.bold = source.has(TerminalCell::Bold);
+        cell.attrs.underline = source.has(TerminalCell::Underline) ? VTERM_UNDERLINE_SINGLE : VTERM_UNDERLINE_OFF;
+        cell.attrs.italic = source.has(TerminalCell::Italic);
+        cell.attrs.blink = source.has(TerminalCell::Blink);
+        cell.attrs.reverse = source.has(TerminalCell::Reverse);
+        cell.attrs.strike = source.has(TerminalCell::Strike);
+        cell.fg = foreground;
+        cell.bg = background;
+        if (source.foreground.kind == TerminalColor::Kind::Indexed)
+            vterm_color_indexed(&cell.fg, source.foreground.index);
+        else if (source.foreground.kind == TerminalColor::Kind::Rgb)
+            vterm_color_rgb(&cell.fg, source.foreground.index, source.foreground.green, source.foreground.blue);
+        if (source.background.kind == TerminalColor::Kind::Indexed)
+            vterm_color_indexed(&cell.bg, source.background.index);
+        else if (source.background.kind == TerminalColor::Kind::Rgb)
+            vterm_color_rgb(&cell.bg, source.background.index, source.background.green, source.background.blue);
+    }
+}
+
+// The lines one side pushed, and those it keeps for pulling back.
 struct Scrollback
 {
-    std::vector<Line> pushed;
-    std::deque<Line> kept;
+    std::vector<TerminalLine> pushed;
+    std::vector<TerminalLine> kept;
 
-    void push(const VTermScreenCell *cells, int columns)
+    void push(const TerminalLine &line)
     {
-        pushed.emplace_back(cells, cells + columns);
-        kept.emplace_back(cells, cells + columns);
+        pushed.push_back(line);
+        kept.push_back(line);
     }
-    bool pop(VTermScreenCell *cells, int columns)
+    bool pop(TerminalLine &line)
     {
         if (kept.empty())
             return false;
-        Line line = kept.back();
+        line = kept.back();
         kept.pop_back();
-        line.resize(size_t(columns), line.empty() ? VTermScreenCell{} : line.back());
-        std::copy(line.begin(), line.end(), cells);
         return true;
     }
 };
@@ -70,25 +136,34 @@ struct Reference
         screen = vterm_obtain_screen(vterm);
         static const VTermScreenCallbacks callbacks = {
             .sb_pushline = [](int columns, const VTermScreenCell *cells, void *user) {
-                static_cast<Scrollback *>(user)->push(cells, columns);
+                static_cast<Reference *>(user)->scrollback.push(lineOf(cells, columns, false));
                 return 1;
             },
             .sb_popline = [](int columns, VTermScreenCell *cells, void *user) {
-                return int(static_cast<Scrollback *>(user)->pop(cells, columns));
+                auto &self = *static_cast<Reference *>(user);
+                TerminalLine line;
+                if (!self.scrollback.pop(line))
+                    return 0;
+                VTermColor foreground;
+                VTermColor background;
+                vterm_state_get_default_colors(vterm_obtain_state(self.vterm), &foreground, &background);
+                writeCells(line, cells, columns, foreground, background);
+                return 1;
             },
         };
-        vterm_screen_set_callbacks(screen, &callbacks, &scrollback);
+        vterm_screen_set_callbacks(screen, &callbacks, this);
         vterm_screen_enable_altscreen(screen, 1);
         vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_SCROLL);
         vterm_screen_reset(screen, 1);
     }
     ~Reference() { vterm_free(vterm); }
 
-    VTermScreenCell cell(int row, int column) const
+    TerminalLine line(int row, int columns) const
     {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-        return cell;
+        std::vector<VTermScreenCell> cells(size_t(columns), VTermScreenCell{});
+        for (int column = 0; column < columns; ++column)
+            vterm_screen_get_cell(screen, VTermPos{row, column}, &cells[size_t(column)]);
+        return lineOf(cells.data(), columns, true);
     }
 
     VTerm *vterm;
@@ -109,18 +184,18 @@ struct Own : TerminalScreenGrid::Client
     }
     ~Own() override { vterm_free(vterm); }
 
-    void lineScrolledOff(const VTermScreenCell *cells, int columns) override { scrollback.push(cells, columns); }
-    bool lineScrolledBack(VTermScreenCell *cells, int columns) override { return scrollback.pop(cells, columns); }
+    void lineScrolledOff(const TerminalLine &line) override { scrollback.push(line); }
+    bool lineScrolledBack(TerminalLine &line) override { return scrollback.pop(line); }
     void cellsChanged() override {}
     void cursorMoved(bool) override {}
     void propertyChanged(VTermProp, VTermValue *) override {}
     void bell() override {}
 
-    VTermScreenCell cell(int row, int column) const
+    TerminalLine line(int row) const
     {
-        VTermScreenCell cell{};
-        grid->readCell(row, column, cell);
-        return cell;
+        TerminalLine line;
+        grid->readLine(row, line);
+        return line;
     }
 
     VTerm *vterm;
@@ -165,17 +240,11 @@ struct SideBySide
         if (a.row != b.row || a.col != b.col)
             return "cursor";
         for (int row = 0; row < rows; ++row) {
-            for (int column = 0; column < columns; ++column) {
-                if (!sameCell(reference.cell(row, column), own.cell(row, column)))
-                    return "cell " + std::to_string(row) + "," + std::to_string(column);
-            }
+            if (reference.line(row, columns) != own.line(row))
+                return "row " + std::to_string(row);
         }
-        if (reference.scrollback.pushed.size() != own.scrollback.pushed.size())
-            return "pushed line count";
-        for (size_t i = 0; i < reference.scrollback.pushed.size(); ++i) {
-            if (!sameLine(reference.scrollback.pushed[i], own.scrollback.pushed[i]))
-                return "pushed line " + std::to_string(i);
-        }
+        if (reference.scrollback.pushed != own.scrollback.pushed)
+            return "pushed lines";
         return {};
     }
 
