@@ -216,23 +216,22 @@ TerminalScreenGrid::Buffer TerminalScreenGrid::resized(const Buffer &buffer, int
 
 int TerminalScreenGrid::putGlyph(VTermGlyphInfo *info, VTermPos position)
 {
-    Cell *cell = cellAt(position.row, position.col);
-    if (!cell)
+    if (position.row < 0 || position.row >= m_rows || position.col < 0 || position.col >= m_columns)
         return 0;
+    Row &cells = shown()[size_t(position.row)];
+    Cell &cell = cells[size_t(position.col)];
     int i = 0;
     for (; i < VTERM_MAX_CHARS_PER_CELL && info->chars[i]; ++i)
-        cell->chars[size_t(i)] = info->chars[i];
-    if (i > 0)
-        cell->pen = m_pen;
+        cell.chars[size_t(i)] = info->chars[i];
     if (i < VTERM_MAX_CHARS_PER_CELL)
-        cell->chars[size_t(i)] = 0;
-    for (int column = 1; column < info->width; ++column) {
-        if (Cell *covered = cellAt(position.row, position.col + column))
-            covered->chars[0] = continuation;
-    }
-    cell->pen.isProtected = info->protected_cell;
-    cell->pen.attributes.dwl = info->dwl;
-    cell->pen.attributes.dhl = info->dhl;
+        cell.chars[size_t(i)] = 0;
+    Pen pen = i > 0 ? m_pen : cell.pen;
+    pen.isProtected = info->protected_cell;
+    pen.attributes.dwl = info->dwl;
+    pen.attributes.dhl = info->dhl;
+    cell.pen.assign(pen);
+    for (int column = position.col + 1; column < position.col + info->width && column < m_columns; ++column)
+        cells[size_t(column)].chars[0] = continuation;
     m_client.cellsChanged();
     return 1;
 }
@@ -290,13 +289,8 @@ int TerminalScreenGrid::erase(VTermRect rect, bool selective)
             Cell &cell = cells[column];
             if (selective && cell.pen.isProtected)
                 continue;
-            // Field by field: copying the pen whole made the compiler write
-            // overlapping unaligned words, several times slower here.
             cell.chars[0] = 0;
-            cell.pen.foreground = blank.foreground;
-            cell.pen.background = blank.background;
-            cell.pen.attributes = blank.attributes;
-            cell.pen.isProtected = blank.isProtected;
+            cell.pen.assign(blank);
         }
     }
     m_client.cellsChanged();

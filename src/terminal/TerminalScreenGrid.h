@@ -60,6 +60,16 @@ private:
         VTermColor background{};
         VTermScreenCellAttrs attributes{};
         bool isProtected = false;
+
+        // Field by field: a whole copy was compiled into overlapping
+        // unaligned words and made erasing and printing several times slower.
+        void assign(const Pen &pen)
+        {
+            foreground = pen.foreground;
+            background = pen.background;
+            attributes = pen.attributes;
+            isProtected = pen.isProtected;
+        }
     };
     struct Cell
     {

@@ -406,13 +406,23 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
     qint64 viewTime = 0;
     double longestTurn = 0;
     double turn99 = 0;
+    int frames = 0;
+    qint64 drawing = 0;
     {
         TurnMonitor turns;
+        QElapsedTimer frame;
+        const auto frameStarted = QObject::connect(&shown.window, &QQuickWindow::beforeRendering, [&] { frame.start(); });
+        const auto frameEnded = QObject::connect(&shown.window, &QQuickWindow::afterRendering, [&] {
+            ++frames;
+            drawing += frame.nsecsElapsed();
+        });
         connection.send(QStringLiteral("cat '%1'; echo DONE$((1+1))\r").arg(file).toUtf8());
         runUntil(600'000);
         viewTime = timer.nsecsElapsed();
         longestTurn = turns.longestMs();
         turn99 = turns.percentileMs(99);
+        QObject::disconnect(frameStarted);
+        QObject::disconnect(frameEnded);
     }
 
     // From sending bytes until the first frame drawn after a feed that made
@@ -474,6 +484,8 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
                 megabytesPerSecond(bytes, catTime));
     std::printf("ratio view / ssh:     %8.2f\n", catTime > 0 ? double(catTime) / double(viewTime) : 0);
     std::printf("main-thread turns while streaming: longest %.1f ms, 99th percentile %.1f ms\n", longestTurn, turn99);
+    std::printf("frames while streaming: %.0f per second, %.1f ms drawing each\n", frames / (viewTime / 1e9),
+                frames > 0 ? drawing / 1e6 / frames : 0);
     std::printf("key to drawn echo:    median %.1f ms, slowest %.1f ms (20 keys, idle shell)\n",
                 echoes[echoes.size() / 2], echoes.back());
     if (promptSet)
