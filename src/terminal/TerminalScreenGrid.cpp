@@ -154,19 +154,16 @@ void TerminalScreenGrid::readCells(const Row &cells, int count, TerminalLine &li
     for (size_t column = 0; column < size_t(count); ++column) {
         const Cell &source = cells[column];
         TerminalCell &cell = line.cells[column];
-        const uint32_t first = source.chars[0];
+        const uint32_t first = source.character;
         cell.combiningIndex = 0;
         if (first == continuation) {
             cell.character = 0;
             cell.width = 0;
         } else {
             cell.character = first;
-            cell.width = column + 1 < cells.size() && cells[column + 1].chars[0] == continuation ? 2 : 1;
-            if (first != 0 && source.chars[1] != 0) {
-                std::u32string marks;
-                for (size_t i = 1; i < source.chars.size() && source.chars[i] != 0; ++i)
-                    marks += char32_t(source.chars[i]);
-                line.combining.push_back(std::move(marks));
+            cell.width = column + 1 < cells.size() && cells[column + 1].character == continuation ? 2 : 1;
+            if (first != 0 && source.marks != 0) {
+                line.combining.push_back(m_marks[source.marks - 1]);
                 cell.combiningIndex = std::uint16_t(line.combining.size());
             }
         }
@@ -189,9 +186,9 @@ int TerminalScreenGrid::usedCellCount(const Row &cells) const
     int count = int(cells.size());
     while (count > 0) {
         const Cell &cell = cells[size_t(count) - 1];
-        const uint32_t first = cell.chars[0];
+        const uint32_t first = cell.character;
         const VTermScreenCellAttrs &attributes = cell.pen.attributes;
-        const bool blank = (first == 0 || (first == ' ' && cell.chars[1] == 0))
+        const bool blank = (first == 0 || (first == ' ' && cell.marks == 0))
             && VTERM_COLOR_IS_DEFAULT_BG(&cell.pen.background) && !(attributes.reverse ^ unsigned(m_reverseVideo))
             && !attributes.underline && !attributes.strike;
         if (!blank)
@@ -220,18 +217,21 @@ int TerminalScreenGrid::putGlyph(VTermGlyphInfo *info, VTermPos position)
         return 0;
     Row &cells = shown()[size_t(position.row)];
     Cell &cell = cells[size_t(position.col)];
-    int i = 0;
-    for (; i < VTERM_MAX_CHARS_PER_CELL && info->chars[i]; ++i)
-        cell.chars[size_t(i)] = info->chars[i];
-    if (i < VTERM_MAX_CHARS_PER_CELL)
-        cell.chars[size_t(i)] = 0;
-    Pen pen = i > 0 ? m_pen : cell.pen;
+    cell.character = uint32_t(info->chars[0]);
+    cell.marks = 0;
+    if (info->chars[0] != 0 && info->chars[1] != 0) {
+        std::u32string marks;
+        for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && info->chars[i] != 0; ++i)
+            marks += char32_t(info->chars[i]);
+        cell.marks = addMarks(std::move(marks));
+    }
+    Pen pen = info->chars[0] != 0 ? m_pen : cell.pen;
     pen.isProtected = info->protected_cell;
     pen.attributes.dwl = info->dwl;
     pen.attributes.dhl = info->dhl;
     cell.pen.assign(pen);
     for (int column = position.col + 1; column < position.col + info->width && column < m_columns; ++column)
-        cells[size_t(column)].chars[0] = continuation;
+        cells[size_t(column)].character = continuation;
     m_client.cellsChanged();
     return 1;
 }
@@ -289,7 +289,8 @@ int TerminalScreenGrid::erase(VTermRect rect, bool selective)
             Cell &cell = cells[column];
             if (selective && cell.pen.isProtected)
                 continue;
-            cell.chars[0] = 0;
+            cell.character = 0;
+            cell.marks = 0;
             cell.pen.assign(blank);
         }
     }
@@ -353,7 +354,7 @@ int TerminalScreenGrid::setProperty(VTermProp property, VTermValue *value)
 bool TerminalScreenGrid::isBlankFrom(int row, int column) const
 {
     const Row &cells = shown()[size_t(row)];
-    return std::all_of(cells.begin() + column, cells.end(), [](const Cell &cell) { return cell.chars[0] == 0; });
+    return std::all_of(cells.begin() + column, cells.end(), [](const Cell &cell) { return cell.character == 0; });
 }
 
 // A line taken back from the scrollback, as libvterm's screen writes it: a
@@ -368,17 +369,16 @@ void TerminalScreenGrid::writeLine(int row, const TerminalLine &line)
         const TerminalCell source = line.cellAt(column);
         const bool fits = column + source.width <= m_columns;
         Cell &cell = cells[size_t(column)];
-        cell.chars = {};
+        cell.marks = 0;
         if (source.isContinuation()) {
-            cell.chars[0] = continuation;
+            cell.character = continuation;
         } else if (!fits) {
-            cell.chars[0] = U' ';
+            cell.character = U' ';
         } else {
-            cell.chars[0] = source.character;
+            cell.character = source.character;
             if (source.combiningIndex > 0 && source.combiningIndex <= line.combining.size()) {
                 const std::u32string &marks = line.combining[source.combiningIndex - 1];
-                for (size_t i = 0; i < marks.size() && i + 1 < cell.chars.size(); ++i)
-                    cell.chars[i + 1] = marks[i];
+                cell.marks = addMarks(marks.substr(0, VTERM_MAX_CHARS_PER_CELL - 1));
             }
         }
         VTermScreenCellAttrs &attributes = cell.pen.attributes;
@@ -393,9 +393,42 @@ void TerminalScreenGrid::writeLine(int row, const TerminalLine &line)
         cell.pen.background = toVterm(source.background, defaultBackground);
         const int width = source.isContinuation() || !fits ? 1 : source.width;
         if (width == 2)
-            cells[size_t(column) + 1].chars[0] = continuation;
+            cells[size_t(column) + 1].character = continuation;
         column += width;
     }
+}
+
+uint32_t TerminalScreenGrid::addMarks(std::u32string marks)
+{
+    if (marks.empty())
+        return 0;
+    if (m_marks.size() >= m_marksToCollectAt)
+        collectMarks();
+    m_marks.push_back(std::move(marks));
+    return uint32_t(m_marks.size());
+}
+
+// Keeps the entries cells still refer to, renumbered.
+void TerminalScreenGrid::collectMarks()
+{
+    std::vector<uint32_t> renumbered(m_marks.size(), 0);
+    std::vector<std::u32string> kept;
+    for (Buffer *buffer : {&m_main, &m_alternate}) {
+        for (Row &cells : *buffer) {
+            for (Cell &cell : cells) {
+                if (cell.marks == 0)
+                    continue;
+                uint32_t &now = renumbered[cell.marks - 1];
+                if (now == 0) {
+                    kept.push_back(std::move(m_marks[cell.marks - 1]));
+                    now = uint32_t(kept.size());
+                }
+                cell.marks = now;
+            }
+        }
+    }
+    m_marks = std::move(kept);
+    m_marksToCollectAt = std::max<size_t>(1024, 2 * m_marks.size());
 }
 
 // As libvterm's screen: fewer rows push the rows above the cursor (or the

@@ -4,7 +4,7 @@
 
 #include <vterm.h>
 
-#include <array>
+#include <string>
 #include <vector>
 
 // The cells of the terminal's screen, kept from libvterm's state layer in
@@ -71,10 +71,16 @@ private:
             isProtected = pen.isProtected;
         }
     };
+    // Twenty-four bytes: printing, erasing and reading a row touch every
+    // cell, so the rare combining marks live apart, in m_marks.
     struct Cell
     {
-        std::array<uint32_t, VTERM_MAX_CHARS_PER_CELL> chars{};
+        // The base character; 0 for nothing written, `continuation` for
+        // the second half of a wide character.
+        uint32_t character = 0;
         Pen pen;
+        // 1-based index into m_marks; 0 for none.
+        uint32_t marks = 0;
     };
     using Row = std::vector<Cell>;
     using Buffer = std::vector<Row>;
@@ -91,6 +97,8 @@ private:
     // The cells up to the last one that shows anything.
     int usedCellCount(const Row &cells) const;
     void writeLine(int row, const TerminalLine &line);
+    uint32_t addMarks(std::u32string marks);
+    void collectMarks();
 
     int putGlyph(VTermGlyphInfo *info, VTermPos position);
     int scrollRect(VTermRect rect, int downward, int rightward);
@@ -113,6 +121,11 @@ private:
     bool m_alternateShown = false;
     bool m_reverseVideo = false;
     Pen m_pen;
+    // Combining marks of cells in either buffer. An entry never changes,
+    // so cells copied by a move may share it; entries no cell refers to
+    // any more are dropped once there are many.
+    std::vector<std::u32string> m_marks;
+    size_t m_marksToCollectAt = 1024;
     // The line handed over for each row that scrolls off.
     TerminalLine m_scrolledLine;
 };

@@ -296,3 +296,20 @@ TEST(TerminalScreenGrid, ReadsAsLibvtermsScreen)
         }
     }
 }
+
+// Combining marks are kept apart from the cells and tidied up now and then;
+// marks that stay on the screen must survive every tidying.
+TEST(TerminalScreenGrid, KeepsCombiningMarksThroughManyRewrites)
+{
+    SideBySide sides(6, 20);
+    // A top line that stays while the region below scrolls.
+    sides.write("o\xcc\x88 e\xcc\x81\xcc\x82\x1b[2;6r\x1b[6;1H");
+    for (int i = 0; i < 3000; ++i) {
+        sides.write("e\xcc\x81\xcc\x82 a\xcc\x88 ");
+        if (i % 11 == 0)
+            sides.write("\x1b[6;5H\x1b[3@\x1b[2P\r\n");
+        if (i % 500 == 0)
+            ASSERT_EQ(sides.difference(), "") << "after " << i;
+    }
+    ASSERT_EQ(sides.difference(), "");
+}
