@@ -412,8 +412,8 @@ TEST_F(VoiceToShell, WhisperShowsItsModelLoadThenDictates)
 }
 
 // A download that breaks off shows its failure in the sheet and leaves no
-// file behind; closing the sheet while a Record tap waits on the model's
-// download, or on its load, leaves the microphone closed.
+// file behind. Closing the sheet while a Record tap waits on the model, in
+// its download or while whisper.cpp loads it, leaves the microphone closed.
 TEST_F(VoiceToShell, WhisperLoadCutOffOrClosedOverLeavesNoModelAndNoRecording)
 {
     ASSERT_NO_FATAL_FAILURE(chooseWhisper());
@@ -423,35 +423,45 @@ TEST_F(VoiceToShell, WhisperLoadCutOffOrClosedOverLeavesNoModelAndNoRecording)
     m_web.cutStalled();
     EXPECT_EQ(shownLoadStatus().toStdString(), (failedLoad() + u" | Record"_s).toStdString());
     EXPECT_EQ(modelFolderEntries(), QStringList{});
+    EXPECT_EQ(m_loadedModels, QStringList{});
 
-    // Closed while the Record tap's download is under way, which fails again.
+    // Closed while the Record tap downloads the model, which fails again.
     VoiceInputController *voice = m_app->voiceInputController();
+    const auto expectNoRecording = [&] {
+        runPostedEvents();
+        EXPECT_FALSE(voice->isRecording());
+        EXPECT_FALSE(qobject_cast<WhisperTranscriber *>(voice->transcriber())->isCapturing());
+        EXPECT_EQ(voice->errorMessage().toStdString(), "");
+        EXPECT_TRUE(QTest::qWaitFor([] { return voiceSoundServer()->captureStreamCount() == 0; }));
+    };
     ASSERT_TRUE(clickWhenShown(u"voiceRecordButton"_s));
     ASSERT_TRUE(downloadShownHeld());
     ASSERT_NO_FATAL_FAILURE(closeVoiceSheet());
     m_web.cutStalled();
     const QString failure = failedLoad();
-    runPostedEvents();
-    EXPECT_FALSE(voice->isRecording());
-    EXPECT_EQ(voiceSoundServer()->captureStreamCount(), 0);
+    expectNoRecording();
     EXPECT_EQ(modelFolderEntries(), QStringList{});
+    EXPECT_EQ(m_loadedModels, QStringList{});
 
-    // Closed while whisper.cpp loads the model that the next tap downloaded.
+    // The next tap's download fails with the sheet open, so the start that
+    // follows loads the model itself, its recording begun; closed while
+    // whisper.cpp loads it, that recording ends and leaves no error.
     ASSERT_NO_FATAL_FAILURE(openVoiceSheet());
     EXPECT_EQ(shownLoadStatus().toStdString(), (failure + u" | Record"_s).toStdString());
     ASSERT_TRUE(clickWhenShown(u"voiceRecordButton"_s));
+    ASSERT_TRUE(downloadShownHeld());
+    m_web.cutStalled();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return voice->isRecording(); }, shellTimeoutMs));
     ASSERT_TRUE(downloadShownHeld());
     m_web.resumeStalled();
     ASSERT_TRUE(QTest::qWaitFor([&] { return voice->modelLoadState() == ModelLoadState::preparing(); }, shellTimeoutMs));
     ASSERT_NO_FATAL_FAILURE(closeVoiceSheet());
     m_engineGate.finish();
     ASSERT_TRUE(QTest::qWaitFor([&] { return voice->modelLoadState() == ModelLoadState::ready(); }, shellTimeoutMs));
-    runPostedEvents();
-    EXPECT_FALSE(voice->isRecording());
-    EXPECT_EQ(voiceSoundServer()->captureStreamCount(), 0);
+    expectNoRecording();
 
-    // Three transfers; only the whole one was installed, and only it loaded.
-    EXPECT_EQ(m_web.requestCount(u"/stall/"_s + modelFileName), 3);
+    // Four transfers; only the whole one was installed, and only it loaded.
+    EXPECT_EQ(m_web.requestCount(u"/stall/"_s + modelFileName), 4);
     EXPECT_EQ(modelFolderEntries(), QStringList{modelFileName});
     EXPECT_EQ(m_loadedModels, QStringList{QDir(m_models.path()).filePath(modelFileName)});
 }
