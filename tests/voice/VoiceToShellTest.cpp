@@ -91,20 +91,14 @@ protected:
         m_app = m_window.app();
     }
 
-    void TearDown() override
-    {
-        if (!m_engineGate.future().isFinished())
-            m_engineGate.finish();
-    }
-
     std::unique_ptr<SpeechTranscriber> makeTranscriber(SpeechEngine engine, WhisperModel model)
     {
         if (engine != SpeechEngine::whisper)
             return VoiceInputController::makeSpeechTranscriber(engine, model);
         const WhisperModelFile file{modelFileName, QCryptographicHash::Sha256,
                                     QCryptographicHash::hash(*s_model, QCryptographicHash::Sha256).toHex()};
-        auto downloader = std::make_shared<WhisperModelDownloader>(m_web.baseUrl(u"stall"_s), QList{m_web.certificate()},
-                                                                   m_models.path(), downloadStallTimeout);
+        auto downloader = std::make_shared<WhisperModelDownloader>(
+            m_web.baseUrl(u"stall"_s), QList{m_web.certificate()}, m_models.path(), downloadStallTimeout);
         return std::make_unique<WhisperTranscriber>(file, downloader, [this](QString path) {
             m_loadedModels << path;
             return ObservedWhisperEngine::load(std::move(path), m_transcriptions, m_engineGate.future());
@@ -162,7 +156,8 @@ protected:
     {
         VoiceInputController *voice = m_app->voiceInputController();
         ASSERT_TRUE(clickWhenShown(u"voiceRecordButton"_s));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return voice->isRecording(); }, shellTimeoutMs)) << voice->errorMessage().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return voice->isRecording(); }, shellTimeoutMs))
+            << voice->errorMessage().toStdString();
         auto playback = voiceSoundServer()->play(QString::fromLatin1(goForwardRecording));
         ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
         ASSERT_TRUE(clickWhenShown(u"voiceRecordButton"_s));
@@ -200,6 +195,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !m_main.item(u"voiceRecordButton"_s); }));
     }
 
+    // The title of the page that holds Record.
     QString sheetTitle() const
     {
         for (QQuickItem *item = m_main.item(u"voiceRecordButton"_s); item; item = item->parentItem()) {
@@ -217,9 +213,10 @@ protected:
             if (const QStringList texts = shownTexts(m_main.item(name)); !texts.isEmpty())
                 shown << texts.join(u' ');
         }
-        if (QQuickItem *bar = m_main.item(u"voiceDownloadBar"_s); bar && bar->isVisible())
-            shown << (bar->property("indeterminate").toBool() ? u"bar busy"_s
-                                                              : u"bar at "_s + QString::number(bar->property("value").toDouble()));
+        if (QQuickItem *bar = m_main.item(u"voiceDownloadBar"_s); bar && bar->isVisible()) {
+            const QString value = QString::number(bar->property("value").toDouble());
+            shown << (bar->property("indeterminate").toBool() ? u"bar busy"_s : u"bar at "_s + value);
+        }
         if (QQuickItem *record = m_main.item(u"voiceRecordButton"_s))
             shown << record->property("title").toString() + (record->isEnabled() ? u""_s : u" (disabled)"_s);
         return shown.join(u" | "_s);
@@ -311,7 +308,8 @@ protected:
     // The model files whisper.cpp was asked to load.
     QStringList m_loadedModels;
     ObservedWhisperEngine::Calls m_transcriptions = std::make_shared<QList<size_t>>();
-    SshdSessionWindow m_window{[this](SpeechEngine engine, WhisperModel model) { return makeTranscriber(engine, model); }};
+    SshdSessionWindow m_window{
+        [this](SpeechEngine engine, WhisperModel model) { return makeTranscriber(engine, model); }};
     OttavelApp *m_app = nullptr;
     ShownMainWindow &m_main = m_window.main();
 };
@@ -322,7 +320,7 @@ TEST_F(VoiceToShell, DictatedTextWaitsOnTheCommandLine)
     ASSERT_NE(pane, nullptr);
     ASSERT_NO_FATAL_FAILURE(sayIntoTheSheet(false));
     ASSERT_TRUE(clickWhenShown(u"voiceActionButton"_s));
-    expectTypedNotRun(pane, saidText);
+    ASSERT_NO_FATAL_FAILURE(expectTypedNotRun(pane, saidText));
     EXPECT_TRUE(QTest::qWaitFor([] { return voiceSoundServer()->captureStreamCount() == 0; }));
 }
 
@@ -454,10 +452,12 @@ TEST_F(VoiceToShell, WhisperLoadCutOffOrClosedOverLeavesNoModelAndNoRecording)
     ASSERT_TRUE(QTest::qWaitFor([&] { return voice->isRecording(); }, shellTimeoutMs));
     ASSERT_TRUE(downloadShownHeld());
     m_web.resumeStalled();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return voice->modelLoadState() == ModelLoadState::preparing(); }, shellTimeoutMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return voice->modelLoadState() == ModelLoadState::preparing(); }, shellTimeoutMs));
     ASSERT_NO_FATAL_FAILURE(closeVoiceSheet());
     m_engineGate.finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return voice->modelLoadState() == ModelLoadState::ready(); }, shellTimeoutMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return voice->modelLoadState() == ModelLoadState::ready(); }, shellTimeoutMs));
     expectNoRecording();
 
     // Four transfers; only the whole one was installed, and only it loaded.

@@ -40,8 +40,9 @@ protected:
                                                      : digest};
         auto downloader = std::make_shared<WhisperModelDownloader>(web.baseUrl(mode), QList{web.certificate()},
                                                                    dir.filePath(u"whisper-models"_s));
-        auto made = std::make_unique<WhisperTranscriber>(
-            file, downloader, [calls = calls](QString path) { return ObservedWhisperEngine::load(std::move(path), calls); });
+        auto made = std::make_unique<WhisperTranscriber>(file, downloader, [calls = calls](QString path) {
+            return ObservedWhisperEngine::load(std::move(path), calls);
+        });
         made->setOnModelLoadStateChange([this](const ModelLoadState &state) { states << state; });
         return made;
     }
