@@ -9,7 +9,8 @@ OttavelApp *theInstance = nullptr;
 
 } // namespace
 
-OttavelApp::OttavelApp(const QString &dataFolder, QObject *parent)
+OttavelApp::OttavelApp(const QString &dataFolder, VoiceInputController::TranscriberFactory makeTranscriber,
+                       QObject *parent)
     : QObject(parent)
     , m_secretStore(std::make_unique<QtKeychainSecretStore>())
     , m_userPresence(std::make_unique<InAppUserPresence>())
@@ -27,7 +28,7 @@ OttavelApp::OttavelApp(const QString &dataFolder, QObject *parent)
     m_snippetStore = std::make_unique<SnippetStore>(dataFolder);
     m_sshKeyStore = std::make_unique<SSHKeyStore>(dataFolder + QStringLiteral("/ssh-keys.json"));
     m_tunnelStore = std::make_unique<TunnelStore>(dataFolder + QStringLiteral("/tunnels.json"));
-    m_voiceInputController = std::make_unique<VoiceInputController>();
+    m_voiceInputController = std::make_unique<VoiceInputController>(std::move(makeTranscriber));
 }
 
 OttavelApp::~OttavelApp()

@@ -46,10 +46,14 @@ public:
     // Keeps the stores' files in `dataFolder` (the app's is
     // DataFolder::path()): "hosts.json", "host-tombstones.json",
     // "ssh-keys.json", "snippets.json", "snippet-history.json" and the cloud
-    // folder "cloud". Only one may exist at a time. There is deliberately no
-    // default constructor: QML would make an instance of its own with it
+    // folder "cloud"; the voice controller builds its transcribers with
+    // `makeTranscriber`. Only one may exist at a time. There is deliberately
+    // no default constructor: QML would make an instance of its own with it
     // instead of asking create().
-    explicit OttavelApp(const QString &dataFolder, QObject *parent = nullptr);
+    explicit OttavelApp(const QString &dataFolder,
+                        VoiceInputController::TranscriberFactory makeTranscriber =
+                            &VoiceInputController::makeSpeechTranscriber,
+                        QObject *parent = nullptr);
     ~OttavelApp() override;
 
     // The instance QML sees; the engine does not own it.

@@ -5,6 +5,9 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 
+#include <algorithm>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -130,6 +133,7 @@ void LoopbackHttpsServer::answer(QSslSocket *socket, const QByteArray &path)
         socket->abort();
     } else if (mode == u"stall"_s) {
         socket->write(head + half);
+        m_stalled.append({socket, content.mid(half.size())});
     } else if (mode == u"redirect"_s || mode == u"redirect-http"_s) {
         const QString scheme = mode == u"redirect"_s ? u"https"_s : u"http"_s;
         const QByteArray location =
@@ -138,5 +142,40 @@ void LoopbackHttpsServer::answer(QSslSocket *socket, const QByteArray &path)
         socket->disconnectFromHost();
     } else {
         answerNotFound(socket);
+    }
+}
+
+int LoopbackHttpsServer::stalledCount() const
+{
+    return int(std::count_if(m_stalled.cbegin(), m_stalled.cend(), [](const Stalled &held) { return held.socket; }));
+}
+
+void LoopbackHttpsServer::feedStalled(qsizetype bytes)
+{
+    for (Stalled &held : m_stalled) {
+        if (held.socket)
+            held.socket->write(held.rest.left(bytes));
+        held.rest.remove(0, bytes);
+    }
+}
+
+void LoopbackHttpsServer::resumeStalled()
+{
+    endStalled(true);
+}
+
+void LoopbackHttpsServer::cutStalled()
+{
+    endStalled(false);
+}
+
+void LoopbackHttpsServer::endStalled(bool sendingTheRest)
+{
+    for (const Stalled &held : std::exchange(m_stalled, {})) {
+        if (!held.socket)
+            continue;
+        if (sendingTheRest)
+            held.socket->write(held.rest);
+        held.socket->disconnectFromHost();
     }
 }

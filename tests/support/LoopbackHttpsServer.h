@@ -20,7 +20,9 @@ class QSslSocket;
 //   /files/NAME          the whole file, with its Content-Length
 //   /short/NAME          the whole file's Content-Length, half the body, then a clean close
 //   /drop/NAME           half the body, then the connection is reset
-//   /stall/NAME          half the body, then nothing more
+//   /stall/NAME          half the body, then nothing more than what
+//                        feedStalled() sends, until resumeStalled() or
+//                        cutStalled()
 //   /redirect/NAME       302 to /files/NAME on this server
 //   /redirect-http/NAME  302 to the same path over plain http
 //   anything else        404
@@ -42,10 +44,26 @@ public:
     QSslCertificate certificate() const { return m_certificate; }
     // How many requests asked for this path ("/files/NAME").
     int requestCount(const QString &path) const { return m_requests.value(path); }
+    // The stalled transfers still open.
+    int stalledCount() const;
+    // Each stalled transfer sends the next `bytes` of its body and stays
+    // stalled.
+    void feedStalled(qsizetype bytes);
+    // Each stalled transfer sends the rest of its body and closes; or closes
+    // cleanly where it is, its body cut short.
+    void resumeStalled();
+    void cutStalled();
 
 private:
     void accept();
     void answer(QSslSocket *socket, const QByteArray &path);
+    void endStalled(bool sendingTheRest);
+
+    struct Stalled
+    {
+        QPointer<QSslSocket> socket;
+        QByteArray rest;
+    };
 
     QTemporaryDir m_dir;
     QSslCertificate m_certificate;
@@ -54,5 +72,6 @@ private:
     QHash<QString, QByteArray> m_files;
     QHash<QString, int> m_requests;
     QList<QPointer<QSslSocket>> m_sockets;
+    QList<Stalled> m_stalled;
     QString m_error;
 };

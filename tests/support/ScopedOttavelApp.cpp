@@ -1,6 +1,6 @@
 #include "support/ScopedOttavelApp.h"
 
-ScopedOttavelApp::ScopedOttavelApp()
-    : m_app(std::make_unique<OttavelApp>(m_dir.path()))
+ScopedOttavelApp::ScopedOttavelApp(VoiceInputController::TranscriberFactory makeTranscriber)
+    : m_app(std::make_unique<OttavelApp>(m_dir.path(), std::move(makeTranscriber)))
 {
 }

@@ -8,10 +8,12 @@
 
 // The app's shared objects for one test, with their files in a fresh
 // temporary folder; installed as the instance QML's `OttavelApp` returns.
+// The voice controller builds its transcribers with `makeTranscriber`.
 class ScopedOttavelApp
 {
 public:
-    ScopedOttavelApp();
+    explicit ScopedOttavelApp(VoiceInputController::TranscriberFactory makeTranscriber =
+                                  &VoiceInputController::makeSpeechTranscriber);
 
     OttavelApp *operator->() { return m_app.get(); }
     OttavelApp *get() { return m_app.get(); }

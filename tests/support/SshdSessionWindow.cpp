@@ -10,6 +10,11 @@
 
 using namespace Qt::StringLiterals;
 
+SshdSessionWindow::SshdSessionWindow(VoiceInputController::TranscriberFactory makeTranscriber)
+    : m_app(std::move(makeTranscriber))
+{
+}
+
 bool SshdSessionWindow::load(uint hostNumber, const SshdFixture &sshd)
 {
     m_host = rootKeyHost(hostNumber, u"loopback"_s, sshd);

@@ -15,10 +15,14 @@ class SshdFixture;
 
 // The app's window with one saved host on a test sshd (root with the
 // fixture's key, its host key already pinned) in fresh settings, stores and
-// secrets; sessions are opened the way the host list opens them.
+// secrets; sessions are opened the way the host list opens them. The voice
+// controller builds its transcribers with `makeTranscriber`.
 class SshdSessionWindow
 {
 public:
+    explicit SshdSessionWindow(VoiceInputController::TranscriberFactory makeTranscriber =
+                                   &VoiceInputController::makeSpeechTranscriber);
+
     // Saves the host and shows the window; false (with a test failure) when
     // the window did not come up.
     bool load(uint hostNumber, const SshdFixture &sshd);

@@ -2,6 +2,9 @@
 
 #include "support/PulseAudioServer.h"
 
+#include <QFileInfo>
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -39,4 +42,10 @@ PulseAudioServer *voiceSoundServer()
 const char *voiceSoundServerFailure()
 {
     return failure.c_str();
+}
+
+size_t goForwardSamplesCaptured()
+{
+    constexpr size_t heldBySoundServer = 800;
+    return size_t(QFileInfo(QString::fromLatin1(goForwardRecording)).size() / 2) - heldBySoundServer;
 }

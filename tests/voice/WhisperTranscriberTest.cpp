@@ -1,5 +1,4 @@
 #include "voice/SpeechError.h"
-#include "voice/WhisperEngine.h"
 #include "voice/WhisperModelDownloader.h"
 #include "voice/WhisperTranscriber.h"
 
@@ -7,10 +6,10 @@
 #include "support/PulseAudioServer.h"
 #include "support/TaskOutcome.h"
 #include "support/WhisperTestModel.h"
+#include "voice/ObservedWhisperEngine.h"
 #include "voice/VoiceTestEnvironment.h"
 
 #include <QCoroTask>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,41 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Tests run whisper.cpp with two compute threads: its threads spin, and the
-// machine is shared.
-constexpr int testComputeThreads = 2;
-
-// The real engine, with the number of samples of each transcription noted.
-class ObservedEngine : public WhisperEngine
-{
-public:
-    ObservedEngine(std::shared_ptr<WhisperEngine> engine, std::shared_ptr<QList<size_t>> calls)
-        : m_engine(std::move(engine))
-        , m_calls(std::move(calls))
-    {
-    }
-
-    QFuture<QStringList> transcribe(std::vector<float> samples) override
-    {
-        m_calls->append(samples.size());
-        return m_engine->transcribe(std::move(samples));
-    }
-
-private:
-    std::shared_ptr<WhisperEngine> m_engine;
-    std::shared_ptr<QList<size_t>> m_calls;
-};
-
-QCoro::Task<std::shared_ptr<WhisperEngine>> loadObserved(QString path, std::shared_ptr<QList<size_t>> calls)
-{
-    // Made outside the co_await: GCC 12 destroys temporaries made inside a
-    // co_await expression twice.
-    const WhisperTranscriber::EngineLoader load = WhisperTranscriber::whisperCppLoader(testComputeThreads);
-    QCoro::Task<std::shared_ptr<WhisperEngine>> loading = load(std::move(path));
-    std::shared_ptr<WhisperEngine> engine = co_await std::move(loading);
-    co_return std::make_shared<ObservedEngine>(std::move(engine), std::move(calls));
-}
 
 class WhisperTranscriberTest : public ::testing::Test
 {
@@ -76,8 +40,9 @@ protected:
                                                      : digest};
         auto downloader = std::make_shared<WhisperModelDownloader>(web.baseUrl(mode), QList{web.certificate()},
                                                                    dir.filePath(u"whisper-models"_s));
-        auto made = std::make_unique<WhisperTranscriber>(
-            file, downloader, [calls = calls](QString path) { return loadObserved(std::move(path), calls); });
+        auto made = std::make_unique<WhisperTranscriber>(file, downloader, [calls = calls](QString path) {
+            return ObservedWhisperEngine::load(std::move(path), calls);
+        });
         made->setOnModelLoadStateChange([this](const ModelLoadState &state) { states << state; });
         return made;
     }
@@ -93,7 +58,7 @@ protected:
     LoopbackHttpsServer web;
     QTemporaryDir dir;
     QList<ModelLoadState> states;
-    std::shared_ptr<QList<size_t>> calls = std::make_shared<QList<size_t>>();
+    ObservedWhisperEngine::Calls calls = std::make_shared<QList<size_t>>();
 };
 
 QByteArray *WhisperTranscriberTest::model = nullptr;
@@ -138,10 +103,7 @@ TEST_F(WhisperTranscriberTest, ARecordingComesBackAsTextThroughTheDownloadedMode
     const auto stopped = awaitTask(whisper->stop(), 120000);
     ASSERT_TRUE(stopped.succeeded());
     ASSERT_EQ(calls->size(), 1);
-    // Everything played (about 2.9 s at 16 kHz), with the capture's tail; the
-    // sound server may still hold the last few milliseconds at the stop.
-    const auto played = size_t(QFileInfo(QString::fromLatin1(goForwardRecording)).size() / 2);
-    EXPECT_GE(calls->first(), played - 800);
+    EXPECT_GE(calls->first(), goForwardSamplesCaptured());
     EXPECT_EQ(*stopped.value, stopped.value->trimmed());
 
     // A loaded model is not loaded again.
