@@ -8,8 +8,11 @@
 # `ssh -tt host cat` into a pipe, with the main thread's longest and 99th
 # percentile turns, the key-to-drawn-echo time and the time from a Ctrl-C
 # during a flood until the prompt is drawn. Prints each figure with
-# its reference and their ratio. Size: OTTAVEL_BENCH_MB (100). Needs root
-# (sshd) and a build (scripts/test or scripts/run make one).
+# its reference and their ratio. Size: OTTAVEL_BENCH_MB (100). The window
+# is offscreen unless QT_QPA_PLATFORM says otherwise; with a display that
+# has OpenGL (Xvfb's software GL will do), QT_QPA_PLATFORM=xcb and
+# OTTAVEL_BENCH_GPU=1 time the GPU renderer. Needs root (sshd) and a build
+# (scripts/test or scripts/run make one).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${OTTAVEL_BUILD:-$root/build}

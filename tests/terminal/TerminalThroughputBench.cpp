@@ -203,8 +203,9 @@ QString writtenFile(const QTemporaryDir &folder, const QByteArray &bytes)
     return path;
 }
 
-// A terminal item filling an 800 x 480 window, shown offscreen, keeping
-// 5000 lines.
+// A terminal item filling an 800 x 480 window, keeping 5000 lines; with
+// OTTAVEL_BENCH_GPU set it asks for the GPU renderer, which a window on a
+// display with OpenGL (QT_QPA_PLATFORM=xcb) can give.
 struct ShownView
 {
     ShownView()
@@ -212,9 +213,20 @@ struct ShownView
         window.resize(800, 480);
         view = new TerminalEmulatorView(window.contentItem());
         view->setSize(window.size());
+        view->setGpuRendererRequested(qEnvironmentVariableIsSet("OTTAVEL_BENCH_GPU"));
         window.show();
         exposed = QTest::qWaitForWindowExposed(&window);
         view->emulator()->setScrollbackLimit(5000);
+    }
+
+    // How the view draws: painted straight into a window without a
+    // graphics API, else an image or the GPU renderer's quads.
+    const char *renderer() const
+    {
+        if (view->isGpuRendererActive())
+            return "GPU";
+        return window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software painter"
+                                                                                            : "image";
     }
 
     QQuickWindow window;
@@ -264,7 +276,7 @@ TEST(TerminalThroughputBench, DISABLED_FeedsMixedOutput)
                 static_cast<long long>(chunkSize));
     std::printf("terminal core:        %8.1f MB/s\n", megabytesPerSecond(bytes, coreTime));
     std::printf("terminal item:        %8.1f MB/s  (%s renderer, longest main-thread turn %.1f ms)\n",
-                megabytesPerSecond(bytes, itemTime), view->isGpuRendererActive() ? "GPU" : "image", longestTurn / 1e6);
+                megabytesPerSecond(bytes, itemTime), shown.renderer(), longestTurn / 1e6);
     std::printf("cat > /dev/null:      %8.1f MB/s\n", megabytesPerSecond(bytes, catTime));
     if (tmuxTime > 0) {
         std::printf("tmux pane (cat, history-limit 5000): %8.1f MB/s\n", megabytesPerSecond(bytes, tmuxTime));
@@ -479,7 +491,7 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
     std::printf("over SSH (loopback sshd, %.1f MB of the same output, 80-column view, scrollback 5000):\n",
                 bytes / 1048576.0);
     std::printf("shown view:           %8.1f MB/s  (%s renderer)\n", megabytesPerSecond(bytes, viewTime),
-                view->isGpuRendererActive() ? "GPU" : "image");
+                shown.renderer());
     std::printf("ssh -tt host cat:     %8.1f MB/s  (into a pipe, as long as the remote cat ran)\n",
                 megabytesPerSecond(bytes, catTime));
     std::printf("ratio view / ssh:     %8.2f\n", catTime > 0 ? double(catTime) / double(viewTime) : 0);
