@@ -2,6 +2,7 @@
 
 #include "voice/WhisperModelError.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,24 @@ constexpr int httpOk = 200;
 QString partialTemplate(const QString &targetPath, const QString &fileName)
 {
     return QFileInfo(targetPath).dir().filePath(u"."_s + fileName + u".XXXXXX.part"_s);
+}
+
+// Pieces left by a run that ended mid-download (the app killed or crashed)
+// are never finished, and a model is large. A download that gets nothing
+// for longer than the stall limit gives up, so a piece unwritten for twice
+// that belongs to no live download, in this run or another.
+void removeAbandonedPartials(const QString &targetPath, const QString &fileName,
+                             std::chrono::milliseconds stallTimeout)
+{
+    const QDir folder = QFileInfo(targetPath).dir();
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addMSecs(-2 * stallTimeout.count());
+    const QStringList pieces = folder.entryList({u"."_s + fileName + u".*.part"_s},
+                                                QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &piece : pieces) {
+        const QFileInfo info(folder.filePath(piece));
+        if (info.lastModified().toUTC() < cutoff)
+            QFile::remove(info.filePath());
+    }
 }
 
 } // namespace
@@ -56,6 +75,7 @@ void WhisperModelDownload::start()
         fail(u"Only HTTPS downloads are allowed."_s);
         return;
     }
+    removeAbandonedPartials(m_targetPath, m_file.fileName, std::chrono::milliseconds(m_stallTimer.interval()));
     if (!m_partial.open()) {
         fail(u"The model file could not be written: "_s + m_partial.errorString());
         return;

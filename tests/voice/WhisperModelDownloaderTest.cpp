@@ -5,6 +5,7 @@
 #include "support/LoopbackHttpsServer.h"
 #include "support/TaskOutcome.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -112,6 +113,31 @@ TEST_F(WhisperModelDownloaderTest, AFailedDownloadLeavesNoModelAndNoTemporaryFil
             EXPECT_EQ(error->errorDescription(), row.description);
         EXPECT_EQ(folderEntries(), QStringList{});
     }
+}
+
+// A piece left by a run that was killed mid-download goes with the next
+// download of that model; a piece still being written (another run's
+// download) and pieces of other models stay.
+TEST_F(WhisperModelDownloaderTest, ANewDownloadRemovesPiecesAbandonedByAnEarlierRun)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const auto place = [&](const QString &name, const QDateTime &written) {
+        QFile piece(QDir(folder()).filePath(name));
+        EXPECT_TRUE(piece.open(QIODevice::WriteOnly));
+        piece.write("partial");
+        piece.flush();
+        EXPECT_TRUE(piece.setFileTime(written, QFileDevice::FileModificationTime));
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    place(u".ggml-test.bin.aB3dEf.part"_s, now.addSecs(-3600));
+    place(u".ggml-test.bin.Zz9yXw.part"_s, now);
+    place(u".ggml-other.bin.aB3dEf.part"_s, now.addSecs(-3600));
+
+    WhisperModelDownloader files = downloader(u"files"_s);
+    const auto installed = awaitTask(files.download(file));
+    ASSERT_TRUE(installed.succeeded()) << installed.errorText().toStdString();
+    EXPECT_EQ(folderEntries(),
+              (QStringList{u".ggml-other.bin.aB3dEf.part"_s, u".ggml-test.bin.Zz9yXw.part"_s, u"ggml-test.bin"_s}));
 }
 
 TEST_F(WhisperModelDownloaderTest, FollowsARedirectThatStaysOnHttps)
