@@ -82,6 +82,25 @@ struct SheetHarness
     int settingsNotices = 0;
 };
 
+// The drawn sheet over the harness's controller and snippets, shown in a
+// phone-sized window.
+void showSheet(QQuickView &view, SheetHarness &h)
+{
+    view.engine()->addImportPath(u"qrc:/"_s);
+    view.resize(480, 760);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setInitialProperties({{u"controller"_s, QVariant::fromValue(h.controller.get())},
+                               {u"snippetStore"_s, QVariant::fromValue(&h.snippets)},
+                               {u"hostID"_s, QVariant::fromValue(webID)},
+                               {u"hostName"_s, u"web"_s}});
+    view.setSource(QUrl(u"qrc:/Ottavel/voice/VoiceDictationSheet.qml"_s));
+    for (const QQmlError &error : view.errors())
+        ADD_FAILURE() << error.toString().toStdString();
+    ASSERT_TRUE(view.rootObject());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+}
+
 // Texts and switches of the sheet for one arrangement.
 struct ReadingCase
 {
@@ -361,19 +380,7 @@ TEST(VoiceDictationSheetTest, DrawnSheetEdgeCases)
         SCOPED_TRACE(c.name);
         SheetHarness h;
         QQuickView view;
-        view.engine()->addImportPath(u"qrc:/"_s);
-        view.resize(480, 760);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setInitialProperties({{u"controller"_s, QVariant::fromValue(h.controller.get())},
-                                   {u"snippetStore"_s, QVariant::fromValue(&h.snippets)},
-                                   {u"hostID"_s, QVariant::fromValue(webID)},
-                                   {u"hostName"_s, u"web"_s}});
-        view.setSource(QUrl(u"qrc:/Ottavel/voice/VoiceDictationSheet.qml"_s));
-        for (const QQmlError &error : view.errors())
-            ADD_FAILURE() << error.toString().toStdString();
-        ASSERT_TRUE(view.rootObject());
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_NO_FATAL_FAILURE(showSheet(view, h));
         auto *model = view.rootObject()->property("sheetModel").value<VoiceDictationSheetModel *>();
         ASSERT_TRUE(model);
         // The keys go to the sheet, not to the terminal the sheet covers.
@@ -414,17 +421,7 @@ TEST(VoiceDictationSheetTest, TouchTapsReachTheControls)
 {
     SheetHarness h;
     QQuickView view;
-    view.engine()->addImportPath(u"qrc:/"_s);
-    view.resize(480, 760);
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setInitialProperties({{u"controller"_s, QVariant::fromValue(h.controller.get())},
-                               {u"snippetStore"_s, QVariant::fromValue(&h.snippets)},
-                               {u"hostID"_s, QVariant::fromValue(webID)},
-                               {u"hostName"_s, u"web"_s}});
-    view.setSource(QUrl(u"qrc:/Ottavel/voice/VoiceDictationSheet.qml"_s));
-    ASSERT_TRUE(view.rootObject());
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_NO_FATAL_FAILURE(showSheet(view, h));
     auto *model = view.rootObject()->property("sheetModel").value<VoiceDictationSheetModel *>();
     tap(view, ShownMainWindow::childOf(view.rootObject(), u"voiceMode_command"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->isCommandMode(); }));
