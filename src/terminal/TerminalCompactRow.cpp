@@ -31,10 +31,6 @@ public:
 
     void number(std::uint32_t value)
     {
-        if (value < 0x80) {
-            byte(std::uint8_t(value));
-            return;
-        }
         while (value >= 0x80) {
             byte(std::uint8_t(value & 0x7F | 0x80));
             value >>= 7;

@@ -21,9 +21,16 @@ constexpr int maximumRedirects = 5;
 constexpr qint64 maximumModelBytes = qint64(4) << 30;
 constexpr int httpOk = 200;
 
+// A download is written to a hidden piece beside its target, told apart by
+// `unique`, and renamed over the target once verified.
+QString partialName(const QString &fileName, const QString &unique)
+{
+    return u"."_s + fileName + u'.' + unique + u".part"_s;
+}
+
 QString partialTemplate(const QString &targetPath, const QString &fileName)
 {
-    return QFileInfo(targetPath).dir().filePath(u"."_s + fileName + u".XXXXXX.part"_s);
+    return QFileInfo(targetPath).dir().filePath(partialName(fileName, u"XXXXXX"_s));
 }
 
 // Pieces left by a run that ended mid-download (the app killed or crashed)
@@ -35,7 +42,7 @@ void removeAbandonedPartials(const QString &targetPath, const QString &fileName,
 {
     const QDir folder = QFileInfo(targetPath).dir();
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addMSecs(-2 * stallTimeout.count());
-    const QStringList pieces = folder.entryList({u"."_s + fileName + u".*.part"_s},
+    const QStringList pieces = folder.entryList({partialName(fileName, u"*"_s)},
                                                 QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString &piece : pieces) {
         const QFileInfo info(folder.filePath(piece));
@@ -75,7 +82,7 @@ void WhisperModelDownload::start()
         fail(u"Only HTTPS downloads are allowed."_s);
         return;
     }
-    removeAbandonedPartials(m_targetPath, m_file.fileName, std::chrono::milliseconds(m_stallTimer.interval()));
+    removeAbandonedPartials(m_targetPath, m_file.fileName, m_stallTimer.intervalAsDuration());
     if (!m_partial.open()) {
         fail(u"The model file could not be written: "_s + m_partial.errorString());
         return;
