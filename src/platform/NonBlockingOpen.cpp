@@ -19,3 +19,15 @@ int openWithoutBlocking(const QString &path, struct stat &status)
     }
     return fd;
 }
+
+std::optional<qint64> readableRegularFileSize(const QString &path)
+{
+    struct stat status {};
+    const int fd = openWithoutBlocking(path, status);
+    if (fd < 0)
+        return std::nullopt;
+    ::close(fd);
+    if (!S_ISREG(status.st_mode))
+        return std::nullopt;
+    return qint64(status.st_size);
+}

@@ -1,5 +1,6 @@
 #include "sftp/SFTPBrowserScreenModel.h"
 
+#include "platform/NonBlockingOpen.h"
 #include "sftp/AwaitedFuture.h"
 #include "sftp/SFTPConflictAlert.h"
 #include "sftp/SFTPDownloadDocument.h"
@@ -12,7 +13,6 @@
 #include "terminal/PhotoLibraryItem.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QQmlEngine>
 #include <QQuickTextDocument>
@@ -358,12 +358,10 @@ void SFTPBrowserScreenModel::importPickedFiles(const QList<QUrl> &files)
         return;
     for (const QUrl &url : files) {
         const QString path = url.toLocalFile();
-        QFile file(path);
-        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        if (!readableRegularFileSize(path)) {
             m_model->setErrorMessage(u"Couldn't read \u201C"_s + QFileInfo(path).fileName() + u"\u201D."_s);
             continue;
         }
-        file.close();
         if (!m_model->enqueueUploadFile(path))
             return;
     }
@@ -374,12 +372,11 @@ void SFTPBrowserScreenModel::uploadPhoto(const QUrl &file)
     if (!m_model)
         return;
     const QString path = file.toLocalFile();
-    QFile photo(path);
-    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0 || !photo.open(QIODevice::ReadOnly)) {
+    const std::optional<qint64> size = readableRegularFileSize(path);
+    if (!size || *size == 0) {
         m_model->setErrorMessage(u"Couldn't read the selected photo or video."_s);
         return;
     }
-    photo.close();
     m_model->enqueueUploadFile(path, PhotoLibraryItem::fromFile(path).fileName(u"image"_s));
 }
 

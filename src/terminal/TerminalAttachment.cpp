@@ -1,9 +1,9 @@
 #include "terminal/TerminalAttachment.h"
 
+#include "platform/NonBlockingOpen.h"
 #include "terminal/TimestampedFileName.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
@@ -54,18 +54,15 @@ TerminalAttachment TerminalAttachment::bytes(QByteArray data, QString filename)
 
 std::optional<TerminalAttachment> TerminalAttachment::localFile(const QString &path, QString filename)
 {
-    // isFile() is true only for a regular file (or a link to one): opening a
-    // FIFO would wait for a writer, a device would never end.
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO would wait for a writer, a device would
+    // never end.
+    const std::optional<qint64> size = readableRegularFileSize(path);
+    if (!size)
         return std::nullopt;
     TerminalAttachment attachment;
     attachment.localPath = path;
     attachment.filename = std::move(filename);
-    attachment.size = quint64(file.size());
+    attachment.size = quint64(*size);
     return attachment;
 }
 
