@@ -116,9 +116,14 @@ QString SFTPBrowserScreenModel::hostKeyFingerprint() const
     return prompt ? prompt->fingerprint : QString();
 }
 
+SFTPConflictAlert SFTPBrowserScreenModel::conflictAlert() const
+{
+    return SFTPConflictAlert::forPrompt(m_model ? m_model->pendingConflict() : std::nullopt);
+}
+
 QString SFTPBrowserScreenModel::conflictTitle() const
 {
-    return SFTPConflictAlert::forPrompt(m_model ? m_model->pendingConflict() : std::nullopt).title;
+    return conflictAlert().title;
 }
 
 QString SFTPBrowserScreenModel::conflictMessage() const
@@ -128,12 +133,12 @@ QString SFTPBrowserScreenModel::conflictMessage() const
 
 QString SFTPBrowserScreenModel::conflictReplaceTitle() const
 {
-    return SFTPConflictAlert::forPrompt(m_model ? m_model->pendingConflict() : std::nullopt).replaceTitle;
+    return conflictAlert().replaceTitle;
 }
 
 QString SFTPBrowserScreenModel::conflictKeepBothTitle() const
 {
-    return SFTPConflictAlert::forPrompt(m_model ? m_model->pendingConflict() : std::nullopt).keepBothTitle;
+    return conflictAlert().keepBothTitle;
 }
 
 // MARK: Queue banner

@@ -18,6 +18,8 @@
 
 #include <optional>
 
+struct SFTPConflictAlert;
+
 // The state of one SFTP browser screen: it makes the screen's
 // SFTPBrowserModel from the host and jump host it is given, publishes the
 // file rows and every text the screen's banners and alerts show, keeps the
@@ -177,6 +179,7 @@ Q_SIGNALS:
 
 private:
     SFTPBrowserModel *ensureModel();
+    SFTPConflictAlert conflictAlert() const;
     void setEditorFile(std::optional<EditableFile> file);
     void setSaving(bool saving);
     void setExportErrorMessage(const QString &message);
