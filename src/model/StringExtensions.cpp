@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 std::optional<QString> trimmedNonEmpty(const std::optional<QString> &text)
 {
     if (!text)
@@ -78,4 +80,9 @@ QString trimmedSpacesAndTabs(QStringView text)
 bool isControlCharacter(QChar character)
 {
     return character.category() == QChar::Other_Control;
+}
+
+QString curlyQuoted(const QString &text)
+{
+    return u"\u201C"_s + text + u"\u201D"_s;
 }

@@ -33,3 +33,6 @@ QString trimmedSpacesAndTabs(QStringView text);
 // NUL, the rest of C0, DEL and C1 (Unicode's Other_Control): characters a
 // terminal or its line editor may obey rather than show.
 bool isControlCharacter(QChar character);
+
+// The text between curly double quotes, as messages name things: “text”.
+QString curlyQuoted(const QString &text);

@@ -28,11 +28,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString quoted(const QString &text)
-{
-    return u"\u201C"_s + text + u"\u201D"_s;
-}
-
 // "user@host:port" of a host-key question.
 QString addressOf(const SSHHostKeyPromptContext &context)
 {
@@ -490,10 +485,10 @@ QString TerminalScreenModel::connectingTitle() const
 
 QString TerminalScreenModel::connectingDetail() const
 {
-    const QString start = m_session.sessionOverride ? u"Attaching tmux session "_s + quoted(*m_session.sessionOverride)
+    const QString start = m_session.sessionOverride ? u"Attaching tmux session "_s + curlyQuoted(*m_session.sessionOverride)
                                                     : u"Opening the SSH terminal"_s;
     if (const std::optional<Host> jumpHost = resolvedJumpHost())
-        return start + u" via jump host "_s + quoted(jumpHost->name) + u'.';
+        return start + u" via jump host "_s + curlyQuoted(jumpHost->name) + u'.';
     if (m_session.host.jumpHostID)
         return start + u" via the configured jump host."_s;
     return start + u'.';
@@ -566,13 +561,13 @@ QString TerminalScreenModel::hostKeyAlertMessage() const
     const QString address = addressOf(context);
     QString first;
     if (isJumpHost) {
-        first = u"Ottavel is connecting to jump host "_s + quoted(context.name) + u" ("_s + address
-            + u") before opening "_s + quoted(m_session.host.name) + u'.';
+        first = u"Ottavel is connecting to jump host "_s + curlyQuoted(context.name) + u" ("_s + address
+            + u") before opening "_s + curlyQuoted(m_session.host.name) + u'.';
     } else if (const std::optional<Host> jumpHost = resolvedJumpHost()) {
-        first = u"Ottavel connected through jump host "_s + quoted(jumpHost->name)
-            + u" and is now verifying target host "_s + quoted(context.name) + u" ("_s + address + u")."_s;
+        first = u"Ottavel connected through jump host "_s + curlyQuoted(jumpHost->name)
+            + u" and is now verifying target host "_s + curlyQuoted(context.name) + u" ("_s + address + u")."_s;
     } else {
-        first = u"You are connecting to "_s + quoted(context.name) + u" ("_s + address + u") for the first time."_s;
+        first = u"You are connecting to "_s + curlyQuoted(context.name) + u" ("_s + address + u") for the first time."_s;
     }
     return first + u"\n\nThe "_s + (isJumpHost ? u"jump host"_s : u"target host"_s)
         + u" presented this host key fingerprint:\n\n"_s + m_pendingHostKeyPrompt->fingerprint

@@ -1,5 +1,6 @@
 #include "voice/VoiceDictationSheetModel.h"
 
+#include "model/StringExtensions.h"
 #include "voice/SpeechEngine.h"
 #include "voice/WhisperModel.h"
 
@@ -15,11 +16,6 @@ namespace {
 bool isBlank(const QString &text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' ' || c == u'\t'; });
-}
-
-QString quoted(const QString &name)
-{
-    return u"\u201C"_s + name + u"\u201D"_s;
 }
 
 } // namespace
@@ -295,7 +291,7 @@ QString VoiceDictationSheetModel::actionTitle() const
     if (matches.isEmpty())
         return u"Run Snippet"_s;
     const Snippet &top = matches.first().snippet;
-    return (top.requiresConfirmation ? u"Confirm & Run "_s : u"Run "_s) + quoted(top.name);
+    return (top.requiresConfirmation ? u"Confirm & Run "_s : u"Run "_s) + curlyQuoted(top.name);
 }
 
 QString VoiceDictationSheetModel::actionSymbol() const
