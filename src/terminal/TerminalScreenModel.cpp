@@ -595,12 +595,19 @@ void TerminalScreenModel::setTerminalSearchText(const QString &text)
     scheduleSearchRefresh();
 }
 
+// One of the screen's switches (a sheet or dialog shown, a field focused);
+// the screen hears only of a change.
+void TerminalScreenModel::setSwitch(bool &value, bool wanted)
+{
+    if (value == wanted)
+        return;
+    value = wanted;
+    Q_EMIT changed();
+}
+
 void TerminalScreenModel::setTerminalSearchFieldFocused(bool focused)
 {
-    if (focused == m_isTerminalSearchFieldFocused)
-        return;
-    m_isTerminalSearchFieldFocused = focused;
-    Q_EMIT changed();
+    setSwitch(m_isTerminalSearchFieldFocused, focused);
 }
 
 void TerminalScreenModel::scheduleSearchRefresh()
@@ -715,26 +722,17 @@ bool TerminalScreenModel::sendSnippetLines(const Snippet &snippet)
 
 void TerminalScreenModel::setShowingCommandPalette(bool showing)
 {
-    if (showing == m_showingCommandPalette)
-        return;
-    m_showingCommandPalette = showing;
-    Q_EMIT changed();
+    setSwitch(m_showingCommandPalette, showing);
 }
 
 void TerminalScreenModel::setShowingSettings(bool showing)
 {
-    if (showing == m_showingSettings)
-        return;
-    m_showingSettings = showing;
-    Q_EMIT changed();
+    setSwitch(m_showingSettings, showing);
 }
 
 void TerminalScreenModel::setShowingFiles(bool showing)
 {
-    if (showing == m_showingFiles)
-        return;
-    m_showingFiles = showing;
-    Q_EMIT changed();
+    setSwitch(m_showingFiles, showing);
 }
 
 QVariant TerminalScreenModel::filesJumpHost() const
@@ -752,10 +750,7 @@ void TerminalScreenModel::browseFiles()
 
 void TerminalScreenModel::setShowingVoice(bool showing)
 {
-    if (showing == m_showingVoice)
-        return;
-    m_showingVoice = showing;
-    Q_EMIT changed();
+    setSwitch(m_showingVoice, showing);
 }
 
 QString TerminalScreenModel::dictatedInput(const QString &text)
@@ -953,34 +948,22 @@ void TerminalScreenModel::cancelScrollbackExport()
 
 void TerminalScreenModel::setShowingAttachmentImporter(bool showing)
 {
-    if (showing == m_showingAttachmentImporter)
-        return;
-    m_showingAttachmentImporter = showing;
-    Q_EMIT changed();
+    setSwitch(m_showingAttachmentImporter, showing);
 }
 
 void TerminalScreenModel::setShowingAttachmentPhotoPicker(bool showing)
 {
-    if (showing == m_showingAttachmentPhotoPicker)
-        return;
-    m_showingAttachmentPhotoPicker = showing;
-    Q_EMIT changed();
+    setSwitch(m_showingAttachmentPhotoPicker, showing);
 }
 
 void TerminalScreenModel::setShowingAttachmentCameraPhoto(bool showing)
 {
-    if (showing == m_showingAttachmentCameraPhoto)
-        return;
-    m_showingAttachmentCameraPhoto = showing;
-    Q_EMIT changed();
+    setSwitch(m_showingAttachmentCameraPhoto, showing);
 }
 
 void TerminalScreenModel::setShowingAttachmentCameraVideo(bool showing)
 {
-    if (showing == m_showingAttachmentCameraVideo)
-        return;
-    m_showingAttachmentCameraVideo = showing;
-    Q_EMIT changed();
+    setSwitch(m_showingAttachmentCameraVideo, showing);
 }
 
 QString TerminalScreenModel::attachmentUploadTarget() const

@@ -384,6 +384,7 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    void setSwitch(bool &value, bool wanted);
     // Hands the terminal the current settings and callbacks.
     void render();
     SSHTerminalView::Callbacks terminalCallbacks();
