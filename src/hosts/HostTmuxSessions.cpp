@@ -3,6 +3,7 @@
 #include "hosts/HostConnectDecision.h"
 #include "model/KeychainSecrets.h"
 #include "model/LastTmuxSession.h"
+#include "model/StringExtensions.h"
 #include "tmux/TmuxSessionsModel.h"
 
 #include <QPointer>
@@ -197,22 +198,15 @@ QString HostTmuxSessions::hostKeyAlertMessage(const Host &host) const
         return {};
     const SSHHostKeyPromptRequest &prompt = *found->pendingHostKeyPrompt();
     const SSHHostKeyPromptContext &context = prompt.context;
-    const QString address = context.username + u'@' + context.hostname + u':' + QString::number(context.port);
-    const bool isJump = context.role == SSHHostKeyPromptRole::JumpHost;
     QString opening;
-    if (isJump) {
-        opening = u"Ottavel is connecting to jump host \u201C"_s + context.name + u"\u201D ("_s + address
-            + u") before checking tmux sessions on \u201C"_s + host.name + u"\u201D."_s;
+    if (context.role == SSHHostKeyPromptRole::JumpHost) {
+        opening = u"Ottavel is connecting to jump host "_s + context.label() + u" before checking tmux sessions on "_s
+            + curlyQuoted(host.name) + u'.';
     } else if (const std::optional<Host> jump = jumpHost(host)) {
-        opening = u"Ottavel connected through jump host \u201C"_s + jump->name
-            + u"\u201D and is now verifying target host \u201C"_s + context.name + u"\u201D ("_s + address
-            + u") for tmux session management."_s;
+        opening = u"Ottavel connected through jump host "_s + curlyQuoted(jump->name)
+            + u" and is now verifying target host "_s + context.label() + u" for tmux session management."_s;
     } else {
-        opening = u"Ottavel is checking tmux sessions on \u201C"_s + context.name + u"\u201D ("_s + address
-            + u") for the first time."_s;
+        opening = u"Ottavel is checking tmux sessions on "_s + context.label() + u" for the first time."_s;
     }
-    return opening + u"\n\nThe "_s + (isJump ? u"jump host"_s : u"target host"_s)
-        + u" presented this host key fingerprint:\n\n"_s + prompt.fingerprint
-        + u"\n\nTrust it only if it matches what you expect. It will be remembered for future connections to this "
-          u"saved host."_s;
+    return context.question(opening, prompt.fingerprint);
 }

@@ -17,5 +17,11 @@ struct SSHHostKeyPromptContext
     qint64 port = 22;
     QString username;
 
+    // “name” (user@host:port), as the question's opening names the host.
+    QString label() const;
+    // The whole question: `opening` says what is being connected to; then
+    // the fingerprint this host presented and what trusting it means.
+    QString question(const QString &opening, const QString &fingerprint) const;
+
     bool operator==(const SSHHostKeyPromptContext &) const = default;
 };

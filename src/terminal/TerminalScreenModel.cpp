@@ -28,12 +28,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// "user@host:port" of a host-key question.
-QString addressOf(const SSHHostKeyPromptContext &context)
-{
-    return context.username + u'@' + context.hostname + u':' + QString::number(context.port);
-}
-
 bool isExportNameBreaker(QChar character)
 {
     static const QString reserved = u"/\\?%*|\"<>:"_s;
@@ -557,21 +551,17 @@ QString TerminalScreenModel::hostKeyAlertMessage() const
     if (!m_pendingHostKeyPrompt)
         return {};
     const SSHHostKeyPromptContext &context = m_pendingHostKeyPrompt->context;
-    const bool isJumpHost = context.role == SSHHostKeyPromptRole::JumpHost;
-    const QString address = addressOf(context);
-    QString first;
-    if (isJumpHost) {
-        first = u"Ottavel is connecting to jump host "_s + curlyQuoted(context.name) + u" ("_s + address
-            + u") before opening "_s + curlyQuoted(m_session.host.name) + u'.';
+    QString opening;
+    if (context.role == SSHHostKeyPromptRole::JumpHost) {
+        opening = u"Ottavel is connecting to jump host "_s + context.label() + u" before opening "_s
+            + curlyQuoted(m_session.host.name) + u'.';
     } else if (const std::optional<Host> jumpHost = resolvedJumpHost()) {
-        first = u"Ottavel connected through jump host "_s + curlyQuoted(jumpHost->name)
-            + u" and is now verifying target host "_s + curlyQuoted(context.name) + u" ("_s + address + u")."_s;
+        opening = u"Ottavel connected through jump host "_s + curlyQuoted(jumpHost->name)
+            + u" and is now verifying target host "_s + context.label() + u'.';
     } else {
-        first = u"You are connecting to "_s + curlyQuoted(context.name) + u" ("_s + address + u") for the first time."_s;
+        opening = u"You are connecting to "_s + context.label() + u" for the first time."_s;
     }
-    return first + u"\n\nThe "_s + (isJumpHost ? u"jump host"_s : u"target host"_s)
-        + u" presented this host key fingerprint:\n\n"_s + m_pendingHostKeyPrompt->fingerprint
-        + u"\n\nTrust it only if it matches what you expect. It will be remembered for future connections to this saved host."_s;
+    return context.question(opening, m_pendingHostKeyPrompt->fingerprint);
 }
 
 // MARK: Search
