@@ -687,12 +687,17 @@ Page {
             contentHeight: linkTargetText.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            // Always shown while there is more, so the rest is not missed.
+            ScrollBar.vertical: ScrollBar {
+                policy: parent.contentHeight > parent.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
 
             Label {
                 id: linkTargetText
                 objectName: "linkAlertTargetText"
                 width: parent.width
+                // Clear of the scroll bar.
+                rightPadding: 10
                 text: screenModel.linkPromptTarget
                 textFormat: Text.PlainText
                 wrapMode: Text.WrapAnywhere
