@@ -112,6 +112,15 @@ struct ScreenEnvironment
 class TerminalScreenTest : public ::testing::Test
 {
 protected:
+    // A host with a saved password on a server that accepts and then says
+    // nothing, which keeps its session connecting.
+    static Host quietHost(quint16 port)
+    {
+        Host host = testHost(1, u"Quiet"_s, u"127.0.0.1"_s, u"root"_s, port);
+        KeychainSecrets::save(u"secret"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false, false);
+        return host;
+    }
+
     ScreenEnvironment environment;
     HostStore &store = environment.device.store;
 };
@@ -124,8 +133,7 @@ TEST_F(TerminalScreenTest, OverlaysStackInOrderOverAVisibleTerminal)
     // connecting.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    Host host = testHost(1, u"Quiet"_s, u"127.0.0.1"_s, u"root"_s, silent.serverPort());
-    KeychainSecrets::save(u"secret"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false, false);
+    const Host host = quietHost(silent.serverPort());
     ShownScreen screen(host, store);
     ASSERT_TRUE(screen.exposed);
     ASSERT_TRUE(screen.waitForStatus(u"connecting"_s, 5000));
@@ -168,8 +176,7 @@ TEST_F(TerminalScreenTest, CtrlShiftPOpensThePaletteOfTheSelectedScreenOnly)
 {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    const Host host = testHost(1, u"Quiet"_s, u"127.0.0.1"_s, u"root"_s, silent.serverPort());
-    KeychainSecrets::save(u"secret"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false, false);
+    const Host host = quietHost(silent.serverPort());
     const QVariant session = QVariant::fromValue(ActiveTerminalSession::opened(host, std::nullopt));
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/"_s);
@@ -410,8 +417,7 @@ TEST_F(TerminalScreenTest, ATappedLinkOpensOnlyAfterItsTargetWasShown)
 {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    Host host = testHost(1, u"Quiet"_s, u"127.0.0.1"_s, u"root"_s, silent.serverPort());
-    KeychainSecrets::save(u"secret"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false, false);
+    const Host host = quietHost(silent.serverPort());
     ShownScreen screen(host, store);
     ASSERT_TRUE(screen.exposed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.terminal() != nullptr; }));
@@ -479,8 +485,7 @@ TEST_F(TerminalScreenTest, AttachmentEntriesAndTheUploadCard)
 {
     auto silent = std::make_unique<QTcpServer>();
     ASSERT_TRUE(silent->listen(QHostAddress::LocalHost));
-    Host host = testHost(1, u"Quiet"_s, u"127.0.0.1"_s, u"root"_s, silent->serverPort());
-    KeychainSecrets::save(u"secret"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false, false);
+    const Host host = quietHost(silent->serverPort());
     ShownScreen screen(host, store);
     ASSERT_TRUE(screen.exposed);
     ASSERT_TRUE(screen.waitForStatus(u"connecting"_s, 5000));
