@@ -105,6 +105,7 @@ Control {
             from: 0
             to: 1
             value: banner.screenModel.activeTransferProgress
+            indeterminate: banner.screenModel.activeTransferIsPastAnnouncedSize
             palette.dark: OttavThemePaletteKey.accent
             palette.midlight: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.2)
         }

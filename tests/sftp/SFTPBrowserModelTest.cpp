@@ -530,6 +530,27 @@ TEST_F(SFTPBrowserModelTest, CancelledDownloadLeavesNoFile)
     EXPECT_TRUE(QDir(SFTPDownloadsFolder::path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
+TEST_F(SFTPBrowserModelTest, ADownloadPastItsAnnouncedSizeShowsTheBytesReceived)
+{
+    connectToFolder();
+    // A file that announced 64 KiB and never ends.
+    const SFTPEntry endless{u"zero"_s, u"/dev/zero"_s, "/dev/zero", false, false, 65536, {}, {}};
+    std::optional<TransferItem> seenPastItsSize;
+    QObject::connect(model->transferQueue(), &QAbstractItemModel::dataChanged, model.get(), [&] {
+        const auto active = model->activeTransfer();
+        if (!seenPastItsSize && active && active->transferredBytes > 4 * 65536) {
+            seenPastItsSize = active;
+            model->cancelActiveTransfer();
+        }
+    });
+    ASSERT_TRUE(model->enqueueDownload(endless));
+    ASSERT_TRUE(waitUntilFinished(lastItemID()));
+    ASSERT_TRUE(seenPastItsSize.has_value()) << "the bytes past the announced size were not counted";
+    EXPECT_TRUE(seenPastItsSize->isPastAnnouncedSize());
+    EXPECT_TRUE(seenPastItsSize->sizeText().endsWith(u" received"_s)) << seenPastItsSize->sizeText().toStdString();
+    EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
+}
+
 // Text editing.
 
 TEST_F(SFTPBrowserModelTest, TextSaveAsksOnlyWhenTheFileChangedOrAFolderStandsThere)

@@ -187,7 +187,7 @@ SftpFigures measureSftp(BenchPeer &peer, const Host &host, int port, const QStri
     timer.start();
     EXPECT_TRUE(awaitFuture(connection.downloadFile(QFile::encodeName(remote),
                                                     QUrl::fromLocalFile(dir.filePath(tag + u"-ours.bin"_s)),
-                                                    quint64(QFileInfo(remote).size()), [](double) {}),
+                                                    quint64(QFileInfo(remote).size()), [](double, quint64) {}),
                             600000)
                     .succeeded());
     figures.ourDownload = seconds(timer);
