@@ -100,6 +100,7 @@ Control {
             }
         }
         ProgressBar {
+            objectName: "queueBannerProgress"
             Layout.fillWidth: true
             visible: banner.inFlight
             from: 0

@@ -107,6 +107,7 @@ ItemDelegate {
             }
         }
         ProgressBar {
+            objectName: "transferRowProgress"
             Layout.fillWidth: true
             visible: row.showsBar
             from: 0
