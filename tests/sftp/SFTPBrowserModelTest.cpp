@@ -2,6 +2,7 @@
 #include "model/KeychainSecrets.h"
 #include "sftp/SFTPDownloadsFolder.h"
 #include "ssh/SSHConnectionError.h"
+#include "support/OneChannelSshd.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/SshdHosts.h"
@@ -562,27 +563,23 @@ protected:
     static void SetUpTestSuite()
     {
         SFTPBrowserModelTest::SetUpTestSuite();
-        oneChannelSshd = new SshdFixture({u"MaxSessions 1"_s});
-        oneChannelStarted = oneChannelSshd->start();
+        OneChannelSshd::start();
     }
 
     static void TearDownTestSuite()
     {
-        delete oneChannelSshd;
+        OneChannelSshd::stop();
         SFTPBrowserModelTest::TearDownTestSuite();
     }
 
     void SetUp() override
     {
-        if (!oneChannelStarted)
-            GTEST_SKIP() << "no sshd with one channel: " << oneChannelSshd->errorString().toStdString();
+        if (!OneChannelSshd::isRunning())
+            GTEST_SKIP() << OneChannelSshd::errorString().toStdString();
         SFTPBrowserModelTest::SetUp();
     }
 
-    SshdFixture &server() const override { return *oneChannelSshd; }
-
-    static inline SshdFixture *oneChannelSshd = nullptr;
-    static inline bool oneChannelStarted = false;
+    SshdFixture &server() const override { return OneChannelSshd::fixture(); }
 };
 
 TEST_F(OneChannelSFTPBrowserModelTest, UploadsDownloadsAndTextEditsWork)

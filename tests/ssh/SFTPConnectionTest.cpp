@@ -10,6 +10,7 @@
 #include "support/DelayRelay.h"
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
+#include "support/OneChannelSshd.h"
 #include "support/ReservedLoopbackPort.h"
 #include "support/ScopedLocalAccount.h"
 #include "support/ScopedSecretStore.h"
@@ -195,30 +196,26 @@ protected:
     static void SetUpTestSuite()
     {
         SFTPConnectionTest::SetUpTestSuite();
-        oneChannelSshd = new SshdFixture({u"MaxSessions 1"_s});
-        oneChannelStarted = oneChannelSshd->start();
+        OneChannelSshd::start();
     }
 
     static void TearDownTestSuite()
     {
-        delete oneChannelSshd;
+        OneChannelSshd::stop();
         SFTPConnectionTest::TearDownTestSuite();
     }
 
     void SetUp() override
     {
-        if (GetParam() == TransferChannel::Shared && !oneChannelStarted)
-            GTEST_SKIP() << "no sshd with one channel: " << oneChannelSshd->errorString().toStdString();
+        if (GetParam() == TransferChannel::Shared && !OneChannelSshd::isRunning())
+            GTEST_SKIP() << OneChannelSshd::errorString().toStdString();
         SFTPConnectionTest::SetUp();
     }
 
     SshdFixture &server() const override
     {
-        return GetParam() == TransferChannel::Shared ? *oneChannelSshd : *sshd;
+        return GetParam() == TransferChannel::Shared ? OneChannelSshd::fixture() : *sshd;
     }
-
-    static inline SshdFixture *oneChannelSshd = nullptr;
-    static inline bool oneChannelStarted = false;
 };
 
 std::string channelName(const ::testing::TestParamInfo<TransferChannel> &info)
