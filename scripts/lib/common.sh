@@ -83,7 +83,7 @@ ottavel_build() {
 # menu entries and icons, and tells the desktop's caches when it can.
 ottavel_install_for_user() {
     local prefix=$HOME/.local
-    ottavel_logged "Installing for $(id -un)" cmake --install "$OTTAVEL_BUILD" --prefix "$prefix"
+    ottavel_logged "Installing for $(id -un)" cmake --install "$OTTAVEL_BUILD" --prefix "$prefix" --strip
     if command -v update-desktop-database >/dev/null; then
         update-desktop-database "$prefix/share/applications" >>"$OTTAVEL_LOG" 2>&1 || true
     fi
