@@ -3,6 +3,11 @@
 #include "model/KeychainSecrets.h"
 #include "support/SshdHosts.h"
 
+#include <QDir>
+
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 BenchSshd::BenchSshd(QStringList extraConfig)
@@ -12,12 +17,42 @@ BenchSshd::BenchSshd(QStringList extraConfig)
 
 bool BenchSshd::start()
 {
+    if (!findAccount())
+        return false;
+    if (!files.isValid() || !giveToAccount(files.path())) {
+        m_error = u"no folder for the bench account"_s;
+        return false;
+    }
     if (!sshd.start())
         return false;
     keyFile = keygen.writeKeyFile(u"client"_s, sshd.clientPrivateKey());
-    host = rootKeyHost(1, u"Bench"_s, sshd);
+    host = accountKeyHost(1, u"Bench"_s, sshd, m_account);
     KeychainSecrets::saveHostKeyFingerprint(sshd.hostKeyFingerprint(), host.id);
     return true;
+}
+
+QString BenchSshd::errorString() const
+{
+    return m_error.isEmpty() ? sshd.errorString() : m_error;
+}
+
+bool BenchSshd::findAccount()
+{
+    m_account = qEnvironmentVariable("OTTAVEL_BENCH_USER");
+    const passwd *account = m_account.isEmpty() ? nullptr : ::getpwnam(m_account.toUtf8().constData());
+    if (!account || account->pw_uid == 0) {
+        m_error = u"no plain account to sign in as: run the bench through its script in bench/, which makes one "
+                  "and names it in OTTAVEL_BENCH_USER"_s;
+        return false;
+    }
+    m_uid = account->pw_uid;
+    m_gid = account->pw_gid;
+    return true;
+}
+
+bool BenchSshd::giveToAccount(const QString &path) const
+{
+    return ::chown(QFile::encodeName(path).constData(), m_uid, m_gid) == 0;
 }
 
 QStringList BenchSshd::openSSHOptions(const QString &portOption, int port) const
@@ -27,7 +62,21 @@ QStringList BenchSshd::openSSHOptions(const QString &portOption, int port) const
             u"LogLevel=ERROR"_s, portOption, QString::number(port != 0 ? port : sshd.port())};
 }
 
+QString BenchSshd::destination() const
+{
+    return m_account + u"@127.0.0.1"_s;
+}
+
 QStringList BenchSshd::openSshArguments(const QString &command) const
 {
-    return QStringList{u"-tt"_s} + openSSHOptions(u"-p"_s) + QStringList{u"root@127.0.0.1"_s, command};
+    QStringList arguments = QStringList{u"-tt"_s} + openSSHOptions(u"-p"_s) + QStringList{destination()};
+    if (!command.isEmpty())
+        arguments.append(command);
+    return arguments;
+}
+
+QString BenchSshd::accountFolder(const QString &name) const
+{
+    const QString path = QDir(files.path()).filePath(name);
+    return QDir().mkpath(path) && giveToAccount(path) ? path : QString();
 }
