@@ -57,9 +57,14 @@ bool BenchSshd::giveToAccount(const QString &path) const
 
 QStringList BenchSshd::openSSHOptions(const QString &portOption, int port) const
 {
+    // The key exchange that libssh 0.10 agrees on with this sshd. OpenSSH's
+    // own first choice, sntrup761x25519, costs its client about 100 ms more
+    // per connection on a busy machine, work that our connections never do.
+    // The cipher both agree on by default is the same (chacha20-poly1305).
     return {u"-F"_s, u"/dev/null"_s, u"-i"_s, keyFile, u"-o"_s, u"BatchMode=yes"_s, u"-o"_s,
             u"StrictHostKeyChecking=no"_s, u"-o"_s, u"UserKnownHostsFile=/dev/null"_s, u"-o"_s,
-            u"LogLevel=ERROR"_s, portOption, QString::number(port != 0 ? port : sshd.port())};
+            u"LogLevel=ERROR"_s, u"-o"_s, u"KexAlgorithms=curve25519-sha256"_s, portOption,
+            QString::number(port != 0 ? port : sshd.port())};
 }
 
 QString BenchSshd::destination() const

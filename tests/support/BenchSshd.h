@@ -30,8 +30,9 @@ struct BenchSshd
     QString errorString() const;
 
     // OpenSSH's options for the fixture, using no configuration, agent or
-    // known hosts of its own: `portOption` is "-p" for ssh, "-P" for sftp;
-    // to `port` instead of the server's own when it is not 0.
+    // known hosts of its own and the key exchange that our connections use:
+    // `portOption` is "-p" for ssh, "-P" for sftp; to `port` instead of the
+    // server's own when it is not 0.
     QStringList openSSHOptions(const QString &portOption, int port = 0) const;
     // "account@127.0.0.1", for OpenSSH's clients.
     QString destination() const;
