@@ -61,8 +61,8 @@ TEST(SFTPQueueBench, DISABLED_UploadAndDownloadThroughTheQueueAgainstOpenSSHSftp
     BenchPeer peer;
     ASSERT_TRUE(peer.start()) << peer.errorString().toStdString();
     const qsizetype size = benchBytes();
-    const QString local = peer.files.filePath(u"local.bin"_s);
-    ASSERT_TRUE(writeRandomFile(local, size));
+    const QString local = peer.randomFile(u"local.bin"_s, size);
+    ASSERT_FALSE(local.isEmpty());
     const QString up = peer.accountFolder(u"up"_s);
     ASSERT_FALSE(up.isEmpty());
 

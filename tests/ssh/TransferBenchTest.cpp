@@ -237,27 +237,22 @@ void compareSftp(BenchPeer &peer, const Host &host, int port, const QString &fil
     figures.upload.print("upload  ", "MB/s");
 }
 
-QString writeBenchFile(const BenchPeer &peer, const QString &name, qsizetype size)
-{
-    const QString path = peer.files.filePath(name);
-    EXPECT_TRUE(writeRandomFile(path, size));
-    return path;
-}
-
 void benchSftpAgainst(BenchPeer &peer)
 {
     ASSERT_TRUE(peer.start()) << peer.errorString().toStdString();
     const qsizetype size = benchBytes();
     // The same file serves as the remote file to get and the local file to
     // put: the server is on this machine.
-    const QString file = writeBenchFile(peer, u"loopback.bin"_s, size);
+    const QString file = peer.randomFile(u"loopback.bin"_s, size);
+    ASSERT_FALSE(file.isEmpty());
     compareSftp(peer, peer.host, peer.sshd.port(), file, std::to_string(size / (1024 * 1024)) + " MB on loopback");
     QFile::remove(file);
 
     DelayRelay relay(peer.sshd.port(), relayDelay);
     ASSERT_NE(relay.port(), 0) << "the delay relay could not listen";
     const qsizetype relayedSize = 32 * 1024 * 1024;
-    const QString relayedFile = writeBenchFile(peer, u"relayed.bin"_s, relayedSize);
+    const QString relayedFile = peer.randomFile(u"relayed.bin"_s, relayedSize);
+    ASSERT_FALSE(relayedFile.isEmpty());
     Host relayed = peer.host;
     relayed.port = relay.port();
     compareSftp(peer, relayed, relay.port(), relayedFile,

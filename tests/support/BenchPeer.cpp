@@ -26,6 +26,12 @@ double BenchPeer::timeSftpBatch(const QString &commands, int port) const
     return seconds(timer);
 }
 
+QString BenchPeer::randomFile(const QString &name, qsizetype size) const
+{
+    const QString path = files.filePath(name);
+    return writeRandomFile(path, size) ? path : QString();
+}
+
 qsizetype benchBytes(int whenUnset)
 {
     const int megabytes = qEnvironmentVariableIntValue("OTTAVEL_BENCH_MB");

@@ -15,6 +15,9 @@ struct BenchPeer : BenchSshd
     // Seconds for one OpenSSH sftp batch, connection included, to the
     // server or to `port` (a relay in front of it).
     double timeSftpBatch(const QString &commands, int port = 0) const;
+    // A file `name` of `size` random bytes in `files`; its path, or empty
+    // when it could not be written.
+    QString randomFile(const QString &name, qsizetype size) const;
 };
 
 // The benchmark's size: OTTAVEL_BENCH_MB megabytes (`whenUnset` when unset).

@@ -46,8 +46,8 @@ TEST(AttachmentUploadBench, DISABLED_UploadAgainstOpenSSHSftpPut)
     BenchPeer peer;
     ASSERT_TRUE(peer.start()) << peer.errorString().toStdString();
     const qsizetype size = benchBytes();
-    const QString local = peer.files.filePath(u"local.bin"_s);
-    ASSERT_TRUE(writeRandomFile(local, size));
+    const QString local = peer.randomFile(u"local.bin"_s, size);
+    ASSERT_FALSE(local.isEmpty());
     const QString ourCopy = peer.files.filePath(u"ours.bin"_s);
     const QString theirCopy = peer.files.filePath(u"theirs.bin"_s);
 
