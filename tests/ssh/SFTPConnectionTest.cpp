@@ -135,7 +135,7 @@ protected:
     std::unique_ptr<SFTPConnection> connection;
 };
 
-QStringList namesOf(const QList<SFTPEntry> &entries)
+QStringList namesOf(const SFTPListing &entries)
 {
     QStringList names;
     for (const SFTPEntry &entry : entries)
@@ -156,7 +156,7 @@ TEST_F(SFTPConnectionTest, ListsFoldersFirstThenNamesIgnoringCaseWithCanonicalPa
     // A trailing slash and a "." step: the server's canonical form is used.
     const auto listing = awaitFuture(connection->listDirectory(remoteFolder() + "/./"));
     ASSERT_TRUE(listing.succeeded()) << listing.errorText().toStdString();
-    const QList<SFTPEntry> &entries = *listing.value;
+    const SFTPListing &entries = *listing.value;
     EXPECT_EQ(namesOf(entries), QStringList({u"Alpha"_s, u"zeta"_s, u"apple"_s, u"Banana"_s, u"cherry"_s, u"link"_s}));
 
     const QString canonical = QFileInfo(folder.path()).canonicalFilePath();
@@ -415,7 +415,7 @@ TEST_F(SFTPConnectionTest, FailedOrCancelledDownloadLeavesNoFile)
 TEST_F(SFTPConnectionTest, RequestsRunBetweenThePiecesOfALongTransfer)
 {
     ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(2 * 1024 * 1024, 5)));
-    QFuture<QList<SFTPEntry>> listing;
+    QFuture<SFTPListing> listing;
     QList<bool> listingDoneAtPiece;
     const auto read = connection->readFile(remote(u"big"_s), anySize, 2 * 1024 * 1024,
                                            [&](double) { listingDoneAtPiece.append(listing.isFinished()); });
@@ -851,7 +851,7 @@ TEST_F(SFTPThroughARelayTest, AListingAskedForDuringALargeDownloadCompletesFirst
     auto listing = connection->listDirectory(remoteFolder());
     // Looked at on the worker, the moment the listing is done.
     std::atomic<bool> downloadDoneFirst = true;
-    listing.then(QtFuture::Launch::Sync, [&](const QFuture<QList<SFTPEntry>> &) { downloadDoneFirst = download.isFinished(); });
+    listing.then(QtFuture::Launch::Sync, [&](const QFuture<SFTPListing> &) { downloadDoneFirst = download.isFinished(); });
     ASSERT_TRUE(awaitFuture(download).succeeded());
     ASSERT_TRUE(awaitFuture(listing).succeeded());
     EXPECT_FALSE(downloadDoneFirst);
