@@ -13,6 +13,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -22,7 +23,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,10 +69,11 @@ void printSpreadRow(const char *what, const Spread &ours, const Spread &referenc
               << (reference.median > 0 ? ours.median / reference.median : 0) << '\n';
 }
 
-// A /proc/self/status field, in bytes.
-qint64 statusBytes(const QByteArray &field)
+// A field of a process's status in /proc (self or a pid), in bytes; 0 once
+// the process has gone.
+qint64 statusBytes(const QByteArray &field, const QString &process = u"self"_s)
 {
-    QFile status(u"/proc/self/status"_s);
+    QFile status(u"/proc/"_s + process + u"/status"_s);
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
@@ -96,8 +97,10 @@ struct ChildRun
     qint64 peakResidentBytes = 0;
 };
 
-// Runs a program to its end, its output thrown away, with its own time and
-// peak resident memory (wait4 reports them for that child alone).
+// Runs a program to its end, its output thrown away, with its time and peak
+// resident memory. The peak is read from /proc while it runs: the one that
+// wait4 reports counts this process's memory, which the child shared until
+// it started the program.
 ChildRun runMeasured(const QStringList &command)
 {
     QList<QByteArray> arguments;
@@ -117,10 +120,14 @@ ChildRun runMeasured(const QStringList &command)
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0) << command.join(u' ').toStdString();
     int status = 0;
-    rusage usage{};
-    EXPECT_EQ(::wait4(child, &status, 0, &usage), child);
+    qint64 peak = 0;
+    const QString process = QString::number(child);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        peak = std::max(peak, statusBytes("VmHWM", process));
+        QThread::msleep(5);
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command.join(u' ').toStdString();
-    return {seconds(timer), qint64(usage.ru_maxrss) * 1024};
+    return {seconds(timer), peak};
 }
 
 // OpenSSH's sftp running one batch against the peer.
