@@ -4,6 +4,7 @@
 #include "sftp/SFTPDownloadsFolder.h"
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalScreenModel.h"
+#include "support/HostileSFTPPeer.h"
 #include "support/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
@@ -246,13 +247,38 @@ TEST_F(SFTPBrowserScreenTest, FailuresShowBesideTheQueueAndAnEmptyQueueSaysSo)
               u"The name \u201Ctaken.txt\u201D is already taken in this folder."_s);
     EXPECT_TRUE(isShown(u"queueBanner"_s)) << "the queue stays in view";
     EXPECT_EQ(read(u"taken.txt"_s), "t");
-    ASSERT_TRUE(clickButton(u"errorBannerDismiss"_s));
+    m_main.tap(m_main.shown(u"errorBannerDismiss"_s));
     EXPECT_TRUE(waitFor([&] { return !isShown(u"errorBannerMessage"_s); }));
 
     // The queue sheet after Clear Finished: "No Transfers".
     ASSERT_TRUE(clickButton(u"queueBannerOpen"_s));
     ASSERT_TRUE(clickButton(u"clearFinishedButton"_s));
     EXPECT_TRUE(waitFor([&] { return isShown(u"noTransfers"_s); }));
+}
+
+TEST_F(SFTPBrowserScreenTest, AListingThatIsNotAnsweredIsCancelledFromThePathBar)
+{
+    // A server that never answers the listing of "stalled"; its host key is
+    // pinned, and its host comes first in the list.
+    HostileSFTPPeer hostile;
+    ASSERT_TRUE(hostile.start()) << hostile.sshd.errorString().toStdString();
+    m_app->hostStore()->upsert(hostile.host);
+    QQuickItem *hostRow = m_main.shown(u"hostEntry"_s);
+    ASSERT_NE(hostRow, nullptr);
+    const QPointF centre = hostRow->mapToScene(QPointF(hostRow->width() / 2, hostRow->height() / 2));
+    QTest::mouseClick(m_main.window(), Qt::RightButton, {}, centre.toPoint());
+    ASSERT_TRUE(m_main.clickShown(u"browseFilesMenuItem"_s));
+    ASSERT_TRUE(waitFor([&] { return browser() && browser()->model() && browser()->model()->isConnected()
+                                     && !browser()->model()->isLoading(); }));
+    ASSERT_EQ(browser()->model()->currentPath(), u"/"_s);
+
+    m_main.click(row(u"stalled"_s));
+    ASSERT_TRUE(waitFor([&] { return isShown(u"cancelLoadingButton"_s); }));
+    m_main.tap(m_main.shown(u"cancelLoadingButton"_s));
+    EXPECT_TRUE(waitFor([&] { return !browser()->model()->isLoading(); }));
+    EXPECT_EQ(browser()->model()->currentPath(), u"/"_s);
+    EXPECT_FALSE(isShown(u"cancelLoadingButton"_s));
+    EXPECT_NE(row(u"million"_s), nullptr) << "the folder shown stays";
 }
 
 TEST_F(SFTPBrowserScreenTest, EditSavesTheSameBytesThenEditsAndAsksWhenChanged)
