@@ -122,6 +122,7 @@ QFuture<void> SFTPConnection::disconnect()
 void SFTPConnection::cancelAll()
 {
     m_worker->cancelAll();
+    m_cancelledRequestLook->start();
 }
 
 QFuture<QByteArray> SFTPConnection::homeDirectory()

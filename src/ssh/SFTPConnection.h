@@ -65,9 +65,8 @@ public:
     QFuture<void> connect();
     // Closes the session and forgets the home folder; never fails.
     QFuture<void> disconnect();
-    // Gives up on every request made so far, running or waiting, whatever
-    // the server does: each ends cancelled within a second, and the session
-    // is cut off (disconnect() then closes what is left).
+    // Gives up on every request made so far, running or waiting: each ends
+    // cancelled within a second, whatever the server does (see above).
     void cancelAll();
 
     // The home folder, asked of the server once per session. A failed

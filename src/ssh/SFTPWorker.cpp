@@ -43,7 +43,6 @@ void SFTPWorker::cancelAll()
         operation->cancel();
     if (m_running)
         m_running->cancel();
-    cutOffSession();
 }
 
 bool SFTPWorker::cutOffHangingCancelledStep()

@@ -50,8 +50,8 @@ public:
 
     // Any thread.
     void post(std::shared_ptr<SFTPOperation> operation);
-    // Any thread. Gives up on every operation posted so far and cuts off
-    // the session, whatever it waits for.
+    // Any thread. Gives up on every operation posted so far: each ends at
+    // its next step or check, and the looks below cut off one that waits.
     void cancelAll();
     // Any thread, looked at regularly while a cancelled operation has not
     // ended: cuts off the session when the cancelled operation's step that

@@ -456,6 +456,22 @@ TEST_F(SFTPBrowserModelTest, CancelledOrCutOffReplaceLeavesTheOldFileAndNoTempor
     QCoro::waitFor(model->load(QFile::encodeName(root)));
     EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
     EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+
+    // The browser closed while the data moves: a server that answers gets
+    // the temporary removed before the session closes.
+    bool closing = false;
+    QMetaObject::Connection closeMidway =
+        QObject::connect(model->transferQueue(), &QAbstractItemModel::dataChanged, model.get(), [&] {
+            const auto active = model->activeTransfer();
+            if (active && active->progress > 0 && !std::exchange(closing, true))
+                model->disconnect();
+        });
+    ASSERT_TRUE(model->enqueueUpload(big, u"kept"_s));
+    ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
+    ASSERT_TRUE(waitFor([&] { return closing && !model->isConnected(); }));
+    QObject::disconnect(closeMidway);
+    EXPECT_EQ(fileContents(path(u"kept"_s)), original);
+    EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
 }
 
 TEST_F(SFTPBrowserModelTest, PickedFilesAreStreamedAndAnUnreadableOneFailsItsItem)
