@@ -47,6 +47,30 @@ Window {
 }
 )";
 
+// The browser's rows, connected to a host, drawn in a window at phone size.
+struct DrawnBrowser
+{
+    SFTPBrowserScreenModel screen;
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+
+    // False when it could not connect or draw.
+    bool open(const Host &host)
+    {
+        screen.setHost(QVariant::fromValue(host));
+        screen.start();
+        if (!QTest::qWaitFor([&] { return screen.model() && screen.model()->isConnected()
+                                          && !screen.model()->isLoading(); }, 30000))
+            return false;
+        engine.loadData(listWindow);
+        if (engine.rootObjects().size() != 1)
+            return false;
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        window->setProperty("files", QVariant::fromValue(screen.files()));
+        return true;
+    }
+};
+
 // One figure of several samples: the median with the least and the most.
 struct Spread
 {
@@ -149,16 +173,9 @@ TEST(SFTPListingBench, DISABLED_MillionNamesFromAServerAgainstOpenSSHSftp)
     HostileSFTPPeer peer;
     ASSERT_TRUE(peer.start()) << peer.sshd.errorString().toStdString();
     constexpr int names = 1000000;
-    SFTPBrowserScreenModel screen;
-    screen.setHost(QVariant::fromValue(peer.host));
-    screen.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.model() && screen.model()->isConnected()
-                                             && !screen.model()->isLoading(); }, 30000));
-    QQmlApplicationEngine engine;
-    engine.loadData(listWindow);
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    window->setProperty("files", QVariant::fromValue(screen.files()));
+    DrawnBrowser browser;
+    ASSERT_TRUE(browser.open(peer.host));
+    SFTPBrowserScreenModel &screen = browser.screen;
 
     QList<double> ourSeconds, ourBytesPerName, theirSeconds, theirBytesPerName;
     QTemporaryDir dir;
@@ -171,7 +188,7 @@ TEST(SFTPListingBench, DISABLED_MillionNamesFromAServerAgainstOpenSSHSftp)
         timer.start();
         QCoro::waitFor(screen.model()->load("/million"));
         ASSERT_EQ(screen.files()->rowCount(), names) << screen.model()->errorMessage().toStdString();
-        window->grabWindow();
+        browser.window->grabWindow();
         ourSeconds.append(seconds(timer));
         ourBytesPerName.append(double(statusBytes("VmHWM") - before) / names);
 
@@ -199,22 +216,15 @@ TEST(SFTPListingBench, DISABLED_ListingOfTwentyThousandEntriesAndTheMainThreadDu
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
 
-    SFTPBrowserScreenModel screen;
-    screen.setHost(QVariant::fromValue(peer.host));
-    screen.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.model() && screen.model()->isConnected()
-                                             && !screen.model()->isLoading(); }, 30000));
-    QQmlApplicationEngine engine;
-    engine.loadData(listWindow);
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    window->setProperty("files", QVariant::fromValue(screen.files()));
+    DrawnBrowser browser;
+    ASSERT_TRUE(browser.open(peer.host));
+    SFTPBrowserScreenModel &screen = browser.screen;
 
     QElapsedTimer timer;
     timer.start();
     QCoro::waitFor(screen.model()->load(QFile::encodeName(folder)));
     ASSERT_EQ(screen.files()->rowCount(), entryCount) << screen.model()->errorMessage().toStdString();
-    window->grabWindow();
+    browser.window->grabWindow();
     const double ours = seconds(timer);
     const double connection = peer.timeSftpBatch(u"pwd\n"_s, dir);
     const double reference = peer.timeSftpBatch(u"ls -l \""_s + folder + u"\"\n"_s, dir) - connection;

@@ -56,6 +56,7 @@ constexpr uint32_t timesFlag = 0x8;
 constexpr uint32_t folderMode = 040755;
 constexpr uint32_t fileMode = 0100644;
 constexpr uint32_t someTime = 1700000000;
+constexpr uint64_t stalledFileSize = 1 << 20;
 
 class HostileSFTPServer
 {
@@ -283,29 +284,22 @@ private:
             if (isFolder(path))
                 send(Writer().u8(Attrs).u32(id).attributes(folderMode, 0));
             else if (isStalledFile(path))
-                send(Writer().u8(Attrs).u32(id).attributes(fileMode, 1 << 20));
+                send(Writer().u8(Attrs).u32(id).attributes(fileMode, stalledFileSize));
             else
                 sendStatus(id, NoSuchFile);
             return;
         }
-        case Opendir: {
-            const std::string path = canonical(in.text());
-            if (isFolder(path))
-                send(Writer().u8(Handle).u32(id).text(newHandle(path)));
-            else
-                sendStatus(id, NoSuchFile);
-            return;
-        }
+        case Opendir:
         case Open: {
             const std::string path = canonical(in.text());
-            if (isStalledFile(path))
+            if (type == Opendir ? isFolder(path) : isStalledFile(path))
                 send(Writer().u8(Handle).u32(id).text(newHandle(path)));
             else
                 sendStatus(id, NoSuchFile);
             return;
         }
         case Fstat:
-            send(Writer().u8(Attrs).u32(id).attributes(fileMode, 1 << 20));
+            send(Writer().u8(Attrs).u32(id).attributes(fileMode, stalledFileSize));
             return;
         case Readdir: {
             const auto folder = m_folders.find(in.text());
