@@ -87,7 +87,7 @@ TEST(SFTPQueueBench, DISABLED_UploadAndDownloadThroughTheQueueAgainstOpenSSHSftp
         QCoro::waitFor(model.load(QFile::encodeName(up)));
         ASSERT_EQ(model.entries().size(), 1);
         timer.start();
-        ASSERT_TRUE(model.enqueueDownload(model.entries().constFirst()));
+        ASSERT_TRUE(model.enqueueDownload(model.entries().at(0)));
         ASSERT_TRUE(runLastItem(model));
         const double ourDownload = seconds(timer);
         QFile::remove(model.transferQueue()->items().constLast().localPath.value_or(QString()));

@@ -10,8 +10,9 @@
 
 using namespace Qt::StringLiterals;
 
-BenchSshd::BenchSshd(QStringList extraConfig)
+BenchSshd::BenchSshd(QStringList extraConfig, Account account)
     : sshd(std::move(extraConfig))
+    , m_signIn(account)
 {
 }
 
@@ -38,9 +39,9 @@ QString BenchSshd::errorString() const
 
 bool BenchSshd::findAccount()
 {
-    m_account = qEnvironmentVariable("OTTAVEL_BENCH_USER");
+    m_account = m_signIn == Account::Root ? u"root"_s : qEnvironmentVariable("OTTAVEL_BENCH_USER");
     const passwd *account = m_account.isEmpty() ? nullptr : ::getpwnam(m_account.toUtf8().constData());
-    if (!account || account->pw_uid == 0) {
+    if (!account || (account->pw_uid == 0) != (m_signIn == Account::Root)) {
         m_error = u"no plain account to sign in as: run the bench through its script in bench/, which makes one "
                   "and names it in OTTAVEL_BENCH_USER"_s;
         return false;

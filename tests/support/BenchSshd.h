@@ -15,14 +15,20 @@
 // What the benchmarks that compare with OpenSSH's clients need: a temporary
 // sshd and the plain account that the bench scripts make (its name in
 // OTTAVEL_BENCH_USER), which both sides sign in as, so that a login runs the
-// start-up files of a fresh account and not those of whoever runs the bench;
-// a saved host signing in as it with the fixture's key (its host key
-// pinned), the same key in a file for OpenSSH's clients, and a folder the
-// account owns for the files that both sides read and write.
+// start-up files of a fresh account and not those of whoever runs the bench
+// (root's may load a language manager or more, even for a command: Debian's
+// bash reads ~/.bashrc under sshd); a saved host signing in as it with the
+// fixture's key (its host key pinned), the same key in a file for OpenSSH's
+// clients, and a folder the account owns for the files that both sides read
+// and write.
 struct BenchSshd
 {
+    // Who signs in. Root only where no shell's start-up is timed: a server
+    // whose subsystem is a program of the tests', which the suite uses too.
+    enum class Account { Bench, Root };
+
     // Extra sshd_config lines, as SshdFixture takes them.
-    explicit BenchSshd(QStringList extraConfig = {});
+    explicit BenchSshd(QStringList extraConfig = {}, Account account = Account::Bench);
 
     // False when there is no bench account or sshd did not start; see
     // errorString().
@@ -57,6 +63,7 @@ private:
     bool findAccount();
     bool giveToAccount(const QString &path) const;
 
+    Account m_signIn;
     QString m_account;
     uid_t m_uid = 0;
     gid_t m_gid = 0;
