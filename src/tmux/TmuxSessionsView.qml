@@ -32,11 +32,6 @@ ColumnLayout {
     spacing: 10
     Component.onCompleted: if (!model.didLoadOnce && !model.isLoading) model.reload()
 
-    Connections {
-        target: view.model
-        function onAttachRequested(sessionName) { view.attachRequested(sessionName) }
-    }
-
     RowLayout {
         Layout.fillWidth: true
         Layout.topMargin: 8
@@ -208,6 +203,13 @@ ColumnLayout {
         message: qsTr("Create a new tmux session and attach to it. Letters, numbers, - and _ only.")
         onClosed: wanted = false
 
+        accessory: TmuxNameNote {
+            objectName: "newSessionNameNote"
+            typedName: newSessionField.text
+            usedName: view.model.sanitizedName(newSessionField.text)
+            text: qsTr("Will be created as \u201C%1\u201D.").arg(usedName)
+        }
+
         TextField {
             id: newSessionField
             objectName: "newSessionField"
@@ -244,6 +246,13 @@ ColumnLayout {
         message: qsTr("Rename \u201C%1\u201D.").arg(view.isRenaming ? view.renamingSession : "")
         wanted: view.isRenaming
         onClosed: view.isRenaming = false
+
+        accessory: TmuxNameNote {
+            objectName: "renameNameNote"
+            typedName: renameField.text
+            usedName: view.model.sanitizedName(renameField.text)
+            text: qsTr("Will be renamed to \u201C%1\u201D.").arg(usedName)
+        }
 
         TextField {
             id: renameField

@@ -98,10 +98,12 @@ TEST(TmuxManagerTextTest, ParsesListingLines)
 
 TEST(TmuxManagerTextTest, SendsListedNamesExactlyAndChosenNamesSanitised)
 {
-    EXPECT_EQ(TmuxManager::killArguments(u"it's"_s), uR"(kill-session -t '=it'\''s')"_s);
-    EXPECT_EQ(TmuxManager::createArguments(u"my session!"_s), u"new-session -d -s 'mysession'"_s);
-    EXPECT_EQ(TmuxManager::createArguments(u"?!"_s), u"new-session -d -s 'main'"_s);
-    EXPECT_EQ(TmuxManager::renameArguments(u"old one"_s, u"-t"_s), u"rename-session -t '=old one' -- '-t'"_s);
+    EXPECT_EQ(TmuxManager::killArguments(u"it's"_s), (QStringList{u"kill-session"_s, u"-t"_s, u"=it's"_s}));
+    EXPECT_EQ(TmuxManager::createArguments(u"my session!"_s),
+              (QStringList{u"new-session"_s, u"-d"_s, u"-s"_s, u"mysession"_s}));
+    EXPECT_EQ(TmuxManager::createArguments(u"?!"_s), (QStringList{u"new-session"_s, u"-d"_s, u"-s"_s, u"main"_s}));
+    EXPECT_EQ(TmuxManager::renameArguments(u"old one"_s, u"-t"_s),
+              (QStringList{u"rename-session"_s, u"-t"_s, u"=old one"_s, u"--"_s, u"-t"_s}));
 }
 
 // Every login shell hands the script to /bin/sh with the same bytes.
@@ -252,10 +254,59 @@ TEST_F(TmuxManagerTest, NoTmuxOnTheServerIsReportedAsSuch)
     EXPECT_EQ(SSHConnectionError::userFacingMessage(outcome.error),
               u"tmux was not found on this host. Install tmux or make sure it is in PATH (/opt/homebrew/bin, "
               u"/usr/local/bin, or /usr/bin)."_s);
+
+    // A terminal that should attach says so and goes on in a normal shell.
+    TerminalRecorder recorder;
+    SSHConnection terminal(rootKeyHost(3, u"Tmux"_s, bare), std::nullopt, u"x"_s, recorder.outputHandler(),
+                           recorder.closeHandler(), questions.handler());
+    ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
+    EXPECT_TRUE(recorder.waitForOutput("tmux was not found on the server")) << recorder.output().toStdString();
+    terminal.send("echo fine$((40+2))\n");
+    EXPECT_TRUE(recorder.waitForOutput("fine42")) << recorder.output().toStdString();
+    EXPECT_FALSE(recorder.isClosed());
 }
 
-// fish and tcsh as the account's login shell: root's entry in a private
-// copy of the user database names them.
+namespace {
+
+// An sshd whose sessions see root's login shell as `shell`: root's entry in
+// a private copy of the user database names it. Null (with the reason in
+// `why`) where private mounts are refused.
+std::unique_ptr<SshdFixture> serverWithLoginShell(const QString &shell, const QTemporaryDir &dir, QString &why)
+{
+    QFile passwd(u"/etc/passwd"_s);
+    if (!passwd.open(QIODevice::ReadOnly)) {
+        why = passwd.errorString();
+        return nullptr;
+    }
+    QStringList lines = QString::fromUtf8(passwd.readAll()).split(u'\n');
+    for (QString &line : lines) {
+        if (line.startsWith(u"root:"_s))
+            line = line.section(u':', 0, 5) + u':' + shell;
+    }
+    QFile copy(dir.filePath(u"passwd"_s));
+    if (!copy.open(QIODevice::WriteOnly)) {
+        why = copy.errorString();
+        return nullptr;
+    }
+    copy.write(lines.join(u'\n').toUtf8());
+    copy.close();
+    copy.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    auto server = std::make_unique<SshdFixture>();
+    server->setPrivateMounts({{copy.fileName(), u"/etc/passwd"_s}});
+    if (!server->start()) {
+        why = u"no private mount namespace: "_s + server->errorString();
+        return nullptr;
+    }
+    return server;
+}
+
+bool attachedTo(const SshdFixture &server, const QString &session)
+{
+    return server.tmux({u"list-clients"_s, u"-F"_s, u"#{session_name}"_s}).value_or(QString()).trimmed() == session;
+}
+
+} // namespace
+
 TEST_F(TmuxManagerTest, WorksUnderFishAndTcshLoginShells)
 {
     uint id = 4;
@@ -265,43 +316,109 @@ TEST_F(TmuxManagerTest, WorksUnderFishAndTcshLoginShells)
         if (!QFile::exists(shell))
             GTEST_SKIP() << shell.toStdString() << " is not installed";
         QTemporaryDir dir;
-        QFile passwd(u"/etc/passwd"_s);
-        ASSERT_TRUE(passwd.open(QIODevice::ReadOnly));
-        QStringList lines = QString::fromUtf8(passwd.readAll()).split(u'\n');
-        for (QString &line : lines) {
-            if (line.startsWith(u"root:"_s))
-                line = line.section(u':', 0, 5) + u':' + shell;
-        }
-        QFile copy(dir.filePath(u"passwd"_s));
-        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-        copy.write(lines.join(u'\n').toUtf8());
-        copy.close();
-        copy.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
-        SshdFixture server;
-        server.setPrivateMounts({{copy.fileName(), u"/etc/passwd"_s}});
-        if (!server.start())
-            GTEST_SKIP() << "no private mount namespace: " << server.errorString().toStdString();
-        auto tmux = manager(server, id);
+        QString why;
+        const std::unique_ptr<SshdFixture> server = serverWithLoginShell(shell, dir, why);
+        if (!server)
+            GTEST_SKIP() << why.toStdString();
+        auto tmux = manager(*server, id);
         EXPECT_TRUE(listed(*tmux).isEmpty());
         EXPECT_EQ(awaitFuture(tmux->execute(u"echo $SHELL"_s)).value.value_or(QString()).trimmed(), shell);
         const auto created = awaitFuture(tmux->createSession(u"it"_s));
         EXPECT_TRUE(created.succeeded()) << created.errorText().toStdString();
-        ASSERT_TRUE(server.tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"it's !x"_s}));
+        ASSERT_TRUE(server->tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"it's !x"_s}));
         EXPECT_EQ(listed(*tmux), (QStringList{u"it"_s, u"it's !x"_s}));
-        EXPECT_TRUE(awaitFuture(tmux->killSession(u"it's !x"_s)).succeeded());
+        const auto killed = awaitFuture(tmux->killSession(u"it's !x"_s));
+        EXPECT_TRUE(killed.succeeded()) << killed.errorText().toStdString();
         EXPECT_EQ(listed(*tmux), QStringList{u"it"_s});
 
         // The terminal's attach line, typed into that shell.
         TerminalRecorder recorder;
-        SSHConnection terminal(rootKeyHost(id, u"Tmux"_s, server), std::nullopt, u"it"_s, recorder.outputHandler(),
+        SSHConnection terminal(rootKeyHost(id, u"Tmux"_s, *server), std::nullopt, u"it"_s, recorder.outputHandler(),
                                recorder.closeHandler(), questions.handler());
         ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return server.tmux({u"list-clients"_s, u"-F"_s, u"#{session_name}"_s}).value_or(QString()).trimmed() == u"it"_s; },
-            20000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return attachedTo(*server, u"it"_s); }, 20000))
             << recorder.output().toStdString();
-        server.tmux({u"kill-server"_s});
+        server->tmux({u"kill-server"_s});
     }
+}
+
+// Detaching tmux ends the terminal's session, whatever the login shell the
+// attach line was typed into: nothing of that shell is left to return to.
+TEST_F(TmuxManagerTest, DetachingEndsTheSessionUnderEveryLoginShell)
+{
+    uint id = 20;
+    for (const QString &shell : {u"/bin/sh"_s, u"/bin/bash"_s, u"/usr/bin/zsh"_s, u"/usr/bin/fish"_s, u"/usr/bin/tcsh"_s}) {
+        ++id;
+        SCOPED_TRACE(shell.toStdString());
+        if (!QFile::exists(shell)) {
+            ADD_FAILURE() << shell.toStdString() << " is not installed (scripts/lib/common.sh installs it)";
+            continue;
+        }
+        QTemporaryDir dir;
+        QString why;
+        const std::unique_ptr<SshdFixture> server = serverWithLoginShell(shell, dir, why);
+        if (!server)
+            GTEST_SKIP() << why.toStdString();
+        TerminalRecorder recorder;
+        SSHConnection terminal(rootKeyHost(id, u"Tmux"_s, *server), std::nullopt, u"work"_s,
+                               recorder.outputHandler(), recorder.closeHandler(), questions.handler());
+        ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return attachedTo(*server, u"work"_s); }, 20000))
+            << recorder.output().toStdString();
+        ASSERT_TRUE(server->tmux({u"detach-client"_s, u"-s"_s, u"=work"_s}));
+        EXPECT_TRUE(recorder.waitForClose()) << recorder.output().toStdString();
+        EXPECT_EQ(recorder.closeError(), std::nullopt);
+        // The session itself runs on.
+        EXPECT_TRUE(server->tmux({u"has-session"_s, u"-t"_s, u"=work"_s}));
+        server->tmux({u"kill-server"_s});
+    }
+}
+
+// The account's start-up files may be slow: only the first command on a
+// connection starts the login shell, to find tmux; the others run that
+// tmux by its path. When it is gone, the next command finds tmux again.
+TEST_F(TmuxManagerTest, OnlyTheFirstCommandOnAConnectionStartsTheLoginShell)
+{
+    // The account's "login shell", started with -lc, counts its starts and
+    // puts a folder of its own, holding a link to tmux, first on the command
+    // path; tmux's panes start it as a plain shell.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"bin"_s));
+    const QString linked = dir.filePath(u"bin/tmux"_s);
+    ASSERT_TRUE(QFile::link(u"/usr/bin/tmux"_s, linked));
+    const QString starts = dir.filePath(u"starts"_s);
+    QFile shell(dir.filePath(u"profiled"_s));
+    ASSERT_TRUE(shell.open(QIODevice::WriteOnly));
+    shell.write(u"#!/bin/sh\nif [ \"$1\" = -lc ]; then\necho start >> '%1'\nPATH='%2':\"$PATH\"; export PATH\n"
+                u"exec /bin/sh -c \"$2\"\nfi\nexec /bin/sh \"$@\"\n"_s
+                    .arg(starts, dir.filePath(u"bin"_s))
+                    .toUtf8());
+    shell.close();
+    shell.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    SshdFixture server({u"SetEnv SHELL="_s + shell.fileName()});
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    const auto startCount = [&] {
+        QFile file(starts);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    };
+
+    auto tmux = manager(server, 6);
+    EXPECT_TRUE(listed(*tmux).isEmpty());
+    const auto one = awaitFuture(tmux->createSession(u"one"_s));
+    EXPECT_TRUE(one.succeeded()) << one.errorText().toStdString();
+    const auto renamed = awaitFuture(tmux->renameSession(u"one"_s, u"two"_s));
+    EXPECT_TRUE(renamed.succeeded()) << renamed.errorText().toStdString();
+    EXPECT_EQ(listed(*tmux), QStringList{u"two"_s});
+    const auto killed = awaitFuture(tmux->killSession(u"two"_s));
+    EXPECT_TRUE(killed.succeeded()) << killed.errorText().toStdString();
+    EXPECT_EQ(startCount(), 1);
+
+    ASSERT_TRUE(QFile::remove(linked));
+    const auto created = awaitFuture(tmux->createSession(u"three"_s));
+    EXPECT_TRUE(created.succeeded()) << created.errorText().toStdString();
+    EXPECT_EQ(listed(*tmux), QStringList{u"three"_s});
+    EXPECT_EQ(startCount(), 2);
+    server.tmux({u"kill-server"_s});
 }
 
 TEST_F(TmuxManagerTest, OverlappingFirstCommandsShareOneConnection)
