@@ -203,22 +203,26 @@ ColumnLayout {
         message: qsTr("Create a new tmux session and attach to it. Letters, numbers, - and _ only.")
         onClosed: wanted = false
 
-        accessory: TmuxNameNote {
-            objectName: "newSessionNameNote"
-            typedName: newSessionField.text
-            usedName: view.model.sanitizedName(newSessionField.text)
-            text: qsTr("Will be created as \u201C%1\u201D.").arg(usedName)
+        accessory: Column {
+            width: parent ? parent.width : implicitWidth
+            spacing: 6
+            TextField {
+                id: newSessionField
+                objectName: "newSessionField"
+                width: parent.width
+                placeholderText: qsTr("Session name")
+                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                focus: true
+                onAccepted: createButton.clicked()
+            }
+            TmuxNameNote {
+                objectName: "newSessionNameNote"
+                typedName: newSessionField.text
+                usedName: view.model.sanitizedName(newSessionField.text)
+                text: qsTr("Will be created as \u201C%1\u201D.").arg(usedName)
+            }
         }
 
-        TextField {
-            id: newSessionField
-            objectName: "newSessionField"
-            width: 110
-            placeholderText: qsTr("Session name")
-            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-            focus: true
-            onAccepted: createButton.clicked()
-        }
         OttavCapsuleButtonStyle {
             id: createButton
             objectName: "createAndAttachButton"
@@ -247,22 +251,26 @@ ColumnLayout {
         wanted: view.isRenaming
         onClosed: view.isRenaming = false
 
-        accessory: TmuxNameNote {
-            objectName: "renameNameNote"
-            typedName: renameField.text
-            usedName: view.model.sanitizedName(renameField.text)
-            text: qsTr("Will be renamed to \u201C%1\u201D.").arg(usedName)
+        accessory: Column {
+            width: parent ? parent.width : implicitWidth
+            spacing: 6
+            TextField {
+                id: renameField
+                objectName: "renameField"
+                width: parent.width
+                placeholderText: qsTr("New name")
+                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                focus: true
+                onAccepted: renameButton.clicked()
+            }
+            TmuxNameNote {
+                objectName: "renameNameNote"
+                typedName: renameField.text
+                usedName: view.model.sanitizedName(renameField.text)
+                text: qsTr("Will be renamed to \u201C%1\u201D.").arg(usedName)
+            }
         }
 
-        TextField {
-            id: renameField
-            objectName: "renameField"
-            width: 150
-            placeholderText: qsTr("New name")
-            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-            focus: true
-            onAccepted: renameButton.clicked()
-        }
         OttavCapsuleButtonStyle {
             id: renameButton
             objectName: "renameButton"
