@@ -173,6 +173,8 @@ public:
     Q_INVOKABLE void removeTransfer(const QUuid &id);
     Q_INVOKABLE void clearFinishedTransfers();
     void updateTransferProgress(const QUuid &id, double fraction);
+    // A download's progress, with the bytes received so far.
+    void updateDownloadProgress(const QUuid &id, double fraction, quint64 received);
     std::optional<TransferItem> activeTransfer() const;
     bool isQueueProcessorRunning() const { return m_processorRunning; }
 

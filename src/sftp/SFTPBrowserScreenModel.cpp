@@ -178,6 +178,12 @@ double SFTPBrowserScreenModel::activeTransferProgress() const
     return active ? active->progress : 0;
 }
 
+bool SFTPBrowserScreenModel::activeTransferIsPastAnnouncedSize() const
+{
+    const std::optional<TransferItem> active = m_model ? m_model->activeTransfer() : std::nullopt;
+    return active && active->isPastAnnouncedSize();
+}
+
 void SFTPBrowserScreenModel::setShowingTransferQueue(bool showing)
 {
     if (showing == m_showingTransferQueue)

@@ -73,10 +73,17 @@ QFuture<T> SFTPConnection::transfer(std::shared_ptr<Transfer> transfer, std::fun
     return future;
 }
 
-SFTPProgressRelay SFTPConnection::onCreatingThread(ProgressHandler progress) const
+SFTPProgressRelay SFTPConnection::onCreatingThread(SFTPProgressRelay::Handler progress) const
 {
     // The context outlives the worker, the relay's only user.
     return SFTPProgressRelay(m_callbackContext.get(), m_cancellation, std::move(progress));
+}
+
+SFTPProgressRelay SFTPConnection::onCreatingThread(ProgressHandler progress) const
+{
+    if (!progress)
+        return {};
+    return onCreatingThread([progress = std::move(progress)](double fraction, quint64) { progress(fraction); });
 }
 
 QFuture<void> SFTPConnection::connect()
@@ -110,14 +117,15 @@ QFuture<QByteArray> SFTPConnection::readFile(const QByteArray &path, quint64 max
     auto data = std::make_shared<QByteArray>();
     if (expectedSize)
         data->reserve(qsizetype(std::min({*expectedSize, maximumSize, maxReservation})));
-    auto reader = std::make_shared<SFTPReadTransfer>(path, maximumSize, expectedSize,
-                                                     onCreatingThread(std::move(progress)),
+    // Without a size above 0 to scale by, a read only reports its end.
+    const std::optional<quint64> scale = expectedSize.value_or(0) > 0 ? expectedSize : std::nullopt;
+    auto reader = std::make_shared<SFTPReadTransfer>(path, maximumSize, scale, onCreatingThread(std::move(progress)),
                                                      [data](QByteArrayView piece) { data->append(piece); });
     return transfer<QByteArray>(std::move(reader), std::function<QByteArray()>([data] { return std::move(*data); }));
 }
 
 QFuture<void> SFTPConnection::downloadFile(const QByteArray &remotePath, const QUrl &localFile,
-                                           std::optional<quint64> expectedSize, ProgressHandler progress)
+                                           std::optional<quint64> expectedSize, DownloadProgressHandler progress)
 {
     if (!localFile.isLocalFile())
         return QtFuture::makeExceptionalFuture<void>(

@@ -23,8 +23,9 @@ class SSHCancellation;
 // host. An actor: its session lives on a worker thread of its own; every
 // call returns a future at once, and the requests run in the order they were
 // made, a transfer yielding to later requests after each piece. A transfer
-// keeps several 64 KiB requests in flight (SFTPRemoteFile) on an SFTP channel
-// of the session's own, so that a long round trip does not slow it down.
+// keeps several 64 KiB requests in flight (SFTPRemoteFile), on an SFTP channel
+// of the session's own or, where the server allows one channel only, on the
+// one it has, so that a long round trip does not slow it down.
 // Await the futures (never block the creating thread on them: progress
 // reports need it).
 //
@@ -46,6 +47,9 @@ public:
     // requests moving meanwhile; its future finishes only after the last
     // call has returned.
     using ProgressHandler = std::function<void(double fraction)>;
+    // A download's reports also carry the bytes received so far, which go on
+    // past an expected size when the file is longer.
+    using DownloadProgressHandler = std::function<void(double fraction, quint64 received)>;
 
     // Does no input or output.
     SFTPConnection(Host host, std::optional<Host> jumpHost, SSHHostKeyFirstContactHandler onFirstContactHostKey);
@@ -74,9 +78,13 @@ public:
     // scales progress.
     QFuture<QByteArray> readFile(const QByteArray &path, quint64 maximumSize,
                                  std::optional<quint64> expectedSize = std::nullopt, ProgressHandler progress = {});
-    // Into a local file (a file: URL), replacing it only once complete.
+    // Into a local file (a file: URL), replacing it only once complete. A
+    // file that would leave its disk almost full stops with an error (see
+    // SFTPDownload). With a known expectedSize, progress comes after each
+    // piece (1.0 once past that size, even 0), and at the end in any case.
     QFuture<void> downloadFile(const QByteArray &remotePath, const QUrl &localFile,
-                               std::optional<quint64> expectedSize = std::nullopt, ProgressHandler progress = {});
+                               std::optional<quint64> expectedSize = std::nullopt,
+                               DownloadProgressHandler progress = {});
     // The remote file holds exactly `data` afterwards; with `exclusive` an
     // existing file is refused and left unchanged. Without it an existing
     // file is replaced whole through a temporary beside it (its mode kept),
@@ -99,6 +107,7 @@ private:
     template<typename T, typename Transfer>
     QFuture<T> transfer(std::shared_ptr<Transfer> transfer, std::function<T()> result);
     // Reports for the worker that run `progress` on the creating thread.
+    SFTPProgressRelay onCreatingThread(SFTPProgressRelay::Handler progress) const;
     SFTPProgressRelay onCreatingThread(ProgressHandler progress) const;
 
     std::shared_ptr<SSHCancellation> m_cancellation;

@@ -71,41 +71,48 @@ std::shared_ptr<SFTPSession> SFTPSession::open(const Host &host, const std::opti
     }
     // Opened with the session, so that the first transfer does not wait for
     // its three round trips.
-    auto sideChannel = SFTPSideChannel::open(session);
-    return std::shared_ptr<SFTPSession>(new SFTPSession(std::move(clients), sftp, std::move(sideChannel)));
+    auto transferChannel = SFTPSideChannel::open(session);
+    if (!transferChannel)
+        transferChannel = SFTPSideChannel::borrow(sftp);
+    return std::shared_ptr<SFTPSession>(new SFTPSession(std::move(clients), sftp, std::move(transferChannel)));
 }
 
 SFTPSession::SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp,
-                         std::unique_ptr<SFTPSideChannel> sideChannel)
+                         std::unique_ptr<SFTPSideChannel> transferChannel)
     : m_clients(std::move(clients))
     , m_sftp(sftp)
-    , m_sideChannel(std::move(sideChannel))
+    , m_transferChannel(std::move(transferChannel))
 {
 }
 
 SFTPSession::~SFTPSession()
 {
-    m_sideChannel.reset();
+    m_transferChannel.reset();
     sftp_free(m_sftp);
     closeClients(m_clients);
 }
 
 bool SFTPSession::isAlive()
 {
-    if (isLost() || (m_sideChannel && m_sideChannel->isBroken()))
+    if (isLost() || m_transferChannel->isBroken())
         return false;
     // Takes in whatever arrived while idle (a close, a disconnect) without
-    // waiting; no reply is pending on libssh's channel between requests.
-    // (Replies on our channel that arrive meanwhile stay buffered for the
-    // transfer that waits for them.)
+    // waiting or reading the channel's data: replies to our codec that
+    // arrive meanwhile stay buffered for the transfer that waits for them.
     return ssh_channel_poll(m_sftp->channel, 0) != SSH_ERROR && !isLost() && !ssh_channel_is_eof(m_sftp->channel);
 }
 
 void SFTPSession::beginRequest()
 {
+    m_transferChannel->settle();
     // libssh sets the status only when a status reply arrives and never
     // clears it.
     m_sftp->errnum = SSH_FX_OK;
+}
+
+bool SFTPSession::sharesOneChannel() const
+{
+    return m_transferChannel->isBorrowed();
 }
 
 bool SFTPSession::isLost() const
@@ -212,15 +219,8 @@ void SFTPSession::rename(const QByteArray &from, const QByteArray &to)
 
 bool SFTPSession::posixRename(const QByteArray &from, const QByteArray &to)
 {
-    if (!m_sideChannel || !m_sideChannel->offers("posix-rename@openssh.com", "1"))
+    if (!m_transferChannel->offers("posix-rename@openssh.com", "1"))
         return false;
-    m_sideChannel->posixRename(from, to);
+    m_transferChannel->posixRename(from, to);
     return true;
-}
-
-SFTPSideChannel &SFTPSession::transferChannel()
-{
-    if (!m_sideChannel)
-        throw SFTPError(SFTPError::failure, "The server refused a second SFTP channel for file transfers.");
-    return *m_sideChannel;
 }

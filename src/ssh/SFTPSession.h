@@ -15,12 +15,13 @@
 class SFTPSideChannel;
 class SSHCancellation;
 
-// An SSH client with the SFTP subsystem running on it twice: libssh's
-// channel for the remote requests of the SFTP connection, each sent alone
-// and awaited, and a channel of our own (SFTPSideChannel) for file transfers
-// with many requests in flight and for posix-rename. Used and destroyed on
-// the connection's worker thread only; open files (SFTPRemoteFile) keep it
-// alive until they are closed.
+// An SSH client with the SFTP subsystem running on it: libssh's channel for
+// the remote requests of the SFTP connection, each sent alone and awaited,
+// and our codec (SFTPSideChannel) for file transfers with many requests in
+// flight and for posix-rename, on a channel of its own, or on libssh's
+// channel where the server allows only one. Used and destroyed on the
+// connection's worker thread only; open files (SFTPRemoteFile) keep it alive
+// until they are closed.
 //
 // Every request throws SFTPError when the server refuses it, and a
 // NetworkError (ENOTCONN) when the connection or the SFTP channel is gone.
@@ -65,23 +66,28 @@ public:
     // not.
     bool posixRename(const QByteArray &from, const QByteArray &to);
 
-    // Our channel, for file transfers. Throws SFTPError when the server
-    // refused to open it.
-    SFTPSideChannel &transferChannel();
+    // Our codec's channel, for file transfers.
+    SFTPSideChannel &transferChannel() { return *m_transferChannel; }
+    // Whether the transfers share libssh's channel (the server refused a
+    // second one).
+    bool sharesOneChannel() const;
 
     // For SFTPRemoteFile.
     sftp_session handle() const { return m_sftp; }
     // Clears the last status so that a failure is never blamed on an
-    // earlier request's status. Call before each request.
+    // earlier request's status, and takes in the replies still due to our
+    // codec on a shared channel. Call before each request of libssh's;
+    // throws like a request when those replies do not come.
     void beginRequest();
     // Throws what the last failed request amounts to (see above).
     [[noreturn]] void fail() const;
 
 private:
-    SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp, std::unique_ptr<SFTPSideChannel> sideChannel);
+    SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp,
+                std::unique_ptr<SFTPSideChannel> transferChannel);
     bool isLost() const;
 
     SSHClientConnector::Clients m_clients;
     sftp_session m_sftp;
-    std::unique_ptr<SFTPSideChannel> m_sideChannel;
+    std::unique_ptr<SFTPSideChannel> m_transferChannel;
 };

@@ -2,6 +2,7 @@
 #include "model/KeychainSecrets.h"
 #include "sftp/SFTPDownloadsFolder.h"
 #include "ssh/SSHConnectionError.h"
+#include "support/OneChannelSshd.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/SshdHosts.h"
@@ -64,9 +65,12 @@ protected:
         ASSERT_TRUE(folder.isValid());
         // The server's canonical form of the folder (no links on the way).
         root = QFileInfo(folder.path()).canonicalFilePath();
-        host = rootKeyHost(1, u"Files"_s, sshd());
+        host = rootKeyHost(1, u"Files"_s, server());
         model = makeModel(host);
     }
+
+    // The sshd that the model browses.
+    virtual SshdFixture &server() const { return sshd(); }
 
     void TearDown() override
     {
@@ -528,6 +532,86 @@ TEST_F(SFTPBrowserModelTest, CancelledDownloadLeavesNoFile)
     ASSERT_TRUE(waitUntilFinished(lastItemID()));
     EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
     EXPECT_TRUE(QDir(SFTPDownloadsFolder::path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST_F(SFTPBrowserModelTest, ADownloadPastItsAnnouncedSizeShowsTheBytesReceived)
+{
+    connectToFolder();
+    // A file that announced 64 KiB and never ends.
+    const SFTPEntry endless{u"zero"_s, u"/dev/zero"_s, "/dev/zero", false, false, 65536, {}, {}};
+    std::optional<TransferItem> seenPastItsSize;
+    QObject::connect(model->transferQueue(), &QAbstractItemModel::dataChanged, model.get(), [&] {
+        const auto active = model->activeTransfer();
+        if (!seenPastItsSize && active && active->transferredBytes > 4 * 65536) {
+            seenPastItsSize = active;
+            model->cancelActiveTransfer();
+        }
+    });
+    ASSERT_TRUE(model->enqueueDownload(endless));
+    ASSERT_TRUE(waitUntilFinished(lastItemID()));
+    ASSERT_TRUE(seenPastItsSize.has_value()) << "the bytes past the announced size were not counted";
+    EXPECT_TRUE(seenPastItsSize->isPastAnnouncedSize());
+    EXPECT_TRUE(seenPastItsSize->sizeText().endsWith(u" received"_s)) << seenPastItsSize->sizeText().toStdString();
+    EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
+}
+
+// A server that allows one channel per connection (sshd's MaxSessions 1):
+// the transfers share the channel that listings use.
+class OneChannelSFTPBrowserModelTest : public SFTPBrowserModelTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SFTPBrowserModelTest::SetUpTestSuite();
+        OneChannelSshd::start();
+    }
+
+    static void TearDownTestSuite()
+    {
+        OneChannelSshd::stop();
+        SFTPBrowserModelTest::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        if (!OneChannelSshd::isRunning())
+            GTEST_SKIP() << OneChannelSshd::errorString().toStdString();
+        SFTPBrowserModelTest::SetUp();
+    }
+
+    SshdFixture &server() const override { return OneChannelSshd::fixture(); }
+};
+
+TEST_F(OneChannelSFTPBrowserModelTest, UploadsDownloadsAndTextEditsWork)
+{
+    const QByteArray big = randomBytes(3 * 1024 * 1024, 17);
+    ASSERT_TRUE(writeLocalFile(path(u"big"_s), big));
+    ASSERT_TRUE(writeLocalFile(path(u"notes.txt"_s), "old notes"));
+    connectToFolder();
+
+    ASSERT_TRUE(model->enqueueDownload(*entry(u"big"_s)));
+    const QUuid download = lastItemID();
+    ASSERT_TRUE(model->enqueueUpload(big, u"new"_s));
+    const QUuid upload = lastItemID();
+    ASSERT_TRUE(model->enqueueUpload("replaced", u"notes.txt"_s));
+    const QUuid replace = lastItemID();
+    ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
+    for (const QUuid &id : {download, upload, replace}) {
+        ASSERT_TRUE(waitUntilFinished(id));
+        EXPECT_EQ(model->transferQueue()->item(id)->state, TransferState(TransferState::Kind::Completed))
+            << model->transferQueue()->item(id)->state.failureMessage().toStdString();
+    }
+    EXPECT_TRUE(fileContents(model->transferQueue()->item(download)->completedFileURL->toLocalFile()) == big);
+    EXPECT_TRUE(fileContents(path(u"new"_s)) == big);
+    EXPECT_EQ(fileContents(path(u"notes.txt"_s)), "replaced");
+
+    QCoro::waitFor(model->load(QFile::encodeName(root)));
+    const SFTPEntry notes = *entry(u"notes.txt"_s);
+    ASSERT_EQ(QCoro::waitFor(model->openForEditing(notes)), std::optional<QByteArray>("replaced"));
+    EXPECT_TRUE(QCoro::waitFor(model->saveTextEdits(u"edited"_s, notes.pathBytes, notes.modificationDate)))
+        << model->errorMessage().toStdString();
+    EXPECT_EQ(fileContents(path(u"notes.txt"_s)), "edited");
+    EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
 }
 
 // Text editing.

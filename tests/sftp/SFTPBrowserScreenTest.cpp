@@ -288,6 +288,33 @@ TEST_F(SFTPBrowserScreenTest, ClosingMidTransferEmptiesEverything)
     EXPECT_TRUE(waitFor([&] { return SshdSessions::processes(sshd().port()).isEmpty(); }));
 }
 
+TEST_F(SFTPBrowserScreenTest, ADownloadPastItsSizeShowsTheBytesReceivedOnABarWithoutAnEnd)
+{
+    // Listed with the link's own size: a few bytes, and then no end.
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, path(u"zero"_s)));
+    openFromHostRow(root);
+    ASSERT_FALSE(HasFatalFailure());
+    rowMenu(u"zero"_s, u"queueDownloadItem"_s);
+    QPointer<SFTPBrowserModel> model = browser()->model();
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem *subtitle = m_main.item(u"queueBannerSubtitle"_s);
+        return subtitle && subtitle->property("text").toString().contains(u" received"_s);
+    }));
+    m_main.renderFrame();
+    for (const QString &bar : {u"queueBannerProgress"_s, u"transferRowProgress"_s}) {
+        QQuickItem *progress = m_main.item(bar);
+        ASSERT_NE(progress, nullptr) << bar.toStdString();
+        EXPECT_TRUE(progress->isVisible()) << bar.toStdString();
+        EXPECT_TRUE(progress->property("indeterminate").toBool()) << bar.toStdString();
+    }
+    ASSERT_TRUE(clickButton(u"transferRowAction"_s));
+    ASSERT_TRUE(waitFor([&] {
+        const auto items = model->transferQueue()->items();
+        return !items.isEmpty() && items.constFirst().state.kind() == TransferState::Kind::Cancelled;
+    }));
+    EXPECT_TRUE(QDir(SFTPDownloadsFolder::path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST_F(SFTPBrowserScreenTest, TerminalPaletteOpensTheShellsFolder)
 {
     write(u"shell here/marker.txt"_s, "m");

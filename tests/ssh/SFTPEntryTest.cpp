@@ -99,6 +99,14 @@ TEST(SFTPLocalFileName, RemoteNamesNeverLeaveTheirFolder)
         {u"c1\u0085x"_s, u"c1_x"_s},
         {u"...hidden"_s, u"...hidden"_s},
         {u"Résumé ü.txt"_s, u"Résumé ü.txt"_s},
+        // Bidirectional controls go: an override would show "invoice\u202Efdp.exe"
+        // as "invoiceexe.pdf".
+        {u"invoice\u202Efdp.exe"_s, u"invoicefdp.exe"_s},
+        {u"\u061Ca\u200Eb\u200Fc\u202Ad\u202Be\u202Cf\u202Dg\u2066h\u2067i\u2068j\u2069"_s, u"abcdefghij"_s},
+        {u"\u202E"_s, u"_"_s},
+        {u".\u202E."_s, u"__"_s},
+        // Other format characters stay: a joiner is part of the name.
+        {u"\U0001F469\u200D\U0001F4BB.png"_s, u"\U0001F469\u200D\U0001F4BB.png"_s},
     };
     const QString folder = u"/home/someone/Downloads"_s;
     for (const auto &[remote, local] : cases) {
