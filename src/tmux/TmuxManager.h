@@ -21,10 +21,12 @@ class TmuxWorker;
 // connection (directly or through the host's jump host, with trust on first
 // use) is opened by the first command on a worker thread of its own, kept
 // open between commands, and every command is a one-shot execution on it.
-// The first command on a connection finds tmux and its socket through the
-// account's login shell (which may be slow to start: pyenv, nvm, conda);
-// every command then runs that tmux by its path, one program started by the
-// shell that sshd runs, and a command whose tmux is gone finds it again.
+// The first command on a connection finds tmux through the account's login
+// shell (which may be slow to start: pyenv, nvm, conda); every command then
+// runs that tmux by its path, one program started by the shell that sshd
+// runs, and a command whose tmux is gone finds it again. Only when the
+// login shell's start-up files give tmux another folder (TMUX_TMPDIR), and
+// so another server, does every command go through the login shell.
 // Commands run one at a time in the order they were made; every call returns
 // a future at once.
 //

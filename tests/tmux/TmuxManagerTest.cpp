@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -374,33 +376,52 @@ TEST_F(TmuxManagerTest, DetachingEndsTheSessionUnderEveryLoginShell)
     }
 }
 
+namespace {
+
+// The account's "login shell" as the finder starts it (with -lc): it counts
+// its starts, puts bin/ of its folder (holding a link to tmux) first on the
+// command path and runs `profile`; tmux's panes start it as a plain shell.
+class CountedLoginShell
+{
+public:
+    explicit CountedLoginShell(const QString &profile = {})
+    {
+        QDir(m_dir.path()).mkdir(u"bin"_s);
+        QFile::link(u"/usr/bin/tmux"_s, linkedTmux());
+        QFile shell(path());
+        shell.open(QIODevice::WriteOnly);
+        shell.write(u"#!/bin/sh\nif [ \"$1\" = -lc ]; then\necho start >> '%1'\nPATH='%2':\"$PATH\"; export PATH\n%3\n"
+                    u"exec /bin/sh -c \"$2\"\nfi\nexec /bin/sh \"$@\"\n"_s
+                        .arg(m_dir.filePath(u"starts"_s), m_dir.filePath(u"bin"_s), profile)
+                        .toUtf8());
+        shell.close();
+        shell.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                             | QFile::ExeOther);
+    }
+
+    QString path() const { return m_dir.filePath(u"profiled"_s); }
+    QString folder() const { return m_dir.path(); }
+    QString linkedTmux() const { return m_dir.filePath(u"bin/tmux"_s); }
+    qsizetype starts() const
+    {
+        QFile file(m_dir.filePath(u"starts"_s));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
 // The account's start-up files may be slow: only the first command on a
 // connection starts the login shell, to find tmux; the others run that
 // tmux by its path. When it is gone, the next command finds tmux again.
 TEST_F(TmuxManagerTest, OnlyTheFirstCommandOnAConnectionStartsTheLoginShell)
 {
-    // The account's "login shell", started with -lc, counts its starts and
-    // puts a folder of its own, holding a link to tmux, first on the command
-    // path; tmux's panes start it as a plain shell.
-    QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkdir(u"bin"_s));
-    const QString linked = dir.filePath(u"bin/tmux"_s);
-    ASSERT_TRUE(QFile::link(u"/usr/bin/tmux"_s, linked));
-    const QString starts = dir.filePath(u"starts"_s);
-    QFile shell(dir.filePath(u"profiled"_s));
-    ASSERT_TRUE(shell.open(QIODevice::WriteOnly));
-    shell.write(u"#!/bin/sh\nif [ \"$1\" = -lc ]; then\necho start >> '%1'\nPATH='%2':\"$PATH\"; export PATH\n"
-                u"exec /bin/sh -c \"$2\"\nfi\nexec /bin/sh \"$@\"\n"_s
-                    .arg(starts, dir.filePath(u"bin"_s))
-                    .toUtf8());
-    shell.close();
-    shell.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-    SshdFixture server({u"SetEnv SHELL="_s + shell.fileName()});
+    const CountedLoginShell shell;
+    SshdFixture server({u"SetEnv SHELL="_s + shell.path()});
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-    const auto startCount = [&] {
-        QFile file(starts);
-        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
-    };
 
     auto tmux = manager(server, 6);
     EXPECT_TRUE(listed(*tmux).isEmpty());
@@ -411,14 +432,35 @@ TEST_F(TmuxManagerTest, OnlyTheFirstCommandOnAConnectionStartsTheLoginShell)
     EXPECT_EQ(listed(*tmux), QStringList{u"two"_s});
     const auto killed = awaitFuture(tmux->killSession(u"two"_s));
     EXPECT_TRUE(killed.succeeded()) << killed.errorText().toStdString();
-    EXPECT_EQ(startCount(), 1);
+    EXPECT_EQ(shell.starts(), 1);
 
-    ASSERT_TRUE(QFile::remove(linked));
+    ASSERT_TRUE(QFile::remove(shell.linkedTmux()));
     const auto created = awaitFuture(tmux->createSession(u"three"_s));
     EXPECT_TRUE(created.succeeded()) << created.errorText().toStdString();
     EXPECT_EQ(listed(*tmux), QStringList{u"three"_s});
-    EXPECT_EQ(startCount(), 2);
+    EXPECT_EQ(shell.starts(), 2);
     server.tmux({u"kill-server"_s});
+}
+
+// A profile that gives tmux another folder (TMUX_TMPDIR) makes the login
+// shell's tmux server another one than a plain command reaches: every
+// command then goes through the login shell, to the server that the
+// terminal's own tmux uses.
+TEST_F(TmuxManagerTest, AProfileThatMovesTmuxKeepsCommandsOnItsServer)
+{
+    QTemporaryDir moved;
+    const CountedLoginShell shell(u"TMUX_TMPDIR='%1'; export TMUX_TMPDIR"_s.arg(moved.path()));
+    SshdFixture server({u"SetEnv SHELL="_s + shell.path()});
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+
+    auto tmux = manager(server, 7);
+    const auto created = awaitFuture(tmux->createSession(u"there"_s));
+    EXPECT_TRUE(created.succeeded()) << created.errorText().toStdString();
+    EXPECT_EQ(listed(*tmux), QStringList{u"there"_s});
+    EXPECT_TRUE(QFileInfo::exists(moved.filePath(u"tmux-%1/default"_s.arg(::getuid()))));
+    EXPECT_FALSE(server.tmux({u"has-session"_s, u"-t"_s, u"=there"_s}));
+    EXPECT_EQ(shell.starts(), 3);
+    QProcess::execute(u"tmux"_s, {u"-S"_s, moved.filePath(u"tmux-%1/default"_s.arg(::getuid())), u"kill-server"_s});
 }
 
 TEST_F(TmuxManagerTest, OverlappingFirstCommandsShareOneConnection)
