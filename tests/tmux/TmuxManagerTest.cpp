@@ -151,6 +151,9 @@ TEST_F(TmuxManagerTest, HostileNamesAreListedRenamedAndKilledAlone)
 {
     const QString marker = QDir::homePath() + u"/M"_s;
     QFile::remove(marker);
+    // Each round ends with no session: a server that exited then could still
+    // be going away when the next round's first session is made.
+    ASSERT_TRUE(sshd().tmux({u"start-server"_s, u";"_s, u"set-option"_s, u"-g"_s, u"exit-empty"_s, u"off"_s}));
     auto tmux = manager(sshd());
     for (const QString &name : hostileNames) {
         SCOPED_TRACE(name.toStdString());
