@@ -13,7 +13,8 @@
 #include "support/ReservedLoopbackPort.h"
 #include "tunnels/LocalTunnelModel.h"
 
-#include <QCoreApplication>
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +22,6 @@
 #include <QQmlApplicationEngine>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <iostream>
 #include <thread>
 
@@ -145,29 +144,33 @@ QList<int> startSshL(const BenchPeer &peer, const QList<int> &targets, QProcess 
     return up ? ports : QList<int>();
 }
 
-// The longest stretch the main thread spent away from its event loop while
-// `work` ran on a thread of its own.
+// The longest turn of the main thread's event loop (from waking up to
+// being ready to wait again) while `work` runs on a thread of its own. The
+// loop waits while it has nothing to do, so it takes no core from the work.
 template <typename Work>
 double longestMainThreadTurnMs(Work work)
 {
-    QElapsedTimer sinceLastTick;
-    sinceLastTick.start();
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    QElapsedTimer turn;
     qint64 longestNs = 0;
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestNs = std::max(longestNs, sinceLastTick.nsecsElapsed());
-        sinceLastTick.restart();
+    const auto awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
+        if (!turn.isValid())
+            turn.start();
     });
-    std::atomic<bool> done = false;
+    const auto aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+        if (turn.isValid())
+            longestNs = std::max(longestNs, turn.nsecsElapsed());
+        turn.invalidate();
+    });
+    QEventLoop loop;
     std::thread worker([&] {
         work();
-        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    tick.start();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    loop.exec();
     worker.join();
+    QObject::disconnect(awake);
+    QObject::disconnect(aboutToBlock);
     return double(longestNs) / 1e6;
 }
 
@@ -369,6 +372,8 @@ Window {
     QProcess ssh;
     const QList<int> theirPorts = startSshL(peer, targets, ssh);
     ASSERT_FALSE(theirPorts.isEmpty());
+    // The window's first frames are drawn before anything is timed.
+    QTest::qWait(500);
 
     const int rounds = benchRounds();
     TunnelComparisons figures;
