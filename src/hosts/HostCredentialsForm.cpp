@@ -333,21 +333,22 @@ QCoro::Task<> HostCredentialsForm::readPrivateKey()
 {
     QPointer<HostCredentialsForm> self(this);
     m_privateKey.beginLoading();
-    KeychainSecrets::ReadResult key = co_await KeychainSecrets::readAsync(
-        KeychainSecrets::account(*m_hostID, KeychainSecretKind::privateKey), m_prompt);
+    // Read together: a protected host asks the person once for both.
+    const QStringList accounts{KeychainSecrets::account(*m_hostID, KeychainSecretKind::privateKey),
+                               KeychainSecrets::account(*m_hostID, KeychainSecretKind::passphrase)};
+    QList<KeychainSecrets::ReadResult> read = co_await KeychainSecrets::readTogetherAsync(accounts, m_prompt);
     if (!self)
         co_return;
+    KeychainSecrets::ReadResult &key = read[0];
+    KeychainSecrets::ReadResult &passphrase = read[1];
     if (!key.isFound()) {
         if (isReadable(key))
             m_privateKey.setNotStored();
         else
             m_privateKey.setUnreadable(statusText(key.status));
+        passphrase.value.fill(u'\0');
         co_return;
     }
-    KeychainSecrets::ReadResult passphrase = co_await KeychainSecrets::readAsync(
-        KeychainSecrets::account(*m_hostID, KeychainSecretKind::passphrase), m_prompt);
-    if (!self)
-        co_return;
     // The key and its passphrase are kept or replaced together, so one that
     // cannot be read holds back both.
     if (isReadable(passphrase))

@@ -351,6 +351,14 @@ TEST_F(HostEditorModelTest, ProtectedCredentialsAskWithTheHostsName)
     EXPECT_TRUE(m_env.hasSecret(host.id, Kind::password));
 }
 
+TEST_F(HostEditorModelTest, AProtectedKeyAndItsPassphraseAskOnce)
+{
+    ScriptedUserPresence presence(Answer::Confirmed);
+    auto editor = loadedEditor(m_env, savedHost(AuthMethod::privateKey, true));
+    EXPECT_EQ(presence.reasons(), QStringList{u"Authenticate to edit Box"_s});
+    EXPECT_EQ(editor->credentials()->privateKey()->mode(), EditedSecret::Mode::Stored);
+}
+
 // The person choosing the protection learns what it is on this desktop.
 TEST_F(HostEditorModelTest, ProtectionCaptionNamesWhatConfirmsThePerson)
 {
