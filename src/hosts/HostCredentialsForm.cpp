@@ -3,6 +3,7 @@
 #include "hosts/PickerOption.h"
 #include "hosts/PrivateKeySummary.h"
 #include "model/Ed25519PrivateKey.h"
+#include "model/OpenSSHPrivateKeyImport.h"
 #include "model/SSHKeyStore.h"
 #include "model/TextFolding.h"
 #include "model/TrimmedOrFallback.h"
@@ -85,7 +86,7 @@ void writeOwnKey(const EditedSecret &key, SecretWrites &writes)
         removeOwnKey(key, writes);
         return;
     }
-    writes.save(KeychainSecretKind::privateKey, key.value().value_or(QString()));
+    writes.save(KeychainSecretKind::privateKey, privateKeyTextToStore(key.value().value_or(QString())));
     if (key.companion().isEmpty())
         writes.remove(KeychainSecretKind::passphrase);
     else
@@ -253,6 +254,12 @@ std::optional<QUuid> HostCredentialsForm::resolvedKeyIdentityID() const
         return std::nullopt;
     const auto key = selectedKeyIdentity();
     return key ? std::optional<QUuid>(key->id) : std::nullopt;
+}
+
+bool HostCredentialsForm::isPerHostKeyOversized() const
+{
+    return m_authMethod == AuthMethod::privateKey && !resolvedKeyIdentityID() && m_privateKey.value()
+        && isOversizedPrivateKeyText(*m_privateKey.value());
 }
 
 std::optional<PrivateKeySummary> HostCredentialsForm::perHostKeySummary() const
