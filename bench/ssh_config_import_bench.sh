@@ -2,13 +2,24 @@
 # Times the OpenSSH config import against references measured in the same
 # run and prints the ratios: load and parse of a generated 20,000-block file
 # against `ssh -G -F` on it; importing its entries into a store of 1,000
-# hosts against one save of the resulting list; and the peak memory that a
-# crafted 4 MiB file costs against its size. Needs a build (scripts/test or
-# scripts/run make one) and OpenSSH's ssh.
+# hosts against one save of the resulting list. Then, for each crafted file
+# (the 4 MiB limit filled with a long global section over many blocks, with
+# one Host line of equal or distinct aliases or of wildcard patterns, with
+# short Host blocks, or one token of 1 to 4 MiB as alias, value or keyword),
+# among 100 saved hosts, each in a process of its own: the time from
+# the picked file to the import sheet's first frame (median and range of
+# five) against a 20-host file's, and the peak memory it adds against its
+# size. Needs a build (scripts/test or scripts/run make one) and OpenSSH's ssh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${OTTAVEL_BUILD:-$root/build}
 cmake --build "$build" --target ottavel_hosts_tests >/dev/null
-QT_QPA_PLATFORM=offscreen "$build/tests/ottavel_hosts_tests" \
-    --gtest_also_run_disabled_tests --gtest_filter='SSHConfigImportBench.DISABLED_*' \
-    | grep -v '^\[\|^Note:\|^$'
+run() {
+    QT_QPA_PLATFORM=offscreen "$build/tests/ottavel_hosts_tests" --gtest_also_run_disabled_tests \
+        --gtest_filter="SSHConfigImportBench.DISABLED_$1" | grep -v '^\[\|^Note:\|^$'
+}
+run LoadAndImport
+for crafted in global-section many-aliases distinct-aliases many-patterns many-blocks long-alias long-value \
+    long-keyword; do
+    OTTAVEL_BENCH_CONFIG=$crafted run CraftedFileLoadToShown
+done

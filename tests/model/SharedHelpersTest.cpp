@@ -42,6 +42,9 @@ TEST(TextFolding, FoldsCaseAndDiacritics)
 {
     EXPECT_EQ(TextFolding::folded(QStringLiteral("Ĉafé ÅNGSTRÖM")), TextFolding::folded(QStringLiteral("cafe angstrom")));
     EXPECT_NE(TextFolding::folded(QStringLiteral("a")), TextFolding::folded(QStringLiteral("b")));
+    // Plain ASCII folds to the same key as the general path gives.
+    EXPECT_EQ(TextFolding::folded(QStringLiteral("Web-01.Example")), QStringLiteral("web-01.example"));
+    EXPECT_EQ(TextFolding::folded(QStringLiteral("WEB\u00C9")), QStringLiteral("webe"));
 }
 
 TEST(TextFolding, ComparesWithoutCase)
