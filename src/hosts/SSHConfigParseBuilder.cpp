@@ -2,6 +2,8 @@
 
 #include "hosts/HostEditorModel.h"
 #include "model/HostStore.h"
+
+#include <utility>
 #include "hosts/SSHConfigParser.h"
 
 void SSHConfigParseBuilder::readLine(QStringView line, qsizetype lineNumber)
@@ -45,23 +47,18 @@ SSHConfigParseResult SSHConfigParseBuilder::finish()
 
 SSHConfigParseBuilder::Keyword SSHConfigParseBuilder::keywordOf(QStringView token)
 {
+    static constexpr std::pair<QStringView, Keyword> known[] = {
+        {u"host", Keyword::Host},         {u"match", Keyword::Match},
+        {u"hostname", Keyword::HostName}, {u"user", Keyword::User},
+        {u"port", Keyword::Port},         {u"identityfile", Keyword::IdentityFile},
+        {u"proxyjump", Keyword::ProxyJump},
+    };
     // Qt's case folding is locale-free: "IDENTITYFILE" reads the same under
     // Turkish rules.
-    const auto is = [&](QStringView name) { return token.compare(name, Qt::CaseInsensitive) == 0; };
-    if (is(u"host"))
-        return Keyword::Host;
-    if (is(u"match"))
-        return Keyword::Match;
-    if (is(u"hostname"))
-        return Keyword::HostName;
-    if (is(u"user"))
-        return Keyword::User;
-    if (is(u"port"))
-        return Keyword::Port;
-    if (is(u"identityfile"))
-        return Keyword::IdentityFile;
-    if (is(u"proxyjump"))
-        return Keyword::ProxyJump;
+    for (const auto &[name, keyword] : known) {
+        if (token.compare(name, Qt::CaseInsensitive) == 0)
+            return keyword;
+    }
     return Keyword::Other;
 }
 

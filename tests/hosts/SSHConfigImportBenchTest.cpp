@@ -43,6 +43,15 @@ QByteArray generatedConfig(int blocks)
     return text + "Host *\n  User fallback\n";
 }
 
+// Saved hosts for the import to meet: every entry is looked up among them.
+void saveHosts(HostScreensEnvironment &env, uint count)
+{
+    QList<Host> saved;
+    for (uint i = 0; i < count; ++i)
+        saved << testHost(i + 1, u"saved-%1"_s.arg(i));
+    env.hosts().upsertAll(saved);
+}
+
 TEST(SSHConfigImportBench, DISABLED_LoadAndImport)
 {
     QTemporaryDir dir;
@@ -64,10 +73,7 @@ TEST(SSHConfigImportBench, DISABLED_LoadAndImport)
               << " s; ratio " << ours / openssh << "\n";
 
     HostScreensEnvironment env;
-    QList<Host> saved;
-    for (uint i = 0; i < 1000; ++i)
-        saved << testHost(i + 1, u"saved-%1"_s.arg(i));
-    env.hosts().upsertAll(saved);
+    saveHosts(env, 1000);
     SSHConfigImportModel model;
     model.setStore(&env.hosts());
     model.setDocument(*loaded.document);
@@ -212,12 +218,8 @@ TEST(SSHConfigImportBench, DISABLED_CraftedFileLoadToShown)
         ordinary += "Host web" + QByteArray::number(i) + "\n  HostName 192.0.2." + QByteArray::number(i) + "\n";
     const QString ordinaryPath = writtenFile(dir, u"ordinary"_s, ordinary);
 
-    // Saved hosts, so that every entry is looked up as a duplicate.
     HostScreensEnvironment env;
-    QList<Host> saved;
-    for (uint i = 0; i < 100; ++i)
-        saved << testHost(i + 1, u"Saved-%1"_s.arg(i));
-    env.hosts().upsertAll(saved);
+    saveHosts(env, 100);
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/"_s);
     // The engine's first sheet pays for compiling the QML: not timed.
