@@ -280,7 +280,7 @@ QVariant SSHConfigImportModel::data(const QModelIndex &index, int role) const
     case RowKind::Entry:
         return entryData(ref.entry, role);
     case RowKind::Note:
-        return noteData(ref, role);
+        return role == IsNestedRole ? QVariant(ref.entry < 0 && isBlockLine(ref.item)) : noteData(ref, role);
     case RowKind::SectionHeader:
         return role == TitleRole ? QVariant(u"Parse Notes"_s) : QVariant();
     }
@@ -299,6 +299,7 @@ QHash<int, QByteArray> SSHConfigImportModel::roleNames() const
         {IsDuplicateRole, "isDuplicate"},
         {ConnectionLineRole, "connectionLine"},
         {DetailsRole, "details"},
+        {IsNestedRole, "isNested"},
     };
 }
 
@@ -548,6 +549,13 @@ QVariantMap SSHConfigImportModel::parseNote(qsizetype item) const
     item -= skippedRows;
     const SSHConfigParseResult::DirectiveRange global = result().globalDirectives();
     return directiveNote(result(), item < global.count ? global.first + item : result().matchDirective(item - global.count));
+}
+
+bool SSHConfigImportModel::isBlockLine(qsizetype parseNote) const
+{
+    if (parseNote >= m_skippedRowStarts.last())
+        return false;
+    return !std::binary_search(m_skippedRowStarts.cbegin(), m_skippedRowStarts.cend(), qint32(parseNote));
 }
 
 qsizetype SSHConfigImportModel::parseNoteCount() const

@@ -84,6 +84,8 @@ public:
         IsDuplicateRole,
         ConnectionLineRole,
         DetailsRole,
+        // A parse note that belongs to the block noted above it.
+        IsNestedRole,
     };
     Q_ENUM(Role)
 
@@ -188,6 +190,9 @@ private:
     // The notes and not-applied lines of the entry's Host line.
     qsizetype lineNoteCount(qsizetype entry) const;
     QVariantMap parseNote(qsizetype item) const;
+    // Whether the parse note is a line under a skipped block rather than
+    // the block itself or a global line.
+    bool isBlockLine(qsizetype parseNote) const;
     qsizetype parseNoteCount() const;
     // Finds, per entry, the first entry of its Host line with the same
     // alias: the one whose selection both share.

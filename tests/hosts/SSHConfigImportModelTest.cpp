@@ -191,6 +191,9 @@ TEST_F(SSHConfigImportModelTest, InheritedLinesStandOnceUnderTheirBlocks)
     EXPECT_EQ(rowData(13, SSHConfigImportModel::DetailRole),
               u"Line 3: Directive is not supported by the SSH config import preview yet."_s);
     EXPECT_EQ(rowData(13, SSHConfigImportModel::TintRole), u"orange"_s);
+    // Under their block, apart from the block and the global lines.
+    for (int row = 11; row < m_model.rowCount(); ++row)
+        EXPECT_EQ(rowData(row, SSHConfigImportModel::IsNestedRole).toBool(), row == 13) << row;
 }
 
 // A long global section over many blocks, as a crafted file has it: one row
