@@ -15,6 +15,7 @@ OttavelApp::OttavelApp(const QString &dataFolder, VoiceInputController::Transcri
     , m_secretStore(std::make_unique<QtKeychainSecretStore>())
     , m_userPresence(std::make_unique<InAppUserPresence>())
     , m_desktopPresence(std::make_unique<PolkitUserPresence>(m_userPresence.get()))
+    , m_motionSetting(std::make_unique<DesktopMotionSetting>())
 {
     // A second set of stores would write the same files behind the first
     // one's back.
@@ -23,6 +24,7 @@ OttavelApp::OttavelApp(const QString &dataFolder, VoiceInputController::Transcri
     theInstance = this;
     SecretStore::setShared(m_secretStore.get());
     UserPresence::setShared(m_desktopPresence.get());
+    DesktopMotionSetting::setShared(m_motionSetting.get());
     m_cloud = std::make_unique<FolderCloudKeyValueStore>(dataFolder + QStringLiteral("/cloud"));
     m_hostStore = std::make_unique<HostStore>(m_cloud.get(), dataFolder);
     m_snippetStore = std::make_unique<SnippetStore>(dataFolder);
@@ -42,6 +44,7 @@ OttavelApp::~OttavelApp()
     m_snippetStore.reset();
     m_hostStore.reset();
     m_cloud.reset();
+    DesktopMotionSetting::setShared(nullptr);
     UserPresence::setShared(nullptr);
     SecretStore::setShared(nullptr);
     theInstance = nullptr;

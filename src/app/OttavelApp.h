@@ -3,6 +3,7 @@
 #include "app/InAppUserPresenceForeign.h"
 #include "model/HostStore.h"
 #include "model/SSHKeyStore.h"
+#include "platform/DesktopMotionSetting.h"
 #include "platform/FolderCloudKeyValueStore.h"
 #include "platform/InAppUserPresence.h"
 #include "platform/PolkitUserPresence.h"
@@ -22,7 +23,8 @@ class QQmlEngine;
 // The app's long-lived shared objects, made once for the run in this order:
 // the secret store and the presence check (the desktop's authentication
 // agent, or the in-app prompt where there is none; installed as the shared
-// ones), the cloud key-value folder, the host store, the snippet store, the
+// ones), the desktop's reduce-motion setting (installed as the shared one
+// that the design components follow), the cloud key-value folder, the host store, the snippet store, the
 // SSH key store, the tunnel store and, last, the voice input controller.
 // Screens reach them through the QML singleton `OttavelApp`, which is the
 // one instance that main() (or a test) made; none of them makes a store of
@@ -73,6 +75,7 @@ private:
     // The shared provider: the desktop's authentication, falling back to
     // m_userPresence.
     std::unique_ptr<PolkitUserPresence> m_desktopPresence;
+    std::unique_ptr<DesktopMotionSetting> m_motionSetting;
     std::unique_ptr<FolderCloudKeyValueStore> m_cloud;
     std::unique_ptr<HostStore> m_hostStore;
     std::unique_ptr<SnippetStore> m_snippetStore;

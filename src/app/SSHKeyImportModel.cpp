@@ -108,6 +108,10 @@ QString SSHKeyImportModel::nameOfKeyFile(const QString &path)
 void SSHKeyImportModel::pasteFromClipboard()
 {
     const QString text = QGuiApplication::clipboard()->text();
+    if (isOversizedPrivateKeyText(text)) {
+        showError(u"The clipboard\u2019s text is too large to be a private key (over 1 MiB)."_s);
+        return;
+    }
     if (TextFolding::trimmed(text).isEmpty()) {
         showError(u"The clipboard does not contain a text private key."_s);
         return;

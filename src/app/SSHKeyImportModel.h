@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SSHKeyForm.h"
+#include "model/OpenSSHPrivateKeyImport.h"
 #include "platform/PickerFolder.h"
 
 #include <QString>
@@ -31,8 +32,9 @@ class SSHKeyImportModel : public SSHKeyForm
     Q_PROPERTY(QUrl pickFolder READ pickFolder CONSTANT)
 
 public:
-    // A picked key file is read only up to this size: a key is a few KiB.
-    static constexpr qint64 maximumKeyFileSize = 1024 * 1024;
+    // A picked key file is read only up to this size, the bound of every
+    // key text: a key is a few KiB.
+    static constexpr qint64 maximumKeyFileSize = maximumPrivateKeyTextSize;
 
     explicit SSHKeyImportModel(QObject *parent = nullptr);
     ~SSHKeyImportModel() override;
@@ -53,7 +55,8 @@ public:
     // trimmed ("work.key.pem" gives "work.key").
     static QString nameOfKeyFile(const QString &path);
 
-    // Replaces the key text with the clipboard's text, unless that is blank.
+    // Replaces the key text with the clipboard's text, unless that is blank
+    // or larger than a key text may be.
     Q_INVOKABLE void pasteFromClipboard();
     // Replaces the key text with the file's; the name follows the file's
     // name while it still holds the store's suggestion.

@@ -3,6 +3,7 @@
 #include "hosts/PickerOption.h"
 #include "hosts/PrivateKeySummary.h"
 #include "model/Ed25519PrivateKey.h"
+#include "model/OpenSSHPrivateKeyImport.h"
 #include "model/SSHKeyStore.h"
 #include "model/TextFolding.h"
 #include "model/TrimmedOrFallback.h"
@@ -85,7 +86,7 @@ void writeOwnKey(const EditedSecret &key, SecretWrites &writes)
         removeOwnKey(key, writes);
         return;
     }
-    writes.save(KeychainSecretKind::privateKey, key.value().value_or(QString()));
+    writes.save(KeychainSecretKind::privateKey, privateKeyTextToStore(key.value().value_or(QString())));
     if (key.companion().isEmpty())
         writes.remove(KeychainSecretKind::passphrase);
     else
@@ -255,6 +256,12 @@ std::optional<QUuid> HostCredentialsForm::resolvedKeyIdentityID() const
     return key ? std::optional<QUuid>(key->id) : std::nullopt;
 }
 
+bool HostCredentialsForm::isPerHostKeyOversized() const
+{
+    return m_authMethod == AuthMethod::privateKey && !resolvedKeyIdentityID() && m_privateKey.value()
+        && isOversizedPrivateKeyText(*m_privateKey.value());
+}
+
 std::optional<PrivateKeySummary> HostCredentialsForm::perHostKeySummary() const
 {
     return PrivateKeySummary::of(m_privateKey.value().value_or(QString()));
@@ -333,21 +340,22 @@ QCoro::Task<> HostCredentialsForm::readPrivateKey()
 {
     QPointer<HostCredentialsForm> self(this);
     m_privateKey.beginLoading();
-    KeychainSecrets::ReadResult key = co_await KeychainSecrets::readAsync(
-        KeychainSecrets::account(*m_hostID, KeychainSecretKind::privateKey), m_prompt);
+    // Read together: a protected host asks the person once for both.
+    const QStringList accounts{KeychainSecrets::account(*m_hostID, KeychainSecretKind::privateKey),
+                               KeychainSecrets::account(*m_hostID, KeychainSecretKind::passphrase)};
+    QList<KeychainSecrets::ReadResult> read = co_await KeychainSecrets::readTogetherAsync(accounts, m_prompt);
     if (!self)
         co_return;
+    KeychainSecrets::ReadResult &key = read[0];
+    KeychainSecrets::ReadResult &passphrase = read[1];
     if (!key.isFound()) {
         if (isReadable(key))
             m_privateKey.setNotStored();
         else
             m_privateKey.setUnreadable(statusText(key.status));
+        passphrase.value.fill(u'\0');
         co_return;
     }
-    KeychainSecrets::ReadResult passphrase = co_await KeychainSecrets::readAsync(
-        KeychainSecrets::account(*m_hostID, KeychainSecretKind::passphrase), m_prompt);
-    if (!self)
-        co_return;
     // The key and its passphrase are kept or replaced together, so one that
     // cannot be read holds back both.
     if (isReadable(passphrase))

@@ -115,6 +115,9 @@ public:
     std::optional<SSHKeyIdentity> selectedKeyIdentity() const;
     // False only for a saved-key host whose chosen key is missing.
     bool isKeySelectionValid() const;
+    // The host's own key, as typed or pasted, is larger than any key text
+    // may be; saving refuses it.
+    bool isPerHostKeyOversized() const;
     // The reusable key the host logs in with; none for a password or the
     // host's own key.
     std::optional<QUuid> resolvedKeyIdentityID() const;
@@ -127,7 +130,8 @@ public:
     Q_INVOKABLE void retryReading();
 
     // Writes the items of the chosen method and deletes the others under the
-    // host id, protected when `requireBiometrics` is on. Unreadable items
+    // host id, protected when `requireBiometrics` is on; of the host's own
+    // key only the key (privateKeyTextToStore). Unreadable items
     // are left alone. Stops at the first failure and returns it; the other
     // method's items are removed only after every write succeeded.
     KeychainSecrets::Status saveSecrets(const QUuid &hostID, bool requireBiometrics) const;

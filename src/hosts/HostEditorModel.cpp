@@ -315,6 +315,11 @@ bool HostEditorModel::save()
 {
     if (!canSave() || !m_store)
         return false;
+    if (m_credentials.isPerHostKeyOversized()) {
+        showError(u"Couldn\u2019t Save Host"_s,
+                  u"The pasted key is too large to be a private key (over 1 MiB)."_s);
+        return false;
+    }
     const Host host = makeHost();
     const KeychainSecrets::Status status = m_credentials.saveSecrets(host.id, host.requireBiometrics);
     if (status != KeychainSecrets::Status::Success) {

@@ -2,11 +2,15 @@
 
 #include "model/OpenSSHKeyContainer.h"
 #include "model/OpenSSHKeyType.h"
+#include "model/OpenSSHPrivateKeyImport.h"
 #include "model/SSHKeyIdentity.h"
 #include "model/TextFolding.h"
 
 std::optional<PrivateKeySummary> PrivateKeySummary::of(const QString &privateKeyText)
 {
+    // Read on every edit of the key field; a paste of megabytes is no key.
+    if (isOversizedPrivateKeyText(privateKeyText))
+        return std::nullopt;
     const auto container = OpenSSHKeyContainer::read(TextFolding::trimmed(privateKeyText));
     if (!container)
         return std::nullopt;

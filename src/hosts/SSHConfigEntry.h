@@ -8,9 +8,10 @@
 
 #include <optional>
 
-// One importable host: one concrete alias of one Host line, with the values
-// that apply to it. Paths and jump specifications are kept as written; none
-// is expanded or looked at.
+// One importable host, whole: one concrete alias of one Host line, with the
+// values, notes and not-applied lines that apply to it. Paths and jump
+// specifications are kept as written; none is expanded or looked at. The
+// parse result keeps entries more compactly and builds this on request.
 struct SSHConfigEntry
 {
     QString alias;
@@ -21,25 +22,18 @@ struct SSHConfigEntry
     std::optional<QString> identityFile;
     // A jump chain ("a,b") stays one text.
     std::optional<QString> proxyJump;
-    // The records of the global section and of every defaults block: the
-    // same list, shared (not copied) by every entry of a parse, so a file
-    // with many global lines and many blocks stays linear in memory.
+    // The records of the global section and of every defaults block, in
+    // file order.
     QList<SSHConfigUnsupportedDirective> inheritedUnsupportedDirectives;
-    // The block's own records, shared by the aliases of that block.
+    // The block's own records.
     QList<SSHConfigUnsupportedDirective> ownUnsupportedDirectives;
-    // One note per wildcard pattern of the Host line, shared the same way.
+    // One note per wildcard pattern of the Host line.
     QStringList notes;
     qsizetype sourceLine = 0;
-
-    // The inherited records followed by the block's own.
-    QList<SSHConfigUnsupportedDirective> unsupportedDirectives() const;
-    qsizetype unsupportedDirectiveCount() const;
-    const SSHConfigUnsupportedDirective &unsupportedDirective(qsizetype index) const;
 
     // Source line and alias: "12:web". One Host line naming an alias twice
     // gives two entries with the same id.
     QString id() const;
 
-    // Field by field, the records compared as one list however they are shared.
-    friend bool operator==(const SSHConfigEntry &a, const SSHConfigEntry &b);
+    friend bool operator==(const SSHConfigEntry &, const SSHConfigEntry &) = default;
 };

@@ -8,7 +8,9 @@
 #include "model/TextFolding.h"
 #include "platform/LoginName.h"
 
+#include <algorithm>
 #include <limits>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -28,15 +30,41 @@ QVariantMap detailLine(const QString &title, const QString &value)
     return {{u"kind"_s, u"line"_s}, {u"title"_s, title}, {u"value"_s, value}};
 }
 
+// The most of any one value a row shows: a crafted file's megabyte-long
+// token would take the text layout minutes. The entry keeps the whole value.
+constexpr qsizetype maxShownLength = 256;
+
+QString shown(QStringView text)
+{
+    return shortenedForDisplay(text, maxShownLength);
+}
+
 QString lineDetail(qsizetype lineNumber, const QString &reason)
 {
     return u"Line "_s + QString::number(lineNumber) + u": "_s + reason;
 }
 
-QVariantMap directiveNote(const QString &title, const SSHConfigUnsupportedDirective &directive)
+// A not-applied line, titled by its keyword after `prefix`.
+QVariantMap directiveNote(const SSHConfigParseResult &result, qsizetype directive, const QString &prefix = {})
 {
-    return noteRow(title, lineDetail(directive.lineNumber, directive.reason), u"exclamationmark.triangle.fill"_s,
-                   orangeTint);
+    return noteRow(prefix + shown(result.directiveKeyword(directive)),
+                   lineDetail(result.directiveLineNumber(directive), result.directiveReason(directive)),
+                   u"exclamationmark.triangle.fill"_s, orangeTint);
+}
+
+QVariantMap inheritedNote(qsizetype count)
+{
+    const QString title = count == 1 ? u"1 inherited line not applied"_s
+                                     : QString::number(count) + u" inherited lines not applied"_s;
+    return noteRow(title, u"From the global section and Host * blocks; each is listed once under Parse Notes."_s,
+                   u"exclamationmark.triangle.fill"_s, orangeTint);
+}
+
+QVariantMap sameHostLineNote(QStringView firstAlias)
+{
+    return noteRow(u"Same Host line as "_s + shown(firstAlias),
+                   u"The notes of this Host line and its lines that are not applied are listed under that entry."_s,
+                   u"info.circle"_s, secondaryTint);
 }
 
 // Name key to the index of the first host, in list order, with that key.
@@ -100,19 +128,22 @@ void SSHConfigImportModel::setDocument(const SSHConfigImportDocument &document)
 {
     beginResetModel();
     m_document = document;
-    m_entryIDs.clear();
-    m_aliasKeys.clear();
-    m_entryRowStarts = {0};
-    for (const SSHConfigEntry &entry : entries()) {
-        m_entryIDs << entry.id();
-        m_aliasKeys << nameKey(entry.alias);
-        m_entryRowStarts << m_entryRowStarts.last() + 1 + entry.notes.size() + entry.unsupportedDirectiveCount();
-    }
-    m_selectedIDs = QSet<QString>(m_entryIDs.cbegin(), m_entryIDs.cend());
+    const qsizetype entries = result().entryCount();
+    m_entryRowStarts.clear();
+    m_entryRowStarts.reserve(entries + 1);
+    m_entryRowStarts << 0;
+    for (qsizetype entry = 0; entry < entries; ++entry)
+        m_entryRowStarts << m_entryRowStarts.last() + qint32(1 + entryNoteCount(entry));
+    m_skippedRowStarts = {0};
+    for (qsizetype block = 0; block < result().skippedHostBlockCount(); ++block)
+        m_skippedRowStarts << m_skippedRowStarts.last() + qint32(1 + result().skippedDirectives(block).count);
+    groupByID();
+    m_selected = QBitArray(entries, true);
     m_defaultUsername = TextFolding::trimmed(loginName());
     m_credentialPolicy = SSHConfigCredentialPolicy::inferFromConfig;
     m_duplicatePolicy = SSHConfigDuplicatePolicy::skip;
     m_summary.reset();
+    findDuplicates();
     endResetModel();
     Q_EMIT documentChanged();
     Q_EMIT summaryChanged();
@@ -185,46 +216,36 @@ QString SSHConfigImportModel::summaryButtonTitle() const
     return m_summary ? m_summary->buttonTitle() : QString();
 }
 
-QList<SSHConfigEntry> SSHConfigImportModel::selectedEntries() const
+bool SSHConfigImportModel::isSelected(qsizetype entry) const
 {
-    QList<SSHConfigEntry> selected;
-    for (qsizetype i = 0; i < entries().size(); ++i) {
-        if (isSelected(i))
-            selected << entries().at(i);
-    }
-    return selected;
+    return m_selected.testBit(m_idLeader.at(entry));
 }
 
-bool SSHConfigImportModel::isSelected(qsizetype entryIndex) const
+std::optional<Host> SSHConfigImportModel::duplicateHost(qsizetype entry) const
 {
-    return m_selectedIDs.contains(m_entryIDs.at(entryIndex));
-}
-
-std::optional<Host> SSHConfigImportModel::duplicateHost(const SSHConfigEntry &entry) const
-{
-    const auto found = m_savedNameKeys.constFind(nameKey(entry.alias));
+    const auto found = m_savedNameKeys.constFind(nameKey(result().alias(entry).toString()));
     if (found == m_savedNameKeys.constEnd())
         return std::nullopt;
     return m_savedHosts.at(*found);
 }
 
-QString SSHConfigImportModel::effectiveUsername(const SSHConfigEntry &entry) const
+QString SSHConfigImportModel::effectiveUsername(qsizetype entry) const
 {
-    return entry.username ? *entry.username : TextFolding::trimmed(m_defaultUsername);
+    return result().username(entry).value_or(TextFolding::trimmed(m_defaultUsername));
 }
 
-AuthMethod SSHConfigImportModel::authMethod(const SSHConfigEntry &entry) const
+AuthMethod SSHConfigImportModel::authMethod(qsizetype entry) const
 {
-    return m_credentialPolicy.authMethod(entry.identityFile.has_value());
+    return m_credentialPolicy.authMethod(result().identityFile(entry).has_value());
 }
 
-Host SSHConfigImportModel::newHost(const SSHConfigEntry &entry) const
+Host SSHConfigImportModel::newHost(qsizetype entry) const
 {
     Host host;
     host.id = QUuid::createUuid();
-    host.name = entry.alias;
-    host.hostname = entry.hostname.value_or(entry.alias);
-    host.port = entry.port.value_or(22);
+    host.name = result().alias(entry).toString();
+    host.hostname = result().hostname(entry).value_or(host.name);
+    host.port = result().port(entry).value_or(22);
     host.username = effectiveUsername(entry);
     host.authMethod = authMethod(entry);
     host.tags = {u"imported"_s};
@@ -241,9 +262,11 @@ int SSHConfigImportModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    // A crafted file with a long global section and many blocks repeats
-    // that section under every entry; the list cannot count beyond int.
-    return int(std::min<qint64>(totalRows(), std::numeric_limits<int>::max()));
+    // At most three rows per entry and one per line of the file: a file
+    // within SSHConfigImportDocument::maximumFileSize stays far below int's
+    // range, so every row, and every entry, can be reached.
+    Q_ASSERT(totalRows() <= std::numeric_limits<int>::max());
+    return int(totalRows());
 }
 
 QVariant SSHConfigImportModel::data(const QModelIndex &index, int role) const
@@ -257,7 +280,7 @@ QVariant SSHConfigImportModel::data(const QModelIndex &index, int role) const
     case RowKind::Entry:
         return entryData(ref.entry, role);
     case RowKind::Note:
-        return noteData(ref, role);
+        return role == IsNestedRole ? QVariant(ref.entry < 0 && isBlockLine(ref.item)) : noteData(ref, role);
     case RowKind::SectionHeader:
         return role == TitleRole ? QVariant(u"Parse Notes"_s) : QVariant();
     }
@@ -276,6 +299,7 @@ QHash<int, QByteArray> SSHConfigImportModel::roleNames() const
         {IsDuplicateRole, "isDuplicate"},
         {ConnectionLineRole, "connectionLine"},
         {DetailsRole, "details"},
+        {IsNestedRole, "isNested"},
     };
 }
 
@@ -286,22 +310,21 @@ void SSHConfigImportModel::setEntrySelected(int row, bool selected)
     const RowRef ref = rowAt(row);
     if (ref.kind != RowKind::Entry)
         return;
-    QSet<QString> ids = m_selectedIDs;
-    if (selected)
-        ids.insert(m_entryIDs.at(ref.entry));
-    else
-        ids.remove(m_entryIDs.at(ref.entry));
-    setSelectedIDs(std::move(ids));
+    const qsizetype leader = m_idLeader.at(ref.entry);
+    if (m_selected.testBit(leader) == selected)
+        return;
+    m_selected.setBit(leader, selected);
+    refreshPreview();
 }
 
 void SSHConfigImportModel::selectAll()
 {
-    setSelectedIDs(QSet<QString>(m_entryIDs.cbegin(), m_entryIDs.cend()));
+    setAllSelected(true);
 }
 
 void SSHConfigImportModel::deselectAll()
 {
-    setSelectedIDs({});
+    setAllSelected(false);
 }
 
 void SSHConfigImportModel::importSelectedEntries()
@@ -320,9 +343,11 @@ void SSHConfigImportModel::importSelectedEntries()
         writes << host;
     };
 
-    for (const SSHConfigEntry &entry : selectedEntries()) {
+    for (qsizetype entry = 0; entry < result().entryCount(); ++entry) {
+        if (!isSelected(entry))
+            continue;
         Host host = newHost(entry);
-        const auto match = keys.constFind(nameKey(entry.alias));
+        const auto match = keys.constFind(nameKey(host.name));
         if (match == keys.constEnd()) {
             add(host);
             ++summary.imported;
@@ -356,7 +381,7 @@ void SSHConfigImportModel::importSelectedEntries()
             break;
         }
         case SSHConfigDuplicatePolicy::createCopy:
-            host.name = copyName(entry, keys);
+            host.name = copyName(host.name, keys);
             add(host);
             ++summary.copied;
             break;
@@ -404,58 +429,60 @@ SSHConfigImportModel::RowRef SSHConfigImportModel::rowAt(qint64 row) const
     return offset == 0 ? RowRef{RowKind::Entry, entry} : RowRef{RowKind::Note, entry, offset - 1};
 }
 
-QVariant SSHConfigImportModel::entryData(qsizetype entryIndex, int role) const
+QVariant SSHConfigImportModel::entryData(qsizetype entry, int role) const
 {
-    const SSHConfigEntry &entry = entries().at(entryIndex);
     switch (role) {
     case TitleRole:
-        return entry.alias;
+        return shown(result().alias(entry));
     case IsSelectedRole:
-        return isSelected(entryIndex);
+        return isSelected(entry);
     case IsDuplicateRole:
-        return isDuplicate(entryIndex);
+        return m_isDuplicate.testBit(entry);
     case ConnectionLineRole: {
         const QString user = effectiveUsername(entry);
-        return (user.isEmpty() ? u"missing-user"_s : user) + u'@' + entry.hostname.value_or(entry.alias) + u':'
-            + QString::number(entry.port.value_or(22));
+        const std::optional<QString> hostname = result().hostname(entry);
+        return shown(user.isEmpty() ? u"missing-user"_s : user) + u'@'
+            + shown(hostname ? QStringView(*hostname) : result().alias(entry)) + u':'
+            + QString::number(result().port(entry).value_or(22));
     }
     case DetailsRole:
-        return entryDetails(entry, isDuplicate(entryIndex));
+        return entryDetails(entry);
     default:
         return {};
     }
 }
 
-QVariantList SSHConfigImportModel::entryDetails(const SSHConfigEntry &entry, bool duplicate) const
+QVariantList SSHConfigImportModel::entryDetails(qsizetype entry) const
 {
     const QString user = effectiveUsername(entry);
+    const std::optional<QString> hostname = result().hostname(entry);
     QVariantList details{
-        detailLine(u"HostName"_s, entry.hostname.value_or(entry.alias)),
-        detailLine(u"User"_s, user.isEmpty() ? u"Missing"_s : user),
-        detailLine(u"Port"_s, QString::number(entry.port.value_or(22))),
+        detailLine(u"HostName"_s, shown(hostname ? QStringView(*hostname) : result().alias(entry))),
+        detailLine(u"User"_s, user.isEmpty() ? u"Missing"_s : shown(user)),
+        detailLine(u"Port"_s, QString::number(result().port(entry).value_or(22))),
         detailLine(u"Auth"_s, authMethod(entry) == AuthMethod::privateKey ? u"Private Key"_s : u"Password"_s),
     };
-    if (entry.identityFile) {
-        details << detailLine(u"IdentityFile"_s, *entry.identityFile)
+    if (const std::optional<QString> identityFile = result().identityFile(entry)) {
+        details << detailLine(u"IdentityFile"_s, shown(*identityFile))
                 << noteRow(u"Key path is a hint only"_s,
                            u"Ottavel will not read or save this private key during import."_s, u"lock.shield"_s,
                            secondaryTint);
     }
-    if (entry.proxyJump) {
-        details << detailLine(u"ProxyJump"_s, *entry.proxyJump)
+    if (const std::optional<QString> proxyJump = result().proxyJump(entry)) {
+        details << detailLine(u"ProxyJump"_s, shown(*proxyJump))
                 << noteRow(u"Bastion not active yet"_s,
                            u"ProxyJump is shown for review only; choose a saved jump host in Edit Host after "
                            u"importing."_s,
                            u"point.topleft.down.curvedto.point.bottomright.up"_s, orangeTint);
     }
-    if (duplicate)
+    if (m_isDuplicate.testBit(entry))
         details << noteRow(u"Duplicate handling"_s, m_duplicatePolicy.entryNote(), u"doc.on.doc"_s, orangeTint);
     return details;
 }
 
 QVariant SSHConfigImportModel::noteData(const RowRef &ref, int role) const
 {
-    const QVariantMap note = ref.entry >= 0 ? entryNote(entries().at(ref.entry), ref.item) : parseNote(ref.item);
+    const QVariantMap note = ref.entry >= 0 ? entryNote(ref.entry, ref.item) : parseNote(ref.item);
     switch (role) {
     case TitleRole:
         return note.value(u"title"_s);
@@ -470,76 +497,150 @@ QVariant SSHConfigImportModel::noteData(const RowRef &ref, int role) const
     }
 }
 
-QVariantMap SSHConfigImportModel::entryNote(const SSHConfigEntry &entry, qsizetype item) const
+QVariantMap SSHConfigImportModel::entryNote(qsizetype entry, qsizetype item) const
 {
-    if (item < entry.notes.size())
-        return noteRow(u"Note"_s, entry.notes.at(item), u"info.circle"_s, secondaryTint);
-    const SSHConfigUnsupportedDirective &directive = entry.unsupportedDirective(item - entry.notes.size());
-    return directiveNote(u"Unsupported: "_s + directive.keyword, directive);
+    const qsizetype first = result().firstEntryOfLine(entry);
+    if (first == entry) {
+        const qsizetype wildcards = result().wildcardCount(entry);
+        if (item < wildcards) {
+            const QString note = SSHConfigParseResult::wildcardNote(shown(result().wildcard(entry, item)));
+            return noteRow(u"Note"_s, note, u"info.circle"_s, secondaryTint);
+        }
+        const SSHConfigParseResult::DirectiveRange own = result().ownDirectives(entry);
+        if (item - wildcards < own.count)
+            return directiveNote(result(), own.first + item - wildcards, u"Unsupported: "_s);
+    } else if (item == 0 && lineNoteCount(entry) > 0) {
+        return sameHostLineNote(result().alias(first));
+    }
+    return inheritedNote(result().inheritedDirectiveCount());
+}
+
+qsizetype SSHConfigImportModel::entryNoteCount(qsizetype entry) const
+{
+    const qsizetype lineNotes = lineNoteCount(entry);
+    const qsizetype shownHere = result().firstEntryOfLine(entry) == entry ? lineNotes : std::min<qsizetype>(lineNotes, 1);
+    return shownHere + (result().inheritedDirectiveCount() > 0 ? 1 : 0);
+}
+
+qsizetype SSHConfigImportModel::lineNoteCount(qsizetype entry) const
+{
+    return result().wildcardCount(entry) + result().ownDirectives(entry).count;
 }
 
 QVariantMap SSHConfigImportModel::parseNote(qsizetype item) const
 {
-    const SSHConfigParseResult &result = m_document.parseResult;
-    if (item < result.skippedHostBlocks.size()) {
-        const SSHConfigSkippedHostBlock &block = result.skippedHostBlocks.at(item);
-        return noteRow(u"Host "_s + block.patterns.join(u' '), lineDetail(block.lineNumber, block.reason),
+    const qint64 skippedRows = m_skippedRowStarts.last();
+    if (item < skippedRows) {
+        // The last block starting at or before the row: its own row, then
+        // the lines it does not apply (a defaults block's).
+        const auto after = std::upper_bound(m_skippedRowStarts.cbegin(), m_skippedRowStarts.cend(), item);
+        const qsizetype block = (after - m_skippedRowStarts.cbegin()) - 1;
+        const qint64 offset = item - m_skippedRowStarts.at(block);
+        if (offset > 0)
+            return directiveNote(result(), result().skippedDirectives(block).first + offset - 1);
+        // "Host" and the patterns, joined only as far as the row shows them.
+        QString line = u"Host"_s;
+        for (qsizetype pattern = 0; pattern < result().skippedPatternCount(block) && line.size() <= maxShownLength;
+             ++pattern)
+            line += u' ' + shown(result().skippedPattern(block, pattern));
+        return noteRow(shown(line), lineDetail(result().skippedLineNumber(block), result().skippedReason(block)),
                        u"arrow.uturn.forward"_s, secondaryTint);
     }
-    item -= result.skippedHostBlocks.size();
-    const SSHConfigUnsupportedDirective &directive = item < result.globalUnsupportedDirectives.size()
-        ? result.globalUnsupportedDirectives.at(item)
-        : result.matchBlockDirectives.at(item - result.globalUnsupportedDirectives.size());
-    return directiveNote(directive.keyword, directive);
+    item -= skippedRows;
+    const SSHConfigParseResult::DirectiveRange global = result().globalDirectives();
+    return directiveNote(result(), item < global.count ? global.first + item : result().matchDirective(item - global.count));
+}
+
+bool SSHConfigImportModel::isBlockLine(qsizetype parseNote) const
+{
+    if (parseNote >= m_skippedRowStarts.last())
+        return false;
+    return !std::binary_search(m_skippedRowStarts.cbegin(), m_skippedRowStarts.cend(), qint32(parseNote));
 }
 
 qsizetype SSHConfigImportModel::parseNoteCount() const
 {
-    const SSHConfigParseResult &result = m_document.parseResult;
-    return result.skippedHostBlocks.size() + result.globalUnsupportedDirectives.size()
-        + result.matchBlockDirectives.size();
+    return m_skippedRowStarts.last() + result().globalDirectives().count + result().matchDirectiveCount();
 }
 
-bool SSHConfigImportModel::isDuplicate(qsizetype entryIndex) const
+void SSHConfigImportModel::groupByID()
 {
-    return m_savedNameKeys.contains(m_aliasKeys.at(entryIndex));
+    const qsizetype entries = result().entryCount();
+    m_idLeader.resize(entries);
+    for (qsizetype entry = 0; entry < entries;) {
+        // One Host line's entries: an alias named twice there shares one id.
+        const qsizetype first = entry;
+        while (entry < entries && result().firstEntryOfLine(entry) == first)
+            ++entry;
+        if (entry - first == 1) {
+            m_idLeader[first] = qint32(first);
+            continue;
+        }
+        QList<qint32> byAlias(entry - first);
+        std::iota(byAlias.begin(), byAlias.end(), qint32(first));
+        std::stable_sort(byAlias.begin(), byAlias.end(),
+                         [&](qint32 a, qint32 b) { return result().alias(a) < result().alias(b); });
+        for (qsizetype i = 0; i < byAlias.size(); ++i) {
+            const bool sameAsBefore = i > 0 && result().alias(byAlias.at(i)) == result().alias(byAlias.at(i - 1));
+            m_idLeader[byAlias.at(i)] = sameAsBefore ? m_idLeader.at(byAlias.at(i - 1)) : byAlias.at(i);
+        }
+    }
+}
+
+void SSHConfigImportModel::findDuplicates()
+{
+    const qsizetype entries = result().entryCount();
+    m_isDuplicate = QBitArray(entries);
+    m_hasDuplicates = false;
+    if (m_savedNameKeys.isEmpty())
+        return;
+    for (qsizetype entry = 0; entry < entries; ++entry) {
+        // Entries of one id share their alias, and so their name key.
+        const qsizetype leader = m_idLeader.at(entry);
+        const bool duplicate = leader < entry ? m_isDuplicate.testBit(leader)
+                                              : m_savedNameKeys.contains(nameKey(result().alias(entry).toString()));
+        m_isDuplicate.setBit(entry, duplicate);
+        m_hasDuplicates = m_hasDuplicates || duplicate;
+    }
 }
 
 void SSHConfigImportModel::indexSavedHosts()
 {
     m_savedHosts = m_store ? m_store->hosts() : QList<Host>();
     m_savedNameKeys = indexNameKeys(m_savedHosts);
+    findDuplicates();
 }
 
 void SSHConfigImportModel::refreshPreview()
 {
     const bool blankDefault = TextFolding::trimmed(m_defaultUsername).isEmpty();
     m_selectedCount = 0;
+    m_selectedIDCount = 0;
     m_needsDefaultUsername = false;
-    m_hasDuplicates = false;
-    for (qsizetype i = 0; i < entries().size(); ++i) {
-        m_hasDuplicates = m_hasDuplicates || isDuplicate(i);
-        if (!isSelected(i))
+    for (qsizetype entry = 0; entry < result().entryCount(); ++entry) {
+        if (!isSelected(entry))
             continue;
         ++m_selectedCount;
-        m_needsDefaultUsername = m_needsDefaultUsername || (blankDefault && !entries().at(i).username);
+        m_selectedIDCount += m_idLeader.at(entry) == entry ? 1 : 0;
+        m_needsDefaultUsername = m_needsDefaultUsername || (blankDefault && !result().hasUsername(entry));
     }
     Q_EMIT previewChanged();
-    if (!entries().isEmpty())
+    if (result().entryCount() > 0)
         Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
-void SSHConfigImportModel::setSelectedIDs(QSet<QString> ids)
+void SSHConfigImportModel::setAllSelected(bool selected)
 {
-    if (ids == m_selectedIDs)
+    const bool changes = selected ? m_selectedIDCount < result().entryCount() : m_selectedIDCount > 0;
+    if (!changes)
         return;
-    m_selectedIDs = std::move(ids);
+    m_selected.fill(selected);
     refreshPreview();
 }
 
-QString SSHConfigImportModel::copyName(const SSHConfigEntry &entry, const QHash<QString, qsizetype> &takenKeys)
+QString SSHConfigImportModel::copyName(const QString &alias, const QHash<QString, qsizetype> &takenKeys)
 {
-    const QString base = TextFolding::trimmed(entry.alias).isEmpty() ? u"Imported Host"_s : entry.alias;
+    const QString base = TextFolding::trimmed(alias).isEmpty() ? u"Imported Host"_s : alias;
     QString candidate = base;
     for (qint64 number = 2; takenKeys.contains(nameKey(candidate)); ++number)
         candidate = base + u" ("_s + QString::number(number) + u')';

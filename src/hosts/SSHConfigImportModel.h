@@ -7,9 +7,9 @@
 #include "model/Host.h"
 
 #include <QAbstractListModel>
+#include <QBitArray>
 #include <QHash>
 #include <QPointer>
-#include <QSet>
 #include <QVariant>
 #include <QtQmlIntegration/qqmlintegration.h>
 
@@ -23,8 +23,14 @@ class HostStore;
 //
 // As a list it is the sheet's preview, flattened so that only the rows on
 // screen are ever built: per entry one row (switch, connection line, detail
-// lines) followed by one row per note and not-applied line, then the "Parse
-// Notes" header and its rows. Nothing is saved before importSelectedEntries.
+// lines); under the first entry of a Host line one row per note and
+// not-applied line of that line, under its other entries one row pointing
+// there; under each entry one row counting the not-applied lines it
+// inherits (global section, "Host *" blocks); then the "Parse Notes" header
+// and its rows, where those inherited lines stand once, under their blocks.
+// So the rows grow with the file, never with entries times lines, and every
+// entry can be seen and switched off. Values are shown cut to a bound; the
+// entries keep them whole. Nothing is saved before importSelectedEntries.
 class SSHConfigImportModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -78,6 +84,8 @@ public:
         IsDuplicateRole,
         ConnectionLineRole,
         DetailsRole,
+        // A parse note that belongs to the block noted above it.
+        IsNestedRole,
     };
     Q_ENUM(Role)
 
@@ -93,8 +101,8 @@ public:
     void setDocument(const QVariant &document);
     void setDocument(const SSHConfigImportDocument &document);
     QString sourceName() const { return m_document.sourceName; }
-    int parsedHostCount() const { return int(entries().size()); }
-    bool hasEntries() const { return !entries().isEmpty(); }
+    int parsedHostCount() const { return int(result().entryCount()); }
+    bool hasEntries() const { return result().entryCount() > 0; }
 
     int selectedCount() const { return m_selectedCount; }
     QString defaultUsername() const { return m_defaultUsername; }
@@ -107,8 +115,8 @@ public:
     static QVariantList duplicatePolicyOptions();
     bool hasDuplicates() const { return m_hasDuplicates; }
     bool needsDefaultUsername() const { return m_needsDefaultUsername; }
-    bool canSelectAll() const { return m_selectedIDs.size() < m_entryIDs.size(); }
-    bool canDeselectAll() const { return !m_selectedIDs.isEmpty(); }
+    bool canSelectAll() const { return m_selectedIDCount < result().entryCount(); }
+    bool canDeselectAll() const { return m_selectedIDCount > 0; }
     bool canImport() const { return m_selectedCount > 0 && !m_needsDefaultUsername; }
     QString importButtonTitle() const;
     QString credentialFooter() const;
@@ -120,17 +128,18 @@ public:
     QString summaryMessage() const;
     QString summaryButtonTitle() const;
 
-    // The selected entries in file order; entries sharing an id go together.
-    QList<SSHConfigEntry> selectedEntries() const;
-    bool isSelected(qsizetype entryIndex) const;
+    // By entry, as the parse result numbers them (file order). Entries that
+    // share an id (one Host line naming an alias twice) are selected
+    // together.
+    bool isSelected(qsizetype entry) const;
     // The first saved host, in list order, whose name has the entry alias's
     // name key.
-    std::optional<Host> duplicateHost(const SSHConfigEntry &entry) const;
+    std::optional<Host> duplicateHost(qsizetype entry) const;
     // The entry's User as parsed, else the default user name trimmed.
-    QString effectiveUsername(const SSHConfigEntry &entry) const;
-    AuthMethod authMethod(const SSHConfigEntry &entry) const;
+    QString effectiveUsername(qsizetype entry) const;
+    AuthMethod authMethod(qsizetype entry) const;
     // The host an entry becomes when no saved host stands in its way.
-    Host newHost(const SSHConfigEntry &entry) const;
+    Host newHost(qsizetype entry) const;
     // The trimmed, case- and diacritic-folded name that finds duplicates.
     static QString nameKey(const QString &name);
 
@@ -169,39 +178,55 @@ private:
         qsizetype item = -1;
     };
 
-    const QList<SSHConfigEntry> &entries() const { return m_document.parseResult.entries; }
+    const SSHConfigParseResult &result() const { return m_document.parseResult; }
     qint64 totalRows() const;
     RowRef rowAt(qint64 row) const;
-    QVariant entryData(qsizetype entryIndex, int role) const;
-    QVariantList entryDetails(const SSHConfigEntry &entry, bool isDuplicate) const;
+    QVariant entryData(qsizetype entry, int role) const;
+    QVariantList entryDetails(qsizetype entry) const;
     QVariant noteData(const RowRef &ref, int role) const;
-    QVariantMap entryNote(const SSHConfigEntry &entry, qsizetype item) const;
+    QVariantMap entryNote(qsizetype entry, qsizetype item) const;
+    // The rows under an entry's own row.
+    qsizetype entryNoteCount(qsizetype entry) const;
+    // The notes and not-applied lines of the entry's Host line.
+    qsizetype lineNoteCount(qsizetype entry) const;
     QVariantMap parseNote(qsizetype item) const;
+    // Whether the parse note is a line under a skipped block rather than
+    // the block itself or a global line.
+    bool isBlockLine(qsizetype parseNote) const;
     qsizetype parseNoteCount() const;
-    bool isDuplicate(qsizetype entryIndex) const;
+    // Finds, per entry, the first entry of its Host line with the same
+    // alias: the one whose selection both share.
+    void groupByID();
+    void findDuplicates();
     void indexSavedHosts();
     void refreshPreview();
-    void setSelectedIDs(QSet<QString> ids);
+    void setAllSelected(bool selected);
     // The alias (or "Imported Host" for a blank one), numbered from " (2)"
     // until its name key is not taken.
-    static QString copyName(const SSHConfigEntry &entry, const QHash<QString, qsizetype> &takenKeys);
+    static QString copyName(const QString &alias, const QHash<QString, qsizetype> &takenKeys);
 
     QPointer<HostStore> m_store;
     SSHConfigImportDocument m_document;
-    // Per entry, computed once per document.
-    QStringList m_entryIDs;
-    QStringList m_aliasKeys;
-    // Where each entry's rows start; one more for the parse notes.
-    QList<qint64> m_entryRowStarts{0};
+    // Per entry, set once per document: where its rows start (one more for
+    // the parse notes), and the entry holding its selection.
+    QList<qint32> m_entryRowStarts{0};
+    QList<qint32> m_idLeader;
+    // Where each skipped block's parse notes start, from the first parse
+    // note; one more for the global lines.
+    QList<qint32> m_skippedRowStarts{0};
+    // Per entry: selected (read at the id's leader), and a duplicate name.
+    QBitArray m_selected;
+    QBitArray m_isDuplicate;
     // Name key to the index of the first saved host with it.
     QHash<QString, qsizetype> m_savedNameKeys;
     QList<Host> m_savedHosts;
 
-    QSet<QString> m_selectedIDs;
     QString m_defaultUsername;
     SSHConfigCredentialPolicy m_credentialPolicy = SSHConfigCredentialPolicy::inferFromConfig;
     SSHConfigDuplicatePolicy m_duplicatePolicy = SSHConfigDuplicatePolicy::skip;
     int m_selectedCount = 0;
+    // Selected ids: one for all the entries that share one.
+    qsizetype m_selectedIDCount = 0;
     bool m_hasDuplicates = false;
     bool m_needsDefaultUsername = false;
     std::optional<SSHConfigImportSummary> m_summary;

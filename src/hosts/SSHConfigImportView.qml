@@ -207,6 +207,7 @@ Page {
             required property var isDuplicate
             required property var connectionLine
             required property var details
+            required property var isNested
 
             width: preview.width
             implicitHeight: content.implicitHeight + (kind === SSHConfigImportModel.SectionHeader ? 0 : 12)
@@ -228,9 +229,10 @@ Page {
 
             Loader {
                 id: content
-                x: 30
+                // A "Host *" block's lines stand indented under it.
+                x: previewRow.isNested === true ? 50 : 30
                 y: previewRow.kind === SSHConfigImportModel.SectionHeader ? 0 : 6
-                width: previewRow.width - 60
+                width: previewRow.width - 30 - x
                 sourceComponent: previewRow.kind === SSHConfigImportModel.Entry ? entryComponent
                                : previewRow.kind === SSHConfigImportModel.Note ? noteComponent : headerComponent
             }

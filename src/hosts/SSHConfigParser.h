@@ -3,10 +3,9 @@
 #include "hosts/SSHConfigParseResult.h"
 
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
-#include <optional>
+#include <functional>
 
 // Reads an OpenSSH client config into an import preview. Only Host blocks
 // and HostName, User, Port, IdentityFile and ProxyJump are applied; every
@@ -19,7 +18,8 @@
 // value beats "Host *" and the global section, patterns other than a lone
 // "*" apply to no other block, and Match blocks apply to nothing.
 //
-// Pure and stateless: safe on any thread.
+// Pure and stateless: safe on any thread. Time and memory grow with the
+// text alone, whatever its shape (see SSHConfigParseResult).
 class SSHConfigParser
 {
 public:
@@ -27,14 +27,15 @@ public:
 
     // The line without its comment: a "#" outside quotes and not after a
     // backslash ends it. Quotes and backslashes are kept for tokenize().
-    static QString stripComment(QStringView line);
-    // A comment-free, trimmed line as its tokens: white space separates them
+    static QStringView stripComment(QStringView line);
+    // Hands each token of a comment-free, trimmed line to `take`, in order
+    // (the view lasts until `take` returns): white space separates them
     // outside quotes, quotes and escaping backslashes are removed, and one
     // "=" may stand between the keyword and the first argument, as OpenSSH
     // reads "Port=22" and "HostName = x".
-    static QStringList tokenize(QStringView line);
-    // The first argument trimmed, or nothing when there is none or it is blank.
-    static std::optional<QString> firstArgument(const QStringList &arguments);
+    static void tokenize(QStringView line, const std::function<void(QStringView)> &take);
+    // A pattern that names no single machine: negated, or with any of "*?[]".
+    static bool isWildcardPattern(QStringView pattern);
 
     SSHConfigParser() = delete;
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "hosts/SSHConfigUnsupportedDirective.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +14,9 @@ struct SSHConfigSkippedHostBlock
     QStringList patterns;
     qsizetype lineNumber = 0;
     QString reason;
+    // A defaults block's lines that are not applied (every entry inherits
+    // them); none for a wildcard-only block, whose lines apply to nothing.
+    QList<SSHConfigUnsupportedDirective> unsupportedDirectives;
 
     static QString defaultsReason();
     static QString wildcardOnlyReason();

@@ -115,12 +115,13 @@ void HostStore::markConnected(const QUuid &id, const QDateTime &date)
 void HostStore::mergeFromCloud()
 {
     const std::optional<QByteArray> remoteHostsData = m_cloud->data(cloudHostsKey);
-    const QList<Host> remoteHosts
-        = remoteHostsData ? Host::listFromJson(*remoteHostsData).value_or(QList<Host>()) : QList<Host>();
+    const std::optional<QList<Host>> decodedHosts
+        = remoteHostsData ? Host::listFromJson(*remoteHostsData) : std::optional(QList<Host>());
+    const QList<Host> remoteHosts = decodedHosts.value_or(QList<Host>());
     const std::optional<QByteArray> remoteTombstonesData = m_cloud->data(cloudTombstonesKey);
-    const HostTombstoneMap remoteTombstones = remoteTombstonesData
-                                                  ? HostTombstones::decode(*remoteTombstonesData).value_or(HostTombstoneMap())
-                                                  : HostTombstoneMap();
+    const std::optional<HostTombstoneMap> decodedTombstones
+        = remoteTombstonesData ? HostTombstones::decode(*remoteTombstonesData) : std::optional(HostTombstoneMap());
+    const HostTombstoneMap remoteTombstones = decodedTombstones.value_or(HostTombstoneMap());
 
     // A cloud store that never held hosts is seeded with ours, even when we
     // have none; an empty or unreadable value there is merged as empty.
@@ -158,8 +159,13 @@ void HostStore::mergeFromCloud()
     // merged state back then is what lets every device end up with it. Only
     // a cloud that is behind is pushed to: two copies of a host edited at the
     // same instant each win on their own device, and pushing those back and
-    // forth would never end.
-    const bool cloudIsCurrent = !cloudIsBehind(remoteHosts, remoteTombstones, merged, tombstones);
+    // forth would never end. A value this build cannot read (a newer
+    // version's hosts) tells nothing of what the cloud lacks: it stays until
+    // a real change here replaces it, or this device and a newer one would
+    // overwrite each other for ever.
+    const bool cloudIsReadable = decodedHosts && decodedTombstones;
+    const bool cloudIsCurrent
+        = !cloudIsReadable || !cloudIsBehind(remoteHosts, remoteTombstones, merged, tombstones);
     const bool changed = merged != m_hosts || tombstones != m_tombstones;
     if (changed) {
         // A host deleted on another device takes its secrets with it here

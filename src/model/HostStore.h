@@ -64,8 +64,10 @@ public:
 
     // Merges the cloud's hosts and tombstones into this store; publishes and
     // writes only when that changed something, and pushes when it did or
-    // when the cloud lacks part of the merged state. A host the merge drops
-    // loses its secrets and remembered tmux session, as in deleteHost.
+    // when the cloud, read whole, lacks part of the merged state. A cloud
+    // value that does not decode counts as empty and is overwritten only by
+    // a change. A host the merge drops loses its secrets and remembered tmux
+    // session, as in deleteHost.
     void mergeFromCloud();
     // One host as held here and in the cloud: the copy with the later
     // modifiedAt (this device's on a tie), with the later lastConnectedAt of

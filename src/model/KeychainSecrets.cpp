@@ -26,6 +26,22 @@ Status saveToStore(const QString &value, const QString &account, bool requiresUs
     return store->save(KeychainSecrets::service(), account, value.toUtf8(), requiresUserPresence);
 }
 
+// The stored bytes as text, wiped once decoded; bytes that are not UTF-8 are
+// a failed read.
+KeychainSecrets::ReadResult decoded(SecretStore::ReadResult &stored)
+{
+    if (!stored.isFound())
+        return {stored.status, {}};
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString value = utf8(stored.data);
+    stored.data.fill('\0');
+    if (utf8.hasError()) {
+        value.fill(u'\0');
+        return {Status::Failed, {}};
+    }
+    return {Status::Success, std::move(value)};
+}
+
 // Removes every account, going on past failures; the first one is reported.
 Status deleteAccounts(std::initializer_list<QString> accounts)
 {
@@ -72,30 +88,37 @@ std::optional<QString> KeychainSecrets::read(const QString &account, const std::
 KeychainSecrets::ReadResult KeychainSecrets::readResult(const QString &account,
                                                         const std::optional<QString> &prompt)
 {
-    SecretStore *store = SecretStore::shared();
-    if (!store)
-        return {Status::Unavailable, {}};
-    SecretStore::ReadResult stored = store->read(service(), account, prompt.value_or(QString()));
-    if (!stored.isFound())
-        return {stored.status, {}};
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString value = utf8(stored.data);
-    stored.data.fill('\0');
-    if (utf8.hasError()) {
-        value.fill(u'\0');
-        return {Status::Failed, {}};
-    }
-    return {Status::Success, std::move(value)};
+    return readTogether({account}, prompt).constFirst();
 }
 
 QFuture<KeychainSecrets::ReadResult> KeychainSecrets::readAsync(const QString &account,
                                                                const std::optional<QString> &prompt)
 {
-    auto promise = std::make_shared<QPromise<ReadResult>>();
-    QFuture<ReadResult> future = promise->future();
+    return readTogetherAsync({account}, prompt).then([](const QList<ReadResult> &results) {
+        return results.constFirst();
+    });
+}
+
+QList<KeychainSecrets::ReadResult> KeychainSecrets::readTogether(const QStringList &accounts,
+                                                               const std::optional<QString> &prompt)
+{
+    SecretStore *store = SecretStore::shared();
+    if (!store)
+        return QList<ReadResult>(accounts.size(), ReadResult{Status::Unavailable, {}});
+    QList<ReadResult> results;
+    for (SecretStore::ReadResult &stored : store->readTogether(service(), accounts, prompt.value_or(QString())))
+        results.append(decoded(stored));
+    return results;
+}
+
+QFuture<QList<KeychainSecrets::ReadResult>> KeychainSecrets::readTogetherAsync(const QStringList &accounts,
+                                                                             const std::optional<QString> &prompt)
+{
+    auto promise = std::make_shared<QPromise<QList<ReadResult>>>();
+    QFuture<QList<ReadResult>> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, account, prompt] {
-        promise->addResult(readResult(account, prompt));
+    QThreadPool::globalInstance()->start([promise, accounts, prompt] {
+        promise->addResult(readTogether(accounts, prompt));
         promise->finish();
     });
     return future;

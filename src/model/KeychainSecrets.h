@@ -4,7 +4,9 @@
 #include "platform/SecretStore.h"
 
 #include <QFuture>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -59,6 +61,11 @@ public:
     // readResult on a worker thread, for callers on the main thread, where
     // the presence prompt is shown.
     static QFuture<ReadResult> readAsync(const QString &account, const std::optional<QString> &prompt = {});
+    // Items used together (a private key and its passphrase), read with at
+    // most one presence prompt for all of them; results in account order.
+    static QList<ReadResult> readTogether(const QStringList &accounts, const std::optional<QString> &prompt = {});
+    static QFuture<QList<ReadResult>> readTogetherAsync(const QStringList &accounts,
+                                                        const std::optional<QString> &prompt = {});
 
     // Removes the item; a missing item is no failure.
     static Status deleteItem(const QString &account);

@@ -48,6 +48,7 @@ std::optional<OpenSSHKeyContainer> OpenSSHKeyContainer::read(const QString &text
     container.kdfOptions = *kdfOptions;
     container.publicKeyBlob = *publicKeyBlob;
     container.privateSection = *privateSection;
+    container.hasBytesAfterKey = offset < bytes->size();
     return container;
 }
 

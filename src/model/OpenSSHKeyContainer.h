@@ -21,6 +21,9 @@ public:
     QByteArray kdfOptions;
     QByteArray publicKeyBlob;
     QByteArray privateSection;
+    // Bytes follow the private section: nothing a key needs, and nothing
+    // armouredText() writes.
+    bool hasBytesAfterKey = false;
 
     // The container's bytes: line breaks are dropped wherever they stand, the
     // rest must be the two marker lines around strict Base64, and the bytes

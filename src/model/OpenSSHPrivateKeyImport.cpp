@@ -203,10 +203,28 @@ std::variant<OpenSSHKeyType, OpenSSHKeyDetectionFailure> detectOpenSSHKeyType(co
     return keyTypeOf(*container);
 }
 
+bool isOversizedPrivateKeyText(const QString &text)
+{
+    // UTF-8 takes at least one byte per UTF-16 unit and at most three.
+    if (text.size() > maximumPrivateKeyTextSize)
+        return true;
+    return text.size() * 3 > maximumPrivateKeyTextSize && text.toUtf8().size() > maximumPrivateKeyTextSize;
+}
+
+QString privateKeyTextToStore(const QString &text)
+{
+    const QString trimmed = TextFolding::trimmed(text);
+    const auto container = OpenSSHKeyContainer::read(trimmed);
+    return container && container->hasBytesAfterKey ? TextFolding::trimmed(container->armouredText()) : text;
+}
+
 std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const QString &text,
                                                                           const std::optional<QString> &passphrase,
                                                                           const QString &comment)
 {
+    if (isOversizedPrivateKeyText(text))
+        return SSHKeyImportError(SSHKeyImportError::invalidPrivateKey,
+                                 u"The text is too large to be a private key (over 1 MiB)."_s);
     const QString trimmed = TextFolding::trimmed(text);
     if (trimmed.isEmpty())
         return SSHKeyImportError::emptyPrivateKey;
@@ -252,7 +270,7 @@ std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const
         result.algorithm = u"rsa"_s;
         result.publicKey = rsaPublicKeyLine(*blob, sanitizedComment);
     }
-    result.normalizedPrivateKeyPEM = trimmed;
+    result.normalizedPrivateKeyPEM = TextFolding::trimmed(privateKeyTextToStore(trimmed));
     if (encrypted)
         result.passphrase = passphrase;
     return result;

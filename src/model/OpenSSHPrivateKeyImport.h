@@ -15,8 +15,21 @@
 // read here (libssh reports one error for "encrypted", "wrong passphrase" and
 // "unsupported type"); libssh decrypts the private section and reads the key.
 
+// A pasted or picked private key's text is refused beyond this many bytes
+// of UTF-8: a key is a few KiB.
+inline constexpr qsizetype maximumPrivateKeyTextSize = 1024 * 1024;
+
+// Whether the text is beyond maximumPrivateKeyTextSize.
+bool isOversizedPrivateKeyText(const QString &text);
+
+// The text to store for a key: when it is an OpenSSH private key whose
+// container carries bytes after the key, the key alone, armoured again;
+// otherwise the text unchanged.
+QString privateKeyTextToStore(const QString &text);
+
 // Turns a pasted Ed25519 or RSA key into the public-key line carrying
-// `comment` (sanitised) and the texts to store. Stores nothing.
+// `comment` (sanitised) and the texts to store: the key trimmed, or only the
+// key (privateKeyTextToStore). Stores nothing.
 std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const QString &text,
                                                                           const std::optional<QString> &passphrase,
                                                                           const QString &comment);

@@ -12,9 +12,9 @@ T.Button {
     // Scale and opacity while held.
     property real pressedScale: 0.96
     property real pressedOpacity: 0.82
-    // The desktop offers no reduce-motion query, so screens pass it in; when
-    // on, a held button keeps its size (colours and opacity still change).
-    property bool reduceMotion: false
+    // The desktop's reduce-motion setting; when on, a held button keeps its
+    // size (colours and opacity still change).
+    property bool reduceMotion: OttavMotionPreference.reduceMotion
     // The press animation: settling time in seconds and damping (1 settles
     // without overshoot).
     property real springResponse: 0.18

@@ -86,3 +86,13 @@ QString curlyQuoted(const QString &text)
 {
     return u"\u201C"_s + text + u"\u201D"_s;
 }
+
+QString shortenedForDisplay(QStringView text, qsizetype maxLength)
+{
+    if (text.size() <= maxLength)
+        return text.toString();
+    qsizetype cut = std::max<qsizetype>(maxLength - 1, 0);
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.first(cut).toString() + u"\u2026"_s;
+}

@@ -36,3 +36,8 @@ bool isControlCharacter(QChar character);
 
 // The text between curly double quotes, as messages name things: “text”.
 QString curlyQuoted(const QString &text);
+
+// The text as a row may show it: at most `maxLength` UTF-16 units, a cut text
+// ending in "…" (within the bound, and never between the two halves of a
+// surrogate pair).
+QString shortenedForDisplay(QStringView text, qsizetype maxLength);

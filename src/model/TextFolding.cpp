@@ -3,6 +3,8 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace TextFolding {
 
 QString trimmed(const QString &text)
@@ -12,6 +14,10 @@ QString trimmed(const QString &text)
 
 QString folded(const QString &text)
 {
+    // ASCII has no marks to drop and no compositions: folding is lowering
+    // case. Config imports fold up to millions of names.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLower();
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString result;
     result.reserve(decomposed.size());

@@ -9,7 +9,8 @@
 namespace UuidText {
 
 QString toString(const QUuid &id);
-// Accepts the 8-4-4-4-12 form in either case; anything else is no id.
+// Accepts exactly the 8-4-4-4-12 form in either case; anything else (braces,
+// surrounding white space, a trailing line feed) is no id.
 std::optional<QUuid> parse(const QString &text);
 QUuid make();
 

@@ -68,11 +68,13 @@ QString FolderCloudKeyValueStore::folder() const
 
 std::optional<QByteArray> FolderCloudKeyValueStore::data(const QString &key) const
 {
-    return StoreFile::read(pathForKey(key));
+    return StoreFile::read(pathForKey(key), maximumValueSize);
 }
 
 void FolderCloudKeyValueStore::setData(const QByteArray &value, const QString &key)
 {
+    if (value.size() > maximumValueSize)
+        return;
     QMutexLocker lock(&m_mutex);
     if (StoreFile::write(pathForKey(key), value))
         m_known.insert(key, value);
@@ -107,7 +109,7 @@ QHash<QString, QByteArray> FolderCloudKeyValueStore::readFolder() const
         const auto key = keyForFileName(name);
         if (!key)
             continue;
-        if (auto bytes = StoreFile::read(m_folder + u'/' + name))
+        if (auto bytes = StoreFile::read(m_folder + u'/' + name, maximumValueSize))
             values.insert(*key, *bytes);
     }
     return values;

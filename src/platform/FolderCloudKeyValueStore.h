@@ -14,6 +14,11 @@
 // file at a value's name (a link planted through the sync tool) is never
 // read or written through: it is moved aside and the key reads as empty.
 //
+// Values are bounded (maximumValueSize): a larger file at a value's name is
+// kept aside like an unreadable one without being read, and a larger value
+// is not written, as a cloud store's quota refuses it; the key keeps its
+// previous value.
+//
 // Own writes are told apart by content: the store remembers the bytes it
 // last wrote or saw under every key, and a change is external only when the
 // file no longer holds those bytes. The watcher lives on the thread that
@@ -23,6 +28,9 @@ class FolderCloudKeyValueStore : public CloudKeyValueStore
     Q_OBJECT
 
 public:
+    // A few thousand hosts fit in far less; a value this large is not ours.
+    static constexpr qint64 maximumValueSize = 4 * 1024 * 1024;
+
     explicit FolderCloudKeyValueStore(QString folder = defaultFolder(), QObject *parent = nullptr);
 
     // "cloud" beside the app's data files.
@@ -38,6 +46,7 @@ public:
     QString folder() const;
 
     std::optional<QByteArray> data(const QString &key) const override;
+    // A value larger than maximumValueSize is not written.
     void setData(const QByteArray &value, const QString &key) override;
     void remove(const QString &key) override;
     // Looks for changes the watcher may have missed and reports them.

@@ -39,18 +39,32 @@ SecretStore::Status SecretStore::save(const QString &service, const QString &acc
 SecretStore::ReadResult SecretStore::read(const QString &service, const QString &account,
                                           const QString &reason)
 {
-    StoredItem item = readItem(service, account);
-    if (item.status != Status::Success)
-        return {item.status, {}};
-    if (item.requiresUserPresence) {
-        const QString shown = reason.isEmpty() ? QStringLiteral("Confirm to use a saved secret.") : reason;
-        const Status answer = statusOf(UserPresence::confirm(shown));
-        if (answer != Status::Success) {
+    return readTogether(service, {account}, reason).constFirst();
+}
+
+QList<SecretStore::ReadResult> SecretStore::readTogether(const QString &service, const QStringList &accounts,
+                                                         const QString &reason)
+{
+    QList<StoredItem> items;
+    bool asksForPresence = false;
+    for (const QString &account : accounts) {
+        items.append(readItem(service, account));
+        asksForPresence = asksForPresence || (items.constLast().status == Status::Success
+                                              && items.constLast().requiresUserPresence);
+    }
+    const QString shown = reason.isEmpty() ? QStringLiteral("Confirm to use a saved secret.") : reason;
+    const Status answer = asksForPresence ? statusOf(UserPresence::confirm(shown)) : Status::Success;
+
+    QList<ReadResult> results;
+    for (StoredItem &item : items) {
+        if (item.status == Status::Success && item.requiresUserPresence && answer != Status::Success) {
             item.data.fill('\0');
-            return {answer, {}};
+            results.append({answer, {}});
+        } else {
+            results.append({item.status, item.status == Status::Success ? std::move(item.data) : QByteArray()});
         }
     }
-    return {Status::Success, item.data};
+    return results;
 }
 
 SecretStore::Status SecretStore::remove(const QString &service, const QString &account)

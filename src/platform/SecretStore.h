@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // The device's store of secrets: generic-password items, each a byte value
 // under a (service, account) pair, optionally readable only after the person
@@ -59,6 +61,12 @@ public:
     // Reads the item. When it requires user presence, asks the person with
     // `reason` (a generic reason when empty) before handing out its value.
     ReadResult read(const QString &service, const QString &account, const QString &reason = {});
+    // Reads items that are used together (a key and its passphrase) with one
+    // question: the person is asked once, when any of them requires
+    // presence, and the answer holds for all of them. Results follow the
+    // order of `accounts`.
+    QList<ReadResult> readTogether(const QString &service, const QStringList &accounts,
+                                   const QString &reason = {});
 
     // Removes the item; removing an item that does not exist succeeds.
     Status remove(const QString &service, const QString &account);

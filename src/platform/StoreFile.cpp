@@ -54,7 +54,7 @@ bool failed(QString *error, const QString &reason)
 
 } // namespace
 
-std::optional<QByteArray> read(const QString &path)
+std::optional<QByteArray> read(const QString &path, std::optional<qint64> maxBytes)
 {
     // O_NOFOLLOW refuses a link at the name; O_NONBLOCK keeps a planted pipe
     // from blocking the open.
@@ -64,14 +64,20 @@ std::optional<QByteArray> read(const QString &path)
     QFile file;
     if (fd < 0 || !adopt(file, fd, QIODevice::ReadOnly))
         return std::nullopt;
-    if (!isRegularFile(fd)) {
+    if (!isRegularFile(fd) || (maxBytes && file.size() > *maxBytes)) {
         file.close();
         moveAside(path);
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
+    // One byte past the bound tells a file that grew since its size was taken.
+    QByteArray bytes = maxBytes ? file.read(*maxBytes + 1) : file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
+    if (maxBytes && bytes.size() > *maxBytes) {
+        file.close();
+        moveAside(path);
+        return std::nullopt;
+    }
     return bytes;
 }
 

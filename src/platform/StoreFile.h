@@ -20,8 +20,9 @@
 namespace StoreFile {
 
 // The whole contents; nothing when the file is missing or cannot be read.
-// Something other than a regular file at the name is moved aside unread.
-std::optional<QByteArray> read(const QString &path);
+// Something other than a regular file at the name is moved aside unread, and
+// so is a file of more than `maxBytes` (when given), which is never read whole.
+std::optional<QByteArray> read(const QString &path, std::optional<qint64> maxBytes = std::nullopt);
 
 // Replaces the file atomically, creating missing folders first. False when
 // anything failed; the old file is then untouched.

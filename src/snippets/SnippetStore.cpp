@@ -92,7 +92,7 @@ bool SnippetStore::upsert(const Snippet &snippet)
     return saveSnippets();
 }
 
-bool SnippetStore::deleteSnippet(const QUuid &id)
+bool SnippetStore::deleteSnippet(QUuid id)
 {
     QList<Snippet> snippets = m_snippets;
     snippets.removeIf([&](const Snippet &snippet) { return snippet.id == id; });

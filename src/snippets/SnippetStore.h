@@ -48,8 +48,9 @@ public:
     // Normalises the snippet (modifiedAt untouched), replaces the one with
     // its id in place or appends it.
     bool upsert(const Snippet &snippet);
-    // Removes every snippet with the id; an unknown id still rewrites.
-    bool deleteSnippet(const QUuid &id);
+    // Removes every snippet with the id; an unknown id still rewrites. The id
+    // is a copy: callers pass ids of snippets() elements, which the removal frees.
+    bool deleteSnippet(QUuid id);
     // Reorders the shown snippets among the places they already hold in the
     // whole list: the ones at `offsets` go before the one shown at
     // `destination` (or last). Does nothing, and writes nothing, for an empty

@@ -36,7 +36,8 @@ public:
     // socket (owned from here on, also on failure), then the host-key check,
     // then authentication. Throws the lower layer's error, the validator's
     // SSHConnectionError, SSHConnectionError::NotSSHServer for a peer that
-    // does not speak SSH, or SSHConnectionError::NotConnected once cancelled.
+    // does not speak SSH, ServerSpeaksOnlySSH1 for one that speaks only SSH-1,
+    // or SSHConnectionError::NotConnected once cancelled.
     static std::unique_ptr<SSHClient> open(int socketFd, const QString &address, const SSHAuthenticationMethod &method,
                                            const TOFUHostKeyValidator &validator,
                                            const std::shared_ptr<SSHCancellation> &cancellation);

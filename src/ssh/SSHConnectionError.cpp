@@ -253,6 +253,8 @@ QString SSHConnectionError::errorDescription() const
                u"Jump Host."_s;
     case Kind::NotSSHServer:
         return u"The server did not answer as an SSH server."_s;
+    case Kind::ServerSpeaksOnlySSH1:
+        return u"The server speaks only the old SSH-1 protocol, which is not supported."_s;
     }
     return {};
 }
@@ -290,6 +292,7 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::HostKeyRejected:
     case Kind::JumpHostMissing:
     case Kind::NotSSHServer:
+    case Kind::ServerSpeaksOnlySSH1:
         return true;
     case Kind::JumpHostConnectionFailed:
     case Kind::ProxyTargetConnectionFailed:

@@ -34,6 +34,9 @@ public:
         // The peer does not speak SSH: no version line within the bounds of
         // what a server may send before it, or no SSH packet after it.
         NotSSHServer,
+        // The server's version line offers only SSH-1 ("SSH-1.5-..."), which
+        // libssh does not speak; "SSH-1.99-" servers speak SSH-2 as well.
+        ServerSpeaksOnlySSH1,
     };
 
     // The cases without a payload; the others have their own factories.

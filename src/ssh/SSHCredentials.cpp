@@ -25,17 +25,25 @@ OpenSSHKeyType detectKeyType(const QString &keyText)
     return std::get<OpenSSHKeyType>(detected);
 }
 
+std::optional<QString> foundValue(KeychainSecrets::ReadResult &result)
+{
+    return result.isFound() ? std::optional<QString>(std::move(result.value)) : std::nullopt;
+}
+
 SSHAuthenticationMethod keyMethod(const Host &host, const QString &privateKeyAccount,
                                   const QString &passphraseAccount, const std::optional<QString> &prompt)
 {
-    std::optional<QString> privateKey = KeychainSecrets::read(privateKeyAccount, prompt);
-    if (!privateKey)
-        throw SSHConnectionError(Kind::MissingCredential);
-    std::optional<QString> passphrase = KeychainSecrets::read(passphraseAccount, prompt);
+    // One question for the key and its passphrase: the person confirms a
+    // connection, not each item it needs.
+    QList<KeychainSecrets::ReadResult> read = KeychainSecrets::readTogether({privateKeyAccount, passphraseAccount}, prompt);
+    std::optional<QString> privateKey = foundValue(read[0]);
+    std::optional<QString> passphrase = foundValue(read[1]);
     const auto wipeTexts = qScopeGuard([&] {
         SecretWipe::wipe(privateKey);
         SecretWipe::wipe(passphrase);
     });
+    if (!privateKey)
+        throw SSHConnectionError(Kind::MissingCredential);
     return SSHCredentials::privateKeyMethod(host, *privateKey, passphrase);
 }
 

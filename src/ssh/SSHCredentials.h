@@ -14,9 +14,10 @@ struct Host;
 namespace SSHCredentials {
 
 // The host's password, or the private key (and passphrase) of its reusable
-// key or else of its own key items. When the host requires presence, every
-// read carries the prompt "Authenticate to connect to <name>"; a declined
-// prompt reads as a missing item.
+// key or else of its own key items. When the host requires presence, the
+// person is asked once per call, with the prompt "Authenticate to connect to
+// <name>", for the key and its passphrase alike; a declined prompt reads as
+// a missing item.
 SSHAuthenticationMethod authenticationMethod(const Host &host);
 
 // An Ed25519 or RSA OpenSSH private key, decrypted with the passphrase when

@@ -3,6 +3,7 @@
 #include "ssh/NetworkError.h"
 #include "ssh/SSHConnectionError.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <cerrno>
@@ -19,6 +20,17 @@ bool hasTimedOut(const QString &errorText)
     return errorText.startsWith(u"Timeout"_s, Qt::CaseInsensitive);
 }
 
+// libssh keeps the server's version line after refusing it. "SSH-1.99-"
+// announces SSH-2 as well; any other "SSH-1." line only the old protocol.
+bool speaksOnlySSH1(ssh_session session)
+{
+    const char *banner = ssh_get_serverbanner(session);
+    if (!banner)
+        return false;
+    const QByteArrayView line(banner);
+    return line.startsWith("SSH-1.") && !line.startsWith("SSH-1.99-");
+}
+
 } // namespace
 
 void SSHSessionFailure::raise(ssh_session session)
@@ -33,6 +45,8 @@ void SSHSessionFailure::raise(ssh_session session)
 
 void SSHSessionFailure::raiseKeyExchangeFailure(ssh_session session)
 {
+    if (speaksOnlySSH1(session))
+        throw SSHConnectionError(SSHConnectionError::Kind::ServerSpeaksOnlySSH1);
     if (!hasTimedOut(QString::fromUtf8(ssh_get_error(session))) && ssh_is_connected(session)
         && !ssh_get_kex_algo(session))
         throw SSHConnectionError(SSHConnectionError::Kind::NotSSHServer);

@@ -9,7 +9,8 @@
 namespace SSHSessionFailure {
 
 [[noreturn]] void raise(ssh_session session);
-// For a failed ssh_connect: as raise(), except that a server whose first
+// For a failed ssh_connect: as raise(), except that a server that offered
+// only SSH-1 throws SSHConnectionError::ServerSpeaksOnlySSH1, and one whose first
 // packets libssh refused while the connection stayed up (bytes that are no
 // SSH packet, or a message out of place) throws
 // SSHConnectionError::NotSSHServer. libssh ends a failed negotiation, a

@@ -1,4 +1,7 @@
 #include "model/OttavThemePaletteKey.h"
+#include "platform/DesktopMotionSetting.h"
+#include "support/FakeSettingsPortal.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QColor>
 #include <QQmlComponent>
@@ -90,6 +93,27 @@ TEST_F(DesignComponents, ButtonsAnswerPressesAndDisabling)
         EXPECT_TRUE(settlesAt(button.get(), "scale", 1));
         EXPECT_TRUE(settlesAt(button.get(), "opacity", row.pressedOpacity));
     }
+}
+
+// The styles take the flag from the desktop's setting the app installed.
+TEST_F(DesignComponents, ButtonsFollowTheDesktopsReduceMotionSetting)
+{
+    PrivateSessionBus bus;
+    FakeSettingsPortal portal(bus.connection(QStringLiteral("portal")));
+    portal.preset(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), false);
+    DesktopMotionSetting setting(bus.connection(QStringLiteral("app")));
+    DesktopMotionSetting::setShared(&setting);
+    auto button = make("OttavCapsuleButtonStyle { text: \"Go\" }");
+    DesktopMotionSetting::setShared(nullptr);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->property("reduceMotion").toBool(); }, 10000));
+    button->setProperty("down", true);
+    EXPECT_TRUE(settlesAt(button.get(), "opacity", 1));
+    EXPECT_DOUBLE_EQ(button->property("scale").toDouble(), 1);
+
+    // Animations switched back on while the app runs.
+    portal.set(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), true);
+    EXPECT_TRUE(settlesAt(button.get(), "scale", 0.94));
 }
 
 TEST_F(DesignComponents, PressedColoursChangeEvenWithReducedMotion)

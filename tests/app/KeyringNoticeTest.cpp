@@ -1,6 +1,6 @@
 #include "model/KeyringAdvice.h"
 #include "support/CurrentTestInChild.h"
-#include "support/PrivateMessageBus.h"
+#include "support/PrivateSessionBus.h"
 #include "support/ScopedOttavelApp.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/ShownMainWindow.h"
@@ -24,8 +24,8 @@ const char childMarker[] = "OTTAVEL_KEYRING_NOTICE_CHILD";
 TEST(KeyringNotice, StartUpSaysWhatIsMissingWhenNoKeyringServiceRuns)
 {
     if (!CurrentTestInChild::isChild(childMarker)) {
-        PrivateMessageBus bus(PrivateMessageBus::Services::None);
-        ASSERT_TRUE(bus.start()) << bus.errorString().toStdString();
+        PrivateSessionBus bus;
+        ASSERT_FALSE(bus.address().isEmpty());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         CurrentTestInChild::run(childMarker, environment, {}, 120s);

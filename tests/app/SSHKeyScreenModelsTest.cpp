@@ -477,6 +477,11 @@ TEST_F(SSHKeyImportAgainstKeyring, PasteTakesTheWholeClipboardUnlessItIsBlank)
     EXPECT_EQ(importer.errorMessage(), u"The clipboard does not contain a text private key."_s);
     EXPECT_EQ(importer.privateKey(), u"earlier"_s);
     importer.clearError();
+    QGuiApplication::clipboard()->setText(QString(SSHKeyImportModel::maximumKeyFileSize + 1, u'k'));
+    importer.pasteFromClipboard();
+    EXPECT_EQ(importer.errorMessage(), u"The clipboard\u2019s text is too large to be a private key (over 1 MiB)."_s);
+    EXPECT_EQ(importer.privateKey(), u"earlier"_s);
+    importer.clearError();
     QGuiApplication::clipboard()->setText(u"\n-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n"_s);
     importer.pasteFromClipboard();
     EXPECT_EQ(importer.privateKey(), u"\n-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n"_s);

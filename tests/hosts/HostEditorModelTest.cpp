@@ -2,6 +2,8 @@
 #include "model/Ed25519PrivateKey.h"
 #include "model/KeychainSecrets.h"
 #include "model/LastTmuxSession.h"
+#include "model/OpenSSHKeyContainer.h"
+#include "model/OpenSSHPrivateKeyImport.h"
 #include "support/FutureOutcome.h"
 #include "support/HostEditorFixtures.h"
 #include "support/HostFixtures.h"
@@ -351,6 +353,14 @@ TEST_F(HostEditorModelTest, ProtectedCredentialsAskWithTheHostsName)
     EXPECT_TRUE(m_env.hasSecret(host.id, Kind::password));
 }
 
+TEST_F(HostEditorModelTest, AProtectedKeyAndItsPassphraseAskOnce)
+{
+    ScriptedUserPresence presence(Answer::Confirmed);
+    auto editor = loadedEditor(m_env, savedHost(AuthMethod::privateKey, true));
+    EXPECT_EQ(presence.reasons(), QStringList{u"Authenticate to edit Box"_s});
+    EXPECT_EQ(editor->credentials()->privateKey()->mode(), EditedSecret::Mode::Stored);
+}
+
 // The person choosing the protection learns what it is on this desktop.
 TEST_F(HostEditorModelTest, ProtectionCaptionNamesWhatConfirmsThePerson)
 {
@@ -429,6 +439,34 @@ TEST_F(HostEditorModelTest, LockedKeyringLeavesItemsAndRetryReadsThem)
     m_env.secrets().setFailure(std::nullopt);
     editor->credentials()->retryReading();
     ASSERT_TRUE(QTest::qWaitFor([&] { return password->mode() == EditedSecret::Mode::Stored; }));
+}
+
+// A pasted key is bounded as key files are, and only the key is stored.
+TEST_F(HostEditorModelTest, APastedKeyIsBoundedAndStoredAlone)
+{
+    auto editor = loadedEditor(m_env);
+    fillConnection(*editor);
+    editor->credentials()->privateKey()->setNewValue(QString(maximumPrivateKeyTextSize + 1, u'k'));
+    QSignalSpy saved(editor.get(), &HostEditorModel::saved);
+    EXPECT_FALSE(editor->save());
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_TRUE(m_env.hosts().hosts().isEmpty());
+    EXPECT_EQ(editor->errorTitle(), u"Couldn\u2019t Save Host"_s);
+    EXPECT_EQ(editor->errorMessage(), u"The pasted key is too large to be a private key (over 1 MiB)."_s);
+
+    // A key whose container carries bytes after the key.
+    const QString key = newKeyText();
+    const QByteArray container = QByteArray("openssh-key-v1\0", 15) + *OpenSSHKeyContainer::decodeArmour(key);
+    const QString padded = OpenSSHKeyContainer::beginMarker.toString() + u'\n'
+        + QString::fromLatin1((container + QByteArray(256 * 1024, '\0')).toBase64()) + u'\n'
+        + OpenSSHKeyContainer::endMarker.toString();
+    editor->clearError();
+    editor->credentials()->privateKey()->setNewValue(padded);
+    ASSERT_TRUE(editor->save());
+    const std::optional<QString> stored = m_env.secret(m_env.hosts().hosts().at(0).id, Kind::privateKey);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(OpenSSHKeyContainer::decodeArmour(*stored), OpenSSHKeyContainer::decodeArmour(key));
+    EXPECT_LT(stored->size(), key.size() + 64);
 }
 
 TEST_F(HostEditorModelTest, FailedCredentialWriteSavesNothing)

@@ -7,19 +7,24 @@
 #include "model/Host.h"
 #include "platform/StoreFile.h"
 #include "support/HostFixtures.h"
+#include "support/BenchComparison.h"
 #include "support/BenchPeer.h"
 #include "support/HostScreensEnvironment.h"
-
 #include "support/WrittenFile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -37,7 +42,16 @@ QByteArray generatedConfig(int blocks)
     return text + "Host *\n  User fallback\n";
 }
 
-TEST(SSHConfigImportBench, DISABLED_LoadImportAndMemory)
+// Saved hosts for the import to meet: every entry is looked up among them.
+void saveHosts(HostScreensEnvironment &env, uint count)
+{
+    QList<Host> saved;
+    for (uint i = 0; i < count; ++i)
+        saved << testHost(i + 1, u"saved-%1"_s.arg(i));
+    env.hosts().upsertAll(saved);
+}
+
+TEST(SSHConfigImportBench, DISABLED_LoadAndImport)
 {
     QTemporaryDir dir;
     const int blocks = 20000;
@@ -61,10 +75,7 @@ TEST(SSHConfigImportBench, DISABLED_LoadImportAndMemory)
         load.add(ours, seconds(timer));
 
         HostScreensEnvironment env;
-        QList<Host> saved;
-        for (uint i = 0; i < 1000; ++i)
-            saved << testHost(i + 1, u"saved-%1"_s.arg(i));
-        env.hosts().upsertAll(saved);
+        saveHosts(env, 1000);
         SSHConfigImportModel model;
         model.setStore(&env.hosts());
         model.setDocument(*loaded.document);
@@ -84,26 +95,144 @@ TEST(SSHConfigImportBench, DISABLED_LoadImportAndMemory)
     import.print("import of " + std::to_string(imported) + " entries into 1000 hosts (one save of the resulting "
                      + std::to_string(resulting) + " hosts)",
                  "s");
+}
 
-    // A crafted file: a long global section under every one of many blocks.
-    const qint64 size = SSHConfigImportDocument::maximumFileSize;
-    QByteArray crafted;
-    while (crafted.size() < size / 2)
-        crafted += "a b\n";
-    while (crafted.size() < size - 16)
-        crafted += "Host h\n";
+// The crafted files: each fills the import's size limit, or holds one
+// token of a mebibyte or more, in a shape that costs the preview most.
+QByteArray craftedFile(const QByteArray &name)
+{
+    const qint64 limit = SSHConfigImportDocument::maximumFileSize;
+    QByteArray text;
+    if (name == "global-section") {
+        // A long global section over as many blocks as fit.
+        while (text.size() < limit / 2)
+            text += "a b\n";
+        while (text.size() < limit - 16)
+            text += "Host h\n";
+    } else if (name == "long-alias") {
+        text = "Host " + QByteArray(1024 * 1024, 'a') + "\n  HostName 192.0.2.10\n";
+    } else if (name == "long-value") {
+        text = "Host web\n  HostName " + QByteArray(limit - 32, 'v') + "\n";
+    } else if (name == "long-keyword") {
+        text = QByteArray(limit / 2, 'k') + " x\nHost web\n  " + QByteArray(limit / 2 - 64, 'o') + " y\n";
+    } else if (name == "many-aliases") {
+        text = "Host";
+        while (text.size() < limit - 16)
+            text += " a";
+        text += '\n';
+    } else if (name == "distinct-aliases") {
+        text = "Host";
+        for (int i = 0; text.size() < limit - 16; ++i)
+            text += " h" + QByteArray::number(i, 36);
+        text += '\n';
+    } else if (name == "many-blocks") {
+        while (text.size() < limit - 16)
+            text += "Host *\nHost a\n";
+    } else if (name == "many-patterns") {
+        text = "Host web";
+        while (text.size() < limit - 16)
+            text += " *";
+        text += '\n';
+    }
+    return text;
+}
+
+// The sheet in a window of its own, as the host list shows it.
+class ShownSheet
+{
+public:
+    ShownSheet(QQmlEngine &engine, HostStore &store, const SSHConfigImportDocument &document)
+    {
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Ottavel
+            Window {
+                id: window
+                required property HostStore hostStore
+                required property var document
+                width: 390
+                height: 844
+                visible: true
+                SSHConfigImportView {
+                    anchors.fill: parent
+                    hostStore: window.hostStore
+                    document: window.document
+                }
+            })",
+                          QUrl());
+        m_window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+            {{u"hostStore"_s, QVariant::fromValue(&store)}, {u"document"_s, QVariant::fromValue(document)}})));
+        if (!m_window)
+            ADD_FAILURE() << component.errorString().toStdString();
+    }
+
+    // Until the first frame has been drawn.
+    bool waitForFrame()
+    {
+        QSignalSpy drawn(m_window.get(), &QQuickWindow::frameSwapped);
+        return drawn.wait(600000);
+    }
+
+private:
+    std::unique_ptr<QQuickWindow> m_window;
+};
+
+// Seconds from the picked file to the sheet's first frame: the read, the
+// decoding and the parse, then the sheet built and drawn.
+double loadToShown(const QString &path, QQmlEngine &engine, HostStore &store)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const SSHConfigImportLoadResult loaded = SSHConfigImportDocument::load(path);
+    if (!loaded.document) {
+        ADD_FAILURE() << loaded.errorMessage.toStdString();
+        return 0;
+    }
+    ShownSheet sheet(engine, store, *loaded.document);
+    EXPECT_TRUE(sheet.waitForFrame());
+    return seconds(timer);
+}
+
+// One crafted file per process (bench/ssh_config_import_bench.sh runs each),
+// so that its peak memory is its own: OTTAVEL_BENCH_CONFIG names it.
+TEST(SSHConfigImportBench, DISABLED_CraftedFileLoadToShown)
+{
+    const QByteArray name = qgetenv("OTTAVEL_BENCH_CONFIG");
+    const QByteArray crafted = craftedFile(name);
+    ASSERT_FALSE(crafted.isEmpty()) << "OTTAVEL_BENCH_CONFIG names no crafted file: " << name.toStdString();
+    QTemporaryDir dir;
     const QString craftedPath = writtenFile(dir, u"crafted"_s, crafted);
+    QByteArray ordinary;
+    for (int i = 0; i < 20; ++i)
+        ordinary += "Host web" + QByteArray::number(i) + "\n  HostName 192.0.2." + QByteArray::number(i) + "\n";
+    const QString ordinaryPath = writtenFile(dir, u"ordinary"_s, ordinary);
+
+    HostScreensEnvironment env;
+    saveHosts(env, 100);
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    // The engine's first sheet pays for compiling the QML: not timed.
+    loadToShown(ordinaryPath, engine, env.hosts());
+
     const long before = peakResidentKiB();
-    const SSHConfigImportLoadResult craftedDocument = SSHConfigImportDocument::load(craftedPath);
-    ASSERT_TRUE(craftedDocument.document);
-    SSHConfigImportModel craftedModel;
-    craftedModel.setDocument(*craftedDocument.document);
-    const long after = peakResidentKiB();
-    std::cout << "crafted file of " << crafted.size() / 1024 << " KiB (" << craftedModel.parsedHostCount()
-              << " entries, each under " << craftedDocument.document->parseResult.globalUnsupportedDirectives.size()
-              << " global lines, " << craftedModel.rowCount() << " preview rows): peak memory grew by " << after - before
-              << " KiB; ratio " << double(after - before) / double(crafted.size() / 1024)
-              << " to the file's size (one sample: a process reaches its peak once)\n";
+    BenchComparison times(name.toStdString(), "a 20-host file");
+    times.add(loadToShown(craftedPath, engine, env.hosts()), loadToShown(ordinaryPath, engine, env.hosts()));
+    const long grown = peakResidentKiB() - before;
+    const int rounds = benchRounds();
+    for (int round = 1; round < rounds; ++round)
+        times.add(loadToShown(craftedPath, engine, env.hosts()), loadToShown(ordinaryPath, engine, env.hosts()));
+    const SSHConfigImportDocument document = *SSHConfigImportDocument::load(craftedPath).document;
+    SSHConfigImportModel model;
+    model.setDocument(document);
+    const double sizeKiB = double(crafted.size()) / 1024;
+    printBenchTitle(name.toStdString() + " (" + std::to_string(qint64(sizeKiB)) + " KiB, "
+                        + std::to_string(model.parsedHostCount()) + " entries, "
+                        + std::to_string(model.rowCount()) + " rows)",
+                    rounds);
+    times.print("file to shown sheet", "s");
+    std::cout << "  peak memory grew by " << grown << " KiB, " << benchFigure(double(grown) / sizeKiB)
+              << " times the file's size (the first round: a process reaches its peak once)" << std::endl;
 }
 
 } // namespace

@@ -51,9 +51,9 @@ TEST_F(SSHConfigImportDocumentLoad, ReadsDecodesAndParsesARegularFileOrALinkToOn
         const SSHConfigImportLoadResult loaded = SSHConfigImportDocument::load(m_dir.filePath(name));
         ASSERT_TRUE(loaded.document) << loaded.errorMessage.toStdString();
         EXPECT_EQ(loaded.document->sourceName, name);
-        ASSERT_EQ(loaded.document->parseResult.entries.size(), 1);
-        EXPECT_EQ(loaded.document->parseResult.entries.first().alias, u"caf\u00e9"_s);
-        EXPECT_EQ(loaded.document->parseResult.entries.first().username, u"d"_s);
+        ASSERT_EQ(loaded.document->parseResult.entryCount(), 1);
+        EXPECT_EQ(loaded.document->parseResult.entry(0).alias, u"caf\u00e9"_s);
+        EXPECT_EQ(loaded.document->parseResult.entry(0).username, u"d"_s);
     }
     EXPECT_NE(SSHConfigImportDocument::load(path).document->id, SSHConfigImportDocument::load(path).document->id);
 }
@@ -105,7 +105,7 @@ TEST_F(SSHConfigImportDocumentLoad, NeverRunsOrOpensWhatTheFileNames)
         + fifo.toUtf8() + "\nMatch exec \"touch " + marker.toUtf8() + "\"\n";
     const SSHConfigImportLoadResult loaded = SSHConfigImportDocument::load(writtenFile(m_dir, u"config"_s, text));
     ASSERT_TRUE(loaded.document);
-    EXPECT_EQ(loaded.document->parseResult.entries.first().identityFile, fifo);
+    EXPECT_EQ(loaded.document->parseResult.entry(0).identityFile, fifo);
     EXPECT_FALSE(QFile::exists(marker));
 }
 
@@ -118,7 +118,7 @@ TEST_F(SSHConfigImportDocumentLoad, LoaderHoldsTheDocumentOrTheAlertText)
     loader.load(QUrl::fromLocalFile(writtenFile(m_dir, u"config"_s, "Host web\n")));
     ASSERT_TRUE(!documents.isEmpty() || documents.wait(5000));
     ASSERT_TRUE(loader.hasDocument());
-    EXPECT_EQ(loader.document()->parseResult.entries.size(), 1);
+    EXPECT_EQ(loader.document()->parseResult.entryCount(), 1);
     loader.clearDocument();
     EXPECT_FALSE(loader.hasDocument());
 

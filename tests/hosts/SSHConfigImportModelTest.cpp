@@ -130,7 +130,7 @@ TEST_F(SSHConfigImportModelTest, BlankDefaultUserBlocksEntriesWithoutUser)
     m_model.setDefaultUsername(u"  deploy  "_s);
     m_model.selectAll();
     EXPECT_EQ(rowData(0, SSHConfigImportModel::ConnectionLineRole), u"deploy@nouser:22"_s);
-    EXPECT_EQ(m_model.newHost(m_model.selectedEntries().first()).username, u"deploy"_s);
+    EXPECT_EQ(m_model.newHost(0).username, u"deploy"_s);
 }
 
 TEST_F(SSHConfigImportModelTest, DuplicatesMatchByTrimmedFoldedName)
@@ -149,8 +149,8 @@ TEST_F(SSHConfigImportModelTest, DuplicatesMatchByTrimmedFoldedName)
 TEST_F(SSHConfigImportModelTest, EntryRowShowsEveryValueAndNote)
 {
     open(u"Compression yes\nHost web *.x\n IdentityFile ~/.ssh/id_%d\n ProxyJump a@b:2,c\n Port 99999"_s);
-    EXPECT_EQ(rowTitles(), (QStringList{u"0:web"_s, u"1:Note"_s, u"1:Unsupported: Compression"_s,
-                                        u"1:Unsupported: Port"_s, u"2:Parse Notes"_s, u"1:Compression"_s}));
+    EXPECT_EQ(rowTitles(), (QStringList{u"0:web"_s, u"1:Note"_s, u"1:Unsupported: Port"_s,
+                                        u"1:1 inherited line not applied"_s, u"2:Parse Notes"_s, u"1:Compression"_s}));
     EXPECT_EQ(details(0), (QStringList{
                               u"HostName=web"_s, u"User=me"_s, u"Port=22"_s, u"Auth=Private Key"_s,
                               u"IdentityFile=~/.ssh/id_%d"_s,
@@ -160,8 +160,87 @@ TEST_F(SSHConfigImportModelTest, EntryRowShowsEveryValueAndNote)
                           }));
     m_model.setCredentialPolicy(u"password"_s);
     EXPECT_TRUE(details(0).contains(u"Auth=Password"_s));
-    EXPECT_EQ(rowData(3, SSHConfigImportModel::DetailRole),
+    EXPECT_EQ(rowData(2, SSHConfigImportModel::DetailRole),
               u"Line 5: Invalid port; expected a number from 1 to 65535."_s);
+}
+
+// Lines every entry inherits stand once, under their blocks; an entry counts
+// them, and a Host line's own notes stand under its first entry.
+TEST_F(SSHConfigImportModelTest, InheritedLinesStandOnceUnderTheirBlocks)
+{
+    open(u"Compression yes\nHost *\n ForwardAgent no\n User u\nHost a b ?x\n SendEnv X\nHost c\nHost d"_s);
+    EXPECT_EQ(rowTitles(), (QStringList{
+                               u"0:a"_s,
+                               u"1:Note"_s,
+                               u"1:Unsupported: SendEnv"_s,
+                               u"1:2 inherited lines not applied"_s,
+                               u"0:b"_s,
+                               u"1:Same Host line as a"_s,
+                               u"1:2 inherited lines not applied"_s,
+                               u"0:c"_s,
+                               u"1:2 inherited lines not applied"_s,
+                               u"0:d"_s,
+                               u"1:2 inherited lines not applied"_s,
+                               u"2:Parse Notes"_s,
+                               u"1:Host *"_s,
+                               u"1:ForwardAgent"_s,
+                               u"1:Compression"_s,
+                           }));
+    EXPECT_EQ(rowData(3, SSHConfigImportModel::DetailRole),
+              u"From the global section and Host * blocks; each is listed once under Parse Notes."_s);
+    EXPECT_EQ(rowData(13, SSHConfigImportModel::DetailRole),
+              u"Line 3: Directive is not supported by the SSH config import preview yet."_s);
+    EXPECT_EQ(rowData(13, SSHConfigImportModel::TintRole), u"orange"_s);
+    // Under their block, apart from the block and the global lines.
+    for (int row = 11; row < m_model.rowCount(); ++row)
+        EXPECT_EQ(rowData(row, SSHConfigImportModel::IsNestedRole).toBool(), row == 13) << row;
+}
+
+// A long global section over many blocks, as a crafted file has it: one row
+// per line and a few per entry, so the last entry can be reached and
+// switched off like the first, and only what can be seen is imported.
+TEST_F(SSHConfigImportModelTest, RowsGrowWithTheFileAndEveryEntryCanBeReached)
+{
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += u"Unknown%1 x\n"_s.arg(i);
+    for (int i = 0; i < 2000; ++i)
+        text += u"Host h%1\n"_s.arg(i);
+    open(text);
+    EXPECT_EQ(m_model.rowCount(), 2000 * 2 + 1 + 2000);
+    const int lastEntryRow = m_model.rowCount() - 2000 - 1 - 2;
+    EXPECT_EQ(rowData(lastEntryRow, SSHConfigImportModel::TitleRole), u"h1999"_s);
+    EXPECT_EQ(rowData(m_model.rowCount() - 1, SSHConfigImportModel::TitleRole), u"Unknown1999"_s);
+    m_model.setEntrySelected(lastEntryRow, false);
+    EXPECT_EQ(m_model.selectedCount(), 1999);
+    m_model.importSelectedEntries();
+    EXPECT_EQ(m_env.hosts().hosts().size(), 1999);
+    EXPECT_FALSE(savedNames().contains(u"h1999"_s));
+}
+
+// A token of a megabyte is shown cut; the entry, and so the host, keep it.
+TEST_F(SSHConfigImportModelTest, LongValuesAreShownCutAndImportedWhole)
+{
+    const QString longName = QString(1024 * 1024, u'a');
+    const QString patterns = QStringList(20000, u"p?"_s).join(u' ');
+    open(u"Host "_s + longName + u" "_s + patterns + u"\n HostName "_s + longName + u"\n User "_s + longName
+         + u"\n "_s + longName + u" x\nHost "_s + patterns + u"\n"_s);
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        for (const int role : {int(SSHConfigImportModel::TitleRole), int(SSHConfigImportModel::DetailRole),
+                               int(SSHConfigImportModel::ConnectionLineRole)})
+            EXPECT_LE(rowData(row, role).toString().size(), 600) << row;
+        for (const QVariant &detail : rowData(row, SSHConfigImportModel::DetailsRole).toList()) {
+            for (const QVariant &value : detail.toMap())
+                EXPECT_LE(value.toString().size(), 300);
+        }
+    }
+    EXPECT_TRUE(rowData(0, SSHConfigImportModel::TitleRole).toString().endsWith(u"\u2026"_s));
+    m_model.importSelectedEntries();
+    ASSERT_EQ(m_env.hosts().hosts().size(), 1);
+    const Host &host = m_env.hosts().hosts().first();
+    EXPECT_EQ(host.name, longName);
+    EXPECT_EQ(host.hostname, longName);
+    EXPECT_EQ(host.username, longName);
 }
 
 struct ImportCase

@@ -122,6 +122,32 @@ TEST_F(SSHConfigImportScreenTest, PlusMenuToPreviewToImportedHosts)
     EXPECT_EQ(m_env.hosts().hosts().size(), 2);
 }
 
+// A token of a mebibyte once kept the sheet's text layout busy for many
+// minutes; rows show values cut, so the sheet draws at once.
+TEST_F(SSHConfigImportScreenTest, AMebibyteTokenIsDrawnCut)
+{
+    ASSERT_TRUE(m_window);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"config"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Host " + QByteArray(1024 * 1024, 'a') + "\n  HostName " + QByteArray(1024 * 1024, 'b') + "\n");
+    file.close();
+    auto *loader = m_window->findChild<SSHConfigImportLoader *>();
+    ASSERT_NE(loader, nullptr);
+    loader->load(QUrl::fromLocalFile(file.fileName()));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(u"entrySwitch"_s) != nullptr; }));
+    const QImage frame = m_window->grabWindow();
+    EXPECT_FALSE(frame.isNull());
+    // The entry row holding the switch shows the alias and host cut.
+    QQuickItem *row = item(u"entrySwitch"_s);
+    while (row && !row->property("connectionLine").isValid())
+        row = row->parentItem();
+    ASSERT_NE(row, nullptr);
+    EXPECT_LE(row->property("title").toString().size(), 256);
+    EXPECT_LE(row->property("connectionLine").toString().size(), 600);
+}
+
 TEST_F(SSHConfigImportScreenTest, UnreadableFileShowsTheAlert)
 {
     ASSERT_TRUE(m_window);

@@ -1,7 +1,5 @@
 #include "hosts/SSHConfigParser.h"
 
-#include "hosts/SSHConfigHostBlock.h"
-
 #include "support/SSHConfigPrinting.h"
 
 #include <QProcess>
@@ -37,9 +35,9 @@ Directive inMatchBlock(const QString &keyword, const QString &value, qsizetype l
     return {keyword, value, line, Directive::matchBlockReason()};
 }
 
-Skipped defaultsBlock(qsizetype line)
+Skipped defaultsBlock(qsizetype line, const QList<Directive> &notApplied = {})
 {
-    return {{u"*"_s}, line, Skipped::defaultsReason()};
+    return {{u"*"_s}, line, Skipped::defaultsReason(), notApplied};
 }
 
 Skipped wildcardBlock(const QStringList &patterns, qsizetype line)
@@ -56,8 +54,13 @@ struct ParseCase
 {
     const char *name;
     QString text;
-    SSHConfigParseResult expected;
+    SSHConfigParseValues expected;
 };
+
+SSHConfigParseValues parsed(const QString &text)
+{
+    return SSHConfigParseValues::of(SSHConfigParser::parse(text));
+}
 
 void PrintTo(const ParseCase &c, std::ostream *out)
 {
@@ -70,7 +73,7 @@ class SSHConfigParserCases : public ::testing::TestWithParam<ParseCase>
 
 TEST_P(SSHConfigParserCases, ParsesToExpectedResult)
 {
-    EXPECT_EQ(SSHConfigParser::parse(GetParam().text), GetParam().expected);
+    EXPECT_EQ(parsed(GetParam().text), GetParam().expected);
 }
 
 const ParseCase parseCases[] = {
@@ -194,7 +197,7 @@ TEST(SSHConfigParser, CRLFLineEndingsReadLikeLineFeeds)
                                 u"Compression yes"_s, u""_s});
     QString crlf = text;
     crlf.replace(u"\n"_s, u"\r\n"_s);
-    EXPECT_EQ(SSHConfigParser::parse(crlf), SSHConfigParser::parse(text));
+    EXPECT_EQ(parsed(crlf), parsed(text));
 }
 
 // A config as people write them: BOM-free text here (the decoder drops the
@@ -232,36 +235,51 @@ TEST(SSHConfigParser, ReadsARealisticConfig)
                              .notes = notes, .sourceLine = 7};
     SSHConfigEntry webProd = web;
     webProd.alias = u"web.prod"_s;
-    const SSHConfigParseResult expected{
+    const SSHConfigParseValues expected{
         .entries = {web, webProd,
                     {.alias = u"db6"_s, .hostname = u"2001:db8::1"_s, .username = u"me"_s, .port = 22,
                      .proxyJump = u"ops@bastion:22,web"_s, .inheritedUnsupportedDirectives = inherited,
                      .sourceLine = 11}},
-        .skippedHostBlocks = {defaultsBlock(3), defaultsBlock(16)},
+        .skippedHostBlocks = {defaultsBlock(3, {inherited.at(1)}), defaultsBlock(16, {inherited.at(2)})},
         .globalUnsupportedDirectives = {inherited.first()},
         .matchBlockDirectives = {inMatchBlock(u"Match"_s, u"exec touch /tmp/never"_s, 14),
                                  inMatchBlock(u"User"_s, u"root"_s, 15)},
     };
-    const SSHConfigParseResult result = SSHConfigParser::parse(text);
+    const SSHConfigParseValues result = parsed(text);
     EXPECT_EQ(result, expected);
     EXPECT_EQ(result.entries.first().id(), u"7:web"_s);
     EXPECT_EQ(result.skippedHostBlocks.first().id(), u"3:*"_s);
     EXPECT_EQ(result.globalUnsupportedDirectives.first().id(), u"2:Include:~/.ssh/config.d/*.conf"_s);
 }
 
-TEST(SSHConfigParser, EntriesShareTheInheritedRecordsInsteadOfCopyingThem)
+// The result's cheap accessors tell what the whole records hold.
+TEST(SSHConfigParser, AccessorsAgreeWithTheWholeRecords)
 {
     QStringList text;
     for (int i = 0; i < 50; ++i)
         text << u"SetEnv A=%1"_s.arg(i);
-    for (int i = 0; i < 50; ++i)
-        text << u"Host h%1"_s.arg(i);
+    text << u"Host *"_s << u"SendEnv B"_s << u"Host h0 h1 h? h0"_s << u"Port 0"_s << u"HostName x"_s << u"Host h2"_s
+         << u"Match all"_s << u"User u"_s;
     const SSHConfigParseResult result = SSHConfigParser::parse(text.join(u'\n'));
-    ASSERT_EQ(result.entries.size(), 50);
-    for (const SSHConfigEntry &entry : result.entries) {
-        EXPECT_EQ(entry.unsupportedDirectiveCount(), 50);
-        EXPECT_TRUE(entry.inheritedUnsupportedDirectives.isSharedWith(result.entries.first().inheritedUnsupportedDirectives));
+    ASSERT_EQ(result.entryCount(), 4);
+    EXPECT_EQ(result.inheritedDirectiveCount(), 51);
+    for (qsizetype i = 0; i < result.entryCount(); ++i) {
+        const SSHConfigEntry entry = result.entry(i);
+        SCOPED_TRACE(entry.alias.toStdString());
+        EXPECT_EQ(result.alias(i), entry.alias);
+        EXPECT_EQ(result.entryID(i), entry.id());
+        EXPECT_EQ(result.hasUsername(i), entry.username.has_value());
+        EXPECT_EQ(entry.inheritedUnsupportedDirectives.size(), 51);
+        EXPECT_EQ(result.wildcardCount(i), entry.notes.size());
+        EXPECT_EQ(result.ownDirectives(i).count, entry.ownUnsupportedDirectives.size());
     }
+    // h0, h1 and h0 again share their Host line; h2 has its own.
+    EXPECT_EQ(result.entry(2).alias, u"h0"_s);
+    EXPECT_EQ(result.firstEntryOfLine(2), 0);
+    EXPECT_EQ(result.firstEntryOfLine(3), 3);
+    EXPECT_EQ(result.hostname(2), u"x"_s);
+    EXPECT_EQ(result.hostname(3), std::nullopt);
+    EXPECT_EQ(result.matchDirectiveCount(), 2);
 }
 
 // Where OpenSSH and this parser agree (one value per keyword, "Host *"
@@ -297,7 +315,7 @@ TEST(SSHConfigParser, AgreesWithOpenSSHWhereTheRulesMeet)
     file.write(text.toUtf8());
     file.close();
 
-    const SSHConfigParseResult result = SSHConfigParser::parse(text);
+    const SSHConfigParseValues result = parsed(text);
     ASSERT_EQ(result.entries.size(), 7);
     for (const SSHConfigEntry &entry : result.entries) {
         QProcess ssh;
@@ -337,12 +355,12 @@ TEST(SSHConfigParser, FuzzedInputKeepsTheResultsInvariants)
                 text += QChar(char16_t(random.bounded(1, 0xD7FF)));
             text += u'\n';
         }
-        const SSHConfigParseResult result = SSHConfigParser::parse(text);
+        const SSHConfigParseValues result = parsed(text);
         const qsizetype lastLine = text.count(u'\n') + 1;
         for (const SSHConfigEntry &entry : result.entries) {
             ASSERT_EQ(entry.id(), QString::number(entry.sourceLine) + u':' + entry.alias) << text.toStdString();
             ASSERT_FALSE(entry.alias.isEmpty());
-            ASSERT_FALSE(SSHConfigHostBlock::isWildcardPattern(entry.alias)) << text.toStdString();
+            ASSERT_FALSE(SSHConfigParser::isWildcardPattern(entry.alias)) << text.toStdString();
             if (entry.port)
                 ASSERT_TRUE(*entry.port >= 1 && *entry.port <= 65535) << text.toStdString();
             ASSERT_TRUE(entry.sourceLine >= 1 && entry.sourceLine <= lastLine);

@@ -171,6 +171,24 @@ TEST(StringExtensions, SearchTokens)
     EXPECT_EQ(searchTokens(u"single"_s), QStringList({u"single"_s}));
 }
 
+TEST(StringExtensions, ShortenedForDisplayStaysWithinItsBound)
+{
+    const struct
+    {
+        QString text;
+        qsizetype maxLength;
+        QString shown;
+    } rows[] = {
+        {u"abcdef"_s, 6, u"abcdef"_s},
+        {u"abcdefg"_s, 6, u"abcde\u2026"_s},
+        {u"ab\U0001F600cd"_s, 4, u"ab\u2026"_s},
+        {u"ab\U0001F600cd"_s, 5, u"ab\U0001F600\u2026"_s},
+        {u""_s, 3, u""_s},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(shortenedForDisplay(row.text, row.maxLength), row.shown) << row.text.toStdString();
+}
+
 TEST(HostOrder, SortStringsLocalizedCaseInsensitiveIsStable)
 {
     QStringList names{u"beta"_s, u"Alpha"_s, u"gamma"_s};

@@ -9,6 +9,7 @@
 #include "support/ScopedUserDefaults.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -287,4 +288,83 @@ TEST_F(HostStoreCloudTest, TwoDevicesOnOneCloudFolderConverge)
     }, cloudTimeoutMs));
     EXPECT_EQ(findHost(b.store.hosts(), testHostId(3))->name, QStringLiteral("host 3 again"));
     EXPECT_EQ(a.store.hosts().size(), 3);
+}
+
+namespace {
+
+// A device running a newer build, reduced to what matters here: its list
+// holds a host record this build cannot read, and its merge writes that
+// record back whenever the cloud's list lacks it.
+struct NewerBuildDevice
+{
+    explicit NewerBuildDevice(const QString &cloudFolder)
+        : cloud(cloudFolder)
+    {
+    }
+
+    static QJsonObject record()
+    {
+        QJsonObject host = QJsonDocument::fromJson(Host::listToJson({testHost(50, QStringLiteral("newer"))}))
+                               .array()
+                               .first()
+                               .toObject();
+        host.insert(QStringLiteral("authMethod"), QStringLiteral("securityKey"));
+        return host;
+    }
+
+    void merge()
+    {
+        QJsonArray list = QJsonDocument::fromJson(cloud.data(HostStore::cloudHostsKey).value_or("[]")).array();
+        if (list.contains(record()))
+            return;
+        list.append(record());
+        cloud.setData(QJsonDocument(list).toJson(QJsonDocument::Compact), HostStore::cloudHostsKey);
+        ++writes;
+    }
+
+    bool cloudHoldsTheRecord() const
+    {
+        return QJsonDocument::fromJson(cloud.data(HostStore::cloudHostsKey).value_or("[]")).array().contains(record());
+    }
+
+    FolderCloudKeyValueStore cloud;
+    int writes = 0;
+};
+
+} // namespace
+
+TEST_F(HostStoreCloudTest, AHostThisBuildCannotReadStaysInTheCloudAndWritesStop)
+{
+    putLocalFiles({hostAt(1, "here", 100)}, {});
+    putInCloud(HostStore::cloudHostsKey, QJsonDocument(QJsonArray{NewerBuildDevice::record()}).toJson());
+    putInCloud(HostStore::cloudTombstonesKey, "[]");
+    NewerBuildDevice newer(folder("cloud"));
+    HostStoreDevice a(folder("data"), folder("cloud"));
+    HostStoreDevice b(folder("other"), folder("cloud"));
+    const auto mergeRounds = [&] {
+        for (int round = 0; round < 3; ++round) {
+            a.store.mergeFromCloud();
+            newer.merge();
+            b.store.mergeFromCloud();
+            newer.merge();
+        }
+    };
+
+    // Merges alone never overwrite the value they cannot read.
+    mergeRounds();
+    EXPECT_TRUE(newer.cloudHoldsTheRecord());
+    EXPECT_EQ(newer.writes, 0);
+    EXPECT_EQ(a.store.hosts().size(), 1);
+
+    // A real change replaces it once; the newer build puts its record back
+    // once, and from there on nobody writes.
+    a.store.upsert(testHost(2, QStringLiteral("added")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.cloudHosts() == a.hostsFile(); }, cloudTimeoutMs));
+    mergeRounds();
+    EXPECT_EQ(newer.writes, 1);
+    EXPECT_TRUE(newer.cloudHoldsTheRecord());
+    const QByteArray settled = a.cloudHosts().value_or(QByteArray());
+    mergeRounds();
+    EXPECT_EQ(newer.writes, 1);
+    EXPECT_EQ(a.cloudHosts(), settled);
 }

@@ -151,6 +151,7 @@ TEST(HostJson, UnreadableHosts)
     const QString rows[] = {
         uR"("id":null)"_s,
         uR"("id":"not-a-uuid")"_s,
+        uR"("id":"6F1C2A5E-0D1B-4C7E-9A3F-2B8D4E6F7A90\n")"_s,
         uR"("name":null)"_s,
         uR"("hostname":5)"_s,
         uR"("port":"22")"_s,

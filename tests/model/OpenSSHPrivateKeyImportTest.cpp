@@ -256,6 +256,52 @@ TEST_F(OpenSSHPrivateKeyImport, InnerLineBreaksStayAsPasted)
     EXPECT_TRUE(result->normalizedPrivateKeyPEM == text) << "inner carriage returns were changed";
 }
 
+// Bytes after the key inside its container are no part of the key: only the
+// key is kept, and it still reads as the same key.
+TEST_F(OpenSSHPrivateKeyImport, OnlyTheKeyIsKeptOfAContainerThatCarriesMore)
+{
+    for (const QString &text : {keys->ed25519, keys->rsaEncrypted}) {
+        const QByteArray padded = decodedContainer(text) + QByteArray(512 * 1024, 'x');
+        const QString pasted = armour(padded);
+        const std::optional<QString> keyPassphrase = text == keys->ed25519 ? std::nullopt : std::optional(passphrase);
+        const ImportOutcome outcome = parseOpenSSHPrivateKey(pasted, keyPassphrase, u"c"_s);
+        const auto *result = std::get_if<SSHKeyImportResult>(&outcome);
+        ASSERT_TRUE(result) << errorOf(outcome)->errorDescription().toStdString();
+        EXPECT_LT(result->normalizedPrivateKeyPEM.size(), text.size() + 64);
+        EXPECT_EQ(OpenSSHKeyContainer::decodeArmour(result->normalizedPrivateKeyPEM),
+                  OpenSSHKeyContainer::decodeArmour(text));
+        EXPECT_EQ(privateKeyTextToStore(pasted), result->normalizedPrivateKeyPEM);
+        const ImportOutcome again = parseOpenSSHPrivateKey(result->normalizedPrivateKeyPEM, keyPassphrase, u"c"_s);
+        ASSERT_TRUE(std::holds_alternative<SSHKeyImportResult>(again));
+        EXPECT_EQ(std::get<SSHKeyImportResult>(again).publicKey, result->publicKey);
+    }
+    // Anything else is kept as it is.
+    for (const QString &text : {keys->ed25519, u"not a key"_s, u""_s})
+        EXPECT_EQ(privateKeyTextToStore(text), text);
+}
+
+// Texts are bounded as picked key files are, in UTF-8 bytes.
+TEST_F(OpenSSHPrivateKeyImport, TextsBeyondOneMebibyteAreRefusedUnread)
+{
+    const SSHKeyImportError tooLarge(SSHKeyImportError::invalidPrivateKey,
+                                     u"The text is too large to be a private key (over 1 MiB)."_s);
+    const struct
+    {
+        QString text;
+        bool refused;
+    } rows[] = {
+        {QString(maximumPrivateKeyTextSize, u' '), false},
+        {QString(maximumPrivateKeyTextSize + 1, u' '), true},
+        {QString(maximumPrivateKeyTextSize / 2, u'\u00e9'), false},
+        {QString(maximumPrivateKeyTextSize / 2 + 1, u'\u00e9'), true},
+        {keys->ed25519 + QString(maximumPrivateKeyTextSize, u'\n'), true},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(isOversizedPrivateKeyText(row.text), row.refused) << row.text.size();
+        EXPECT_EQ(errorOf(parseOpenSSHPrivateKey(row.text, {}, {})) == tooLarge, row.refused) << row.text.size();
+    }
+}
+
 // Every prefix and thousands of corrupted containers: the parser answers
 // each one without crashing, and never accepts a key without a public line.
 TEST_F(OpenSSHPrivateKeyImport, SurvivesTruncatedAndCorruptedKeys)

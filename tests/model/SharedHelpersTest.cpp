@@ -18,9 +18,18 @@ TEST(UuidText, UpperCaseWithoutBraces)
     const auto id = QUuid::fromString(QStringLiteral("{6f1c2a5e-0d1b-4c7e-9a3f-2b8d4e6f7a90}"));
     EXPECT_EQ(UuidText::toString(id), QStringLiteral("6F1C2A5E-0D1B-4C7E-9A3F-2B8D4E6F7A90"));
     EXPECT_EQ(UuidText::parse(QStringLiteral("6f1c2a5e-0d1b-4c7e-9a3f-2b8d4e6f7a90")), id);
-    EXPECT_FALSE(UuidText::parse(QStringLiteral("{6f1c2a5e-0d1b-4c7e-9a3f-2b8d4e6f7a90}")).has_value());
-    EXPECT_FALSE(UuidText::parse(QStringLiteral("not an id")).has_value());
-    EXPECT_FALSE(UuidText::parse(QString()).has_value());
+    const QString notIds[] = {
+        QStringLiteral("{6f1c2a5e-0d1b-4c7e-9a3f-2b8d4e6f7a90}"),
+        QStringLiteral("6f1c2a5e-0d1b-4c7e-9a3f-2b8d4e6f7a90\n"),
+        QStringLiteral("\n6f1c2a5e-0d1b-4c7e-9a3f-2b8d4e6f7a90"),
+        QStringLiteral("6f1c2a5e-0d1b-4c7e-9a3f-2b8d4e6f7a90\r\n"),
+        QStringLiteral("6f1c2a5e-0d1b-4c7e-9a3f-2b8d4e6f7a90 "),
+        QStringLiteral("6f1c2a5e-0d1b-4c7e-9a3f-2b8d4e6f7a9"),
+        QStringLiteral("not an id"),
+        QString(),
+    };
+    for (const QString &text : notIds)
+        EXPECT_FALSE(UuidText::parse(text).has_value()) << text.toStdString();
 }
 
 TEST(TextFolding, TrimsWhiteSpaceAndLineBreaks)
@@ -33,6 +42,9 @@ TEST(TextFolding, FoldsCaseAndDiacritics)
 {
     EXPECT_EQ(TextFolding::folded(QStringLiteral("Ĉafé ÅNGSTRÖM")), TextFolding::folded(QStringLiteral("cafe angstrom")));
     EXPECT_NE(TextFolding::folded(QStringLiteral("a")), TextFolding::folded(QStringLiteral("b")));
+    // Plain ASCII folds to the same key as the general path gives.
+    EXPECT_EQ(TextFolding::folded(QStringLiteral("Web-01.Example")), QStringLiteral("web-01.example"));
+    EXPECT_EQ(TextFolding::folded(QStringLiteral("WEB\u00C9")), QStringLiteral("webe"));
 }
 
 TEST(TextFolding, ComparesWithoutCase)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,4 +151,31 @@ TEST(FolderCloudKeyValueStore, SynchronizeReportsChangesAtOnce)
     EXPECT_EQ(keysOf(spy, 0), QStringList{hostsKey});
     EXPECT_TRUE(store.synchronize());
     EXPECT_EQ(spy.size(), 1);
+}
+
+TEST(FolderCloudKeyValueStore, ValuesAboveTheBoundAreKeptAsideUnreadAndNeverWritten)
+{
+    QTemporaryDir root;
+    const qint64 bound = FolderCloudKeyValueStore::maximumValueSize;
+    // A sparse gigabyte at the hosts key, a value exactly at the bound at
+    // the tombstones key.
+    {
+        QFile huge(root.filePath(FolderCloudKeyValueStore::fileNameForKey(hostsKey)));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(qint64(1) << 30));
+    }
+    ASSERT_TRUE(StoreFile::write(root.filePath(FolderCloudKeyValueStore::fileNameForKey(tombstonesKey)),
+                                 QByteArray(bound, 'x')));
+
+    FolderCloudKeyValueStore store(root.path());
+    EXPECT_FALSE(store.data(hostsKey).has_value());
+    const QStringList aside = QDir(root.path()).entryList({QStringLiteral("hosts.v1.value.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(root.filePath(aside.first())).size(), qint64(1) << 30);
+    EXPECT_EQ(store.data(tombstonesKey).value_or(QByteArray()).size(), bound);
+
+    // A larger value is refused: the key keeps what it held.
+    store.setData("[]", hostsKey);
+    store.setData(QByteArray(bound + 1, 'y'), hostsKey);
+    EXPECT_EQ(store.data(hostsKey), QByteArray("[]"));
 }

@@ -1,6 +1,6 @@
 #include "model/KeyringAdvice.h"
 #include "platform/SecretServiceProbe.h"
-#include "support/PrivateMessageBus.h"
+#include "support/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +25,18 @@ TEST(SecretServiceProbe, NoBusAtAllIsSaidAsSuch)
 
 TEST(SecretServiceProbe, BusWithoutAKeyringServiceHasNoSecretService)
 {
-    PrivateMessageBus bus(PrivateMessageBus::Services::None);
-    ASSERT_TRUE(bus.start()) << bus.errorString().toStdString();
-    EXPECT_EQ(SecretServiceProbe::check(bus.connect()), Finding::NoSecretService);
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    EXPECT_EQ(SecretServiceProbe::check(bus.connection(QStringLiteral("probe"))), Finding::NoSecretService);
 }
 
 TEST(SecretServiceProbe, KeyringStartedOnDemandWithoutAnyKeyringAsksForOne)
 {
     // As on a machine where gnome-keyring is installed but no login made a
     // keyring: the first save would ask for a new keyring's password.
-    PrivateMessageBus bus(PrivateMessageBus::Services::Desktop);
-    ASSERT_TRUE(bus.start()) << bus.errorString().toStdString();
-    EXPECT_EQ(SecretServiceProbe::check(bus.connect()), Finding::NoDefaultKeyring);
+    PrivateSessionBus bus(PrivateSessionBus::Services::Desktop);
+    ASSERT_FALSE(bus.address().isEmpty());
+    EXPECT_EQ(SecretServiceProbe::check(bus.connection(QStringLiteral("probe"))), Finding::NoDefaultKeyring);
 }
 
 TEST(SecretServiceProbe, UnlockedTestKeyringIsReady)

@@ -116,6 +116,11 @@ TEST_F(SnippetStoreTest, UpsertDeleteAndMoveKeepTheUsersOrder)
     EXPECT_FALSE(storedNames().contains(u"s4"_s));
     ASSERT_TRUE(store.deleteSnippet(testSnippetId(77)));
     EXPECT_EQ(store.snippets().size(), 5);
+
+    // An id read from the store's own list, which the removal replaces.
+    while (!store.snippets().isEmpty())
+        ASSERT_TRUE(store.deleteSnippet(store.snippets().constLast().id));
+    EXPECT_EQ(storedNames(), QStringList());
 }
 
 TEST_F(SnippetStoreTest, MoveLeavesAListWithARepeatedIdAlone)

@@ -91,6 +91,7 @@ TEST(Snippet, JsonDefaultsNormalisationAndFailures)
         u"{\"id\":%1,\"name\":\"n\"}"_s.arg(id),
         u"{\"id\":%1,\"name\":3,\"commandText\":\"ls\"}"_s.arg(id),
         u"{\"id\":\"not-a-uuid\",\"name\":\"n\",\"commandText\":\"ls\"}"_s,
+        u"{\"id\":\"6F1C2A5E-0D1B-4C7E-9A3F-2B8D4E6F7A90\\n\",\"name\":\"n\",\"commandText\":\"ls\"}"_s,
         u"{\"id\":%1,\"name\":\"n\",\"commandText\":\"ls\",\"modifiedAt\":\"yesterday\"}"_s.arg(id),
         u"{\"id\":%1,\"name\":\"n\",\"commandText\":\"ls\",\"hostIDs\":[\"x\"]}"_s.arg(id),
         u"{\"id\":%1,\"name\":\"n\",\"commandText\":\"ls\",\"runOnConnect\":\"yes\"}"_s.arg(id),

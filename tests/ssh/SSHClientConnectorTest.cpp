@@ -258,6 +258,12 @@ TEST_F(SSHClientConnectorTest, PeersThatDoNotSpeakSSHFailAtOnceForGood)
          Kind::NotSSHServer},
         {"a packet out of place after the version line",
          HostileSSHPeers::saying("SSH-2.0-Fake\r\n" + packetOutOfPlace), Kind::NotSSHServer},
+        // "SSH-1.99" also offers SSH-2; a bare SSH-1 server can never be reached.
+        {"an SSH-1 server", HostileSSHPeers::saying("SSH-1.5-OldServer\r\n"), Kind::ServerSpeaksOnlySSH1},
+        {"an SSH-1 server that closes", HostileSSHPeers::sayingAndClosing("SSH-1.5-OldServer\r\n"),
+         Kind::ServerSpeaksOnlySSH1},
+        {"SSH-1.99 followed by garbage", HostileSSHPeers::saying("SSH-1.99-Fake\r\nhello there, garbage\n"),
+         Kind::NotSSHServer},
         // What a busy OpenSSH server says before it hangs up: worth a retry.
         {"a line, then a close", HostileSSHPeers::sayingAndClosing("Exceeded MaxStartups\r\n"), Kind::NotConnected},
     };
@@ -271,13 +277,16 @@ TEST_F(SSHClientConnectorTest, PeersThatDoNotSpeakSSHFailAtOnceForGood)
             return failureOf(host);
         }();
         EXPECT_EQ(error.kind(), c.expected) << error.errorDescription().toStdString();
-        EXPECT_EQ(error.isPermanentFailure(), c.expected == Kind::NotSSHServer);
+        EXPECT_EQ(error.isPermanentFailure(), c.expected != Kind::NotConnected);
+        EXPECT_EQ(error.isConnectionLost(), c.expected == Kind::NotConnected);
         // The client stopped reading at its bound; what the peer got out
         // beyond that sat in the sockets' buffers.
         EXPECT_LT(sent.load(), 16 * 1024 * 1024);
     }
     EXPECT_EQ(SSHConnectionError(Kind::NotSSHServer).errorDescription(),
               u"The server did not answer as an SSH server."_s);
+    EXPECT_EQ(SSHConnectionError(Kind::ServerSpeaksOnlySSH1).errorDescription(),
+              u"The server speaks only the old SSH-1 protocol, which is not supported."_s);
     EXPECT_TRUE(questions.asked().isEmpty());
 }
 

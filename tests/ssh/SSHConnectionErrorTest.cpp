@@ -98,6 +98,7 @@ TEST(SSHConnectionError, StepsRecoveryByCase)
         {SSHConnectionError(Kind::HostKeyRejected), false, true},
         {SSHConnectionError(Kind::JumpHostMissing), false, true},
         {SSHConnectionError(Kind::NotSSHServer), false, true},
+        {SSHConnectionError(Kind::ServerSpeaksOnlySSH1), false, true},
         {SSHConnectionError(Kind::ConnectionRefused), true, false},
         {SSHConnectionError(Kind::HostUnreachable), true, false},
         {timedOut, true, false},

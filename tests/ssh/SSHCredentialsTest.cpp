@@ -141,3 +141,30 @@ TEST_F(SSHCredentialsTest, ProtectedSecretsAskForPresenceWithTheHostsName)
     EXPECT_EQ(failureOf(host), std::nullopt);
     EXPECT_EQ(presence.reasons(), QStringList(2, u"Authenticate to connect to Vault"_s));
 }
+
+TEST_F(SSHCredentialsTest, AProtectedKeyAndItsPassphraseAskOnceATime)
+{
+    ScriptedUserPresence presence(UserPresence::Answer::Cancelled);
+    Host host = keyHost(21);
+    host.name = u"Vault key"_s;
+    host.requireBiometrics = true;
+    SshKeygen keygen;
+    const QStringList accounts{KeychainSecrets::account(host.id, KeychainSecretKind::privateKey),
+                               KeychainSecrets::account(host.id, KeychainSecretKind::passphrase)};
+    KeychainSecrets::save(keygen.generate(u"vault"_s, u"ed25519"_s, u"secret"_s), accounts[0], true, true);
+    KeychainSecrets::save(u"secret"_s, accounts[1], true, true);
+
+    // Declined: one question, and the key counts as missing.
+    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::MissingCredential));
+    EXPECT_EQ(presence.reasons().size(), 1);
+    presence.setAnswer(UserPresence::Answer::Confirmed);
+    EXPECT_EQ(failureOf(host), std::nullopt);
+    EXPECT_EQ(presence.reasons(), QStringList(2, u"Authenticate to connect to Vault key"_s));
+
+    // Only the passphrase protected (saved while the host was not): still
+    // one question, and the unprotected key is not held back by it.
+    KeychainSecrets::save(keygen.generate(u"vault2"_s, u"ed25519"_s, u"secret"_s), accounts[0], false, false);
+    presence.setAnswer(UserPresence::Answer::Cancelled);
+    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::PassphraseRequired));
+    EXPECT_EQ(presence.reasons().size(), 3);
+}

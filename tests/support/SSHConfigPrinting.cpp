@@ -35,6 +35,10 @@ void PrintTo(const SSHConfigUnsupportedDirective &directive, std::ostream *out)
 void PrintTo(const SSHConfigSkippedHostBlock &block, std::ostream *out)
 {
     *out << block.lineNumber << " [" << block.patterns.join(u'|').toStdString() << "] " << block.reason.toStdString();
+    for (const SSHConfigUnsupportedDirective &directive : block.unsupportedDirectives) {
+        *out << "; ";
+        PrintTo(directive, out);
+    }
 }
 
 void PrintTo(const SSHConfigEntry &entry, std::ostream *out)
@@ -46,14 +50,15 @@ void PrintTo(const SSHConfigEntry &entry, std::ostream *out)
     printOptional("identityFile", entry.identityFile, out);
     printOptional("proxyJump", entry.proxyJump, out);
     *out << " notes=[" << entry.notes.join(u'|').toStdString() << "] unsupported=[";
-    for (const SSHConfigUnsupportedDirective &directive : entry.unsupportedDirectives()) {
+    for (const SSHConfigUnsupportedDirective &directive :
+         entry.inheritedUnsupportedDirectives + entry.ownUnsupportedDirectives) {
         PrintTo(directive, out);
         *out << "; ";
     }
     *out << ']';
 }
 
-void PrintTo(const SSHConfigParseResult &result, std::ostream *out)
+void PrintTo(const SSHConfigParseValues &result, std::ostream *out)
 {
     printList("entries", result.entries, out);
     printList("skipped", result.skippedHostBlocks, out);

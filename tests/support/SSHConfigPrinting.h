@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hosts/SSHConfigParseResult.h"
+#include "support/SSHConfigParseValues.h"
 
 #include <ostream>
 
@@ -8,4 +8,4 @@
 void PrintTo(const SSHConfigUnsupportedDirective &directive, std::ostream *out);
 void PrintTo(const SSHConfigSkippedHostBlock &block, std::ostream *out);
 void PrintTo(const SSHConfigEntry &entry, std::ostream *out);
-void PrintTo(const SSHConfigParseResult &result, std::ostream *out);
+void PrintTo(const SSHConfigParseValues &result, std::ostream *out);

@@ -156,7 +156,9 @@ TEST_F(TerminalSnippetRunnerTest, RunOnConnectWaitsThenSendsOnceSpacedWithItsBan
     const Case cases[] = {{web, std::nullopt, 700ms}, {tmuxHost, std::nullopt, 1200ms}, {web, u""_s, 1200ms}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.firstDelay.count());
-        for (const Snippet &snippet : snippets.snippets())
+        // A copy: each deletion replaces the store's own list.
+        const QList<Snippet> stored = snippets.snippets();
+        for (const Snippet &snippet : stored)
             snippets.deleteSnippet(snippet.id);
         for (uint n = 1; n <= 4; ++n) {
             snippets.upsert(testSnippet(n, u"auto %1"_s.arg(n), u"echo %1"_s.arg(n),
