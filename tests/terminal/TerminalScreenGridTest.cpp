@@ -106,6 +106,13 @@ void writeCells(const TerminalLine &line, VTermScreenCell *cells, int count, con
     }
 }
 
+// libvterm's screen knows nothing of rows that wrapped.
+TerminalLine withoutWrapMark(TerminalLine line)
+{
+    line.wrapped = false;
+    return line;
+}
+
 // The lines one side pushed, and those it keeps for pulling back.
 struct Scrollback
 {
@@ -186,6 +193,21 @@ struct Own : TerminalScreenGrid::Client
 
     void lineScrolledOff(const TerminalLine &line) override { scrollback.push(line); }
     bool lineScrolledBack(TerminalLine &line) override { return scrollback.pop(line); }
+    void scrollbackLineEnded() override
+    {
+        if (!scrollback.kept.empty())
+            scrollback.kept.back().wrapped = false;
+    }
+    void rewrapScrollback(TerminalRewrap &rewrap) override
+    {
+        std::vector<TerminalLine> rewrapped;
+        for (const TerminalLine &line : scrollback.kept) {
+            rewrap.addRow(line);
+            for (TerminalLine &row : rewrap.takeRows())
+                rewrapped.push_back(std::move(row));
+        }
+        scrollback.kept = std::move(rewrapped);
+    }
     void cellsChanged() override {}
     void cursorMoved(bool) override {}
     void propertyChanged(VTermProp, VTermValue *) override {}
@@ -240,11 +262,15 @@ struct SideBySide
         if (a.row != b.row || a.col != b.col)
             return "cursor";
         for (int row = 0; row < rows; ++row) {
-            if (reference.line(row, columns) != own.line(row))
+            if (reference.line(row, columns) != withoutWrapMark(own.line(row)))
                 return "row " + std::to_string(row);
         }
-        if (reference.scrollback.pushed != own.scrollback.pushed)
+        if (reference.scrollback.pushed.size() != own.scrollback.pushed.size())
             return "pushed lines";
+        for (size_t i = 0; i < own.scrollback.pushed.size(); ++i) {
+            if (reference.scrollback.pushed[i] != withoutWrapMark(own.scrollback.pushed[i]))
+                return "pushed line " + std::to_string(i);
+        }
         return {};
     }
 
@@ -268,8 +294,10 @@ const std::vector<std::string> fragments = {
 
 } // namespace
 
-// Every fragment alone, then long random mixes, with and without resizes in
-// between; both screens must agree after every write.
+// Every fragment alone, then long random mixes, with and without changes of
+// height in between; both screens must agree after every write. (A change
+// of width cuts the main screen's text again, where libvterm's screen cuts
+// lines off.)
 TEST(TerminalScreenGrid, ReadsAsLibvtermsScreen)
 {
     for (const std::string &fragment : fragments) {
@@ -291,7 +319,7 @@ TEST(TerminalScreenGrid, ReadsAsLibvtermsScreen)
                 continue;
             sides.write(fragment);
             if (withResizes && random() % 50 == 0)
-                sides.resize(3 + int(random() % 20), 8 + int(random() % 60));
+                sides.resize(3 + int(random() % 20), sides.columns);
             ASSERT_EQ(sides.difference(), "") << "step " << step << " after " << testing::PrintToString(fragment);
         }
     }
