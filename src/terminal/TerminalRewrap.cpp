@@ -10,7 +10,7 @@ namespace {
 bool isBlank(const TerminalCell &cell)
 {
     constexpr std::uint8_t showsWhenEmpty = TerminalCell::Reverse | TerminalCell::Underline | TerminalCell::Strike;
-    return (cell.character == 0 || (cell.character == U' ' && cell.combiningIndex == 0))
+    return !cell.isContinuation() && (cell.character == 0 || (cell.character == U' ' && cell.combiningIndex == 0))
         && cell.background.kind == TerminalColor::Kind::Default && !(cell.attributes & showsWhenEmpty);
 }
 
