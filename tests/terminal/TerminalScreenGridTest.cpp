@@ -341,3 +341,41 @@ TEST(TerminalScreenGrid, KeepsCombiningMarksThroughManyRewrites)
     }
     ASSERT_EQ(sides.difference(), "");
 }
+
+// Which rows wrapped, oldest scrollback line first: libvterm 0.1.4 does not
+// say, so the grid tells a wrap from a glyph that lands at the start of the
+// next row with no cursor move reported since the glyph before it.
+TEST(TerminalScreenGrid, KnowsWhichRowsWrapped)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> writes;
+        std::string wrapped;
+    };
+    const Case cases[] = {
+        {"text past the edge", {"abcdefg"}, "w.."},
+        {"text past the edge in two writes", {"abcde", "fg"}, "w.."},
+        {"a line that just fills its row", {"abcde\r\nfg"}, "..."},
+        {"a wide character that does not fit", {"abcd\xe6\x97\xa5"}, "w.."},
+        {"line ends at the bottom, the screen scrolling", {"1\r\n2\r\n3\r\nx"}, "...."},
+        {"a wrap at the bottom, the screen scrolling", {"1\r\n2\r\nabcdefg"}, "..w."},
+        {"a long line partly in the scrollback", {"abcdefghijklmnopq"}, "www."},
+        {"a row written over from its start, then past the edge", {"abcde\rxyzuvw"}, "w.."},
+        {"the row a wrap went into, erased", {"abcdefg\x1b[2K"}, "..."},
+        {"the first row erased, its line begun in the scrollback", {"abcdefghijklmnopq", "\x1b[H\x1b[2K"}, "..w."},
+        {"a row inserted between the rows of a line", {"abcdefg", "\x1b[2;1H\x1b[L"}, "..."},
+        {"a row deleted between the rows of a line", {"abcdefghijkl", "\x1b[2;1H\x1b[M"}, "..."},
+    };
+    for (const Case &c : cases) {
+        Own own(3, 5);
+        for (const std::string &bytes : c.writes)
+            vterm_input_write(own.vterm, bytes.data(), bytes.size());
+        std::string wrapped;
+        for (const TerminalLine &line : own.scrollback.kept)
+            wrapped += line.wrapped ? 'w' : '.';
+        for (int row = 0; row < 3; ++row)
+            wrapped += own.line(row).wrapped ? 'w' : '.';
+        EXPECT_EQ(wrapped, c.wrapped) << c.name;
+    }
+}
