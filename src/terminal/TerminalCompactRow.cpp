@@ -167,7 +167,7 @@ qsizetype TerminalCompactRow::encode(const TerminalLine &line, char *out)
 {
     Writer writer(out);
     const size_t count = line.cells.size();
-    writer.number(std::uint32_t(count) << 1 | std::uint32_t(line.wrapped));
+    writer.number(std::uint32_t(count) << 2 | std::uint32_t(line.lastCellSkipped) << 1 | std::uint32_t(line.wrapped));
     for (size_t start = 0; start < count;) {
         size_t end = start + 1;
         while (end < count && sameLook(line.cells[end], line.cells[start]))
@@ -201,8 +201,9 @@ TerminalLine TerminalCompactRow::decode(QByteArrayView bytes)
     Reader reader(bytes);
     TerminalLine line;
     const std::uint32_t header = reader.number();
-    line.cells.resize(header >> 1);
+    line.cells.resize(header >> 2);
     line.wrapped = header & 1;
+    line.lastCellSkipped = header & 2;
     readRuns(reader, line);
     for (TerminalCell &cell : line.cells)
         readCell(reader, line, cell);
@@ -211,7 +212,7 @@ TerminalLine TerminalCompactRow::decode(QByteArrayView bytes)
 
 int TerminalCompactRow::cellCount(QByteArrayView bytes)
 {
-    return int(Reader(bytes).number() >> 1);
+    return int(Reader(bytes).number() >> 2);
 }
 
 bool TerminalCompactRow::isWrapped(QByteArrayView bytes)
@@ -219,8 +220,8 @@ bool TerminalCompactRow::isWrapped(QByteArrayView bytes)
     return Reader(bytes).number() & 1;
 }
 
-// The mark is the lowest bit of the first byte of the first number.
+// The marks are the lowest bits of the first byte of the first number.
 void TerminalCompactRow::clearWrapped(char *row)
 {
-    *row = char(*row & ~1);
+    *row = char(*row & ~3);
 }

@@ -399,6 +399,7 @@ void TerminalEmulator::resize(int columns, int rows)
         return;
     ChangeBatch batch(*this);
     const qint64 firstLineBefore = m_scrollback.evictedCount();
+    m_grid->setAutowrap(askAutowrap());
     m_columns = columns;
     m_rows = rows;
     vterm_set_size(m_vterm, rows, columns);
@@ -411,6 +412,17 @@ void TerminalEmulator::resize(int columns, int rows)
         followRewrap(rewrapped->rewrap, firstLineBefore);
     markTextChanged();
     Q_EMIT sizeChanged(columns, rows);
+}
+
+// libvterm 0.1.4 tells whether text wraps at the right edge only to a mode
+// request (DECRQM), whose answer is kept from the server.
+bool TerminalEmulator::askAutowrap()
+{
+    const qsizetype before = m_pendingOutput.size();
+    writeToVtermAsIs("\x1b[?7$p");
+    const bool isOff = m_pendingOutput.sliced(before) == "\x1b[?7;2$y";
+    m_pendingOutput.truncate(before);
+    return !isOff;
 }
 
 // MARK: Input
@@ -876,9 +888,7 @@ QString TerminalEmulator::rangeText(TerminalTextPosition start, TerminalTextPosi
         // A row that wrapped goes on in the next one, without a line break;
         // a wide character that did not fit left its last cell empty.
         const bool goesOn = line.wrapped && number != end.line;
-        const TerminalCell lastCell = line.cellAt(last - 1);
-        if (goesOn && last == m_columns && last > first && lastCell.character == 0 && !lastCell.isContinuation()
-            && this->line(*row + 1).cellAt(0).width == 2)
+        if (goesOn && line.lastCellSkipped && last == m_columns && last > first)
             --last;
         QString text;
         for (int column = first; column < last; ++column)

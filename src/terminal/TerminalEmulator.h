@@ -222,6 +222,7 @@ private:
     void writeToVtermAsIs(QByteArrayView bytes);
     void keepCursorOnScreen();
     void resetMarginsAndMoveCursor(QPoint cursor);
+    bool askAutowrap();
     void handleCommand(QByteArrayView command);
     void handleControlString(QByteArrayView string);
     void handleHyperlink(QByteArrayView parameters);

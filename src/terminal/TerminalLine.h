@@ -20,6 +20,9 @@ struct TerminalLine
     // edge and wrapped, rather than the program ending the line. Such rows
     // join again when the terminal's width changes.
     bool wrapped = false;
+    // The row wrapped because a wide character did not fit in its last
+    // cell, which holds nothing: that cell is not part of the text.
+    bool lastCellSkipped = false;
 
     // A blank cell for columns past the end.
     TerminalCell cellAt(int column) const;

@@ -5,27 +5,37 @@
 
 namespace {
 
-// As the screen reads a blank cell: nothing or a space, with nothing that
-// would show on an empty cell.
-bool isBlank(const TerminalCell &cell)
+// An empty cell in this look shows nothing.
+bool looksEmpty(const TerminalCell &cell)
 {
     constexpr std::uint8_t showsWhenEmpty = TerminalCell::Reverse | TerminalCell::Underline | TerminalCell::Strike;
-    return !cell.isContinuation() && (cell.character == 0 || (cell.character == U' ' && cell.combiningIndex == 0))
-        && cell.background.kind == TerminalColor::Kind::Default && !(cell.attributes & showsWhenEmpty);
+    return cell.background.kind == TerminalColor::Kind::Default && !(cell.attributes & showsWhenEmpty);
 }
 
-int usedCellCount(const TerminalLine &row)
+// Nothing was written to the cell, or it was erased in the default colours.
+bool isUntouched(const TerminalCell &cell)
+{
+    return cell.character == 0 && !cell.isContinuation() && cell.combiningIndex == 0 && looksEmpty(cell);
+}
+
+// A cell with no text: nothing written, erased in whatever colours, or a
+// space in the default look. A line's trailing blanks do not become rows of
+// their own at a narrower width.
+bool isBlank(const TerminalCell &cell)
+{
+    if (cell.isContinuation() || cell.combiningIndex != 0)
+        return false;
+    return cell.character == 0 || (cell.character == U' ' && looksEmpty(cell));
+}
+
+// The cells up to the last one that passes `isEmpty`.
+template<typename Predicate>
+int countUpToLast(const TerminalLine &row, Predicate isEmpty)
 {
     int count = int(row.cells.size());
-    while (count > 0 && isBlank(row.cells[size_t(count) - 1]))
+    while (count > 0 && isEmpty(row.cells[size_t(count) - 1]))
         --count;
     return count;
-}
-
-// The cell a wide character left empty at the end of a row it did not fit.
-bool isLeftEmpty(const TerminalCell &cell)
-{
-    return cell.character == 0 && cell.width == 1 && cell.combiningIndex == 0;
 }
 
 } // namespace
@@ -49,19 +59,25 @@ void TerminalRewrap::addUnchangedRow()
 
 void TerminalRewrap::addRow(const TerminalLine &row, std::optional<int> cursorColumn)
 {
-    if (m_isOpen && !m_open.cells.empty() && !row.cells.empty() && row.cells.front().width == 2
-        && isLeftEmpty(m_open.cells.back()))
+    if (m_skipsLastCell && !m_open.cells.empty())
         m_open.cells.pop_back();
     const int offset = int(m_open.cells.size());
     m_origins.push_back({rowCount(), offset});
-    const int count = row.wrapped ? int(row.cells.size()) : usedCellCount(row);
+    const int count = row.wrapped ? int(row.cells.size()) : countUpToLast(row, isBlank);
     for (int column = 0; column < count; ++column)
         m_open.appendCell(row, column);
     if (row.wrapped && count < m_oldColumns)
         m_open.cells.resize(size_t(offset + m_oldColumns));
-    if (cursorColumn)
+    if (cursorColumn) {
         m_openCursor = offset + std::max(*cursorColumn, 0);
+        m_openCursorReach = offset + countUpToLast(row, isUntouched);
+        // Past the old width the cursor waits to wrap after the last cell,
+        // even if what was written there was erased since.
+        if (*cursorColumn >= m_oldColumns)
+            m_openCursorReach = *m_openCursor;
+    }
     m_isOpen = row.wrapped;
+    m_skipsLastCell = row.wrapped && row.lastCellSkipped;
     if (!m_isOpen)
         cutOpenLine();
 }
@@ -93,17 +109,21 @@ std::optional<TerminalRewrap::Position> TerminalRewrap::map(int row, int column)
     return Position{out, std::min(offset - m_rowStarts[size_t(out)], m_columns - 1)};
 }
 
-// The followed position keeps its cell within the text. Past the end it
-// stays on the row where the text ends, as far along as that row allows:
-// right after the text it needs a cell of its own, even on a new row (the
-// next character goes there), but blanks beyond are not made into rows.
+// The followed position keeps its cell within what was written or
+// coloured, spaces included: right after it the position needs a cell of
+// its own, even on a new row (the next character goes there). Farther out,
+// where nothing was, it stays on that row, as far along as the row allows:
+// blanks are not made into rows.
 void TerminalRewrap::cutOpenLine()
 {
     std::optional<int> target;
     if (m_openCursor) {
-        target = std::min(*m_openCursor, int(m_open.cells.size()));
-        if (*target == int(m_open.cells.size()))
-            m_open.cells.resize(m_open.cells.size() + 1);
+        target = std::min(*m_openCursor, std::max(m_openCursorReach, int(m_open.cells.size())));
+        // Spaces, so that the cells stay within reach when cut again.
+        TerminalCell space;
+        space.character = U' ';
+        if (*target >= int(m_open.cells.size()))
+            m_open.cells.resize(size_t(*target) + 1, space);
     }
     const int size = int(m_open.cells.size());
     int start = 0;
@@ -118,6 +138,7 @@ void TerminalRewrap::cutOpenLine()
             row.appendCell(m_open, column);
         if (end < size) {
             row.wrapped = true;
+            row.lastCellSkipped = end - start < m_columns;
             row.cells.resize(size_t(m_columns));
         }
         if (target && *target >= start && *target < end)

@@ -40,7 +40,8 @@ public:
     bool keepsAsIs(int cellCount, bool wrapped) const;
     void addUnchangedRow();
     // The next row; `cursorColumn` marks the followed position in it, which
-    // may lie past the row's last cell.
+    // may lie past the row's last cell, or at the old width for a cursor
+    // that waits to wrap.
     void addRow(const TerminalLine &row, std::optional<int> cursorColumn = std::nullopt);
     // Ends a line that a wrapped last row left open.
     void finish();
@@ -73,8 +74,13 @@ private:
     int m_columns;
     TerminalLine m_open;
     bool m_isOpen = false;
-    // The followed position, as a cell offset in m_open.
+    // The open line's last row left its last cell empty for a wide
+    // character.
+    bool m_skipsLastCell = false;
+    // The followed position, as a cell offset in m_open, and the end of
+    // what was written on its row.
     std::optional<int> m_openCursor;
+    int m_openCursorReach = 0;
     std::vector<TerminalLine> m_cut;
     std::vector<Origin> m_origins;
     // For each row out: the offset in its line of its first cell; 0 starts

@@ -156,7 +156,15 @@ void TerminalScreenGrid::readMainLine(int row, TerminalLine &line) const
 void TerminalScreenGrid::readRow(const Buffer &buffer, int row, TerminalLine &line) const
 {
     readCells(buffer[size_t(row)].cells, m_columns, line);
-    line.wrapped = row + 1 < m_rows && buffer[size_t(row) + 1].continuation;
+    readWrap(buffer, row, line);
+}
+
+void TerminalScreenGrid::readWrap(const Buffer &buffer, int row, TerminalLine &line) const
+{
+    const Row *below = row + 1 < m_rows ? &buffer[size_t(row) + 1] : nullptr;
+    line.wrapped = below && below->continuation;
+    // The skipped cell may have been written since.
+    line.lastCellSkipped = line.wrapped && below->afterSkippedCell && buffer[size_t(row)].cells.back().character == 0;
 }
 
 std::optional<TerminalScreenGrid::Rewrapped> TerminalScreenGrid::takeRewrapped()
@@ -237,7 +245,10 @@ TerminalScreenGrid::Buffer TerminalScreenGrid::resized(const Buffer &buffer, int
     for (int row = 0; row < std::min(rows, int(buffer.size())); ++row) {
         const Row &old = buffer[size_t(row)];
         std::copy_n(old.cells.begin(), std::min(columns, int(old.cells.size())), result[size_t(row)].cells.begin());
-        result[size_t(row)].continuation = old.continuation && int(old.cells.size()) == columns;
+        if (int(old.cells.size()) == columns) {
+            result[size_t(row)].continuation = old.continuation;
+            result[size_t(row)].afterSkippedCell = old.afterSkippedCell;
+        }
     }
     return result;
 }
@@ -249,9 +260,12 @@ int TerminalScreenGrid::putGlyph(VTermGlyphInfo *info, VTermPos position)
     Row &target = shown()[size_t(position.row)];
     // libvterm puts a wrapped glyph at the start of the next row without
     // reporting a cursor move in between.
-    if (position.col == 0 && m_lastGlyphRow >= 0 && position.row == m_lastGlyphRow + 1)
+    if (position.col == 0 && m_lastGlyphRow >= 0 && position.row == m_lastGlyphRow + 1) {
         target.continuation = true;
+        target.afterSkippedCell = info->width == 2 && m_lastGlyphEnd == m_columns - 1;
+    }
     m_lastGlyphRow = position.row;
+    m_lastGlyphStart = position.col;
     m_lastGlyphEnd = position.col + info->width;
     Cells &cells = target.cells;
     Cell &cell = cells[size_t(position.col)];
@@ -293,9 +307,9 @@ void TerminalScreenGrid::endContinuations(VTermRect rect, int downward)
     const bool intoScrollback = rect.start_row == 0 && rect.start_col == 0 && rect.end_col == m_columns
         && !m_alternateShown;
     if (downward > 0 && !intoScrollback && rect.start_row < m_rows)
-        buffer[size_t(rect.start_row)].continuation = false;
+        buffer[size_t(rect.start_row)].endContinuation();
     if (downward < 0 && rect.end_row < m_rows)
-        buffer[size_t(rect.end_row)].continuation = false;
+        buffer[size_t(rect.end_row)].endContinuation();
 }
 
 int TerminalScreenGrid::moveRect(VTermRect destination, VTermRect source)
@@ -305,7 +319,7 @@ int TerminalScreenGrid::moveRect(VTermRect destination, VTermRect source)
         for (int row = 0; row < source.start_row; ++row) {
             const Cells &cells = m_main[size_t(row)].cells;
             readCells(cells, usedCellCount(cells), m_scrolledLine);
-            m_scrolledLine.wrapped = row + 1 < m_rows && m_main[size_t(row) + 1].continuation;
+            readWrap(m_main, row, m_scrolledLine);
             m_client.lineScrolledOff(m_scrolledLine);
         }
     }
@@ -343,17 +357,21 @@ void TerminalScreenGrid::followRowsMoved(VTermRect destination, VTermRect source
         m_lastGlyphRow = -1;
 }
 
+// After a glyph the cursor is reported just after it, or on it when it
+// reached the edge (the cursor then waits to wrap).
 void TerminalScreenGrid::followCursor(VTermPos position)
 {
-    if (position.row != m_lastGlyphRow || position.col != std::min(m_lastGlyphEnd, m_columns - 1))
+    const int afterGlyph = m_lastGlyphEnd < m_columns ? m_lastGlyphEnd : m_lastGlyphStart;
+    if (position.row != m_lastGlyphRow || position.col != afterGlyph)
         m_lastGlyphRow = -1;
 }
 
 // libvterm 0.1.4 does not say whether its cursor waits to wrap: it does
-// when the last glyph reached the edge and the cursor has not moved since.
+// when text wraps, the last glyph reached the edge and the cursor has not
+// moved since.
 bool TerminalScreenGrid::isWrapPending(VTermPos cursor) const
 {
-    return cursor.row == m_lastGlyphRow && m_lastGlyphEnd == m_columns && cursor.col == m_columns - 1;
+    return m_autowrap && cursor.row == m_lastGlyphRow && m_lastGlyphEnd == m_columns && cursor.col == m_lastGlyphStart;
 }
 
 int TerminalScreenGrid::erase(VTermRect rect, bool selective)
@@ -373,7 +391,7 @@ int TerminalScreenGrid::erase(VTermRect rect, bool selective)
         blank.attributes.dwl = info->doublewidth;
         blank.attributes.dhl = info->doubleheight;
         if (wholeRows)
-            buffer[size_t(row)].continuation = false;
+            buffer[size_t(row)].endContinuation();
         Cells &cells = buffer[size_t(row)].cells;
         for (size_t column = startColumn; column < endColumn; ++column) {
             Cell &cell = cells[column];
@@ -385,7 +403,7 @@ int TerminalScreenGrid::erase(VTermRect rect, bool selective)
         }
     }
     if (wholeRows && endRow > std::max(rect.start_row, 0) && endRow < m_rows)
-        buffer[size_t(endRow)].continuation = false;
+        buffer[size_t(endRow)].endContinuation();
     m_client.cellsChanged();
     return 1;
 }
@@ -594,7 +612,7 @@ void TerminalScreenGrid::growFromScrollback(int missingRows, VTermPos *delta)
         // The newest scrollback line's own mark says whether this row goes
         // on from it.
         m_main[0].continuation = true;
-        m_main[1].continuation = line.wrapped;
+        m_main[1].goOnFrom(line);
         ++delta->row;
     }
 }
@@ -609,7 +627,7 @@ void TerminalScreenGrid::rewrapMain(int rows, int columns)
     int cursorColumn = cursor.col;
     if (!m_alternateShown) {
         vterm_state_get_cursorpos(m_state, &cursor);
-        cursorColumn = cursor.col + (isWrapPending(cursor) ? 1 : 0);
+        cursorColumn = isWrapPending(cursor) ? m_lastGlyphEnd : cursor.col;
     }
     cursor.row = std::clamp(cursor.row, 0, m_rows - 1);
 
@@ -631,7 +649,10 @@ void TerminalScreenGrid::rewrapMain(int rows, int columns)
     m_main.assign(size_t(rows), Row{Cells(size_t(columns), blank)});
     for (int row = 0; row < rows; ++row) {
         writeLine(m_main[size_t(row)], lines[size_t(row)]);
-        m_main[size_t(row)].continuation = row == 0 || lines[size_t(row) - 1].wrapped;
+        if (row == 0)
+            m_main[0].continuation = true;
+        else
+            m_main[size_t(row)].goOnFrom(lines[size_t(row) - 1]);
     }
     const VTermPos placed{cursorRow, std::min(moved.column, columns - 1)};
     if (m_alternateShown) {
@@ -641,15 +662,19 @@ void TerminalScreenGrid::rewrapMain(int rows, int columns)
     m_rewrapped = Rewrapped{std::move(rewrap), placed};
 }
 
-// Blank rows under the cursor and the text give way first, then the top
-// rows go into the scrollback; a screen left with room takes rows back from
-// the scrollback, so that the cursor keeps its distance from the bottom.
-// When the rows under the cursor alone are more than the screen, the text
-// is kept and the cursor goes to the top row. Answers the cursor's row.
+// The rows keep their distance from the bottom: rows that do not fit go
+// into the scrollback from the top, and a screen left with room takes rows
+// back from it, so narrowing and widening again gives back the same screen.
+// Only when the screen loses rows do blank rows under the cursor give way
+// first, as for a change of height alone. When the rows under the cursor
+// are more than the screen, the text is kept and the cursor goes to the top
+// row. Answers the cursor's row.
 int TerminalScreenGrid::placeRewrappedRows(std::vector<TerminalLine> &lines, int cursorRow, int rows)
 {
     size_t kept = lines.size();
-    while (kept > size_t(rows) && int(kept) - 1 > cursorRow && lines[kept - 1].cells.empty())
+    for (int lost = m_rows - rows; lost > 0 && kept > size_t(rows) && int(kept) - 1 > cursorRow
+         && lines[kept - 1].cells.empty();
+         --lost)
         --kept;
     lines.resize(kept);
     if (kept > size_t(rows)) {

@@ -77,6 +77,11 @@ public:
     // A row of the main screen, also while the alternate one is shown.
     void readMainLine(int row, TerminalLine &line) const;
 
+    // Whether text wraps at the right edge (DECAWM), which libvterm does not
+    // report; set before a resize, which needs to know whether the cursor
+    // waits at the edge to wrap.
+    void setAutowrap(bool isOn) { m_autowrap = isOn; }
+
     // Taken once after a resize that cut the main screen's text again.
     std::optional<Rewrapped> takeRewrapped();
     // Taken once after the alternate screen went away, when the main
@@ -124,6 +129,16 @@ private:
         // of the main screen may go on from the newest scrollback line;
         // that line's own mark says whether it does.
         bool continuation = false;
+        // The row above wrapped leaving its last cell empty (see
+        // TerminalLine::lastCellSkipped).
+        bool afterSkippedCell = false;
+
+        void goOnFrom(const TerminalLine &above)
+        {
+            continuation = above.wrapped;
+            afterSkippedCell = above.wrapped && above.lastCellSkipped;
+        }
+        void endContinuation() { continuation = afterSkippedCell = false; }
     };
     using Buffer = std::vector<Row>;
 
@@ -139,6 +154,9 @@ private:
     // A row of a buffer, every column, marked wrapped when the next row
     // goes on from it.
     void readRow(const Buffer &buffer, int row, TerminalLine &line) const;
+    // Marks `line`, row `row` of a buffer, wrapped when the next row goes
+    // on from it.
+    void readWrap(const Buffer &buffer, int row, TerminalLine &line) const;
     // The cells up to the last one that shows anything.
     int usedCellCount(const Cells &cells) const;
     void writeLine(Row &row, const TerminalLine &line);
@@ -189,7 +207,9 @@ private:
     // just after it: a glyph at the start of the next row then comes from a
     // wrap. -1 for none. libvterm 0.1.4 does not report wraps.
     int m_lastGlyphRow = -1;
+    int m_lastGlyphStart = 0;
     int m_lastGlyphEnd = 0;
+    bool m_autowrap = true;
 
     // The main screen's cursor while the alternate screen is shown: where
     // it was when the alternate screen came up, and where the text it stood

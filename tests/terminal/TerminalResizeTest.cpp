@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <variant>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -16,15 +20,19 @@ QStringList screenRows(const TerminalEmulator &terminal)
 }
 
 // Every line the terminal holds, rows that wrapped joined, without the
-// blank rows at the end.
+// blanks at the ends of lines and the blank rows at the end.
 QString wholeText(TerminalEmulator &terminal)
 {
     terminal.setSelection(0, 0, terminal.lineCount() - 1, terminal.columns() - 1);
-    QString text = terminal.selectedText();
+    QStringList lines = terminal.selectedText().split(u'\n');
     terminal.clearSelection();
-    while (text.endsWith(u'\n'))
-        text.chop(1);
-    return text;
+    for (QString &line : lines) {
+        while (line.endsWith(u' '))
+            line.chop(1);
+    }
+    while (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines.join(u'\n');
 }
 
 const QByteArray loginMessage = "Linux host 6.1.0-18-amd64 #1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 x86_64\r\n\r\n"
@@ -71,6 +79,10 @@ TEST(TerminalResize, TypingAfterAResizeContinuesTheLine)
         {"inside the line", "me@host:~$ echo hi\x1b[2D", 7, u"me@host:~$ echo Xi"_s},
         {"waiting at the edge", "me@host:~$ 123456789", 13, u"me@host:~$ 123456789X"_s},
         {"after a wide character", "me@host:~$ \xe6\x97\xa5\xe6\x9c\xac", 6, u"me@host:~$ \u65e5\u672cX"_s},
+        {"waiting at the edge after a wide character", "me@host:~$ 1234567\xe6\x97\xa5", 13,
+         u"me@host:~$ 1234567\u65e5X"_s},
+        // Without autowrap the cursor stays on the last character.
+        {"at the edge with autowrap off", "\x1b[?7lme@host:~$ 123456789", 13, u"me@host:~$ 12345678X"_s},
     };
     for (const Case &c : cases) {
         TerminalEmulator terminal(20, 6);
@@ -136,4 +148,80 @@ TEST(TerminalResize, ScrollbackKeepsItsLimitWhenLinesTakeMoreRows)
     ASSERT_EQ(lines.size(), 26);
     EXPECT_EQ(lines.constFirst(), u"entry 175 and the rest of its line"_s);
     EXPECT_EQ(lines.constLast(), u"entry 200 and the rest of its line"_s);
+}
+
+// Random output of a shell and of programs that move the cursor about, and
+// now and then a narrower width and back: the main screen's text and its
+// scrollback read the same as before. With the cursor right after what its
+// row holds, as at a prompt, a character typed then lands where it lands in
+// a terminal that was not resized (unless the rows under the cursor alone
+// fill the narrower screen, which keeps the text and moves the cursor to the
+// top). Elsewhere libvterm may keep a wrap pending, or drop one, without a
+// sign outside it: at the last column after a character there was erased,
+// after one deleted since, or with autowrap switched after it. Each round's
+// seed is in the failure message.
+TEST(TerminalResize, RandomOutputKeepsItsTextThroughANarrowerWidthAndBack)
+{
+    static const QByteArray pieces[] = {
+        "plain text ", "a longer run of words that goes past the edge of the screen ", "\r\n", "\n", "\r", "\t",
+        "\b", "\x1b[31m", "\x1b[0m", "\x1b[7m", "\x1b[44m", "\x1b[K", "\x1b[1K", "\x1b[2K", "\x1b[J", "\x1b[H",
+        "\x1b[5;10H", "\x1b[3L", "\x1b[2M", "\x1b[4@", "\x1b[3P", "\x1b[2X", "\x1b[5;15r", "\x1b[r", "\x1bM", "\x1b[2S",
+        "\x1b[3T", "\x1b[10C", "\x1b[3A", "\x1b[2B", "\x1b[3G", "\xe6\x97\xa5\xe6\x9c\xac", "e\xcc\x81\xcc\x82",
+        "\xf0\x9f\x98\x80", QByteArray(100, 'x'), "\x1b" "7", "\x1b" "8",
+    };
+    constexpr int columns = 40;
+    constexpr int rows = 12;
+    // What a terminal went through: output, and narrower widths it came
+    // back from.
+    using Step = std::variant<QByteArray, int>;
+    const auto replay = [](const std::vector<Step> &steps, TerminalEmulator &terminal) {
+        terminal.setScrollbackLimit(100000);
+        for (const Step &step : steps) {
+            if (const auto *bytes = std::get_if<QByteArray>(&step)) {
+                terminal.feed(*bytes);
+            } else {
+                terminal.resize(std::get<int>(step), rows);
+                terminal.resize(columns, rows);
+            }
+        }
+    };
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<Step> steps;
+        TerminalEmulator terminal(columns, rows);
+        replay(steps, terminal);
+        for (int step = 0; step < 300; ++step) {
+            steps.push_back(pieces[random() % std::size(pieces)]);
+            terminal.feed(std::get<QByteArray>(steps.back()));
+            if (random() % 10 != 0)
+                continue;
+            const QString text = wholeText(terminal);
+            const QPoint cursor = terminal.cursorPosition();
+            const TerminalLine cursorLine = terminal.screenLine(cursor.y());
+            int written = 0;
+            for (int column = 0; column < columns; ++column) {
+                const TerminalCell cell = cursorLine.cellAt(column);
+                const bool untouched = cell.character == 0 && !cell.isContinuation() && cell.combiningIndex == 0
+                    && cell.background == TerminalColor{}
+                    && !(cell.attributes & (TerminalCell::Reverse | TerminalCell::Underline | TerminalCell::Strike));
+                written = untouched ? written : column + 1;
+            }
+            bool typedInPlace = cursor.x() == written && cursor.x() < columns - 1;
+            const int narrow = 2 + int(random() % (columns - 2));
+            terminal.resize(narrow, rows);
+            typedInPlace = typedInPlace && terminal.cursorPosition().y() > 0;
+            terminal.resize(columns, rows);
+            ASSERT_EQ(wholeText(terminal), text) << "seed " << seed << " step " << step;
+            if (typedInPlace) {
+                TerminalEmulator unresized(columns, rows);
+                replay(steps, unresized);
+                unresized.feed("@");
+                terminal.feed("@");
+                ASSERT_EQ(wholeText(terminal), wholeText(unresized)) << "seed " << seed << " step " << step;
+            }
+            steps.push_back(narrow);
+            if (typedInPlace)
+                steps.push_back("@");
+        }
+    }
 }

@@ -12,14 +12,16 @@ namespace {
 
 // Rows are written as text: a wide character (U+65E5) takes two cells, "_"
 // is a cell nothing was written to, a space is a written space, "~" puts a
-// combining acute accent on the cell before it, and a trailing ">" marks a
-// row that wrapped.
+// combining acute accent on the cell before it, a trailing ">" marks a row
+// that wrapped, and a trailing "/" one that wrapped because a wide character
+// did not fit in its last cell.
 TerminalLine rowOf(const QString &text)
 {
     TerminalLine row;
     QString cells = text;
-    if (cells.endsWith(u'>')) {
+    if (cells.endsWith(u'>') || cells.endsWith(u'/')) {
         row.wrapped = true;
+        row.lastCellSkipped = cells.endsWith(u'/');
         cells.chop(1);
     }
     for (const QChar c : cells) {
@@ -56,7 +58,9 @@ QString textOf(const TerminalLine &row)
         if (cell.combiningIndex > 0 && row.combining[cell.combiningIndex - 1] == U"\u0301")
             text += u'~';
     }
-    return row.wrapped ? text + u'>' : text;
+    if (!row.wrapped)
+        return text;
+    return text + (row.lastCellSkipped ? u'/' : u'>');
 }
 
 struct Cut
@@ -102,8 +106,10 @@ TEST(TerminalRewrap, JoinsWrappedRowsAndCutsThemAtTheNewWidth)
         {"spaces at the edge of a wrapped row are text", 4, {u"ab  >"_s, u"cd"_s}, 10, {u"ab  cd"_s}},
         {"a wrapped row kept without its blank tail", 4, {u"ab>"_s, u"cd"_s}, 10, {u"ab__cd"_s}},
         {"a wide character moves on instead of straddling the edge", 5, {u"abc\u65e5"_s}, 4,
-         {u"abc_>"_s, u"\u65e5"_s}},
-        {"the cell a wide character left empty is not text", 4, {u"abc_>"_s, u"\u65e5x"_s}, 8, {u"abc\u65e5x"_s}},
+         {u"abc_/"_s, u"\u65e5"_s}},
+        {"the cell a wide character left empty is not text", 4, {u"abc_/"_s, u"\u65e5x"_s}, 8, {u"abc\u65e5x"_s}},
+        {"an empty cell that a wide character follows is", 4, {u"abc_>"_s, u"\u65e5x"_s}, 8, {u"abc_\u65e5x"_s}},
+        {"a skipped cell dropped from the scrollback's row", 4, {u"abc/"_s, u"\u65e5x"_s}, 8, {u"abc\u65e5x"_s}},
         {"a wide character that ends a line keeps its second half", 4, {u"ab>"_s, u"x\u65e5"_s}, 7,
          {u"ab__x\u65e5"_s}},
         {"combining marks go with their cells", 6, {u"e~abcde~f"_s}, 3, {u"e~ab>"_s, u"cde~>"_s, u"f"_s}},
@@ -127,12 +133,15 @@ TEST(TerminalRewrap, CursorKeepsItsCharacter)
     const Case cases[] = {
         {"on a character", {u"abcdefgh"_s}, {0, 5}, 3, {u"abc>"_s, u"def>"_s, u"gh"_s}, {1, 2}},
         {"on a row that goes on from a wrapped one", {u"abcdefgh>"_s, u"ij"_s}, {1, 1}, 12, {u"abcdefghij"_s}, {0, 9}},
-        {"right after the text", {u"ab"_s}, {0, 2}, 8, {u"ab_"_s}, {0, 2}},
+        {"right after the text", {u"ab"_s}, {0, 2}, 8, {u"ab "_s}, {0, 2}},
         // The next character goes on a row of its own, as after a wrap.
-        {"right after text that fills its rows", {u"abcd"_s}, {0, 4}, 2, {u"ab>"_s, u"cd>"_s, u"_"_s}, {2, 0}},
-        {"after a written space that was dropped", {u"$ "_s}, {0, 2}, 8, {u"$_"_s}, {0, 2}},
-        {"far past the text, on an empty row", {u""_s}, {0, 49}, 20, {u"_"_s}, {0, 19}},
-        {"far past the text of a long line", {u"abcdef"_s}, {0, 40}, 4, {u"abcd>"_s, u"ef_"_s}, {1, 3}},
+        {"right after text that fills its rows", {u"abcd"_s}, {0, 4}, 2, {u"ab>"_s, u"cd>"_s, u" "_s}, {2, 0}},
+        {"after a written space", {u"$ "_s}, {0, 2}, 8, {u"$  "_s}, {0, 2}},
+        {"after written spaces, at a narrower width", {u"Name:      "_s}, {0, 11}, 8, {u"Name:   >"_s, u"    "_s}, {1, 3}},
+        {"far past the text, on an empty row", {u""_s}, {0, 7}, 4, {u" "_s}, {0, 3}},
+        {"far past the text of a long line", {u"abcdef"_s}, {0, 7}, 4, {u"abcd>"_s, u"ef "_s}, {1, 3}},
+        {"waiting to wrap after a character erased since", {u"abcdefg_"_s}, {0, 8}, 4,
+         {u"abcd>"_s, u"efg >"_s, u" "_s}, {2, 0}},
         {"in a row below", {u"abcdefgh"_s, u"xy"_s}, {1, 1}, 3, {u"abc>"_s, u"def>"_s, u"gh"_s, u"xy"_s}, {3, 1}},
     };
     for (const Case &c : cases) {

@@ -110,6 +110,7 @@ void writeCells(const TerminalLine &line, VTermScreenCell *cells, int count, con
 TerminalLine withoutWrapMark(TerminalLine line)
 {
     line.wrapped = false;
+    line.lastCellSkipped = false;
     return line;
 }
 
