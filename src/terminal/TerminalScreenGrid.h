@@ -5,6 +5,9 @@
 
 #include <vterm.h>
 
+#include <QByteArray>
+
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +92,11 @@ public:
     // is now, if libvterm put it back where it was when the alternate screen
     // came up (libvterm knows nothing of the new rows).
     std::optional<VTermPos> takeRewrappedMainCursor();
+
+    // The character printed last, with its combining marks, as UTF-8; empty
+    // before the first one and when it took no cell (a zero-width character
+    // that could not be joined to one).
+    QByteArray lastPrintedCharacter() const;
 
 private:
     friend struct TerminalScreenGridCallbacks;
@@ -219,4 +227,9 @@ private:
     bool m_mainRewrappedBehind = false;
     bool m_mainCursorToRestore = false;
     std::optional<Rewrapped> m_rewrapped;
+
+    // The glyph printed last: its characters (ending at the first 0) and
+    // its width.
+    std::array<uint32_t, VTERM_MAX_CHARS_PER_CELL> m_lastGlyph{};
+    int m_lastGlyphWidth = 0;
 };
