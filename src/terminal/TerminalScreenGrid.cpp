@@ -336,6 +336,8 @@ int TerminalScreenGrid::moveRect(VTermRect destination, VTermRect source)
             readCells(cells, usedCellCount(cells), m_scrolledLine);
             readWrap(m_main, row, m_scrolledLine);
             m_client.lineScrolledOff(m_scrolledLine);
+            // The blank rows that text took at a narrower width are gone.
+            m_blankRowsLent = 0;
         }
     }
     followRowsMoved(destination, source);
@@ -604,8 +606,10 @@ int TerminalScreenGrid::resize(int rows, int columns, VTermPos *delta)
     }
     m_lastGlyphRow = -1;
 
-    if (!rewraps)
+    if (!rewraps) {
         m_main = resized(m_main, rows, columns);
+        m_blankRowsLent = 0;
+    }
     m_alternate = resized(m_alternate, rows, columns);
     m_rows = rows;
     m_columns = columns;
@@ -677,20 +681,20 @@ void TerminalScreenGrid::rewrapMain(int rows, int columns)
     m_rewrapped = Rewrapped{std::move(rewrap), placed};
 }
 
-// The rows keep their distance from the bottom: rows that do not fit go
-// into the scrollback from the top, and a screen left with room takes rows
-// back from it, so narrowing and widening again gives back the same screen.
-// Only when the screen loses rows do blank rows under the cursor give way
-// first, as for a change of height alone. When the rows under the cursor
-// are more than the screen, the text is kept and the cursor goes to the top
-// row. Answers the cursor's row.
+// Text that needs more rows takes the blank rows under the cursor first, so
+// it stays in view; then rows go into the scrollback from the top. A screen
+// left with room gives those blank rows back first, then takes rows back
+// from the scrollback, so that narrowing and widening again gives back the
+// same screen. When the rows under the cursor alone are more than the
+// screen, the text is kept and the cursor goes to the top row. Answers the
+// cursor's row.
 int TerminalScreenGrid::placeRewrappedRows(std::vector<TerminalLine> &lines, int cursorRow, int rows)
 {
     size_t kept = lines.size();
-    for (int lost = m_rows - rows; lost > 0 && kept > size_t(rows) && int(kept) - 1 > cursorRow
-         && lines[kept - 1].cells.empty();
-         --lost)
+    while (kept > size_t(rows) && int(kept) - 1 > cursorRow && lines[kept - 1].cells.empty()) {
         --kept;
+        ++m_blankRowsLent;
+    }
     lines.resize(kept);
     if (kept > size_t(rows)) {
         const size_t leaving = kept - size_t(rows);
@@ -699,8 +703,10 @@ int TerminalScreenGrid::placeRewrappedRows(std::vector<TerminalLine> &lines, int
         lines.erase(lines.begin(), lines.begin() + qsizetype(leaving));
         cursorRow = std::max(cursorRow - int(leaving), 0);
     }
+    const int returned = std::min(rows - int(lines.size()), m_blankRowsLent);
+    m_blankRowsLent -= std::max(returned, 0);
     TerminalLine line;
-    while (lines.size() < size_t(rows) && m_client.lineScrolledBack(line)) {
+    while (int(lines.size()) + std::max(returned, 0) < rows && m_client.lineScrolledBack(line)) {
         lines.insert(lines.begin(), line);
         ++cursorRow;
     }

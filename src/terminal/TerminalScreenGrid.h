@@ -227,6 +227,9 @@ private:
     bool m_mainRewrappedBehind = false;
     bool m_mainCursorToRestore = false;
     std::optional<Rewrapped> m_rewrapped;
+    // Blank rows under the cursor that text took when cut at a narrower
+    // width, given back first when it needs fewer rows again.
+    int m_blankRowsLent = 0;
 
     // The glyph printed last: its characters (ending at the first 0) and
     // its width.

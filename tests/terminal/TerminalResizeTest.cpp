@@ -62,6 +62,21 @@ TEST(TerminalResize, NarrowingAndWideningAgainKeepEveryLineWhole)
     }
 }
 
+// A half-empty screen: lines that need more rows take the blank rows under
+// the prompt, and the text stays in view; it gives them back when widened.
+TEST(TerminalResize, NarrowingTakesTheBlankRowsUnderThePromptFirst)
+{
+    TerminalEmulator terminal(80, 24);
+    terminal.feed(loginMessage);
+    const QStringList before = screenRows(terminal);
+    terminal.resize(40, 24);
+    EXPECT_EQ(terminal.scrollbackLineCount(), 0);
+    EXPECT_EQ(terminal.screenLine(0).text(), u"Linux host 6.1.0-18-amd64 #1 SMP PREEMPT"_s);
+    EXPECT_EQ(terminal.cursorPosition(), QPoint(11, 10));
+    terminal.resize(80, 24);
+    EXPECT_EQ(screenRows(terminal), before);
+}
+
 // What is typed after a resize goes where it would have gone before: the
 // cursor stays on its character, also when it waited at the right edge for
 // the next character to wrap.
