@@ -1,5 +1,6 @@
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalTestPrinters.h"
+#include "terminal/TerminalTextReadings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,28 +12,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList screenRows(const TerminalEmulator &terminal)
-{
-    QStringList rows;
-    for (int row = 0; row < terminal.rows(); ++row)
-        rows << terminal.screenLine(row).text();
-    return rows;
-}
-
-// Every line the terminal holds, rows that wrapped joined, without the
-// blanks at the ends of lines and the blank rows at the end.
+// Every line the terminal holds, rows that wrapped joined.
 QString wholeText(TerminalEmulator &terminal)
 {
-    terminal.setSelection(0, 0, terminal.lineCount() - 1, terminal.columns() - 1);
-    QStringList lines = terminal.selectedText().split(u'\n');
-    terminal.clearSelection();
-    for (QString &line : lines) {
-        while (line.endsWith(u' '))
-            line.chop(1);
-    }
-    while (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    return lines.join(u'\n');
+    return joinedLines(terminal).join(u'\n');
 }
 
 const QByteArray loginMessage = "Linux host 6.1.0-18-amd64 #1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 x86_64\r\n\r\n"

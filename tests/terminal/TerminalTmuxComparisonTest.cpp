@@ -1,5 +1,6 @@
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalTestPrinters.h"
+#include "terminal/TerminalTextReadings.h"
 
 #include <QFile>
 #include <QSize>
@@ -81,29 +82,6 @@ QByteArray sampleOutput()
     return out;
 }
 
-// Lines as tmux's capture-pane -J gives them (rows that wrapped joined),
-// without the trailing blanks that only one side keeps and without the
-// empty lines at the end.
-QStringList joinedLines(const QString &text)
-{
-    QStringList lines = text.split(u'\n');
-    for (QString &line : lines) {
-        while (line.endsWith(u' '))
-            line.chop(1);
-    }
-    while (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-// Everything the terminal holds, selected and copied: copying joins rows
-// that wrapped.
-QStringList joinedLines(TerminalEmulator &terminal)
-{
-    terminal.setSelection(0, 0, terminal.lineCount() - 1, terminal.columns() - 1);
-    return joinedLines(terminal.selectedText());
-}
-
 // A shell session's output: a login message of long lines, coloured and
 // plain lines longer than the narrowest width, wide and combining
 // characters (one wide character on each side of a wrap), tabs, a line
@@ -144,10 +122,7 @@ TEST(TerminalAgainstTmux, ShowsTheSameScreenForTheSameOutput)
     // The pane's terminal turns every line feed into CR LF on the way out.
     TerminalEmulator terminal(columns, rows);
     terminal.feed(QByteArray(output).replace("\n", "\r\n"));
-    QStringList shown;
-    for (int row = 0; row < rows; ++row)
-        shown << terminal.screenLine(row).text();
-    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(screenRows(terminal), expected);
 }
 
 // 50,000 lines through a 10,000-line scrollback, then a smaller window:
