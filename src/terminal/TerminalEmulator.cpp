@@ -703,29 +703,38 @@ void TerminalEmulator::snapshotMainScreen()
         m_grid->readMainLine(row, m_mainScreenCopy[size_t(row)]);
 }
 
-// Positions in the main screen's text follow it to where it was cut again;
-// what went out of the scrollback, or off the bottom with blank rows, is
-// forgotten. Positions in the alternate screen stay: it is not rewrapped.
+// Where a position in the main screen's text went when the text was cut
+// again; none for text that went out of the scrollback, or off the bottom
+// with blank rows.
+std::optional<TerminalTextPosition> TerminalEmulator::rewrapped(const TerminalRewrap &rewrap, qint64 firstLineBefore,
+                                                                TerminalTextPosition position) const
+{
+    const std::optional<TerminalRewrap::Position> now = rewrap.map(int(position.line - firstLineBefore), position.column);
+    if (!now || firstLineBefore + now->row < m_scrollback.evictedCount())
+        return std::nullopt;
+    return TerminalTextPosition{firstLineBefore + now->row, now->column};
+}
+
+// A range's end is the cell after its last one.
+std::optional<TerminalEmulator::TextRange> TerminalEmulator::rewrapped(const TerminalRewrap &rewrap,
+                                                                       qint64 firstLineBefore,
+                                                                       const TextRange &range) const
+{
+    const std::optional<TerminalTextPosition> start = rewrapped(rewrap, firstLineBefore, range.start);
+    const TerminalTextPosition lastCell{range.end.line, std::max(range.end.column - 1, 0)};
+    const std::optional<TerminalTextPosition> last = rewrapped(rewrap, firstLineBefore, lastCell);
+    if (!start || !last)
+        return std::nullopt;
+    return TextRange{*start, {last->line, last->column + (range.end.column > 0 ? 1 : 0)}};
+}
+
+// Links, the selection, the search highlight and the viewport follow their
+// text. Positions in the alternate screen stay: it is not rewrapped.
 void TerminalEmulator::followRewrap(const TerminalRewrap &rewrap, qint64 firstLineBefore)
 {
-    const auto moved = [&](TerminalTextPosition position) -> std::optional<TerminalTextPosition> {
-        const std::optional<TerminalRewrap::Position> now =
-            rewrap.map(int(position.line - firstLineBefore), position.column);
-        if (!now || firstLineBefore + now->row < m_scrollback.evictedCount())
-            return std::nullopt;
-        return TerminalTextPosition{firstLineBefore + now->row, now->column};
-    };
-    // A range's end is the cell after its last one.
-    const auto movedRange = [&](const TextRange &range) -> std::optional<TextRange> {
-        const std::optional<TerminalTextPosition> start = moved(range.start);
-        const std::optional<TerminalTextPosition> last = moved({range.end.line, std::max(range.end.column - 1, 0)});
-        if (!start || !last)
-            return std::nullopt;
-        return TextRange{*start, {last->line, last->column + (range.end.column > 0 ? 1 : 0)}};
-    };
     std::deque<LinkSpan> links;
     for (LinkSpan &span : m_links) {
-        if (const std::optional<TextRange> range = movedRange(span.range)) {
+        if (const std::optional<TextRange> range = rewrapped(rewrap, firstLineBefore, span.range)) {
             span.range = *range;
             links.push_back(std::move(span));
         }
@@ -736,20 +745,19 @@ void TerminalEmulator::followRewrap(const TerminalRewrap &rewrap, qint64 firstLi
         return;
     }
     if (m_openLink) {
-        const std::optional<TerminalTextPosition> start = moved(m_openLink->first);
-        if (start)
+        if (const std::optional<TerminalTextPosition> start = rewrapped(rewrap, firstLineBefore, m_openLink->first))
             m_openLink->first = *start;
         else
             m_openLink.reset();
     }
     if (m_viewportLine) {
-        const std::optional<TerminalTextPosition> top = moved({*m_viewportLine, 0});
+        const std::optional<TerminalTextPosition> top = rewrapped(rewrap, firstLineBefore, TerminalTextPosition{*m_viewportLine, 0});
         m_viewportLine = top ? std::optional<qint64>(top->line) : std::nullopt;
     }
     if (m_searchHighlight)
-        m_searchHighlight = movedRange(*m_searchHighlight);
+        m_searchHighlight = rewrapped(rewrap, firstLineBefore, *m_searchHighlight);
     if (m_selection) {
-        m_selection = movedRange(*m_selection);
+        m_selection = rewrapped(rewrap, firstLineBefore, *m_selection);
         Q_EMIT selectionChanged();
     }
 }

@@ -238,6 +238,9 @@ private:
     void setAlternateScreen(bool active);
     void snapshotMainScreen();
     void followRewrap(const TerminalRewrap &rewrap, qint64 firstLineBefore);
+    std::optional<TerminalTextPosition> rewrapped(const TerminalRewrap &rewrap, qint64 firstLineBefore,
+                                                  TerminalTextPosition position) const;
+    std::optional<TextRange> rewrapped(const TerminalRewrap &rewrap, qint64 firstLineBefore, const TextRange &range) const;
     void setViewportTop(int top);
     // Local input shows the live end again; whoever shows the scroll
     // position hears of it like of any other scroll.

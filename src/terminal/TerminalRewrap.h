@@ -10,11 +10,11 @@
 // good. Rows go in oldest first, at the old width: the rows of a line that
 // wrapped join into that line (a wrapped row counts all the old width's
 // cells, whether it kept its blank tail or not), whose cells are then cut
-// into rows of the new width. A wide
-// character that would straddle the new edge goes on to the next row and
-// leaves the last cell empty, as printing it does; that empty cell is not
-// part of the text when the line joins again. Trailing blanks of a line are
-// dropped; a followed position (the cursor) keeps a cell of its own.
+// into rows of the new width. A wide character that would straddle the new
+// edge goes on to the next row and leaves the last cell empty, as printing
+// it does; that empty cell is not part of the text when the line joins
+// again. Trailing blanks of a line are dropped; a followed position (the
+// cursor) keeps a cell of its own.
 //
 // Rows are counted from 0 in the order they go in and in the order they
 // come out, and every position of a row that went in can be followed to
@@ -31,8 +31,6 @@ public:
     };
 
     TerminalRewrap(int oldColumns, int columns);
-
-    int columns() const { return m_columns; }
 
     // Whether a row comes out unchanged: no line is open, the row ends its
     // own line and fits. The caller then keeps the row itself and says so
