@@ -45,7 +45,8 @@ public:
         // The screen's first row no longer goes on from the newest
         // scrollback line (it was erased): that line does not wrap any more.
         virtual void scrollbackLineEnded() = 0;
-        // The width changed: the scrollback's lines are cut again in
+        // The main screen's text is cut again (the width changed, or the
+        // alternate screen hides it): the scrollback's lines go through
         // `rewrap`, and a newest line that goes on into the screen is left
         // open there for the screen's rows to finish.
         virtual void rewrapScrollback(TerminalRewrap &rewrap) = 0;
