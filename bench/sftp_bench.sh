@@ -1,19 +1,14 @@
 #!/usr/bin/env bash
 # Downloads and uploads with Ottavel's SFTP connection and with OpenSSH's
-# `sftp` against the same temporary sshd, in the same run: one file on
-# loopback (OTTAVEL_BENCH_MB, 256), and 32 MB through a relay that delays
-# each direction by 25 ms (a 50 ms round trip), the project's delayproxy.py
-# (OTTAVEL_DELAYPROXY; ../shared/tools/delayproxy.py beside the checkout by
-# default). Prints MB/s for both and their ratio (OpenSSH's connection set-up
-# is subtracted), and the requests in flight used; then all of it again
-# against a server that allows one channel per connection (MaxSessions 1),
-# where the transfers share the channel of libssh's requests. Needs root
-# (sshd) and a build (scripts/test or scripts/run make one).
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${OTTAVEL_BUILD:-$root/build}
-export OTTAVEL_DELAYPROXY=${OTTAVEL_DELAYPROXY:-$root/../shared/tools/delayproxy.py}
-cmake --build "$build" --target ottavel_ssh_tests >/dev/null
-QT_QPA_PLATFORM=offscreen "$build/tests/ottavel_ssh_tests" \
-    --gtest_also_run_disabled_tests --gtest_filter='SFTPBench.DISABLED_*' \
-    | grep -v '^\[\|^Note:\|^$'
+# `sftp` against the same temporary sshd, in the same rounds: one file on
+# loopback (OTTAVEL_BENCH_MB, 256), and 32 MB through the tests' own relay
+# that delays each direction by 25 ms (a 50 ms round trip). Prints MB/s for
+# both and their ratio (OpenSSH's connection set-up is subtracted), and the
+# requests in flight used; then all of it again against a server that
+# allows one channel per connection (MaxSessions 1), where the transfers
+# share the channel of libssh's requests. Both sign in as the plain bench
+# account. Needs root (sshd, the account) and a build (scripts/test or
+# scripts/run make one). Rounds: OTTAVEL_BENCH_ROUNDS (5).
+source "$(dirname "$0")/lib/bench.sh"
+ottavel_bench_account
+ottavel_bench ottavel_ssh_tests 'SFTPBench.DISABLED_*'

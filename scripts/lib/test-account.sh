@@ -8,6 +8,8 @@
 # left alone. Whatever goes wrong, the run goes on and the password tests
 # skip, saying why.
 
+source "$(dirname "${BASH_SOURCE[0]}")/marked-account.sh"
+
 OTTAVEL_TEST_ACCOUNT=ottavel-test
 OTTAVEL_TEST_ACCOUNT_COMMENT="Ottavel test account"
 
@@ -16,16 +18,8 @@ ottavel_prepare_test_account() {
         echo "Not running as root: password-login tests will skip." >&2
         return 0
     fi
-    if ! getent passwd "$OTTAVEL_TEST_ACCOUNT" >/dev/null; then
-        if ! useradd --create-home --shell /bin/bash \
-            --comment "$OTTAVEL_TEST_ACCOUNT_COMMENT" "$OTTAVEL_TEST_ACCOUNT"; then
-            echo "Could not create $OTTAVEL_TEST_ACCOUNT: password-login tests will skip." >&2
-            return 0
-        fi
-    elif [ "$(getent passwd "$OTTAVEL_TEST_ACCOUNT" | cut -d: -f5)" != "$OTTAVEL_TEST_ACCOUNT_COMMENT" ]; then
-        echo "An account named $OTTAVEL_TEST_ACCOUNT exists that these scripts did not create: password-login tests will skip." >&2
-        return 0
-    fi
+    ottavel_marked_account "$OTTAVEL_TEST_ACCOUNT" "$OTTAVEL_TEST_ACCOUNT_COMMENT" \
+        "password-login tests will skip" || return 0
     local password
     password=$(head -c 24 /dev/urandom | base64 | tr -d '/+=')
     # chpasswd reads from standard input, so the password never shows up in

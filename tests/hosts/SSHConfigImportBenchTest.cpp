@@ -43,39 +43,47 @@ TEST(SSHConfigImportBench, DISABLED_LoadImportAndMemory)
     const int blocks = 20000;
     const QString path = writtenFile(dir, u"config"_s, generatedConfig(blocks));
 
-    QElapsedTimer timer;
-    timer.start();
-    const SSHConfigImportLoadResult loaded = SSHConfigImportDocument::load(path);
-    const double ours = seconds(timer);
-    ASSERT_TRUE(loaded.document);
+    const int rounds = benchRounds();
+    BenchComparison load("Ottavel", "ssh -G");
+    BenchComparison import("import", "one save");
+    qsizetype imported = 0;
+    qsizetype resulting = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        const SSHConfigImportLoadResult loaded = SSHConfigImportDocument::load(path);
+        const double ours = seconds(timer);
+        ASSERT_TRUE(loaded.document);
+        timer.restart();
+        QProcess ssh;
+        ssh.start(u"ssh"_s, {u"-G"_s, u"-F"_s, path, u"bench-19999"_s});
+        ssh.waitForFinished(60000);
+        load.add(ours, seconds(timer));
 
-    timer.restart();
-    QProcess ssh;
-    ssh.start(u"ssh"_s, {u"-G"_s, u"-F"_s, path, u"bench-19999"_s});
-    ssh.waitForFinished(60000);
-    const double openssh = seconds(timer);
-    std::cout << "load+parse of " << blocks << " blocks: " << ours << " s; ssh -G on the same file: " << openssh
-              << " s; ratio " << ours / openssh << "\n";
-
-    HostScreensEnvironment env;
-    QList<Host> saved;
-    for (uint i = 0; i < 1000; ++i)
-        saved << testHost(i + 1, u"saved-%1"_s.arg(i));
-    env.hosts().upsertAll(saved);
-    SSHConfigImportModel model;
-    model.setStore(&env.hosts());
-    model.setDocument(*loaded.document);
-    model.setDefaultUsername(u"me"_s);
-    timer.restart();
-    model.importSelectedEntries();
-    const double import = seconds(timer);
-    const QList<Host> result = env.hosts().hosts();
-    timer.restart();
-    StoreFile::write(dir.filePath(u"hosts.json"_s), Host::listToJson(result));
-    const double oneSave = seconds(timer);
-    std::cout << "import of " << model.parsedHostCount() << " entries into 1000 hosts: " << import
-              << " s; one save of the resulting " << result.size() << " hosts: " << oneSave << " s; ratio "
-              << import / oneSave << "\n";
+        HostScreensEnvironment env;
+        QList<Host> saved;
+        for (uint i = 0; i < 1000; ++i)
+            saved << testHost(i + 1, u"saved-%1"_s.arg(i));
+        env.hosts().upsertAll(saved);
+        SSHConfigImportModel model;
+        model.setStore(&env.hosts());
+        model.setDocument(*loaded.document);
+        model.setDefaultUsername(u"me"_s);
+        timer.restart();
+        model.importSelectedEntries();
+        const double importing = seconds(timer);
+        const QList<Host> result = env.hosts().hosts();
+        timer.restart();
+        StoreFile::write(dir.filePath(u"hosts.json"_s), Host::listToJson(result));
+        import.add(importing, seconds(timer));
+        imported = model.parsedHostCount();
+        resulting = result.size();
+    }
+    printBenchTitle("OpenSSH config import", rounds);
+    load.print("load+parse of " + std::to_string(blocks) + " blocks (ssh -G on the same file)", "s");
+    import.print("import of " + std::to_string(imported) + " entries into 1000 hosts (one save of the resulting "
+                     + std::to_string(resulting) + " hosts)",
+                 "s");
 
     // A crafted file: a long global section under every one of many blocks.
     const qint64 size = SSHConfigImportDocument::maximumFileSize;
@@ -94,7 +102,8 @@ TEST(SSHConfigImportBench, DISABLED_LoadImportAndMemory)
     std::cout << "crafted file of " << crafted.size() / 1024 << " KiB (" << craftedModel.parsedHostCount()
               << " entries, each under " << craftedDocument.document->parseResult.globalUnsupportedDirectives.size()
               << " global lines, " << craftedModel.rowCount() << " preview rows): peak memory grew by " << after - before
-              << " KiB; ratio " << double(after - before) / double(crafted.size() / 1024) << " to the file's size\n";
+              << " KiB; ratio " << double(after - before) / double(crafted.size() / 1024)
+              << " to the file's size (one sample: a process reaches its peak once)\n";
 }
 
 } // namespace

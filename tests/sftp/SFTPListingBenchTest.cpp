@@ -1,6 +1,6 @@
 // Not a test: the benchmarks that bench/sftp_listing_bench.sh runs.
 // Disabled, so ctest never runs them; they print figures against OpenSSH's
-// sftp and assert nothing about them.
+// sftp measured in the same rounds and assert nothing about them.
 #include "sftp/SFTPBrowserScreenModel.h"
 #include "support/BenchPeer.h"
 #include "support/HostileSFTPPeer.h"
@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -31,7 +30,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int entryCount = 20000;
-constexpr int millionSamples = 3;
 
 // A list over the browser's rows, drawn offscreen at phone size.
 const QByteArray listWindow = R"(
@@ -70,28 +68,6 @@ struct DrawnBrowser
         return true;
     }
 };
-
-// One figure of several samples: the median with the least and the most.
-struct Spread
-{
-    double median = 0;
-    double least = 0;
-    double most = 0;
-};
-
-Spread spreadOf(QList<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples.isEmpty() ? Spread{} : Spread{samples[samples.size() / 2], samples.first(), samples.last()};
-}
-
-void printSpreadRow(const char *what, const Spread &ours, const Spread &reference, const char *unit)
-{
-    std::cout << "  " << what << ": Ottavel " << ours.median << ' ' << unit << " (" << ours.least << " to "
-              << ours.most << "), OpenSSH " << reference.median << ' ' << unit << " (" << reference.least << " to "
-              << reference.most << "), ratio Ottavel / OpenSSH "
-              << (reference.median > 0 ? ours.median / reference.median : 0) << '\n';
-}
 
 // A field of a process's status in /proc (self or a pid), in bytes; 0 once
 // the process has gone.
@@ -155,15 +131,36 @@ ChildRun runMeasured(const QStringList &command)
 }
 
 // OpenSSH's sftp running one batch against the peer.
-ChildRun runSftpBatch(const HostileSFTPPeer &peer, const QTemporaryDir &dir, const QByteArray &commands)
+ChildRun runSftpBatch(const HostileSFTPPeer &peer, const QByteArray &commands)
 {
-    const QString batch = dir.filePath(u"batch"_s);
+    const QString batch = peer.files.filePath(u"batch"_s);
     QFile file(batch);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(commands);
     file.close();
     return runMeasured(QStringList{u"sftp"_s} + peer.openSSHOptions(u"-P"_s)
-                       + QStringList{u"-b"_s, batch, u"root@127.0.0.1"_s});
+                       + QStringList{u"-b"_s, batch, peer.destination()});
+}
+
+// Milliseconds of the longest turn of the main thread while the file in
+// `row` downloads; the downloaded copy is removed after.
+double longestTurnDuringDownload(SFTPBrowserScreenModel &screen, int row)
+{
+    qint64 longestMs = 0;
+    QElapsedTimer turn;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestMs = std::max(longestMs, turn.restart()); });
+    EXPECT_TRUE(screen.queueDownload(row));
+    turn.start();
+    ticker.start();
+    const auto &queue = *screen.model()->transferQueue();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !queue.items().isEmpty() && queue.items().constLast().state.isFinished(); },
+                                600000));
+    ticker.stop();
+    if (!queue.items().isEmpty())
+        QFile::remove(queue.items().constLast().localPath.value_or(QString()));
+    return double(longestMs);
 }
 
 } // namespace
@@ -171,16 +168,17 @@ ChildRun runSftpBatch(const HostileSFTPPeer &peer, const QTemporaryDir &dir, con
 TEST(SFTPListingBench, DISABLED_MillionNamesFromAServerAgainstOpenSSHSftp)
 {
     HostileSFTPPeer peer;
-    ASSERT_TRUE(peer.start()) << peer.sshd.errorString().toStdString();
+    ASSERT_TRUE(peer.start()) << peer.errorString().toStdString();
     constexpr int names = 1000000;
     DrawnBrowser browser;
     ASSERT_TRUE(browser.open(peer.host));
     SFTPBrowserScreenModel &screen = browser.screen;
 
-    QList<double> ourSeconds, ourBytesPerName, theirSeconds, theirBytesPerName;
-    QTemporaryDir dir;
-    for (int sample = 0; sample < millionSamples; ++sample) {
-        // The last sample's listing goes first, so that it is not counted.
+    const int rounds = benchRounds(3);
+    BenchComparison time;
+    BenchComparison bytesPerName;
+    for (int round = 0; round < rounds; ++round) {
+        // The last round's listing goes first, so that it is not counted.
         QCoro::waitFor(screen.model()->load("/"));
         resetPeakResident();
         const qint64 before = statusBytes("VmRSS");
@@ -189,27 +187,26 @@ TEST(SFTPListingBench, DISABLED_MillionNamesFromAServerAgainstOpenSSHSftp)
         QCoro::waitFor(screen.model()->load("/million"));
         ASSERT_EQ(screen.files()->rowCount(), names) << screen.model()->errorMessage().toStdString();
         browser.window->grabWindow();
-        ourSeconds.append(seconds(timer));
-        ourBytesPerName.append(double(statusBytes("VmHWM") - before) / names);
+        const double ourSeconds = seconds(timer);
+        const double ourBytesPerName = double(statusBytes("VmHWM") - before) / names;
 
-        const ChildRun connection = runSftpBatch(peer, dir, "pwd\n");
-        const ChildRun listing = runSftpBatch(peer, dir, "ls -1 /million\n");
-        theirSeconds.append(listing.seconds - connection.seconds);
-        theirBytesPerName.append(double(listing.peakResidentBytes - connection.peakResidentBytes) / names);
+        const ChildRun connection = runSftpBatch(peer, "pwd\n");
+        const ChildRun listing = runSftpBatch(peer, "ls -1 /million\n");
+        time.add(ourSeconds, listing.seconds - connection.seconds);
+        bytesPerName.add(ourBytesPerName, double(listing.peakResidentBytes - connection.peakResidentBytes) / names);
     }
-    std::cout << "Listing 1,000,000 names to a drawn frame, median of " << millionSamples
-              << " samples with their range (OpenSSH: sftp -b ls -1, its connection subtracted)\n";
-    printSpreadRow("time", spreadOf(ourSeconds), spreadOf(theirSeconds), "s");
-    printSpreadRow("peak memory per name", spreadOf(ourBytesPerName), spreadOf(theirBytesPerName), "bytes");
+    printBenchTitle("Listing 1,000,000 names to a drawn frame (OpenSSH: sftp -b ls -1, its connection subtracted)",
+                    rounds);
+    time.print("time", "s");
+    bytesPerName.print("peak memory per name", "bytes");
     QCoro::waitFor(screen.model()->disconnect());
 }
 
 TEST(SFTPListingBench, DISABLED_ListingOfTwentyThousandEntriesAndTheMainThreadDuringADownload)
 {
     BenchPeer peer;
-    ASSERT_TRUE(peer.start()) << peer.sshd.errorString().toStdString();
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(u"many"_s);
+    ASSERT_TRUE(peer.start()) << peer.errorString().toStdString();
+    const QString folder = peer.files.filePath(u"many"_s);
     QDir().mkpath(folder);
     for (int index = 0; index < entryCount; ++index) {
         QFile file(folder + u"/entry-"_s + QString::number(index));
@@ -220,49 +217,46 @@ TEST(SFTPListingBench, DISABLED_ListingOfTwentyThousandEntriesAndTheMainThreadDu
     ASSERT_TRUE(browser.open(peer.host));
     SFTPBrowserScreenModel &screen = browser.screen;
 
-    QElapsedTimer timer;
-    timer.start();
-    QCoro::waitFor(screen.model()->load(QFile::encodeName(folder)));
-    ASSERT_EQ(screen.files()->rowCount(), entryCount) << screen.model()->errorMessage().toStdString();
-    browser.window->grabWindow();
-    const double ours = seconds(timer);
-    const double connection = peer.timeSftpBatch(u"pwd\n"_s, dir);
-    const double reference = peer.timeSftpBatch(u"ls -l \""_s + folder + u"\"\n"_s, dir) - connection;
-    std::cout << "Listing " << entryCount << " entries to a drawn frame (OpenSSH: sftp -b ls -l, its "
-              << connection << " s connection subtracted)\n";
-    printRow("listing", ours, reference, "s");
+    const int rounds = benchRounds();
+    BenchComparison listing;
+    BenchSamples connections;
+    for (int round = 0; round < rounds; ++round) {
+        // From another folder, so that each round lists anew.
+        QCoro::waitFor(screen.model()->load(QFile::encodeName(peer.files.path())));
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::waitFor(screen.model()->load(QFile::encodeName(folder)));
+        ASSERT_EQ(screen.files()->rowCount(), entryCount) << screen.model()->errorMessage().toStdString();
+        browser.window->grabWindow();
+        const double ours = seconds(timer);
+        const double connection = peer.timeSftpBatch(u"pwd\n"_s);
+        connections.add(connection);
+        listing.add(ours, peer.timeSftpBatch(u"ls -l \""_s + folder + u"\"\n"_s) - connection);
+    }
+    printBenchTitle("Listing " + std::to_string(entryCount) + " entries to a drawn frame (OpenSSH: sftp -b ls -l, its "
+                        + connections.summary("s") + " connection subtracted)",
+                    rounds);
+    listing.print("listing", "s");
 
     // A large download: how long the main thread is held at a time while
     // progress comes in.
-    const QString big = dir.filePath(u"big.bin"_s);
+    const QString big = peer.files.filePath(u"big.bin"_s);
     {
         QFile file(big);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(benchBytes()));
     }
-    QCoro::waitFor(screen.model()->load(QFile::encodeName(dir.path())));
+    QCoro::waitFor(screen.model()->load(QFile::encodeName(peer.files.path())));
     int bigRow = -1;
     for (int row = 0; row < screen.files()->rowCount(); ++row) {
         if (screen.files()->entry(row)->name == u"big.bin"_s)
             bigRow = row;
     }
     ASSERT_GE(bigRow, 0);
-    qint64 longestMs = 0;
-    QElapsedTimer turn;
-    QTimer ticker;
-    ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestMs = std::max(longestMs, turn.restart());
-    });
-    ASSERT_TRUE(screen.queueDownload(bigRow));
-    turn.start();
-    ticker.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const auto &items = screen.model()->transferQueue()->items();
-        return !items.isEmpty() && items.constFirst().state.isFinished();
-    }, 600000));
-    ticker.stop();
-    std::cout << "Longest main-thread turn during a " << benchBytes() / (1024 * 1024) << " MB download: "
-              << longestMs << " ms\n";
+    BenchSamples longestTurns;
+    for (int round = 0; round < rounds; ++round)
+        longestTurns.add(longestTurnDuringDownload(screen, bigRow));
+    std::cout << "Longest main-thread turn during a " << benchBytes() / (1024 * 1024)
+              << " MB download: " << longestTurns.summary("ms") << '\n';
     QCoro::waitFor(screen.model()->disconnect());
 }

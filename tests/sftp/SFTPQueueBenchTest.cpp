@@ -59,42 +59,56 @@ bool runLastItem(SFTPBrowserModel &model, const std::function<void()> &whileRunn
 TEST(SFTPQueueBench, DISABLED_UploadAndDownloadThroughTheQueueAgainstOpenSSHSftp)
 {
     BenchPeer peer;
-    ASSERT_TRUE(peer.start()) << peer.sshd.errorString().toStdString();
-    QTemporaryDir dir;
+    ASSERT_TRUE(peer.start()) << peer.errorString().toStdString();
     const qsizetype size = benchBytes();
-    const QString local = dir.filePath(u"local.bin"_s);
-    ASSERT_TRUE(writeRandomFile(local, size));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(u"up"_s));
+    const QString local = peer.randomFile(u"local.bin"_s, size);
+    ASSERT_FALSE(local.isEmpty());
+    const QString up = peer.accountFolder(u"up"_s);
+    ASSERT_FALSE(up.isEmpty());
 
     SFTPBrowserModel model(peer.host, std::nullopt);
-    QCoro::waitFor(model.connect(QFile::encodeName(dir.filePath(u"up"_s))));
+    QCoro::waitFor(model.connect(QFile::encodeName(up)));
     ASSERT_TRUE(model.isConnected()) << model.errorMessage().toStdString();
 
-    const qint64 baseline = residentBytes();
-    qint64 peak = baseline;
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_TRUE(model.enqueueUploadFile(local));
-    ASSERT_TRUE(runLastItem(model, [&] { peak = std::max(peak, residentBytes()); }));
-    const double ourUpload = seconds(timer);
+    const int rounds = benchRounds();
+    BenchComparison upload;
+    BenchComparison download;
+    BenchSamples uploadMemory;
+    for (int round = 0; round < rounds; ++round) {
+        const qint64 baseline = residentBytes();
+        qint64 peak = baseline;
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(model.enqueueUploadFile(local));
+        ASSERT_TRUE(runLastItem(model, [&] { peak = std::max(peak, residentBytes()); }));
+        const double ourUpload = seconds(timer);
+        uploadMemory.add(double(peak - baseline) / (1024.0 * 1024.0));
 
-    QCoro::waitFor(model.load(QFile::encodeName(dir.filePath(u"up"_s))));
-    ASSERT_FALSE(model.entries().isEmpty());
-    timer.start();
-    ASSERT_TRUE(model.enqueueDownload(model.entries().at(0)));
-    ASSERT_TRUE(runLastItem(model));
-    const double ourDownload = seconds(timer);
+        QCoro::waitFor(model.load(QFile::encodeName(up)));
+        ASSERT_EQ(model.entries().size(), 1);
+        timer.start();
+        ASSERT_TRUE(model.enqueueDownload(model.entries().at(0)));
+        ASSERT_TRUE(runLastItem(model));
+        const double ourDownload = seconds(timer);
+        QFile::remove(model.transferQueue()->items().constLast().localPath.value_or(QString()));
+        QFile::remove(QDir(up).filePath(u"local.bin"_s));
+
+        const QString theirCopy = peer.files.filePath(u"theirs.bin"_s);
+        const double setUp = peer.timeSftpBatch(u"pwd\n"_s);
+        const double theirUpload = peer.timeSftpBatch(u"put "_s + local + u' ' + theirCopy + u'\n') - setUp;
+        QFile::remove(theirCopy);
+        const double theirDownload = peer.timeSftpBatch(u"get "_s + local + u' ' + theirCopy + u'\n') - setUp;
+        QFile::remove(theirCopy);
+        upload.add(megabytesPerSecond(size, ourUpload), megabytesPerSecond(size, theirUpload));
+        download.add(megabytesPerSecond(size, ourDownload), megabytesPerSecond(size, theirDownload));
+    }
     QCoro::waitFor(model.disconnect());
 
-    const double setUp = peer.timeSftpBatch(u"pwd\n"_s, dir);
-    const double theirUpload =
-        peer.timeSftpBatch(u"put "_s + local + u' ' + dir.filePath(u"theirs-up.bin"_s) + u'\n', dir) - setUp;
-    const double theirDownload =
-        peer.timeSftpBatch(u"get "_s + local + u' ' + dir.filePath(u"theirs.bin"_s) + u'\n', dir) - setUp;
-
-    std::cout << "SFTP browser queue, " << size / (1024 * 1024) << " MB on loopback, MB/s (higher is better)\n";
-    printRow("upload  ", megabytesPerSecond(size, ourUpload), megabytesPerSecond(size, theirUpload), "MB/s");
-    printRow("download", megabytesPerSecond(size, ourDownload), megabytesPerSecond(size, theirDownload), "MB/s");
-    std::cout << "  memory added during the upload: " << double(peak - baseline) / (1024.0 * 1024.0)
-              << " MB, fraction of the file " << double(peak - baseline) / double(size) << '\n';
+    printBenchTitle("SFTP browser queue, " + std::to_string(size / (1024 * 1024))
+                        + " MB on loopback, MB/s (higher is better)",
+                    rounds);
+    upload.print("upload  ", "MB/s");
+    download.print("download", "MB/s");
+    std::cout << "  memory added during the upload: " << uploadMemory.summary("MB") << ", the file "
+              << size / (1024 * 1024) << " MB\n";
 }

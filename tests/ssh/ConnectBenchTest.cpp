@@ -1,35 +1,39 @@
 // Not a test: the connect benchmark that bench/connect_bench.sh runs. It is
 // disabled, so ctest never runs it; it prints times and asserts none.
 #include "ssh/SSHConnection.h"
+#include "support/BenchComparison.h"
 #include "support/BenchSshd.h"
 #include "support/TerminalRecorder.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
-#include <QTest>
+#include <QProcessEnvironment>
+#include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <iostream>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-double median(QList<double> values)
+constexpr int promptTimeoutMs = 30000;
+
+// The bench account's shell is ready: its prompt ("user@host:~$ ", colour
+// codes around the text but none after it) ends what it printed so far.
+// Both clients are timed to the same moment.
+bool endsWithPrompt(const QByteArray &printed)
 {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
+    return printed.endsWith("$ ");
 }
 
-// Connect, until the shell's prompt is on the main thread. The echo of the
-// empty Return that a shell silent for a second is sent (a bare line break)
-// is not the prompt. The time is taken as the output arrives, not when a
-// wait next looks.
+// Connect, until the shell's prompt is on the main thread. The time is
+// taken as the output arrives: a plain event loop runs, where QTest's
+// waits would sleep between turns.
 double timeOttavel(const Host &host, HostKeyQuestions &questions)
 {
-    TerminalRecorder recorder;
+    QEventLoop loop;
+    QTimer::singleShot(promptTimeoutMs, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
     QByteArray printed;
@@ -38,51 +42,62 @@ double timeOttavel(const Host &host, HostKeyQuestions &questions)
         host, std::nullopt, std::nullopt,
         [&](const QByteArray &batch) {
             printed += batch;
-            if (!elapsed && !QByteArray(printed).replace('\r', "").replace('\n', "").isEmpty())
+            if (!elapsed && endsWithPrompt(printed)) {
                 elapsed = timer.nsecsElapsed() / 1e6;
+                loop.quit();
+            }
         },
-        recorder.closeHandler(), questions.handler());
-    EXPECT_EQ(TerminalRecorder::errorOf(connection.connect(80, 24)), std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return elapsed.has_value(); }, TerminalRecorder::timeoutMs));
+        [&](const std::optional<SSHConnectionError> &) { loop.quit(); }, questions.handler());
+    const QFuture<void> connected = connection.connect(80, 24);
+    loop.exec();
+    EXPECT_EQ(TerminalRecorder::errorOf(connected), std::nullopt);
+    EXPECT_TRUE(elapsed.has_value()) << "no prompt in: " << printed.toStdString();
     TerminalRecorder::waitFor(connection.disconnect());
     return elapsed.value_or(0);
 }
 
-// OpenSSH's own client: connect, PTY, run `true`, done.
+// OpenSSH's own client with a PTY and the account's login shell, as ours,
+// asking for the same terminal type, until the same prompt arrives.
 double timeOpenSSH(const BenchSshd &bench)
 {
     QProcess ssh;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TERM"_s, u"xterm-256color"_s);
+    ssh.setProcessEnvironment(environment);
     QElapsedTimer timer;
     timer.start();
-    ssh.start(u"ssh"_s, bench.openSshArguments(u"true"_s));
-    EXPECT_TRUE(ssh.waitForFinished(30000));
-    EXPECT_EQ(ssh.exitCode(), 0);
-    return timer.nsecsElapsed() / 1e6;
+    ssh.start(u"ssh"_s, bench.openSshArguments({}));
+    QByteArray printed;
+    std::optional<double> elapsed;
+    while (!elapsed && ssh.waitForReadyRead(promptTimeoutMs)) {
+        printed += ssh.readAllStandardOutput();
+        if (endsWithPrompt(printed))
+            elapsed = timer.nsecsElapsed() / 1e6;
+    }
+    ssh.write("exit\n");
+    if (!ssh.waitForFinished(promptTimeoutMs))
+        ssh.kill();
+    EXPECT_TRUE(elapsed.has_value()) << "no prompt in: " << printed.toStdString()
+                                     << ssh.readAllStandardError().toStdString();
+    return elapsed.value_or(0);
 }
 
 } // namespace
 
-TEST(ConnectBench, DISABLED_ConnectToReadyShell)
+TEST(ConnectBench, DISABLED_ConnectToPrompt)
 {
     BenchSshd bench;
-    ASSERT_TRUE(bench.start()) << bench.sshd.errorString().toStdString();
+    ASSERT_TRUE(bench.start()) << bench.errorString().toStdString();
 
-    const int rounds = qEnvironmentVariableIntValue("OTTAVEL_BENCH_ROUNDS") > 0
-        ? qEnvironmentVariableIntValue("OTTAVEL_BENCH_ROUNDS")
-        : 20;
-    QList<double> ottavel;
-    QList<double> openssh;
+    const int rounds = benchRounds(20);
+    BenchComparison connect;
     testing::internal::CaptureStdout(); // the connection's own log lines
-    for (int round = 0; round < rounds; ++round) {
-        ottavel.append(timeOttavel(bench.host, bench.questions));
-        openssh.append(timeOpenSSH(bench));
-    }
+    for (int round = 0; round < rounds; ++round)
+        connect.add(timeOttavel(bench.host, bench.questions), timeOpenSSH(bench));
     testing::internal::GetCapturedStdout();
 
-    const double ours = median(ottavel);
-    const double reference = median(openssh);
-    std::cout << "connect to ready shell, median of " << rounds << " rounds on loopback\n"
-              << "  Ottavel (connect until the prompt arrives): " << ours << " ms\n"
-              << "  OpenSSH ssh -tt host true:                  " << reference << " ms\n"
-              << "  ratio Ottavel / OpenSSH: " << (reference > 0 ? ours / reference : 0) << "\n";
+    printBenchTitle("Connect to the login shell's prompt on loopback, signed in as a plain account (OpenSSH: "
+                    "ssh -tt host)",
+                    rounds);
+    connect.print("connect to prompt", "ms");
 }

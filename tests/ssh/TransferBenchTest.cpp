@@ -1,13 +1,13 @@
 // Not tests: the SFTP and tunnel benchmarks that bench/sftp_bench.sh and
 // bench/tunnel_bench.sh run. They are disabled, so ctest never runs them;
 // they print rates and ratios against OpenSSH's own clients measured against
-// the same sshd in the same run, and assert none.
+// the same sshd in the same rounds, and assert none.
 #include "model/UuidText.h"
 #include "ssh/LocalPortForwardTunnel.h"
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPRemoteFile.h"
 #include "support/BenchPeer.h"
-#include "support/BenchSamples.h"
+#include "support/DelayRelay.h"
 #include "support/FutureOutcome.h"
 #include "support/LoopbackTcpServer.h"
 #include "support/ReservedLoopbackPort.h"
@@ -21,7 +21,6 @@
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -108,6 +107,21 @@ TunnelFigures measureForward(int sinkPort, int sourcePort, int echoPort, const Q
     return figures;
 }
 
+// Both directions and the round trip, ours against ssh -L, round by round.
+struct TunnelComparisons
+{
+    void add(const TunnelFigures &ours, const TunnelFigures &theirs, qsizetype size)
+    {
+        upload.add(megabytesPerSecond(size, ours.uploadSeconds), megabytesPerSecond(size, theirs.uploadSeconds));
+        download.add(megabytesPerSecond(size, ours.downloadSeconds), megabytesPerSecond(size, theirs.downloadSeconds));
+        roundTrip.add(ours.roundTripMicroseconds, theirs.roundTripMicroseconds);
+    }
+
+    BenchComparison upload;
+    BenchComparison download;
+    BenchComparison roundTrip;
+};
+
 // `ssh -L` for each target on free local ports, started and probed
 // through the last one; the local ports, or none when it did not come up.
 QList<int> startSshL(const BenchPeer &peer, const QList<int> &targets, QProcess &ssh)
@@ -119,7 +133,7 @@ QList<int> startSshL(const BenchPeer &peer, const QList<int> &targets, QProcess 
         forwards << u"-L"_s << u"127.0.0.1:%1:127.0.0.1:%2"_s.arg(ports.last()).arg(target);
     }
     ssh.start(u"ssh"_s, peer.openSSHOptions(u"-p"_s) + forwards
-                            + QStringList{u"-N"_s, u"-o"_s, u"ExitOnForwardFailure=yes"_s, u"root@127.0.0.1"_s});
+                            + QStringList{u"-N"_s, u"-o"_s, u"ExitOnForwardFailure=yes"_s, peer.destination()});
     const bool up = QTest::qWaitFor(
         [&] {
             const int fd = connectTo(ports.last());
@@ -165,117 +179,88 @@ double longestMainThreadTurnMs(Work work)
 namespace {
 
 // The round trip of the relayed runs: 25 ms each way.
-constexpr int relayDelayMs = 25;
+constexpr std::chrono::milliseconds relayDelay{25};
 // Set-up samples whose median is subtracted from OpenSSH's times.
 constexpr int setUpSamples = 5;
 
-struct SftpFigures
+struct SftpComparisons
 {
-    double ourDownload = 0;
-    double ourUpload = 0;
-    double theirDownload = 0;
-    double theirUpload = 0;
+    BenchComparison download;
+    BenchComparison upload;
 };
 
 // Downloads `remote` and uploads `local` with our connection to `host` and
-// with OpenSSH's sftp to `port`, both through the same path. Every timer
-// stops once the remote file is closed (our futures finish after the close;
-// sftp's batch ends after it). OpenSSH's connection set-up is taken out.
-SftpFigures measureSftp(BenchPeer &peer, const Host &host, int port, const QString &remote,
-                        const QString &local, const QTemporaryDir &dir, const QString &tag)
+// with OpenSSH's sftp to `port`, both through the same path, once each, and
+// adds the rates to `figures`. Every timer stops once the remote file is
+// closed (our futures finish after the close; sftp's batch ends after it).
+// OpenSSH's connection set-up is taken out.
+void measureSftp(BenchPeer &peer, const Host &host, int port, const QString &remote, const QString &local,
+                 SftpComparisons &figures)
 {
-    SftpFigures figures;
+    const qsizetype size = QFileInfo(remote).size();
+    const QString ourDownload = peer.files.filePath(u"ours.bin"_s);
+    const QString ourUpload = peer.files.filePath(u"ours-up.bin"_s);
+    const QString theirDownload = peer.files.filePath(u"theirs.bin"_s);
+    const QString theirUpload = peer.files.filePath(u"theirs-up.bin"_s);
     SFTPConnection connection(host, std::nullopt, peer.questions.handler());
     EXPECT_TRUE(awaitFuture(connection.connect()).succeeded());
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(awaitFuture(connection.downloadFile(QFile::encodeName(remote),
-                                                    QUrl::fromLocalFile(dir.filePath(tag + u"-ours.bin"_s)),
-                                                    quint64(QFileInfo(remote).size()), [](double, quint64) {}),
+    EXPECT_TRUE(awaitFuture(connection.downloadFile(QFile::encodeName(remote), QUrl::fromLocalFile(ourDownload),
+                                                    quint64(size), [](double, quint64) {}),
                             600000)
                     .succeeded());
-    figures.ourDownload = seconds(timer);
+    const double oursDown = seconds(timer);
     timer.start();
-    EXPECT_TRUE(awaitFuture(connection.uploadFile(local, QFile::encodeName(dir.filePath(tag + u"-ours-up.bin"_s)),
-                                                  false, [](double) {}),
-                            600000)
+    EXPECT_TRUE(awaitFuture(connection.uploadFile(local, QFile::encodeName(ourUpload), false, [](double) {}), 600000)
                     .succeeded());
-    figures.ourUpload = seconds(timer);
+    const double oursUp = seconds(timer);
 
-    std::vector<double> setUps;
+    BenchSamples setUps;
     for (int i = 0; i < setUpSamples; ++i)
-        setUps.push_back(peer.timeSftpBatch(u"pwd\n"_s, dir, port));
-    std::ranges::sort(setUps);
-    const double setUp = setUps[setUps.size() / 2];
-    figures.theirDownload =
-        peer.timeSftpBatch(u"get "_s + remote + u' ' + dir.filePath(tag + u"-theirs.bin"_s) + u'\n', dir, port) - setUp;
-    figures.theirUpload =
-        peer.timeSftpBatch(u"put "_s + local + u' ' + dir.filePath(tag + u"-theirs-up.bin"_s) + u'\n', dir, port)
-        - setUp;
-    return figures;
+        setUps.add(peer.timeSftpBatch(u"pwd\n"_s, port));
+    const double setUp = setUps.median();
+    const double theirsDown = peer.timeSftpBatch(u"get "_s + remote + u' ' + theirDownload + u'\n', port) - setUp;
+    const double theirsUp = peer.timeSftpBatch(u"put "_s + local + u' ' + theirUpload + u'\n', port) - setUp;
+    figures.download.add(megabytesPerSecond(size, oursDown), megabytesPerSecond(size, theirsDown));
+    figures.upload.add(megabytesPerSecond(size, oursUp), megabytesPerSecond(size, theirsUp));
+    for (const QString &copy : {ourDownload, ourUpload, theirDownload, theirUpload})
+        QFile::remove(copy);
 }
 
-void printSftp(const SftpFigures &figures, qsizetype size)
+// Rounds of measureSftp, printed under `title`.
+void compareSftp(BenchPeer &peer, const Host &host, int port, const QString &file, const std::string &title)
 {
-    printRow("download", megabytesPerSecond(size, figures.ourDownload), megabytesPerSecond(size, figures.theirDownload),
-             "MB/s");
-    printRow("upload  ", megabytesPerSecond(size, figures.ourUpload), megabytesPerSecond(size, figures.theirUpload),
-             "MB/s");
-}
-
-// The delay relay the script names (OTTAVEL_DELAYPROXY), listening on a free
-// port once it accepts connections; not running when there is none.
-bool startDelayProxy(QProcess &proxy, int listenPort, int targetPort)
-{
-    const QString script = qEnvironmentVariable("OTTAVEL_DELAYPROXY");
-    if (script.isEmpty() || !QFileInfo::exists(script))
-        return false;
-    proxy.start(u"python3"_s, {script, QString::number(listenPort), QString::number(targetPort),
-                               QString::number(relayDelayMs)});
-    return QTest::qWaitFor(
-        [&] {
-            const int fd = connectTo(listenPort);
-            ::close(fd);
-            return fd >= 0;
-        },
-        10000);
-}
-
-QString writeBenchFile(const QTemporaryDir &dir, const QString &name, qsizetype size)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    const QByteArray data = randomBytes(size);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
-    return path;
+    const int rounds = benchRounds();
+    SftpComparisons figures;
+    for (int round = 0; round < rounds; ++round)
+        measureSftp(peer, host, port, file, file, figures);
+    printBenchTitle(title, rounds);
+    figures.download.print("download", "MB/s");
+    figures.upload.print("upload  ", "MB/s");
 }
 
 void benchSftpAgainst(BenchPeer &peer)
 {
-    ASSERT_TRUE(peer.start()) << peer.sshd.errorString().toStdString();
-    QTemporaryDir dir;
+    ASSERT_TRUE(peer.start()) << peer.errorString().toStdString();
     const qsizetype size = benchBytes();
     // The same file serves as the remote file to get and the local file to
     // put: the server is on this machine.
-    const QString file = writeBenchFile(dir, u"loopback.bin"_s, size);
-    std::cout << size / (1024 * 1024) << " MB on loopback\n";
-    printSftp(measureSftp(peer, peer.host, peer.sshd.port(), file, file, dir, u"loopback"_s), size);
+    const QString file = peer.randomFile(u"loopback.bin"_s, size);
+    ASSERT_FALSE(file.isEmpty());
+    compareSftp(peer, peer.host, peer.sshd.port(), file, std::to_string(size / (1024 * 1024)) + " MB on loopback");
+    QFile::remove(file);
 
-    const int relayPort = ReservedLoopbackPort::freePort();
-    QProcess proxy;
-    if (!startDelayProxy(proxy, relayPort, peer.sshd.port())) {
-        std::cout << "no delay relay (set OTTAVEL_DELAYPROXY to delayproxy.py): the 50 ms runs are left out\n";
-        return;
-    }
+    DelayRelay relay(peer.sshd.port(), relayDelay);
+    ASSERT_NE(relay.port(), 0) << "the delay relay could not listen";
     const qsizetype relayedSize = 32 * 1024 * 1024;
-    const QString relayedFile = writeBenchFile(dir, u"relayed.bin"_s, relayedSize);
+    const QString relayedFile = peer.randomFile(u"relayed.bin"_s, relayedSize);
+    ASSERT_FALSE(relayedFile.isEmpty());
     Host relayed = peer.host;
-    relayed.port = relayPort;
-    std::cout << relayedSize / (1024 * 1024) << " MB through a relay of " << relayDelayMs
-              << " ms each way (50 ms round trip)\n";
-    printSftp(measureSftp(peer, relayed, relayPort, relayedFile, relayedFile, dir, u"relayed"_s), relayedSize);
-    proxy.terminate();
-    proxy.waitForFinished();
+    relayed.port = relay.port();
+    compareSftp(peer, relayed, relay.port(), relayedFile,
+                std::to_string(relayedSize / (1024 * 1024)) + " MB through a relay of "
+                    + std::to_string(relayDelay.count()) + " ms each way (50 ms round trip)");
 }
 
 } // namespace
@@ -285,7 +270,7 @@ TEST(SFTPBench, DISABLED_DownloadAndUploadAgainstOpenSSHSftp)
     std::cout << "SFTP transfers, this connection with " << SFTPRemoteFile::requestsInFlight
               << " requests of 64 KiB in flight; OpenSSH sftp through the same path, its connection set-up "
                  "(median of "
-              << setUpSamples << ") subtracted; MB/s (higher is better)\n";
+              << setUpSamples << " each round) subtracted; MB/s (higher is better)\n";
     {
         BenchPeer peer;
         benchSftpAgainst(peer);
@@ -300,7 +285,7 @@ TEST(SFTPBench, DISABLED_DownloadAndUploadAgainstOpenSSHSftp)
 TEST(TunnelBench, DISABLED_ThroughputAndLatencyAgainstSshL)
 {
     BenchPeer peer;
-    ASSERT_TRUE(peer.start()) << peer.sshd.errorString().toStdString();
+    ASSERT_TRUE(peer.start()) << peer.errorString().toStdString();
     const QByteArray payload = randomBytes(benchBytes());
     const int messages = 1000;
     LoopbackTcpServer sink([](int socket) {
@@ -325,19 +310,20 @@ TEST(TunnelBench, DISABLED_ThroughputAndLatencyAgainstSshL)
     const QList<int> theirPorts = startSshL(peer, targets, ssh);
     ASSERT_FALSE(theirPorts.isEmpty());
 
-    const TunnelFigures ours = measureForward(ourPorts[0], ourPorts[1], ourPorts[2], payload, messages);
-    const TunnelFigures theirs = measureForward(theirPorts[0], theirPorts[1], theirPorts[2], payload, messages);
+    const int rounds = benchRounds();
+    TunnelComparisons figures;
+    for (int round = 0; round < rounds; ++round)
+        figures.add(measureForward(ourPorts[0], ourPorts[1], ourPorts[2], payload, messages),
+                    measureForward(theirPorts[0], theirPorts[1], theirPorts[2], payload, messages), payload.size());
     ssh.terminate();
     ssh.waitForFinished();
 
-    const qsizetype size = payload.size();
-    std::cout << "Local port forward, " << size / (1024 * 1024) << " MB on loopback (ssh -L for OpenSSH)\n";
-    printRow("local to remote", megabytesPerSecond(size, ours.uploadSeconds),
-             megabytesPerSecond(size, theirs.uploadSeconds), "MB/s");
-    printRow("remote to local", megabytesPerSecond(size, ours.downloadSeconds),
-             megabytesPerSecond(size, theirs.downloadSeconds), "MB/s");
-    printRow("round trip of a 64-byte message (mean of 1000)", ours.roundTripMicroseconds,
-             theirs.roundTripMicroseconds, "us");
+    printBenchTitle("Local port forward, " + std::to_string(payload.size() / (1024 * 1024))
+                        + " MB on loopback (ssh -L for OpenSSH)",
+                    rounds);
+    figures.upload.print("local to remote", "MB/s");
+    figures.download.print("remote to local", "MB/s");
+    figures.roundTrip.print("round trip of a 64-byte message (mean of 1000)", "us");
 }
 
 // The same forward run by the tunnel model with its status card shown, as
@@ -345,7 +331,7 @@ TEST(TunnelBench, DISABLED_ThroughputAndLatencyAgainstSshL)
 TEST(TunnelBench, DISABLED_TunnelModelWithItsStatusCardAgainstSshL)
 {
     BenchPeer peer;
-    ASSERT_TRUE(peer.start()) << peer.sshd.errorString().toStdString();
+    ASSERT_TRUE(peer.start()) << peer.errorString().toStdString();
     const QByteArray payload = randomBytes(benchBytes());
     LoopbackTcpServer sink([](int socket) {
         LoopbackTcpServer::readAll(socket);
@@ -389,25 +375,23 @@ Window {
     // The window's first frames are drawn before anything is timed.
     QTest::qWait(500);
 
-    BenchSamples upload;
-    BenchSamples download;
-    BenchSamples longestTurn;
-    for (int sample = 0; sample < benchSampleCount(); ++sample) {
+    const int rounds = benchRounds();
+    TunnelComparisons figures;
+    BenchSamples longestTurns;
+    for (int round = 0; round < rounds; ++round) {
         TunnelFigures ours;
-        longestTurn.add(longestMainThreadTurnMs(
+        longestTurns.add(longestMainThreadTurnMs(
             [&] { ours = measureForward(ourPorts[0], ourPorts[1], ourPorts[2], payload, 1000); }));
-        const TunnelFigures theirs = measureForward(theirPorts[0], theirPorts[1], theirPorts[2], payload, 1000);
-        // Rates: the ratio of the times, the other way round.
-        upload.add(theirs.uploadSeconds / ours.uploadSeconds);
-        download.add(theirs.downloadSeconds / ours.downloadSeconds);
+        figures.add(ours, measureForward(theirPorts[0], theirPorts[1], theirPorts[2], payload, 1000), payload.size());
     }
     ssh.terminate();
     ssh.waitForFinished();
 
-    std::cout << "Local port forward run by the tunnel model with its status card shown, "
-              << payload.size() / (1024 * 1024) << " MB on loopback against ssh -L, " << benchSampleCount()
-              << " samples (rate ratio Ottavel / OpenSSH, higher is better)\n"
-              << "  local to remote: " << upload << "\n"
-              << "  remote to local: " << download << "\n"
-              << "  longest main-thread turn while forwarding, ms: " << longestTurn << "\n";
+    printBenchTitle("Local port forward run by the tunnel model with its status card shown, "
+                        + std::to_string(payload.size() / (1024 * 1024)) + " MB on loopback (ssh -L for OpenSSH)",
+                    rounds);
+    figures.upload.print("local to remote", "MB/s");
+    figures.download.print("remote to local", "MB/s");
+    figures.roundTrip.print("round trip of a 64-byte message (mean of 1000)", "us");
+    std::cout << "  longest main-thread turn while forwarding: " << longestTurns.summary("ms") << '\n';
 }

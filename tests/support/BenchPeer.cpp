@@ -6,15 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
-double BenchPeer::timeSftpBatch(const QString &commands, const QTemporaryDir &dir, int port) const
+double BenchPeer::timeSftpBatch(const QString &commands, int port) const
 {
-    const QString batch = dir.filePath(u"batch"_s);
+    const QString batch = files.filePath(u"batch"_s);
     QFile file(batch);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(commands.toUtf8());
@@ -22,16 +20,22 @@ double BenchPeer::timeSftpBatch(const QString &commands, const QTemporaryDir &di
     QProcess sftp;
     QElapsedTimer timer;
     timer.start();
-    sftp.start(u"sftp"_s, openSSHOptions(u"-P"_s, port) + QStringList{u"-b"_s, batch, u"root@127.0.0.1"_s});
+    sftp.start(u"sftp"_s, openSSHOptions(u"-P"_s, port) + QStringList{u"-b"_s, batch, destination()});
     EXPECT_TRUE(sftp.waitForFinished(600000));
     EXPECT_EQ(sftp.exitCode(), 0) << sftp.readAllStandardError().toStdString();
     return seconds(timer);
 }
 
-qsizetype benchBytes()
+QString BenchPeer::randomFile(const QString &name, qsizetype size) const
+{
+    const QString path = files.filePath(name);
+    return writeRandomFile(path, size) ? path : QString();
+}
+
+qsizetype benchBytes(int whenUnset)
 {
     const int megabytes = qEnvironmentVariableIntValue("OTTAVEL_BENCH_MB");
-    return qsizetype(megabytes > 0 ? megabytes : 256) * 1024 * 1024;
+    return qsizetype(megabytes > 0 ? megabytes : whenUnset) * 1024 * 1024;
 }
 
 double seconds(const QElapsedTimer &timer)
@@ -49,12 +53,6 @@ long peakResidentKiB()
 double megabytesPerSecond(qsizetype bytes, double elapsed)
 {
     return elapsed > 0 ? double(bytes) / (1024.0 * 1024.0) / elapsed : 0;
-}
-
-void printRow(const char *what, double ours, double reference, const char *unit)
-{
-    std::cout << "  " << what << ": Ottavel " << ours << ' ' << unit << ", OpenSSH " << reference << ' ' << unit
-              << ", ratio Ottavel / OpenSSH " << (reference > 0 ? ours / reference : 0) << '\n';
 }
 
 bool writeRandomFile(const QString &path, qsizetype size)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "support/BenchComparison.h"
 #include "support/BenchSshd.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
-#include <QTemporaryDir>
 
 // For the transfer benchmarks (disabled tests that bench/ scripts run): the
 // benchmark server with OpenSSH's sftp timed against it.
@@ -14,11 +14,14 @@ struct BenchPeer : BenchSshd
 
     // Seconds for one OpenSSH sftp batch, connection included, to the
     // server or to `port` (a relay in front of it).
-    double timeSftpBatch(const QString &commands, const QTemporaryDir &dir, int port = 0) const;
+    double timeSftpBatch(const QString &commands, int port = 0) const;
+    // A file `name` of `size` random bytes in `files`; its path, or empty
+    // when it could not be written.
+    QString randomFile(const QString &name, qsizetype size) const;
 };
 
-// The benchmark's size: OTTAVEL_BENCH_MB megabytes (256 when unset).
-qsizetype benchBytes();
+// The benchmark's size: OTTAVEL_BENCH_MB megabytes (`whenUnset` when unset).
+qsizetype benchBytes(int whenUnset = 256);
 double seconds(const QElapsedTimer &timer);
 double megabytesPerSecond(qsizetype bytes, double elapsed);
 // `size` random bytes written a piece at a time, so that the file never
@@ -26,5 +29,3 @@ double megabytesPerSecond(qsizetype bytes, double elapsed);
 bool writeRandomFile(const QString &path, qsizetype size);
 // The most memory this process has held resident so far, in KiB.
 long peakResidentKiB();
-// "  what: Ottavel x unit, OpenSSH y unit, ratio Ottavel / OpenSSH z".
-void printRow(const char *what, double ours, double reference, const char *unit);

@@ -3,36 +3,57 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <ostream>
+#include <cmath>
+#include <cstdio>
 
 double BenchSamples::median() const
 {
-    if (m_values.isEmpty())
+    const QList<double> values = sorted();
+    if (values.isEmpty())
         return 0;
-    QList<double> sorted = m_values;
-    std::ranges::sort(sorted);
-    const qsizetype middle = sorted.size() / 2;
-    return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-double BenchSamples::minimum() const
+double BenchSamples::lowest() const
 {
     return m_values.isEmpty() ? 0 : *std::ranges::min_element(m_values);
 }
 
-double BenchSamples::maximum() const
+double BenchSamples::highest() const
 {
     return m_values.isEmpty() ? 0 : *std::ranges::max_element(m_values);
 }
 
-int benchSampleCount()
+std::string BenchSamples::summary(const std::string &unit) const
 {
-    const int count = qEnvironmentVariableIntValue("OTTAVEL_BENCH_SAMPLES");
-    return count > 0 ? count : 5;
+    if (isEmpty())
+        return "none";
+    const std::string withUnit = benchFigure(median()) + (unit.empty() ? "" : " " + unit);
+    return withUnit + " (" + benchFigure(lowest()) + '-' + benchFigure(highest()) + ')';
 }
 
-std::ostream &operator<<(std::ostream &out, const BenchSamples &samples)
+QList<double> BenchSamples::sorted() const
 {
-    return out << "median " << samples.median() << " (min " << samples.minimum() << " .. max " << samples.maximum()
-               << ")";
+    QList<double> values = m_values;
+    std::ranges::sort(values);
+    return values;
+}
+
+int benchRounds(int whenUnset)
+{
+    const int rounds = qEnvironmentVariableIntValue("OTTAVEL_BENCH_ROUNDS");
+    return rounds > 0 ? rounds : whenUnset;
+}
+
+std::string benchFigure(double value)
+{
+    if (value == 0 || !std::isfinite(value))
+        return value == 0 ? "0" : std::to_string(value);
+    // Digits after the point so that three significant ones show.
+    const int magnitude = int(std::floor(std::log10(std::abs(value))));
+    const int decimals = std::clamp(2 - magnitude, 0, 6);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
 }

@@ -2,24 +2,36 @@
 
 #include <QList>
 
-#include <iosfwd>
+#include <string>
 
-// Several samples of one figure of a benchmark, printed as their median and
-// range: one sample says little on a machine that other work shares.
+// Several measurements of one figure, one per round of a bench. A bench
+// prints their median and range, never a single sample: on a shared machine
+// one slow turn can make or hide a difference on its own.
 class BenchSamples
 {
 public:
     void add(double value) { m_values.append(value); }
+
     bool isEmpty() const { return m_values.isEmpty(); }
+    qsizetype count() const { return m_values.size(); }
+    // Of an even count, the mean of the middle two; 0 when empty.
     double median() const;
-    double minimum() const;
-    double maximum() const;
+    double lowest() const;
+    double highest() const;
+
+    // "12.3 ms (10.1-14.2)": the median with its unit, then the range; "none"
+    // when nothing was measured.
+    std::string summary(const std::string &unit = {}) const;
 
 private:
+    QList<double> sorted() const;
+
     QList<double> m_values;
 };
 
-// OTTAVEL_BENCH_SAMPLES (5 when unset).
-int benchSampleCount();
-// "median m (min a .. max b)".
-std::ostream &operator<<(std::ostream &out, const BenchSamples &samples);
+// The rounds a bench measures: OTTAVEL_BENCH_ROUNDS, else `whenUnset`.
+int benchRounds(int whenUnset = 5);
+
+// A figure with about three significant digits and no exponent: "1234",
+// "12.3", "0.953", "0.00412".
+std::string benchFigure(double value);

@@ -8,24 +8,46 @@
 #include "support/SshdFixture.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/types.h>
 
 // What the benchmarks that compare with OpenSSH's clients need: a temporary
-// sshd, a saved host signing in as root with the fixture's key (its host key
-// pinned), and the same key in a file for `ssh -i`.
+// sshd and the plain account that the bench scripts make (its name in
+// OTTAVEL_BENCH_USER), which both sides sign in as, so that a login runs the
+// start-up files of a fresh account and not those of whoever runs the bench
+// (root's may load a language manager or more, even for a command: Debian's
+// bash reads ~/.bashrc under sshd); a saved host signing in as it with the
+// fixture's key (its host key pinned), the same key in a file for OpenSSH's
+// clients, and a folder the account owns for the files that both sides read
+// and write.
 struct BenchSshd
 {
-    // Extra sshd_config lines, as SshdFixture takes them.
-    explicit BenchSshd(QStringList extraConfig = {});
+    // Who signs in. Root only where no shell's start-up is timed: a server
+    // whose subsystem is a program of the tests', which the suite uses too.
+    enum class Account { Bench, Root };
 
-    // False when sshd did not start (see sshd.errorString()).
+    // Extra sshd_config lines, as SshdFixture takes them.
+    explicit BenchSshd(QStringList extraConfig = {}, Account account = Account::Bench);
+
+    // False when there is no bench account or sshd did not start; see
+    // errorString().
     bool start();
+    QString errorString() const;
+
     // OpenSSH's options for the fixture, using no configuration, agent or
-    // known hosts of its own: `portOption` is "-p" for ssh, "-P" for sftp;
-    // to `port` instead of the server's own when it is not 0.
+    // known hosts of its own and the key exchange that our connections use:
+    // `portOption` is "-p" for ssh, "-P" for sftp; to `port` instead of the
+    // server's own when it is not 0.
     QStringList openSSHOptions(const QString &portOption, int port = 0) const;
-    // Arguments for OpenSSH's `ssh` running `command` on the fixture as root
-    // with a PTY (-tt).
+    // "account@127.0.0.1", for OpenSSH's clients.
+    QString destination() const;
+    // Arguments for OpenSSH's `ssh` with a PTY (-tt) running `command` on
+    // the fixture, or the account's login shell when `command` is empty.
     QStringList openSshArguments(const QString &command) const;
+    // A new folder `name` in `files`, owned by the account so that it can
+    // write there; empty when it could not be made.
+    QString accountFolder(const QString &name) const;
 
     SshdFixture sshd;
     ScopedSecretStore secrets;
@@ -34,4 +56,16 @@ struct BenchSshd
     SshKeygen keygen;
     QString keyFile;
     Host host;
+    // Owned by the account.
+    QTemporaryDir files;
+
+private:
+    bool findAccount();
+    bool giveToAccount(const QString &path) const;
+
+    Account m_signIn;
+    QString m_account;
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
+    QString m_error;
 };

@@ -10,7 +10,8 @@
 // A TCP relay on a free 127.0.0.1 port to a target port, holding every chunk
 // back by a fixed delay in each direction: a connection through it has a
 // real round trip, so that requests sent without waiting really overlap.
-// Used for behaviour, never to time anything.
+// Tests use it for behaviour; the SFTP bench times transfers through it, as
+// through a network with that round trip.
 class DelayRelay
 {
 public:

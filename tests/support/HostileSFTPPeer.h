@@ -10,7 +10,14 @@
 // (its host key pinned) and OpenSSH's sftp pointed at the same server.
 struct HostileSFTPPeer : BenchPeer
 {
-    // False when sshd did not start (see sshd.errorString()).
+    // As root: no shell's start-up is timed here, and the server writes its
+    // notes where only root may.
+    HostileSFTPPeer()
+        : BenchPeer({}, Account::Root)
+    {
+    }
+
+    // False when sshd did not start (see errorString()).
     bool start();
     // How many requests the server has left unanswered so far.
     int heldRequests() const;

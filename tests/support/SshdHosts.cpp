@@ -6,13 +6,18 @@
 
 using namespace Qt::StringLiterals;
 
-Host rootKeyHost(uint idNumber, const QString &name, const SshdFixture &sshd)
+Host accountKeyHost(uint idNumber, const QString &name, const SshdFixture &sshd, const QString &username)
 {
-    Host host = testHost(idNumber, name, u"127.0.0.1"_s, u"root"_s, sshd.port());
+    Host host = testHost(idNumber, name, u"127.0.0.1"_s, username, sshd.port());
     host.authMethod = AuthMethod::privateKey;
     KeychainSecrets::save(sshd.clientPrivateKey(), KeychainSecrets::account(host.id, KeychainSecretKind::privateKey),
                           false, false);
     return host;
+}
+
+Host rootKeyHost(uint idNumber, const QString &name, const SshdFixture &sshd)
+{
+    return accountKeyHost(idNumber, name, sshd, u"root"_s);
 }
 
 Host passwordHost(uint idNumber, const QString &name, const SshdFixture &sshd, const QString &username,

@@ -1,15 +1,14 @@
 // Not a test: the attachment upload benchmark that
 // bench/attachment_upload_bench.sh runs. Disabled, so ctest never runs it;
 // it prints the rate against OpenSSH's `sftp put` to the same sshd in the
-// same run, and the process's peak resident memory next to the file's size,
-// and asserts nothing about either.
+// same rounds, and the process's peak resident memory next to the file's
+// size, and asserts nothing about either.
 #include "terminal/TerminalScreenModel.h"
 #include "support/BenchPeer.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,19 +16,12 @@
 
 using namespace Qt::StringLiterals;
 
-TEST(AttachmentUploadBench, DISABLED_UploadAgainstOpenSSHSftpPut)
-{
-    BenchPeer peer;
-    ASSERT_TRUE(peer.start()) << peer.sshd.errorString().toStdString();
-    QTemporaryDir dir;
-    const qsizetype size = benchBytes();
-    const QString local = dir.filePath(u"local.bin"_s);
-    ASSERT_TRUE(writeRandomFile(local, size));
+namespace {
 
-    TerminalScreenModel screen;
-    screen.setSession(ActiveTerminalSession::opened(peer.host, std::nullopt));
-    screen.handleCurrentDirectory(QUrl::fromLocalFile(dir.path()).toString());
-    const long residentBefore = peakResidentKiB();
+// Seconds for one upload of `local` as an attachment named `name` into the
+// folder the screen is in.
+double timeAttachmentUpload(TerminalScreenModel &screen, const QString &local, const QString &name)
+{
     QElapsedTimer timer;
     timer.start();
     // A plain event loop, as in the app: each progress report is a turn of
@@ -40,20 +32,47 @@ TEST(AttachmentUploadBench, DISABLED_UploadAgainstOpenSSHSftpPut)
         if (!screen.isUploadingAttachment())
             loop.quit();
     });
-    screen.startAttachmentUpload({*TerminalAttachment::localFile(local, u"ours.bin"_s)});
+    screen.startAttachmentUpload({*TerminalAttachment::localFile(local, name)});
     loop.exec();
-    const double ours = seconds(timer);
-    ASSERT_EQ(screen.attachmentAlertTitle(), u"Attachment Uploaded"_s) << screen.attachmentAlertMessage().toStdString();
+    const double elapsed = seconds(timer);
+    EXPECT_EQ(screen.attachmentAlertTitle(), u"Attachment Uploaded"_s) << screen.attachmentAlertMessage().toStdString();
+    return elapsed;
+}
+
+} // namespace
+
+TEST(AttachmentUploadBench, DISABLED_UploadAgainstOpenSSHSftpPut)
+{
+    BenchPeer peer;
+    ASSERT_TRUE(peer.start()) << peer.errorString().toStdString();
+    const qsizetype size = benchBytes();
+    const QString local = peer.randomFile(u"local.bin"_s, size);
+    ASSERT_FALSE(local.isEmpty());
+    const QString ourCopy = peer.files.filePath(u"ours.bin"_s);
+    const QString theirCopy = peer.files.filePath(u"theirs.bin"_s);
+
+    TerminalScreenModel screen;
+    screen.setSession(ActiveTerminalSession::opened(peer.host, std::nullopt));
+    screen.handleCurrentDirectory(QUrl::fromLocalFile(peer.files.path()).toString());
+    const long residentBefore = peakResidentKiB();
+    const int rounds = benchRounds();
+    BenchComparison upload;
+    for (int round = 0; round < rounds; ++round) {
+        const double ours = timeAttachmentUpload(screen, local, u"ours.bin"_s);
+        ASSERT_EQ(QFileInfo(ourCopy).size(), size);
+        // An attachment opens a connection of its own, so OpenSSH's time
+        // keeps its connection set-up too.
+        const double theirs = peer.timeSftpBatch(u"put "_s + local + u' ' + theirCopy + u'\n');
+        upload.add(megabytesPerSecond(size, ours), megabytesPerSecond(size, theirs));
+        QFile::remove(ourCopy);
+        QFile::remove(theirCopy);
+    }
     const long residentAfter = peakResidentKiB();
-    ASSERT_EQ(QFileInfo(dir.filePath(u"ours.bin"_s)).size(), size);
 
-    // OpenSSH's time without its connection set-up (an empty batch).
-    const double setUp = peer.timeSftpBatch(u"pwd\n"_s, dir);
-    const double theirs =
-        peer.timeSftpBatch(u"put "_s + local + u' ' + dir.filePath(u"theirs.bin"_s) + u'\n', dir) - setUp;
-
-    std::cout << "Attachment upload, " << size / (1024 * 1024) << " MB file on loopback, MB/s (higher is better)\n";
-    printRow("upload", megabytesPerSecond(size, ours), megabytesPerSecond(size, theirs), "MB/s");
-    std::cout << "  peak resident memory: " << residentAfter / 1024 << " MB after the upload, " << residentBefore / 1024
-              << " MB before it, file " << size / (1024 * 1024) << " MB\n";
+    printBenchTitle("Attachment upload, " + std::to_string(size / (1024 * 1024))
+                        + " MB file on loopback, connection included on both sides, MB/s (higher is better)",
+                    rounds);
+    upload.print("upload", "MB/s");
+    std::cout << "  peak resident memory: " << residentAfter / 1024 << " MB after the uploads, "
+              << residentBefore / 1024 << " MB before them, file " << size / (1024 * 1024) << " MB\n";
 }

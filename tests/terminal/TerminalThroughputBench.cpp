@@ -1,5 +1,5 @@
 #include "ssh/SSHConnection.h"
-#include "support/BenchSshd.h"
+#include "support/BenchPeer.h"
 #include "support/TerminalRecorder.h"
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalEmulatorView.h"
@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QQuickWindow>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -21,24 +20,24 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
+#include <iostream>
 #include <functional>
 #include <memory>
 #include <random>
 
 // Run by hand through bench/terminal_throughput_bench.sh; never part of the
 // test run (disabled) and never asserting a time. Prints MB/s for the
-// terminal core, for the drawn item and for references in the same run,
+// terminal core, for the drawn item and for references in the same rounds,
 // the same over SSH, and the memory of full scrollbacks against tmux's.
 
 namespace {
 
 constexpr qsizetype chunkSize = 32 * 1024;
 
-qsizetype benchBytes()
+// The output fed in every round: OTTAVEL_BENCH_MB, 100 MB when unset.
+qsizetype outputBytes()
 {
-    const int megabytes = qEnvironmentVariableIntValue("OTTAVEL_BENCH_MB");
-    return qsizetype(megabytes > 0 ? megabytes : 100) * 1024 * 1024;
+    return benchBytes(100);
 }
 
 // What a busy shell session looks like: coloured build output, UTF-8 text,
@@ -64,9 +63,11 @@ QByteArray mixedOutput(qsizetype size)
     return out;
 }
 
-double megabytesPerSecond(qsizetype bytes, qint64 nanoseconds)
+// MB/s of `bytes` in `nanoseconds`; 0 when the time is not one (a
+// reference that failed reports -1).
+double rate(qsizetype bytes, qint64 nanoseconds)
 {
-    return nanoseconds > 0 ? (bytes / 1048576.0) / (nanoseconds / 1e9) : 0;
+    return nanoseconds > 0 ? megabytesPerSecond(bytes, nanoseconds / 1e9) : 0;
 }
 
 // `cat file` into /dev/null and through a tmux pane of the same size: the
@@ -238,93 +239,103 @@ struct ShownView
 
 TEST(TerminalThroughputBench, DISABLED_FeedsMixedOutput)
 {
-    const QByteArray output = mixedOutput(benchBytes());
-
-    TerminalEmulator core(80, 24);
-    core.setScrollbackLimit(5000);
-    QElapsedTimer timer;
-    timer.start();
-    for (qsizetype offset = 0; offset < output.size(); offset += chunkSize)
-        core.feed(QByteArrayView(output).sliced(offset, std::min(chunkSize, output.size() - offset)));
-    const qint64 coreTime = timer.nsecsElapsed();
-
-    // The item shown in a window: every chunk is followed by a turn of the
-    // event loop, which draws a frame when one is due. The longest turn is
-    // the longest the main thread is kept from other work.
-    ShownView shown;
-    ASSERT_TRUE(shown.exposed);
-    TerminalEmulatorView *view = shown.view;
-    qint64 longestTurn = 0;
-    timer.restart();
-    for (qsizetype offset = 0; offset < output.size(); offset += chunkSize) {
-        QElapsedTimer turn;
-        turn.start();
-        view->emulator()->feed(QByteArrayView(output).sliced(offset, std::min(chunkSize, output.size() - offset)));
-        QCoreApplication::processEvents();
-        longestTurn = std::max(longestTurn, turn.nsecsElapsed());
-    }
-    const qint64 itemTime = timer.nsecsElapsed();
-
+    const QByteArray output = mixedOutput(outputBytes());
+    const qsizetype bytes = output.size();
     QTemporaryDir folder;
     const QString file = writtenFile(folder, output);
-    const qint64 catTime = timeCommand(QStringLiteral("cat"), {file});
-    const bool hasTmux = !QStandardPaths::findExecutable(QStringLiteral("tmux")).isEmpty();
-    const qint64 tmuxTime = hasTmux ? timeThroughTmux(folder, file, 5000) : -1;
+    ShownView shown;
+    ASSERT_TRUE(shown.exposed);
 
-    const qsizetype bytes = output.size();
-    std::printf("bytes fed: %.1f MB in %lld-byte chunks, 80x24, scrollback 5000\n", bytes / 1048576.0,
-                static_cast<long long>(chunkSize));
-    std::printf("terminal core:        %8.1f MB/s\n", megabytesPerSecond(bytes, coreTime));
-    std::printf("terminal item:        %8.1f MB/s  (%s renderer, longest main-thread turn %.1f ms)\n",
-                megabytesPerSecond(bytes, itemTime), shown.renderer(), longestTurn / 1e6);
-    std::printf("cat > /dev/null:      %8.1f MB/s\n", megabytesPerSecond(bytes, catTime));
-    if (tmuxTime > 0) {
-        std::printf("tmux pane (cat, history-limit 5000): %8.1f MB/s\n", megabytesPerSecond(bytes, tmuxTime));
-        std::printf("ratio core / tmux:    %8.2f\n", double(tmuxTime) / double(coreTime));
-        std::printf("ratio item / tmux:    %8.2f\n", double(tmuxTime) / double(itemTime));
+    const int rounds = benchRounds();
+    BenchComparison core("core", "tmux");
+    BenchComparison item("item", "tmux");
+    BenchSamples longestTurns;
+    BenchSamples cat;
+    for (int round = 0; round < rounds; ++round) {
+        TerminalEmulator emulator(80, 24);
+        emulator.setScrollbackLimit(5000);
+        QElapsedTimer timer;
+        timer.start();
+        for (qsizetype offset = 0; offset < bytes; offset += chunkSize)
+            emulator.feed(QByteArrayView(output).sliced(offset, std::min(chunkSize, bytes - offset)));
+        const qint64 coreTime = timer.nsecsElapsed();
+
+        // The item shown in a window: every chunk is followed by a turn of
+        // the event loop, which draws a frame when one is due. The longest
+        // turn is the longest the main thread is kept from other work.
+        qint64 longestTurn = 0;
+        timer.restart();
+        for (qsizetype offset = 0; offset < bytes; offset += chunkSize) {
+            QElapsedTimer turn;
+            turn.start();
+            shown.view->emulator()->feed(QByteArrayView(output).sliced(offset, std::min(chunkSize, bytes - offset)));
+            QCoreApplication::processEvents();
+            longestTurn = std::max(longestTurn, turn.nsecsElapsed());
+        }
+        const qint64 itemTime = timer.nsecsElapsed();
+
+        const double tmux = rate(bytes, timeThroughTmux(folder, file, 5000));
+        core.add(rate(bytes, coreTime), tmux);
+        item.add(rate(bytes, itemTime), tmux);
+        longestTurns.add(longestTurn / 1e6);
+        cat.add(rate(bytes, timeCommand(QStringLiteral("cat"), {file})));
     }
+
+    printBenchTitle(benchFigure(bytes / 1048576.0) + " MB fed in " + std::to_string(chunkSize)
+                        + "-byte chunks, 80x24, scrollback 5000, against a tmux pane (cat, history-limit 5000)",
+                    rounds);
+    core.print("terminal core", "MB/s");
+    item.print(std::string("terminal item (") + shown.renderer() + " renderer)", "MB/s");
+    std::cout << "  longest main-thread turn of the item: " << longestTurns.summary("ms") << '\n'
+              << "  cat > /dev/null: " << cat.summary("MB/s") << '\n';
 }
 
-// Ten full scrollbacks of 10,000 lines: the terminal cores, then the same
-// shown as drawn views, against ten tmux panes holding the same lines.
-TEST(TerminalThroughputBench, DISABLED_HoldsTenFullScrollbacks)
-{
-    constexpr int terminals = 10;
-    constexpr int lines = 10000;
-    // About 40,000 rows of output: every scrollback is full.
-    const QByteArray output = mixedOutput(2 * 1024 * 1024);
+namespace {
 
+constexpr int scrollbackTerminals = 10;
+constexpr int scrollbackLines = 10000;
+
+// MiB of heap that each of ten terminal cores holding `output` in full
+// scrollbacks takes.
+double coreScrollbackMiB(const QByteArray &output)
+{
     const qint64 idle = heapInUseKiB();
     std::vector<std::unique_ptr<TerminalEmulator>> cores;
-    for (int i = 0; i < terminals; ++i) {
+    for (int i = 0; i < scrollbackTerminals; ++i) {
         cores.push_back(std::make_unique<TerminalEmulator>(80, 24));
-        cores.back()->setScrollbackLimit(lines);
+        cores.back()->setScrollbackLimit(scrollbackLines);
         cores.back()->feed(output);
     }
-    const qint64 withCores = heapInUseKiB();
-    ASSERT_EQ(cores.back()->scrollbackLineCount(), lines);
-    cores.clear();
+    EXPECT_EQ(cores.back()->scrollbackLineCount(), scrollbackLines);
+    return (heapInUseKiB() - idle) / 1024.0 / scrollbackTerminals;
+}
 
+// The same for ten views drawn in a window.
+double viewScrollbackMiB(const QByteArray &output)
+{
     QQuickWindow window;
     window.resize(800, 480);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.grabWindow();
-    const qint64 idleWindow = heapInUseKiB();
-    for (int i = 0; i < terminals; ++i) {
+    const qint64 idle = heapInUseKiB();
+    for (int i = 0; i < scrollbackTerminals; ++i) {
         auto *view = new TerminalEmulatorView(window.contentItem());
         view->setSize(window.size());
-        view->emulator()->setScrollbackLimit(lines);
+        view->emulator()->setScrollbackLimit(scrollbackLines);
         view->emulator()->feed(output);
     }
     window.grabWindow();
     QCoreApplication::processEvents();
-    const qint64 withViews = heapInUseKiB();
+    return (heapInUseKiB() - idle) / 1024.0 / scrollbackTerminals;
+}
 
-    QTemporaryDir folder;
-    const QString file = writtenFile(folder, output);
+// MiB of resident memory that each of ten tmux panes holding `file` in its
+// history adds to the tmux server.
+double tmuxScrollbackMiB(const QTemporaryDir &folder, const QString &file)
+{
     const QString socket = folder.filePath(QStringLiteral("tmux.sock"));
-    const QStringList base{QStringLiteral("-S"), socket, QStringLiteral("-f"), tmuxConfig(folder, lines)};
+    const QStringList base{QStringLiteral("-S"), socket, QStringLiteral("-f"), tmuxConfig(folder, scrollbackLines)};
     const auto tmux = [&](const QStringList &arguments) {
         QProcess process;
         process.start(QStringLiteral("tmux"), base + arguments);
@@ -335,27 +346,49 @@ TEST(TerminalThroughputBench, DISABLED_HoldsTenFullScrollbacks)
           QStringLiteral("-y"), QStringLiteral("24"), QStringLiteral("sleep 100000")});
     const QString server = QString::fromLatin1(tmux({QStringLiteral("display-message"), QStringLiteral("-p"),
                                                      QStringLiteral("#{pid}")}));
-    const qint64 tmuxIdle = residentKiB(server);
-    for (int i = 0; i < terminals; ++i) {
+    const qint64 idle = residentKiB(server);
+    for (int i = 0; i < scrollbackTerminals; ++i) {
         const QString fed = QStringLiteral("fed%1").arg(i);
         tmux({QStringLiteral("new-window"), QStringLiteral("-d"),
               QStringLiteral("cat '%1'; tmux -S '%2' wait-for -S %3; sleep 100000").arg(file, socket, fed)});
         tmux({QStringLiteral("wait-for"), fed});
     }
-    const qint64 tmuxFull = residentKiB(server);
+    const qint64 full = residentKiB(server);
     tmux({QStringLiteral("kill-server")});
+    return (full - idle) / 1024.0 / scrollbackTerminals;
+}
 
-    const double corePane = (withCores - idle) / 1024.0 / terminals;
-    const double viewPane = (withViews - idleWindow) / 1024.0 / terminals;
-    const double tmuxPane = (tmuxFull - tmuxIdle) / 1024.0 / terminals;
-    std::printf("memory, %d terminals x %d lines of 80-column mixed output (MiB; ours: heap in use, tmux: resident):\n",
-                terminals, lines);
-    std::printf("terminal core:        %8.2f MiB each, %7.1f MiB for all\n", corePane, corePane * terminals);
-    std::printf("drawn view:           %8.2f MiB each, %7.1f MiB for all (%.2f MiB beyond its core)\n", viewPane,
-                viewPane * terminals, viewPane - corePane);
-    std::printf("tmux pane:            %8.2f MiB each, %7.1f MiB for all\n", tmuxPane, tmuxPane * terminals);
-    std::printf("ratio core / tmux:    %8.2f\n", tmuxPane > 0 ? corePane / tmuxPane : 0);
-    std::printf("ratio view / tmux:    %8.2f\n", tmuxPane > 0 ? viewPane / tmuxPane : 0);
+} // namespace
+
+// Ten full scrollbacks of 10,000 lines: the terminal cores, then the same
+// shown as drawn views, against ten tmux panes holding the same lines.
+TEST(TerminalThroughputBench, DISABLED_HoldsTenFullScrollbacks)
+{
+    // About 40,000 rows of output: every scrollback is full.
+    const QByteArray output = mixedOutput(2 * 1024 * 1024);
+    QTemporaryDir folder;
+    const QString file = writtenFile(folder, output);
+
+    const int rounds = benchRounds();
+    BenchComparison core("core", "tmux");
+    BenchComparison view("view", "tmux");
+    BenchSamples beyondCore;
+    for (int round = 0; round < rounds; ++round) {
+        const double corePane = coreScrollbackMiB(output);
+        const double viewPane = viewScrollbackMiB(output);
+        const double tmuxPane = tmuxScrollbackMiB(folder, file);
+        core.add(corePane, tmuxPane);
+        view.add(viewPane, tmuxPane);
+        beyondCore.add(viewPane - corePane);
+    }
+
+    printBenchTitle("Memory of each of " + std::to_string(scrollbackTerminals) + " terminals holding "
+                        + std::to_string(scrollbackLines)
+                        + " lines of 80-column mixed output (ours: heap in use, tmux: resident), MiB",
+                    rounds);
+    core.print("terminal core", "MiB");
+    view.print("drawn view", "MiB");
+    std::cout << "  drawn view beyond its core: " << beyondCore.summary("MiB") << '\n';
 }
 
 // The shown view fed by a real SSH connection, against OpenSSH's client
@@ -363,11 +396,12 @@ TEST(TerminalThroughputBench, DISABLED_HoldsTenFullScrollbacks)
 TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
 {
     BenchSshd bench;
-    ASSERT_TRUE(bench.start()) << bench.sshd.errorString().toStdString();
+    ASSERT_TRUE(bench.start()) << bench.errorString().toStdString();
 
-    const QByteArray output = mixedOutput(benchBytes());
-    QTemporaryDir folder;
-    const QString file = writtenFile(folder, output);
+    const QByteArray output = mixedOutput(outputBytes());
+    const qsizetype bytes = output.size();
+    // Where the bench account's shell can read it.
+    const QString file = writtenFile(bench.files, output);
 
     ShownView shown;
     ASSERT_TRUE(shown.exposed);
@@ -380,7 +414,7 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
     // Waits run the event loop itself: QTest::qWaitFor sleeps between turns,
     // which would slow what is measured.
     QEventLoop waiting;
-    QByteArray marker = "DONE2";
+    QByteArray marker;
     QByteArray tail;
     bool markerSeen = false;
     const auto watchFor = [&](const QByteArray &text) {
@@ -394,7 +428,7 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
         [&](const QByteArray &batch) {
             const QByteArray seen = tail + batch;
             tail = seen.right(marker.size());
-            if (!markerSeen && seen.contains(marker)) {
+            if (!markerSeen && !marker.isEmpty() && seen.contains(marker)) {
                 markerSeen = true;
                 waiting.quit();
             }
@@ -412,15 +446,24 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
     testing::internal::CaptureStdout(); // the connection's own log lines
     ASSERT_EQ(TerminalRecorder::errorOf(connection.connect(view->emulator()->columns(), view->emulator()->rows())),
               std::nullopt);
-    QTest::qWait(1500); // the prompt
-    QElapsedTimer timer;
-    timer.start();
-    qint64 viewTime = 0;
-    double longestTurn = 0;
-    double turn99 = 0;
-    int frames = 0;
-    qint64 drawing = 0;
-    {
+    // The shell reads what is typed once its start-up is done: the prompt
+    // set here shows when it is, however long the start-up took, so that
+    // none of it falls inside a timer.
+    watchFor("READY2");
+    connection.send("PS1='READY$((1+1))> '\r");
+    runUntil(30'000);
+    ASSERT_TRUE(markerSeen) << "the shell's prompt did not come";
+
+    const int rounds = benchRounds();
+    BenchComparison streaming("view", "ssh");
+    BenchSamples longestTurns;
+    BenchSamples turns99;
+    BenchSamples frameRates;
+    BenchSamples drawingTimes;
+    for (int round = 0; round < rounds; ++round) {
+        watchFor("DONE2");
+        int frames = 0;
+        qint64 drawing = 0;
         TurnMonitor turns;
         QElapsedTimer frame;
         const auto frameStarted = QObject::connect(&shown.window, &QQuickWindow::beforeRendering, [&] { frame.start(); });
@@ -428,13 +471,19 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
             ++frames;
             drawing += frame.nsecsElapsed();
         });
+        QElapsedTimer timer;
+        timer.start();
         connection.send(QStringLiteral("cat '%1'; echo DONE$((1+1))\r").arg(file).toUtf8());
         runUntil(600'000);
-        viewTime = timer.nsecsElapsed();
-        longestTurn = turns.longestMs();
-        turn99 = turns.percentileMs(99);
+        const qint64 viewTime = timer.nsecsElapsed();
         QObject::disconnect(frameStarted);
         QObject::disconnect(frameEnded);
+        EXPECT_TRUE(markerSeen) << "the output did not end";
+        longestTurns.add(turns.longestMs());
+        turns99.add(turns.percentileMs(99));
+        frameRates.add(frames / (viewTime / 1e9));
+        drawingTimes.add(frames > 0 ? drawing / 1e6 / frames : 0);
+        streaming.add(rate(bytes, viewTime), rate(bytes, timeOpenSshCat(bench, file)));
     }
 
     // From sending bytes until the first frame drawn after a feed that made
@@ -460,46 +509,41 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
     };
 
     // Key to drawn echo: from sending a key until the frame that shows it.
-    std::vector<double> echoes;
-    for (int i = 0; i < 20; ++i) {
+    constexpr int keys = 20;
+    BenchSamples echoes;
+    for (int i = 0; i < keys; ++i) {
         QTest::qWait(50);
         const auto cursorLineLength = [&] {
             return view->emulator()->screenLine(view->emulator()->cursorPosition().y()).text().size();
         };
         const qsizetype before = cursorLineLength();
-        echoes.push_back(timeUntilDrawn("x", [&] { return cursorLineLength() > before; }));
+        echoes.add(timeUntilDrawn("x", [&] { return cursorLineLength() > before; }));
     }
     connection.send("\x15"); // the typed x's
 
     // Ctrl-C while the file is printed over and over: from the key until the
     // frame that shows the shell's prompt again.
-    watchFor("READY2");
-    connection.send("PS1='READY$((1+1))> '\r");
-    runUntil(5000);
-    const bool promptSet = markerSeen;
-    connection.send(QStringLiteral("while :; do cat '%1'; done\r").arg(file).toUtf8());
-    QTest::qWait(1000);
-    watchFor("READY2");
-    const double interrupt = timeUntilDrawn("\x03", [&] { return markerSeen; });
+    BenchSamples interrupts;
+    for (int round = 0; round < rounds; ++round) {
+        connection.send(QStringLiteral("while :; do cat '%1'; done\r").arg(file).toUtf8());
+        QTest::qWait(1000);
+        watchFor("READY2");
+        interrupts.add(timeUntilDrawn("\x03", [&] { return markerSeen; }));
+        EXPECT_TRUE(markerSeen) << "no prompt after Ctrl-C";
+    }
 
-    std::sort(echoes.begin(), echoes.end());
     TerminalRecorder::waitFor(connection.disconnect());
     testing::internal::GetCapturedStdout();
 
-    const qint64 catTime = timeOpenSshCat(bench, file);
-    const qsizetype bytes = output.size();
-    std::printf("over SSH (loopback sshd, %.1f MB of the same output, 80-column view, scrollback 5000):\n",
-                bytes / 1048576.0);
-    std::printf("shown view:           %8.1f MB/s  (%s renderer)\n", megabytesPerSecond(bytes, viewTime),
-                shown.renderer());
-    std::printf("ssh -tt host cat:     %8.1f MB/s  (into a pipe, as long as the remote cat ran)\n",
-                megabytesPerSecond(bytes, catTime));
-    std::printf("ratio view / ssh:     %8.2f\n", catTime > 0 ? double(catTime) / double(viewTime) : 0);
-    std::printf("main-thread turns while streaming: longest %.1f ms, 99th percentile %.1f ms\n", longestTurn, turn99);
-    std::printf("frames while streaming: %.0f per second, %.1f ms drawing each\n", frames / (viewTime / 1e9),
-                frames > 0 ? drawing / 1e6 / frames : 0);
-    std::printf("key to drawn echo:    median %.1f ms, slowest %.1f ms (20 keys, idle shell)\n",
-                echoes[echoes.size() / 2], echoes.back());
-    if (promptSet)
-        std::printf("Ctrl-C in a flood:    %8.1f ms until the prompt is drawn\n", interrupt);
+    printBenchTitle("Over SSH: loopback sshd, " + benchFigure(bytes / 1048576.0)
+                        + " MB of the same output, 80-column view, scrollback 5000 (OpenSSH: ssh -tt host cat into a "
+                          "pipe, as long as the remote cat ran)",
+                    rounds);
+    streaming.print(std::string("shown view (") + shown.renderer() + " renderer)", "MB/s");
+    std::cout << "  main-thread turns while streaming: longest " << longestTurns.summary("ms") << ", 99th percentile "
+              << turns99.summary("ms") << '\n'
+              << "  frames while streaming: " << frameRates.summary("per second") << ", "
+              << drawingTimes.summary("ms") << " drawing each\n"
+              << "  key to drawn echo (" << keys << " keys, idle shell): " << echoes.summary("ms") << '\n'
+              << "  Ctrl-C in a flood until the prompt is drawn: " << interrupts.summary("ms") << '\n';
 }

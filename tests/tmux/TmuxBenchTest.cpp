@@ -1,10 +1,10 @@
 // Not a test: the tmux benchmark that bench/tmux_bench.sh runs. Disabled,
 // so ctest never runs it; it prints times and ratios against OpenSSH's
 // `ssh host tmux ...` on a kept ControlMaster connection to the same sshd,
-// measured in the same run, and asserts nothing.
+// measured in the same rounds, and asserts nothing.
 #include "model/KeychainSecrets.h"
 #include "tmux/TmuxManager.h"
-#include "support/BenchSamples.h"
+#include "support/BenchComparison.h"
 #include "support/BenchSshd.h"
 #include "support/FutureOutcome.h"
 
@@ -81,18 +81,6 @@ private:
     bool m_isUp = false;
 };
 
-struct OperationTimes
-{
-    BenchSamples ours;
-    BenchSamples theirs;
-};
-
-void printOperation(const char *what, const OperationTimes &times)
-{
-    std::cout << "  " << what << ": Ottavel " << times.ours << " ms, OpenSSH " << times.theirs
-              << " ms, ratio of medians Ottavel / OpenSSH " << times.ours.median() / times.theirs.median() << "\n";
-}
-
 void benchAccount(BenchSshd &peer, const QString &label, const QString &account, uint hostNumber)
 {
     ASSERT_TRUE(prepareTmuxFolder(peer, account)) << account.toStdString();
@@ -109,24 +97,26 @@ void benchAccount(BenchSshd &peer, const QString &label, const QString &account,
     // A session that stays, so that every listing lists something.
     ASSERT_TRUE(master.command(u"tmux new-session -d -s kept"_s));
 
-    OperationTimes list;
-    OperationTimes create;
-    OperationTimes kill;
-    for (int sample = 0; sample < benchSampleCount(); ++sample) {
-        const QString ours = u"ours%1"_s.arg(sample);
-        const QString theirs = u"theirs%1"_s.arg(sample);
-        list.ours.add(millisecondsOf([&] { EXPECT_TRUE(awaitFuture(tmux.listSessions()).succeeded()); }));
-        list.theirs.add(millisecondsOf([&] { EXPECT_TRUE(master.command(u"tmux ls"_s)); }));
-        create.ours.add(millisecondsOf([&] { EXPECT_TRUE(awaitFuture(tmux.createSession(ours)).succeeded()); }));
-        create.theirs.add(millisecondsOf([&] { EXPECT_TRUE(master.command(u"tmux new-session -d -s "_s + theirs)); }));
-        kill.ours.add(millisecondsOf([&] { EXPECT_TRUE(awaitFuture(tmux.killSession(ours)).succeeded()); }));
-        kill.theirs.add(millisecondsOf([&] { EXPECT_TRUE(master.command(u"tmux kill-session -t ="_s + theirs)); }));
+    const int rounds = benchRounds(15);
+    BenchComparison list;
+    BenchComparison create;
+    BenchComparison kill;
+    for (int round = 0; round < rounds; ++round) {
+        const QString ours = u"ours%1"_s.arg(round);
+        const QString theirs = u"theirs%1"_s.arg(round);
+        list.add(millisecondsOf([&] { EXPECT_TRUE(awaitFuture(tmux.listSessions()).succeeded()); }),
+                 millisecondsOf([&] { EXPECT_TRUE(master.command(u"tmux ls"_s)); }));
+        create.add(millisecondsOf([&] { EXPECT_TRUE(awaitFuture(tmux.createSession(ours)).succeeded()); }),
+                   millisecondsOf([&] { EXPECT_TRUE(master.command(u"tmux new-session -d -s "_s + theirs)); }));
+        kill.add(millisecondsOf([&] { EXPECT_TRUE(awaitFuture(tmux.killSession(ours)).succeeded()); }),
+                 millisecondsOf([&] { EXPECT_TRUE(master.command(u"tmux kill-session -t ="_s + theirs)); }));
     }
-    std::cout << label.toStdString() << " (" << account.toStdString() << "), " << benchSampleCount()
-              << " samples; Ottavel's first command (connect, find tmux, list): " << first << " ms\n";
-    printOperation("list  ", list);
-    printOperation("create", create);
-    printOperation("kill  ", kill);
+    printBenchTitle(label.toStdString() + " (" + account.toStdString()
+                        + "); Ottavel's first command (connect, find tmux, list): " + benchFigure(first) + " ms",
+                    rounds);
+    list.print("list  ", "ms");
+    create.print("create", "ms");
+    kill.print("kill  ", "ms");
     master.command(u"tmux kill-server"_s);
 }
 
@@ -135,13 +125,12 @@ void benchAccount(BenchSshd &peer, const QString &label, const QString &account,
 TEST(TmuxBench, DISABLED_ListCreateKillAgainstSshOnAControlMaster)
 {
     const QString slow = qEnvironmentVariable("OTTAVEL_BENCH_SLOW_ACCOUNT");
-    const QString plain = qEnvironmentVariable("OTTAVEL_BENCH_PLAIN_ACCOUNT");
-    if (slow.isEmpty() || plain.isEmpty())
-        GTEST_SKIP() << "bench/tmux_bench.sh names the accounts";
+    if (slow.isEmpty())
+        GTEST_SKIP() << "bench/tmux_bench.sh names the account with a slow profile";
     BenchSshd peer;
-    ASSERT_TRUE(peer.start()) << peer.sshd.errorString().toStdString();
+    ASSERT_TRUE(peer.start()) << peer.errorString().toStdString();
     std::cout << "tmux commands through Ottavel's tmux manager (its connection kept) and through OpenSSH's ssh on a "
                  "kept ControlMaster connection; times in ms, lower is better\n";
     benchAccount(peer, u"Account with a slow login profile"_s, slow, 101);
-    benchAccount(peer, u"Plain account"_s, plain, 102);
+    benchAccount(peer, u"Plain account"_s, peer.host.username, 102);
 }

@@ -1,6 +1,7 @@
 #include "voice/WhisperCppEngine.h"
 #include "voice/WhisperEngine.h"
 
+#include "support/BenchPeer.h"
 #include "support/TaskOutcome.h"
 #include "support/WhisperTestModel.h"
 #include "voice/VoiceTestEnvironment.h"
@@ -12,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <iostream>
 
 using namespace Qt::StringLiterals;
 
@@ -54,13 +55,53 @@ QByteArray wav(const QByteArray &pcm)
     return header + pcm;
 }
 
+// One round: our engine from the model file to the text (loaded, then one
+// transcription on its thread), and the transcription alone, the step a
+// person waits for after stopping; seconds.
+struct EngineTimes
+{
+    double loadAndTranscribe = 0;
+    double transcribe = 0;
+};
+
+EngineTimes timeEngine(const QString &modelPath, const std::vector<float> &samples)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const auto loaded = awaitTask(WhisperCppEngine::load(modelPath, benchThreads), 300000);
+    EXPECT_TRUE(loaded.succeeded()) << loaded.errorText().toStdString();
+    if (!loaded.succeeded())
+        return {};
+    QElapsedTimer transcribing;
+    transcribing.start();
+    const auto transcribed = awaitFuture((*loaded.value)->transcribe(samples), 600000);
+    EXPECT_TRUE(transcribed.succeeded());
+    return {seconds(timer), seconds(transcribing)};
+}
+
+// whisper-cli from the start of its process to its exit: it reads the model
+// and the recording, transcribes and prints.
+double timeWhisperCli(const QString &cli, const QString &modelPath, const QString &wavPath)
+{
+    QProcess whisperCli;
+    QElapsedTimer timer;
+    timer.start();
+    whisperCli.start(cli, {u"-m"_s, modelPath, u"-f"_s, wavPath, u"-t"_s, QString::number(benchThreads), u"-bs"_s,
+                           u"1"_s, u"-np"_s});
+    EXPECT_TRUE(whisperCli.waitForFinished(600000));
+    const double elapsed = seconds(timer);
+    EXPECT_EQ(whisperCli.exitCode(), 0) << whisperCli.readAllStandardError().toStdString();
+    return elapsed;
+}
+
 } // namespace
 
-// Our stop-to-text step (one transcription of all samples on the engine's
-// thread) against whisper.cpp's own whisper-cli from the same sources, on
+// Our engine against whisper.cpp's own whisper-cli from the same sources, on
 // the same generated model of base dimensions and the same speech, both with
-// two threads and greedy decoding. OTTAVEL_WHISPER_CLI names the program.
-TEST(WhisperBench, DISABLED_StopToTextAgainstWhisperCli)
+// two threads and greedy decoding. whisper-cli loads its model in every run,
+// so the engine is timed from its model file too; its stop-to-text step is
+// printed beside. OTTAVEL_WHISPER_CLI names the program.
+TEST(WhisperBench, DISABLED_ModelToTextAgainstWhisperCli)
 {
     const QString cli = qEnvironmentVariable("OTTAVEL_WHISPER_CLI");
     ASSERT_FALSE(cli.isEmpty()) << "OTTAVEL_WHISPER_CLI is not set";
@@ -77,31 +118,28 @@ TEST(WhisperBench, DISABLED_StopToTextAgainstWhisperCli)
     ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
     audio.write(wav(pcm));
     audio.close();
-    const double seconds = double(pcm.size() / 2) / sampleRate;
+    const double speechSeconds = double(pcm.size() / 2) / sampleRate;
 
     std::vector<float> samples(size_t(pcm.size() / 2));
     const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = float(raw[i]) / 32768.0f;
-    const auto loaded = awaitTask(WhisperCppEngine::load(modelPath, benchThreads), 300000);
-    ASSERT_TRUE(loaded.succeeded()) << loaded.errorText().toStdString();
-    QElapsedTimer ours;
-    ours.start();
-    const auto transcribed = awaitFuture((*loaded.value)->transcribe(samples), 600000);
-    const double oursSeconds = double(ours.nsecsElapsed()) / 1e9;
-    ASSERT_TRUE(transcribed.succeeded());
 
-    QProcess whisperCli;
-    QElapsedTimer theirs;
-    theirs.start();
-    whisperCli.start(cli, {u"-m"_s, modelPath, u"-f"_s, wavPath, u"-t"_s, QString::number(benchThreads), u"-bs"_s,
-                           u"1"_s, u"-np"_s});
-    ASSERT_TRUE(whisperCli.waitForFinished(600000));
-    const double theirsSeconds = double(theirs.nsecsElapsed()) / 1e9;
-    ASSERT_EQ(whisperCli.exitCode(), 0) << whisperCli.readAllStandardError().toStdString();
+    const int rounds = benchRounds();
+    BenchComparison modelToText("Ottavel", "whisper-cli");
+    BenchSamples stopToText;
+    BenchSamples realTimeFactor;
+    for (int round = 0; round < rounds; ++round) {
+        const EngineTimes ours = timeEngine(modelPath, samples);
+        modelToText.add(ours.loadAndTranscribe, timeWhisperCli(cli, modelPath, wavPath));
+        stopToText.add(ours.transcribe);
+        realTimeFactor.add(ours.transcribe / speechSeconds);
+    }
 
-    std::printf("speech: %.1f s, %d threads, model of base dimensions (random weights)\n", seconds, benchThreads);
-    std::printf("ottavel stop-to-text: %.2f s (real-time factor %.2f)\n", oursSeconds, oursSeconds / seconds);
-    std::printf("whisper-cli (load and transcribe): %.2f s\n", theirsSeconds);
-    std::printf("ratio ottavel / whisper-cli: %.2f\n", oursSeconds / theirsSeconds);
+    printBenchTitle("Whisper, " + benchFigure(speechSeconds) + " s of speech, " + std::to_string(benchThreads)
+                        + " threads, model of base dimensions (random weights)",
+                    rounds);
+    modelToText.print("model file to text (load and transcribe)", "s");
+    std::cout << "  Ottavel stop-to-text (transcribe only): " << stopToText.summary("s") << ", real-time factor "
+              << realTimeFactor.summary() << '\n';
 }
