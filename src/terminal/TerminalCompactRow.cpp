@@ -167,7 +167,7 @@ qsizetype TerminalCompactRow::encode(const TerminalLine &line, char *out)
 {
     Writer writer(out);
     const size_t count = line.cells.size();
-    writer.number(std::uint32_t(count));
+    writer.number(std::uint32_t(count) << 2 | std::uint32_t(line.lastCellSkipped) << 1 | std::uint32_t(line.wrapped));
     for (size_t start = 0; start < count;) {
         size_t end = start + 1;
         while (end < count && sameLook(line.cells[end], line.cells[start]))
@@ -200,9 +200,28 @@ TerminalLine TerminalCompactRow::decode(QByteArrayView bytes)
 {
     Reader reader(bytes);
     TerminalLine line;
-    line.cells.resize(reader.number());
+    const std::uint32_t header = reader.number();
+    line.cells.resize(header >> 2);
+    line.wrapped = header & 1;
+    line.lastCellSkipped = header & 2;
     readRuns(reader, line);
     for (TerminalCell &cell : line.cells)
         readCell(reader, line, cell);
     return line;
+}
+
+int TerminalCompactRow::cellCount(QByteArrayView bytes)
+{
+    return int(Reader(bytes).number() >> 2);
+}
+
+bool TerminalCompactRow::isWrapped(QByteArrayView bytes)
+{
+    return Reader(bytes).number() & 1;
+}
+
+// The marks are the lowest bits of the first byte of the first number.
+void TerminalCompactRow::clearWrapped(char *row)
+{
+    *row = char(*row & ~3);
 }

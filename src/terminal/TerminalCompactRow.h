@@ -11,6 +11,8 @@
 // then one variable-length number per cell: the code point, or a mark for
 // the second half of a wide character, preceded by marks for a wide
 // character and for combining marks. Text in ASCII takes one byte a cell.
+// The cell count is written times four, plus one for a wrapped row and two
+// for a row whose last cell a wide character skipped.
 //
 // decode(encode(line)) gives the line back exactly.
 struct TerminalCompactRow
@@ -21,4 +23,10 @@ struct TerminalCompactRow
     // answers how many it wrote.
     static qsizetype encode(const TerminalLine &line, char *out);
     static TerminalLine decode(QByteArrayView bytes);
+    // Read from the row's first bytes, without decoding its cells.
+    static int cellCount(QByteArrayView bytes);
+    static bool isWrapped(QByteArrayView bytes);
+    // Unmarks a wrapped row in place (and its skipped cell); its length
+    // does not change.
+    static void clearWrapped(char *row);
 };

@@ -1,5 +1,6 @@
 #include "terminal/TerminalEmulator.h"
 
+#include "terminal/TerminalRewrap.h"
 #include "terminal/TerminalScreenGrid.h"
 
 #include <QRegularExpression>
@@ -247,23 +248,26 @@ public:
     {
     }
 
-    void lineScrolledOff(const TerminalLine &line) override
-    {
-        // Lines leaving the alternate screen are not history.
-        if (!m_emulator.m_alternateActive)
-            m_emulator.pushScrollbackLine(line);
-    }
+    // The grid hands over and takes back only main-screen lines: lines
+    // leaving the alternate screen are not history.
+    void lineScrolledOff(const TerminalLine &line) override { m_emulator.pushScrollbackLine(line); }
 
     bool lineScrolledBack(TerminalLine &line) override
     {
-        if (m_emulator.m_alternateActive)
-            return false;
         std::optional<TerminalLine> newest = m_emulator.m_scrollback.popNewest();
         if (!newest)
             return false;
         line = std::move(*newest);
         m_emulator.markTextChanged();
         return true;
+    }
+
+    void scrollbackLineEnded() override { m_emulator.m_scrollback.endNewestLine(); }
+
+    void rewrapScrollback(TerminalRewrap &rewrap) override
+    {
+        m_emulator.m_scrollback.rewrap(rewrap);
+        m_emulator.markTextChanged();
     }
 
     void cellsChanged() override { m_emulator.markTextChanged(); }
@@ -344,6 +348,8 @@ void TerminalEmulator::writeToVtermAsIs(QByteArrayView bytes)
 void TerminalEmulator::writeToVterm(QByteArrayView bytes)
 {
     writeToVtermAsIs(bytes);
+    if (const std::optional<VTermPos> cursor = m_grid->takeRewrappedMainCursor())
+        resetMarginsAndMoveCursor({cursor->col, cursor->row});
     // The scanner hands every escape sequence over in a write of its own, so
     // a sequence that left the cursor off the grid is caught here, before
     // any text is written there.
@@ -373,14 +379,12 @@ void TerminalEmulator::keepCursorOnScreen()
 // libvterm 0.1.4 keeps the top and left margins of a scrolling region when
 // the screen shrinks below them, and scrolls such a region with a negative
 // height. Like xterm, a resize resets the margins; that also homes the
-// cursor, so it is moved back to where it was.
-void TerminalEmulator::resetMarginsAfterResize()
+// cursor, so it is moved on to `cursor` (column x, row y) afterwards.
+void TerminalEmulator::resetMarginsAndMoveCursor(QPoint cursor)
 {
-    VTermPos cursor;
-    vterm_state_get_cursorpos(m_state, &cursor);
     QByteArray reset = "\x1b[r\x1b[s";
-    const int row = std::clamp(cursor.row, 0, m_rows - 1);
-    const int column = std::clamp(cursor.col, 0, m_columns - 1);
+    const int row = std::clamp(cursor.y(), 0, m_rows - 1);
+    const int column = std::clamp(cursor.x(), 0, m_columns - 1);
     if (row > 0)
         reset += "\x1b[" + QByteArray::number(row) + 'B';
     if (column > 0)
@@ -395,12 +399,31 @@ void TerminalEmulator::resize(int columns, int rows)
     if (columns == m_columns && rows == m_rows)
         return;
     ChangeBatch batch(*this);
+    const qint64 firstLineBefore = m_scrollback.evictedCount();
+    m_grid->setAutowrap(askAutowrap());
     m_columns = columns;
     m_rows = rows;
     vterm_set_size(m_vterm, rows, columns);
-    resetMarginsAfterResize();
+    const std::optional<TerminalScreenGrid::Rewrapped> rewrapped = m_grid->takeRewrapped();
+    // The cursor stays on its character where the text was cut again;
+    // libvterm only bounded it to the new grid.
+    const bool keepsCursor = rewrapped && !m_alternateActive;
+    resetMarginsAndMoveCursor(keepsCursor ? QPoint(rewrapped->cursor.col, rewrapped->cursor.row) : cursorPosition());
+    if (rewrapped)
+        followRewrap(rewrapped->rewrap, firstLineBefore);
     markTextChanged();
     Q_EMIT sizeChanged(columns, rows);
+}
+
+// libvterm 0.1.4 tells whether text wraps at the right edge only to a mode
+// request (DECRQM), whose answer is kept from the server.
+bool TerminalEmulator::askAutowrap()
+{
+    const qsizetype before = m_pendingOutput.size();
+    writeToVtermAsIs("\x1b[?7$p");
+    const bool isOff = m_pendingOutput.sliced(before) == "\x1b[?7;2$y";
+    m_pendingOutput.truncate(before);
+    return !isOff;
 }
 
 // MARK: Input
@@ -675,9 +698,68 @@ void TerminalEmulator::setScrollbackLimit(int lines)
 
 void TerminalEmulator::snapshotMainScreen()
 {
-    m_mainScreenCopy.clear();
+    m_mainScreenCopy.assign(size_t(m_rows), {});
     for (int row = 0; row < m_rows; ++row)
-        m_mainScreenCopy.push_back(screenLine(row));
+        m_grid->readMainLine(row, m_mainScreenCopy[size_t(row)]);
+}
+
+// Where a position in the main screen's text went when the text was cut
+// again; none for text that went out of the scrollback, or off the bottom
+// with blank rows.
+std::optional<TerminalTextPosition> TerminalEmulator::rewrapped(const TerminalRewrap &rewrap, qint64 firstLineBefore,
+                                                                TerminalTextPosition position) const
+{
+    const std::optional<TerminalRewrap::Position> now = rewrap.map(int(position.line - firstLineBefore), position.column);
+    if (!now || firstLineBefore + now->row < m_scrollback.evictedCount())
+        return std::nullopt;
+    return TerminalTextPosition{firstLineBefore + now->row, now->column};
+}
+
+// A range's end is the cell after its last one.
+std::optional<TerminalEmulator::TextRange> TerminalEmulator::rewrapped(const TerminalRewrap &rewrap,
+                                                                       qint64 firstLineBefore,
+                                                                       const TextRange &range) const
+{
+    const std::optional<TerminalTextPosition> start = rewrapped(rewrap, firstLineBefore, range.start);
+    const TerminalTextPosition lastCell{range.end.line, std::max(range.end.column - 1, 0)};
+    const std::optional<TerminalTextPosition> last = rewrapped(rewrap, firstLineBefore, lastCell);
+    if (!start || !last)
+        return std::nullopt;
+    return TextRange{*start, {last->line, last->column + (range.end.column > 0 ? 1 : 0)}};
+}
+
+// Links, the selection, the search highlight and the viewport follow their
+// text. Positions in the alternate screen stay: it is not rewrapped.
+void TerminalEmulator::followRewrap(const TerminalRewrap &rewrap, qint64 firstLineBefore)
+{
+    std::deque<LinkSpan> links;
+    for (LinkSpan &span : m_links) {
+        if (const std::optional<TextRange> range = rewrapped(rewrap, firstLineBefore, span.range)) {
+            span.range = *range;
+            links.push_back(std::move(span));
+        }
+    }
+    m_links = std::move(links);
+    if (m_alternateActive) {
+        snapshotMainScreen();
+        return;
+    }
+    if (m_openLink) {
+        if (const std::optional<TerminalTextPosition> start = rewrapped(rewrap, firstLineBefore, m_openLink->first))
+            m_openLink->first = *start;
+        else
+            m_openLink.reset();
+    }
+    if (m_viewportLine) {
+        const std::optional<TerminalTextPosition> top = rewrapped(rewrap, firstLineBefore, TerminalTextPosition{*m_viewportLine, 0});
+        m_viewportLine = top ? std::optional<qint64>(top->line) : std::nullopt;
+    }
+    if (m_searchHighlight)
+        m_searchHighlight = rewrapped(rewrap, firstLineBefore, *m_searchHighlight);
+    if (m_selection) {
+        m_selection = rewrapped(rewrap, firstLineBefore, *m_selection);
+        Q_EMIT selectionChanged();
+    }
 }
 
 void TerminalEmulator::setAlternateScreen(bool active)
@@ -818,22 +900,32 @@ std::optional<int> TerminalEmulator::rowOfLine(qint64 lineNumber) const
 QString TerminalEmulator::rangeText(TerminalTextPosition start, TerminalTextPosition end) const
 {
     QStringList lines;
+    bool joinsNext = false;
     for (qint64 number = start.line; number <= end.line; ++number) {
         const std::optional<int> row = rowOfLine(number);
         if (!row)
             continue;
         const TerminalLine line = this->line(*row);
         const int first = number == start.line ? start.column : 0;
-        const int last = number == end.line ? end.column : m_columns;
+        int last = number == end.line ? end.column : m_columns;
+        // A row that wrapped goes on in the next one, without a line break;
+        // a wide character that did not fit left its last cell empty.
+        const bool goesOn = line.wrapped && number != end.line;
+        if (goesOn && line.lastCellSkipped && last == m_columns && last > first)
+            --last;
         QString text;
         for (int column = first; column < last; ++column)
             text += line.cellText(column);
         // Rows that end inside the range end where their text ends.
-        if (number != end.line || last >= m_columns) {
+        if (!goesOn && (number != end.line || last >= m_columns)) {
             while (text.endsWith(u' '))
                 text.chop(1);
         }
-        lines << text;
+        if (joinsNext && !lines.isEmpty())
+            lines.last() += text;
+        else
+            lines << text;
+        joinsNext = goesOn;
     }
     return lines.join(u'\n');
 }

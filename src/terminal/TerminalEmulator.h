@@ -21,6 +21,7 @@
 
 struct VTerm;
 struct VTermState;
+class TerminalRewrap;
 class TerminalScreenGrid;
 
 // A position in the text of the terminal: a line number (see
@@ -37,8 +38,9 @@ struct TerminalTextPosition
 // cells, the cursor, the title, the working folder, the scrollback, the
 // selection's text and the bytes the terminal sends back. libvterm does the
 // VT/xterm emulation; this class adds what libvterm 0.1.4 lacks (scrollback,
-// the main screen behind the alternate one, OSC strings split across reads)
-// and the viewport that the drawn item shows.
+// the main screen behind the alternate one, OSC strings split across reads,
+// lines that wrap again when the width changes) and the viewport that the
+// drawn item shows.
 //
 // Rows are addressed in the active buffer: on the main screen the scrollback
 // lines come first (0 is the oldest) and the screen's rows follow; the
@@ -91,7 +93,9 @@ public:
 
     // Server output, in chunks of any size and split anywhere.
     void feed(QByteArrayView bytes);
-    // At least minimumColumns and 1 row.
+    // At least minimumColumns and 1 row. A new width cuts the main screen's
+    // text and its scrollback again, so nothing is cut off: the cursor, the
+    // selection, links and a scrolled-back viewport stay on their text.
     void resize(int columns, int rows);
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
@@ -222,7 +226,8 @@ private:
     void writeToVterm(QByteArrayView bytes);
     void writeToVtermAsIs(QByteArrayView bytes);
     void keepCursorOnScreen();
-    void resetMarginsAfterResize();
+    void resetMarginsAndMoveCursor(QPoint cursor);
+    bool askAutowrap();
     void handleCommand(QByteArrayView command);
     void handleControlString(QByteArrayView string);
     void repeatPrecedingCharacter(int count);
@@ -232,6 +237,10 @@ private:
     void pushScrollbackLine(const TerminalLine &line);
     void setAlternateScreen(bool active);
     void snapshotMainScreen();
+    void followRewrap(const TerminalRewrap &rewrap, qint64 firstLineBefore);
+    std::optional<TerminalTextPosition> rewrapped(const TerminalRewrap &rewrap, qint64 firstLineBefore,
+                                                  TerminalTextPosition position) const;
+    std::optional<TextRange> rewrapped(const TerminalRewrap &rewrap, qint64 firstLineBefore, const TextRange &range) const;
     void setViewportTop(int top);
     // Local input shows the live end again; whoever shows the scroll
     // position hears of it like of any other scroll.

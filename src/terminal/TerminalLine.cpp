@@ -20,6 +20,18 @@ QString TerminalLine::cellText(int column) const
     return QString::fromUcs4(codePoints.data(), qsizetype(codePoints.size()));
 }
 
+void TerminalLine::appendCell(const TerminalLine &line, int column)
+{
+    TerminalCell cell = line.cells[size_t(column)];
+    if (cell.combiningIndex > 0 && cell.combiningIndex <= line.combining.size()) {
+        combining.push_back(line.combining[cell.combiningIndex - 1]);
+        cell.combiningIndex = std::uint16_t(combining.size());
+    } else {
+        cell.combiningIndex = 0;
+    }
+    cells.push_back(cell);
+}
+
 QString TerminalLine::text() const
 {
     int end = int(cells.size());

@@ -16,12 +16,21 @@ struct TerminalLine
     // Combining marks that follow a cell's base character, referenced by
     // TerminalCell::combiningIndex.
     std::vector<std::u32string> combining;
+    // The text goes on in the next row: it reached the terminal's right
+    // edge and wrapped, rather than the program ending the line. Such rows
+    // join again when the terminal's width changes.
+    bool wrapped = false;
+    // The row wrapped because a wide character did not fit in its last
+    // cell, which holds nothing: that cell is not part of the text.
+    bool lastCellSkipped = false;
 
     // A blank cell for columns past the end.
     TerminalCell cellAt(int column) const;
     // The cell's text: base character and combining marks; a space for an
     // empty cell and nothing for the second half of a wide character.
     QString cellText(int column) const;
+    // Appends cell `column` of `line` with its combining marks.
+    void appendCell(const TerminalLine &line, int column);
     // The row's text, one entry per cell that starts a character, with the
     // trailing blanks removed.
     QString text() const;

@@ -1,8 +1,10 @@
 #include "terminal/TerminalScrollback.h"
 
 #include "terminal/TerminalCompactRow.h"
+#include "terminal/TerminalRewrap.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -24,18 +26,54 @@ void TerminalScrollback::setLimit(int limit)
 
 TerminalLine TerminalScrollback::line(int index) const
 {
-    const Row &row = m_rows[size_t(index)];
+    return TerminalCompactRow::decode(bytes(m_rows[size_t(index)]));
+}
+
+QByteArrayView TerminalScrollback::bytes(const Row &row) const
+{
     const Block &block = m_blocks[size_t(row.block - m_firstBlock)];
-    return TerminalCompactRow::decode(QByteArrayView(block.bytes.get() + row.offset, row.length));
+    return QByteArrayView(block.bytes.get() + row.offset, row.length);
 }
 
 int TerminalScrollback::push(const TerminalLine &line)
 {
     Block &block = blockWithRoomFor(TerminalCompactRow::maximumSize(line));
-    const qsizetype length = TerminalCompactRow::encode(line, block.bytes.get() + block.used);
+    return appendRow(TerminalCompactRow::encode(line, block.bytes.get() + block.used));
+}
+
+void TerminalScrollback::pushBytes(QByteArrayView bytes)
+{
+    Block &block = blockWithRoomFor(bytes.size());
+    std::memcpy(block.bytes.get() + block.used, bytes.data(), size_t(bytes.size()));
+    appendRow(bytes.size());
+}
+
+int TerminalScrollback::appendRow(qsizetype length)
+{
+    Block &block = m_blocks.back();
     m_rows.push_back({newestBlockNumber(), quint32(block.used), quint32(length)});
     block.used += length;
     return evictBeyondLimit();
+}
+
+// Most lines fit the new width as they are and are copied without being
+// decoded: a long scrollback is cut again in a few milliseconds.
+void TerminalScrollback::rewrap(TerminalRewrap &rewrap)
+{
+    TerminalScrollback result(m_limit);
+    result.m_evicted = m_evicted;
+    for (const Row &row : m_rows) {
+        const QByteArrayView rowBytes = bytes(row);
+        if (rewrap.keepsAsIs(TerminalCompactRow::cellCount(rowBytes), TerminalCompactRow::isWrapped(rowBytes))) {
+            result.pushBytes(rowBytes);
+            rewrap.addUnchangedRow();
+            continue;
+        }
+        rewrap.addRow(TerminalCompactRow::decode(rowBytes));
+        for (const TerminalLine &line : rewrap.takeRows())
+            result.push(line);
+    }
+    *this = std::move(result);
 }
 
 std::optional<TerminalLine> TerminalScrollback::popNewest()
@@ -51,6 +89,14 @@ std::optional<TerminalLine> TerminalScrollback::popNewest()
         m_blocks.pop_back();
     }
     return line;
+}
+
+void TerminalScrollback::endNewestLine()
+{
+    if (m_rows.empty())
+        return;
+    const Row &row = m_rows.back();
+    TerminalCompactRow::clearWrapped(m_blocks.back().bytes.get() + row.offset);
 }
 
 TerminalScrollback::Block &TerminalScrollback::blockWithRoomFor(qsizetype length)

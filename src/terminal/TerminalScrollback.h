@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+class TerminalRewrap;
+
 // The lines that scrolled off the top of the main screen, oldest first, up to
 // a limit; the oldest line goes when a new one would pass it.
 //
@@ -38,6 +40,14 @@ public:
     int push(const TerminalLine &line);
     // Takes the newest line back (the screen grew taller).
     std::optional<TerminalLine> popNewest();
+    // The newest line no longer wraps: the row that went on from it was
+    // erased.
+    void endNewestLine();
+    // Cuts every line again at the rewrap's width, keeping line numbers
+    // counted as before (a line that comes out as several takes several).
+    // A newest line that wrapped goes on in the screen's first row: it is
+    // left open in `rewrap`, and its rows leave the scrollback.
+    void rewrap(TerminalRewrap &rewrap);
 
 private:
     struct Block
@@ -55,6 +65,10 @@ private:
         quint32 length;
     };
 
+    QByteArrayView bytes(const Row &row) const;
+    void pushBytes(QByteArrayView bytes);
+    // Files the row just written at the end of the newest block.
+    int appendRow(qsizetype length);
     int evictBeyondLimit();
     Block &blockWithRoomFor(qsizetype length);
     void releaseBlock(Block block);

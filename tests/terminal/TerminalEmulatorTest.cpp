@@ -1,5 +1,6 @@
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalTestPrinters.h"
+#include "terminal/TerminalTextReadings.h"
 
 #include <QSignalSpy>
 
@@ -8,14 +9,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QStringList screenRows(const TerminalEmulator &terminal)
-{
-    QStringList rows;
-    for (int row = 0; row < terminal.rows(); ++row)
-        rows << terminal.screenLine(row).text();
-    return rows;
-}
 
 QByteArray numberedLines(int from, int to)
 {

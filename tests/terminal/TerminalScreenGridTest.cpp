@@ -106,6 +106,14 @@ void writeCells(const TerminalLine &line, VTermScreenCell *cells, int count, con
     }
 }
 
+// libvterm's screen knows nothing of rows that wrapped.
+TerminalLine withoutWrapMark(TerminalLine line)
+{
+    line.wrapped = false;
+    line.lastCellSkipped = false;
+    return line;
+}
+
 // The lines one side pushed, and those it keeps for pulling back.
 struct Scrollback
 {
@@ -186,6 +194,21 @@ struct Own : TerminalScreenGrid::Client
 
     void lineScrolledOff(const TerminalLine &line) override { scrollback.push(line); }
     bool lineScrolledBack(TerminalLine &line) override { return scrollback.pop(line); }
+    void scrollbackLineEnded() override
+    {
+        if (!scrollback.kept.empty())
+            scrollback.kept.back().wrapped = false;
+    }
+    void rewrapScrollback(TerminalRewrap &rewrap) override
+    {
+        std::vector<TerminalLine> rewrapped;
+        for (const TerminalLine &line : scrollback.kept) {
+            rewrap.addRow(line);
+            for (TerminalLine &row : rewrap.takeRows())
+                rewrapped.push_back(std::move(row));
+        }
+        scrollback.kept = std::move(rewrapped);
+    }
     void cellsChanged() override {}
     void cursorMoved(bool) override {}
     void propertyChanged(VTermProp, VTermValue *) override {}
@@ -240,11 +263,15 @@ struct SideBySide
         if (a.row != b.row || a.col != b.col)
             return "cursor";
         for (int row = 0; row < rows; ++row) {
-            if (reference.line(row, columns) != own.line(row))
+            if (reference.line(row, columns) != withoutWrapMark(own.line(row)))
                 return "row " + std::to_string(row);
         }
-        if (reference.scrollback.pushed != own.scrollback.pushed)
+        if (reference.scrollback.pushed.size() != own.scrollback.pushed.size())
             return "pushed lines";
+        for (size_t i = 0; i < own.scrollback.pushed.size(); ++i) {
+            if (reference.scrollback.pushed[i] != withoutWrapMark(own.scrollback.pushed[i]))
+                return "pushed line " + std::to_string(i);
+        }
         return {};
     }
 
@@ -258,7 +285,7 @@ const std::vector<std::string> fragments = {
     "plain text ", "\r\n", "\n", "\r", "\t", "\b", "\x1b[31m", "\x1b[0m", "\x1b[7m", "\x1b[1;4;9;3;5m", "\x1b[21m",
     "\x1b[38;5;208m", "\x1b[48;2;1;2;3m", "\x1b[44m", "\x1b[11m", "\x1b[K", "\x1b[1K", "\x1b[2K", "\x1b[J", "\x1b[1J",
     "\x1b[2J", "\x1b[H", "\x1b[5;10H", "\x1b[30;90H", "\x1b[3L", "\x1b[2M", "\x1b[4@", "\x1b[3P", "\x1b[2X", "\x1b[5;15r",
-    "\x1b[r", "\x1bM", "\x1bD", "\x1b" "E", "\x1b[2S", "\x1b[3T", "\x1b[100S", "\x1b#8", "\x1b#6", "\x1b#3", "\x1b#4",
+    "\x1b[r", "\x1bM", "\x1b" "D", "\x1b" "E", "\x1b[2S", "\x1b[3T", "\x1b[100S", "\x1b#8", "\x1b#6", "\x1b#3", "\x1b#4",
     "\x1b#5", "\x1b[?5h", "\x1b[?5l", "\x1b[1\"q", "\x1b[0\"q", "\x1b[?J", "\x1b[?K", "\x1b[?1K",
     "\xe6\x97\xa5\xe6\x9c\xac", "e\xcc\x81\xcc\x82", "\xf0\x9f\x98\x80", "\x1b[?69h\x1b[5;20s", "\x1b[?69l", "\x1b[?6h",
     "\x1b[?6l", "\x1b[?7l", "\x1b[?7h", "\x1b[10C", "\x1b[20A", "\x1b[15B", "\x1b[3G", "\x1b[8d",
@@ -268,8 +295,10 @@ const std::vector<std::string> fragments = {
 
 } // namespace
 
-// Every fragment alone, then long random mixes, with and without resizes in
-// between; both screens must agree after every write.
+// Every fragment alone, then long random mixes, with and without changes of
+// height in between; both screens must agree after every write. (A change
+// of width cuts the main screen's text again, where libvterm's screen cuts
+// lines off.)
 TEST(TerminalScreenGrid, ReadsAsLibvtermsScreen)
 {
     for (const std::string &fragment : fragments) {
@@ -291,7 +320,7 @@ TEST(TerminalScreenGrid, ReadsAsLibvtermsScreen)
                 continue;
             sides.write(fragment);
             if (withResizes && random() % 50 == 0)
-                sides.resize(3 + int(random() % 20), 8 + int(random() % 60));
+                sides.resize(3 + int(random() % 20), sides.columns);
             ASSERT_EQ(sides.difference(), "") << "step " << step << " after " << testing::PrintToString(fragment);
         }
     }
@@ -312,4 +341,42 @@ TEST(TerminalScreenGrid, KeepsCombiningMarksThroughManyRewrites)
             ASSERT_EQ(sides.difference(), "") << "after " << i;
     }
     ASSERT_EQ(sides.difference(), "");
+}
+
+// Which rows wrapped, oldest scrollback line first: libvterm 0.1.4 does not
+// say, so the grid tells a wrap from a glyph that lands at the start of the
+// next row with no cursor move reported since the glyph before it.
+TEST(TerminalScreenGrid, KnowsWhichRowsWrapped)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> writes;
+        std::string wrapped;
+    };
+    const Case cases[] = {
+        {"text past the edge", {"abcdefg"}, "w.."},
+        {"text past the edge in two writes", {"abcde", "fg"}, "w.."},
+        {"a line that just fills its row", {"abcde\r\nfg"}, "..."},
+        {"a wide character that does not fit", {"abcd\xe6\x97\xa5"}, "w.."},
+        {"line ends at the bottom, the screen scrolling", {"1\r\n2\r\n3\r\nx"}, "...."},
+        {"a wrap at the bottom, the screen scrolling", {"1\r\n2\r\nabcdefg"}, "..w."},
+        {"a long line partly in the scrollback", {"abcdefghijklmnopq"}, "www."},
+        {"a row written over from its start, then past the edge", {"abcde\rxyzuvw"}, "w.."},
+        {"the row a wrap went into, erased", {"abcdefg\x1b[2K"}, "..."},
+        {"the first row erased, its line begun in the scrollback", {"abcdefghijklmnopq", "\x1b[H\x1b[2K"}, "..w."},
+        {"a row inserted between the rows of a line", {"abcdefg", "\x1b[2;1H\x1b[L"}, "..."},
+        {"a row deleted between the rows of a line", {"abcdefghijkl", "\x1b[2;1H\x1b[M"}, "..."},
+    };
+    for (const Case &c : cases) {
+        Own own(3, 5);
+        for (const std::string &bytes : c.writes)
+            vterm_input_write(own.vterm, bytes.data(), bytes.size());
+        std::string wrapped;
+        for (const TerminalLine &line : own.scrollback.kept)
+            wrapped += line.wrapped ? 'w' : '.';
+        for (int row = 0; row < 3; ++row)
+            wrapped += own.line(row).wrapped ? 'w' : '.';
+        EXPECT_EQ(wrapped, c.wrapped) << c.name;
+    }
 }

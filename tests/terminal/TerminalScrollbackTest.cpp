@@ -9,11 +9,14 @@ namespace {
 
 // Line `number` of a stream that has what shell output has: plain and
 // coloured runs, wide characters with their second halves, combining marks,
-// empty cells, and now and then a line far longer than a screen.
+// empty cells, now and then a line far longer than a screen, and rows that
+// wrapped (some where a wide character skipped the last cell).
 TerminalLine sampleLine(int number)
 {
     std::mt19937 draw{unsigned(number)};
     TerminalLine line;
+    line.wrapped = number % 3 == 0;
+    line.lastCellSkipped = number % 6 == 0;
     const int length = number % 97 == 0 ? 5000 : int(draw() % 120);
     for (int column = 0; column < length; ++column) {
         TerminalCell cell;
@@ -85,4 +88,24 @@ TEST(TerminalScrollback, TakesLinesBackNewestFirstAndKeepsGoing)
     EXPECT_EQ(scrollback.popNewest(), std::nullopt);
     scrollback.push(sampleLine(1));
     EXPECT_EQ(scrollback.line(0), sampleLine(1));
+}
+
+// The newest line stops wrapping when the row that went on from it is
+// erased; its mark is cleared in place, whatever the length of the row.
+TEST(TerminalScrollback, EndingTheNewestLineKeepsItsCellsAndTheLinesBefore)
+{
+    for (const int number : {3, 6, 97 * 6, 30}) {
+        SCOPED_TRACE(number);
+        TerminalScrollback scrollback(100);
+        scrollback.push(sampleLine(number + 3));
+        TerminalLine newest = sampleLine(number);
+        ASSERT_TRUE(newest.wrapped);
+        scrollback.push(newest);
+        scrollback.endNewestLine();
+
+        newest.wrapped = false;
+        newest.lastCellSkipped = false;
+        EXPECT_EQ(scrollback.line(1), newest);
+        EXPECT_EQ(scrollback.line(0), sampleLine(number + 3));
+    }
 }

@@ -1,7 +1,9 @@
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalTestPrinters.h"
+#include "terminal/TerminalTextReadings.h"
 
 #include <QFile>
+#include <QSize>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,8 +29,8 @@ public:
 
     QString socket() const { return m_dir.filePath(QStringLiteral("tmux.sock")); }
 
-    // A pane of columns x rows that has printed `output` (and stays).
-    bool show(const QByteArray &output) const
+    // A pane of `width` x `height` that has printed `output` (and stays).
+    bool show(const QByteArray &output, int width = columns, int height = rows) const
     {
         QFile file(path(QStringLiteral("output.bin")));
         if (!file.open(QIODevice::WriteOnly) || file.write(output) != output.size())
@@ -36,8 +38,8 @@ public:
         file.close();
         const QString command =
             QStringLiteral("cat '%1'; tmux -S '%2' wait-for -S shown; sleep 600").arg(file.fileName(), socket());
-        return run({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"), QString::number(columns),
-                    QStringLiteral("-y"), QString::number(rows), command})
+        return run({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"), QString::number(width),
+                    QStringLiteral("-y"), QString::number(height), command})
             && run({QStringLiteral("wait-for"), QStringLiteral("shown")});
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -80,6 +82,29 @@ QByteArray sampleOutput()
     return out;
 }
 
+// A shell session's output: a login message of long lines, coloured and
+// plain lines longer than the narrowest width, wide and combining
+// characters (one wide character on each side of a wrap), tabs, a line
+// that fills its row exactly, and a prompt at the bottom.
+QByteArray wrappingOutput()
+{
+    QByteArray out = "Linux host 6.1.0-18-amd64 #1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01) x86_64\n\n"
+                     "The programs included with the Debian GNU/Linux system are free software;\n"
+                     "the exact distribution terms for each program are described in the\n"
+                     "individual files in /usr/share/doc/*/copyright.\n\n";
+    for (int i = 1; i <= 30; ++i) {
+        out += "\x1b[3" + QByteArray::number(i % 8) + "mentry " + QByteArray::number(i) + "\x1b[0m";
+        out += QByteArray(i * 3, char('a' + i % 26)) + " end\n";
+    }
+    out += "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\x96\x87\xe5\xad\x97\xe5\x88\x97 wide text that runs on "
+           "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\n";
+    out += "cafe\xcc\x81 and nai\xcc\x88ve, combined across a long long long long long long line\n";
+    out += "tab\tseparated\tcolumns\tin\ta\tlong\trow\tof\ttext\n";
+    out += QByteArray(80, '=') + "\n";
+    out += "me@host:~$ ls -la /a/path/that/is/long/enough/to/wrap/on/a/narrow/phone/screen";
+    return out;
+}
+
 } // namespace
 
 TEST(TerminalAgainstTmux, ShowsTheSameScreenForTheSameOutput)
@@ -97,10 +122,7 @@ TEST(TerminalAgainstTmux, ShowsTheSameScreenForTheSameOutput)
     // The pane's terminal turns every line feed into CR LF on the way out.
     TerminalEmulator terminal(columns, rows);
     terminal.feed(QByteArray(output).replace("\n", "\r\n"));
-    QStringList shown;
-    for (int row = 0; row < rows; ++row)
-        shown << terminal.screenLine(row).text();
-    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(screenRows(terminal), expected);
 }
 
 // 50,000 lines through a 10,000-line scrollback, then a smaller window:
@@ -135,4 +157,31 @@ TEST(TerminalAgainstTmux, KeepsTheSameHistoryAfterFiftyThousandLinesAndAResize)
     ASSERT_EQ(terminal.scrollbackLineCount(), 10000);
     ASSERT_GE(expected.size(), 9000);
     EXPECT_EQ(shown.mid(shown.size() - expected.size()), expected);
+}
+
+// Narrowing a pane and widening it again, as a split, a rotated phone or a
+// smaller window do, keeps every line whole: the same output through the
+// same sizes reads as tmux's pane reads, its wrapped rows joined.
+TEST(TerminalAgainstTmux, KeepsLinesWholeThroughNarrowingAndWidening)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tmux")).isEmpty())
+        GTEST_SKIP() << "tmux is not installed";
+    const QByteArray output = wrappingOutput();
+    const std::vector<QSize> sizes = {{40, 24}, {23, 24}, {57, 20}, {80, 24}, {31, 30}, {80, 24}, {120, 10}};
+    TmuxServer tmux;
+    ASSERT_TRUE(tmux.show(output, 80, 24));
+    TerminalEmulator terminal(80, 24);
+    terminal.setScrollbackLimit(10000);
+    terminal.feed(QByteArray(output).replace("\n", "\r\n"));
+
+    for (const QSize size : sizes) {
+        ASSERT_TRUE(tmux.run({QStringLiteral("resize-window"), QStringLiteral("-x"), QString::number(size.width()),
+                              QStringLiteral("-y"), QString::number(size.height())}));
+        terminal.resize(size.width(), size.height());
+        const std::optional<QByteArray> captured = tmux.run({QStringLiteral("capture-pane"), QStringLiteral("-p"),
+                                                             QStringLiteral("-J"), QStringLiteral("-S"), QStringLiteral("-")});
+        ASSERT_TRUE(captured);
+        EXPECT_EQ(joinedLines(terminal), joinedLines(QString::fromUtf8(*captured)))
+            << size.width() << "x" << size.height();
+    }
 }
