@@ -1,5 +1,6 @@
 #include "model/OttavThemeInstaller.h"
 
+#include "model/OttavControlsPalette.h"
 #include "model/OttavThemePaletteKey.h"
 #include "platform/UserDefaults.h"
 
@@ -7,6 +8,24 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+
+// The window this object was declared in, through its QML parents.
+QQuickWindow *enclosingWindow(QObject *object)
+{
+    for (; object; object = object->parent()) {
+        if (auto *window = qobject_cast<QQuickWindow *>(object))
+            return window;
+        if (auto *item = qobject_cast<QQuickItem *>(object); item && item->window())
+            return item->window();
+    }
+    return nullptr;
+}
+
+} // namespace
 
 OttavThemeInstaller::OttavThemeInstaller(QObject *parent)
     : QObject(parent)
@@ -30,6 +49,9 @@ void OttavThemeInstaller::componentComplete()
     qApp->installEventFilter(this);
     m_theme = OttavTheme::fromSettings(*m_defaults);
     m_systemScheme = systemColorScheme();
+    m_window = enclosingWindow(parent());
+    if (m_window)
+        findOverlay();
     install();
 }
 
@@ -64,4 +86,46 @@ void OttavThemeInstaller::install()
 {
     if (m_key)
         m_key->setPalette(m_theme.palette(m_systemScheme));
+    paintControls();
+}
+
+void OttavThemeInstaller::paintControls()
+{
+    if (!m_window || !m_key)
+        return;
+    OttavControlsPalette::apply(m_window, m_key->palette());
+    paintPopups();
+}
+
+void OttavThemeInstaller::findOverlay()
+{
+    // Popups open into the window's overlay. An application window makes
+    // it when asked; a plain window when its first popup does.
+    auto *overlay = m_window->property("overlay").value<QQuickItem *>();
+    for (QQuickItem *child : m_window->contentItem()->childItems()) {
+        if (!overlay && child->inherits("QQuickOverlay"))
+            overlay = child;
+    }
+    disconnect(m_overlayMade);
+    if (!overlay) {
+        m_overlayMade = connect(m_window->contentItem(), &QQuickItem::childrenChanged, this,
+                                &OttavThemeInstaller::findOverlay);
+        return;
+    }
+    m_overlay = overlay;
+    connect(overlay, &QQuickItem::childrenChanged, this, &OttavThemeInstaller::paintPopups);
+    paintPopups();
+}
+
+void OttavThemeInstaller::paintPopups()
+{
+    if (!m_overlay || !m_key)
+        return;
+    // A popup's item and what it holds directly (its content and
+    // background): below those, items inherit as they do in the window.
+    for (QQuickItem *popup : m_overlay->childItems()) {
+        OttavControlsPalette::apply(popup, m_key->palette());
+        for (QQuickItem *child : popup->childItems())
+            OttavControlsPalette::apply(child, m_key->palette());
+    }
 }
