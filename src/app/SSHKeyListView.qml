@@ -207,8 +207,7 @@ Page {
     PublicKeySaveDialog {
         id: saveDialog
         objectName: "keySaveDialog"
-        currentFolder: keyList.saveFolder
-        onAccepted: keyList.savePublicKey(page.savingKeyID, selectedFile, currentFolder)
+        onAccepted: keyList.savePublicKey(page.savingKeyID, selectedFile)
     }
 
     // The creating sheets: a key they made is shown once they have closed,

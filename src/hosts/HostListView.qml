@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Ottavel
@@ -522,12 +521,13 @@ Page {
         id: sshConfigLoader
     }
 
-    FileDialog {
+    OttavFileDialog {
         id: sshConfigPicker
         objectName: "sshConfigPicker"
-        fileMode: FileDialog.OpenFile
+        fileMode: OttavFileDialogModel.OpenFile
         title: qsTr("Import SSH Config")
-        currentFolder: sshConfigLoader.startFolder
+        folder: sshConfigLoader.startFolder
+        showHidden: true
         onAccepted: sshConfigLoader.load(selectedFile)
     }
 

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Ottavel
 
@@ -189,12 +188,13 @@ Page {
                     color: OttavThemePaletteKey.background
                 }
 
-                contentItem: SFTPFileRow {
+                contentItem: OttavFileRow {
                     objectName: "fileRow"
                     name: entry.name
                     detailText: entry.detailText
                     symbol: entry.symbol
                     isDirectory: entry.isDirectory
+                    isPicked: false
                     enabled: !screen.model.isBusy
                     onClicked: screenModel.open(entry.index)
                     onMenuRequested: rowMenu.popup(this, 0, height)
@@ -410,10 +410,10 @@ Page {
     }
 
     // Pickers.
-    FileDialog {
+    OttavFileDialog {
         id: importer
         objectName: "fileImporter"
-        fileMode: FileDialog.OpenFiles
+        fileMode: OttavFileDialogModel.OpenFiles
         title: qsTr("Upload File")
         onAccepted: screenModel.importPickedFiles(selectedFiles)
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Ottavel
 
@@ -66,9 +65,7 @@ Page {
                 onRemoveRequested: sheet.model.removeTransfer(transferID)
                 onExportRequested: {
                     sheet.exportingTransferID = transferID
-                    const location = sheet.screenModel.exportLocation(transferID)
-                    exporter.currentFolder = location.toString().replace(/\/[^\/]*$/, "")
-                    exporter.selectedFile = location
+                    exporter.fileName = sheet.screenModel.exportFileName(transferID)
                     exporter.open()
                 }
             }
@@ -108,18 +105,17 @@ Page {
         }
     }
 
-    FileDialog {
+    // Cancelling keeps the download in the queue, to export it later.
+    OttavFileDialog {
         id: exporter
         objectName: "transferExporter"
-        fileMode: FileDialog.SaveFile
+        fileMode: OttavFileDialogModel.SaveFile
         title: qsTr("Export")
+        folder: sheet.screenModel.exportFolder
         onAccepted: {
             sheet.screenModel.exportTo(sheet.exportingTransferID, selectedFile)
             sheet.exportingTransferID = undefined
         }
-        onRejected: {
-            sheet.screenModel.cancelExport(sheet.exportingTransferID)
-            sheet.exportingTransferID = undefined
-        }
+        onRejected: sheet.exportingTransferID = undefined
     }
 }

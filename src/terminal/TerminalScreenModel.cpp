@@ -15,7 +15,6 @@
 #include "terminal/TimestampedFileName.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QPromise>
 #include <QQmlEngine>
@@ -907,10 +906,10 @@ QString TerminalScreenModel::scrollbackExportFileName() const
     return m_exportDocument ? m_exportDocument->filename : TerminalScrollbackDocument::fallbackFileName;
 }
 
-QUrl TerminalScreenModel::scrollbackExportLocation() const
+QUrl TerminalScreenModel::scrollbackExportFolder()
 {
-    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    return QUrl::fromLocalFile(documents.filePath(scrollbackExportFileName()));
+    // The dialog opens the home folder instead when there is no Documents.
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
 void TerminalScreenModel::saveScrollbackExport(const QUrl &location)
