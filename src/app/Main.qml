@@ -13,6 +13,9 @@ ApplicationWindow {
     // OttavThemePaletteKey, which everything below reads, and gives the
     // standard controls of the window and of its popups their colours.
     OttavThemeInstaller {}
+    // Only the top one of the modal popups open at once is modal, so that
+    // it takes the wheel and drags.
+    OttavPopupStack {}
 
     // The theme's background fills the whole window, behind every screen.
     color: OttavThemePaletteKey.background

@@ -5,7 +5,9 @@ import Ottavel
 // A vertical list of the app: it scrolls by wheel and drag, shows a scroll
 // bar while its rows do not fit, and answers the keyboard: the arrows move
 // between rows, Page Up and Page Down by a screenful, Home and End to the
-// first and last row.
+// first and last row. A press on a row that moves past the drag distance is
+// never a tap: up or down it scrolls, sideways it opens a swipe row's
+// actions (OttavSwipeRow) or does nothing.
 ListView {
     id: list
 
@@ -25,6 +27,13 @@ ListView {
     activeFocusOnTab: true
     keyNavigationEnabled: true
     ScrollBar.vertical: OttavScrollBar {}
+
+    // Takes a sideways drag from the row's buttons, which would otherwise
+    // count it as a click; a swipe row takes it over in turn.
+    DragHandler {
+        target: null
+        yAxis.enabled: false
+    }
 
     Keys.onPressed: event => {
         switch (event.key) {

@@ -2,6 +2,7 @@
 
 #include "model/OttavControlsPalette.h"
 #include "model/OttavThemePaletteKey.h"
+#include "model/OttavWindowOverlay.h"
 #include "platform/UserDefaults.h"
 
 #include <QEvent>
@@ -11,21 +12,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-namespace {
-
-// The window this object was declared in, through its QML parents.
-QQuickWindow *enclosingWindow(QObject *object)
-{
-    for (; object; object = object->parent()) {
-        if (auto *window = qobject_cast<QQuickWindow *>(object))
-            return window;
-        if (auto *item = qobject_cast<QQuickItem *>(object); item && item->window())
-            return item->window();
-    }
-    return nullptr;
-}
-
-} // namespace
 
 OttavThemeInstaller::OttavThemeInstaller(QObject *parent)
     : QObject(parent)
@@ -49,9 +35,8 @@ void OttavThemeInstaller::componentComplete()
     qApp->installEventFilter(this);
     m_theme = OttavTheme::fromSettings(*m_defaults);
     m_systemScheme = systemColorScheme();
-    m_window = enclosingWindow(parent());
-    if (m_window)
-        findOverlay();
+    m_overlay = new OttavWindowOverlay(this);
+    connect(m_overlay, &OttavWindowOverlay::popupsChanged, this, &OttavThemeInstaller::paintPopups);
     install();
 }
 
@@ -91,29 +76,9 @@ void OttavThemeInstaller::install()
 
 void OttavThemeInstaller::paintControls()
 {
-    if (!m_window || !m_key)
+    if (!m_overlay || !m_key)
         return;
-    OttavControlsPalette::apply(m_window, m_key->palette());
-    paintPopups();
-}
-
-void OttavThemeInstaller::findOverlay()
-{
-    // Popups open into the window's overlay. An application window makes
-    // it when asked; a plain window when its first popup does.
-    auto *overlay = m_window->property("overlay").value<QQuickItem *>();
-    for (QQuickItem *child : m_window->contentItem()->childItems()) {
-        if (!overlay && child->inherits("QQuickOverlay"))
-            overlay = child;
-    }
-    disconnect(m_overlayMade);
-    if (!overlay) {
-        m_overlayMade = connect(m_window->contentItem(), &QQuickItem::childrenChanged, this,
-                                &OttavThemeInstaller::findOverlay);
-        return;
-    }
-    m_overlay = overlay;
-    connect(overlay, &QQuickItem::childrenChanged, this, &OttavThemeInstaller::paintPopups);
+    OttavControlsPalette::apply(m_overlay->window(), m_key->palette());
     paintPopups();
 }
 
@@ -123,7 +88,7 @@ void OttavThemeInstaller::paintPopups()
         return;
     // A popup's item and what it holds directly (its content and
     // background): below those, items inherit as they do in the window.
-    for (QQuickItem *popup : m_overlay->childItems()) {
+    for (QQuickItem *popup : m_overlay->popupItems()) {
         OttavControlsPalette::apply(popup, m_key->palette());
         for (QQuickItem *child : popup->childItems())
             OttavControlsPalette::apply(child, m_key->palette());

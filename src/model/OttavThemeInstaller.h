@@ -3,14 +3,12 @@
 #include "model/OttavTheme.h"
 
 #include <QObject>
-#include <QMetaObject>
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 class OttavThemePaletteKey;
-class QQuickItem;
-class QQuickWindow;
+class OttavWindowOverlay;
 class UserDefaults;
 
 // Placed once at the root of the window: resolves the app-wide theme
@@ -62,12 +60,9 @@ private:
     void install();
     // The controls' colours for the window and each popup open in it.
     void paintControls();
-    void findOverlay();
     void paintPopups();
 
-    QPointer<QQuickWindow> m_window;
-    QPointer<QQuickItem> m_overlay;
-    QMetaObject::Connection m_overlayMade;
+    QPointer<OttavWindowOverlay> m_overlay;
 
     QPointer<UserDefaults> m_defaults;
     QPointer<OttavThemePaletteKey> m_key;

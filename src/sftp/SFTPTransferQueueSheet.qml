@@ -52,11 +52,10 @@ Page {
             font.pixelSize: 12
         }
 
-        ListView {
+        OttavListView {
             objectName: "transferList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
             visible: count > 0
             model: sheet.model ? sheet.model.transferQueue : null
             delegate: SFTPTransferQueueRow {

@@ -1,12 +1,11 @@
+#include "support/InlineQmlWindow.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/ShownMainWindow.h"
 
 #include <QDir>
 #include <QFile>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,7 +13,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -39,10 +37,7 @@ protected:
     // of the dialog's properties.
     QQuickWindow *show(QSize size, const QByteArray &settings)
     {
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(u"qrc:/"_s);
-        m_engine->setInitialProperties({{u"startFolder"_s, QUrl::fromLocalFile(m_dir.path())}});
-        m_engine->loadData(R"(
+        m_window = m_shown.show(R"(
             import QtQuick
             import QtQuick.Controls
             import Ottavel
@@ -62,26 +57,17 @@ protected:
                     onRejected: root.rejections += 1
                 }
                 Component.onCompleted: fileDialog.open()
-            })");
-        m_window = ShownMainWindow::activeRootWindow(*m_engine);
+            })",
+                                size, {{u"startFolder"_s, QUrl::fromLocalFile(m_dir.path())}});
         if (!m_window)
             return nullptr;
-        m_window->resize(size);
         const bool opened = QTest::qWaitFor([&] { return dialog()->property("opened").toBool(); });
         EXPECT_TRUE(opened) << "the dialog did not open";
         return opened ? m_window : nullptr;
     }
 
     QObject *dialog() const { return m_window->property("dialog").value<QObject *>(); }
-    QQuickItem *named(const QString &name) const
-    {
-        QQuickItem *found = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            found = ShownMainWindow::childOf(m_window->contentItem(), name);
-            return found && found->isVisible();
-        })) << name.toStdString();
-        return found;
-    }
+    QQuickItem *named(const QString &name) const { return m_shown.shown(name); }
     QQuickItem *row(const QString &entryName) const
     {
         QQuickItem *found = nullptr;
@@ -94,29 +80,10 @@ protected:
         })) << entryName.toStdString();
         return found;
     }
-    bool rendered()
-    {
-        QSignalSpy frames(m_window, &QQuickWindow::frameSwapped);
-        m_window->update();
-        return frames.wait();
-    }
-    void click(QQuickItem *target, Qt::MouseButton button = Qt::LeftButton)
-    {
-        ASSERT_TRUE(rendered());
-        QTest::mouseClick(m_window, button, {}, target->mapToScene(target->boundingRect().center()).toPoint());
-    }
-    void tap(QQuickItem *target)
-    {
-        ASSERT_TRUE(rendered());
-        const QPoint at = target->mapToScene(target->boundingRect().center()).toPoint();
-        QTest::touchEvent(m_window, ShownMainWindow::touchScreen()).press(0, at, m_window);
-        QTest::touchEvent(m_window, ShownMainWindow::touchScreen()).release(0, at, m_window);
-    }
-    void type(const char *text)
-    {
-        for (; *text; ++text)
-            QTest::keyClick(m_window, *text);
-    }
+    bool rendered() { return m_shown.rendered(); }
+    void click(QQuickItem *target) { m_shown.click(target); }
+    void tap(QQuickItem *target) { m_shown.tap(target); }
+    void type(const char *text) { m_shown.type(text); }
     QStringList picked() const { return m_window->property("picked").toStringList(); }
     QString fileUrl(const QString &relative) const { return QUrl::fromLocalFile(m_dir.filePath(relative)).toString(); }
     bool closedWith(const QStringList &files) const
@@ -126,7 +93,7 @@ protected:
 
     ScopedUserDefaults m_defaults;
     QTemporaryDir m_dir;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    InlineQmlWindow m_shown;
     QQuickWindow *m_window = nullptr;
 };
 
