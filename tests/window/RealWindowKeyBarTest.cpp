@@ -9,7 +9,6 @@
 #include "support/SshdTestSuite.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -38,17 +37,6 @@ protected:
         ASSERT_TRUE(m_main.load());
         m_main.window()->setPosition(0, 0);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.window()));
-    }
-
-    // A real click of the X server's pointer at the item's centre.
-    bool xclick(QQuickItem *target)
-    {
-        if (!m_main.renderFrame())
-            return false;
-        const QPoint at = m_main.window()->mapToGlobal(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-        const int exitCode = QProcess::execute(u"xdotool"_s, {u"mousemove"_s, u"--sync"_s, QString::number(at.x()),
-                                                             QString::number(at.y()), u"click"_s, u"1"_s});
-        return exitCode == 0;
     }
 
     static QString screenText(SSHTerminalView *terminal)
@@ -84,16 +72,16 @@ TEST_F(RealWindowKeyBar, EscAndArrowsReachVim)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screenText(terminal).contains(u"-- INSERT --"_s); }, screenTimeoutMs));
 
     // A click on the terminal gives it the keyboard, which brings up the bar.
-    ASSERT_TRUE(xclick(terminal));
+    ASSERT_TRUE(m_main.xclick(terminal));
     ASSERT_TRUE(QTest::qWaitFor([&] { return terminal->hasActiveFocus(); })) << "the click did not focus the terminal";
     QQuickItem *esc = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (esc = m_main.item(u"accessoryKey_escape"_s)) && esc->isVisible(); }));
 
-    ASSERT_TRUE(xclick(esc));
+    ASSERT_TRUE(m_main.xclick(esc));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !screenText(terminal).contains(u"-- INSERT --"_s); }, screenTimeoutMs))
         << "Esc did not leave insert mode";
     const int column = terminal->emulator()->cursorPosition().x();
-    ASSERT_TRUE(xclick(m_main.item(u"accessoryKey_arrowLeft"_s)));
+    ASSERT_TRUE(m_main.xclick(m_main.item(u"accessoryKey_arrowLeft"_s)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return terminal->emulator()->cursorPosition().x() == column - 1; }, screenTimeoutMs))
         << "the left arrow did not move the cursor from column " << column;
     terminal->send("\x1b:q!\r");
