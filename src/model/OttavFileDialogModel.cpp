@@ -14,6 +14,16 @@ QString quoted(const QString &text)
     return u"\u201C"_s + text + u"\u201D"_s;
 }
 
+// Stores `value` in `member`; whether that changed it.
+template <typename T>
+bool changes(T &member, const T &value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
 } // namespace
 
 OttavFileDialogModel::OttavFileDialogModel(QObject *parent)
@@ -25,10 +35,8 @@ OttavFileDialogModel::OttavFileDialogModel(QObject *parent)
 
 void OttavFileDialogModel::setFileMode(FileMode mode)
 {
-    if (mode == m_fileMode)
-        return;
-    m_fileMode = mode;
-    Q_EMIT fileModeChanged();
+    if (changes(m_fileMode, mode))
+        Q_EMIT fileModeChanged();
 }
 
 QVariantList OttavFileDialogModel::crumbs() const
@@ -47,18 +55,16 @@ bool OttavFileDialogModel::canGoUp() const
 
 void OttavFileDialogModel::setShowHidden(bool show)
 {
-    if (show == m_showHidden)
+    if (!changes(m_showHidden, show))
         return;
-    m_showHidden = show;
     Q_EMIT showHiddenChanged();
     relist();
 }
 
 void OttavFileDialogModel::setNameFilters(const QStringList &filters)
 {
-    if (filters == m_nameFilters)
+    if (!changes(m_nameFilters, filters))
         return;
-    m_nameFilters = filters;
     m_nameFilterIndex = 0;
     Q_EMIT nameFiltersChanged();
     relist();
@@ -66,26 +72,22 @@ void OttavFileDialogModel::setNameFilters(const QStringList &filters)
 
 void OttavFileDialogModel::setNameFilterIndex(int index)
 {
-    if (index == m_nameFilterIndex || index < 0 || index >= m_nameFilters.size())
+    if (index < 0 || index >= m_nameFilters.size() || !changes(m_nameFilterIndex, index))
         return;
-    m_nameFilterIndex = index;
     Q_EMIT nameFiltersChanged();
     relist();
 }
 
 void OttavFileDialogModel::setDefaultSuffix(const QString &suffix)
 {
-    if (suffix == m_defaultSuffix)
-        return;
-    m_defaultSuffix = suffix;
-    Q_EMIT defaultSuffixChanged();
+    if (changes(m_defaultSuffix, suffix))
+        Q_EMIT defaultSuffixChanged();
 }
 
 void OttavFileDialogModel::setFileName(const QString &name)
 {
-    if (name == m_fileName)
+    if (!changes(m_fileName, name))
         return;
-    m_fileName = name;
     Q_EMIT fileNameChanged();
     setMessage({});
 }
@@ -149,40 +151,36 @@ void OttavFileDialogModel::openCrumb(int index)
 
 void OttavFileDialogModel::tap(int row)
 {
-    const QFileInfo *entry = m_entries.entry(row);
-    if (!entry)
-        return;
-    if (entry->isDir()) {
-        openFolder(entry->absoluteFilePath());
-        return;
-    }
-    if (m_fileMode == OpenFiles) {
-        m_entries.setPicked(row, !m_entries.isPicked(row));
-    } else {
-        m_entries.clearPicks();
-        m_entries.setPicked(row, true);
-    }
-    pickedChanged();
+    if (!openIfFolder(row))
+        pick(row, m_fileMode != OpenFiles || !m_entries.isPicked(row));
 }
 
 void OttavFileDialogModel::choose(int row)
 {
+    if (openIfFolder(row))
+        return;
+    pick(row, true);
+    submit();
+}
+
+bool OttavFileDialogModel::openIfFolder(int row)
+{
     const QFileInfo *entry = m_entries.entry(row);
     if (!entry)
-        return;
-    if (entry->isDir()) {
-        openFolder(entry->absoluteFilePath());
-        return;
-    }
-    if (m_fileMode == OpenFiles && !m_entries.isPicked(row)) {
-        m_entries.setPicked(row, true);
-        pickedChanged();
-    } else if (m_fileMode != OpenFiles) {
+        return true;
+    if (!entry->isDir())
+        return false;
+    // Listing the folder replaces the rows, `entry` with them.
+    openFolder(entry->absoluteFilePath());
+    return true;
+}
+
+void OttavFileDialogModel::pick(int row, bool picked)
+{
+    if (m_fileMode != OpenFiles)
         m_entries.clearPicks();
-        m_entries.setPicked(row, true);
-        pickedChanged();
-    }
-    submit();
+    m_entries.setPicked(row, picked);
+    pickedChanged();
 }
 
 void OttavFileDialogModel::submit()
@@ -265,18 +263,14 @@ void OttavFileDialogModel::relist()
 
 void OttavFileDialogModel::setMessage(const QString &message)
 {
-    if (message == m_message)
-        return;
-    m_message = message;
-    Q_EMIT messageChanged();
+    if (changes(m_message, message))
+        Q_EMIT messageChanged();
 }
 
 void OttavFileDialogModel::setReplaceTarget(const QString &path)
 {
-    if (path == m_replaceTarget)
-        return;
-    m_replaceTarget = path;
-    Q_EMIT replaceQuestionChanged();
+    if (changes(m_replaceTarget, path))
+        Q_EMIT replaceQuestionChanged();
 }
 
 void OttavFileDialogModel::pickedChanged()

@@ -120,6 +120,10 @@ Q_SIGNALS:
 
 private:
     bool isOpening() const { return m_fileMode != SaveFile; }
+    // A folder's row opens it; true when the row holds no file to pick.
+    bool openIfFolder(int row);
+    // Several files are picked together only when several may be opened.
+    void pick(int row, bool picked);
     void relist();
     void setMessage(const QString &message);
     void setReplaceTarget(const QString &path);

@@ -869,6 +869,7 @@ Page {
         fileMode: OttavFileDialogModel.SaveFile
         title: qsTr("Export Scrollback")
         nameFilters: [qsTr("Plain text (*.txt)"), qsTr("All files (*)")]
+        defaultSuffix: "txt"
         folder: screenModel.scrollbackExportFolder
         fileName: screenModel.scrollbackExportFileName
         onAccepted: screenModel.saveScrollbackExport(selectedFile)
