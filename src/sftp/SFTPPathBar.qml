@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Ottavel
 
 // The crumbs of the shown folder, each opening its folder, with a loading
-// line under them while a listing runs.
+// line under them while a listing runs, and a Cancel for a listing that
+// takes a while.
 Rectangle {
     id: bar
 
@@ -14,23 +15,48 @@ Rectangle {
     implicitHeight: column.implicitHeight
     color: OttavThemePaletteKey.surface
 
+    readonly property bool loading: model !== null && model.isLoading
+    // Offered only once a listing has run a moment, so that quick ones do
+    // not flash it.
+    property bool offersCancel: false
+    onLoadingChanged: offersCancel = false
+    Timer {
+        interval: 500
+        running: bar.loading
+        onTriggered: bar.offersCancel = true
+    }
+
     ColumnLayout {
         id: column
         anchors.left: parent.left
         anchors.right: parent.right
         spacing: 0
 
-        OttavPathCrumbs {
+        RowLayout {
             Layout.fillWidth: true
-            Layout.preferredHeight: implicitHeight
-            crumbs: bar.model ? bar.model.breadcrumbs : []
-            crumbsEnabled: bar.model !== null && !bar.model.isBusy
-            onCrumbClicked: index => bar.screenModel.openCrumb(index)
+            spacing: 0
+
+            OttavPathCrumbs {
+                Layout.fillWidth: true
+                Layout.preferredHeight: implicitHeight
+                crumbs: bar.model ? bar.model.breadcrumbs : []
+                crumbsEnabled: bar.model !== null && !bar.model.isBusy
+                onCrumbClicked: index => bar.screenModel.openCrumb(index)
+            }
+            OttavCapsuleButtonStyle {
+                objectName: "cancelLoadingButton"
+                Layout.rightMargin: 12
+                visible: bar.offersCancel && bar.loading
+                text: qsTr("Cancel")
+                tone: OttavCapsuleButtonStyle.Destructive
+                size: OttavCapsuleButtonStyle.Compact
+                onClicked: bar.model.cancelLoading()
+            }
         }
         ProgressBar {
             objectName: "pathLoadingLine"
             Layout.fillWidth: true
-            visible: bar.model !== null && bar.model.isLoading
+            visible: bar.loading
             indeterminate: true
             palette.dark: OttavThemePaletteKey.accent
         }

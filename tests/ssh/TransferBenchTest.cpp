@@ -7,12 +7,14 @@
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPRemoteFile.h"
 #include "support/BenchPeer.h"
+#include "support/BenchSamples.h"
 #include "support/FutureOutcome.h"
 #include "support/LoopbackTcpServer.h"
 #include "support/ReservedLoopbackPort.h"
 #include "tunnels/LocalTunnelModel.h"
 
-#include <QCoreApplication>
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +23,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <iostream>
 #include <thread>
 
@@ -130,29 +130,33 @@ QList<int> startSshL(const BenchPeer &peer, const QList<int> &targets, QProcess 
     return up ? ports : QList<int>();
 }
 
-// The longest stretch the main thread spent away from its event loop while
-// `work` ran on a thread of its own.
+// The longest turn of the main thread's event loop (from waking up to
+// being ready to wait again) while `work` runs on a thread of its own. The
+// loop waits while it has nothing to do, so it takes no core from the work.
 template <typename Work>
 double longestMainThreadTurnMs(Work work)
 {
-    QElapsedTimer sinceLastTick;
-    sinceLastTick.start();
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    QElapsedTimer turn;
     qint64 longestNs = 0;
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestNs = std::max(longestNs, sinceLastTick.nsecsElapsed());
-        sinceLastTick.restart();
+    const auto awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
+        if (!turn.isValid())
+            turn.start();
     });
-    std::atomic<bool> done = false;
+    const auto aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+        if (turn.isValid())
+            longestNs = std::max(longestNs, turn.nsecsElapsed());
+        turn.invalidate();
+    });
+    QEventLoop loop;
     std::thread worker([&] {
         work();
-        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    tick.start();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    loop.exec();
     worker.join();
+    QObject::disconnect(awake);
+    QObject::disconnect(aboutToBlock);
     return double(longestNs) / 1e6;
 }
 
@@ -187,7 +191,7 @@ SftpFigures measureSftp(BenchPeer &peer, const Host &host, int port, const QStri
     timer.start();
     EXPECT_TRUE(awaitFuture(connection.downloadFile(QFile::encodeName(remote),
                                                     QUrl::fromLocalFile(dir.filePath(tag + u"-ours.bin"_s)),
-                                                    quint64(QFileInfo(remote).size()), [](double) {}),
+                                                    quint64(QFileInfo(remote).size()), [](double, quint64) {}),
                             600000)
                     .succeeded());
     figures.ourDownload = seconds(timer);
@@ -246,18 +250,10 @@ QString writeBenchFile(const QTemporaryDir &dir, const QString &name, qsizetype 
     return path;
 }
 
-} // namespace
-
-TEST(SFTPBench, DISABLED_DownloadAndUploadAgainstOpenSSHSftp)
+void benchSftpAgainst(BenchPeer &peer)
 {
-    BenchPeer peer;
     ASSERT_TRUE(peer.start()) << peer.sshd.errorString().toStdString();
     QTemporaryDir dir;
-    std::cout << "SFTP transfers, this connection with " << SFTPRemoteFile::requestsInFlight
-              << " requests of 64 KiB in flight; OpenSSH sftp through the same path, its connection set-up "
-                 "(median of "
-              << setUpSamples << ") subtracted; MB/s (higher is better)\n";
-
     const qsizetype size = benchBytes();
     // The same file serves as the remote file to get and the local file to
     // put: the server is on this machine.
@@ -280,6 +276,25 @@ TEST(SFTPBench, DISABLED_DownloadAndUploadAgainstOpenSSHSftp)
     printSftp(measureSftp(peer, relayed, relayPort, relayedFile, relayedFile, dir, u"relayed"_s), relayedSize);
     proxy.terminate();
     proxy.waitForFinished();
+}
+
+} // namespace
+
+TEST(SFTPBench, DISABLED_DownloadAndUploadAgainstOpenSSHSftp)
+{
+    std::cout << "SFTP transfers, this connection with " << SFTPRemoteFile::requestsInFlight
+              << " requests of 64 KiB in flight; OpenSSH sftp through the same path, its connection set-up "
+                 "(median of "
+              << setUpSamples << ") subtracted; MB/s (higher is better)\n";
+    {
+        BenchPeer peer;
+        benchSftpAgainst(peer);
+    }
+    // Where the server allows one channel, the transfers share the one that
+    // listings use; OpenSSH's sftp always uses one.
+    std::cout << "A server that allows one channel per connection (MaxSessions 1)\n";
+    BenchPeer oneChannel({u"MaxSessions 1"_s});
+    benchSftpAgainst(oneChannel);
 }
 
 TEST(TunnelBench, DISABLED_ThroughputAndLatencyAgainstSshL)
@@ -371,20 +386,28 @@ Window {
     QProcess ssh;
     const QList<int> theirPorts = startSshL(peer, targets, ssh);
     ASSERT_FALSE(theirPorts.isEmpty());
+    // The window's first frames are drawn before anything is timed.
+    QTest::qWait(500);
 
-    TunnelFigures ours;
-    const double longestTurnMs = longestMainThreadTurnMs(
-        [&] { ours = measureForward(ourPorts[0], ourPorts[1], ourPorts[2], payload, 1000); });
-    const TunnelFigures theirs = measureForward(theirPorts[0], theirPorts[1], theirPorts[2], payload, 1000);
+    BenchSamples upload;
+    BenchSamples download;
+    BenchSamples longestTurn;
+    for (int sample = 0; sample < benchSampleCount(); ++sample) {
+        TunnelFigures ours;
+        longestTurn.add(longestMainThreadTurnMs(
+            [&] { ours = measureForward(ourPorts[0], ourPorts[1], ourPorts[2], payload, 1000); }));
+        const TunnelFigures theirs = measureForward(theirPorts[0], theirPorts[1], theirPorts[2], payload, 1000);
+        // Rates: the ratio of the times, the other way round.
+        upload.add(theirs.uploadSeconds / ours.uploadSeconds);
+        download.add(theirs.downloadSeconds / ours.downloadSeconds);
+    }
     ssh.terminate();
     ssh.waitForFinished();
 
-    const qsizetype size = payload.size();
-    std::cout << "Local port forward run by the tunnel model with its status card shown, " << size / (1024 * 1024)
-              << " MB on loopback (ssh -L for OpenSSH)\n";
-    printRow("local to remote", megabytesPerSecond(size, ours.uploadSeconds),
-             megabytesPerSecond(size, theirs.uploadSeconds), "MB/s");
-    printRow("remote to local", megabytesPerSecond(size, ours.downloadSeconds),
-             megabytesPerSecond(size, theirs.downloadSeconds), "MB/s");
-    std::cout << "  longest main-thread turn while forwarding: " << longestTurnMs << " ms\n";
+    std::cout << "Local port forward run by the tunnel model with its status card shown, "
+              << payload.size() / (1024 * 1024) << " MB on loopback against ssh -L, " << benchSampleCount()
+              << " samples (rate ratio Ottavel / OpenSSH, higher is better)\n"
+              << "  local to remote: " << upload << "\n"
+              << "  remote to local: " << download << "\n"
+              << "  longest main-thread turn while forwarding, ms: " << longestTurn << "\n";
 }

@@ -3,7 +3,6 @@
 #include "app/TerminalWorkspaceModel.h"
 #include "terminal/SSHTerminalView.h"
 
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -153,26 +152,6 @@ void ShownMainWindow::tap(QQuickItem *target)
     const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     QTest::touchEvent(m_window, touchScreen()).press(0, at, m_window);
     QTest::touchEvent(m_window, touchScreen()).release(0, at, m_window);
-}
-
-bool ShownMainWindow::xclick(QQuickItem *target)
-{
-    if (!renderFrame())
-        return false;
-    const QPoint at = m_window->mapToGlobal(target->mapToScene(target->boundingRect().center()).toPoint());
-    return QProcess::execute(u"xdotool"_s, {u"mousemove"_s, u"--sync"_s, QString::number(at.x()),
-                                             QString::number(at.y()), u"click"_s, u"1"_s})
-        == 0;
-}
-
-bool ShownMainWindow::xtype(const QString &text)
-{
-    return QProcess::execute(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"20"_s, text}) == 0;
-}
-
-bool ShownMainWindow::xkey(const QString &key)
-{
-    return QProcess::execute(u"xdotool"_s, {u"key"_s, key}) == 0;
 }
 
 QPointingDevice *ShownMainWindow::touchScreen()

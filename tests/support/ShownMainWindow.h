@@ -56,14 +56,6 @@ public:
     void tap(QQuickItem *target);
     static QPointingDevice *touchScreen();
 
-    // Through the X server, the way a person's pointer and keyboard reach a
-    // real window (xdotool; the window must be on an X display): a click at
-    // the item's centre once the window has drawn, text typed, a key
-    // pressed by its X name ("Return"). False when xdotool failed.
-    bool xclick(QQuickItem *target);
-    static bool xtype(const QString &text);
-    static bool xkey(const QString &key);
-
     // The first terminal at or below `root`.
     static SSHTerminalView *terminalIn(QQuickItem *root);
 

@@ -1,13 +1,10 @@
+#include "RealMainWindow.h"
+
 #include "model/SSHKeyStore.h"
-#include "support/ScopedOttavelApp.h"
-#include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,12 +17,14 @@ namespace {
 // "Save Public Key…" of the key list in the app's window on a real X11
 // display, typed into and clicked through the X server as a person does. The
 // dialog opens in the home folder, which is a temporary folder here.
-class RealWindowFileDialog : public ::testing::Test
+class RealWindowFileDialog : public RealMainWindow
 {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s) << "run this program through tests/window/run-in-x11.sh";
+        RealMainWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(m_home.isValid());
         m_previousHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(m_home.path()));
@@ -33,21 +32,22 @@ protected:
         const auto generated = m_app->sshKeyStore()->generateEd25519Key(u"Laptop"_s, {});
         ASSERT_TRUE(std::holds_alternative<SSHKeyIdentity>(generated));
         m_publicKey = std::get<SSHKeyIdentity>(generated).publicKey;
-        ASSERT_TRUE(m_main.load({1280, 800}));
-        m_main.window()->setPosition(0, 0);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.window()));
     }
-    void TearDown() override { qputenv("HOME", m_previousHome); }
+    void TearDown() override
+    {
+        qputenv("HOME", m_previousHome);
+        RealMainWindow::TearDown();
+    }
 
     // Opens the save dialog from the key's row, with the keyboard in its
     // name field.
     void openSaveDialog()
     {
         if (!m_main.item(u"saveKeyButton"_s) || !m_main.item(u"saveKeyButton"_s)->isVisible()) {
-            ASSERT_TRUE(m_main.xclick(m_main.shown(u"settingsButton"_s)));
-            ASSERT_TRUE(m_main.xclick(m_main.revealed(u"sshKeysRow"_s)));
+            ASSERT_TRUE(xclick(m_main.shown(u"settingsButton"_s)));
+            ASSERT_TRUE(xclick(m_main.revealed(u"sshKeysRow"_s)));
         }
-        ASSERT_TRUE(m_main.xclick(m_main.revealed(u"saveKeyButton"_s)));
+        ASSERT_TRUE(xclick(m_main.revealed(u"saveKeyButton"_s)));
         QQuickItem *field = m_main.shown(u"fileDialogNameField"_s);
         ASSERT_NE(field, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }));
@@ -63,9 +63,6 @@ protected:
     QTemporaryDir m_home;
     QByteArray m_previousHome;
     QString m_publicKey;
-    ScopedUserDefaults m_defaults;
-    ScopedOttavelApp m_app;
-    ShownMainWindow m_main;
 };
 
 } // namespace
@@ -74,8 +71,8 @@ TEST_F(RealWindowFileDialog, SavesUnderATypedNameWithReturn)
 {
     openSaveDialog();
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(ShownMainWindow::xtype(u"typed"_s));
-    ASSERT_TRUE(ShownMainWindow::xkey(u"Return"_s));
+    ASSERT_TRUE(xtype(u"typed"_s));
+    ASSERT_TRUE(xkey(u"Return"_s));
     EXPECT_TRUE(holdsTheKey(u"typed.pub"_s)) << QDir(m_home.path()).entryList().join(u' ').toStdString();
 }
 
@@ -91,13 +88,13 @@ TEST_F(RealWindowFileDialog, SavesInAFolderEnteredFirstWithOneClickOnSave)
         }
         return folder != nullptr;
     }));
-    ASSERT_TRUE(m_main.xclick(folder));
+    ASSERT_TRUE(xclick(folder));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const QList<QQuickItem *> crumbs = m_main.items(u"pathCrumb"_s);
         return !crumbs.isEmpty() && crumbs.last()->property("text").toString() == u"keys"_s;
     }));
-    ASSERT_TRUE(m_main.xclick(m_main.shown(u"fileDialogNameField"_s)));
-    ASSERT_TRUE(ShownMainWindow::xtype(u"entered"_s));
-    ASSERT_TRUE(m_main.xclick(m_main.shown(u"fileDialogAcceptButton"_s)));
+    ASSERT_TRUE(xclick(m_main.shown(u"fileDialogNameField"_s)));
+    ASSERT_TRUE(xtype(u"entered"_s));
+    ASSERT_TRUE(xclick(m_main.shown(u"fileDialogAcceptButton"_s)));
     EXPECT_TRUE(holdsTheKey(u"keys/entered.pub"_s)) << QDir(m_home.filePath(u"keys"_s)).entryList().join(u' ').toStdString();
 }
