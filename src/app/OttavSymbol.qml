@@ -92,7 +92,11 @@ Text {
         "arrow.down.doc": { glyph: "\u21A7", rotation: 0 },
         "arrow.up.doc": { glyph: "\u21A5", rotation: 0 },
         "folder.badge.plus": { glyph: "\u229E", rotation: 0 },
-        "pencil.and.outline": { glyph: "\u270E", rotation: 0 }
+        "pencil.and.outline": { glyph: "\u270E", rotation: 0 },
+        // The file dialogs'.
+        "checkmark": { glyph: "\u2713", rotation: 0 },
+        "arrow.up": { glyph: "\u2191", rotation: 0 },
+        "house": { glyph: "\u2302", rotation: 0 }
     })
     readonly property var entry: glyphs[name] ?? { glyph: "", rotation: 0 }
 

@@ -94,8 +94,7 @@ Page {
     PublicKeySaveDialog {
         id: saveDialog
         objectName: "publicKeySaveDialog"
-        currentFolder: keySheet.saveFolder
-        onAccepted: keySheet.savePublicKey(selectedFile, currentFolder)
+        onAccepted: keySheet.savePublicKey(selectedFile)
     }
 
     HostFormAlert {

@@ -27,9 +27,9 @@ void PublicKeySheetModel::copyPublicKey()
     m_copy.copy(QStringLiteral("sheet"), m_publicKey);
 }
 
-void PublicKeySheetModel::savePublicKey(const QUrl &file, const QUrl &folder)
+void PublicKeySheetModel::savePublicKey(const QUrl &file)
 {
-    const QString failure = PublicKeyExport::save(PickerFolder::resolved(file, folder), m_publicKey);
+    const QString failure = PublicKeyExport::save(file, m_publicKey);
     if (!failure.isEmpty())
         Q_EMIT saveFailed(failure);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/CopyFeedback.h"
-#include "platform/PickerFolder.h"
 
 #include <QObject>
 #include <QString>
@@ -20,8 +19,6 @@ class PublicKeySheetModel : public QObject
     Q_PROPERTY(QString publicKey READ publicKey WRITE setPublicKey NOTIFY publicKeyChanged)
     /// The copy button shows "Copied": until 2 s after the latest copy.
     Q_PROPERTY(bool didCopy READ didCopy NOTIFY didCopyChanged)
-    /// Where "Save Public Key…" starts picking.
-    Q_PROPERTY(QUrl saveFolder READ saveFolder CONSTANT)
 
 public:
     explicit PublicKeySheetModel(QObject *parent = nullptr);
@@ -32,12 +29,10 @@ public:
     void setPublicKey(const QString &publicKey);
     bool didCopy() const { return !m_copy.copiedKey().isEmpty(); }
 
-    QUrl saveFolder() const { return PickerFolder::start(); }
-
     Q_INVOKABLE void copyPublicKey();
-    // Writes the line to the file picked in `folder`; a failure is reported
-    // by saveFailed.
-    Q_INVOKABLE void savePublicKey(const QUrl &file, const QUrl &folder = {});
+    // Writes the line to the picked file; a failure is reported by
+    // saveFailed.
+    Q_INVOKABLE void savePublicKey(const QUrl &file);
 
 Q_SIGNALS:
     void publicKeyChanged();

@@ -119,9 +119,8 @@ void SSHKeyImportModel::pasteFromClipboard()
     setPrivateKey(text);
 }
 
-void SSHKeyImportModel::pickFile(const QUrl &picked, const QUrl &folder)
+void SSHKeyImportModel::pickFile(const QUrl &file)
 {
-    const QUrl file = PickerFolder::resolved(picked, folder);
     if (!file.isLocalFile()) {
         showError(u"Only files on this device can be imported."_s);
         return;

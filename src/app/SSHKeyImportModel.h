@@ -28,7 +28,7 @@ class SSHKeyImportModel : public SSHKeyForm
     Q_PROPERTY(bool canImport READ canImport NOTIFY formChanged)
     /// The key is being read (decrypting it can take seconds).
     Q_PROPERTY(bool isImporting READ isImporting NOTIFY formChanged)
-    /// Where "Choose File" starts picking.
+    /// Where "Choose File" starts picking: ~/.ssh (home when there is none).
     Q_PROPERTY(QUrl pickFolder READ pickFolder CONSTANT)
 
 public:
@@ -45,7 +45,7 @@ public:
     void setPassphrase(const QString &passphrase);
     bool canImport() const;
     bool isImporting() const { return m_isImporting; }
-    QUrl pickFolder() const { return PickerFolder::start(); }
+    QUrl pickFolder() const { return QUrl::fromLocalFile(PickerFolder::sshFolder()); }
 
     // The file's text, or the alert's message for why it cannot be used. Only
     // a regular file is opened (a FIFO or a device would never end), and
@@ -60,7 +60,7 @@ public:
     Q_INVOKABLE void pasteFromClipboard();
     // Replaces the key text with the file's; the name follows the file's
     // name while it still holds the store's suggestion.
-    Q_INVOKABLE void pickFile(const QUrl &file, const QUrl &folder = {});
+    Q_INVOKABLE void pickFile(const QUrl &file);
     // Shows the file picker's own failure.
     Q_INVOKABLE void pickFailed(const QString &message);
     // Starts the import; its end shows as `created` or in the alert.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Ottavel
 
@@ -137,14 +136,15 @@ Page {
         }
     }
 
-    FileDialog {
+    OttavFileDialog {
         id: keyFileDialog
         objectName: "keyFileDialog"
         title: qsTr("Choose Private Key")
-        fileMode: FileDialog.OpenFile
-        currentFolder: importer.pickFolder
-        nameFilters: [qsTr("All files (*)")]
-        onAccepted: importer.pickFile(selectedFile, currentFolder)
+        fileMode: OttavFileDialogModel.OpenFile
+        folder: importer.pickFolder
+        // Keys often live in dot folders.
+        showHidden: true
+        onAccepted: importer.pickFile(selectedFile)
     }
 
     HostFormAlert {

@@ -136,12 +136,12 @@ void SSHKeyListModel::showPublicKey(const QString &keyID)
         present({listed->id, listed->publicKey});
 }
 
-void SSHKeyListModel::savePublicKey(const QString &keyID, const QUrl &file, const QUrl &folder)
+void SSHKeyListModel::savePublicKey(const QString &keyID, const QUrl &file)
 {
     const auto listed = identity(keyID);
     if (!listed)
         return;
-    const QString failure = PublicKeyExport::save(PickerFolder::resolved(file, folder), listed->publicKey);
+    const QString failure = PublicKeyExport::save(file, listed->publicKey);
     if (!failure.isEmpty())
         Q_EMIT saveFailed(failure);
 }

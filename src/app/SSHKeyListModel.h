@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/CopyFeedback.h"
-#include "platform/PickerFolder.h"
 #include "app/PublicKeyPresentation.h"
 #include "model/SSHKeyIdentity.h"
 #include "model/SSHKeyStore.h"
@@ -27,8 +26,6 @@ class SSHKeyListModel : public QAbstractListModel
 
     Q_PROPERTY(SSHKeyStore *keyStore READ keyStore WRITE setKeyStore NOTIFY keyStoreChanged)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY listChanged)
-    /// Where "Save Public Key…" starts picking.
-    Q_PROPERTY(QUrl saveFolder READ saveFolder CONSTANT)
     /// The public-key sheet shows while this is set, with `presentedPublicKey`.
     Q_PROPERTY(bool isPresentingPublicKey READ isPresentingPublicKey NOTIFY presentationChanged)
     Q_PROPERTY(QString presentedPublicKey READ presentedPublicKey NOTIFY presentationChanged)
@@ -68,7 +65,6 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     bool isEmpty() const { return identities().isEmpty(); }
-    QUrl saveFolder() const { return PickerFolder::start(); }
     bool isPresentingPublicKey() const { return m_presentation.has_value(); }
     QString presentedPublicKey() const { return m_presentation ? m_presentation->publicKey : QString(); }
     bool isConfirmingDeletion() const { return m_deleting.has_value(); }
@@ -80,7 +76,7 @@ public:
     // The actions take the key's id text, as the rows know it.
     Q_INVOKABLE void copyPublicKey(const QString &keyID);
     Q_INVOKABLE void showPublicKey(const QString &keyID);
-    Q_INVOKABLE void savePublicKey(const QString &keyID, const QUrl &file, const QUrl &folder = {});
+    Q_INVOKABLE void savePublicKey(const QString &keyID, const QUrl &file);
     Q_INVOKABLE void requestDeletion(const QString &keyID);
     Q_INVOKABLE void cancelDeletion();
     // Deletes the key the confirmation was opened for.

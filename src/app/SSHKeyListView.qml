@@ -68,18 +68,16 @@ Page {
         }
     }
 
-    ListView {
+    OttavListView {
         id: list
         objectName: "keyListView"
         anchors.fill: parent
         anchors.topMargin: 8
-        clip: true
         visible: !keyList.isEmpty
         model: keyList
-        keyNavigationEnabled: true
         spacing: 2
 
-        delegate: SwipeDelegate {
+        delegate: OttavSwipeRow {
             id: entry
 
             required property int index
@@ -99,14 +97,13 @@ Page {
             Accessible.name: entry.name
             // Rows answer the keyboard: Delete asks to delete, the menu key
             // opens the context menu.
-            focusPolicy: Qt.StrongFocus
+            activeFocusOnTab: true
             Keys.onDeletePressed: keyList.requestDeletion(entry.keyId)
             Keys.onMenuPressed: contextMenu.popup(entry, 16, entry.height / 2)
-            background: Rectangle {
-                color: entry.activeFocus ? Qt.alpha(OttavThemePaletteKey.accent, 0.08) : OttavThemePaletteKey.background
-            }
+            faceColor: entry.activeFocus ? Qt.alpha(OttavThemePaletteKey.accent, 0.08) : OttavThemePaletteKey.background
 
-            contentItem: SSHKeyIdentityRow {
+            SSHKeyIdentityRow {
+                width: parent.width
                 name: entry.name
                 algorithm: entry.algorithm
                 fingerprint: entry.fingerprint
@@ -117,28 +114,20 @@ Page {
                 onSaveRequested: page.savePublicKey(entry.keyId)
             }
 
-            swipe.right: Row {
-                anchors.right: parent.right
+            trailing: Row {
                 height: parent.height
                 HostSwipeAction {
                     objectName: "deleteSwipeAction"
                     text: qsTr("Delete")
                     tint: OttavThemePaletteKey.red
                     onTriggered: {
-                        entry.swipe.close()
+                        entry.close()
                         keyList.requestDeletion(entry.keyId)
                     }
                 }
             }
 
-            TapHandler {
-                acceptedButtons: Qt.RightButton
-                onTapped: eventPoint => contextMenu.popup(entry, eventPoint.position.x, eventPoint.position.y)
-            }
-            TapHandler {
-                acceptedDevices: PointerDevice.TouchScreen
-                onLongPressed: contextMenu.popup(entry, point.position.x, point.position.y)
-            }
+            onMenuRequested: position => contextMenu.popup(entry, position.x, position.y)
 
             Menu {
                 id: contextMenu
@@ -207,8 +196,7 @@ Page {
     PublicKeySaveDialog {
         id: saveDialog
         objectName: "keySaveDialog"
-        currentFolder: keyList.saveFolder
-        onAccepted: keyList.savePublicKey(page.savingKeyID, selectedFile, currentFolder)
+        onAccepted: keyList.savePublicKey(page.savingKeyID, selectedFile)
     }
 
     // The creating sheets: a key they made is shown once they have closed,

@@ -28,20 +28,6 @@ Page {
         voiceController: page.voiceController
     }
 
-    // A sheet's controls take the window's palette only when they are made,
-    // and the theme picker changes it under them: the roles the form's
-    // standard controls draw with follow the theme here.
-    palette.button: OttavThemePaletteKey.elevatedSurface
-    palette.buttonText: OttavThemePaletteKey.text
-    palette.text: OttavThemePaletteKey.text
-    palette.base: OttavThemePaletteKey.surface
-    palette.windowText: OttavThemePaletteKey.text
-    palette.highlight: OttavThemePaletteKey.accent
-    palette.mid: Qt.tint(OttavThemePaletteKey.elevatedSurface, Qt.alpha(OttavThemePaletteKey.secondaryText, 0.3))
-    palette.midlight: Qt.tint(OttavThemePaletteKey.elevatedSurface, Qt.alpha(OttavThemePaletteKey.secondaryText, 0.25))
-    palette.light: Qt.lighter(OttavThemePaletteKey.elevatedSurface, 1.3)
-    palette.dark: Qt.darker(OttavThemePaletteKey.elevatedSurface, 1.5)
-
     StackView.onActivating: sheetModel.loadStoredSettings()
 
     header: OttavSheetToolBar {

@@ -63,10 +63,11 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            ListView {
+            OttavListView {
                 id: list
                 objectName: "paletteList"
-                clip: true
+                // The rows hold the keyboard: paging moves it along.
+                onCurrentIndexChanged: if (activeFocus) focusRow(currentIndex, 1)
                 visible: !rows.showsNoResults
                 model: rows
 

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Ottavel
@@ -131,7 +130,7 @@ Page {
             }
         }
 
-        ListView {
+        OttavListView {
             id: list
             objectName: "hostListView"
             Layout.fillWidth: true
@@ -218,7 +217,7 @@ Page {
                 font.weight: Font.DemiBold
             }
 
-            delegate: SwipeDelegate {
+            delegate: OttavSwipeRow {
                 id: entry
                 objectName: "hostEntry"
 
@@ -235,11 +234,10 @@ Page {
                 rightPadding: 16
                 topPadding: 3
                 bottomPadding: 3
-                background: Rectangle {
-                    color: OttavThemePaletteKey.background
-                }
+                faceColor: OttavThemePaletteKey.background
 
-                contentItem: ColumnLayout {
+                ColumnLayout {
+                    width: parent.width
                     spacing: 0
                     HostRow {
                         Layout.fillWidth: true
@@ -296,14 +294,13 @@ Page {
                     }
                 }
 
-                swipe.left: Row {
-                    anchors.left: parent.left
+                leading: Row {
                     height: parent.height
                     HostSwipeAction {
                         text: entry.favorite ? qsTr("Unfavorite") : qsTr("Favorite")
                         tint: OttavThemePaletteKey.isDark ? "#FFD60A" : "#FFCC00"
                         onTriggered: {
-                            entry.swipe.close()
+                            entry.close()
                             hostList.toggleFavorite(entry.hostId)
                         }
                     }
@@ -312,7 +309,7 @@ Page {
                         text: qsTr("Files")
                         tint: OttavThemePaletteKey.isDark ? "#5E5CE6" : "#5856D6"
                         onTriggered: {
-                            entry.swipe.close()
+                            entry.close()
                             hostList.browseFiles(entry.hostId)
                         }
                     }
@@ -321,19 +318,18 @@ Page {
                         text: qsTr("Tunnels")
                         tint: OttavThemePaletteKey.isDark ? "#40CBE0" : "#30B0C7"
                         onTriggered: {
-                            entry.swipe.close()
+                            entry.close()
                             hostList.showTunnels(entry.hostId)
                         }
                     }
                 }
-                swipe.right: Row {
-                    anchors.right: parent.right
+                trailing: Row {
                     height: parent.height
                     HostSwipeAction {
                         text: qsTr("Edit")
                         tint: "#0A84FF"
                         onTriggered: {
-                            entry.swipe.close()
+                            entry.close()
                             hostList.editHost(entry.hostId)
                         }
                     }
@@ -344,14 +340,7 @@ Page {
                     }
                 }
 
-                TapHandler {
-                    acceptedButtons: Qt.RightButton
-                    onTapped: contextMenu.popup()
-                }
-                TapHandler {
-                    acceptedDevices: PointerDevice.TouchScreen
-                    onLongPressed: contextMenu.popup()
-                }
+                onMenuRequested: contextMenu.popup()
 
                 Menu {
                     id: contextMenu
@@ -522,12 +511,13 @@ Page {
         id: sshConfigLoader
     }
 
-    FileDialog {
+    OttavFileDialog {
         id: sshConfigPicker
         objectName: "sshConfigPicker"
-        fileMode: FileDialog.OpenFile
+        fileMode: OttavFileDialogModel.OpenFile
         title: qsTr("Import SSH Config")
-        currentFolder: sshConfigLoader.startFolder
+        folder: sshConfigLoader.startFolder
+        showHidden: true
         onAccepted: sshConfigLoader.load(selectedFile)
     }
 

@@ -2,9 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Ottavel
 
-// One action behind a swiped row: a tinted block with its title. The row
-// takes the presses of its swipe items, so a click arrives through the row's
-// attached signal, not the button's own.
+// One action behind a swiped row (OttavSwipeRow): a tinted block with its
+// title.
 AbstractButton {
     id: action
 
@@ -14,7 +13,7 @@ AbstractButton {
 
     width: 84
     height: parent ? parent.height : implicitHeight
-    SwipeDelegate.onClicked: triggered()
+    onClicked: triggered()
 
     contentItem: Label {
         text: action.text

@@ -1,9 +1,8 @@
 #include "hosts/SSHConfigImportLoader.h"
 
 #include "hosts/SSHConfigImportLoadResult.h"
+#include "platform/PickerFolder.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
@@ -43,8 +42,7 @@ QVariant SSHConfigImportLoader::documentValue() const
 
 QUrl SSHConfigImportLoader::startFolder()
 {
-    const QString ssh = QDir::home().filePath(u".ssh"_s);
-    return QUrl::fromLocalFile(QFileInfo(ssh).isDir() ? ssh : QDir::homePath());
+    return QUrl::fromLocalFile(PickerFolder::sshFolder());
 }
 
 void SSHConfigImportLoader::load(const QUrl &file)

@@ -27,7 +27,7 @@ class SSHConfigImportLoader : public QObject
     Q_PROPERTY(bool hasDocument READ hasDocument NOTIFY documentChanged)
     /// Why the last pick could not be read; the alert shows while not empty.
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
-    /// Where the file dialog opens: ~/.ssh when it exists, else home.
+    /// Where the file dialog opens: ~/.ssh (home when there is none).
     Q_PROPERTY(QUrl startFolder READ startFolder CONSTANT)
 
 public:

@@ -62,16 +62,14 @@ Page {
         }
     }
 
-    ListView {
+    OttavListView {
         id: preview
         objectName: "importPreview"
         anchors.fill: parent
-        clip: true
         model: importer
         spacing: 0
         topMargin: 12
         bottomMargin: 16
-        ScrollBar.vertical: ScrollBar {}
 
         header: ColumnLayout {
             width: preview.width

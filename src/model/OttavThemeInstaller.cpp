@@ -1,12 +1,17 @@
 #include "model/OttavThemeInstaller.h"
 
+#include "model/OttavControlsPalette.h"
 #include "model/OttavThemePaletteKey.h"
+#include "model/OttavWindowOverlay.h"
 #include "platform/UserDefaults.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
 
 OttavThemeInstaller::OttavThemeInstaller(QObject *parent)
     : QObject(parent)
@@ -30,6 +35,8 @@ void OttavThemeInstaller::componentComplete()
     qApp->installEventFilter(this);
     m_theme = OttavTheme::fromSettings(*m_defaults);
     m_systemScheme = systemColorScheme();
+    m_overlay = new OttavWindowOverlay(this);
+    connect(m_overlay, &OttavWindowOverlay::popupsChanged, this, &OttavThemeInstaller::paintPopups);
     install();
 }
 
@@ -64,4 +71,26 @@ void OttavThemeInstaller::install()
 {
     if (m_key)
         m_key->setPalette(m_theme.palette(m_systemScheme));
+    paintControls();
+}
+
+void OttavThemeInstaller::paintControls()
+{
+    if (!m_overlay || !m_key)
+        return;
+    OttavControlsPalette::apply(m_overlay->window(), m_key->palette());
+    paintPopups();
+}
+
+void OttavThemeInstaller::paintPopups()
+{
+    if (!m_overlay || !m_key)
+        return;
+    // A popup's item and what it holds directly (its content and
+    // background): below those, items inherit as they do in the window.
+    for (QQuickItem *popup : m_overlay->popupItems()) {
+        OttavControlsPalette::apply(popup, m_key->palette());
+        for (QQuickItem *child : popup->childItems())
+            OttavControlsPalette::apply(child, m_key->palette());
+    }
 }

@@ -8,13 +8,18 @@
 #include <QtQmlIntegration/qqmlintegration.h>
 
 class OttavThemePaletteKey;
+class OttavWindowOverlay;
 class UserDefaults;
 
 // Placed once at the root of the window: resolves the app-wide theme
 // ("appearance.ideTheme") for the system's light or dark appearance and puts
 // the palette into its engine's OttavThemePaletteKey, following changes of
-// the setting and of the system palette live. The root window takes its
-// colour and its controls' palette from that key.
+// the setting and of the system palette live. It also gives the standard
+// controls their colours: the window's palette, and that of every popup
+// (sheet, menu, alert, dialog, a list of a picker) when it opens and again on
+// every change. Qt Quick does not carry a window's palette into popups and
+// what they hold: a popup opened after a change kept the colours it was
+// made with, and items inside an open one never followed.
 class OttavThemeInstaller : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -53,6 +58,11 @@ private:
     // again when either changed.
     void refresh();
     void install();
+    // The controls' colours for the window and each popup open in it.
+    void paintControls();
+    void paintPopups();
+
+    QPointer<OttavWindowOverlay> m_overlay;
 
     QPointer<UserDefaults> m_defaults;
     QPointer<OttavThemePaletteKey> m_key;

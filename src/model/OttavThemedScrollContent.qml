@@ -3,9 +3,46 @@ import QtQuick.Controls.Basic
 import Ottavel
 
 // A scrolling container (a list or a form) over the theme's background
-// instead of a background of its own.
+// instead of a background of its own, with the app's scroll bar. Besides the
+// wheel and a finger, it scrolls by a drag of the mouse, which Qt's own
+// scroll view leaves to its rows.
 ScrollView {
+    id: control
+
     background: Rectangle {
         color: OttavThemePaletteKey.background
     }
+    ScrollBar.vertical: OttavScrollBar {
+        parent: control
+        x: control.mirrored ? 0 : control.width - width
+        y: control.topPadding
+        height: control.availableHeight
+    }
+
+    // The view's own handler (among the contents it would become content):
+    // it sees every press in the view, under the rows that take them too.
+    data: [
+        DragHandler {
+            property real startY
+
+            target: null
+            xAxis.enabled: false
+            acceptedDevices: PointerDevice.Mouse
+            onActiveChanged: {
+                const view = control.contentItem
+                if (active)
+                    startY = view.contentY
+                else
+                    view.flick(0, centroid.velocity.y)
+            }
+            onTranslationChanged: {
+                const view = control.contentItem
+                if (!active)
+                    return
+                const top = view.originY - view.topMargin
+                const bottom = Math.max(top, view.originY + view.contentHeight + view.bottomMargin - view.height)
+                view.contentY = Math.max(top, Math.min(bottom, startY - translation.y))
+            }
+        }
+    ]
 }

@@ -1,23 +1,40 @@
 #include "platform/PickerFolder.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
 
 namespace PickerFolder {
 
-QUrl start()
+QString home()
 {
-    return QUrl::fromLocalFile(QDir::homePath());
+    return QDir::homePath();
 }
 
-QUrl resolved(const QUrl &picked, const QUrl &folder)
+QString sshFolder()
 {
-    if (!picked.isRelative())
-        return picked;
-    // The picker may also give its folder without a scheme.
-    const QString folderPath = folder.isLocalFile() ? folder.toLocalFile() : folder.path();
-    if (!QDir::isAbsolutePath(folderPath))
-        return picked;
-    return QUrl::fromLocalFile(QDir(folderPath).filePath(picked.path()));
+    return QDir(home()).filePath(u".ssh"_s);
+}
+
+QString startFolder(const QString &preferred)
+{
+    if (!preferred.isEmpty() && QFileInfo(preferred).isDir())
+        return QDir::cleanPath(QFileInfo(preferred).absoluteFilePath());
+    return home();
+}
+
+QString resolved(const QString &typed, const QString &folder)
+{
+    if (typed.isEmpty())
+        return {};
+    if (typed == u"~"_s)
+        return home();
+    if (typed.startsWith(u"~/"_s))
+        return QDir::cleanPath(home() + typed.mid(1));
+    if (QDir::isAbsolutePath(typed))
+        return QDir::cleanPath(typed);
+    return QDir::cleanPath(QDir(folder).filePath(typed));
 }
 
 } // namespace PickerFolder

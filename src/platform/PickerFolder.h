@@ -1,17 +1,24 @@
 #pragma once
 
-#include <QUrl>
+#include <QString>
 
-// Where the app's file pickers start: the person's home folder. Qt Quick's
-// own picker otherwise starts in the process's working folder and hands back
-// a relative address for a typed name.
+// Folders and typed names of the app's file dialogs, as local paths.
 namespace PickerFolder {
 
-QUrl start();
+// The person's home folder: where a picker starts when it has no folder of
+// its own.
+QString home();
 
-// The picked file as an absolute local address. Qt Quick's save picker hands
-// back a typed name as a bare relative address; it is taken inside `folder`,
-// the folder the picker showed.
-QUrl resolved(const QUrl &picked, const QUrl &folder);
+// ~/.ssh, where the pickers of keys and of the SSH config open.
+QString sshFolder();
+
+// `preferred` when it is a folder that exists, else the home folder: a
+// dialog always lists the folder it names.
+QString startFolder(const QString &preferred);
+
+// Where a name typed into a dialog showing `folder` points: "~" and "~/..."
+// are taken in the home folder, an absolute path as it is, anything else
+// inside `folder`; "." and ".." are resolved. Empty for an empty name.
+QString resolved(const QString &typed, const QString &folder);
 
 } // namespace PickerFolder

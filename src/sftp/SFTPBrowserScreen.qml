@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Ottavel
 
@@ -136,16 +135,13 @@ Page {
         }
 
         // Connected: the shown folder.
-        ListView {
+        OttavListView {
             id: list
             objectName: "fileList"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: screen.connected
-            clip: true
             model: screenModel.files
-            keyNavigationEnabled: true
-            activeFocusOnTab: true
 
             // Dragging the list down past its top lists the folder again.
             readonly property bool pulledPastTop: contentY < originY - 70
@@ -170,7 +166,7 @@ Page {
                 }
             }
 
-            delegate: SwipeDelegate {
+            delegate: OttavSwipeRow {
                 id: entry
                 objectName: "fileEntry"
 
@@ -185,31 +181,29 @@ Page {
                 rightPadding: 8
                 topPadding: 2
                 bottomPadding: 2
-                focusPolicy: Qt.NoFocus
-                background: Rectangle {
-                    color: OttavThemePaletteKey.background
-                }
+                faceColor: OttavThemePaletteKey.background
 
-                contentItem: SFTPFileRow {
+                OttavFileRow {
+                    width: parent.width
                     objectName: "fileRow"
                     name: entry.name
                     detailText: entry.detailText
                     symbol: entry.symbol
                     isDirectory: entry.isDirectory
+                    isPicked: false
                     enabled: !screen.model.isBusy
                     onClicked: screenModel.open(entry.index)
                     onMenuRequested: rowMenu.popup(this, 0, height)
                 }
 
-                swipe.right: Row {
-                    anchors.right: parent.right
+                trailing: Row {
                     height: parent.height
                     HostSwipeAction {
                         objectName: "swipeRename"
                         text: qsTr("Rename")
                         tint: "#0A84FF"
                         onTriggered: {
-                            entry.swipe.close()
+                            entry.close()
                             screenModel.beginRename(entry.index)
                         }
                     }
@@ -218,20 +212,13 @@ Page {
                         text: qsTr("Delete")
                         tint: OttavThemePaletteKey.red
                         onTriggered: {
-                            entry.swipe.close()
+                            entry.close()
                             screenModel.beginDelete(entry.index)
                         }
                     }
                 }
 
-                TapHandler {
-                    acceptedButtons: Qt.RightButton
-                    onTapped: rowMenu.popup()
-                }
-                TapHandler {
-                    acceptedDevices: PointerDevice.TouchScreen
-                    onLongPressed: rowMenu.popup()
-                }
+                onMenuRequested: rowMenu.popup()
 
                 Menu {
                     id: rowMenu
@@ -239,14 +226,16 @@ Page {
                     MenuItem {
                         objectName: "queueDownloadItem"
                         visible: !entry.isDirectory
-                        height: visible ? implicitHeight : 0
+                        // Not from `visible`, which is false until the menu
+                        // shows: the menu would open too short for its rows.
+                        height: entry.isDirectory ? 0 : implicitHeight
                         text: qsTr("Queue Download")
                         onTriggered: screenModel.queueDownload(entry.index)
                     }
                     MenuItem {
                         objectName: "editTextItem"
                         visible: !entry.isDirectory
-                        height: visible ? implicitHeight : 0
+                        height: entry.isDirectory ? 0 : implicitHeight
                         text: qsTr("Edit Text")
                         onTriggered: screenModel.editText(entry.index)
                     }
@@ -413,10 +402,10 @@ Page {
     }
 
     // Pickers.
-    FileDialog {
+    OttavFileDialog {
         id: importer
         objectName: "fileImporter"
-        fileMode: FileDialog.OpenFiles
+        fileMode: OttavFileDialogModel.OpenFiles
         title: qsTr("Upload File")
         onAccepted: screenModel.importPickedFiles(selectedFiles)
     }

@@ -12,7 +12,6 @@
 #include "ssh/SSHConnectionError.h"
 #include "terminal/PhotoLibraryItem.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QQmlEngine>
 #include <QQuickTextDocument>
@@ -496,19 +495,15 @@ void SFTPBrowserScreenModel::exportTo(const QUuid &transferID, const QUrl &targe
     exportTransfer(transferID, target.toLocalFile());
 }
 
-void SFTPBrowserScreenModel::cancelExport(const QUuid &transferID)
-{
-    if (m_model)
-        m_model->removeTransfer(transferID);
-}
-
-QUrl SFTPBrowserScreenModel::exportLocation(const QUuid &transferID) const
+QString SFTPBrowserScreenModel::exportFileName(const QUuid &transferID) const
 {
     const std::optional<TransferItem> item = m_model ? m_model->transferQueue()->item(transferID)
                                                      : std::nullopt;
-    const QString name = item && !item->filename.isEmpty() ? item->filename : u"file"_s;
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    return QUrl::fromLocalFile(SFTPLocalFileName::pathInFolder(folder, name));
+    return SFTPLocalFileName::sanitized(item && !item->filename.isEmpty() ? item->filename : u"file"_s);
+}
+
+QUrl SFTPBrowserScreenModel::exportFolder()
+{
+    // The dialog opens the home folder instead when there is no Downloads.
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
 }

@@ -69,6 +69,8 @@ class SFTPBrowserScreenModel : public QObject
                    showingTransferQueueChanged)
     /// Why the last export failed; empty otherwise.
     Q_PROPERTY(QString exportErrorMessage READ exportErrorMessage NOTIFY exportErrorMessageChanged)
+    /// Where the exporter opens: the Downloads folder.
+    Q_PROPERTY(QUrl exportFolder READ exportFolder CONSTANT)
 
     /// The "Rename" and "Delete" alerts' targets.
     Q_PROPERTY(bool hasRenameTarget READ hasRenameTarget NOTIFY targetsChanged)
@@ -162,14 +164,15 @@ public:
     Q_INVOKABLE void save(QQuickTextDocument *document);
     Q_INVOKABLE void closeEditor();
 
-    // Export of a finished download to the chosen file; a cancelled
-    // exporter still removes the item.
+    // Export of a finished download to the chosen file; the item leaves the
+    // queue once its file is written. A cancelled exporter changes nothing:
+    // the download waits in the queue until the person removes it.
     QCoro::Task<> exportTransfer(QUuid id, QString targetPath);
     Q_INVOKABLE void exportTo(const QUuid &transferID, const QUrl &target);
-    Q_INVOKABLE void cancelExport(const QUuid &transferID);
-    // Where the exporter starts: the item's name (made safe; "file" without
-    // one) in the Downloads folder.
-    Q_INVOKABLE QUrl exportLocation(const QUuid &transferID) const;
+    // The name the exporter offers: the item's (made safe; "file" without
+    // one).
+    Q_INVOKABLE QString exportFileName(const QUuid &transferID) const;
+    static QUrl exportFolder();
 
 Q_SIGNALS:
     void modelChanged();

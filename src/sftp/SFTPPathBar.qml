@@ -36,46 +36,12 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 0
 
-            Flickable {
+            OttavPathCrumbs {
                 Layout.fillWidth: true
-                Layout.preferredHeight: crumbs.implicitHeight + 12
-                contentWidth: crumbs.implicitWidth + 24
-                flickableDirection: Flickable.HorizontalFlick
-                boundsBehavior: Flickable.StopAtBounds
-                clip: true
-
-                Row {
-                    id: crumbs
-                    x: 12
-                    y: 6
-                    spacing: 4
-
-                    Repeater {
-                        model: bar.model ? bar.model.breadcrumbs : []
-
-                        Row {
-                            required property var modelData
-                            required property int index
-                            spacing: 4
-
-                            OttavCapsuleButtonStyle {
-                                objectName: "pathCrumb"
-                                text: modelData.title
-                                tone: modelData.isCurrent ? OttavCapsuleButtonStyle.Neutral
-                                                          : OttavCapsuleButtonStyle.Secondary
-                                size: OttavCapsuleButtonStyle.Compact
-                                enabled: !modelData.isCurrent && !bar.model.isBusy
-                                onClicked: bar.screenModel.openCrumb(index)
-                            }
-                            OttavSymbol {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: "chevron.right"
-                                color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.6)
-                                font.pixelSize: 10
-                            }
-                        }
-                    }
-                }
+                Layout.preferredHeight: implicitHeight
+                crumbs: bar.model ? bar.model.breadcrumbs : []
+                crumbsEnabled: bar.model !== null && !bar.model.isBusy
+                onCrumbClicked: index => bar.screenModel.openCrumb(index)
             }
             OttavCapsuleButtonStyle {
                 objectName: "cancelLoadingButton"

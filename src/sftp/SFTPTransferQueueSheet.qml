@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Ottavel
 
@@ -53,11 +52,10 @@ Page {
             font.pixelSize: 12
         }
 
-        ListView {
+        OttavListView {
             objectName: "transferList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
             visible: count > 0
             model: sheet.model ? sheet.model.transferQueue : null
             delegate: SFTPTransferQueueRow {
@@ -66,9 +64,7 @@ Page {
                 onRemoveRequested: sheet.model.removeTransfer(transferID)
                 onExportRequested: {
                     sheet.exportingTransferID = transferID
-                    const location = sheet.screenModel.exportLocation(transferID)
-                    exporter.currentFolder = location.toString().replace(/\/[^\/]*$/, "")
-                    exporter.selectedFile = location
+                    exporter.fileName = sheet.screenModel.exportFileName(transferID)
                     exporter.open()
                 }
             }
@@ -108,18 +104,17 @@ Page {
         }
     }
 
-    FileDialog {
+    // Cancelling keeps the download in the queue, to export it later.
+    OttavFileDialog {
         id: exporter
         objectName: "transferExporter"
-        fileMode: FileDialog.SaveFile
+        fileMode: OttavFileDialogModel.SaveFile
         title: qsTr("Export")
+        folder: sheet.screenModel.exportFolder
         onAccepted: {
             sheet.screenModel.exportTo(sheet.exportingTransferID, selectedFile)
             sheet.exportingTransferID = undefined
         }
-        onRejected: {
-            sheet.screenModel.cancelExport(sheet.exportingTransferID)
-            sheet.exportingTransferID = undefined
-        }
+        onRejected: sheet.exportingTransferID = undefined
     }
 }

@@ -94,14 +94,12 @@ Page {
             Component.onCompleted: forceActiveFocus()
         }
 
-        ListView {
+        OttavListView {
             id: list
             objectName: "snippetList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
             model: pickerModel
-            keyNavigationEnabled: true
 
             section.property: "sectionId"
             section.criteria: ViewSection.FullString
@@ -118,7 +116,7 @@ Page {
                 font.weight: Font.DemiBold
             }
 
-            delegate: SwipeDelegate {
+            delegate: OttavSwipeRow {
                 id: entry
 
                 required property int index
@@ -143,12 +141,11 @@ Page {
                 rightPadding: 16
                 topPadding: 4
                 bottomPadding: 4
-                swipe.enabled: !isHistory && !pickerModel.isEditing
-                background: Rectangle {
-                    color: OttavThemePaletteKey.background
-                }
+                swipeEnabled: !isHistory && !pickerModel.isEditing
+                faceColor: OttavThemePaletteKey.background
 
-                contentItem: ColumnLayout {
+                ColumnLayout {
+                    width: parent.width
                     spacing: 4
 
                     RowLayout {
@@ -196,15 +193,14 @@ Page {
 
                 // Swiping reveals the actions; nothing happens on a full
                 // swipe alone.
-                swipe.right: Row {
-                    anchors.right: parent.right
+                trailing: Row {
                     height: parent.height
                     HostSwipeAction {
                         objectName: "editSwipeAction"
                         text: qsTr("Edit")
                         tint: "#0A84FF"
                         onTriggered: {
-                            entry.swipe.close()
+                            entry.close()
                             page.editorTarget = entry.snippet
                         }
                     }
@@ -216,16 +212,8 @@ Page {
                     }
                 }
 
-                TapHandler {
-                    enabled: !entry.isHistory
-                    acceptedButtons: Qt.RightButton
-                    onTapped: rowMenu.popup()
-                }
-                TapHandler {
-                    enabled: !entry.isHistory
-                    acceptedDevices: PointerDevice.TouchScreen
-                    onLongPressed: rowMenu.popup()
-                }
+                menuEnabled: !entry.isHistory
+                onMenuRequested: rowMenu.popup()
                 Menu {
                     id: rowMenu
                     MenuItem {

@@ -1,8 +1,6 @@
 #include "terminal/DeviceMedia.h"
 
-#include "platform/PickerFolder.h"
 
-#include <QDir>
 #include <QMimeDatabase>
 #include <QStandardPaths>
 
@@ -33,8 +31,6 @@ QStringList DeviceMedia::photoPickerFilters()
 
 QUrl DeviceMedia::photoPickerFolder()
 {
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!pictures.isEmpty() && QDir(pictures).exists())
-        return QUrl::fromLocalFile(pictures);
-    return PickerFolder::start();
+    // The dialog opens the home folder instead when there is no Pictures.
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Ottavel
 
@@ -831,11 +830,10 @@ Page {
 
     // Attachment pickers and camera sheets: each hands its result to the
     // upload and clears its own flag.
-    FileDialog {
+    OttavFileDialog {
         objectName: "attachmentImporter"
-        fileMode: FileDialog.OpenFiles
+        fileMode: OttavFileDialogModel.OpenFiles
         title: qsTr("Upload Files")
-        currentFolder: screenModel.attachmentImporterFolder
         onAccepted: screenModel.handleImportedFiles(selectedFiles)
         onRejected: screenModel.showingAttachmentImporter = false
 
@@ -921,13 +919,14 @@ Page {
         }
     }
 
-    FileDialog {
+    OttavFileDialog {
         objectName: "scrollbackExporter"
-        fileMode: FileDialog.SaveFile
+        fileMode: OttavFileDialogModel.SaveFile
         title: qsTr("Export Scrollback")
         nameFilters: [qsTr("Plain text (*.txt)"), qsTr("All files (*)")]
-        selectedFile: screenModel.scrollbackExportLocation
-        currentFolder: screenModel.scrollbackExportLocation.toString().replace(/\/[^\/]*$/, "")
+        defaultSuffix: "txt"
+        folder: screenModel.scrollbackExportFolder
+        fileName: screenModel.scrollbackExportFileName
         onAccepted: screenModel.saveScrollbackExport(selectedFile)
         onRejected: screenModel.cancelScrollbackExport()
 

@@ -16,7 +16,6 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QDir>
 #include <QGuiApplication>
 #include <QPromise>
 #include <QQmlEngine>
@@ -944,10 +943,10 @@ QString TerminalScreenModel::scrollbackExportFileName() const
     return m_exportDocument ? m_exportDocument->filename : TerminalScrollbackDocument::fallbackFileName;
 }
 
-QUrl TerminalScreenModel::scrollbackExportLocation() const
+QUrl TerminalScreenModel::scrollbackExportFolder()
 {
-    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    return QUrl::fromLocalFile(documents.filePath(scrollbackExportFileName()));
+    // The dialog opens the home folder instead when there is no Documents.
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
 void TerminalScreenModel::saveScrollbackExport(const QUrl &location)

@@ -5,7 +5,6 @@
 #include "model/ActiveTerminalSession.h"
 #include "model/HostStore.h"
 #include "model/TerminalSessionStatus.h"
-#include "platform/PickerFolder.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHHostKeyPromptRequest.h"
 #include "terminal/SSHTerminalView.h"
@@ -122,7 +121,7 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     // documents folder.
     Q_PROPERTY(bool showingScrollbackExporter READ showingScrollbackExporter NOTIFY changed)
     Q_PROPERTY(QString scrollbackExportFileName READ scrollbackExportFileName NOTIFY changed)
-    Q_PROPERTY(QUrl scrollbackExportLocation READ scrollbackExportLocation NOTIFY changed)
+    Q_PROPERTY(QUrl scrollbackExportFolder READ scrollbackExportFolder CONSTANT)
 
     // Sheets.
     Q_PROPERTY(bool showingCommandPalette READ showingCommandPalette WRITE setShowingCommandPalette NOTIFY changed)
@@ -145,8 +144,6 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
                    WRITE setShowingAttachmentCameraVideo NOTIFY changed)
     Q_PROPERTY(bool isUploadingAttachment READ isUploadingAttachment NOTIFY changed)
     Q_PROPERTY(double attachmentUploadProgress READ attachmentUploadProgress NOTIFY changed)
-    // Where the file picker for uploads starts.
-    Q_PROPERTY(QUrl attachmentImporterFolder READ attachmentImporterFolder CONSTANT)
     // The upload card's target line, after the current working directory.
     Q_PROPERTY(QString attachmentUploadTarget READ attachmentUploadTarget NOTIFY changed)
     Q_PROPERTY(bool showingVoice READ showingVoice WRITE setShowingVoice NOTIFY changed)
@@ -332,7 +329,6 @@ public:
     bool isUploadingAttachment() const { return m_isUploadingAttachment; }
     double attachmentUploadProgress() const { return m_attachmentUploadProgress; }
     QString attachmentUploadTarget() const;
-    static QUrl attachmentImporterFolder() { return PickerFolder::start(); }
     QStringList attachmentAlertPaths() const { return m_attachmentAlert ? m_attachmentAlert->paths : QStringList(); }
     const std::optional<AttachmentAlert> &attachmentAlert() const { return m_attachmentAlert; }
 
@@ -381,7 +377,7 @@ public:
     QString attachmentAlertMessage() const { return m_attachmentAlert ? m_attachmentAlert->message : QString(); }
     bool showingScrollbackExporter() const { return m_showingScrollbackExporter; }
     QString scrollbackExportFileName() const;
-    QUrl scrollbackExportLocation() const;
+    static QUrl scrollbackExportFolder();
 
 Q_SIGNALS:
     void sessionChanged();

@@ -112,20 +112,18 @@ Page {
 
                 Repeater {
                     model: controls.profileRows
-                    SwipeDelegate {
+                    OttavSwipeRow {
                         id: entry
                         required property var modelData
                         objectName: "profileEntry"
                         Layout.fillWidth: true
-                        padding: 0
-                        background: Rectangle {
-                            color: OttavThemePaletteKey.surface
-                        }
+                        faceColor: OttavThemePaletteKey.surface
                         Accessible.name: modelData.displayName
                         Keys.onMenuPressed: profileRow.showMenu()
                         Keys.onDeletePressed: controls.deleteProfile(modelData.profileId)
 
-                        contentItem: SavedTunnelProfileRow {
+                        SavedTunnelProfileRow {
+                            width: parent.width
                             id: profileRow
                             profileId: entry.modelData.profileId
                             displayName: entry.modelData.displayName
@@ -145,15 +143,14 @@ Page {
 
                         // Swiping reveals the buttons; nothing is deleted by
                         // the swipe itself.
-                        swipe.right: Row {
-                            anchors.right: parent.right
+                        trailing: Row {
                             height: parent.height
                             HostSwipeAction {
                                 objectName: "swipeEditProfile"
                                 text: qsTr("Edit")
                                 tint: "#0A84FF"
                                 onTriggered: {
-                                    entry.swipe.close()
+                                    entry.close()
                                     sheet.openEditor(entry.modelData.profileId)
                                 }
                             }
@@ -165,14 +162,7 @@ Page {
                             }
                         }
 
-                        TapHandler {
-                            acceptedButtons: Qt.RightButton
-                            onTapped: profileRow.showMenu()
-                        }
-                        TapHandler {
-                            acceptedDevices: PointerDevice.TouchScreen
-                            onLongPressed: profileRow.showMenu()
-                        }
+                        onMenuRequested: profileRow.showMenu()
                     }
                 }
                 TunnelSymbolLabel {

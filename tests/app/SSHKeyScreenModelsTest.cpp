@@ -557,23 +557,10 @@ TEST(SSHKeyListModelLocked, ALockedKeyringKeepsTheKeyAndSaysSo)
         LockedKeyringSession::runCurrentTestInChild();
 }
 
-// Qt Quick's save picker hands back a typed name as a relative address; it
-// must land in the folder the picker showed, never in the working folder.
-TEST(PickerFolder, TypedNamesLandInThePickersFolder)
+// The file dialog hands back absolute addresses; a relative one never lands
+// in the working folder.
+TEST(PublicKeySheetModelSave, ARelativeAddressWritesNothing)
 {
-    const struct {
-        QUrl picked;
-        QUrl folder;
-        QUrl expected;
-    } rows[] = {
-        {QUrl(u"id.pub"_s), QUrl::fromLocalFile(u"/home/a"_s), QUrl::fromLocalFile(u"/home/a/id.pub"_s)},
-        {QUrl(u"id.pub"_s), QUrl(u"/home/a"_s), QUrl::fromLocalFile(u"/home/a/id.pub"_s)},
-        {QUrl::fromLocalFile(u"/tmp/x.pub"_s), QUrl::fromLocalFile(u"/home/a"_s), QUrl::fromLocalFile(u"/tmp/x.pub"_s)},
-        {QUrl(u"id.pub"_s), QUrl(), QUrl(u"id.pub"_s)},
-    };
-    for (const auto &row : rows)
-        EXPECT_EQ(PickerFolder::resolved(row.picked, row.folder), row.expected) << row.picked.toString().toStdString();
-
     PublicKeySheetModel sheet;
     sheet.setPublicKey(u"ssh-ed25519 AAAA"_s);
     QSignalSpy failures(&sheet, &PublicKeySheetModel::saveFailed);

@@ -2,11 +2,13 @@
 #include "model/OttavThemePaletteKey.h"
 #include "support/ScopedOttavelApp.h"
 #include "support/ScopedUserDefaults.h"
+#include "support/ShownMainWindow.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -143,4 +145,68 @@ TEST(OttavThemePaletteKey, ReadsSystemDarkWithoutAnInstaller)
     EXPECT_EQ(object->property("paletteId").toString(), QStringLiteral("nord"));
     EXPECT_EQ(object->property("background").value<QColor>(), QColor(0x2E, 0x34, 0x40));
     EXPECT_EQ(object->property("scrollBackground").value<QColor>(), QColor(0x2E, 0x34, 0x40));
+}
+
+namespace {
+
+QColor paletteColour(QObject *control, const char *role)
+{
+    QObject *palette = control ? control->property("palette").value<QObject *>() : nullptr;
+    return palette ? palette->property(role).value<QColor>() : QColor();
+}
+
+// Standard controls inside sheets and menus: those open while the theme
+// changes follow it, and those opened afterwards (a menu on a screen pushed
+// inside a sheet included) take the new colours, not the ones they were
+// made with.
+class PopupsTheme : public ::testing::Test
+{
+protected:
+    OttavThemePalette palette(const char *theme)
+    {
+        return OttavTheme::fromRawValue(QString::fromLatin1(theme))->palette(OttavTheme::ColorScheme::light);
+    }
+    bool follows(const QString &name, const char *role, const QColor &expected)
+    {
+        return QTest::qWaitFor([&] { return paletteColour(m_main.item(name), role) == expected; });
+    }
+    QColor colourOf(const QString &name, const char *role) { return paletteColour(m_main.item(name), role); }
+
+    ScopedUserDefaults m_defaults;
+    ScopedOttavelApp m_app;
+    ShownMainWindow m_main;
+};
+
+} // namespace
+
+TEST_F(PopupsTheme, OpenAndLaterPopupsFollowAThemeChange)
+{
+    m_defaults->set(themeKey, QStringLiteral("solarizedLight"));
+    ASSERT_TRUE(m_main.load());
+
+    // A sheet open while the theme changes.
+    m_main.click(m_main.item(QStringLiteral("addHostButton")));
+    ASSERT_TRUE(m_main.clickShown(QStringLiteral("newHostItem")));
+    ASSERT_NE(m_main.shown(QStringLiteral("cancelButton")), nullptr);
+    m_defaults->set(themeKey, QStringLiteral("dracula"));
+    const OttavThemePalette dracula = palette("dracula");
+    EXPECT_TRUE(follows(QStringLiteral("cancelButton"), "buttonText", dracula.text.color()))
+        << colourOf(QStringLiteral("cancelButton"), "buttonText").name().toStdString();
+    ASSERT_TRUE(m_main.clickShown(QStringLiteral("cancelButton")));
+
+    // A menu on a screen pushed inside a sheet, all made after the change.
+    ASSERT_TRUE(m_main.clickShown(QStringLiteral("settingsButton")));
+    ASSERT_TRUE(m_main.clickShown(QStringLiteral("sshKeysRow")));
+    ASSERT_TRUE(m_main.clickShown(QStringLiteral("addKeyButton")));
+    ASSERT_NE(m_main.shown(QStringLiteral("generateKeyItem")), nullptr);
+    EXPECT_TRUE(follows(QStringLiteral("generateKeyItem"), "window", dracula.background.color()))
+        << colourOf(QStringLiteral("generateKeyItem"), "window").name().toStdString();
+    EXPECT_EQ(colourOf(QStringLiteral("generateKeyItem"), "windowText"), dracula.text.color());
+
+    // And back, with the menu still open.
+    m_defaults->set(themeKey, QStringLiteral("solarizedLight"));
+    const OttavThemePalette light = palette("solarizedLight");
+    EXPECT_TRUE(follows(QStringLiteral("generateKeyItem"), "windowText", light.text.color()))
+        << colourOf(QStringLiteral("generateKeyItem"), "windowText").name().toStdString();
+    EXPECT_TRUE(follows(QStringLiteral("backButton"), "buttonText", light.text.color()));
 }

@@ -195,14 +195,30 @@ TEST_F(SFTPBrowserScreenTest, BrowseByTapAndCrumbThenDownloadAndExport)
     QFile::setPermissions(exports.filePath(u"locked"_s), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QObject *exporter = m_main.window()->findChild<QObject *>(u"transferExporter"_s);
     ASSERT_NE(exporter, nullptr);
-    // The exporter opens from the row's Export; the file it would hand
-    // back is given the way its accepted handler gives it (the offscreen
-    // platform's dialog keeps no selection set from outside).
-    const auto exportTo = [&](const QString &target) {
+    const auto openExporter = [&] {
         m_main.click(m_main.item(u"transferRowAction"_s));
-        ASSERT_TRUE(waitFor([&] { return exporter->property("visible").toBool(); }));
-        const QUuid id = browser()->model()->transferQueue()->items().value(0).id;
-        browser()->exportTo(id, QUrl::fromLocalFile(target));
+        return waitFor([&] { return exporter->property("opened").toBool(); });
+    };
+    // Cancelling the exporter keeps the finished download, to export later.
+    ASSERT_TRUE(openExporter());
+    QMetaObject::invokeMethod(exporter, "reject");
+    ASSERT_TRUE(waitFor([&] { return !exporter->property("visible").toBool(); }));
+    ASSERT_EQ(browser()->model()->transferQueue()->rowCount(), 1);
+    const std::optional<QUrl> kept = browser()->model()->transferQueue()->items().value(0).completedFileURL;
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(QFileInfo::exists(kept->toLocalFile()));
+    // The exporter opens from the row's Export; the path is typed into its
+    // name field over the offered name, and Return saves.
+    const auto exportTo = [&](const QString &target) {
+        ASSERT_TRUE(openExporter());
+        QQuickItem *field = m_main.shown(u"fileDialogNameField"_s);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->property("text").toString(), u"data.bin"_s);
+        ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
+        QTest::keyClick(m_main.window(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar letter : target)
+            QTest::keyClick(m_main.window(), letter.toLatin1());
+        QTest::keyClick(m_main.window(), Qt::Key_Return);
     };
     const bool runsAsRoot = ::geteuid() == 0;
     if (!runsAsRoot) {

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -537,7 +538,8 @@ TEST_F(TerminalScreenModelWithTerminalTest, ExportsTheScrollbackToTheChosenFile)
     ASSERT_TRUE(model.showingScrollbackExporter());
     EXPECT_TRUE(model.scrollbackExportFileName().startsWith(u"Ottavel-a_b_c-scrollback_"_s));
     EXPECT_TRUE(model.scrollbackExportFileName().endsWith(u".txt"_s));
-    EXPECT_TRUE(model.scrollbackExportLocation().toLocalFile().endsWith(u'/' + model.scrollbackExportFileName()));
+    EXPECT_EQ(model.scrollbackExportFolder().toLocalFile(),
+              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 
     const QString path = folder.filePath(u"export.txt"_s);
     model.saveScrollbackExport(QUrl::fromLocalFile(path));

@@ -34,6 +34,16 @@ bool RealMainWindow::xclick(QQuickItem *target)
     return exitCode == 0;
 }
 
+bool RealMainWindow::xtype(const QString &text)
+{
+    return QProcess::execute(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"20"_s, text}) == 0;
+}
+
+bool RealMainWindow::xkey(const QString &key)
+{
+    return QProcess::execute(u"xdotool"_s, {u"key"_s, key}) == 0;
+}
+
 QString RealMainWindow::screenText(SSHTerminalView *terminal)
 {
     QString text;

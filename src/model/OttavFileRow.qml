@@ -3,9 +3,10 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Ottavel
 
-// One entry of the shown folder: its symbol, name and detail line, and a
-// chevron for a folder. A tap opens it; the owner places the swipe actions
-// and the context menu.
+// One entry of a listed folder (on a server or on this device): its symbol,
+// name and detail line, and a chevron for a folder. A tap opens it; the
+// owner places the swipe actions and the context menu. A picked row keeps
+// an accent wash and a check mark.
 OttavRowButtonStyle {
     id: row
 
@@ -13,11 +14,22 @@ OttavRowButtonStyle {
     required property string detailText
     required property string symbol
     required property bool isDirectory
+    required property bool isPicked
 
     signal menuRequested()
 
     Accessible.name: name
+    Accessible.checkable: isPicked
+    Accessible.checked: isPicked
     Keys.onMenuPressed: row.menuRequested()
+
+    background: Rectangle {
+        objectName: "rowButtonWash"
+        radius: 12
+        color: row.down ? Qt.alpha(OttavThemePaletteKey.accent, 0.12)
+                        : row.isPicked ? Qt.alpha(OttavThemePaletteKey.accent, 0.16)
+                        : row.visualFocus ? Qt.alpha(OttavThemePaletteKey.accent, 0.08) : "transparent"
+    }
 
     contentItem: RowLayout {
         spacing: 12
@@ -51,6 +63,12 @@ OttavRowButtonStyle {
                 color: OttavThemePaletteKey.secondaryText
                 font.pixelSize: 12
             }
+        }
+        OttavSymbol {
+            visible: row.isPicked
+            name: "checkmark"
+            color: OttavThemePaletteKey.accent
+            font.pixelSize: 14
         }
         OttavSymbol {
             visible: row.isDirectory

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+
+// The layer a window's popups (sheets, menus, alerts, dialogs, a picker's
+// list) open into, followed as popups come and go: Qt puts a popup's item
+// there when it opens.
+class OttavWindowOverlay : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Follows the window that `declaredIn` (a QML object) belongs to.
+    explicit OttavWindowOverlay(QObject *declaredIn);
+
+    QQuickWindow *window() const { return m_window; }
+    // The items of the popups in the overlay, bottom first.
+    QList<QQuickItem *> popupItems() const;
+
+    // The window's overlay, null until its first popup made it.
+    static QQuickItem *overlayOf(QQuickWindow *window);
+    // Whether a modal popup lies over `item`: the top modal popup open in
+    // its window does not hold it. Qt still hands presses to the pointer
+    // handlers of items under such a popup.
+    static bool isCovered(QQuickItem *item);
+
+Q_SIGNALS:
+    void popupsChanged();
+
+private:
+    void find();
+
+    QPointer<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_overlay;
+    QMetaObject::Connection m_overlayMade;
+};

@@ -1,0 +1,215 @@
+#include "support/InlineQmlWindow.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/ShownMainWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The app's file dialog alone in a themed window, pressed by mouse, finger
+// and keyboard. The folder holds notes.txt and docs/inner.txt.
+class FileDialogScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QDir(m_dir.path()).mkdir(u"docs"_s);
+        for (const QString &name : {u"notes.txt"_s, u"docs/inner.txt"_s}) {
+            QFile file(m_dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+
+    // Shows the window at `size` with the dialog open; `settings` are more
+    // of the dialog's properties.
+    QQuickWindow *show(QSize size, const QByteArray &settings)
+    {
+        m_window = m_shown.show(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Ottavel
+            ApplicationWindow {
+                id: root
+                visible: true
+                property url startFolder
+                property var picked: []
+                property int rejections: 0
+                readonly property OttavFileDialog dialog: fileDialog
+                OttavThemeInstaller {}
+                OttavFileDialog {
+                    id: fileDialog
+                    folder: root.startFolder
+                    )" + settings + R"(
+                    onAccepted: root.picked = selectedFiles.map(file => file.toString())
+                    onRejected: root.rejections += 1
+                }
+                Component.onCompleted: fileDialog.open()
+            })",
+                                size, {{u"startFolder"_s, QUrl::fromLocalFile(m_dir.path())}});
+        if (!m_window)
+            return nullptr;
+        const bool opened = QTest::qWaitFor([&] { return dialog()->property("opened").toBool(); });
+        EXPECT_TRUE(opened) << "the dialog did not open";
+        return opened ? m_window : nullptr;
+    }
+
+    QObject *dialog() const { return m_window->property("dialog").value<QObject *>(); }
+    QQuickItem *named(const QString &name) const { return m_shown.shown(name); }
+    QQuickItem *row(const QString &entryName) const
+    {
+        QQuickItem *found = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (QQuickItem *candidate : ShownMainWindow::itemsNamed(m_window->contentItem(), u"fileDialogRow"_s)) {
+                if (candidate->property("name").toString() == entryName && candidate->isVisible())
+                    found = candidate;
+            }
+            return found != nullptr;
+        })) << entryName.toStdString();
+        return found;
+    }
+    bool rendered() { return m_shown.rendered(); }
+    void click(QQuickItem *target) { m_shown.click(target); }
+    void tap(QQuickItem *target) { m_shown.tap(target); }
+    void type(const char *text) { m_shown.type(text); }
+    QStringList picked() const { return m_window->property("picked").toStringList(); }
+    QString fileUrl(const QString &relative) const { return QUrl::fromLocalFile(m_dir.filePath(relative)).toString(); }
+    bool closedWith(const QStringList &files) const
+    {
+        return QTest::qWaitFor([&] { return !dialog()->property("visible").toBool() && picked() == files; });
+    }
+
+    ScopedUserDefaults m_defaults;
+    QTemporaryDir m_dir;
+    InlineQmlWindow m_shown;
+    QQuickWindow *m_window = nullptr;
+};
+
+const QSize phone{390, 844};
+const QSize desktop{1280, 800};
+
+} // namespace
+
+TEST_F(FileDialogScreen, SavesUnderANameTypedAndReturnAtEitherWidth)
+{
+    for (const QSize size : {phone, desktop}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_NE(show(size, "fileMode: OttavFileDialogModel.SaveFile; title: \"Export\""), nullptr);
+        QQuickItem *field = named(u"fileDialogNameField"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); })) << "saving starts in the name field";
+        // Room for a name, whatever the width (the dialog is at most 640
+        // wide).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->width() >= std::min(size.width(), 640) - 40; }))
+            << field->width();
+        EXPECT_EQ(named(u"fileDialogAcceptButton"_s)->property("text").toString(), u"Save"_s);
+
+        type("docs/out.txt");
+        QTest::keyClick(m_window, Qt::Key_Return);
+        EXPECT_TRUE(closedWith({fileUrl(u"docs/out.txt"_s)})) << picked().join(u' ').toStdString();
+        EXPECT_FALSE(QFile::exists(m_dir.filePath(u"docs/out.txt"_s))) << "the dialog only picks";
+    }
+}
+
+TEST_F(FileDialogScreen, EnteringAFolderThenSaveWorksTheFirstTimeByMouseAndTouch)
+{
+    const struct {
+        const char *name;
+        std::function<void(QQuickItem *)> press;
+    } ways[] = {
+        {"mouse", [this](QQuickItem *target) { click(target); }},
+        {"touch", [this](QQuickItem *target) { tap(target); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_NE(show(phone, "fileMode: OttavFileDialogModel.SaveFile; fileName: \"report.txt\""), nullptr);
+        way.press(row(u"docs"_s));
+        ASSERT_NE(row(u"inner.txt"_s), nullptr) << "the folder did not open";
+        EXPECT_EQ(ShownMainWindow::itemsNamed(m_window->contentItem(), u"pathCrumb"_s).last()->property("text"), u"docs"_s)
+            << "the path shows the folder listed";
+        way.press(named(u"fileDialogAcceptButton"_s));
+        EXPECT_TRUE(closedWith({fileUrl(u"docs/report.txt"_s)})) << picked().join(u' ').toStdString();
+    }
+}
+
+TEST_F(FileDialogScreen, SavingOverAFileAsksAndCancelIsARejection)
+{
+    ASSERT_NE(show(desktop, "fileMode: OttavFileDialogModel.SaveFile; fileName: \"notes.txt\""), nullptr);
+    click(named(u"fileDialogAcceptButton"_s));
+    click(named(u"fileDialogReplaceButton"_s));
+    EXPECT_TRUE(closedWith({fileUrl(u"notes.txt"_s)}));
+
+    ASSERT_NE(show(desktop, "fileMode: OttavFileDialogModel.SaveFile"), nullptr);
+    click(named(u"fileDialogCancelButton"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->property("rejections").toInt() == 1; }));
+    EXPECT_TRUE(picked().isEmpty());
+    ASSERT_NE(show(desktop, "fileMode: OttavFileDialogModel.SaveFile"), nullptr);
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->property("rejections").toInt() == 1; }));
+    EXPECT_FALSE(dialog()->property("visible").toBool());
+}
+
+TEST_F(FileDialogScreen, OpensByKeyboardDoubleClickOrPickAndOpen)
+{
+    ASSERT_NE(show(desktop, "fileMode: OttavFileDialogModel.OpenFile"), nullptr);
+    EXPECT_EQ(named(u"fileDialogAcceptButton"_s)->property("text").toString(), u"Open"_s);
+    // The list has the keyboard: Down to docs, Return opens it, Down and
+    // Return open its file.
+    QTest::keyClick(m_window, Qt::Key_Down);
+    QTest::keyClick(m_window, Qt::Key_Return);
+    ASSERT_NE(row(u"inner.txt"_s), nullptr);
+    QTest::keyClick(m_window, Qt::Key_Down);
+    QTest::keyClick(m_window, Qt::Key_Return);
+    EXPECT_TRUE(closedWith({fileUrl(u"docs/inner.txt"_s)})) << picked().join(u' ').toStdString();
+
+    ASSERT_NE(show(desktop, "fileMode: OttavFileDialogModel.OpenFile"), nullptr);
+    ASSERT_TRUE(rendered());
+    const QPoint at = row(u"notes.txt"_s)->mapToScene(row(u"notes.txt"_s)->boundingRect().center()).toPoint();
+    QTest::mouseDClick(m_window, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(closedWith({fileUrl(u"notes.txt"_s)}));
+
+    // Typing in the list starts a name in the field.
+    ASSERT_NE(show(desktop, "fileMode: OttavFileDialogModel.OpenFile"), nullptr);
+    type("docs/inner.txt");
+    QTest::keyClick(m_window, Qt::Key_Return);
+    EXPECT_TRUE(closedWith({fileUrl(u"docs/inner.txt"_s)}));
+
+    ASSERT_NE(show(desktop, "fileMode: OttavFileDialogModel.OpenFiles"), nullptr);
+    click(row(u"notes.txt"_s));
+    click(row(u"docs"_s));
+    click(row(u"inner.txt"_s));
+    click(named(u"fileDialogAcceptButton"_s));
+    EXPECT_TRUE(closedWith({fileUrl(u"docs/inner.txt"_s)}));
+}
+
+// Hidden entries show at a tap, or from the start for the key pickers.
+TEST_F(FileDialogScreen, ShowsHiddenFoldersOnRequest)
+{
+    QDir(m_dir.path()).mkdir(u".ssh"_s);
+    ASSERT_NE(show(phone, "fileMode: OttavFileDialogModel.OpenFile"), nullptr);
+    ASSERT_NE(row(u"docs"_s), nullptr);
+    const auto listsSsh = [&] {
+        for (QQuickItem *candidate : ShownMainWindow::itemsNamed(m_window->contentItem(), u"fileDialogRow"_s)) {
+            if (candidate->property("name").toString() == u".ssh"_s)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(listsSsh());
+    tap(named(u"fileDialogHiddenButton"_s));
+    EXPECT_TRUE(QTest::qWaitFor(listsSsh));
+
+    ASSERT_NE(show(phone, "fileMode: OttavFileDialogModel.OpenFile; showHidden: true"), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(listsSsh));
+}

@@ -1,0 +1,249 @@
+#include "support/InlineQmlWindow.h"
+#include "support/ScopedUserDefaults.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A long list of swipe rows like the app's (a star, the row's main button
+// and an edit button; two leading actions and one trailing), the last
+// twenty of them without actions.
+const QByteArray rowsQml = R"(
+    import QtQuick
+    import QtQuick.Controls
+    import QtQuick.Layouts
+    import Ottavel
+    ApplicationWindow {
+        id: root
+        visible: true
+        property int opened: -1
+        property int edited: -1
+        property int starred: -1
+        property int menus: 0
+        property int sheetMenus: 0
+        readonly property Popup cover: sheet
+        property string action
+        OttavThemeInstaller {}
+        OttavListView {
+            id: list
+            objectName: "rows"
+            width: parent.width
+            height: parent.height
+            model: 200
+            delegate: OttavSwipeRow {
+                id: entry
+                required property int index
+                objectName: "row" + index
+                width: ListView.view.width
+                leftPadding: 16
+                rightPadding: 16
+                swipeEnabled: index < 180
+                onMenuRequested: root.menus += 1
+                RowLayout {
+                    width: parent.width
+                    OttavIconButtonStyle {
+                        objectName: "star" + entry.index
+                        text: "\u2606"
+                        onClicked: root.starred = entry.index
+                    }
+                    OttavRowButtonStyle {
+                        objectName: "main" + entry.index
+                        Layout.fillWidth: true
+                        implicitHeight: 44
+                        text: "Row " + entry.index
+                        onClicked: root.opened = entry.index
+                    }
+                    OttavIconButtonStyle {
+                        objectName: "edit" + entry.index
+                        text: "\u2630"
+                        onClicked: root.edited = entry.index
+                    }
+                }
+                leading: Row {
+                    height: parent.height
+                    HostSwipeAction { objectName: "favorite" + entry.index; text: "Favorite"; tint: "orange"
+                                      onTriggered: { entry.close(); root.action = "favorite" } }
+                    HostSwipeAction { text: "Files"; tint: "purple"; onTriggered: root.action = "files" }
+                }
+                trailing: Row {
+                    height: parent.height
+                    HostSwipeAction { objectName: "delete" + entry.index; text: "Delete"; tint: "red"
+                                      onTriggered: root.action = "delete" }
+                }
+            }
+        }
+        // A sheet over the list with a row of its own, as the file
+        // browser's over the host list.
+        Popup {
+            id: sheet
+            anchors.centerIn: parent
+            width: parent.width - 40
+            height: parent.height - 40
+            modal: true
+            OttavSwipeRow {
+                width: parent.width
+                onMenuRequested: root.sheetMenus += 1
+                Label {
+                    objectName: "sheetRow"
+                    width: parent.width
+                    height: 600
+                    text: "A row in the sheet"
+                }
+            }
+        }
+    })";
+
+class RowGestures : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE(m_shown.show(rowsQml, {390, 844}), nullptr); }
+
+    QQuickItem *item(const QString &name) { return m_shown.shown(name); }
+    int number(const char *name) { return m_shown.window()->property(name).toInt(); }
+    bool settlesAt(QQuickItem *row, qreal offset)
+    {
+        return QTest::qWaitFor([&] { return qFuzzyCompare(row->property("offset").toReal() + 1, offset + 1); });
+    }
+
+    ScopedUserDefaults m_defaults;
+    InlineQmlWindow m_shown;
+};
+
+} // namespace
+
+// A press that moves past the drag distance is never a tap: sideways it opens
+// the row's actions wherever it started, up or down it scrolls the list.
+TEST_F(RowGestures, DragsOpenActionsOrScrollAndNeverTap)
+{
+    for (const bool touch : {false, true}) {
+        SCOPED_TRACE(touch ? "touch" : "mouse");
+        ASSERT_NE(m_shown.show(rowsQml, {390, 844}), nullptr);
+        QQuickItem *row = item(u"row1"_s);
+        const qreal leadingWidth = 2 * 84;
+
+        m_shown.drag(item(u"main1"_s), {150, 0}, touch);
+        EXPECT_TRUE(settlesAt(row, leadingWidth)) << row->property("offset").toReal();
+        EXPECT_EQ(number("opened"), -1) << "the drag connected";
+        EXPECT_FALSE(item(u"main1"_s)->property("down").toBool()) << "the row button still looks held";
+        // A tap on the open row closes it and does nothing else.
+        touch ? m_shown.tap(item(u"main1"_s)) : m_shown.click(item(u"main1"_s));
+        EXPECT_TRUE(settlesAt(row, 0));
+        EXPECT_EQ(number("opened"), -1);
+
+        // From the small buttons too, in both directions.
+        m_shown.drag(item(u"edit1"_s), {-120, 0}, touch);
+        EXPECT_TRUE(settlesAt(row, -84));
+        EXPECT_EQ(number("edited"), -1);
+        touch ? m_shown.tap(item(u"delete1"_s)) : m_shown.click(item(u"delete1"_s));
+        EXPECT_EQ(m_shown.window()->property("action").toString(), u"delete"_s);
+        m_shown.drag(item(u"star2"_s), {150, 0}, touch);
+        EXPECT_TRUE(settlesAt(item(u"row2"_s), leadingWidth));
+        EXPECT_EQ(number("starred"), -1);
+        touch ? m_shown.tap(item(u"favorite2"_s)) : m_shown.click(item(u"favorite2"_s));
+        EXPECT_EQ(m_shown.window()->property("action").toString(), u"favorite"_s);
+        EXPECT_TRUE(settlesAt(item(u"row2"_s), 0)) << "the action closed its row";
+
+        // A short drag that is let go before half the actions springs back.
+        m_shown.drag(item(u"main3"_s), {40, 0}, touch);
+        EXPECT_TRUE(settlesAt(item(u"row3"_s), 0));
+        EXPECT_EQ(number("opened"), -1);
+
+        QQuickItem *list = item(u"rows"_s);
+        m_shown.drag(item(u"main5"_s), {0, -300}, touch);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toReal() > 100; }));
+        EXPECT_EQ(number("opened"), -1);
+
+        // A tap still taps.
+        touch ? m_shown.tap(item(u"main8"_s)) : m_shown.click(item(u"main8"_s));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return number("opened") == 8; }));
+        touch ? m_shown.tap(item(u"edit9"_s)) : m_shown.click(item(u"edit9"_s));
+        EXPECT_EQ(number("edited"), 9);
+    }
+}
+
+// Rows without actions take sideways drags as nothing; a press that stays
+// within the drag distance is still a tap.
+TEST_F(RowGestures, ARowDraggedSidewaysWithoutActionsIsNoTap)
+{
+    QQuickItem *list = item(u"rows"_s);
+    list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+    QQuickItem *main = item(u"main195"_s);
+    m_shown.drag(main, {60, 0});
+    m_shown.drag(main, {-60, 4}, true);
+    EXPECT_EQ(number("opened"), -1);
+    EXPECT_FALSE(main->property("down").toBool());
+    EXPECT_EQ(item(u"row195"_s)->property("offset").toReal(), 0);
+    m_shown.drag(main, {3, 2});
+    EXPECT_EQ(number("opened"), 195);
+}
+
+// A right click asks for the row's menu, unless a sheet covers the row: Qt
+// hands the press to the handlers under the sheet too.
+TEST_F(RowGestures, ARightClickInASheetOpensNoMenuOfTheRowBelow)
+{
+    QQuickItem *main = item(u"main2"_s);
+    const QPoint at = main->mapToScene(main->boundingRect().center()).toPoint();
+    ASSERT_TRUE(m_shown.rendered());
+    QTest::mouseClick(m_shown.window(), Qt::RightButton, {}, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return number("menus") == 1; }));
+
+    QObject *cover = m_shown.window()->property("cover").value<QObject *>();
+    QMetaObject::invokeMethod(cover, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cover->property("opened").toBool(); }));
+    ASSERT_NE(item(u"sheetRow"_s), nullptr);
+    ASSERT_TRUE(m_shown.rendered());
+    QTest::mouseClick(m_shown.window(), Qt::RightButton, {}, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return number("sheetMenus") == 1; }));
+    EXPECT_EQ(number("menus"), 1);
+}
+
+// Long lists scroll by wheel, answer Home, End, Page Up and Page Down, and
+// show where they are.
+TEST_F(RowGestures, ListsPageByKeyboardAndWheelAndShowAScrollBar)
+{
+    QQuickItem *list = item(u"rows"_s);
+    QQuickItem *bar = nullptr;
+    for (QQuickItem *child : list->childItems()) {
+        if (child->inherits("QQuickScrollBar"))
+            bar = child;
+    }
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_LT(bar->property("size").toReal(), 0.2);
+
+    const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+    QWheelEvent wheel(over, m_shown.window()->mapToGlobal(over), {}, {0, -360}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(m_shown.window(), &wheel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toReal() > 50; }));
+
+    list->forceActiveFocus();
+    const auto current = [&] { return list->property("currentIndex").toInt(); };
+    const auto showsRow = [&](int row) {
+        QQuickItem *shownRow = m_shown.shown(u"row"_s + QString::number(row));
+        const QRectF inList = shownRow->mapRectToItem(list, shownRow->boundingRect());
+        return inList.top() >= -1 && inList.bottom() <= list->height() + 1;
+    };
+    QTest::keyClick(m_shown.window(), Qt::Key_End);
+    EXPECT_EQ(current(), 199);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsRow(199); }));
+    QTest::keyClick(m_shown.window(), Qt::Key_PageUp);
+    const int pageUp = current();
+    EXPECT_LT(pageUp, 190);
+    EXPECT_GT(pageUp, 170);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsRow(pageUp); }));
+    QTest::keyClick(m_shown.window(), Qt::Key_Home);
+    EXPECT_EQ(current(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toReal() <= 0; }));
+    QTest::keyClick(m_shown.window(), Qt::Key_PageDown);
+    EXPECT_GT(current(), 8);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsRow(current()); }));
+}
