@@ -110,7 +110,9 @@ void CensusTour::lookAtScrollPositions(const QString &screen, QQuickItem *layer)
             y = std::min(y + scrolled->height() * scrollStep, end);
             scrolled->setProperty("contentY", y);
             settle();
-            record(u"%1 (scrolled to %2)"_s.arg(screen).arg(qRound(y)), m_census.faults(m_main.window(), layer));
+            const QString scrolledScreen = u"%1 (scrolled to %2)"_s.arg(screen).arg(qRound(y));
+            record(scrolledScreen, m_census.faults(m_main.window(), layer));
+            saveScreenshot(scrolledScreen);
         }
         scrolled->setProperty("contentY", origin);
     }

@@ -1,10 +1,14 @@
 #include "LayoutCensus.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QTextLayout>
 
+#include <climits>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -122,14 +126,42 @@ QString rectText(const QRectF &rect)
     return u"(%1,%2 %3x%4)"_s.arg(qRound(rect.x())).arg(qRound(rect.y())).arg(qRound(rect.width())).arg(qRound(rect.height()));
 }
 
-// An ellipsis or lines left out. A line a fraction of a pixel too wide for
-// its box is drawn whole, though Qt counts it as truncated.
+// An ellipsis or lines left out where the design did not ask for them.
+// Designs cut data in the middle (an address, a fingerprint, whose two ends
+// both matter) or after a set number of lines; a line a fraction of a pixel
+// too wide for its box is drawn whole, though Qt counts it as truncated.
 bool isCutOff(const QQuickItem *item)
 {
     if (!isText(item) || !item->property("truncated").toBool())
         return false;
+    const int lineLimit = item->property("maximumLineCount").toInt();
+    if (item->property("elide").toInt() == Qt::ElideMiddle || (lineLimit > 1 && lineLimit < INT_MAX))
+        return false;
     const bool wraps = item->property("wrapMode").toInt() != 0;
     return wraps || item->implicitWidth() > item->width() + 1;
+}
+
+// Whether some installed font draws every character of the text in the
+// item's font, as Qt's font fallback finds them: a missing one is drawn as
+// a box.
+bool drawsEveryCharacter(const QQuickItem *item)
+{
+    static QHash<QString, bool> known;
+    const QFont font = item->property("font").value<QFont>();
+    const QString text = textOf(item);
+    const QString key = font.key() + u'\n' + text;
+    if (const auto found = known.constFind(key); found != known.cend())
+        return *found;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    while (layout.createLine().isValid()) {
+    }
+    layout.endLayout();
+    bool drawn = true;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        drawn = drawn && !run.glyphIndexes().contains(0);
+    known.insert(key, drawn);
+    return drawn;
 }
 
 // Every leaf shown in the window, in item order.
@@ -218,6 +250,8 @@ QStringList LayoutCensus::faults(QQuickWindow *window, QQuickItem *layer) const
         }
         if (leaf.unit && leaf.unit != leaf.item && !contains(drawnRect(leaf.unit), leaf.shown))
             found << u"outside its control %1: %2"_s.arg(describe(leaf.unit), name);
+        if (isText(leaf.item) && !drawsEveryCharacter(leaf.item))
+            found << u"drawn with boxes for characters no font has: "_s + name;
         if (isCutOff(leaf.item))
             found << u"cut off: "_s + name;
         if (leaf.kind == LeafKind::field && !leaf.item->property("readOnly").toBool()) {

@@ -14,7 +14,7 @@ class QQuickWindow;
 //   the popup (sheet, alert, menu) that holds it, or a text outside its own
 //   button;
 // - two visible texts or controls over one another;
-// - a text cut off with an ellipsis;
+// - a text cut off with an ellipsis, or with characters no font draws;
 // - a field too narrow to show a few characters.
 // The units compared are the leaves a person reads or presses: texts,
 // fields, a button with everything drawn inside it, the terminal; what

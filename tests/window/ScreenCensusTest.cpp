@@ -105,7 +105,8 @@ protected:
         web.attachTmux = true;
         web.lastConnectedAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
         Host build = rootKeyHost(2, u"build-runner"_s, sshd());
-        build.tags = {u"ci"_s};
+        // Chinese, Japanese and Korean, which need a font of their own.
+        build.tags = {u"ci"_s, u"東京"_s, u"서울"_s};
         Host fresh = rootKeyHost(3, u"new-server"_s, sshd());
         Host offline = testHost(4, u"offline"_s, u"127.0.0.1"_s, u"root"_s, m_closedPort.port());
         KeychainSecrets::save(u"census"_s, KeychainSecrets::account(offline.id, KeychainSecretKind::password), false,
@@ -190,6 +191,14 @@ protected:
     {
         for (const QChar c : text)
             QTest::keyClick(m_main.window(), c.toLatin1());
+    }
+
+    // Escape to the file dialog, whether it is drawn in the window or is a
+    // window of its own.
+    void dismissDialog()
+    {
+        QWindow *dialog = QGuiApplication::focusWindow();
+        QTest::keyClick(dialog ? dialog : m_main.window(), Qt::Key_Escape);
     }
 
     bool waitForPopupCount(int count)
@@ -303,6 +312,7 @@ protected:
 
 void ScreenCensus::tourHostList()
 {
+    closeDownTo(0);
     m_tour.look(u"Hosts"_s);
 
     ASSERT_TRUE(press(u"addHostButton"_s));
@@ -326,6 +336,7 @@ void ScreenCensus::tourHostList()
 
 void ScreenCensus::tourHostEditor()
 {
+    closeDownTo(0);
     QMetaObject::invokeMethod(hostList(), "createHost");
     ASSERT_TRUE(waitForPopupCount(1));
     m_tour.look(u"New host"_s);
@@ -345,11 +356,26 @@ void ScreenCensus::tourHostEditor()
     ASSERT_TRUE(waitForPopupCount(1));
     m_tour.look(u"Edit host"_s);
     m_tour.lookAtPickers(u"Edit host"_s);
+    editor = itemOfType(m_tour.topPopup(), "HostEditor")->property("editor").value<QObject *>();
+    editor->property("credentials").value<QObject *>()->setProperty("privateKeySource", u"savedKey"_s);
+    m_tour.look(u"Edit host with a saved key"_s);
+    m_tour.lookAtPickers(u"Edit host with a saved key"_s);
+    ASSERT_TRUE(press(u"manageKeysRow"_s));
+    m_tour.look(u"Edit host › SSH keys"_s);
+    closeDownTo(0);
+
+    callHostList("editHost", 1);
+    ASSERT_TRUE(waitForPopupCount(1));
+    editor = itemOfType(m_tour.topPopup(), "HostEditor")->property("editor").value<QObject *>();
+    editor->property("terminalProfile").value<QObject *>()->setProperty("useCustomTerminalAccessoryKeys", true);
+    ASSERT_TRUE(press(u"accessoryKeysRow"_s));
+    m_tour.look(u"Edit host › accessory keys"_s);
     closeDownTo(0);
 }
 
 void ScreenCensus::tourAppSheets()
 {
+    closeDownTo(0);
     ASSERT_TRUE(press(u"settingsButton"_s));
     m_tour.look(u"Settings"_s);
     m_tour.lookAtPickers(u"Settings"_s);
@@ -369,6 +395,9 @@ void ScreenCensus::tourAppSheets()
     ASSERT_TRUE(press(u"importKeyItem"_s));
     ASSERT_TRUE(waitForPopupCount(2));
     m_tour.look(u"SSH keys › import"_s);
+    ASSERT_TRUE(press(u"chooseFileButton"_s));
+    m_tour.look(u"SSH keys › import › key file picker"_s);
+    dismissDialog();
     closeDownTo(1);
     QObject *keyList = itemOfType(m_tour.topPopup(), "SSHKeyListView")->property("listModel").value<QObject *>();
     const QString keyID = m_app->sshKeyStore()->identities().first().idText();
@@ -392,6 +421,7 @@ void ScreenCensus::tourAppSheets()
 
 void ScreenCensus::tourTmux()
 {
+    closeDownTo(0);
     callHostList("toggleSessions", 1);
     QQuickItem *sessions = shownIn(hostListPage(), u"tmuxSessionsView"_s);
     ASSERT_TRUE(sessions);
@@ -418,6 +448,7 @@ void ScreenCensus::tourTmux()
 
 void ScreenCensus::tourTunnels()
 {
+    closeDownTo(0);
     callHostList("showTunnels", 1);
     ASSERT_TRUE(waitForPopupCount(1));
     m_tour.look(u"Tunnels"_s);
@@ -446,6 +477,7 @@ void ScreenCensus::tourTunnels()
 
 void ScreenCensus::tourConfigImport()
 {
+    closeDownTo(0);
     QTemporaryDir folder;
     QFile config(folder.filePath(u"config"_s));
     ASSERT_TRUE(config.open(QIODevice::WriteOnly));
@@ -457,9 +489,7 @@ void ScreenCensus::tourConfigImport()
     ASSERT_TRUE(press(u"addHostButton"_s));
     ASSERT_TRUE(press(u"importSSHConfigItem"_s));
     m_tour.look(u"Import SSH Config › file picker"_s);
-    // The dialog may be a window of its own.
-    QWindow *dialog = QGuiApplication::focusWindow();
-    QTest::keyClick(dialog ? dialog : m_main.window(), Qt::Key_Escape);
+    dismissDialog();
     closeDownTo(0);
 
     QObject *loader = nullptr;
@@ -477,6 +507,7 @@ void ScreenCensus::tourConfigImport()
 
 void ScreenCensus::tourTerminal(QObject *screen)
 {
+    closeDownTo(0);
     m_tour.look(u"Terminal"_s);
     QMetaObject::invokeMethod(screen->property("controller").value<QObject *>(), "focus");
     ASSERT_TRUE(shownIn(m_main.window()->contentItem(), u"accessoryKey_escape"_s));
@@ -505,20 +536,19 @@ void ScreenCensus::tourTerminal(QObject *screen)
     for (const char *flag : {"showingAttachmentImporter", "showingAttachmentPhotoPicker"}) {
         screen->setProperty(flag, true);
         m_tour.look(u"Terminal › "_s + QString::fromLatin1(flag));
-        QWindow *dialog = QGuiApplication::focusWindow();
-        QTest::keyClick(dialog ? dialog : m_main.window(), Qt::Key_Escape);
+        dismissDialog();
         closeDownTo(0);
         screen->setProperty(flag, false);
     }
     QMetaObject::invokeMethod(screen, "exportScrollback");
     m_tour.look(u"Terminal › export scrollback"_s);
-    QWindow *dialog = QGuiApplication::focusWindow();
-    QTest::keyClick(dialog ? dialog : m_main.window(), Qt::Key_Escape);
+    dismissDialog();
     closeDownTo(0);
 }
 
 void ScreenCensus::tourSnippets(QObject *screen)
 {
+    closeDownTo(0);
     QObject *snippets = screen->property("snippets").value<QObject *>();
     snippets->setProperty("showingSnippets", true);
     ASSERT_TRUE(waitForPopupCount(1));
@@ -544,6 +574,7 @@ void ScreenCensus::tourSnippets(QObject *screen)
 
 void ScreenCensus::tourFiles(QObject *screen)
 {
+    closeDownTo(0);
     SSHTerminalView *terminal = ShownMainWindow::terminalIn(sessionPane(m_main.workspace()->selectedSessionID()));
     ASSERT_TRUE(terminal);
     terminal->send("\x15" "cd " + m_remoteFolder.path().toUtf8() + " && printf '\\033]7;file://localhost%s\\007' \"$PWD\"\r");
@@ -568,8 +599,7 @@ void ScreenCensus::tourFiles(QObject *screen)
     m_tour.look(u"Files › actions"_s);
     ASSERT_TRUE(press(u"uploadFileItem"_s));
     m_tour.look(u"Files › upload picker"_s);
-    QWindow *dialog = QGuiApplication::focusWindow();
-    QTest::keyClick(dialog ? dialog : m_main.window(), Qt::Key_Escape);
+    dismissDialog();
     closeDownTo(1);
 
     QQuickItem *row = shownIn(browser, u"fileRow"_s);
@@ -615,8 +645,7 @@ void ScreenCensus::tourFiles(QObject *screen)
     m_tour.look(u"Files › Transfers"_s);
     ASSERT_TRUE(press(u"transferRowAction"_s));
     m_tour.look(u"Files › Transfers › export"_s);
-    dialog = QGuiApplication::focusWindow();
-    QTest::keyClick(dialog ? dialog : m_main.window(), Qt::Key_Escape);
+    dismissDialog();
     closeDownTo(1);
     ASSERT_TRUE(shownIn(browser, u"queueBanner"_s));
     m_tour.look(u"Files › transfer banner"_s);
@@ -632,6 +661,7 @@ void ScreenCensus::tourFiles(QObject *screen)
 
 void ScreenCensus::tourSessionAlerts()
 {
+    closeDownTo(0);
     // A server whose key is not trusted yet, then turned away.
     for (const Host &host : m_app->hostStore()->hosts()) {
         if (host.id == testHostId(3))
@@ -649,6 +679,7 @@ void ScreenCensus::tourSessionAlerts()
 
 void ScreenCensus::tourWorkspace()
 {
+    closeDownTo(0);
     for (uint number : {1u, 2u})
         ASSERT_TRUE(connectedSession(number));
     m_tour.look(u"Workspace with three sessions"_s);
@@ -669,6 +700,7 @@ void ScreenCensus::tourWorkspace()
 
 void ScreenCensus::tourVoiceFailure(QObject *screen)
 {
+    closeDownTo(0);
     VoiceInputController *voice = m_app->voiceInputController();
     voice->setStoredEngine(u"whisper"_s);
     voice->reloadTranscriber();
@@ -679,6 +711,13 @@ void ScreenCensus::tourVoiceFailure(QObject *screen)
     m_tour.look(u"Voice › Whisper download failed"_s);
     ASSERT_TRUE(press(u"voiceRecordButton"_s));
     m_tour.look(u"Voice › Whisper download failed › Record"_s);
+    ASSERT_TRUE(press(u"voiceModelRetryButton"_s));
+    m_tour.look(u"Voice › Whisper download failed › Retry"_s);
+    closeDownTo(0);
+    screen->setProperty("showingSettings", true);
+    ASSERT_TRUE(waitForPopupCount(1));
+    m_tour.look(u"Settings with Whisper"_s);
+    m_tour.lookAtPickers(u"Settings with Whisper"_s);
     closeDownTo(0);
     voice->setStoredEngine(u"apple"_s);
     voice->reloadTranscriber();
