@@ -207,11 +207,10 @@ ColumnLayout {
         title: qsTr("New Session")
         message: qsTr("Create a new tmux session and attach to it. Letters, numbers, - and _ only.")
         onClosed: wanted = false
-
-        TextField {
+        accessory: TextField {
             id: newSessionField
             objectName: "newSessionField"
-            width: 110
+            width: parent.width
             placeholderText: qsTr("Session name")
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
             focus: true
@@ -244,11 +243,10 @@ ColumnLayout {
         message: qsTr("Rename \u201C%1\u201D.").arg(view.isRenaming ? view.renamingSession : "")
         wanted: view.isRenaming
         onClosed: view.isRenaming = false
-
-        TextField {
+        accessory: TextField {
             id: renameField
             objectName: "renameField"
-            width: 150
+            width: parent.width
             placeholderText: qsTr("New name")
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
             focus: true
