@@ -1,3 +1,5 @@
+#include "XPointer.h"
+
 #include "app/TerminalWorkspaceModel.h"
 #include "model/KeychainSecrets.h"
 #include "terminal/SSHTerminalView.h"
@@ -9,7 +11,6 @@
 #include "support/SshdTestSuite.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -40,16 +41,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.window()));
     }
 
-    // A real click of the X server's pointer at the item's centre.
-    bool xclick(QQuickItem *target)
-    {
-        if (!m_main.renderFrame())
-            return false;
-        const QPoint at = m_main.window()->mapToGlobal(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-        const int exitCode = QProcess::execute(u"xdotool"_s, {u"mousemove"_s, u"--sync"_s, QString::number(at.x()),
-                                                             QString::number(at.y()), u"click"_s, u"1"_s});
-        return exitCode == 0;
-    }
+    bool xclick(QQuickItem *target) { return XPointer::click(m_main, target); }
 
     static QString screenText(SSHTerminalView *terminal)
     {
