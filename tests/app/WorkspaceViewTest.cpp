@@ -1,3 +1,4 @@
+#include "app/OttavHelpSection.h"
 #include "app/TerminalWorkspaceModel.h"
 #include "model/KeychainSecrets.h"
 #include "model/OttavTheme.h"
@@ -386,6 +387,37 @@ TEST_F(WorkspaceView, SelectedChipScrollsIntoView)
 
     model->selectSession(opened.first());
     EXPECT_TRUE(QTest::qWaitFor([&] { return chipIsShown(opened.first()); }));
+}
+
+// Help names two buttons by what they show: the Hosts tab's book and a
+// terminal's paperclip.
+TEST_F(WorkspaceView, ButtonsShowWhatHelpNamesThemBy)
+{
+    open(u"alpha"_s);
+    QString help;
+    for (const OttavHelpSection &section : OttavHelpSection::sections()) {
+        for (const OttavHelpItem &entry : section.items)
+            help += entry.detail + u'\n';
+    }
+    const struct
+    {
+        QString words, button, image;
+    } named[] = {
+        {u"The book button opens the tmux cheat sheet."_s, u"tmuxCheatSheetButton"_s, u"/book.closed.png"_s},
+        {u"paperclip from a terminal"_s, u"clipboardMenuButton"_s, u"/paperclip.png"_s},
+    };
+    for (const auto &entry : named) {
+        SCOPED_TRACE(entry.button.toStdString());
+        EXPECT_TRUE(help.contains(entry.words));
+        QQuickItem *button = item(entry.button);
+        ASSERT_NE(button, nullptr);
+        QString shown;
+        for (QQuickItem *image : button->findChildren<QQuickItem *>()) {
+            if (image->inherits("QQuickIconImage") && image->isVisible())
+                shown = image->property("source").toUrl().path();
+        }
+        EXPECT_TRUE(shown.endsWith(entry.image)) << shown.toStdString();
+    }
 }
 
 TEST_F(WorkspaceView, SplitMenuSplitsTheFocusSessionWithTheChosenOne)
