@@ -1,11 +1,10 @@
-#include "XPointer.h"
+#include "RealWindow.h"
 
 #include "support/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/ShownMainWindow.h"
 
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -23,10 +22,7 @@ class RealWindowForms : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s) << "run this program through tests/window/run-in-x11.sh";
-        ASSERT_TRUE(m_main.load({390, 844}));
-        m_main.window()->setPosition(0, 0);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.window()));
+        ASSERT_TRUE(RealWindow::show(m_main, {390, 844}));
     }
 
     ScopedUserDefaults m_defaults;
@@ -56,7 +52,7 @@ TEST_F(RealWindowForms, PassphraseFieldTakesItsClickAtPhoneWidth)
 
     QQuickItem *passphrase = m_main.revealed(u"passphraseField"_s);
     ASSERT_TRUE(passphrase);
-    ASSERT_TRUE(XPointer::click(m_main, passphrase));
+    ASSERT_TRUE(RealWindow::click(m_main, passphrase));
     EXPECT_TRUE(QTest::qWaitFor([&] { return passphrase->hasActiveFocus(); })) << "the click went elsewhere";
     EXPECT_EQ(credentials->property("generatedPublicKey").toString(), QString()) << "the click generated a key";
 }

@@ -1,4 +1,4 @@
-#include "XPointer.h"
+#include "RealWindow.h"
 
 #include "app/TerminalWorkspaceModel.h"
 #include "model/KeychainSecrets.h"
@@ -10,7 +10,6 @@
 #include "support/SshdHosts.h"
 #include "support/SshdTestSuite.h"
 
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -35,13 +34,10 @@ protected:
         SshdTestSuite::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s) << "run this program through tests/window/run-in-x11.sh";
-        ASSERT_TRUE(m_main.load());
-        m_main.window()->setPosition(0, 0);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.window()));
+        ASSERT_TRUE(RealWindow::show(m_main, {1024, 720}));
     }
 
-    bool xclick(QQuickItem *target) { return XPointer::click(m_main, target); }
+    bool xclick(QQuickItem *target) { return RealWindow::click(m_main, target); }
 
     static QString screenText(SSHTerminalView *terminal)
     {

@@ -1,4 +1,5 @@
 #include "CensusTour.h"
+#include "RealWindow.h"
 
 #include "app/TerminalWorkspaceModel.h"
 #include "model/KeychainSecrets.h"
@@ -73,13 +74,10 @@ protected:
         SshdTestSuite::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s) << "run this program through tests/window/run-in-x11.sh";
         ASSERT_TRUE(m_remoteFolder.isValid() && m_localFolder.isValid());
         m_defaults->set(OttavTheme::settingsKey(), QString::fromLatin1(GetParam().startTheme));
         saveData();
-        ASSERT_TRUE(m_main.load(GetParam().size));
-        m_main.window()->setPosition(0, 0);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.window()));
+        ASSERT_TRUE(RealWindow::show(m_main, GetParam().size));
         m_defaults->set(OttavTheme::settingsKey(), QString::fromLatin1(GetParam().theme));
     }
 
