@@ -54,7 +54,7 @@ TEST_F(RealWindowForms, PassphraseFieldTakesItsClickAtPhoneWidth)
     ASSERT_TRUE(passphrase);
     ASSERT_TRUE(RealWindow::click(m_main, passphrase));
     EXPECT_TRUE(QTest::qWaitFor([&] { return passphrase->hasActiveFocus(); })) << "the click went elsewhere";
-    EXPECT_EQ(credentials->property("generatedPublicKey").toString(), QString()) << "the click generated a key";
+    EXPECT_TRUE(credentials->property("generatedPublicKey").toString().isEmpty()) << "the click generated a key";
 }
 
 } // namespace
