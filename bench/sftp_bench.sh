@@ -5,8 +5,10 @@
 # each direction by 25 ms (a 50 ms round trip), the project's delayproxy.py
 # (OTTAVEL_DELAYPROXY; ../shared/tools/delayproxy.py beside the checkout by
 # default). Prints MB/s for both and their ratio (OpenSSH's connection set-up
-# is subtracted), and the requests in flight used. Needs root (sshd) and a
-# build (scripts/test or scripts/run make one).
+# is subtracted), and the requests in flight used; then all of it again
+# against a server that allows one channel per connection (MaxSessions 1),
+# where the transfers share the channel of libssh's requests. Needs root
+# (sshd) and a build (scripts/test or scripts/run make one).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${OTTAVEL_BUILD:-$root/build}

@@ -204,6 +204,11 @@ void SFTPBrowserModel::updateTransferProgress(const QUuid &id, double fraction)
     m_transferQueue->update(id, [fraction](TransferItem &item) { item.setProgress(fraction); });
 }
 
+void SFTPBrowserModel::updateDownloadProgress(const QUuid &id, double fraction, quint64 received)
+{
+    m_transferQueue->update(id, [=](TransferItem &item) { item.setDownloadProgress(fraction, received); });
+}
+
 // The banner tells a running item from a finished one by this id, and the
 // item's own state changes before the id is let go.
 void SFTPBrowserModel::setActiveQueuedTransferID(std::optional<QUuid> id)
@@ -387,9 +392,9 @@ QCoro::Task<> SFTPBrowserModel::performDownload(QUuid id, SFTPEntry entry,
     if (!self)
         co_return;
     if (!failure && !m_transferCancellationRequested) {
-        auto progress = [self, id](double fraction) {
+        auto progress = [self, id](double fraction, quint64 received) {
             if (self)
-                self->updateTransferProgress(id, fraction);
+                self->updateDownloadProgress(id, fraction, received);
         };
         const TransferFuture downloading = connection->downloadFile(entry.pathBytes, url, entry.size, progress);
         setCurrentTransfer(slot, downloading);
@@ -413,7 +418,9 @@ QCoro::Task<> SFTPBrowserModel::performDownload(QUuid id, SFTPEntry entry,
         finishItem(id, cancelled ? TransferState(TransferState::Kind::Cancelled)
                                  : TransferState::failed(SSHConnectionError::userFacingMessage(failure)));
     } else {
-        const quint64 size = entry.size.value_or(quint64(std::max<qint64>(QFileInfo(url.toLocalFile()).size(), 0)));
+        // A file longer than announced keeps showing what was received.
+        const quint64 received = quint64(std::max<qint64>(QFileInfo(url.toLocalFile()).size(), 0));
+        const quint64 size = std::max(entry.size.value_or(0), received);
         m_payloads.erase(id);
         m_transferQueue->update(id, [&](TransferItem &item) { item.markDownloadCompleted(size, url); });
     }

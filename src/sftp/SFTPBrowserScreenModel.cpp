@@ -161,9 +161,7 @@ QString SFTPBrowserScreenModel::queueBannerSubtitle() const
 {
     if (!m_model)
         return {};
-    const SFTPTransferQueueModel *queue = m_model->transferQueue();
-    return SFTPTransferQueueText::bannerSubtitle(m_model->activeTransfer(), queue->queuedTransferCount(),
-                                                 queue->finishedTransferCount());
+    return SFTPTransferQueueText::bannerSubtitle(m_model->activeTransfer(), m_model->transferQueue()->items());
 }
 
 QString SFTPBrowserScreenModel::activeTransferState() const
@@ -176,6 +174,12 @@ double SFTPBrowserScreenModel::activeTransferProgress() const
 {
     const std::optional<TransferItem> active = m_model ? m_model->activeTransfer() : std::nullopt;
     return active ? active->progress : 0;
+}
+
+bool SFTPBrowserScreenModel::activeTransferIsPastAnnouncedSize() const
+{
+    const std::optional<TransferItem> active = m_model ? m_model->activeTransfer() : std::nullopt;
+    return active && active->isPastAnnouncedSize();
 }
 
 void SFTPBrowserScreenModel::setShowingTransferQueue(bool showing)

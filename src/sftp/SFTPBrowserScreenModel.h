@@ -61,6 +61,9 @@ class SFTPBrowserScreenModel : public QObject
     Q_PROPERTY(QString queueBannerSubtitle READ queueBannerSubtitle NOTIFY queueChanged)
     Q_PROPERTY(QString activeTransferState READ activeTransferState NOTIFY queueChanged)
     Q_PROPERTY(double activeTransferProgress READ activeTransferProgress NOTIFY queueChanged)
+    /// The active item is a download that received more than its announced
+    /// size: its progress says nothing, and its bar runs without an end.
+    Q_PROPERTY(bool activeTransferIsPastAnnouncedSize READ activeTransferIsPastAnnouncedSize NOTIFY queueChanged)
     /// The queue sheet is shown.
     Q_PROPERTY(bool showingTransferQueue READ showingTransferQueue WRITE setShowingTransferQueue NOTIFY
                    showingTransferQueueChanged)
@@ -102,6 +105,7 @@ public:
     QString queueBannerSubtitle() const;
     QString activeTransferState() const;
     double activeTransferProgress() const;
+    bool activeTransferIsPastAnnouncedSize() const;
     bool showingTransferQueue() const { return m_showingTransferQueue; }
     void setShowingTransferQueue(bool showing);
     QString exportErrorMessage() const { return m_exportErrorMessage; }

@@ -100,11 +100,13 @@ Control {
             }
         }
         ProgressBar {
+            objectName: "queueBannerProgress"
             Layout.fillWidth: true
             visible: banner.inFlight
             from: 0
             to: 1
             value: banner.screenModel.activeTransferProgress
+            indeterminate: banner.screenModel.activeTransferIsPastAnnouncedSize
             palette.dark: OttavThemePaletteKey.accent
             palette.midlight: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.2)
         }

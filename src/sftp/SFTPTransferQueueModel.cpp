@@ -37,6 +37,8 @@ QVariant SFTPTransferQueueModel::data(const QModelIndex &index, int role) const
         return item.state.failureMessage();
     case ProgressRole:
         return item.progress;
+    case IsPastAnnouncedSizeRole:
+        return item.isPastAnnouncedSize();
     case SizeTextRole:
         return item.sizeText();
     case IsExportableRole:
@@ -62,6 +64,7 @@ QHash<int, QByteArray> SFTPTransferQueueModel::roleNames() const
         {StateRole, "state"},
         {FailureMessageRole, "failureMessage"},
         {ProgressRole, "progress"},
+        {IsPastAnnouncedSizeRole, "isPastAnnouncedSize"},
         {SizeTextRole, "sizeText"},
         {IsExportableRole, "isExportable"},
         {StateLabelRole, "stateLabel"},

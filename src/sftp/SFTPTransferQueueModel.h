@@ -32,6 +32,7 @@ public:
         StateRole,
         FailureMessageRole,
         ProgressRole,
+        IsPastAnnouncedSizeRole,
         SizeTextRole,
         IsExportableRole,
         CompletedFileURLRole,

@@ -9,7 +9,7 @@ ItemDelegate {
     id: row
 
     // The queue's row: transferID, direction, filename, state, detailText,
-    // failureMessage, progress, isExportable.
+    // failureMessage, progress, isPastAnnouncedSize, isExportable.
     required property var model
     readonly property var transferID: model.transferID
     readonly property string direction: model.direction
@@ -18,6 +18,7 @@ ItemDelegate {
     readonly property string detailText: model.detailText
     readonly property string failureMessage: model.failureMessage
     readonly property real progress: model.progress
+    readonly property bool isPastAnnouncedSize: model.isPastAnnouncedSize
     readonly property bool isExportable: model.isExportable
 
     signal cancelRequested()
@@ -106,11 +107,13 @@ ItemDelegate {
             }
         }
         ProgressBar {
+            objectName: "transferRowProgress"
             Layout.fillWidth: true
             visible: row.showsBar
             from: 0
             to: 1
             value: row.transferState === "queued" ? 0 : row.progress
+            indeterminate: row.isPastAnnouncedSize
             palette.dark: OttavThemePaletteKey.accent
             palette.midlight: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.2)
         }

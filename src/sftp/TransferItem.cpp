@@ -1,22 +1,11 @@
 #include "sftp/TransferItem.h"
 
-#include <QLocale>
+#include "platform/ByteCountText.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString byteCount(quint64 bytes)
-{
-    constexpr quint64 largest = quint64(std::numeric_limits<qint64>::max());
-    return QLocale().formattedDataSize(qint64(std::min(bytes, largest)), 1, QLocale::DataSizeSIFormat);
-}
-
-} // namespace
 
 bool TransferItem::isExportable() const
 {
@@ -26,11 +15,18 @@ bool TransferItem::isExportable() const
 
 QString TransferItem::sizeText() const
 {
+    if (isPastAnnouncedSize())
+        return byteCountText(transferredBytes) + u" received"_s;
     if (!bytes || *bytes == 0)
         return {};
     if (transferredBytes > 0 && transferredBytes < *bytes)
-        return byteCount(transferredBytes) + u" of "_s + byteCount(*bytes);
-    return byteCount(*bytes);
+        return byteCountText(transferredBytes) + u" of "_s + byteCountText(*bytes);
+    return byteCountText(*bytes);
+}
+
+bool TransferItem::isPastAnnouncedSize() const
+{
+    return direction == TransferDirection::Download && bytes && transferredBytes > *bytes;
 }
 
 void TransferItem::markDownloadCompleted(quint64 size, const QUrl &fileURL)
@@ -49,4 +45,11 @@ void TransferItem::setProgress(double fraction)
     progress = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
     if (bytes)
         transferredBytes = quint64(progress * double(*bytes));
+}
+
+void TransferItem::setDownloadProgress(double fraction, quint64 received)
+{
+    setProgress(fraction);
+    if (bytes && received > *bytes)
+        transferredBytes = received;
 }

@@ -16,6 +16,11 @@ class SFTPWorker;
 // target, which replaces the target only once the whole file has arrived: a
 // download that fails or is cancelled leaves no partial file, and an older
 // file at the target stays as it was.
+//
+// A file may be longer than announced, or never end (a device, a log that
+// keeps growing): before a piece would leave the disk with less than a
+// margin free (5% of the disk, at most 1 GiB), the download stops with an
+// error that says so.
 class SFTPDownload
 {
 public:
@@ -30,8 +35,12 @@ public:
 
 private:
     void openLocalFile();
+    void write(QByteArrayView piece);
+    // Throws when writing `bytes` more would leave less than the margin.
+    void requireRoomFor(qsizetype bytes) const;
 
     QString m_localPath;
     std::unique_ptr<QSaveFile> m_localFile;
+    quint64 m_written = 0;
     SFTPReadTransfer m_transfer;
 };

@@ -8,9 +8,10 @@
 // meant for.
 namespace SFTPLocalFileName {
 
-// The remote name with every "/", "\", NUL and control character replaced
-// by "_"; an empty name, "." and ".." become underscores of the same length
-// (at least one).
+// The remote name without bidirectional controls (which can make a name
+// show with another extension than it has), and with every "/", "\", NUL
+// and control character replaced by "_"; what is then empty, "." or ".."
+// becomes underscores of the same length (at least one).
 QString sanitized(const QString &remoteName);
 
 // The path of the sanitised name inside folder.

@@ -20,15 +20,15 @@ SFTPProgressRelay::SFTPProgressRelay(QObject *context, std::shared_ptr<SSHCancel
 {
 }
 
-void SFTPProgressRelay::report(double fraction) const
+void SFTPProgressRelay::report(double fraction, quint64 bytes) const
 {
     if (!m_state)
         return;
     ++m_state->sent;
     QMetaObject::invokeMethod(
         m_state->context,
-        [state = m_state, fraction] {
-            state->handler(fraction);
+        [state = m_state, fraction, bytes] {
+            state->handler(fraction, bytes);
             ++state->returned;
             state->cancellation->notify();
         },

@@ -16,7 +16,8 @@ class SSHCancellation;
 class SFTPProgressRelay
 {
 public:
-    using Handler = std::function<void(double fraction)>;
+    // The bytes moved so far go with each fraction.
+    using Handler = std::function<void(double fraction, quint64 bytes)>;
 
     SFTPProgressRelay() = default;
     // The context must outlive every report and flush (the connection's
@@ -26,7 +27,7 @@ public:
     explicit operator bool() const { return bool(m_state); }
 
     // Worker thread.
-    void report(double fraction) const;
+    void report(double fraction, quint64 bytes) const;
     // Returns once every report sent so far has returned, or the connection
     // is being closed.
     void flush() const;

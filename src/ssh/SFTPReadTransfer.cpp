@@ -69,8 +69,9 @@ bool SFTPReadTransfer::takeNextPiece(const std::function<void()> &checkCancelled
     if (m_maximumSize && m_offset > *m_maximumSize)
         throw SFTPFileTooLarge(*m_maximumSize);
     m_sink(piece);
-    if (m_expectedSize.value_or(0) > 0)
-        m_progress.report(std::min(double(m_offset) / double(*m_expectedSize), 1.0));
+    if (m_expectedSize)
+        m_progress.report(*m_expectedSize > 0 ? std::min(double(m_offset) / double(*m_expectedSize), 1.0) : 1.0,
+                          m_offset);
     return false;
 }
 
@@ -81,7 +82,7 @@ bool SFTPReadTransfer::finish(const std::function<void()> &checkCancelled)
     checkCancelled();
     m_requests.clear();
     m_file->close();
-    m_progress.report(1.0);
+    m_progress.report(1.0, m_offset);
     m_progress.flush();
     return true;
 }

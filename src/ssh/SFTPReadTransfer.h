@@ -25,10 +25,10 @@ class SFTPWorker;
 // SFTPFileTooLarge: no more than the maximum and one byte are ever asked
 // for, so a file that never ends (a device, a growing log) is not read on.
 //
-// Progress: offset / expected size (capped at 1.0) after each piece when the
-// expected size is known and not 0, and 1.0 at the end in every case. The
-// end comes only once the remote file is closed and every report has
-// returned.
+// Progress: offset / expected size (capped at 1.0, and 1.0 for an expected
+// size of 0) after each piece when the expected size is known, and 1.0 at
+// the end in every case, each with the offset. The end comes only once the
+// remote file is closed and every report has returned.
 class SFTPReadTransfer
 {
 public:

@@ -66,16 +66,30 @@ std::optional<SFTPReplacement> SFTPReplacement::plan(SFTPSession &session, const
                            hasOwner ? attributes->gid : gid_t(-1));
 }
 
+void SFTPReplacement::keepOwnerAndGroup(SFTPSession &session) const
+{
+    if (m_owner == uid_t(-1))
+        return;
+    const char *temporary = m_temporaryPath.constData();
+    session.beginRequest();
+    if (sftp_chown(session.handle(), temporary, m_owner, m_group) == SSH_OK)
+        return;
+    // Only root may give a file away: anyone else keeps it as theirs, but
+    // keeps the group where they belong to it, so that the others who share
+    // the file can still write to it. Version 3 sets owner and group
+    // together, so the temporary's own owner goes with the group.
+    const AttributesPointer own = attributesOf(session, m_temporaryPath);
+    if (!own || !(own->flags & SSH_FILEXFER_ATTR_UIDGID) || own->gid == m_group)
+        return;
+    session.beginRequest();
+    sftp_chown(session.handle(), temporary, own->uid, m_group);
+}
+
 void SFTPReplacement::commit(SFTPSession &session) const
 {
-    const char *temporary = m_temporaryPath.constData();
-    // Only the owner may give a file away; anyone else keeps it as theirs.
-    if (m_owner != uid_t(-1)) {
-        session.beginRequest();
-        sftp_chown(session.handle(), temporary, m_owner, m_group);
-    }
+    keepOwnerAndGroup(session);
     session.beginRequest();
-    if (sftp_chmod(session.handle(), temporary, m_permissions) != SSH_OK)
+    if (sftp_chmod(session.handle(), m_temporaryPath.constData(), m_permissions) != SSH_OK)
         session.fail();
 
     if (session.posixRename(m_temporaryPath, m_targetPath))

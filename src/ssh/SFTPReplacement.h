@@ -11,7 +11,8 @@ class SFTPSession;
 // Replaces a remote file without ever truncating it: the new contents go
 // to a hidden temporary beside the file (created exclusively, readable by
 // the owner only), which then takes the old file's mode, and its owner and
-// group where the server allows, and is moved over it. Until then the old
+// group where the server allows (the group alone when only root could keep
+// the owner), and is moved over it. Until then the old
 // file stays whole, and a failure leaves it as it was.
 //
 // A link is followed: the temporary goes beside the file it points to, and
@@ -37,6 +38,8 @@ public:
 
 private:
     SFTPReplacement(QByteArray targetPath, mode_t permissions, uid_t owner, gid_t group);
+    // Best effort: a file that keeps neither is still the new contents.
+    void keepOwnerAndGroup(SFTPSession &session) const;
 
     QByteArray m_targetPath;
     QByteArray m_temporaryPath;

@@ -2,7 +2,7 @@
 
 #include "ssh/NetworkError.h"
 #include "ssh/SFTPError.h"
-#include "ssh/SFTPPath.h"
+#include "ssh/SFTPListing.h"
 #include "ssh/SFTPSideChannel.h"
 #include "ssh/SSHClient.h"
 #include "ssh/SSHConnectionError.h"
@@ -71,41 +71,48 @@ std::shared_ptr<SFTPSession> SFTPSession::open(const Host &host, const std::opti
     }
     // Opened with the session, so that the first transfer does not wait for
     // its three round trips.
-    auto sideChannel = SFTPSideChannel::open(session);
-    return std::shared_ptr<SFTPSession>(new SFTPSession(std::move(clients), sftp, std::move(sideChannel)));
+    auto transferChannel = SFTPSideChannel::open(session);
+    if (!transferChannel)
+        transferChannel = SFTPSideChannel::borrow(sftp);
+    return std::shared_ptr<SFTPSession>(new SFTPSession(std::move(clients), sftp, std::move(transferChannel)));
 }
 
 SFTPSession::SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp,
-                         std::unique_ptr<SFTPSideChannel> sideChannel)
+                         std::unique_ptr<SFTPSideChannel> transferChannel)
     : m_clients(std::move(clients))
     , m_sftp(sftp)
-    , m_sideChannel(std::move(sideChannel))
+    , m_transferChannel(std::move(transferChannel))
 {
 }
 
 SFTPSession::~SFTPSession()
 {
-    m_sideChannel.reset();
+    m_transferChannel.reset();
     sftp_free(m_sftp);
     closeClients(m_clients);
 }
 
 bool SFTPSession::isAlive()
 {
-    if (isLost() || (m_sideChannel && m_sideChannel->isBroken()))
+    if (isLost() || m_transferChannel->isBroken())
         return false;
     // Takes in whatever arrived while idle (a close, a disconnect) without
-    // waiting; no reply is pending on libssh's channel between requests.
-    // (Replies on our channel that arrive meanwhile stay buffered for the
-    // transfer that waits for them.)
+    // waiting or reading the channel's data: replies to our codec that
+    // arrive meanwhile stay buffered for the transfer that waits for them.
     return ssh_channel_poll(m_sftp->channel, 0) != SSH_ERROR && !isLost() && !ssh_channel_is_eof(m_sftp->channel);
 }
 
 void SFTPSession::beginRequest()
 {
+    m_transferChannel->settle();
     // libssh sets the status only when a status reply arrives and never
     // clears it.
     m_sftp->errnum = SSH_FX_OK;
+}
+
+bool SFTPSession::sharesOneChannel() const
+{
+    return m_transferChannel->isBorrowed();
 }
 
 bool SFTPSession::isLost() const
@@ -133,30 +140,41 @@ QByteArray SFTPSession::realPath(const QByteArray &path)
     return QByteArray(resolved);
 }
 
-QList<SFTPEntry> SFTPSession::listNames(const QByteArray &folder)
+sftp_dir SFTPSession::openFolder(const QByteArray &path)
 {
     beginRequest();
-    sftp_dir dir = sftp_opendir(m_sftp, folder.constData());
-    if (!dir)
+    sftp_dir folder = sftp_opendir(m_sftp, path.constData());
+    if (!folder)
         fail();
-    // A failed close of a folder that was read to its end changes nothing.
-    const auto close = qScopeGuard([dir] { sftp_closedir(dir); });
-    QList<SFTPEntry> names;
+    return folder;
+}
+
+bool SFTPSession::readName(sftp_dir folder, SFTPListing &listing)
+{
     for (;;) {
         beginRequest();
-        AttributesPointer attributes(sftp_readdir(m_sftp, dir), &sftp_attributes_free);
-        if (!attributes)
-            break;
-        SFTPEntry entry = entryFrom(*attributes, text(attributes->longname));
-        const QByteArray name(attributes->name);
-        entry.name = QString::fromUtf8(name);
-        entry.pathBytes = SFTPPath::child(folder, name);
-        entry.path = QString::fromUtf8(entry.pathBytes);
-        names.append(std::move(entry));
+        AttributesPointer attributes(sftp_readdir(m_sftp, folder), &sftp_attributes_free);
+        if (!attributes) {
+            if (!sftp_dir_eof(folder))
+                fail();
+            return false;
+        }
+        const QByteArrayView name(attributes->name);
+        if (name == "." || name == "..")
+            continue;
+        return listing.append(name, entryFrom(*attributes, text(attributes->longname)));
     }
-    if (!sftp_dir_eof(dir))
-        fail();
-    return names;
+}
+
+void SFTPSession::closeFolder(sftp_dir folder) noexcept
+{
+    try {
+        beginRequest();
+    } catch (...) {
+        // The channel is gone: the close below fails at once, and frees the
+        // folder all the same.
+    }
+    sftp_closedir(folder);
 }
 
 std::optional<SFTPEntry> SFTPSession::stat(const QByteArray &path)
@@ -180,6 +198,17 @@ bool SFTPSession::isSymlink(const QByteArray &path)
                                  ? std::optional<quint32>(attributes->permissions)
                                  : std::nullopt)
         .isSymlink;
+}
+
+bool SFTPSession::exists(const QByteArray &path)
+{
+    beginRequest();
+    AttributesPointer attributes(sftp_lstat(m_sftp, path.constData()), &sftp_attributes_free);
+    if (attributes)
+        return true;
+    if (!isLost() && sftp_get_error(m_sftp) == SFTPError::noSuchFile)
+        return false;
+    fail();
 }
 
 void SFTPSession::makeDirectory(const QByteArray &path)
@@ -212,15 +241,8 @@ void SFTPSession::rename(const QByteArray &from, const QByteArray &to)
 
 bool SFTPSession::posixRename(const QByteArray &from, const QByteArray &to)
 {
-    if (!m_sideChannel || !m_sideChannel->offers("posix-rename@openssh.com", "1"))
+    if (!m_transferChannel->offers("posix-rename@openssh.com", "1"))
         return false;
-    m_sideChannel->posixRename(from, to);
+    m_transferChannel->posixRename(from, to);
     return true;
-}
-
-SFTPSideChannel &SFTPSession::transferChannel()
-{
-    if (!m_sideChannel)
-        throw SFTPError(SFTPError::failure, "The server refused a second SFTP channel for file transfers.");
-    return *m_sideChannel;
 }

@@ -12,15 +12,17 @@
 
 #include <libssh/sftp.h>
 
+class SFTPListing;
 class SFTPSideChannel;
 class SSHCancellation;
 
-// An SSH client with the SFTP subsystem running on it twice: libssh's
-// channel for the remote requests of the SFTP connection, each sent alone
-// and awaited, and a channel of our own (SFTPSideChannel) for file transfers
-// with many requests in flight and for posix-rename. Used and destroyed on
-// the connection's worker thread only; open files (SFTPRemoteFile) keep it
-// alive until they are closed.
+// An SSH client with the SFTP subsystem running on it: libssh's channel for
+// the remote requests of the SFTP connection, each sent alone and awaited,
+// and our codec (SFTPSideChannel) for file transfers with many requests in
+// flight and for posix-rename, on a channel of its own, or on libssh's
+// channel where the server allows only one. Used and destroyed on the
+// connection's worker thread only; open files (SFTPRemoteFile) keep it alive
+// until they are closed.
 //
 // Every request throws SFTPError when the server refuses it, and a
 // NetworkError (ENOTCONN) when the connection or the SFTP channel is gone.
@@ -47,15 +49,22 @@ public:
 
     // The server's canonical absolute form of the path.
     QByteArray realPath(const QByteArray &path);
-    // Every name of the folder in the order received, "." and ".." included.
-    // Each entry has its name, its paths (built on `folder` as given), its
-    // kind (with the long name) and its attributes.
-    QList<SFTPEntry> listNames(const QByteArray &folder);
+    // A folder opened for reading its names; closeFolder() gives it back.
+    sftp_dir openFolder(const QByteArray &path);
+    // Reads the folder's next name with its kind (from the long name too)
+    // and attributes into the listing, passing over "." and "..". False at
+    // the folder's end, and once the listing took no more (a bound).
+    bool readName(sftp_dir folder, SFTPListing &listing);
+    // A failed close of a folder changes nothing for its reader; called
+    // from destructors, so it never throws.
+    void closeFolder(sftp_dir folder) noexcept;
     // The attributes of the path (links followed) as an entry without name
     // or path; nothing when the server answers "no such file".
     std::optional<SFTPEntry> stat(const QByteArray &path);
     // Whether the path itself is a symbolic link (not followed).
     bool isSymlink(const QByteArray &path);
+    // Whether anything stands at the path (a link itself, not followed).
+    bool exists(const QByteArray &path);
     void makeDirectory(const QByteArray &path);
     void removeFile(const QByteArray &path);
     void removeDirectory(const QByteArray &path);
@@ -65,23 +74,28 @@ public:
     // not.
     bool posixRename(const QByteArray &from, const QByteArray &to);
 
-    // Our channel, for file transfers. Throws SFTPError when the server
-    // refused to open it.
-    SFTPSideChannel &transferChannel();
+    // Our codec's channel, for file transfers.
+    SFTPSideChannel &transferChannel() { return *m_transferChannel; }
+    // Whether the transfers share libssh's channel (the server refused a
+    // second one).
+    bool sharesOneChannel() const;
 
     // For SFTPRemoteFile.
     sftp_session handle() const { return m_sftp; }
     // Clears the last status so that a failure is never blamed on an
-    // earlier request's status. Call before each request.
+    // earlier request's status, and takes in the replies still due to our
+    // codec on a shared channel. Call before each request of libssh's;
+    // throws like a request when those replies do not come.
     void beginRequest();
     // Throws what the last failed request amounts to (see above).
     [[noreturn]] void fail() const;
 
 private:
-    SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp, std::unique_ptr<SFTPSideChannel> sideChannel);
+    SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp,
+                std::unique_ptr<SFTPSideChannel> transferChannel);
     bool isLost() const;
 
     SSHClientConnector::Clients m_clients;
     sftp_session m_sftp;
-    std::unique_ptr<SFTPSideChannel> m_sideChannel;
+    std::unique_ptr<SFTPSideChannel> m_transferChannel;
 };

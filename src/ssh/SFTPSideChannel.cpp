@@ -28,7 +28,7 @@ std::unique_ptr<SFTPSideChannel> SFTPSideChannel::open(ssh_session session)
         ssh_channel_free(channel);
         return nullptr;
     }
-    std::unique_ptr<SFTPSideChannel> side(new SFTPSideChannel(channel));
+    std::unique_ptr<SFTPSideChannel> side(new SFTPSideChannel(channel, false));
     try {
         const QByteArray init = SFTPPacketCodec::init();
         if (ssh_channel_write(channel, init.constData(), uint32_t(init.size())) != init.size())
@@ -44,15 +44,42 @@ std::unique_ptr<SFTPSideChannel> SFTPSideChannel::open(ssh_session session)
     return side;
 }
 
-SFTPSideChannel::SFTPSideChannel(ssh_channel channel)
+std::unique_ptr<SFTPSideChannel> SFTPSideChannel::borrow(sftp_session sftp)
+{
+    std::unique_ptr<SFTPSideChannel> side(new SFTPSideChannel(sftp->channel, true));
+    SFTPPacketCodec::Version version{quint32(sftp_server_version(sftp)), {}};
+    const unsigned int count = sftp_extensions_get_count(sftp);
+    for (unsigned int i = 0; i < count; ++i) {
+        const char *name = sftp_extensions_get_name(sftp, i);
+        const char *data = sftp_extensions_get_data(sftp, i);
+        if (name && data)
+            version.extensions.append({QByteArray(name), QByteArray(data)});
+    }
+    side->m_version = std::move(version);
+    return side;
+}
+
+SFTPSideChannel::SFTPSideChannel(ssh_channel channel, bool isBorrowed)
     : m_channel(channel)
+    , m_isBorrowed(isBorrowed)
 {
 }
 
 SFTPSideChannel::~SFTPSideChannel()
 {
+    if (m_isBorrowed)
+        return;
     ssh_channel_close(m_channel);
     ssh_channel_free(m_channel);
+}
+
+void SFTPSideChannel::settle()
+{
+    if (!m_isBorrowed)
+        return;
+    const auto deadline = replyDeadline();
+    while (!m_inFlight.isEmpty())
+        receiveMore(deadline);
 }
 
 bool SFTPSideChannel::offers(const QByteArray &name, const QByteArray &version) const

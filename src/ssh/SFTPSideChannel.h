@@ -8,15 +8,23 @@
 #include <QSet>
 
 #include <libssh/libssh.h>
+#include <libssh/sftp.h>
 
 #include <chrono>
 #include <memory>
 
-// A second "sftp" subsystem channel on the SSH connection of an SFTP
-// session, spoken with our own codec, for what libssh 0.10 cannot do:
-// posix-rename, and file transfers with many requests in flight. Its own
-// channel, because libssh rejects replies to request ids it did not issue on
-// its channel. Worker thread only; freed before the session it rides on.
+// An "sftp" subsystem channel spoken with our own codec, for what libssh
+// 0.10 cannot do: posix-rename, and file transfers with many requests in
+// flight. Worker thread only; freed before the session it rides on.
+//
+// Normally a second channel of the session's own, because libssh rejects
+// replies to request ids it did not issue on its channel. A server that
+// allows one channel per connection (sshd's MaxSessions 1) refuses that one;
+// then libssh's channel is borrowed: our requests share it, and before
+// libssh sends a request of its own (SFTPSession::beginRequest) every reply
+// to ours is read in (settle), so that libssh never meets one. Nothing else
+// is ever outstanding there: libssh waits for each of its replies before it
+// returns, and the server sends nothing unasked.
 //
 // Requests carry our own ids. Replies are matched to them whatever their
 // order, and kept until asked for, so that several open files can have
@@ -37,6 +45,9 @@ public:
     // Opens the channel and exchanges INIT and VERSION; nothing when the
     // server refuses either (too many channels, no SFTP).
     static std::unique_ptr<SFTPSideChannel> open(ssh_session session);
+    // Shares libssh's own channel of an initialised session, with the
+    // version and extensions libssh was given; the session outlives it.
+    static std::unique_ptr<SFTPSideChannel> borrow(sftp_session sftp);
     ~SFTPSideChannel();
     SFTPSideChannel(const SFTPSideChannel &) = delete;
     SFTPSideChannel &operator=(const SFTPSideChannel &) = delete;
@@ -45,6 +56,11 @@ public:
     bool offers(const QByteArray &name, const QByteArray &version) const;
     // True once a reply went missing or made no sense.
     bool isBroken() const { return m_broken; }
+    bool isBorrowed() const { return m_isBorrowed; }
+    // Reads in the replies to every request in flight and keeps them for
+    // their requests, so that the channel carries nothing of ours. Needed
+    // before libssh uses a borrowed channel; nothing to do on our own.
+    void settle();
 
     // The requests below throw SFTPError with the server's status, and a
     // NetworkError (ENOTCONN) when the channel is gone or broken.
@@ -74,7 +90,7 @@ private:
     void expectOK(const SFTPPacketCodec::Packet &reply);
     // SFTPError for the status of a refusal (other packets are not a status).
     static void throwIfRefused(const SFTPPacketCodec::Packet &reply);
-    explicit SFTPSideChannel(ssh_channel channel);
+    SFTPSideChannel(ssh_channel channel, bool isBorrowed);
     quint32 send(const QByteArray &packet, quint32 id);
     quint32 nextID();
     void receiveMore(std::chrono::steady_clock::time_point deadline);
@@ -82,6 +98,8 @@ private:
     [[noreturn]] void lost();
 
     ssh_channel m_channel;
+    // libssh's channel, which libssh closes.
+    bool m_isBorrowed;
     QByteArray m_readBuffer;
     // Bytes read since a read last asked for the whole window; starts high,
     // so that the first read grows the window.

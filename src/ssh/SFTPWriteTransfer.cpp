@@ -107,7 +107,7 @@ bool SFTPWriteTransfer::confirmNextPiece(const std::function<void()> &checkCance
         m_writes.pop_front();
         m_file->awaitWrite(next.id);
         checkCancelled();
-        m_progress.report(std::min(double(next.end) / double(m_size), 1.0));
+        m_progress.report(std::min(double(next.end) / double(m_size), 1.0), next.end);
         return false;
     }
     // What the earlier reports did (a cancel) takes effect before the file
@@ -124,7 +124,7 @@ bool SFTPWriteTransfer::step(SFTPWorker &worker, const std::function<void()> &ch
         open(worker);
     if (!worker.underLostConnectionRule(m_file->session(), [&] { return confirmNextPiece(checkCancelled); }))
         return false;
-    m_progress.report(1.0);
+    m_progress.report(1.0, m_size);
     m_progress.flush();
     return true;
 }

@@ -2,6 +2,7 @@
 #include "model/KeychainSecrets.h"
 #include "sftp/SFTPDownloadsFolder.h"
 #include "ssh/SSHConnectionError.h"
+#include "support/OneChannelSshd.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/SshdHosts.h"
@@ -40,7 +41,7 @@ bool setModificationTime(const QString &path, qint64 seconds)
     return ::utime(QFile::encodeName(path).constData(), &times) == 0;
 }
 
-QStringList namesOf(const QList<SFTPEntry> &entries)
+QStringList namesOf(const SFTPListing &entries)
 {
     QStringList names;
     for (const SFTPEntry &entry : entries)
@@ -64,9 +65,12 @@ protected:
         ASSERT_TRUE(folder.isValid());
         // The server's canonical form of the folder (no links on the way).
         root = QFileInfo(folder.path()).canonicalFilePath();
-        host = rootKeyHost(1, u"Files"_s, sshd());
+        host = rootKeyHost(1, u"Files"_s, server());
         model = makeModel(host);
     }
+
+    // The sshd that the model browses.
+    virtual SshdFixture &server() const { return sshd(); }
 
     void TearDown() override
     {
@@ -456,6 +460,22 @@ TEST_F(SFTPBrowserModelTest, CancelledOrCutOffReplaceLeavesTheOldFileAndNoTempor
     QCoro::waitFor(model->load(QFile::encodeName(root)));
     EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
     EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+
+    // The browser closed while the data moves: a server that answers gets
+    // the temporary removed before the session closes.
+    bool closing = false;
+    QMetaObject::Connection closeMidway =
+        QObject::connect(model->transferQueue(), &QAbstractItemModel::dataChanged, model.get(), [&] {
+            const auto active = model->activeTransfer();
+            if (active && active->progress > 0 && !std::exchange(closing, true))
+                model->disconnect();
+        });
+    ASSERT_TRUE(model->enqueueUpload(big, u"kept"_s));
+    ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
+    ASSERT_TRUE(waitFor([&] { return closing && !model->isConnected(); }));
+    QObject::disconnect(closeMidway);
+    EXPECT_EQ(fileContents(path(u"kept"_s)), original);
+    EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
 }
 
 TEST_F(SFTPBrowserModelTest, PickedFilesAreStreamedAndAnUnreadableOneFailsItsItem)
@@ -528,6 +548,86 @@ TEST_F(SFTPBrowserModelTest, CancelledDownloadLeavesNoFile)
     ASSERT_TRUE(waitUntilFinished(lastItemID()));
     EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
     EXPECT_TRUE(QDir(SFTPDownloadsFolder::path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST_F(SFTPBrowserModelTest, ADownloadPastItsAnnouncedSizeShowsTheBytesReceived)
+{
+    connectToFolder();
+    // A file that announced 64 KiB and never ends.
+    const SFTPEntry endless{u"zero"_s, u"/dev/zero"_s, "/dev/zero", false, false, 65536, {}, {}};
+    std::optional<TransferItem> seenPastItsSize;
+    QObject::connect(model->transferQueue(), &QAbstractItemModel::dataChanged, model.get(), [&] {
+        const auto active = model->activeTransfer();
+        if (!seenPastItsSize && active && active->transferredBytes > 4 * 65536) {
+            seenPastItsSize = active;
+            model->cancelActiveTransfer();
+        }
+    });
+    ASSERT_TRUE(model->enqueueDownload(endless));
+    ASSERT_TRUE(waitUntilFinished(lastItemID()));
+    ASSERT_TRUE(seenPastItsSize.has_value()) << "the bytes past the announced size were not counted";
+    EXPECT_TRUE(seenPastItsSize->isPastAnnouncedSize());
+    EXPECT_TRUE(seenPastItsSize->sizeText().endsWith(u" received"_s)) << seenPastItsSize->sizeText().toStdString();
+    EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
+}
+
+// A server that allows one channel per connection (sshd's MaxSessions 1):
+// the transfers share the channel that listings use.
+class OneChannelSFTPBrowserModelTest : public SFTPBrowserModelTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SFTPBrowserModelTest::SetUpTestSuite();
+        OneChannelSshd::start();
+    }
+
+    static void TearDownTestSuite()
+    {
+        OneChannelSshd::stop();
+        SFTPBrowserModelTest::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        if (!OneChannelSshd::isRunning())
+            GTEST_SKIP() << OneChannelSshd::errorString().toStdString();
+        SFTPBrowserModelTest::SetUp();
+    }
+
+    SshdFixture &server() const override { return OneChannelSshd::fixture(); }
+};
+
+TEST_F(OneChannelSFTPBrowserModelTest, UploadsDownloadsAndTextEditsWork)
+{
+    const QByteArray big = randomBytes(3 * 1024 * 1024, 17);
+    ASSERT_TRUE(writeLocalFile(path(u"big"_s), big));
+    ASSERT_TRUE(writeLocalFile(path(u"notes.txt"_s), "old notes"));
+    connectToFolder();
+
+    ASSERT_TRUE(model->enqueueDownload(*entry(u"big"_s)));
+    const QUuid download = lastItemID();
+    ASSERT_TRUE(model->enqueueUpload(big, u"new"_s));
+    const QUuid upload = lastItemID();
+    ASSERT_TRUE(model->enqueueUpload("replaced", u"notes.txt"_s));
+    const QUuid replace = lastItemID();
+    ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
+    for (const QUuid &id : {download, upload, replace}) {
+        ASSERT_TRUE(waitUntilFinished(id));
+        EXPECT_EQ(model->transferQueue()->item(id)->state, TransferState(TransferState::Kind::Completed))
+            << model->transferQueue()->item(id)->state.failureMessage().toStdString();
+    }
+    EXPECT_TRUE(fileContents(model->transferQueue()->item(download)->completedFileURL->toLocalFile()) == big);
+    EXPECT_TRUE(fileContents(path(u"new"_s)) == big);
+    EXPECT_EQ(fileContents(path(u"notes.txt"_s)), "replaced");
+
+    QCoro::waitFor(model->load(QFile::encodeName(root)));
+    const SFTPEntry notes = *entry(u"notes.txt"_s);
+    ASSERT_EQ(QCoro::waitFor(model->openForEditing(notes)), std::optional<QByteArray>("replaced"));
+    EXPECT_TRUE(QCoro::waitFor(model->saveTextEdits(u"edited"_s, notes.pathBytes, notes.modificationDate)))
+        << model->errorMessage().toStdString();
+    EXPECT_EQ(fileContents(path(u"notes.txt"_s)), "edited");
+    EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
 }
 
 // Text editing.
@@ -649,6 +749,44 @@ TEST_F(SFTPBrowserModelTest, FolderRenameAndDeleteReloadTheShownFolder)
     EXPECT_FALSE(QFileInfo(path(u"link"_s)).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(path(u"renamed/inside"_s)));
     EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
+}
+
+TEST_F(SFTPBrowserModelTest, NewFolderOrRenameOntoATakenNameSaysSo)
+{
+    ASSERT_TRUE(writeLocalFile(path(u"taken.txt"_s), "t"));
+    ASSERT_TRUE(writeLocalFile(path(u"other.txt"_s), "o"));
+    ASSERT_TRUE(writeLocalFile(path(u"gone.txt"_s), "g"));
+    ASSERT_TRUE(QDir(root).mkdir(u"folder"_s));
+    connectToFolder();
+    struct Case
+    {
+        QString what;
+        std::function<QCoro::Task<>()> operation;
+        QString taken;
+    };
+    const Case cases[] = {
+        {u"new folder over a file"_s, [&] { return model->createFolder(u"taken.txt"_s); }, u"taken.txt"_s},
+        {u"new folder over a folder"_s, [&] { return model->createFolder(u"folder"_s); }, u"folder"_s},
+        {u"rename over a file"_s, [&] { return model->rename(*entry(u"other.txt"_s), u"taken.txt"_s); },
+         u"taken.txt"_s},
+        {u"rename over a folder"_s, [&] { return model->rename(*entry(u"other.txt"_s), u"folder"_s); },
+         u"folder"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
+        QCoro::waitFor(c.operation());
+        EXPECT_EQ(model->errorMessage().toStdString(),
+                  (u"The name \u201C"_s + c.taken + u"\u201D is already taken in this folder."_s).toStdString());
+        EXPECT_TRUE(model->operationMessage().isEmpty());
+    }
+    EXPECT_EQ(fileContents(path(u"taken.txt"_s)), "t");
+    EXPECT_EQ(fileContents(path(u"other.txt"_s)), "o");
+
+    // Refused for another reason: the server's own words.
+    ASSERT_TRUE(QFile::remove(path(u"gone.txt"_s)));
+    QCoro::waitFor(model->rename(*entry(u"gone.txt"_s), u"free.txt"_s));
+    EXPECT_FALSE(model->errorMessage().isEmpty());
+    EXPECT_FALSE(model->errorMessage().contains(u"taken"_s)) << model->errorMessage().toStdString();
 }
 
 TEST_F(SFTPBrowserModelTest, OperationsWhileBusyAreDroppedAndALostSessionIsReplaced)

@@ -62,6 +62,49 @@ TEST(TransferItem, SizeTextShowsThePartMovedOnlyWhileMoving)
     EXPECT_EQ(item.sizeText(), size(quint64(std::numeric_limits<qint64>::max())));
 }
 
+TEST(TransferItem, DownloadPastItsAnnouncedSizeShowsTheBytesReceived)
+{
+    const auto size = [](quint64 bytes) {
+        return QLocale().formattedDataSize(qint64(bytes), 1, QLocale::DataSizeSIFormat);
+    };
+    struct Case
+    {
+        const char *name;
+        std::optional<quint64> announced;
+        double fraction;
+        quint64 received;
+        quint64 transferred;
+        bool isPast;
+        QString sizeText;
+    };
+    const Case cases[] = {
+        {"within the size", 2'000'000, 0.25, 500'000, 500'000, false, size(500'000) + u" of "_s + size(2'000'000)},
+        {"at the size", 2'000'000, 1.0, 2'000'000, 2'000'000, false, size(2'000'000)},
+        {"past the size", 2'000'000, 1.0, 7'000'000, 7'000'000, true, size(7'000'000) + u" received"_s},
+        {"past a size of 0", 0, 1.0, 65'536, 65'536, true, size(65'536) + u" received"_s},
+        {"without a size", std::nullopt, 1.0, 65'536, 0, false, QString()},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        TransferItem item;
+        item.direction = TransferDirection::Download;
+        item.bytes = row.announced;
+        item.setDownloadProgress(row.fraction, row.received);
+        EXPECT_EQ(item.progress, row.fraction);
+        EXPECT_EQ(item.transferredBytes, row.transferred);
+        EXPECT_EQ(item.isPastAnnouncedSize(), row.isPast);
+        EXPECT_EQ(item.sizeText(), row.sizeText);
+    }
+
+    // Completed past its size, it still says what came.
+    TransferItem grown;
+    grown.direction = TransferDirection::Download;
+    grown.bytes = 10;
+    grown.markDownloadCompleted(15, QUrl::fromLocalFile(u"/tmp/x"_s));
+    EXPECT_TRUE(grown.isPastAnnouncedSize());
+    EXPECT_EQ(grown.sizeText(), size(15) + u" received"_s);
+}
+
 TEST(TransferItem, CompletedDownloadKeepsAKnownSize)
 {
     const QUrl file = QUrl::fromLocalFile(u"/tmp/x"_s);
@@ -90,6 +133,7 @@ TEST(SFTPDownloadsFolder, NamesAreFreshSafeAndShortEnough)
     const std::pair<QString, QString> cases[] = {
         {u"report.txt"_s, u"report.txt"_s}, {u"a/b:c"_s, u"a_b_c"_s}, {QString(), u"download"_s},
         {u".."_s, u"__"_s},                 {u"x\ny"_s, u"x_y"_s},
+        {u"invoice\u202Efdp.exe"_s, u"invoicefdp.exe"_s},
     };
     for (const auto &[remote, safe] : cases) {
         const QString name = nameOf(remote);

@@ -1,4 +1,5 @@
 #include "model/KeychainSecrets.h"
+#include "platform/ByteCountText.h"
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPError.h"
 #include "ssh/SFTPFileTooLarge.h"
@@ -9,9 +10,12 @@
 #include "support/DelayRelay.h"
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
+#include "support/OneChannelSshd.h"
 #include "support/ReservedLoopbackPort.h"
+#include "support/ScopedLocalAccount.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
+#include "support/SmallDisk.h"
 #include "support/SshdFixture.h"
 #include "support/SshdHosts.h"
 #include "support/SshdSessions.h"
@@ -35,6 +39,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -60,6 +65,18 @@ bool rawFileExists(const QByteArray &path)
     return ::lstat(path.constData(), &status) == 0;
 }
 
+// The hidden files a replacing write leaves beside its target.
+QStringList hiddenLeftovers(const QString &folder)
+{
+    return QDir(folder).entryList({u".*ottavel-*"_s}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
 // The fractions reported for a transfer of `total` bytes in 65,536-byte
 // pieces with a known size (`scale`, the total unless said otherwise):
 // after each piece, then 1.0 at the end.
@@ -81,16 +98,42 @@ QList<double> expectedProgress(qsizetype total, qsizetype scale = -1)
 struct ProgressLog
 {
     QList<double> fractions;
+    // A download's bytes received, report by report.
+    QList<quint64> received;
     bool allOnMainThread = true;
+
+    void record(double fraction)
+    {
+        fractions.append(fraction);
+        allOnMainThread = allOnMainThread && QThread::currentThread() == qApp->thread();
+    }
 
     SFTPConnection::ProgressHandler handler()
     {
-        return [this](double fraction) {
-            fractions.append(fraction);
-            allOnMainThread = allOnMainThread && QThread::currentThread() == qApp->thread();
+        return [this](double fraction) { record(fraction); };
+    }
+
+    SFTPConnection::DownloadProgressHandler downloadHandler()
+    {
+        return [this](double fraction, quint64 bytes) {
+            record(fraction);
+            received.append(bytes);
         };
     }
 };
+
+// The bytes received that a download of `total` bytes reports with the
+// fractions of expectedProgress: at the end of each piece, then the total.
+QList<quint64> expectedReceived(qsizetype total)
+{
+    QList<quint64> received;
+    for (qsizetype offset = 0; offset < total;) {
+        offset = std::min<qsizetype>(offset + 65536, total);
+        received.append(quint64(offset));
+    }
+    received.append(quint64(total));
+    return received;
+}
 
 class SFTPConnectionTest : public ::testing::Test
 {
@@ -108,9 +151,12 @@ protected:
         if (!started)
             GTEST_SKIP() << "no sshd: " << sshd->errorString().toStdString();
         ASSERT_TRUE(folder.isValid());
-        host = rootKeyHost(1, u"Files"_s, *sshd);
+        host = rootKeyHost(1, u"Files"_s, server());
         connection = makeConnection(host);
     }
+
+    // The sshd that the test's connection goes to.
+    virtual SshdFixture &server() const { return *sshd; }
 
     std::unique_ptr<SFTPConnection> makeConnection(const Host &target, const std::optional<Host> &jump = {})
     {
@@ -135,7 +181,52 @@ protected:
     std::unique_ptr<SFTPConnection> connection;
 };
 
-QStringList namesOf(const QList<SFTPEntry> &entries)
+// Where a connection's transfers run: on an SFTP channel of their own, or,
+// on a server that allows one channel per connection, on the one channel
+// that libssh's requests use too.
+enum class TransferChannel {
+    OfItsOwn,
+    Shared,
+};
+
+// The transfer tests, run against both kinds of server.
+class SFTPTransferTest : public SFTPConnectionTest, public ::testing::WithParamInterface<TransferChannel>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SFTPConnectionTest::SetUpTestSuite();
+        OneChannelSshd::start();
+    }
+
+    static void TearDownTestSuite()
+    {
+        OneChannelSshd::stop();
+        SFTPConnectionTest::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        if (GetParam() == TransferChannel::Shared && !OneChannelSshd::isRunning())
+            GTEST_SKIP() << OneChannelSshd::errorString().toStdString();
+        SFTPConnectionTest::SetUp();
+    }
+
+    SshdFixture &server() const override
+    {
+        return GetParam() == TransferChannel::Shared ? OneChannelSshd::fixture() : *sshd;
+    }
+};
+
+std::string channelName(const ::testing::TestParamInfo<TransferChannel> &info)
+{
+    return info.param == TransferChannel::Shared ? "OneChannelServer" : "ChannelOfItsOwn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, SFTPTransferTest,
+                         ::testing::Values(TransferChannel::OfItsOwn, TransferChannel::Shared), channelName);
+
+QStringList namesOf(const SFTPListing &entries)
 {
     QStringList names;
     for (const SFTPEntry &entry : entries)
@@ -156,7 +247,7 @@ TEST_F(SFTPConnectionTest, ListsFoldersFirstThenNamesIgnoringCaseWithCanonicalPa
     // A trailing slash and a "." step: the server's canonical form is used.
     const auto listing = awaitFuture(connection->listDirectory(remoteFolder() + "/./"));
     ASSERT_TRUE(listing.succeeded()) << listing.errorText().toStdString();
-    const QList<SFTPEntry> &entries = *listing.value;
+    const SFTPListing &entries = *listing.value;
     EXPECT_EQ(namesOf(entries), QStringList({u"Alpha"_s, u"zeta"_s, u"apple"_s, u"Banana"_s, u"cherry"_s, u"link"_s}));
 
     const QString canonical = QFileInfo(folder.path()).canonicalFilePath();
@@ -214,7 +305,7 @@ TEST_F(SFTPConnectionTest, StatFollowsLinksAndGivesNothingForAMissingPath)
     EXPECT_EQ((*folderWithSlash.value)->name, QFileInfo(folder.path()).fileName());
 }
 
-TEST_F(SFTPConnectionTest, TransfersAreByteExactAroundThePieceSize)
+TEST_P(SFTPTransferTest, TransfersAreByteExactAroundThePieceSize)
 {
     for (const qsizetype size : {0, 65535, 65536, 65537, 3 * 1024 * 1024 + 17}) {
         SCOPED_TRACE(size);
@@ -237,15 +328,16 @@ TEST_F(SFTPConnectionTest, TransfersAreByteExactAroundThePieceSize)
         ProgressLog downloadProgress;
         const QString local = path(u"downloads/nested/copy-%1"_s.arg(size));
         const auto downloaded = awaitFuture(connection->downloadFile(remote(name), QUrl::fromLocalFile(local), quint64(size),
-                                                                     downloadProgress.handler()));
+                                                                     downloadProgress.downloadHandler()));
         ASSERT_TRUE(downloaded.succeeded()) << downloaded.errorText().toStdString();
         EXPECT_EQ(fileContents(local), data);
         EXPECT_EQ(downloadProgress.fractions, readProgress.fractions);
+        EXPECT_EQ(downloadProgress.received, expectedReceived(size));
         EXPECT_TRUE(downloadProgress.allOnMainThread);
     }
 }
 
-TEST_F(SFTPConnectionTest, ProgressWithoutAKnownSizeOnlyReportsTheEnd)
+TEST_P(SFTPTransferTest, ProgressWithoutAKnownSizeOnlyReportsTheEnd)
 {
     const QByteArray data = randomBytes(200000, 7);
     ASSERT_TRUE(writeLocalFile(path(u"file"_s), data));
@@ -265,7 +357,7 @@ TEST_F(SFTPConnectionTest, ProgressWithoutAKnownSizeOnlyReportsTheEnd)
     EXPECT_EQ(progress.fractions, QList<double>({1.0, 1.0, 1.0, 1.0, 1.0}));
 }
 
-TEST_F(SFTPConnectionTest, WritingReplacesOrRefusesAnExistingFile)
+TEST_P(SFTPTransferTest, WritingReplacesOrRefusesAnExistingFile)
 {
     const QString existing = path(u"existing"_s);
     ASSERT_TRUE(writeLocalFile(existing, "a longer original text"));
@@ -353,7 +445,7 @@ TEST_F(SFTPConnectionTest, NamesThatAreNotUtf8StayReachable)
     EXPECT_EQ(namesOf(*awaitFuture(connection->listDirectory(remoteFolder())).value), QStringList{u"downloads"_s});
 }
 
-TEST_F(SFTPConnectionTest, ReadingStopsAtTheMaximumSize)
+TEST_P(SFTPTransferTest, ReadingStopsAtTheMaximumSize)
 {
     const QByteArray data = randomBytes(2 * 1024 * 1024, 11);
     ASSERT_TRUE(writeLocalFile(path(u"big"_s), data));
@@ -377,7 +469,7 @@ TEST_F(SFTPConnectionTest, ReadingStopsAtTheMaximumSize)
     EXPECT_TRUE(awaitFuture(connection->listDirectory(remoteFolder())).succeeded()) << "the session is still good";
 }
 
-TEST_F(SFTPConnectionTest, ServerRefusalsArriveUnmapped)
+TEST_P(SFTPTransferTest, ServerRefusalsArriveUnmapped)
 {
     const auto read = awaitFuture(connection->readFile(remote(u"missing"_s), anySize));
     const auto error = read.errorAs<SFTPError>();
@@ -389,7 +481,7 @@ TEST_F(SFTPConnectionTest, ServerRefusalsArriveUnmapped)
     EXPECT_TRUE(awaitFuture(connection->listDirectory(remoteFolder())).succeeded());
 }
 
-TEST_F(SFTPConnectionTest, FailedOrCancelledDownloadLeavesNoFile)
+TEST_P(SFTPTransferTest, FailedOrCancelledDownloadLeavesNoFile)
 {
     ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(4 * 1024 * 1024, 3)));
     QDir downloads(path(u"downloads"_s));
@@ -406,16 +498,16 @@ TEST_F(SFTPConnectionTest, FailedOrCancelledDownloadLeavesNoFile)
 
     QFuture<void> download;
     download = connection->downloadFile(remote(u"big"_s), QUrl::fromLocalFile(downloads.filePath(u"cancelled"_s)),
-                                        4 * 1024 * 1024, [&download](double) { download.cancel(); });
+                                        4 * 1024 * 1024, [&download](double, quint64) { download.cancel(); });
     const auto cancelled = awaitFuture(download);
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_EQ(downloads.entryList(QDir::Files | QDir::Hidden), QStringList{u"kept"_s});
 }
 
-TEST_F(SFTPConnectionTest, RequestsRunBetweenThePiecesOfALongTransfer)
+TEST_P(SFTPTransferTest, RequestsRunBetweenThePiecesOfALongTransfer)
 {
     ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(2 * 1024 * 1024, 5)));
-    QFuture<QList<SFTPEntry>> listing;
+    QFuture<SFTPListing> listing;
     QList<bool> listingDoneAtPiece;
     const auto read = connection->readFile(remote(u"big"_s), anySize, 2 * 1024 * 1024,
                                            [&](double) { listingDoneAtPiece.append(listing.isFinished()); });
@@ -424,6 +516,54 @@ TEST_F(SFTPConnectionTest, RequestsRunBetweenThePiecesOfALongTransfer)
     ASSERT_GT(listingDoneAtPiece.size(), 2);
     EXPECT_TRUE(listingDoneAtPiece[1]) << "the listing ran after the first piece";
     EXPECT_TRUE(awaitFuture(listing).succeeded());
+}
+
+TEST_P(SFTPTransferTest, RequestsAskedForAtEveryPieceLeaveTransfersWhole)
+{
+    // Each piece's report asks for a listing and a stat, which run while
+    // the transfer has requests in flight (on a one-channel server, on the
+    // channel they use too).
+    const QByteArray data = randomBytes(3 * 1024 * 1024 + 5, 6);
+    ASSERT_TRUE(writeLocalFile(path(u"source"_s), data));
+    ASSERT_TRUE(writeLocalFile(path(u"replaced"_s), "old"));
+    QList<QFuture<SFTPListing>> listings;
+    QList<QFuture<std::optional<SFTPEntry>>> stats;
+    const auto askAgain = [&] {
+        listings.append(connection->listDirectory(remoteFolder()));
+        stats.append(connection->stat(remote(u"source"_s)));
+    };
+    QTemporaryDir local;
+    const QString copy = local.filePath(u"copy"_s);
+    const auto downloaded = connection->downloadFile(remote(u"source"_s), QUrl::fromLocalFile(copy),
+                                                     quint64(data.size()), [&](double, quint64) { askAgain(); });
+    const auto read = connection->readFile(remote(u"source"_s), anySize, quint64(data.size()),
+                                           [&](double) { askAgain(); });
+    const auto written = connection->writeFile(data, remote(u"replaced"_s), false, [&](double) { askAgain(); });
+    const auto created = connection->writeFile(data, remote(u"created"_s), true, [&](double) { askAgain(); });
+
+    const auto downloadOutcome = awaitFuture(downloaded);
+    ASSERT_TRUE(downloadOutcome.succeeded()) << downloadOutcome.errorText().toStdString();
+    const auto readOutcome = awaitFuture(read);
+    ASSERT_TRUE(readOutcome.succeeded()) << readOutcome.errorText().toStdString();
+    EXPECT_TRUE(*readOutcome.value == data);
+    for (const auto *writing : {&written, &created}) {
+        const auto outcome = awaitFuture(*writing);
+        ASSERT_TRUE(outcome.succeeded()) << outcome.errorText().toStdString();
+    }
+    EXPECT_TRUE(fileContents(copy) == data);
+    EXPECT_TRUE(fileContents(path(u"replaced"_s)) == data);
+    EXPECT_TRUE(fileContents(path(u"created"_s)) == data);
+    EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+
+    ASSERT_GT(listings.size(), 4 * 48);
+    for (qsizetype i = 0; i < listings.size(); ++i) {
+        const auto listed = awaitFuture(listings[i]);
+        ASSERT_TRUE(listed.succeeded()) << i << ": " << listed.errorText().toStdString();
+        EXPECT_TRUE(namesOf(*listed.value).contains(u"source"_s));
+        const auto found = awaitFuture(stats[i]);
+        ASSERT_TRUE(found.succeeded() && found.value->has_value()) << i << ": " << found.errorText().toStdString();
+        EXPECT_EQ((*found.value)->size, quint64(data.size()));
+    }
 }
 
 TEST_F(SFTPConnectionTest, FailedHomeFolderLookupIsAnErrorAndIsNotRemembered)
@@ -447,10 +587,10 @@ TEST_F(SFTPConnectionTest, FailedHomeFolderLookupIsAnErrorAndIsNotRemembered)
     EXPECT_EQ(*home.value, QByteArray(account->pw_dir));
 }
 
-TEST_F(SFTPConnectionTest, KilledSessionIsReplacedOnNextUse)
+TEST_P(SFTPTransferTest, KilledSessionIsReplacedOnNextUse)
 {
     ASSERT_TRUE(awaitFuture(connection->listDirectory(remoteFolder())).succeeded());
-    ASSERT_GT(SshdSessions::killAll(sshd->port()), 0);
+    ASSERT_GT(SshdSessions::killAll(server().port()), 0);
     // Found dead before the request is sent: the next request reconnects.
     const auto afterIdleDrop = awaitFuture(connection->listDirectory(remoteFolder()));
     EXPECT_TRUE(afterIdleDrop.succeeded()) << afterIdleDrop.errorText().toStdString();
@@ -460,7 +600,7 @@ TEST_F(SFTPConnectionTest, KilledSessionIsReplacedOnNextUse)
     bool killed = false;
     const auto interrupted = awaitFuture(connection->readFile(remote(u"big"_s), anySize, 2 * 1024 * 1024, [&](double) {
         if (!std::exchange(killed, true))
-            SshdSessions::killAll(sshd->port());
+            SshdSessions::killAll(server().port());
     }));
     const auto lost = interrupted.errorAs<SSHConnectionError>();
     ASSERT_TRUE(lost.has_value()) << interrupted.errorText().toStdString();
@@ -508,23 +648,7 @@ TEST_F(SFTPConnectionTest, ConnectFailuresAreMapped)
     EXPECT_TRUE(awaitFuture(refused->disconnect()).succeeded()) << "disconnect never fails";
 }
 
-namespace {
-
-// The hidden files a replacing write leaves beside its target.
-QStringList hiddenLeftovers(const QString &folder)
-{
-    return QDir(folder).entryList({u".*ottavel-*"_s}, QDir::Files | QDir::Hidden | QDir::System);
-}
-
-mode_t modeOf(const QString &path)
-{
-    struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
-
-} // namespace
-
-TEST_F(SFTPConnectionTest, ReplacingWritesATemporaryThatOthersCannotReadThenKeepsTheMode)
+TEST_P(SFTPTransferTest, ReplacingWritesATemporaryThatOthersCannotReadThenKeepsTheMode)
 {
     const QByteArray original = randomBytes(300 * 1024, 11);
     const QString target = path(u"secret"_s);
@@ -553,7 +677,7 @@ TEST_F(SFTPConnectionTest, ReplacingWritesATemporaryThatOthersCannotReadThenKeep
     EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
 }
 
-TEST_F(SFTPConnectionTest, ReplacingThroughALinkReplacesItsTargetAndKeepsTheLink)
+TEST_P(SFTPTransferTest, ReplacingThroughALinkReplacesItsTargetAndKeepsTheLink)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir(u"real"_s));
     ASSERT_TRUE(writeLocalFile(path(u"real/file"_s), "old"));
@@ -566,7 +690,7 @@ TEST_F(SFTPConnectionTest, ReplacingThroughALinkReplacesItsTargetAndKeepsTheLink
     EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
 }
 
-TEST_F(SFTPConnectionTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
+TEST_P(SFTPTransferTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
 {
     const QByteArray original = "the original";
     ASSERT_TRUE(writeLocalFile(path(u"kept"_s), original));
@@ -597,7 +721,7 @@ TEST_F(SFTPConnectionTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFil
         const auto interrupted = awaitFuture(connection->writeFile(big, remote(row.remoteName), row.exclusive,
                                                                    [&](double) {
                                                                        if (!std::exchange(killed, true))
-                                                                           SshdSessions::killAll(sshd->port());
+                                                                           SshdSessions::killAll(server().port());
                                                                    }));
         const auto lost = interrupted.errorAs<SSHConnectionError>();
         ASSERT_TRUE(lost.has_value()) << interrupted.errorText().toStdString();
@@ -608,7 +732,7 @@ TEST_F(SFTPConnectionTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFil
     }
 }
 
-TEST_F(SFTPConnectionTest, UploadsStreamALocalFileAndNameAnUnreadableOne)
+TEST_P(SFTPTransferTest, UploadsStreamALocalFileAndNameAnUnreadableOne)
 {
     const QByteArray data = randomBytes(3 * 65536 + 5, 14);
     QTemporaryDir local;
@@ -632,7 +756,7 @@ TEST_F(SFTPConnectionTest, UploadsStreamALocalFileAndNameAnUnreadableOne)
     }
 }
 
-TEST_F(SFTPConnectionTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace)
+TEST_P(SFTPTransferTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace)
 {
     const auto account = testAccount();
     if (!account)
@@ -647,7 +771,7 @@ TEST_F(SFTPConnectionTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace
     ASSERT_EQ(::chown(QFile::encodeName(file).constData(), user->pw_uid, user->pw_gid), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
 
-    const Host asAccount = passwordHost(8, u"Account"_s, *sshd, account->first, account->second);
+    const Host asAccount = passwordHost(8, u"Account"_s, server(), account->first, account->second);
     auto connectionAsAccount = makeConnection(asAccount);
     const auto written = awaitFuture(connectionAsAccount->writeFile("new", remote(u"theirs.txt"_s), false));
     ASSERT_TRUE(written.succeeded()) << written.errorText().toStdString();
@@ -662,9 +786,70 @@ TEST_F(SFTPConnectionTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace
     EXPECT_FALSE(QFileInfo::exists(path(u"new.txt"_s)));
 }
 
-TEST_F(SFTPConnectionTest, PosixRenameOnAChannelOfOurOwnReplacesInOneStep)
+TEST_F(SFTPConnectionTest, ReplacingAGroupSharedFileOfAnotherOwnerKeepsItsGroup)
+{
+    ScopedLocalAccount saver;
+    if (!saver.isValid())
+        GTEST_SKIP() << saver.errorString().toStdString();
+    // Root's folder and file, both writable by a group the saver belongs to
+    // (the saver's own group is another).
+    const QByteArray sharedFolder = QFile::encodeName(folder.path());
+    ASSERT_EQ(::chown(sharedFolder.constData(), 0, saver.sharedGroupId()), 0);
+    ASSERT_EQ(::chmod(sharedFolder.constData(), 0775), 0);
+    const QString file = path(u"shared.txt"_s);
+    ASSERT_TRUE(writeLocalFile(file, "old"));
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 0, saver.sharedGroupId()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0664), 0);
+
+    Host asSaver = rootKeyHost(10, u"Saver"_s, *sshd);
+    asSaver.username = saver.name();
+    auto connectionAsSaver = makeConnection(asSaver);
+    const auto written = awaitFuture(connectionAsSaver->writeFile("new", remote(u"shared.txt"_s), false));
+    ASSERT_TRUE(written.succeeded()) << written.errorText().toStdString();
+    EXPECT_EQ(fileContents(file), "new");
+    EXPECT_EQ(QFileInfo(file).ownerId(), saver.uid()) << "only root can give a file away";
+    EXPECT_EQ(QFileInfo(file).groupId(), saver.sharedGroupId()) << "the group can still write to it";
+    EXPECT_EQ(modeOf(file), mode_t(0664));
+    EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+}
+
+TEST_F(SFTPConnectionTest, ADownloadThatWouldFillItsDiskStopsWithRoomToSpare)
+{
+    constexpr quint64 diskSize = 64 * 1024 * 1024;
+    const SmallDisk disk(diskSize);
+    if (!disk.isValid())
+        GTEST_SKIP() << disk.errorString().toStdString();
+    // Made after the disk, so that its worker writes to it.
+    auto toSmallDisk = makeConnection(host);
+
+    // A file without an end, announced (as devices are) with the size 0.
+    ProgressLog progress;
+    const auto endless = awaitFuture(toSmallDisk->downloadFile(
+        "/dev/zero", QUrl::fromLocalFile(disk.path() + u"/zero"_s), 0, progress.downloadHandler()));
+    ASSERT_TRUE(endless.error) << "a download of /dev/zero ended";
+    const QString message = SSHConnectionError::userFacingMessage(endless.error);
+    EXPECT_TRUE(message.startsWith(u"The download stopped after "_s)) << message.toStdString();
+    const QString margin = byteCountText(diskSize / 100 * 5);
+    EXPECT_TRUE(message.endsWith(u" so that the disk it is saved to keeps "_s + margin + u" free."_s))
+        << message.toStdString();
+    EXPECT_TRUE(QDir(disk.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    // Every piece was reported past the size of 0, with what had come; the
+    // last one left the margin (5% of the disk) free.
+    ASSERT_FALSE(progress.received.isEmpty());
+    EXPECT_EQ(progress.fractions, QList<double>(progress.received.size(), 1.0));
+    EXPECT_EQ(progress.received.constFirst(), 65536u);
+    EXPECT_GT(progress.received.constLast(), diskSize / 2);
+    EXPECT_LE(progress.received.constLast(), diskSize - diskSize / 20);
+
+    const auto after = awaitFuture(toSmallDisk->listDirectory(remoteFolder()));
+    EXPECT_TRUE(after.succeeded()) << "the session still serves: " << after.errorText().toStdString();
+}
+
+TEST_P(SFTPTransferTest, PosixRenameReplacesInOneStep)
 {
     const auto session = SFTPSession::open(host, std::nullopt, questions.handler(), std::make_shared<SSHCancellation>());
+    EXPECT_EQ(session->sharesOneChannel(), GetParam() == TransferChannel::Shared);
     ASSERT_TRUE(writeLocalFile(path(u"new"_s), "new"));
     ASSERT_TRUE(writeLocalFile(path(u"target"_s), "old"));
     ASSERT_TRUE(session->posixRename(remote(u"new"_s), remote(u"target"_s)));
@@ -691,15 +876,15 @@ namespace {
 // be in flight together, which loopback alone hardly shows.
 constexpr std::chrono::milliseconds relayDelay{3};
 
-class SFTPThroughARelayTest : public SFTPConnectionTest
+class SFTPThroughARelayTest : public SFTPTransferTest
 {
 protected:
     void SetUp() override
     {
-        SFTPConnectionTest::SetUp();
+        SFTPTransferTest::SetUp();
         if (IsSkipped())
             return;
-        relay = std::make_unique<DelayRelay>(sshd->port(), relayDelay);
+        relay = std::make_unique<DelayRelay>(server().port(), relayDelay);
         ASSERT_NE(relay->port(), 0);
         Host relayed = host;
         relayed.port = relay->port();
@@ -709,9 +894,12 @@ protected:
     std::unique_ptr<DelayRelay> relay;
 };
 
+INSTANTIATE_TEST_SUITE_P(Channels, SFTPThroughARelayTest,
+                         ::testing::Values(TransferChannel::OfItsOwn, TransferChannel::Shared), channelName);
+
 } // namespace
 
-TEST_F(SFTPThroughARelayTest, TransfersAreByteExactWhateverTheExpectedSize)
+TEST_P(SFTPThroughARelayTest, TransfersAreByteExactWhateverTheExpectedSize)
 {
     QTemporaryDir local;
     for (const qsizetype size : {0, 1, 65535, 65536, 65537, 3 * 1024 * 1024 + 7}) {
@@ -755,19 +943,25 @@ TEST_F(SFTPThroughARelayTest, TransfersAreByteExactWhateverTheExpectedSize)
             EXPECT_TRUE(*read.value == data);
             EXPECT_EQ(readProgress.fractions, progressShape);
 
+            // A download reports every piece when it has an expected size,
+            // even 0, so that what comes past it shows.
             ProgressLog downloadProgress;
             const QString copy = local.filePath(u"copy-"_s + expected.name + name);
-            const auto downloaded = awaitFuture(
-                connection->downloadFile(remote(name), QUrl::fromLocalFile(copy), expected.size, downloadProgress.handler()));
+            const auto downloaded = awaitFuture(connection->downloadFile(remote(name), QUrl::fromLocalFile(copy),
+                                                                         expected.size, downloadProgress.downloadHandler()));
             ASSERT_TRUE(downloaded.succeeded()) << downloaded.errorText().toStdString();
             EXPECT_TRUE(fileContents(copy) == data);
-            EXPECT_EQ(downloadProgress.fractions, progressShape);
+            const qsizetype reports = expectedProgress(size).size();
+            EXPECT_EQ(downloadProgress.fractions,
+                      expected.size == quint64(0) ? QList<double>(reports, 1.0) : progressShape);
+            EXPECT_EQ(downloadProgress.received,
+                      expected.size ? expectedReceived(size) : QList<quint64>{quint64(size)});
             EXPECT_TRUE(downloadProgress.allOnMainThread);
         }
     }
 }
 
-TEST_F(SFTPThroughARelayTest, AFileThatShrinksOrGrowsDuringADownloadComesWithoutGaps)
+TEST_P(SFTPThroughARelayTest, AFileThatShrinksOrGrowsDuringADownloadComesWithoutGaps)
 {
     const QByteArray original = randomBytes(3 * 1024 * 1024, 31);
     const QByteArray appended = randomBytes(1024 * 1024, 32);
@@ -792,7 +986,7 @@ TEST_F(SFTPThroughARelayTest, AFileThatShrinksOrGrowsDuringADownloadComesWithout
         bool changed = false;
         const QString copy = path(u"copy"_s);
         const auto downloaded = awaitFuture(connection->downloadFile(
-            remote(u"changing"_s), QUrl::fromLocalFile(copy), quint64(original.size()), [&](double) {
+            remote(u"changing"_s), QUrl::fromLocalFile(copy), quint64(original.size()), [&](double, quint64) {
                 if (!std::exchange(changed, true))
                     row.change();
             }));
@@ -803,13 +997,13 @@ TEST_F(SFTPThroughARelayTest, AFileThatShrinksOrGrowsDuringADownloadComesWithout
     }
 }
 
-TEST_F(SFTPThroughARelayTest, CancellingWithRequestsInFlightLeavesNoFileAndTheConnectionServes)
+TEST_P(SFTPThroughARelayTest, CancellingWithRequestsInFlightLeavesNoFileAndTheConnectionServes)
 {
     ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(8 * 1024 * 1024, 41)));
     QTemporaryDir local;
     QFuture<void> download;
     download = connection->downloadFile(remote(u"big"_s), QUrl::fromLocalFile(local.filePath(u"big"_s)),
-                                        8 * 1024 * 1024, [&download](double) { download.cancel(); });
+                                        8 * 1024 * 1024, [&download](double, quint64) { download.cancel(); });
     EXPECT_TRUE(awaitFuture(download).cancelled);
     EXPECT_TRUE(QDir(local.path()).isEmpty());
     const auto listed = awaitFuture(connection->listDirectory(remoteFolder()));
@@ -825,15 +1019,15 @@ TEST_F(SFTPThroughARelayTest, CancellingWithRequestsInFlightLeavesNoFileAndTheCo
     EXPECT_EQ(namesOf(*afterUpload.value), QStringList{u"big"_s}) << "the cancelled upload left nothing";
 }
 
-TEST_F(SFTPThroughARelayTest, SshdKilledMidTransferFailsItWithoutAPartialFileAndTheNextRequestReconnects)
+TEST_P(SFTPThroughARelayTest, SshdKilledMidTransferFailsItWithoutAPartialFileAndTheNextRequestReconnects)
 {
     ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(8 * 1024 * 1024, 51)));
     QTemporaryDir local;
     bool killed = false;
     const auto interrupted = awaitFuture(connection->downloadFile(
-        remote(u"big"_s), QUrl::fromLocalFile(local.filePath(u"big"_s)), 8 * 1024 * 1024, [&](double) {
+        remote(u"big"_s), QUrl::fromLocalFile(local.filePath(u"big"_s)), 8 * 1024 * 1024, [&](double, quint64) {
             if (!std::exchange(killed, true))
-                SshdSessions::killAll(sshd->port());
+                SshdSessions::killAll(server().port());
         }));
     const auto lost = interrupted.errorAs<SSHConnectionError>();
     ASSERT_TRUE(lost.has_value()) << interrupted.errorText().toStdString();
@@ -843,7 +1037,7 @@ TEST_F(SFTPThroughARelayTest, SshdKilledMidTransferFailsItWithoutAPartialFileAnd
     EXPECT_TRUE(listed.succeeded()) << listed.errorText().toStdString();
 }
 
-TEST_F(SFTPThroughARelayTest, AListingAskedForDuringALargeDownloadCompletesFirst)
+TEST_P(SFTPThroughARelayTest, AListingAskedForDuringALargeDownloadCompletesFirst)
 {
     ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(16 * 1024 * 1024, 61)));
     QTemporaryDir local;
@@ -851,7 +1045,7 @@ TEST_F(SFTPThroughARelayTest, AListingAskedForDuringALargeDownloadCompletesFirst
     auto listing = connection->listDirectory(remoteFolder());
     // Looked at on the worker, the moment the listing is done.
     std::atomic<bool> downloadDoneFirst = true;
-    listing.then(QtFuture::Launch::Sync, [&](const QFuture<QList<SFTPEntry>> &) { downloadDoneFirst = download.isFinished(); });
+    listing.then(QtFuture::Launch::Sync, [&](const QFuture<SFTPListing> &) { downloadDoneFirst = download.isFinished(); });
     ASSERT_TRUE(awaitFuture(download).succeeded());
     ASSERT_TRUE(awaitFuture(listing).succeeded());
     EXPECT_FALSE(downloadDoneFirst);

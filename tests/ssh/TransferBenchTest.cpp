@@ -187,7 +187,7 @@ SftpFigures measureSftp(BenchPeer &peer, const Host &host, int port, const QStri
     timer.start();
     EXPECT_TRUE(awaitFuture(connection.downloadFile(QFile::encodeName(remote),
                                                     QUrl::fromLocalFile(dir.filePath(tag + u"-ours.bin"_s)),
-                                                    quint64(QFileInfo(remote).size()), [](double) {}),
+                                                    quint64(QFileInfo(remote).size()), [](double, quint64) {}),
                             600000)
                     .succeeded());
     figures.ourDownload = seconds(timer);
@@ -246,18 +246,10 @@ QString writeBenchFile(const QTemporaryDir &dir, const QString &name, qsizetype 
     return path;
 }
 
-} // namespace
-
-TEST(SFTPBench, DISABLED_DownloadAndUploadAgainstOpenSSHSftp)
+void benchSftpAgainst(BenchPeer &peer)
 {
-    BenchPeer peer;
     ASSERT_TRUE(peer.start()) << peer.sshd.errorString().toStdString();
     QTemporaryDir dir;
-    std::cout << "SFTP transfers, this connection with " << SFTPRemoteFile::requestsInFlight
-              << " requests of 64 KiB in flight; OpenSSH sftp through the same path, its connection set-up "
-                 "(median of "
-              << setUpSamples << ") subtracted; MB/s (higher is better)\n";
-
     const qsizetype size = benchBytes();
     // The same file serves as the remote file to get and the local file to
     // put: the server is on this machine.
@@ -280,6 +272,25 @@ TEST(SFTPBench, DISABLED_DownloadAndUploadAgainstOpenSSHSftp)
     printSftp(measureSftp(peer, relayed, relayPort, relayedFile, relayedFile, dir, u"relayed"_s), relayedSize);
     proxy.terminate();
     proxy.waitForFinished();
+}
+
+} // namespace
+
+TEST(SFTPBench, DISABLED_DownloadAndUploadAgainstOpenSSHSftp)
+{
+    std::cout << "SFTP transfers, this connection with " << SFTPRemoteFile::requestsInFlight
+              << " requests of 64 KiB in flight; OpenSSH sftp through the same path, its connection set-up "
+                 "(median of "
+              << setUpSamples << ") subtracted; MB/s (higher is better)\n";
+    {
+        BenchPeer peer;
+        benchSftpAgainst(peer);
+    }
+    // Where the server allows one channel, the transfers share the one that
+    // listings use; OpenSSH's sftp always uses one.
+    std::cout << "A server that allows one channel per connection (MaxSessions 1)\n";
+    BenchPeer oneChannel({u"MaxSessions 1"_s});
+    benchSftpAgainst(oneChannel);
 }
 
 TEST(TunnelBench, DISABLED_ThroughputAndLatencyAgainstSshL)

@@ -10,6 +10,8 @@
 // benchmark server with OpenSSH's sftp timed against it.
 struct BenchPeer : BenchSshd
 {
+    using BenchSshd::BenchSshd;
+
     // Seconds for one OpenSSH sftp batch, connection included, to the
     // server or to `port` (a relay in front of it).
     double timeSftpBatch(const QString &commands, const QTemporaryDir &dir, int port = 0) const;

@@ -5,6 +5,11 @@
 
 using namespace Qt::StringLiterals;
 
+BenchSshd::BenchSshd(QStringList extraConfig)
+    : sshd(std::move(extraConfig))
+{
+}
+
 bool BenchSshd::start()
 {
     if (!sshd.start())

@@ -14,6 +14,9 @@
 // pinned), and the same key in a file for `ssh -i`.
 struct BenchSshd
 {
+    // Extra sshd_config lines, as SshdFixture takes them.
+    explicit BenchSshd(QStringList extraConfig = {});
+
     // False when sshd did not start (see sshd.errorString()).
     bool start();
     // OpenSSH's options for the fixture, using no configuration, agent or

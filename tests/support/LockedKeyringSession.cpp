@@ -1,12 +1,12 @@
 #include "support/LockedKeyringSession.h"
 
 #include "platform/QtKeychainSecretStore.h"
+#include "support/CurrentTestInChild.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ const char childVariable[] = "OTTAVEL_LOCKED_KEYRING_CHILD";
 
 bool isChild()
 {
-    return qEnvironmentVariableIsSet(childVariable);
+    return CurrentTestInChild::isChild(childVariable);
 }
 
 void lockDefaultKeyring()
@@ -39,22 +39,13 @@ void runCurrentTestInChild()
     if (qEnvironmentVariableIsEmpty("OTTAVEL_TEST_SECRET_SERVICE") || sourceDir.isEmpty())
         GTEST_SKIP() << "Runs only under scripts/test (needs its keyring sessions and OTTAVEL_SOURCE_DIR).";
 
-    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("--gtest_filter=%1.%2")
-                               .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("OTTAVEL_TEST_SECRET_SERVICE"));
-    environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("bash"),
-                {QStringLiteral("-c"), QStringLiteral("source \"$1\" && ottavel_with_secret_service \"$2\" \"$3\""),
-                 QStringLiteral("locked-keyring"), sourceDir + QStringLiteral("/scripts/lib/secret-service.sh"),
-                 QCoreApplication::applicationFilePath(), filter});
-    ASSERT_TRUE(child.waitForFinished(std::chrono::milliseconds(QtKeychainSecretStore::operationTimeLimit * 4).count()));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    CurrentTestInChild::run(childVariable, environment,
+                            {QStringLiteral("bash"), QStringLiteral("-c"),
+                             QStringLiteral("source \"$1\" && ottavel_with_secret_service \"$2\" \"$3\""),
+                             QStringLiteral("locked-keyring"), sourceDir + QStringLiteral("/scripts/lib/secret-service.sh")},
+                            QtKeychainSecretStore::operationTimeLimit * 4);
 }
 
 } // namespace LockedKeyringSession

@@ -119,7 +119,7 @@ bool SshdFixture::writeConfig()
         u"PasswordAuthentication yes"_s,
         u"KbdInteractiveAuthentication no"_s,
         u"AllowTcpForwarding yes"_s,
-        u"Subsystem sftp internal-sftp"_s,
+        u"Subsystem sftp "_s + m_sftpSubsystem,
         u"PrintMotd no"_s,
         u"PrintLastLog no"_s,
         u"MaxStartups 100"_s,

@@ -1,0 +1,56 @@
+#include "RealMainWindow.h"
+
+#include "RealWindow.h"
+
+#include "app/TerminalWorkspaceModel.h"
+#include "model/KeychainSecrets.h"
+#include "terminal/SSHTerminalView.h"
+#include "support/SshdHosts.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+void RealMainWindow::SetUp()
+{
+    SshdTestSuite::SetUp();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(RealWindow::show(m_main, {1024, 720}));
+}
+
+bool RealMainWindow::xclick(QQuickItem *target)
+{
+    return RealWindow::click(m_main, target);
+}
+
+QString RealMainWindow::screenText(SSHTerminalView *terminal)
+{
+    QString text;
+    for (int row = 0; row < terminal->emulator()->rows(); ++row)
+        text += terminal->emulator()->screenLine(row).text() + u'\n';
+    return text;
+}
+
+SSHTerminalView *RealMainWindow::openConnectedSession(uint hostNumber, const QString &name, QObject *&screenModel)
+{
+    const Host host = rootKeyHost(hostNumber, name, sshd());
+    KeychainSecrets::save(sshd().hostKeyFingerprint(),
+                          KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
+    m_main.workspace()->openSession(host);
+    QQuickItem *pane = nullptr;
+    if (!QTest::qWaitFor([&] { return (pane = m_main.item(u"sessionPane"_s)) != nullptr; })) {
+        ADD_FAILURE() << "no session pane showed";
+        return nullptr;
+    }
+    screenModel = ShownMainWindow::childOf(pane, u"terminalScreen"_s)->property("screenModel").value<QObject *>();
+    if (!QTest::qWaitFor([&] { return screenModel->property("status") == u"connected"_s; }, connectTimeoutMs)) {
+        ADD_FAILURE() << "the session did not connect";
+        return nullptr;
+    }
+    SSHTerminalView *terminal = nullptr;
+    if (!QTest::qWaitFor([&] { return (terminal = ShownMainWindow::terminalIn(pane)) != nullptr; }))
+        ADD_FAILURE() << "the session shows no terminal";
+    return terminal;
+}
