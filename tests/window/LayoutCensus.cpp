@@ -164,6 +164,21 @@ bool drawsEveryCharacter(const QQuickItem *item)
     return drawn;
 }
 
+// A text that a clipping box inside its scroll view (or, outside any, in
+// its window) cuts: scrolling brings back what the edges of a list or form
+// hide, nothing brings back the rest.
+bool isClippedByItsBox(QQuickItem *item)
+{
+    const QRectF drawn = drawnRect(item);
+    QRectF rect = drawn;
+    for (QQuickItem *parent = item->parentItem(); parent && !parent->inherits("QQuickFlickable");
+         parent = parent->parentItem()) {
+        if (parent->clip())
+            rect &= parent->mapRectToScene(QRectF(0, 0, parent->width(), parent->height()));
+    }
+    return rect.width() < drawn.width() - slack || rect.height() < drawn.height() - slack;
+}
+
 // Every leaf shown in the window, in item order.
 QList<Leaf> shownLeaves(QQuickWindow *window)
 {
@@ -252,6 +267,8 @@ QStringList LayoutCensus::faults(QQuickWindow *window, QQuickItem *layer) const
             found << u"outside its control %1: %2"_s.arg(describe(leaf.unit), name);
         if (isText(leaf.item) && !drawsEveryCharacter(leaf.item))
             found << u"drawn with boxes for characters no font has: "_s + name;
+        if (isText(leaf.item) && isClippedByItsBox(leaf.item))
+            found << u"cut by the box around it: "_s + name;
         if (isCutOff(leaf.item))
             found << u"cut off: "_s + name;
         if (leaf.kind == LeafKind::field && !leaf.item->property("readOnly").toBool()) {

@@ -178,8 +178,15 @@ protected:
         QQuickItem *target = shownIn(top ? top : m_main.window()->contentItem(), name);
         if (!target)
             return false;
+        // Laid out first: a control that has just appeared has no place yet.
+        m_tour.settle();
         ShownMainWindow::scrollIntoView(target);
         m_tour.settle();
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        if (!QRectF(QPointF(), m_main.window()->size()).contains(centre)) {
+            ADD_FAILURE() << name.toStdString() << " lies outside the window, where no click reaches it";
+            return false;
+        }
         m_main.click(target);
         return true;
     }
@@ -402,6 +409,9 @@ void ScreenCensus::tourAppSheets()
     QMetaObject::invokeMethod(keyList, "showPublicKey", Q_ARG(QString, keyID));
     ASSERT_TRUE(waitForPopupCount(2));
     m_tour.look(u"SSH keys › public key"_s);
+    ASSERT_TRUE(press(u"savePublicKeyButton"_s));
+    m_tour.look(u"SSH keys › public key › save dialog"_s);
+    dismissDialog();
     closeDownTo(1);
     QMetaObject::invokeMethod(keyList, "requestDeletion", Q_ARG(QString, keyID));
     ASSERT_TRUE(waitForPopupCount(2));
