@@ -7,6 +7,7 @@
 #include "model/LastTmuxSession.h"
 #include "model/StringExtensions.h"
 #include "model/TextFolding.h"
+#include "model/TmuxSessionName.h"
 #include "model/UuidText.h"
 #include "platform/SecretServiceProbe.h"
 #include "platform/UserPresence.h"
@@ -301,7 +302,7 @@ void HostEditorModel::rememberTmuxSession(const Host &host) const
     }
     // An unchanged name leaves the session the host last attached alone.
     if (!m_existing || host.tmuxSessionName != m_existing->tmuxSessionName)
-        rememberLastTmuxSession(host.tmuxSessionName, host.id);
+        rememberLastTmuxSession(TmuxSessionName::sanitized(host.tmuxSessionName), host.id);
 }
 
 QString HostEditorModel::keyringAdvice()

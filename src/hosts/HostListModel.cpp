@@ -23,6 +23,10 @@ HostListModel::HostListModel(QObject *parent)
         notifyTmuxChanges();
         Q_EMIT sessionListsChanged();
     });
+    connect(m_tmux, &HostTmuxSessions::attachRequested, this,
+            [this](const QUuid &hostID, const QString &sessionName) {
+                attachSession(UuidText::toString(hostID), sessionName);
+            });
 }
 
 void HostListModel::notifyTmuxChanges()
@@ -262,6 +266,8 @@ void HostListModel::connectToHost(const QString &hostId)
         m_tmux->expand(host->id);
         return;
     }
+    if (decision.sessionName)
+        m_tmux->followAttach(host->id, *decision.sessionName);
     Q_EMIT openTerminalSession(AttachTarget{*host, decision.sessionName});
 }
 
@@ -283,6 +289,7 @@ void HostListModel::attachSession(const QString &hostId, const QString &sessionN
     if (!host)
         return;
     rememberLastTmuxSession(sessionName, host->id);
+    m_tmux->followAttach(host->id, sessionName);
     Q_EMIT openTerminalSession(AttachTarget{*host, sessionName});
 }
 

@@ -22,7 +22,8 @@
 class SshdFixture
 {
 public:
-    // Extra sshd_config lines, appended after the fixture's own.
+    // Extra sshd_config lines, appended after the fixture's own (SetEnv
+    // variables join the fixture's own SetEnv line).
     explicit SshdFixture(QStringList extraConfig = {});
     ~SshdFixture();
     SshdFixture(const SshdFixture &) = delete;
