@@ -15,7 +15,7 @@ OTTAVEL_PACKAGES=(
     qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtmultimedia qml6-module-qt-labs-folderlistmodel
     libgtest-dev libgmock-dev
     openssh-server openssh-client tmux fish tcsh zsh vim gnome-keyring dbus dbus-x11 xvfb xdotool
-    fonts-dejavu-core fonts-noto-color-emoji polkitd openssl
+    fonts-dejavu-core fonts-noto-color-emoji fonts-wqy-microhei polkitd openssl
     libpocketsphinx-dev pocketsphinx-en-us pocketsphinx-testdata libsamplerate0-dev pulseaudio pulseaudio-utils
 )
 

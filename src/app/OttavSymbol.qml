@@ -1,9 +1,12 @@
 import QtQuick
+import QtQuick.Controls.impl
 import Ottavel
 
 // A named symbol drawn from the glyphs of the installed fonts, so that the
 // symbols the screens ask for ("server.rack", "hourglass", ...) look the
-// same wherever the app runs. Decorative: hidden from accessibility.
+// same wherever the app runs; the few no font here draws (a paperclip, a
+// book) are images of our own, tinted like the glyphs. Decorative: hidden
+// from accessibility.
 Text {
     id: symbol
 
@@ -23,8 +26,9 @@ Text {
         "rectangle.split.2x1": { glyph: "\u25EB", rotation: 0 },
         "exclamationmark.triangle.fill": { glyph: "\u26A0", rotation: 0 },
         "arrow.uturn.forward": { glyph: "\u21AA", rotation: 0 },
-        "info.circle": { glyph: "\u24D8", rotation: 0 },
-        "lock.shield": { glyph: "\u26BF", rotation: 0 },
+        "info.circle": { glyph: "\u2139", rotation: 0 },
+        // A pentagon stood on its point.
+        "lock.shield": { glyph: "\u2B1F", rotation: 180 },
         "doc.on.doc": { glyph: "\u2750", rotation: 0 },
         "point.topleft.down.curvedto.point.bottomright.up": { glyph: "\u2933", rotation: 0 },
         "plus": { glyph: "+", rotation: 0 },
@@ -78,7 +82,8 @@ Text {
         "gearshape": { glyph: "\u2699", rotation: 0 },
         "square.grid.2x2": { glyph: "\u229E", rotation: 0 },
         "folder": { glyph: "\u25A5", rotation: 0 },
-        "paperclip": { glyph: "\u222E", rotation: 0 },
+        "paperclip": { image: "icons/paperclip.png", rotation: 0 },
+        "book.closed": { image: "icons/book.closed.png", rotation: 0 },
         "paintpalette": { glyph: "\u25D0", rotation: 0 },
         "doc.badge.plus": { glyph: "\u2295", rotation: 0 },
         "photo.on.rectangle": { glyph: "\u25A8", rotation: 0 },
@@ -99,11 +104,21 @@ Text {
         "house": { glyph: "\u2302", rotation: 0 }
     })
     readonly property var entry: glyphs[name] ?? { glyph: "", rotation: 0 }
+    readonly property bool isImage: entry.image !== undefined
 
-    text: entry.glyph
+    // An image takes the room of one wide character.
+    text: isImage ? "\u2003" : entry.glyph
     rotation: entry.rotation
     textFormat: Text.PlainText
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
     Accessible.ignored: true
+
+    IconImage {
+        anchors.centerIn: parent
+        visible: symbol.isImage
+        source: symbol.isImage ? symbol.entry.image : ""
+        sourceSize: Qt.size(symbol.font.pixelSize, symbol.font.pixelSize)
+        color: symbol.color
+    }
 }

@@ -4,7 +4,8 @@ import Ottavel
 // The row of tabs above the workspace: the Hosts tab, the split menu when a
 // split can be offered, and one chip per open session in tab order. It
 // shows the workspace's values and hands every tap back through its
-// signals; it scrolls sideways only under the user's hand.
+// signals. It scrolls sideways under the user's hand, and by itself only to
+// bring the selected chip into view (a session opened off the strip's edge).
 Rectangle {
     id: strip
 
@@ -24,6 +25,23 @@ Rectangle {
     signal splitWithSessionRequested(string sessionID)
     signal exitSplitRequested()
     signal splitMenuClosed()
+
+    // Scrolls the least that shows the whole chip, once the row and the
+    // strip's content width have taken it in.
+    function reveal(chip) {
+        Qt.callLater(() => {
+            if (!chip || chip.width <= 0)
+                return
+            const left = chip.x - row.spacing
+            const right = chip.x + chip.width + row.rightPadding
+            let x = tabs.contentX
+            if (right > x + tabs.width)
+                x = right - tabs.width
+            if (left < x)
+                x = left
+            tabs.contentX = Math.max(0, Math.min(x, tabs.contentWidth - tabs.width))
+        })
+    }
 
     implicitHeight: tabs.implicitHeight
     color: Qt.alpha(OttavThemePaletteKey.surface, OttavThemePaletteKey.isDark ? 0.96 : 0.98)
@@ -78,6 +96,10 @@ Rectangle {
 
                     objectName: "sessionChip"
                     anchors.verticalCenter: parent.verticalCenter
+                    // The row places a new chip after it is made.
+                    onIsSelectedChanged: if (isSelected) strip.reveal(this)
+                    onXChanged: if (isSelected) strip.reveal(this)
+                    onWidthChanged: if (isSelected) strip.reveal(this)
                     onSelectRequested: strip.selectSessionRequested(sessionID)
                     onCloseRequested: strip.closeSessionRequested(sessionID)
                 }

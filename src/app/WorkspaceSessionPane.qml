@@ -31,12 +31,11 @@ Item {
     readonly property bool isVisiblePane: placement !== WorkspacePanePlacement.Hidden
     readonly property bool isSplitHalf: placement === WorkspacePanePlacement.Leading
                                         || placement === WorkspacePanePlacement.Trailing
-    // How much of the pane's bottom the terminal's key bar (and an on-screen
-    // keyboard) takes while the terminal has the keyboard.
-    readonly property real terminalBottomInset: {
-        const container = terminalScreen.screenModel.container
-        return container && container.hostView ? container.hostView.bottomInset : 0
-    }
+    // The focus badge's inset from the pane's edges, and the strip under the
+    // terminal screen that holds it: the badge covers no cells, no prompt
+    // and no keys of the key bar.
+    readonly property real badgeInset: 12
+    readonly property real badgeStripHeight: isSplitHalf ? badge.implicitHeight + 2 * badgeInset : 0
 
     function focusTerminal() {
         terminalScreen.screenModel.controller.focus()
@@ -69,6 +68,7 @@ Item {
 
             objectName: "terminalScreen"
             anchors.fill: parent
+            anchors.bottomMargin: pane.badgeStripHeight
             session: pane.session
             hostStore: OttavelApp.hostStore
             snippetStore: OttavelApp.snippetStore
@@ -92,15 +92,13 @@ Item {
         Accessible.ignored: true
     }
 
-    // Kept above the key bar, so that it neither hides the first keys nor
-    // takes their taps.
     SplitPaneFocusBadge {
+        id: badge
         objectName: "splitPaneFocusBadge"
         visible: pane.isSplitHalf
         anchors.left: parent.left
         anchors.bottom: parent.bottom
-        anchors.margins: 12
-        anchors.bottomMargin: 12 + pane.terminalBottomInset
+        anchors.margins: pane.badgeInset
         title: pane.title
         status: pane.status
         paneLabel: pane.paneLabel

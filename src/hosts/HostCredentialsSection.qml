@@ -111,19 +111,25 @@ HostFormSection {
                 }
             }
 
-            ColumnLayout {
+            // A column, not a column layout: the caption's height follows
+            // its wrapping at once, so the box and the passphrase field below
+            // it never keep the places of a stale line count (they lay under
+            // Generate Per-Host Key, which took their clicks).
+            Column {
+                id: keyInput
                 visible: section.privateKey.mode === EditedSecret.Input
                 Layout.fillWidth: true
                 spacing: 8
 
                 HostFormCaption {
+                    width: keyInput.width
                     text: qsTr("Private Key (OpenSSH / ed25519 or RSA)")
                 }
                 TextArea {
                     id: keyArea
                     objectName: "privateKeyArea"
-                    Layout.fillWidth: true
-                    Layout.minimumHeight: 120
+                    width: keyInput.width
+                    height: Math.max(120, implicitHeight)
                     wrapMode: TextEdit.WrapAnywhere
                     font.family: "monospace"
                     font.pixelSize: 12
@@ -139,6 +145,7 @@ HostFormSection {
                 HostFormTextField {
                     id: passphraseField
                     objectName: "passphraseField"
+                    width: keyInput.width
                     placeholderText: qsTr("Key passphrase (optional)")
                     echoMode: TextInput.Password
                     onTextChanged: section.privateKey.setNewCompanion(text)

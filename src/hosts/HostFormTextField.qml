@@ -4,18 +4,46 @@ import QtQuick.Layouts
 import Ottavel
 
 // A full-width text field of a form: no completion or capitalisation, as
-// the fields hold addresses, names and commands.
+// the fields hold addresses, names and commands. Its title names what it
+// holds: the placeholder while it is empty, a small label above the text
+// once it is filled, so a filled form still says which value is which.
 TextField {
+    id: field
+
+    property string title: placeholderText
+    readonly property bool showsTitle: title !== "" && text !== ""
+
     Layout.fillWidth: true
     font.pixelSize: 15
     color: OttavThemePaletteKey.text
     placeholderTextColor: OttavThemePaletteKey.secondaryText
     inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
     selectByMouse: true
+    // The same height with and without the label: the text moves down
+    // into the room the label leaves.
+    topPadding: showsTitle ? 19 : 12
+    bottomPadding: showsTitle ? 5 : 12
+
+    Label {
+        objectName: "fieldTitle"
+        visible: field.showsTitle
+        x: field.leftPadding
+        y: 4
+        width: field.availableWidth
+        text: field.title
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        color: OttavThemePaletteKey.secondaryText
+        font.pixelSize: 11
+        Accessible.ignored: true
+    }
+
+    Accessible.name: title
+
     background: Rectangle {
         radius: 8
         color: OttavThemePaletteKey.elevatedSurface
-        border.width: parent.activeFocus ? 1 : 0
+        border.width: field.activeFocus ? 1 : 0
         border.color: OttavThemePaletteKey.accent
     }
 }

@@ -20,14 +20,31 @@ HostListModel::HostListModel(QObject *parent)
     , m_tmux(new HostTmuxSessions([this] { return savedHosts(); }, this))
 {
     connect(m_tmux, &HostTmuxSessions::changed, this, [this] {
-        if (!m_rows.isEmpty())
-            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {IsExpandedRole, SessionCountRole});
+        notifyTmuxChanges();
         Q_EMIT sessionListsChanged();
     });
     connect(m_tmux, &HostTmuxSessions::attachRequested, this,
             [this](const QUuid &hostID, const QString &sessionName) {
                 attachSession(UuidText::toString(hostID), sessionName);
             });
+}
+
+void HostListModel::notifyTmuxChanges()
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        Row &row = m_rows[i];
+        const bool expanded = m_tmux->isExpanded(row.host.id);
+        const int count = m_tmux->sessionCount(row.host.id).value_or(-1);
+        QList<int> roles;
+        if (expanded != row.shownExpanded)
+            roles << IsExpandedRole;
+        if (count != row.shownSessionCount)
+            roles << SessionCountRole;
+        row.shownExpanded = expanded;
+        row.shownSessionCount = count;
+        if (!roles.isEmpty())
+            Q_EMIT dataChanged(index(int(i)), index(int(i)), roles);
+    }
 }
 
 void HostListModel::setStore(HostStore *store)
@@ -129,7 +146,7 @@ QList<HostListModel::Row> HostListModel::rowsFor(const QList<HostDisplaySection>
     QList<Row> rows;
     for (const HostDisplaySection &section : sections) {
         for (const Host &host : section.hosts)
-            rows.append({host, section.id});
+            rows.append({host, section.id, m_tmux->isExpanded(host.id), m_tmux->sessionCount(host.id).value_or(-1)});
     }
     return rows;
 }
@@ -137,7 +154,6 @@ QList<HostListModel::Row> HostListModel::rowsFor(const QList<HostDisplaySection>
 void HostListModel::rebuild()
 {
     const EmptyState oldEmptyState = emptyState();
-    const QString oldDescription = emptyStateDescription();
 
     m_hasSavedHosts = !savedHosts().isEmpty();
     const QList<Host> hosts = filteredHosts();
@@ -164,8 +180,12 @@ void HostListModel::rebuild()
     }
 
     Q_EMIT hostsChanged();
-    if (oldEmptyState != emptyState() || oldDescription != emptyStateDescription())
+    // The search text changes before the rebuild: the description to compare
+    // with is the one the view was given, not one worked out from the new text.
+    if (oldEmptyState != emptyState() || m_shownEmptyStateDescription != emptyStateDescription()) {
+        m_shownEmptyStateDescription = emptyStateDescription();
         Q_EMIT emptyStateChanged();
+    }
 }
 
 int HostListModel::rowCount(const QModelIndex &parent) const

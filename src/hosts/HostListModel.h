@@ -167,9 +167,16 @@ private:
     {
         Host host;
         QString sectionId;
+        // The tmux state the view was last told of.
+        bool shownExpanded = false;
+        int shownSessionCount = -1;
     };
 
     void rebuild();
+    // Tells the view of the rows whose tmux expansion or session count
+    // changed, and of nothing else: a row told again of a value it is still
+    // reacting to (its session list loading as it opens) loops its bindings.
+    void notifyTmuxChanges();
     QList<Row> rowsFor(const QList<HostDisplaySection> &sections) const;
     QList<Host> savedHosts() const;
     std::optional<Host> savedHost(const QString &hostId) const;
@@ -180,6 +187,7 @@ private:
     QList<HostDisplaySection> m_sections;
     QList<Row> m_rows;
     bool m_hasSavedHosts = false;
+    QString m_shownEmptyStateDescription;
     bool m_creatingHost = false;
     std::optional<Host> m_editingHost;
     QPointer<TunnelStore> m_tunnelStore;

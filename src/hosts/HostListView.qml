@@ -79,7 +79,7 @@ Page {
                 objectName: "tmuxCheatSheetButton"
                 tone: OttavIconButtonStyle.Neutral
                 size: 34
-                text: "\u2637"
+                icon.source: "qrc:/Ottavel/app/icons/book.closed.png"
                 Accessible.name: qsTr("tmux Cheat Sheet")
                 onClicked: cheatSheet.present()
             }

@@ -2,8 +2,9 @@ import QtQuick
 import Ottavel
 
 // The metadata line of a host's row: last connected, group, the first tags
-// and a count of the others. Read out as one element naming every tag.
-Row {
+// and a count of the others, running on to a second line where the row is
+// narrow. Read out as one element naming every tag.
+Flow {
     id: labels
 
     // HostListModel's "metadata" role.
@@ -16,10 +17,12 @@ Row {
     Accessible.name: metadata.accessibilityLabel
 
     HostLastConnectedPill {
+        maximumWidth: labels.width
         visible: labels.metadata.hasLastConnectedAt
         text: labels.lastConnectedText
     }
     HostMetadataPill {
+        maximumWidth: labels.width
         visible: labels.metadata.group !== ""
         symbol: "\u25A4"
         text: labels.metadata.group
@@ -28,6 +31,7 @@ Row {
         model: labels.metadata.shownTags
         HostMetadataPill {
             required property string modelData
+            maximumWidth: labels.width
             text: "#" + modelData
         }
     }

@@ -86,6 +86,7 @@ RowLayout {
                 font.pixelSize: 12
             }
             HostMetadataLabels {
+                Layout.fillWidth: true
                 visible: !row.metadata.isEmpty
                 metadata: row.metadata
                 lastConnectedText: row.lastConnectedText

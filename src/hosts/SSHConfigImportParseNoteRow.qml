@@ -42,7 +42,7 @@ RowLayout {
             Layout.fillWidth: true
             text: note.detail
             textFormat: Text.PlainText
-            wrapMode: Text.WrapAnywhere
+            wrapMode: Text.Wrap
             color: OttavThemePaletteKey.secondaryText
             font.pixelSize: 12
         }

@@ -24,7 +24,8 @@ Popup {
     // Whether the owner's state asks for this alert now.
     property bool wanted
     default property alias buttons: buttonRow.data
-    // Items shown between the message and the buttons (a text field).
+    // Items shown between the message and the buttons (a text field), each
+    // as wide as the alert's text.
     property alias accessory: accessorySlot.data
 
     parent: T.Overlay.overlay
@@ -96,9 +97,12 @@ Popup {
             width: parent.width
             height: buttonRow.implicitHeight
 
+            // Never wider than the alert: buttons that do not fit side by
+            // side give up width (their titles shrink, then elide).
             RowLayout {
                 id: buttonRow
                 anchors.right: parent.right
+                width: Math.min(implicitWidth, parent.width)
                 spacing: 8
             }
         }

@@ -253,47 +253,52 @@ Page {
             }
         }
 
-        // Not connected, with an error: why, and Retry.
-        ColumnLayout {
+        // Not connected, with an error: why, and Retry. A column, not a
+        // column layout, so the message's height follows its wrapping and
+        // Retry always sits below its last line.
+        Item {
             objectName: "cantConnect"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: !screen.connected && screen.model !== null && screen.model.errorMessage !== ""
-            spacing: 10
 
-            Item { Layout.fillHeight: true }
-            OttavSymbol {
-                Layout.alignment: Qt.AlignHCenter
-                name: "exclamationmark.triangle"
-                color: OttavThemePaletteKey.secondaryText
-                font.pixelSize: 40
+            Column {
+                id: cantConnect
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                spacing: 10
+
+                OttavSymbol {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "exclamationmark.triangle"
+                    color: OttavThemePaletteKey.secondaryText
+                    font.pixelSize: 40
+                }
+                Label {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: qsTr("Can't Connect")
+                    color: OttavThemePaletteKey.text
+                    font.pixelSize: 20
+                    font.weight: Font.Bold
+                }
+                Label {
+                    objectName: "cantConnectMessage"
+                    x: 24
+                    width: cantConnect.width - 48
+                    horizontalAlignment: Text.AlignHCenter
+                    text: screen.model ? screen.model.errorMessage : ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: OttavThemePaletteKey.secondaryText
+                }
+                OttavCapsuleButtonStyle {
+                    objectName: "retryButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: qsTr("Retry")
+                    tone: OttavCapsuleButtonStyle.Secondary
+                    onClicked: screenModel.retry()
+                }
             }
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTr("Can't Connect")
-                color: OttavThemePaletteKey.text
-                font.pixelSize: 20
-                font.weight: Font.Bold
-            }
-            Label {
-                objectName: "cantConnectMessage"
-                Layout.fillWidth: true
-                Layout.leftMargin: 24
-                Layout.rightMargin: 24
-                horizontalAlignment: Text.AlignHCenter
-                text: screen.model ? screen.model.errorMessage : ""
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: OttavThemePaletteKey.secondaryText
-            }
-            OttavCapsuleButtonStyle {
-                objectName: "retryButton"
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTr("Retry")
-                tone: OttavCapsuleButtonStyle.Secondary
-                onClicked: screenModel.retry()
-            }
-            Item { Layout.fillHeight: true }
         }
 
         // Connecting, or not started yet.

@@ -201,7 +201,7 @@ Page {
                 visible: screen.isWorkspaceActive
                 focusPolicy: Qt.NoFocus
                 tone: OttavIconButtonStyle.Accent
-                text: "\u2750"
+                icon.source: "qrc:/Ottavel/app/icons/paperclip.png"
                 Accessible.name: qsTr("Clipboard and Attachments")
                 onClicked: clipboardMenu.open()
 

@@ -33,7 +33,8 @@ public:
     static ModelLoadState downloading(std::optional<double> fraction = std::nullopt);
     static ModelLoadState preparing();
     static ModelLoadState ready();
-    // "Failed to load Whisper model: " followed by the underlying description.
+    // "Couldn't download the Whisper model: " or "Failed to load Whisper
+    // model: ", followed by the underlying description.
     static ModelLoadState failed(const QString &message);
 
     Phase phase() const { return m_phase; }

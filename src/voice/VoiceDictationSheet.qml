@@ -259,14 +259,36 @@ Page {
             }
         }
 
-        TunnelSymbolLabel {
+        // Why the model is missing, once, what needs none, and Retry.
+        Column {
+            id: modelFailure
             objectName: "voiceModelFailure"
             visible: voice.modelStatus === "failed"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: parent.width
-            symbol: "exclamationmark.triangle.fill"
-            text: voice.modelFailureMessage
-            pixelSize: 13
+            Layout.fillWidth: true
+            spacing: 8
+
+            TunnelSymbolLabel {
+                width: modelFailure.width
+                symbol: "exclamationmark.triangle.fill"
+                text: voice.modelFailureMessage
+                pixelSize: 13
+            }
+            Label {
+                objectName: "voiceModelFailureHint"
+                width: modelFailure.width
+                text: voice.modelFailureHint
+                wrapMode: Text.Wrap
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 12
+            }
+            OttavCapsuleButtonStyle {
+                objectName: "voiceModelRetryButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                size: OttavCapsuleButtonStyle.Compact
+                tone: OttavCapsuleButtonStyle.Secondary
+                text: qsTr("Retry")
+                onClicked: voice.retryModel()
+            }
         }
 
         TunnelSymbolLabel {

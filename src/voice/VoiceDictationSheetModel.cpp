@@ -201,9 +201,22 @@ QString VoiceDictationSheetModel::modelFailureMessage() const
     return loadState().failureMessage();
 }
 
+QString VoiceDictationSheetModel::modelFailureHint()
+{
+    return u"PocketSphinx needs no download: choose it under Settings \u203A Voice Input Engine."_s;
+}
+
 QString VoiceDictationSheetModel::errorMessage() const
 {
-    return m_controller ? m_controller->errorMessage() : QString();
+    if (!m_controller || loadState().phase() == ModelLoadState::Phase::Failed)
+        return QString();
+    return m_controller->errorMessage();
+}
+
+void VoiceDictationSheetModel::retryModel()
+{
+    if (m_controller)
+        m_controller->retryModelLoad();
 }
 
 bool VoiceDictationSheetModel::isBusy() const

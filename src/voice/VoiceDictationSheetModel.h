@@ -54,6 +54,10 @@ class VoiceDictationSheetModel : public QObject
     Q_PROPERTY(QString downloadLabel READ downloadLabel NOTIFY changed)
     Q_PROPERTY(QString downloadPercentText READ downloadPercentText NOTIFY changed)
     Q_PROPERTY(QString modelFailureMessage READ modelFailureMessage NOTIFY changed)
+    /// Under a failed model: the engine that needs no model.
+    Q_PROPERTY(QString modelFailureHint READ modelFailureHint CONSTANT)
+    /// Empty while the model has failed: a Record tap that fails on it says
+    /// nothing the failure above does not.
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
 
     /// Downloading or preparing the model: Record waits.
@@ -106,6 +110,7 @@ public:
     QString downloadLabel() const;
     QString downloadPercentText() const;
     QString modelFailureMessage() const;
+    static QString modelFailureHint();
     QString errorMessage() const;
     bool isBusy() const;
     QString recordTitle() const;
@@ -127,6 +132,8 @@ public:
     Q_INVOKABLE void appear();
     // Record or Stop. Returns at once; the task reads isRecording when it runs.
     Q_INVOKABLE void toggleRecording();
+    // Retry under a failed model.
+    Q_INVOKABLE void retryModel();
     // The bottom button: Insert in dictate mode, the top match in command mode.
     Q_INVOKABLE void performAction();
     // A row's own Run button.

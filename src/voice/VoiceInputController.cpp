@@ -115,6 +115,12 @@ void VoiceInputController::startBackgroundPreload()
     QMetaObject::invokeMethod(this, [this] { prepareTranscriber(); }, Qt::QueuedConnection);
 }
 
+void VoiceInputController::retryModelLoad()
+{
+    if (m_modelLoadState.phase() == ModelLoadState::Phase::Failed)
+        startBackgroundPreload();
+}
+
 void VoiceInputController::setWhisperModel(WhisperModel model)
 {
     setStoredWhisperModel(model.rawValue());

@@ -64,6 +64,9 @@ public:
     void setStoredMode(const QString &raw);
 
     Q_INVOKABLE void reloadTranscriber();
+    // Loads the on-device engine's model again after a failed download or
+    // load; nothing for the platform engine.
+    Q_INVOKABLE void retryModelLoad();
     void setWhisperModel(WhisperModel model);
 
     QCoro::Task<> prepareTranscriber();

@@ -6,7 +6,7 @@
 #include <string>
 
 // Why a model file could not be downloaded, installed or loaded; shown after
-// "Failed to load Whisper model: ".
+// "Couldn't download the Whisper model: " or "Failed to load Whisper model: ".
 class WhisperModelError : public std::exception
 {
 public:

@@ -7,7 +7,6 @@
 #include "voice/WhisperCppEngine.h"
 #include "voice/WhisperEngine.h"
 #include "voice/WhisperModelDownloader.h"
-#include "voice/WhisperModelError.h"
 #include "voice/WhisperModelManifest.h"
 
 #include <QCoroFuture>
@@ -90,6 +89,9 @@ QCoro::Task<> WhisperTranscriber::runLoad(std::shared_ptr<QPromise<void>> loaded
     EngineLoader loadEngine = m_loadEngine;
     std::optional<QString> failure;
     report(ModelLoadState::downloading());
+    // A download that fails says so in words of its own: the person can
+    // retry it, or choose the engine that needs none.
+    QString path;
     try {
         // Arguments are made outside the co_await: GCC 12 destroys
         // temporaries made inside a co_await expression twice.
@@ -103,8 +105,12 @@ QCoro::Task<> WhisperTranscriber::runLoad(std::shared_ptr<QPromise<void>> loaded
                 Qt::QueuedConnection);
         };
         QCoro::Task<QString> downloading = downloader->download(m_modelFile, std::move(progress));
-        const QString path = co_await std::move(downloading);
-        if (self) {
+        path = co_await std::move(downloading);
+    } catch (const std::exception &error) {
+        failure = downloadFailureText(error);
+    }
+    if (!failure && self) {
+        try {
             report(ModelLoadState::preparing());
             QCoro::Task<std::shared_ptr<WhisperEngine>> loading = loadEngine(path);
             std::shared_ptr<WhisperEngine> engine = co_await std::move(loading);
@@ -112,19 +118,27 @@ QCoro::Task<> WhisperTranscriber::runLoad(std::shared_ptr<QPromise<void>> loaded
                 m_engine = std::move(engine);
                 report(ModelLoadState::ready());
             }
+        } catch (const std::exception &error) {
+            failure = loadFailureText(error);
         }
-    } catch (const WhisperModelError &error) {
-        failure = error.errorDescription();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
     }
     if (failure) {
-        const QString message = u"Failed to load Whisper model: "_s + *failure;
         if (self)
-            report(ModelLoadState::failed(message));
-        loaded->setException(std::make_exception_ptr(SpeechError::unavailable(message)));
+            report(ModelLoadState::failed(*failure));
+        loaded->setException(std::make_exception_ptr(SpeechError::unavailable(*failure)));
     }
     loaded->finish();
+}
+
+// A WhisperModelError's what() is its description.
+QString WhisperTranscriber::downloadFailureText(const std::exception &error)
+{
+    return u"Couldn't download the Whisper model: "_s + QString::fromUtf8(error.what());
+}
+
+QString WhisperTranscriber::loadFailureText(const std::exception &error)
+{
+    return u"Failed to load Whisper model: "_s + QString::fromUtf8(error.what());
 }
 
 void WhisperTranscriber::report(const ModelLoadState &state)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,6 +46,10 @@ public:
 
     // The results' texts joined with single spaces, trimmed at both ends.
     static QString joinedText(const QStringList &texts);
+    // What the load state and a failed start say: "Couldn't download the
+    // Whisper model: " or "Failed to load Whisper model: ", then why.
+    static QString downloadFailureText(const std::exception &error);
+    static QString loadFailureText(const std::exception &error);
 
     QString displayName() const override;
     bool isAvailable() const override { return true; }

@@ -1,3 +1,4 @@
+#include "app/OttavHelpSection.h"
 #include "app/TerminalWorkspaceModel.h"
 #include "model/KeychainSecrets.h"
 #include "model/OttavTheme.h"
@@ -190,9 +191,11 @@ TEST_F(WorkspaceView, GrabbedSplitShowsBothPanesAndTheFocusBadges)
         QQuickItem *badge = childOf(pane, u"splitPaneFocusBadge"_s);
         ASSERT_NE(badge, nullptr);
         EXPECT_TRUE(badge->isVisible());
-        // Bottom-left corner, 12 in from the pane's edges and above its key bar.
-        EXPECT_EQ(badge->mapToItem(pane, QPointF(0, badge->height())),
-                  QPointF(12, pane->height() - keyBarInset(pane) - 12));
+        // Bottom-left corner, 12 in from the pane's edges, in a strip of its
+        // own under the terminal screen.
+        EXPECT_EQ(badge->mapToItem(pane, QPointF(0, badge->height())), QPointF(12, pane->height() - 12));
+        QQuickItem *screen = childOf(pane, u"terminalScreen"_s);
+        EXPECT_EQ(screen->mapToItem(pane, QPointF(0, screen->height())).y(), badge->mapToItem(pane, QPointF()).y() - 12);
         // The badge is drawn: its inside is not the bare background.
         EXPECT_NE(pixel(frame, badge, {badge->width() / 2, 2}), draculaBackground);
     }
@@ -248,10 +251,10 @@ TEST_F(WorkspaceView, TapsMoveTheFocusAndKeepTheSplit)
     EXPECT_TRUE(left->isAncestorOf(terminal));
 }
 
-// The key bar rises at the bottom of the pane whose terminal has the
-// keyboard; the badge in that corner moves up with it instead of covering
-// the first keys and taking their taps.
-TEST_F(WorkspaceView, FocusBadgeStaysAboveTheKeyBar)
+// The key bar rises at the bottom of the terminal screen whose terminal
+// has the keyboard; the badge stays in its strip under the screen, so it
+// covers neither the first keys nor the terminal's last lines and prompt.
+TEST_F(WorkspaceView, FocusBadgeCoversNeitherKeysNorTerminal)
 {
     const QString a = open(u"alpha"_s);
     open(u"beta"_s);
@@ -262,9 +265,14 @@ TEST_F(WorkspaceView, FocusBadgeStaysAboveTheKeyBar)
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyBarInset(left) > 0; }));
 
     QQuickItem *badge = childOf(left, u"splitPaneFocusBadge"_s);
-    const qreal keyBarTop = left->height() - keyBarInset(left);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return badge->mapToItem(left, QPointF(0, badge->height())).y() == keyBarTop - 12; }))
-        << badge->mapToItem(left, QPointF(0, badge->height())).y() << " with the key bar's top at " << keyBarTop;
+    const qreal badgeTop = badge->mapToItem(left, QPointF(0, 0)).y();
+    QQuickItem *screen = childOf(left, u"terminalScreen"_s);
+    const qreal keyBarBottom = screen->mapToItem(left, QPointF(0, screen->height())).y();
+    EXPECT_LE(keyBarBottom, badgeTop) << "the key bar runs under the badge";
+    SSHTerminalView *terminal = terminalIn(left);
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_LE(terminal->mapToItem(left, QPointF(0, terminal->height())).y(), badgeTop)
+        << "the terminal's last lines run under the badge";
     EXPECT_EQ(badge->mapToItem(left, QPointF(0, 0)).x(), 12);
 }
 
@@ -354,6 +362,62 @@ TEST_F(WorkspaceView, LongTitlesEndInAnEllipsisWithinTheChip)
     QQuickItem *close = item(u"chipCloseButton"_s);
     const QRectF chip = item(u"sessionChip"_s)->mapRectToScene(item(u"sessionChip"_s)->boundingRect());
     EXPECT_TRUE(chip.contains(close->mapRectToScene(close->boundingRect())));
+}
+
+// On a phone the chips run past the strip's edge: a session opened there,
+// or selected there, scrolls its chip into view.
+TEST_F(WorkspaceView, SelectedChipScrollsIntoView)
+{
+    window->resize(390, 844);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->areaSize().width() == 390; }));
+    QQuickItem *strip = item(u"workspaceTabStrip"_s);
+    // As drawn: the row places its chips when the window draws.
+    const auto chipIsShown = [&](const QString &sessionID) {
+        m_main.renderFrame();
+        QQuickItem *chip = chipOf(sessionID);
+        const QRectF shown = strip->mapRectToScene(strip->boundingRect());
+        return chip && shown.contains(chip->mapRectToScene(chip->boundingRect()));
+    };
+    QStringList opened;
+    for (const QString &name : {u"alpha"_s, u"beta"_s, u"gamma"_s, u"delta"_s}) {
+        opened << open(name);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chipIsShown(opened.last()); })) << name.toStdString();
+    }
+    ASSERT_FALSE(chipIsShown(opened.first())) << "four chips fit: the strip never needs to scroll";
+
+    model->selectSession(opened.first());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chipIsShown(opened.first()); }));
+}
+
+// Help names two buttons by what they show: the Hosts tab's book and a
+// terminal's paperclip.
+TEST_F(WorkspaceView, ButtonsShowWhatHelpNamesThemBy)
+{
+    open(u"alpha"_s);
+    QString help;
+    for (const OttavHelpSection &section : OttavHelpSection::sections()) {
+        for (const OttavHelpItem &entry : section.items)
+            help += entry.detail + u'\n';
+    }
+    const struct
+    {
+        QString words, button, image;
+    } named[] = {
+        {u"The book button opens the tmux cheat sheet."_s, u"tmuxCheatSheetButton"_s, u"/book.closed.png"_s},
+        {u"paperclip from a terminal"_s, u"clipboardMenuButton"_s, u"/paperclip.png"_s},
+    };
+    for (const auto &entry : named) {
+        SCOPED_TRACE(entry.button.toStdString());
+        EXPECT_TRUE(help.contains(entry.words));
+        QQuickItem *button = item(entry.button);
+        ASSERT_NE(button, nullptr);
+        QString shown;
+        for (QQuickItem *image : button->findChildren<QQuickItem *>()) {
+            if (image->inherits("QQuickIconImage") && image->isVisible())
+                shown = image->property("source").toUrl().path();
+        }
+        EXPECT_TRUE(shown.endsWith(entry.image)) << shown.toStdString();
+    }
 }
 
 TEST_F(WorkspaceView, SplitMenuSplitsTheFocusSessionWithTheChosenOne)

@@ -114,6 +114,22 @@ TEST_F(HostListModelTest, SectionsAndSearchAsShown)
     EXPECT_EQ(m_model.sectionTitle(u"recent"_s), QString());
 }
 
+// The view reads the description when told it changed: typed a letter at
+// a time, the search it quotes is the one typed so far.
+TEST_F(HostListModelTest, NoMatchesQuotesEachTypedSearch)
+{
+    save(testHost(1, u"Box"_s));
+    QString shown;
+    QObject::connect(&m_model, &HostListModel::emptyStateChanged, &m_model,
+                     [&] { shown = m_model.emptyStateDescription(); });
+    QString typed;
+    for (const QChar letter : u"qwerty"_s) {
+        typed += letter;
+        m_model.setSearchText(typed);
+        EXPECT_EQ(shown, u"No hosts match \u201C"_s + typed + u"\u201D."_s);
+    }
+}
+
 TEST_F(HostListModelTest, EmptyStatesQuoteTheTrimmedSearch)
 {
     m_model.setSearchText(u"  web  "_s);

@@ -185,6 +185,17 @@ const ReadingCase readingCases[] = {
      [](SheetHarness &h) { h.loadState(ModelLoadState::failed(u"Failed to load Whisper model: gone"_s)); },
      {{u"modelStatus"_s, u"failed"_s}, {u"modelFailureMessage"_s, u"Failed to load Whisper model: gone"_s},
       {u"isBusy"_s, false}, {u"recordTitle"_s, u"Record"_s}}},
+    {"FailedModelIsSaidOnce",
+     [](SheetHarness &h) {
+         // The Record tap's start fails on the model whose load failed.
+         const QString failure = u"Couldn't download the Whisper model: Host not found"_s;
+         h.engine->startFailure = SpeechError::unavailable(failure);
+         h.sheet.toggleRecording();
+         SheetHarness::settle();
+         h.loadState(ModelLoadState::failed(failure));
+     },
+     {{u"modelFailureMessage"_s, u"Couldn't download the Whisper model: Host not found"_s}, {u"errorMessage"_s, u""_s},
+      {u"recordTitle"_s, u"Record"_s}}},
     {"ErrorStaysThroughModeChange",
      [](SheetHarness &h) {
          h.engine->permissionGranted = false;

@@ -262,6 +262,25 @@ TEST(VoiceInputControllerTest, CreationReadsTheStoredEngineAndModel)
     }
 }
 
+// Retry loads a failed model again, the same engine; a model that is
+// loading or loaded is left alone.
+TEST(VoiceInputControllerTest, RetryLoadsOnlyAFailedModelAgain)
+{
+    ControllerHarness h(u"whisper"_s, u"small"_s);
+    h.settle();
+    h.controller->retryModelLoad();
+    h.settle();
+    EXPECT_EQ(h.engine().calls, QStringList{u"prepare"_s});
+
+    h.engine().onModelLoadStateChange(ModelLoadState::failed(u"Couldn't download the Whisper model: offline"_s));
+    h.states.clear();
+    h.controller->retryModelLoad();
+    h.settle();
+    EXPECT_EQ(h.engines.size(), 1);
+    EXPECT_EQ(h.engine().calls, (QStringList{u"prepare"_s, u"prepare"_s}));
+    EXPECT_EQ(h.states, wholeLoad);
+}
+
 TEST(VoiceInputControllerTest, NewModelUnderPlatformEngineIsOnlyStored)
 {
     ControllerHarness h;

@@ -255,7 +255,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return voice->modelLoadState().phase() == ModelLoadState::Phase::Failed; }, shellTimeoutMs));
         const QString message = voice->modelLoadState().failureMessage();
-        EXPECT_TRUE(message.startsWith(u"Failed to load Whisper model: "_s)) << message.toStdString();
+        EXPECT_TRUE(message.startsWith(u"Couldn't download the Whisper model: "_s)) << message.toStdString();
         return message;
     }
 
@@ -419,7 +419,9 @@ TEST_F(VoiceToShell, WhisperLoadCutOffOrClosedOverLeavesNoModelAndNoRecording)
     ASSERT_NO_FATAL_FAILURE(openVoiceSheet());
     ASSERT_TRUE(downloadShownHeld());
     m_web.cutStalled();
-    EXPECT_EQ(shownLoadStatus().toStdString(), (failedLoad() + u" | Record"_s).toStdString());
+    // The failure, what needs no download, Retry; Record tries again too.
+    const QString failureTail = u" "_s + VoiceDictationSheetModel::modelFailureHint() + u" Retry | Record"_s;
+    EXPECT_EQ(shownLoadStatus().toStdString(), (failedLoad() + failureTail).toStdString());
     EXPECT_EQ(modelFolderEntries(), QStringList{});
     EXPECT_EQ(m_loadedModels, QStringList{});
 
@@ -445,7 +447,7 @@ TEST_F(VoiceToShell, WhisperLoadCutOffOrClosedOverLeavesNoModelAndNoRecording)
     // follows loads the model itself, its recording begun; closed while
     // whisper.cpp loads it, that recording ends and leaves no error.
     ASSERT_NO_FATAL_FAILURE(openVoiceSheet());
-    EXPECT_EQ(shownLoadStatus().toStdString(), (failure + u" | Record"_s).toStdString());
+    EXPECT_EQ(shownLoadStatus().toStdString(), (failure + failureTail).toStdString());
     ASSERT_TRUE(clickWhenShown(u"voiceRecordButton"_s));
     ASSERT_TRUE(downloadShownHeld());
     m_web.cutStalled();

@@ -1,4 +1,6 @@
 #include "voice/SpeechError.h"
+#include "voice/WhisperEngine.h"
+#include "voice/WhisperModelError.h"
 #include "voice/WhisperModelDownloader.h"
 #include "voice/WhisperTranscriber.h"
 
@@ -33,16 +35,19 @@ protected:
         web.serve(u"ggml-test.bin"_s, *model);
     }
 
-    std::unique_ptr<WhisperTranscriber> transcriber(const QString &mode, const QByteArray &digest = {})
+    // With the observed engine unless another loader is given.
+    std::unique_ptr<WhisperTranscriber> transcriber(const QString &mode, const QByteArray &digest = {},
+                                                    WhisperTranscriber::EngineLoader loader = {})
     {
         const WhisperModelFile file{u"ggml-test.bin"_s, QCryptographicHash::Sha256,
                                     digest.isEmpty() ? QCryptographicHash::hash(*model, QCryptographicHash::Sha256).toHex()
                                                      : digest};
         auto downloader = std::make_shared<WhisperModelDownloader>(web.baseUrl(mode), QList{web.certificate()},
                                                                    dir.filePath(u"whisper-models"_s));
-        auto made = std::make_unique<WhisperTranscriber>(file, downloader, [calls = calls](QString path) {
-            return ObservedWhisperEngine::load(std::move(path), calls);
-        });
+        if (!loader) {
+            loader = [calls = calls](QString path) { return ObservedWhisperEngine::load(std::move(path), calls); };
+        }
+        auto made = std::make_unique<WhisperTranscriber>(file, downloader, std::move(loader));
         made->setOnModelLoadStateChange([this](const ModelLoadState &state) { states << state; });
         return made;
     }
@@ -139,11 +144,12 @@ TEST_F(WhisperTranscriberTest, ACancelWhileTheModelLoadsEndsTheStartWithoutTheMi
     EXPECT_EQ(sound->captureStreamCount(), 0);
 }
 
-TEST_F(WhisperTranscriberTest, AFailedLoadIsReportedAndFailsTheStartWithItsText)
+TEST_F(WhisperTranscriberTest, AFailedDownloadIsReportedAndFailsTheStartWithItsText)
 {
     auto whisper = transcriber(u"files"_s, QByteArray(64, '0'));
     ASSERT_TRUE(awaitTask(whisper->prepare()).succeeded());
-    const QString message = u"Failed to load Whisper model: The downloaded file does not match its checksum."_s;
+    const QString message =
+        u"Couldn't download the Whisper model: The downloaded file does not match its checksum."_s;
     ASSERT_FALSE(states.isEmpty());
     EXPECT_EQ(states.first(), ModelLoadState::downloading());
     EXPECT_FALSE(states.contains(ModelLoadState::preparing()));
@@ -159,4 +165,17 @@ TEST_F(WhisperTranscriberTest, AFailedLoadIsReportedAndFailsTheStartWithItsText)
     EXPECT_EQ(states.last(), ModelLoadState::failed(message));
     EXPECT_EQ(sound->captureStreamCount(), 0);
     EXPECT_TRUE(calls->isEmpty());
+}
+
+// A model that downloaded but whisper.cpp cannot load is a load failure, not
+// a download one.
+TEST_F(WhisperTranscriberTest, AModelTheEngineRefusesIsAFailedLoad)
+{
+    auto whisper = transcriber(u"files"_s, {}, [](QString) -> QCoro::Task<std::shared_ptr<WhisperEngine>> {
+        throw WhisperModelError(u"not a model"_s);
+        co_return std::shared_ptr<WhisperEngine>();
+    });
+    ASSERT_TRUE(awaitTask(whisper->prepare()).succeeded());
+    EXPECT_TRUE(states.contains(ModelLoadState::preparing()));
+    EXPECT_EQ(states.last(), ModelLoadState::failed(u"Failed to load Whisper model: not a model"_s));
 }

@@ -1,14 +1,13 @@
 #include "RealMainWindow.h"
 
+#include "RealWindow.h"
+
 #include "app/TerminalWorkspaceModel.h"
 #include "model/KeychainSecrets.h"
 #include "terminal/SSHTerminalView.h"
 #include "support/SshdHosts.h"
 
-#include <QGuiApplication>
-#include <QProcess>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -18,20 +17,12 @@ void RealMainWindow::SetUp()
     SshdTestSuite::SetUp();
     if (IsSkipped())
         return;
-    ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s) << "run this program through tests/window/run-in-x11.sh";
-    ASSERT_TRUE(m_main.load());
-    m_main.window()->setPosition(0, 0);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.window()));
+    ASSERT_TRUE(RealWindow::show(m_main, {1024, 720}));
 }
 
 bool RealMainWindow::xclick(QQuickItem *target)
 {
-    if (!m_main.renderFrame())
-        return false;
-    const QPoint at = m_main.window()->mapToGlobal(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    const int exitCode = QProcess::execute(u"xdotool"_s, {u"mousemove"_s, u"--sync"_s, QString::number(at.x()),
-                                                         QString::number(at.y()), u"click"_s, u"1"_s});
-    return exitCode == 0;
+    return RealWindow::click(m_main, target);
 }
 
 bool RealMainWindow::xtype(const QString &text)
