@@ -258,7 +258,7 @@ const std::vector<std::string> fragments = {
     "plain text ", "\r\n", "\n", "\r", "\t", "\b", "\x1b[31m", "\x1b[0m", "\x1b[7m", "\x1b[1;4;9;3;5m", "\x1b[21m",
     "\x1b[38;5;208m", "\x1b[48;2;1;2;3m", "\x1b[44m", "\x1b[11m", "\x1b[K", "\x1b[1K", "\x1b[2K", "\x1b[J", "\x1b[1J",
     "\x1b[2J", "\x1b[H", "\x1b[5;10H", "\x1b[30;90H", "\x1b[3L", "\x1b[2M", "\x1b[4@", "\x1b[3P", "\x1b[2X", "\x1b[5;15r",
-    "\x1b[r", "\x1bM", "\x1bD", "\x1b" "E", "\x1b[2S", "\x1b[3T", "\x1b[100S", "\x1b#8", "\x1b#6", "\x1b#3", "\x1b#4",
+    "\x1b[r", "\x1bM", "\x1b" "D", "\x1b" "E", "\x1b[2S", "\x1b[3T", "\x1b[100S", "\x1b#8", "\x1b#6", "\x1b#3", "\x1b#4",
     "\x1b#5", "\x1b[?5h", "\x1b[?5l", "\x1b[1\"q", "\x1b[0\"q", "\x1b[?J", "\x1b[?K", "\x1b[?1K",
     "\xe6\x97\xa5\xe6\x9c\xac", "e\xcc\x81\xcc\x82", "\xf0\x9f\x98\x80", "\x1b[?69h\x1b[5;20s", "\x1b[?69l", "\x1b[?6h",
     "\x1b[?6l", "\x1b[?7l", "\x1b[?7h", "\x1b[10C", "\x1b[20A", "\x1b[15B", "\x1b[3G", "\x1b[8d",
