@@ -33,15 +33,13 @@ void lockDefaultKeyring()
     ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << qPrintable(reply.errorMessage());
 }
 
-void runCurrentTestInChild()
+bool hasOwnSessions()
 {
-    const QString sourceDir = qEnvironmentVariable("OTTAVEL_SOURCE_DIR");
-    if (qEnvironmentVariableIsEmpty("OTTAVEL_TEST_SECRET_SERVICE") || sourceDir.isEmpty())
-        GTEST_SKIP() << "Runs only under scripts/test (needs its keyring sessions and OTTAVEL_SOURCE_DIR).";
+    return !qEnvironmentVariableIsEmpty("OTTAVEL_TEST_SECRET_SERVICE") && !qEnvironmentVariableIsEmpty("OTTAVEL_SOURCE_DIR");
+}
 
-    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("--gtest_filter=%1.%2")
-                               .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
+CommandResult runInOwnSession(const QString &program, const QStringList &arguments)
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("OTTAVEL_TEST_SECRET_SERVICE"));
     environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
@@ -49,12 +47,26 @@ void runCurrentTestInChild()
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("bash"),
-                {QStringLiteral("-c"), QStringLiteral("source \"$1\" && ottavel_with_secret_service \"$2\" \"$3\""),
-                 QStringLiteral("locked-keyring"), sourceDir + QStringLiteral("/scripts/lib/secret-service.sh"),
-                 QCoreApplication::applicationFilePath(), filter});
-    ASSERT_TRUE(child.waitForFinished(std::chrono::milliseconds(QtKeychainSecretStore::operationTimeLimit * 4).count()));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+                QStringList{QStringLiteral("-c"), QStringLiteral("source \"$1\" && shift && ottavel_with_secret_service \"$@\""),
+                            QStringLiteral("keyring-session"),
+                            qEnvironmentVariable("OTTAVEL_SOURCE_DIR") + QStringLiteral("/scripts/lib/secret-service.sh"),
+                            program}
+                    + arguments);
+    const bool ended = child.waitForFinished(std::chrono::milliseconds(QtKeychainSecretStore::operationTimeLimit * 4).count());
+    EXPECT_TRUE(ended) << program.toStdString() << " did not end";
+    return {ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAll()};
+}
+
+void runCurrentTestInChild()
+{
+    if (!hasOwnSessions())
+        GTEST_SKIP() << "Runs only under scripts/test (needs its keyring sessions and OTTAVEL_SOURCE_DIR).";
+
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QStringLiteral("--gtest_filter=%1.%2")
+                               .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
+    const CommandResult child = runInOwnSession(QCoreApplication::applicationFilePath(), {filter});
+    EXPECT_TRUE(child.succeeded) << child.output.toStdString();
 }
 
 } // namespace LockedKeyringSession
