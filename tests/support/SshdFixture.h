@@ -53,7 +53,8 @@ public:
     // The socket of the tmux server that sessions of this sshd start.
     QString tmuxSocket() const;
     // Runs tmux against that server; returns its standard output, or
-    // nothing when tmux failed.
+    // nothing when tmux failed. After a kill command it waits until the
+    // server either still has a session or has exited.
     std::optional<QString> tmux(const QStringList &arguments) const;
     // The server's log (sshd -E), for failure messages.
     QString log() const;
@@ -62,6 +63,7 @@ private:
     bool generateHostKey();
     bool writeConfig();
     bool launch();
+    bool hasTmuxSession() const;
     QString path(const QString &name) const;
 
     QStringList m_extraConfig;
