@@ -49,9 +49,14 @@ ottavel_install_polkit_policy() {
     "${sudo[@]}" install -D -m 0644 "$OTTAVEL_POLKIT_POLICY" "$installed"
 }
 
-# Extra CMake options (for example -DOTTAVEL_SANITIZE=ON) come as arguments.
+# Extra CMake options (for example -DOTTAVEL_SANITIZE=ON) come as arguments;
+# the targets in OTTAVEL_BUILD_TARGETS, when there are any, are all that is built.
+OTTAVEL_BUILD_TARGETS=()
+
 ottavel_build() {
     "$OTTAVEL_ROOT/scripts/lib/fetch-whisper-sources" "$OTTAVEL_BUILD/_deps"
     cmake -S "$OTTAVEL_ROOT" -B "$OTTAVEL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$OTTAVEL_BUILD" --parallel "$(nproc)"
+    local targets=()
+    [ ${#OTTAVEL_BUILD_TARGETS[@]} -eq 0 ] || targets=(--target "${OTTAVEL_BUILD_TARGETS[@]}")
+    cmake --build "$OTTAVEL_BUILD" --parallel "$(nproc)" "${targets[@]}"
 }
