@@ -34,5 +34,11 @@ FetchContent_Declare(whispercpp
 FetchContent_GetProperties(whispercpp)
 if(NOT whispercpp_POPULATED)
     FetchContent_Populate(whispercpp)
+    # Its own warnings are not ours to mend: they are silenced for its
+    # targets only (a subfolder takes the folder's compile options as they
+    # stand when it is added).
+    get_directory_property(own_compile_options COMPILE_OPTIONS)
+    add_compile_options(-w)
     add_subdirectory(${whispercpp_SOURCE_DIR}/cpp/whisper.cpp ${whispercpp_BINARY_DIR} EXCLUDE_FROM_ALL SYSTEM)
+    set_directory_properties(PROPERTIES COMPILE_OPTIONS "${own_compile_options}")
 endif()

@@ -3,6 +3,8 @@ set -euo pipefail
 
 OTTAVEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 OTTAVEL_BUILD=${OTTAVEL_BUILD:-$OTTAVEL_ROOT/build}
+source "$OTTAVEL_ROOT/scripts/lib/progress.sh"
+ottavel_start_log
 
 OTTAVEL_PACKAGES=(
     cmake ninja-build ccache g++ pkg-config
@@ -12,7 +14,7 @@ OTTAVEL_PACKAGES=(
     qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qtquick-templates
     qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtmultimedia qml6-module-qt-labs-folderlistmodel
     libgtest-dev libgmock-dev
-    openssh-server openssh-client tmux fish tcsh vim gnome-keyring dbus dbus-x11 xvfb xdotool
+    openssh-server openssh-client tmux fish tcsh zsh vim gnome-keyring dbus dbus-x11 xvfb xdotool
     fonts-dejavu-core fonts-noto-color-emoji polkitd openssl
     libpocketsphinx-dev pocketsphinx-en-us pocketsphinx-testdata libsamplerate0-dev pulseaudio pulseaudio-utils
 )
@@ -28,12 +30,16 @@ ottavel_install_packages() {
     # whisper.cpp's sources come with `npm pack`; a Node.js install that
     # brings its own npm is kept.
     command -v npm >/dev/null || missing+=(npm)
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
+    if [ ${#missing[@]} -eq 0 ]; then
+        ottavel_say "Packages: all ${#OTTAVEL_PACKAGES[@]} present"
+        return 0
+    fi
+    ottavel_say "Packages: installing ${#missing[@]} with apt-get…"
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    ottavel_logged "Installing packages" "${sudo[@]}" apt-get update
+    ottavel_logged "Installing packages" env DEBIAN_FRONTEND=noninteractive \
+        "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
 # The polkit action that "Require local authentication" asks the desktop's
@@ -49,14 +55,57 @@ ottavel_install_polkit_policy() {
     "${sudo[@]}" install -D -m 0644 "$OTTAVEL_POLKIT_POLICY" "$installed"
 }
 
-# Extra CMake options (for example -DOTTAVEL_SANITIZE=ON) come as arguments;
-# the targets in OTTAVEL_BUILD_TARGETS, when there are any, are all that is built.
-OTTAVEL_BUILD_TARGETS=()
+# Extra CMake options (for example -DOTTAVEL_SANITIZE=ON) come as arguments.
+ottavel_configure() {
+    ottavel_say "Configure: $OTTAVEL_BUILD"
+    ottavel_logged "Fetching whisper.cpp's sources" \
+        "$OTTAVEL_ROOT/scripts/lib/fetch-whisper-sources" "$OTTAVEL_BUILD/_deps"
+    ottavel_logged "Configuring" \
+        cmake -S "$OTTAVEL_ROOT" -B "$OTTAVEL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+}
 
+# Builds the targets named (everything when none is), showing the build's
+# step count on one line.
 ottavel_build() {
-    "$OTTAVEL_ROOT/scripts/lib/fetch-whisper-sources" "$OTTAVEL_BUILD/_deps"
-    cmake -S "$OTTAVEL_ROOT" -B "$OTTAVEL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     local targets=()
-    [ ${#OTTAVEL_BUILD_TARGETS[@]} -eq 0 ] || targets=(--target "${OTTAVEL_BUILD_TARGETS[@]}")
-    cmake --build "$OTTAVEL_BUILD" --parallel "$(nproc)" "${targets[@]}"
+    [ $# -gt 0 ] && targets=(--target "$@")
+    local what=${1:-everything}
+    ottavel_log_header "Building $what"
+    local status=0
+    cmake --build "$OTTAVEL_BUILD" --parallel "$(nproc)" "${targets[@]}" 2>&1 |
+        tee -a "$OTTAVEL_LOG" | ottavel_build_progress "$what" || status=$?
+    if [ "$status" -ne 0 ]; then
+        ottavel_failed "Building $what"
+    fi
+}
+
+# Installs the built app under the user's ~/.local, where desktops look for
+# menu entries and icons, and tells the desktop's caches when it can.
+ottavel_install_for_user() {
+    local prefix=$HOME/.local
+    ottavel_logged "Installing for $(id -un)" cmake --install "$OTTAVEL_BUILD" --prefix "$prefix" --strip
+    if command -v update-desktop-database >/dev/null; then
+        update-desktop-database "$prefix/share/applications" >>"$OTTAVEL_LOG" 2>&1 || true
+    fi
+    if command -v gtk-update-icon-cache >/dev/null; then
+        gtk-update-icon-cache -q -t "$prefix/share/icons/hicolor" >>"$OTTAVEL_LOG" 2>&1 || true
+    fi
+    ottavel_say "Installed: $prefix/bin/ottavel, with \"Ottavel\" in the desktop's menu"
+    ottavel_say "  $prefix/share/applications/com.marrowickworks.ottavel.desktop"
+    ottavel_say "  $prefix/share/icons/hicolor/scalable/apps/com.marrowickworks.ottavel.svg"
+}
+
+# Qt wants a private runtime folder; outside a desktop login nothing sets
+# one. A folder of our own is made, or reused when it is ours and private.
+ottavel_runtime_dir() {
+    [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -d "$XDG_RUNTIME_DIR" ] && return 0
+    local dir
+    dir=${TMPDIR:-/tmp}/ottavel-runtime-$(id -u)
+    mkdir -m 700 "$dir" 2>/dev/null || true
+    if [ -d "$dir" ] && [ ! -L "$dir" ] && [ -O "$dir" ] && [ "$(stat -c %a "$dir")" = 700 ]; then
+        export XDG_RUNTIME_DIR=$dir
+    else
+        XDG_RUNTIME_DIR=$(mktemp -d)
+        export XDG_RUNTIME_DIR
+    fi
 }

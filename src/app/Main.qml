@@ -52,6 +52,9 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    // Says at start-up what keeps the system keyring from storing secrets.
+    KeyringNotice {}
+
     // Asks the person to confirm before a protected secret is read.
     UserPresencePrompt {
         presence: OttavelApp.userPresence

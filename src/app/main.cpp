@@ -17,6 +17,8 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Ottavel"));
     QGuiApplication::setOrganizationName(QStringLiteral("Ottavel"));
+    // Ties the window to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.marrowickworks.ottavel"));
     // A style that takes its colours from the application palette, which the
     // theme installer sets.
     QQuickStyle::setStyle(QStringLiteral("Basic"));

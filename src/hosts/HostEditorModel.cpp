@@ -3,10 +3,13 @@
 #include "hosts/HostAddressText.h"
 #include "hosts/PickerOption.h"
 #include "model/HostStore.h"
+#include "model/KeyringAdvice.h"
 #include "model/LastTmuxSession.h"
 #include "model/StringExtensions.h"
 #include "model/TextFolding.h"
+#include "model/TmuxSessionName.h"
 #include "model/UuidText.h"
+#include "platform/SecretServiceProbe.h"
 #include "platform/UserPresence.h"
 
 #include <QCoroFuture>
@@ -299,7 +302,13 @@ void HostEditorModel::rememberTmuxSession(const Host &host) const
     }
     // An unchanged name leaves the session the host last attached alone.
     if (!m_existing || host.tmuxSessionName != m_existing->tmuxSessionName)
-        rememberLastTmuxSession(host.tmuxSessionName, host.id);
+        rememberLastTmuxSession(TmuxSessionName::sanitized(host.tmuxSessionName), host.id);
+}
+
+QString HostEditorModel::keyringAdvice()
+{
+    const QString advice = KeyringAdvice::text(SecretServiceProbe::check());
+    return advice.isEmpty() ? QString() : u"\n\n"_s + advice;
 }
 
 bool HostEditorModel::save()
@@ -311,7 +320,7 @@ bool HostEditorModel::save()
     if (status != KeychainSecrets::Status::Success) {
         showError(u"Couldn\u2019t Save Host"_s,
                   u"The host was not saved because its credentials could not be stored. "_s
-                      + HostCredentialsForm::statusText(status));
+                      + HostCredentialsForm::statusText(status) + keyringAdvice());
         return false;
     }
     rememberTmuxSession(host);

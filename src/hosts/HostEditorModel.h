@@ -183,6 +183,9 @@ private:
     QCoro::Task<> readHostKeyTrust(QUuid hostID);
     void loadFields(const Host &host);
     void rememberTmuxSession(const Host &host) const;
+    // What keeps the system keyring from storing secrets, as a paragraph to
+    // add to a failed save's message; empty when it looks ready.
+    static QString keyringAdvice();
     void showError(const QString &title, const QString &message);
     QList<Host> savedHosts() const;
     template <typename T>

@@ -24,6 +24,10 @@ HostListModel::HostListModel(QObject *parent)
             Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {IsExpandedRole, SessionCountRole});
         Q_EMIT sessionListsChanged();
     });
+    connect(m_tmux, &HostTmuxSessions::attachRequested, this,
+            [this](const QUuid &hostID, const QString &sessionName) {
+                attachSession(UuidText::toString(hostID), sessionName);
+            });
 }
 
 void HostListModel::setStore(HostStore *store)
@@ -242,6 +246,8 @@ void HostListModel::connectToHost(const QString &hostId)
         m_tmux->expand(host->id);
         return;
     }
+    if (decision.sessionName)
+        m_tmux->followAttach(host->id, *decision.sessionName);
     Q_EMIT openTerminalSession(AttachTarget{*host, decision.sessionName});
 }
 
@@ -263,6 +269,7 @@ void HostListModel::attachSession(const QString &hostId, const QString &sessionN
     if (!host)
         return;
     rememberLastTmuxSession(sessionName, host->id);
+    m_tmux->followAttach(host->id, sessionName);
     Q_EMIT openTerminalSession(AttachTarget{*host, sessionName});
 }
 

@@ -72,8 +72,16 @@ TmuxSessionsModel *HostTmuxSessions::sessionModel(const Host &host)
     connect(made, &TmuxSessionsModel::sessionsChanged, this, &HostTmuxSessions::changed);
     connect(made, &TmuxSessionsModel::stateChanged, this, &HostTmuxSessions::changed);
     connect(made, &TmuxSessionsModel::hostKeyQuestionChanged, this, &HostTmuxSessions::changed);
+    connect(made, &TmuxSessionsModel::attachRequested, this,
+            [this, hostID = host.id](const QString &sessionName) { Q_EMIT attachRequested(hostID, sessionName); });
     m_sessionModels.insert(host.id, made);
     return made;
+}
+
+void HostTmuxSessions::followAttach(const QUuid &hostID, const QString &sessionName)
+{
+    if (TmuxSessionsModel *found = model(hostID))
+        found->followAttach(sessionName);
 }
 
 void HostTmuxSessions::expand(const QUuid &hostID)

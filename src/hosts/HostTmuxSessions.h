@@ -55,10 +55,16 @@ public:
     void syncWithSavedHosts();
     // The "Unknown Host Key" alert's text for the host's open question.
     QString hostKeyAlertMessage(const Host &host) const;
+    // A terminal is attaching the host's session: its list follows until
+    // the session shows as attached.
+    void followAttach(const QUuid &hostID, const QString &sessionName);
 
 Q_SIGNALS:
     // Expanded rows, session counts or open questions changed.
     void changed();
+    // A session the host's model created should be attached, whether or
+    // not its row is still expanded.
+    void attachRequested(const QUuid &hostID, const QString &sessionName);
 
 private:
     TmuxSessionsModel *sessionModel(const Host &host);

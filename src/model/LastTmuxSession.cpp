@@ -12,7 +12,9 @@ QString lastTmuxSessionKey(const QUuid &hostId)
 
 void rememberLastTmuxSession(const QString &sessionName, const QUuid &hostId)
 {
-    UserDefaults::standard()->set(lastTmuxSessionKey(hostId), TmuxSessionName::sanitized(sessionName));
+    const bool isBlank = sessionName.trimmed().isEmpty();
+    UserDefaults::standard()->set(lastTmuxSessionKey(hostId),
+                                  isBlank ? TmuxSessionName::sanitized(sessionName) : sessionName);
 }
 
 std::optional<QString> lastTmuxSession(const QUuid &hostId)

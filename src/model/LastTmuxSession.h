@@ -11,7 +11,10 @@
 
 // The settings key for a host's remembered session.
 QString lastTmuxSessionKey(const QUuid &hostId);
-// Stores the sanitised name, replacing any earlier one.
+// Stores the name of the session attached, as tmux lists it, replacing any
+// earlier one: a listed name is kept exactly, since a sanitised one would
+// name another session. Names the app chooses are sanitised by the caller;
+// a blank name is stored as the sanitiser makes it ("main").
 void rememberLastTmuxSession(const QString &sessionName, const QUuid &hostId);
 // The remembered name trimmed of white space; nothing when unset or blank.
 // The stored value may come from another writer: callers that hand it to tmux

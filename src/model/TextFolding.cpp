@@ -25,7 +25,7 @@ QString folded(const QString &text)
     return result.toCaseFolded().normalized(QString::NormalizationForm_C);
 }
 
-int compareLocalizedCaseInsensitive(const QString &a, const QString &b)
+const QCollator &localizedCaseInsensitiveCollator()
 {
     // QCollator is not thread-safe to share; one per thread keeps callers free.
     thread_local QCollator collator = [] {
@@ -33,7 +33,12 @@ int compareLocalizedCaseInsensitive(const QString &a, const QString &b)
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    return collator.compare(a, b);
+    return collator;
+}
+
+int compareLocalizedCaseInsensitive(const QString &a, const QString &b)
+{
+    return localizedCaseInsensitiveCollator().compare(a, b);
 }
 
 } // namespace TextFolding

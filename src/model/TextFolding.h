@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QCollator;
+
 // Text helpers shared by records, lists and search: trimming, folding and
 // locale-aware comparison each have exactly one definition here.
 namespace TextFolding {
@@ -17,5 +19,7 @@ QString folded(const QString &text);
 // Locale-aware, case-insensitive comparison in the current locale:
 // negative, zero or positive like strcmp.
 int compareLocalizedCaseInsensitive(const QString &a, const QString &b);
+// The collator behind compareLocalizedCaseInsensitive, one per thread.
+const QCollator &localizedCaseInsensitiveCollator();
 
 } // namespace TextFolding

@@ -10,6 +10,7 @@
 #include "ssh/SSHConnectionError.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QPointer>
 #include <QPromise>
 
@@ -29,9 +30,37 @@ struct SFTPBrowserModel::TrustQuestion
 
 namespace {
 
+// A request given up (the browser closing, a listing replaced) has nothing
+// to say.
 QString messageOf(const std::exception_ptr &error)
 {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SFTPCancelled &) {
+        return {};
+    } catch (...) {
+    }
     return SSHConnectionError::userFacingMessage(error);
+}
+
+// Empty for a listing that holds the whole folder.
+QString cutListingMessage(const SFTPListing &listing)
+{
+    const QLocale locale;
+    const QString shown = u" The first "_s + locale.toString(listing.size())
+        + u" entries the server sent are shown."_s;
+    switch (listing.limitReached()) {
+    case SFTPListing::Limit::None:
+        break;
+    case SFTPListing::Limit::Entries:
+        return u"This folder holds more than "_s + locale.toString(SFTPListing::maximumEntries)
+            + u" entries, more than the file browser lists."_s + shown;
+    case SFTPListing::Limit::NameBytes:
+        return u"The names in this folder take more than "_s
+            + locale.formattedDataSize(SFTPListing::maximumNameBytes, 0, QLocale::DataSizeIecFormat)
+            + u", more than the file browser lists."_s + shown;
+    }
+    return {};
 }
 
 } // namespace
@@ -124,10 +153,12 @@ QCoro::Task<> SFTPBrowserModel::load(QByteArray path)
     const quint64 generation = ++m_loadGeneration;
     setLoading(true);
     setErrorMessage({});
-    QList<SFTPEntry> listing;
+    m_listing.cancel();
+    m_listing = connection->listDirectory(path);
+    SFTPListing listing;
     std::exception_ptr failure;
     try {
-        listing = co_await awaitedFuture(connection->listDirectory(path));
+        listing = co_await awaitedFuture(m_listing);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -140,10 +171,21 @@ QCoro::Task<> SFTPBrowserModel::load(QByteArray path)
     }
     // The server's absolute folder, taken from an entry; an empty folder
     // keeps the path as asked for.
-    const QByteArray folder = listing.isEmpty() ? QByteArray() : SFTPPath::folder(listing.first().pathBytes);
+    const QByteArray folder = listing.isEmpty() ? QByteArray() : SFTPPath::folder(listing.at(0).pathBytes);
     m_entries = std::move(listing);
     setCurrentPath(folder.isEmpty() || folder == "." ? path : folder);
     Q_EMIT entriesChanged();
+    setErrorMessage(cutListingMessage(m_entries));
+    setLoading(false);
+}
+
+void SFTPBrowserModel::cancelLoading()
+{
+    if (!m_isLoading || !m_isConnected)
+        return;
+    // The listing's end, whenever it comes, finds a newer generation.
+    ++m_loadGeneration;
+    m_listing.cancel();
     setLoading(false);
 }
 
@@ -177,6 +219,8 @@ QCoro::Task<> SFTPBrowserModel::disconnect()
 
     const QPointer<SFTPBrowserModel> self(this);
     if (const std::shared_ptr<SFTPConnection> connection = m_connection) {
+        // Whatever the server does, nothing waits for it any more.
+        connection->cancelAll();
         try {
             co_await awaitedFuture(connection->disconnect());
         } catch (...) {

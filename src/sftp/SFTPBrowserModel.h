@@ -7,6 +7,7 @@
 #include "sftp/SFTPTransferQueueModel.h"
 #include "ssh/HostKeyTrustDecision.h"
 #include "ssh/SFTPEntry.h"
+#include "ssh/SFTPListing.h"
 #include "ssh/SSHHostKeyPromptRequest.h"
 
 #include <QByteArray>
@@ -100,7 +101,7 @@ public:
     const std::optional<Host> &jumpHost() const { return m_jumpHost; }
     QString currentPath() const { return QString::fromUtf8(m_currentPath); }
     const QByteArray &currentPathBytes() const { return m_currentPath; }
-    const QList<SFTPEntry> &entries() const { return m_entries; }
+    const SFTPListing &entries() const { return m_entries; }
     bool isLoading() const { return m_isLoading; }
     bool isConnected() const { return m_isConnected; }
     QString errorMessage() const { return m_errorMessage; }
@@ -127,8 +128,12 @@ public:
     // is given.
     QCoro::Task<> connect(QByteArray initialPath = {});
     // Lists the folder and makes it the shown one; a listing started later
-    // wins over one that ends later.
+    // replaces one still running. A folder that holds more than a listing
+    // keeps shows what came first, with errorMessage saying so.
     QCoro::Task<> load(QByteArray path);
+    // Gives up on the listing under way: the shown folder stays as it was,
+    // with no message.
+    Q_INVOKABLE void cancelLoading();
     // Stops all transfer work, answers every open question, empties the
     // queue, closes the connection and deletes the downloaded files.
     QCoro::Task<> disconnect();
@@ -289,7 +294,7 @@ private:
     const Host m_host;
     const std::optional<Host> m_jumpHost;
     QByteArray m_currentPath = "/";
-    QList<SFTPEntry> m_entries;
+    SFTPListing m_entries;
     bool m_isLoading = false;
     bool m_isConnected = false;
     QString m_errorMessage;
@@ -304,6 +309,8 @@ private:
     std::shared_ptr<SFTPConnection> m_connection;
 
     quint64 m_loadGeneration = 0;
+    // The listing under way, cancelled when it is given up.
+    QFuture<SFTPListing> m_listing;
     SlotHolder m_slotHolder = SlotHolder::None;
     quint64 m_slotSerial = 0;
     std::optional<TransferFuture> m_currentTransfer;

@@ -24,7 +24,7 @@ Page {
     // The presenter closes the sheet.
     signal finished()
 
-    // The one bottom banner, by priority.
+    // The one status banner at the bottom, by priority.
     readonly property string bannerKind: {
         if (!model)
             return ""
@@ -36,10 +36,11 @@ Page {
             return "download"
         if (model.operationMessage !== "")
             return "operation"
-        if (model.errorMessage !== "" && model.isConnected)
-            return "error"
         return ""
     }
+    // A failure while connected shows at once, above whatever status
+    // banner there is: a queue never hides it.
+    readonly property bool showsErrorBanner: model !== null && model.errorMessage !== "" && model.isConnected
 
     property bool showingNewFolder: false
     property bool showingCameraPhoto: false
@@ -330,7 +331,18 @@ Page {
             Item { Layout.fillHeight: true }
         }
 
-        // The one banner.
+        SFTPErrorBanner {
+            objectName: "errorBanner"
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.bottomMargin: 8
+            visible: screen.showsErrorBanner
+            message: screen.model ? screen.model.errorMessage : ""
+            onDismissed: screen.model.errorMessage = ""
+        }
+
+        // The one status banner.
         Item {
             Layout.fillWidth: true
             Layout.preferredHeight: bannerLoader.item ? bannerLoader.item.implicitHeight + 8 : 0
@@ -348,7 +360,6 @@ Page {
                     case "upload": return uploadBanner
                     case "download": return downloadBanner
                     case "operation": return operationBanner
-                    case "error": return errorBanner
                     }
                     return null
                 }
@@ -398,14 +409,6 @@ Page {
             title: screen.model.operationMessage
             detail: qsTr("Updating the remote folder.")
             systemImage: "hourglass"
-        }
-    }
-    Component {
-        id: errorBanner
-        SFTPErrorBanner {
-            objectName: "errorBanner"
-            message: screen.model.errorMessage
-            onDismissed: screen.model.errorMessage = ""
         }
     }
 

@@ -161,9 +161,7 @@ QString SFTPBrowserScreenModel::queueBannerSubtitle() const
 {
     if (!m_model)
         return {};
-    const SFTPTransferQueueModel *queue = m_model->transferQueue();
-    return SFTPTransferQueueText::bannerSubtitle(m_model->activeTransfer(), queue->queuedTransferCount(),
-                                                 queue->finishedTransferCount());
+    return SFTPTransferQueueText::bannerSubtitle(m_model->activeTransfer(), m_model->transferQueue()->items());
 }
 
 QString SFTPBrowserScreenModel::activeTransferState() const

@@ -21,7 +21,7 @@ QVariant SFTPFileListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const SFTPEntry &entry = m_entries.at(index.row());
+    const SFTPEntry entry = m_entries.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
@@ -53,7 +53,7 @@ QHash<int, QByteArray> SFTPFileListModel::roleNames() const
     };
 }
 
-void SFTPFileListModel::setEntries(const QList<SFTPEntry> &entries)
+void SFTPFileListModel::setEntries(const SFTPListing &entries)
 {
     beginResetModel();
     m_entries = entries;

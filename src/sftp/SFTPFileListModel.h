@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ssh/SFTPEntry.h"
+#include "ssh/SFTPListing.h"
 
 #include <QAbstractListModel>
-#include <QList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <optional>
@@ -34,7 +34,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void setEntries(const QList<SFTPEntry> &entries);
+    void setEntries(const SFTPListing &entries);
     std::optional<SFTPEntry> entry(int row) const;
 
     // Size (files only; "—" when unknown), modification date and the
@@ -44,5 +44,5 @@ public:
     static QString rowSymbol(const SFTPEntry &entry);
 
 private:
-    QList<SFTPEntry> m_entries;
+    SFTPListing m_entries;
 };

@@ -78,7 +78,7 @@ Page {
             objectName: "noTransfers"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: sheet.model === null || sheet.model.transferQueue.count === 0
+            visible: sheet.screenModel.transferCount === 0
             spacing: 8
 
             Item { Layout.fillHeight: true }

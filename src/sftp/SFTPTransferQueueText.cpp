@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -52,14 +54,21 @@ QString bannerTitle(const std::optional<TransferItem> &active, int totalCount, i
     return QString::number(totalCount) + u" transfers queued"_s;
 }
 
-QString bannerSubtitle(const std::optional<TransferItem> &active, int queuedCount, int finishedCount)
+QString bannerSubtitle(const std::optional<TransferItem> &active, const QList<TransferItem> &queue)
 {
+    const auto count = [&queue](TransferState::Kind kind) {
+        return int(std::ranges::count_if(queue, [kind](const TransferItem &item) { return item.state.kind() == kind; }));
+    };
+    // A count with its word, or nothing for none.
+    const auto counted = [](int count, const QString &word) {
+        return count > 0 ? QString::number(count) + u' ' + word : QString();
+    };
     if (active)
         return joined({stateLabel(active->state), active->sizeText(),
-                       queuedCount > 0 ? QString::number(queuedCount) + u" waiting"_s : QString()});
-    if (finishedCount < 1)
-        return u"Open Queue for details"_s;
-    return QString::number(finishedCount) + u" complete \u00B7 Open Queue for details"_s;
+                       counted(count(TransferState::Kind::Queued), u"waiting"_s)});
+    return joined({counted(count(TransferState::Kind::Completed), u"complete"_s),
+                   counted(count(TransferState::Kind::Cancelled), u"cancelled"_s),
+                   counted(count(TransferState::Kind::Failed), u"failed"_s), u"Open Queue for details"_s});
 }
 
 QString rowDetail(const TransferItem &item)

@@ -3,6 +3,7 @@
 #include "sftp/TransferItem.h"
 #include "sftp/TransferState.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -18,9 +19,10 @@ QString stateLabel(const TransferState &state);
 // "Downloading name" or "Uploading name" for the active item; without one,
 // what the queue holds as a whole.
 QString bannerTitle(const std::optional<TransferItem> &active, int totalCount, int finishedCount);
-// The active item's state, size and how many wait; without one, how many
-// finished, with a pointer to the queue sheet.
-QString bannerSubtitle(const std::optional<TransferItem> &active, int queuedCount, int finishedCount);
+// The active item's state, size and how many of the queue's items wait;
+// without one, how many completed, were cancelled and failed (each told
+// apart), with a pointer to the queue sheet.
+QString bannerSubtitle(const std::optional<TransferItem> &active, const QList<TransferItem> &queue);
 
 // A queue row's second line: direction and state, size, and where the
 // file is (a download's local file once it has one).

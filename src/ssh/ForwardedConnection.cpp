@@ -179,14 +179,14 @@ bool ForwardedConnection::writeChannel(Moved &moved)
         if (window == 0)
             break;
         const qsizetype length = std::min({m_toRemote.size(), window, chunkSize});
-        const int written = ssh_channel_write(m_channel, m_toRemote.constData(), uint32_t(length));
+        const int written = ssh_channel_write(m_channel, m_toRemote.data(), uint32_t(length));
         if (written == SSH_ERROR) {
             fail(sessionFailure(m_session));
             return true;
         }
         if (written <= 0)
             break;
-        m_toRemote.remove(0, written);
+        m_toRemote.consume(written);
         moved.localToRemote += quint64(written);
         changed = true;
     }
@@ -223,9 +223,9 @@ bool ForwardedConnection::writeLocal(Moved &moved)
     bool changed = false;
     while (!m_toLocal.isEmpty()) {
         const ssize_t sent =
-            ::send(m_socket, m_toLocal.constData(), size_t(m_toLocal.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+            ::send(m_socket, m_toLocal.data(), size_t(m_toLocal.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (sent > 0) {
-            m_toLocal.remove(0, sent);
+            m_toLocal.consume(sent);
             moved.remoteToLocal += quint64(sent);
             changed = true;
         } else if (sent < 0 && wouldBlock(errno)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ssh/ForwardBuffer.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -74,8 +76,8 @@ private:
 
     bool m_open = false;
     bool m_socketReadable = false;
-    QByteArray m_toRemote;
-    QByteArray m_toLocal;
+    ForwardBuffer m_toRemote;
+    ForwardBuffer m_toLocal;
     bool m_localEnded = false;
     bool m_eofSent = false;
     bool m_remoteEnded = false;

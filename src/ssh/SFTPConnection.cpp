@@ -1,13 +1,18 @@
 #include "ssh/SFTPConnection.h"
 
 #include "ssh/SFTPDownload.h"
+#include "ssh/SFTPListingRead.h"
 #include "ssh/SFTPQueuedOperation.h"
 #include "ssh/SFTPReadTransfer.h"
 #include "ssh/SFTPWorker.h"
 #include "ssh/SFTPWriteTransfer.h"
 #include "ssh/SSHCancellation.h"
 
+#include <QFutureWatcher>
+#include <QTimer>
+
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 namespace {
@@ -17,15 +22,24 @@ namespace {
 // before the first byte arrives.
 constexpr quint64 maxReservation = 64 * 1024 * 1024;
 
+// How often a cancelled request that has not ended is looked at. One found
+// in the same step at two looks in a row waits on the server and is cut
+// off, so that it ends within a second.
+constexpr std::chrono::milliseconds cancelledRequestLookInterval{250};
+
 } // namespace
 
 SFTPConnection::SFTPConnection(Host host, std::optional<Host> jumpHost,
                                SSHHostKeyFirstContactHandler onFirstContactHostKey)
     : m_cancellation(std::make_shared<SSHCancellation>())
     , m_callbackContext(std::make_unique<QObject>())
+    , m_cancelledRequestLook(new QTimer(m_callbackContext.get()))
     , m_worker(std::make_unique<SFTPWorker>(
           SFTPWorker::Setup{std::move(host), std::move(jumpHost), std::move(onFirstContactHostKey)}, m_cancellation))
 {
+    m_cancelledRequestLook->setInterval(cancelledRequestLookInterval);
+    QObject::connect(m_cancelledRequestLook, &QTimer::timeout, m_callbackContext.get(),
+                     [this] { lookForHangingCancelledRequests(); });
 }
 
 SFTPConnection::~SFTPConnection()
@@ -46,9 +60,7 @@ QFuture<T> SFTPConnection::request(Body body)
                 return body(worker);
             }
         });
-    QFuture<T> future = operation->future();
-    m_worker->post(std::move(operation));
-    return future;
+    return posted<T>(std::move(operation));
 }
 
 template<typename T, typename Transfer>
@@ -68,9 +80,27 @@ QFuture<T> SFTPConnection::transfer(std::shared_ptr<Transfer> transfer, std::fun
             else
                 return result();
         });
+    return posted<T>(std::move(operation));
+}
+
+template<typename T>
+QFuture<T> SFTPConnection::posted(std::shared_ptr<SFTPQueuedOperation<T>> operation)
+{
     QFuture<T> future = operation->future();
+    // Whoever cancels the future starts the looks for a request that does
+    // not end.
+    auto *watcher = new QFutureWatcher<T>(m_callbackContext.get());
+    QObject::connect(watcher, &QFutureWatcherBase::canceled, m_cancelledRequestLook, qOverload<>(&QTimer::start));
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
+    watcher->setFuture(future);
     m_worker->post(std::move(operation));
     return future;
+}
+
+void SFTPConnection::lookForHangingCancelledRequests()
+{
+    if (!m_worker->cutOffHangingCancelledStep())
+        m_cancelledRequestLook->stop();
 }
 
 SFTPProgressRelay SFTPConnection::onCreatingThread(SFTPProgressRelay::Handler progress) const
@@ -96,14 +126,24 @@ QFuture<void> SFTPConnection::disconnect()
     return request<void>([](SFTPWorker &worker) { worker.disconnect(); });
 }
 
+void SFTPConnection::cancelAll()
+{
+    m_worker->cancelAll();
+    m_cancelledRequestLook->start();
+}
+
 QFuture<QByteArray> SFTPConnection::homeDirectory()
 {
     return request<QByteArray>([](SFTPWorker &worker) { return worker.homeDirectory(); });
 }
 
-QFuture<QList<SFTPEntry>> SFTPConnection::listDirectory(const QByteArray &path)
+QFuture<SFTPListing> SFTPConnection::listDirectory(const QByteArray &path)
 {
-    return request<QList<SFTPEntry>>([path](SFTPWorker &worker) { return worker.listDirectory(path); });
+    auto listing = std::make_shared<SFTPListingRead>(path);
+    // The result is taken once the read is complete, from the step that
+    // completed it: the worker holds the only other reference.
+    SFTPListingRead *read = listing.get();
+    return transfer<SFTPListing>(std::move(listing), std::function<SFTPListing()>([read] { return read->takeListing(); }));
 }
 
 QFuture<std::optional<SFTPEntry>> SFTPConnection::stat(const QByteArray &path)

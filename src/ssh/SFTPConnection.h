@@ -2,6 +2,7 @@
 
 #include "model/Host.h"
 #include "ssh/SFTPEntry.h"
+#include "ssh/SFTPListing.h"
 #include "ssh/SFTPProgressRelay.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
 
@@ -18,6 +19,9 @@
 
 class SFTPWorker;
 class SSHCancellation;
+class QTimer;
+template<typename T>
+class SFTPQueuedOperation;
 
 // The one SFTP conversation with a saved host, directly or through its jump
 // host. An actor: its session lives on a worker thread of its own; every
@@ -38,8 +42,10 @@ class SSHCancellation;
 //
 // Failures: the connector's SSHConnectionError when connecting;
 // SSHConnectionError when the connection is lost; the server's refusals as
-// SFTPError, unmapped. Cancelling a transfer's future stops it at its next
-// piece, and the future ends cancelled.
+// SFTPError, unmapped. Cancelling a future stops its request at its next
+// piece (a listing: its next name), and the future ends cancelled; a
+// request that waits on a server which does not answer is cut off with its
+// session within a second (the next request connects afresh).
 class SFTPConnection
 {
 public:
@@ -63,13 +69,18 @@ public:
     QFuture<void> connect();
     // Closes the session and forgets the home folder; never fails.
     QFuture<void> disconnect();
+    // Gives up on every request made so far, running or waiting: each ends
+    // cancelled within a second, whatever the server does (see above).
+    void cancelAll();
 
     // The home folder, asked of the server once per session. A failed
     // lookup is an error and is not remembered.
     QFuture<QByteArray> homeDirectory();
     // The folder's entries without "." and "..", folders first, then by
     // name; paths are built on the server's canonical form of the folder.
-    QFuture<QList<SFTPEntry>> listDirectory(const QByteArray &path);
+    // At most SFTPListing's bounds are kept: a folder that holds more gives
+    // what came first, marked with the bound it met.
+    QFuture<SFTPListing> listDirectory(const QByteArray &path);
     // The entry (links followed), or nothing when the path does not exist.
     QFuture<std::optional<SFTPEntry>> stat(const QByteArray &path);
     // The whole file, which may hold at most maximumSize bytes: a longer one
@@ -96,9 +107,11 @@ public:
     // An unreadable file fails with "Couldn't read “name”.".
     QFuture<void> uploadFile(const QString &localPath, const QByteArray &path, bool exclusive,
                              ProgressHandler progress = {});
+    // A refusal while something stands at the path fails with SFTPNameTaken.
     QFuture<void> createDirectory(const QByteArray &path);
     // A file, or an empty folder, by its pathBytes.
     QFuture<void> remove(const SFTPEntry &entry);
+    // A refusal while something stands at `to` fails with SFTPNameTaken.
     QFuture<void> rename(const QByteArray &from, const QByteArray &to);
 
 private:
@@ -106,13 +119,19 @@ private:
     QFuture<T> request(Body body);
     template<typename T, typename Transfer>
     QFuture<T> transfer(std::shared_ptr<Transfer> transfer, std::function<T()> result);
+    template<typename T>
+    QFuture<T> posted(std::shared_ptr<SFTPQueuedOperation<T>> operation);
     // Reports for the worker that run `progress` on the creating thread.
     SFTPProgressRelay onCreatingThread(SFTPProgressRelay::Handler progress) const;
     SFTPProgressRelay onCreatingThread(ProgressHandler progress) const;
+    // Until every cancelled request has ended.
+    void lookForHangingCancelledRequests();
 
     std::shared_ptr<SSHCancellation> m_cancellation;
-    // Lives on the creating thread; progress calls are queued to it. Declared
-    // before the worker, so it outlives it.
+    // Lives on the creating thread; progress calls are queued to it, and
+    // the watchers of futures live there. Declared before the worker, so it
+    // outlives it.
     std::unique_ptr<QObject> m_callbackContext;
+    QTimer *m_cancelledRequestLook;
     std::unique_ptr<SFTPWorker> m_worker;
 };

@@ -1,9 +1,6 @@
 #include "ssh/SFTPEntry.h"
 
 #include "model/OptionalHash.h"
-#include "model/TextFolding.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -31,15 +28,6 @@ SFTPEntry::Kind SFTPEntry::kindOf(std::optional<quint32> permissions, const QStr
         return {type == directoryType, type == symlinkType};
     const QStringView line = trimmedOfSpacesAndTabs(longName);
     return {line.startsWith(u'd'), line.startsWith(u'l')};
-}
-
-void SFTPEntry::sortForDisplay(QList<SFTPEntry> &entries)
-{
-    std::stable_sort(entries.begin(), entries.end(), [](const SFTPEntry &a, const SFTPEntry &b) {
-        if (a.isDirectory != b.isDirectory)
-            return a.isDirectory;
-        return TextFolding::compareLocalizedCaseInsensitive(a.name, b.name) < 0;
-    });
 }
 
 size_t qHash(const SFTPEntry &entry, size_t seed)

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHashFunctions>
-#include <QList>
 #include <QString>
 
 #include <optional>
@@ -39,10 +38,6 @@ struct SFTPEntry
     // zero, from the first letter of the listing's long line ("d" or "l",
     // case-sensitive, after spaces and tabs). A stat has no long line.
     static Kind kindOf(std::optional<quint32> permissions, const QString &longName = {});
-
-    // Folders first, then by name with the locale-aware case-insensitive
-    // comparison; equal entries keep their order.
-    static void sortForDisplay(QList<SFTPEntry> &entries);
 };
 
 size_t qHash(const SFTPEntry &entry, size_t seed = 0);

@@ -59,6 +59,9 @@ public:
         return true;
     }
 
+    bool isCancelled() const override { return m_promise.isCanceled(); }
+    void cancel() override { m_promise.future().cancel(); }
+
 private:
     Step m_step;
     QPromise<T> m_promise;

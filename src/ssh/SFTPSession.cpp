@@ -2,7 +2,7 @@
 
 #include "ssh/NetworkError.h"
 #include "ssh/SFTPError.h"
-#include "ssh/SFTPPath.h"
+#include "ssh/SFTPListing.h"
 #include "ssh/SFTPSideChannel.h"
 #include "ssh/SSHClient.h"
 #include "ssh/SSHConnectionError.h"
@@ -140,30 +140,41 @@ QByteArray SFTPSession::realPath(const QByteArray &path)
     return QByteArray(resolved);
 }
 
-QList<SFTPEntry> SFTPSession::listNames(const QByteArray &folder)
+sftp_dir SFTPSession::openFolder(const QByteArray &path)
 {
     beginRequest();
-    sftp_dir dir = sftp_opendir(m_sftp, folder.constData());
-    if (!dir)
+    sftp_dir folder = sftp_opendir(m_sftp, path.constData());
+    if (!folder)
         fail();
-    // A failed close of a folder that was read to its end changes nothing.
-    const auto close = qScopeGuard([dir] { sftp_closedir(dir); });
-    QList<SFTPEntry> names;
+    return folder;
+}
+
+bool SFTPSession::readName(sftp_dir folder, SFTPListing &listing)
+{
     for (;;) {
         beginRequest();
-        AttributesPointer attributes(sftp_readdir(m_sftp, dir), &sftp_attributes_free);
-        if (!attributes)
-            break;
-        SFTPEntry entry = entryFrom(*attributes, text(attributes->longname));
-        const QByteArray name(attributes->name);
-        entry.name = QString::fromUtf8(name);
-        entry.pathBytes = SFTPPath::child(folder, name);
-        entry.path = QString::fromUtf8(entry.pathBytes);
-        names.append(std::move(entry));
+        AttributesPointer attributes(sftp_readdir(m_sftp, folder), &sftp_attributes_free);
+        if (!attributes) {
+            if (!sftp_dir_eof(folder))
+                fail();
+            return false;
+        }
+        const QByteArrayView name(attributes->name);
+        if (name == "." || name == "..")
+            continue;
+        return listing.append(name, entryFrom(*attributes, text(attributes->longname)));
     }
-    if (!sftp_dir_eof(dir))
-        fail();
-    return names;
+}
+
+void SFTPSession::closeFolder(sftp_dir folder) noexcept
+{
+    try {
+        beginRequest();
+    } catch (...) {
+        // The channel is gone: the close below fails at once, and frees the
+        // folder all the same.
+    }
+    sftp_closedir(folder);
 }
 
 std::optional<SFTPEntry> SFTPSession::stat(const QByteArray &path)
@@ -187,6 +198,17 @@ bool SFTPSession::isSymlink(const QByteArray &path)
                                  ? std::optional<quint32>(attributes->permissions)
                                  : std::nullopt)
         .isSymlink;
+}
+
+bool SFTPSession::exists(const QByteArray &path)
+{
+    beginRequest();
+    AttributesPointer attributes(sftp_lstat(m_sftp, path.constData()), &sftp_attributes_free);
+    if (attributes)
+        return true;
+    if (!isLost() && sftp_get_error(m_sftp) == SFTPError::noSuchFile)
+        return false;
+    fail();
 }
 
 void SFTPSession::makeDirectory(const QByteArray &path)

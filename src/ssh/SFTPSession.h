@@ -12,6 +12,7 @@
 
 #include <libssh/sftp.h>
 
+class SFTPListing;
 class SFTPSideChannel;
 class SSHCancellation;
 
@@ -48,15 +49,22 @@ public:
 
     // The server's canonical absolute form of the path.
     QByteArray realPath(const QByteArray &path);
-    // Every name of the folder in the order received, "." and ".." included.
-    // Each entry has its name, its paths (built on `folder` as given), its
-    // kind (with the long name) and its attributes.
-    QList<SFTPEntry> listNames(const QByteArray &folder);
+    // A folder opened for reading its names; closeFolder() gives it back.
+    sftp_dir openFolder(const QByteArray &path);
+    // Reads the folder's next name with its kind (from the long name too)
+    // and attributes into the listing, passing over "." and "..". False at
+    // the folder's end, and once the listing took no more (a bound).
+    bool readName(sftp_dir folder, SFTPListing &listing);
+    // A failed close of a folder changes nothing for its reader; called
+    // from destructors, so it never throws.
+    void closeFolder(sftp_dir folder) noexcept;
     // The attributes of the path (links followed) as an entry without name
     // or path; nothing when the server answers "no such file".
     std::optional<SFTPEntry> stat(const QByteArray &path);
     // Whether the path itself is a symbolic link (not followed).
     bool isSymlink(const QByteArray &path);
+    // Whether anything stands at the path (a link itself, not followed).
+    bool exists(const QByteArray &path);
     void makeDirectory(const QByteArray &path);
     void removeFile(const QByteArray &path);
     void removeDirectory(const QByteArray &path);

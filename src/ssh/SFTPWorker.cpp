@@ -2,12 +2,13 @@
 
 #include "ssh/SFTPOperation.h"
 #include "ssh/SFTPError.h"
+#include "ssh/SFTPNameTaken.h"
 #include "ssh/SFTPPath.h"
 #include "ssh/SFTPSession.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHConnectionError.h"
 
-using namespace Qt::StringLiterals;
+#include <algorithm>
 
 SFTPWorker::SFTPWorker(Setup setup, std::shared_ptr<SSHCancellation> cancellation)
     : m_setup(std::move(setup))
@@ -19,6 +20,10 @@ SFTPWorker::SFTPWorker(Setup setup, std::shared_ptr<SSHCancellation> cancellatio
 SFTPWorker::~SFTPWorker()
 {
     m_cancellation->cancel();
+    {
+        std::lock_guard lock(m_mutex);
+        cutOffSession();
+    }
     m_thread.join();
 }
 
@@ -31,13 +36,50 @@ void SFTPWorker::post(std::shared_ptr<SFTPOperation> operation)
     m_cancellation->notify();
 }
 
+void SFTPWorker::cancelAll()
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto &operation : m_queue)
+        operation->cancel();
+    if (m_running)
+        m_running->cancel();
+}
+
+bool SFTPWorker::cutOffHangingCancelledStep()
+{
+    std::lock_guard lock(m_mutex);
+    const bool runningCancelled = m_running && m_running->isCancelled();
+    if (runningCancelled && m_stepAtLastLook == m_steps)
+        cutOffSession();
+    m_stepAtLastLook = runningCancelled ? m_steps : 0;
+    return runningCancelled
+        || std::ranges::any_of(m_queue, [](const auto &operation) { return operation->isCancelled(); });
+}
+
+void SFTPWorker::cutOffSession()
+{
+    if (m_sessionCancellation)
+        m_sessionCancellation->cancel();
+}
+
+std::shared_ptr<SSHCancellation> SFTPWorker::newSessionCancellation()
+{
+    auto cancellation = std::make_shared<SSHCancellation>();
+    std::lock_guard lock(m_mutex);
+    if (m_cancellation->isCancelled() || (m_running && m_running->isCancelled()))
+        cancellation->cancel();
+    m_sessionCancellation = cancellation;
+    return cancellation;
+}
+
 void SFTPWorker::run()
 {
     while (const auto operation = nextOperation()) {
-        if (!operation->step(*this)) {
-            std::lock_guard lock(m_mutex);
+        const bool finished = operation->step(*this);
+        std::lock_guard lock(m_mutex);
+        m_running.reset();
+        if (!finished)
             m_queue.push_back(operation);
-        }
     }
     // Libssh objects are released on this thread: first the operations
     // (their open files), then the session.
@@ -57,15 +99,17 @@ std::shared_ptr<SFTPOperation> SFTPWorker::nextOperation()
     if (m_cancellation->isCancelled())
         return nullptr;
     std::lock_guard lock(m_mutex);
-    auto operation = std::move(m_queue.front());
+    m_running = std::move(m_queue.front());
     m_queue.pop_front();
-    return operation;
+    ++m_steps;
+    return m_running;
 }
 
 void SFTPWorker::connect()
 {
     disconnect();
-    m_session = SFTPSession::open(m_setup.host, m_setup.jumpHost, m_setup.onFirstContactHostKey, m_cancellation);
+    m_session = SFTPSession::open(m_setup.host, m_setup.jumpHost, m_setup.onFirstContactHostKey,
+                                  newSessionCancellation());
     removeLeftovers();
 }
 
@@ -138,21 +182,6 @@ QByteArray SFTPWorker::homeDirectory()
     return *m_cachedHomeDirectory;
 }
 
-QList<SFTPEntry> SFTPWorker::listDirectory(const QByteArray &path)
-{
-    return request([&path](SFTPSession &session) {
-        // Entry paths are built on the canonical folder, not the caller's path.
-        QList<SFTPEntry> entries;
-        for (SFTPEntry &entry : session.listNames(session.realPath(path))) {
-            if (entry.name == u"."_s || entry.name == u".."_s)
-                continue;
-            entries.append(std::move(entry));
-        }
-        SFTPEntry::sortForDisplay(entries);
-        return entries;
-    });
-}
-
 std::optional<SFTPEntry> SFTPWorker::stat(const QByteArray &path)
 {
     auto entry = request([&path](SFTPSession &session) { return session.stat(path); });
@@ -164,9 +193,29 @@ std::optional<SFTPEntry> SFTPWorker::stat(const QByteArray &path)
     return entry;
 }
 
+template<typename Request>
+void SFTPWorker::makeUnlessTaken(const QByteArray &target, Request &&body)
+{
+    try {
+        request(body);
+    } catch (const SFTPError &refusal) {
+        bool taken = false;
+        try {
+            taken = request([&target](SFTPSession &session) { return session.exists(target); });
+        } catch (...) {
+            // Nothing more is known: the refusal stands as the server gave it.
+        }
+        if (taken)
+            // Outside the lost-connection rule: a name is no connection
+            // error, whatever words it holds.
+            throw SFTPNameTaken(SFTPPath::lastComponent(target), refusal.statusCode());
+        throw;
+    }
+}
+
 void SFTPWorker::createDirectory(const QByteArray &path)
 {
-    request([&path](SFTPSession &session) { session.makeDirectory(path); });
+    makeUnlessTaken(path, [&path](SFTPSession &session) { session.makeDirectory(path); });
 }
 
 void SFTPWorker::remove(const SFTPEntry &entry)
@@ -182,5 +231,5 @@ void SFTPWorker::remove(const SFTPEntry &entry)
 
 void SFTPWorker::rename(const QByteArray &from, const QByteArray &to)
 {
-    request([&](SFTPSession &session) { session.rename(from, to); });
+    makeUnlessTaken(to, [&](SFTPSession &session) { session.rename(from, to); });
 }

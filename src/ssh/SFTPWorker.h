@@ -23,7 +23,13 @@ class SSHCancellation;
 // the session (connected lazily, dropped when the connection is lost) and the
 // home folder once resolved.
 //
-// The public calls below post() are for operations, on the worker thread.
+// An operation whose caller gave up ends at its next step or check. One that
+// waits on a server which does not answer is cut off instead: its session's
+// sockets are shut down, so that every call blocked in libssh returns at
+// once, and the next operation connects afresh.
+//
+// The public calls below cutOffHangingCancelledStep() are for operations, on
+// the worker thread.
 class SFTPWorker
 {
 public:
@@ -44,6 +50,14 @@ public:
 
     // Any thread.
     void post(std::shared_ptr<SFTPOperation> operation);
+    // Any thread. Gives up on every operation posted so far: each ends at
+    // its next step or check, and the looks below cut off one that waits.
+    void cancelAll();
+    // Any thread, looked at regularly while a cancelled operation has not
+    // ended: cuts off the session when the cancelled operation's step that
+    // runs now already ran at the last look (it waits on the server).
+    // Whether a cancelled operation is still to end.
+    bool cutOffHangingCancelledStep();
 
     // Closes any session, then connects afresh. Throws the mapped
     // SSHConnectionError.
@@ -79,17 +93,28 @@ public:
     void removeLeftover(const QByteArray &path);
 
     QByteArray homeDirectory();
-    QList<SFTPEntry> listDirectory(const QByteArray &path);
     std::optional<SFTPEntry> stat(const QByteArray &path);
+    // A refusal while something stands at the path throws SFTPNameTaken.
     void createDirectory(const QByteArray &path);
     void remove(const SFTPEntry &entry);
+    // A refusal while something stands at `to` throws SFTPNameTaken.
     void rename(const QByteArray &from, const QByteArray &to);
 
 private:
     void run();
     void removeLeftovers();
+    // Marks the operation taken as the one running.
     std::shared_ptr<SFTPOperation> nextOperation();
+    // The session's own cancellation, cut off at once when the running
+    // operation was given up already.
+    std::shared_ptr<SSHCancellation> newSessionCancellation();
+    // Under m_mutex.
+    void cutOffSession();
     void throwIfReplaced(const std::shared_ptr<SFTPSession> &session) const;
+    // Runs a request that makes `target`; when the server refuses it while
+    // something stands at `target`, throws SFTPNameTaken in its place.
+    template<typename Request>
+    void makeUnlessTaken(const QByteArray &target, Request &&body);
     [[noreturn]] void rethrowUnderLostConnectionRule(const std::shared_ptr<SFTPSession> &session,
                                                      std::exception_ptr error);
     // Runs a request on the live session under the lost-connection rule.
@@ -108,8 +133,14 @@ private:
     std::optional<QByteArray> m_cachedHomeDirectory;
     QList<QByteArray> m_leftovers;
 
+    // Guards what other threads read or cut off.
     std::mutex m_mutex;
     std::deque<std::shared_ptr<SFTPOperation>> m_queue;
+    std::shared_ptr<SFTPOperation> m_running;
+    // Counts the steps run, so that a look can tell one long step from two.
+    quint64 m_steps = 0;
+    quint64 m_stepAtLastLook = 0;
+    std::shared_ptr<SSHCancellation> m_sessionCancellation;
 
     std::thread m_thread;
 };

@@ -365,16 +365,23 @@ QString SSHConnectionWorker::connectionDescription(const Host &host, const std::
 
 QByteArray SSHConnectionWorker::tmuxAttachLine(const QString &sessionName)
 {
+    // The line replaces the login shell ("exec", read alike by every shell
+    // this runs under), and sh replaces itself with tmux: detaching ends the
+    // session. Without tmux, a login shell takes the place of the one
+    // replaced, so the session goes on in a normal shell.
     static const QString head = uR"(TMUX_CMD=$(command -v tmux 2>/dev/null || true); if [ -z "$TMUX_CMD" ]; then for p in /opt/homebrew/bin/tmux /usr/local/bin/tmux /usr/bin/tmux /bin/tmux; do if [ -x "$p" ]; then TMUX_CMD="$p"; break; fi; done; fi; if [ -n "$TMUX_CMD" ]; then exec "$TMUX_CMD" -u new-session -A -s )"_s;
-    static const QString tail = uR"(; else printf '\r\nOttavel: tmux is enabled for this host, but tmux was not found on the server. Continuing in the normal shell.\r\n'; fi)"_s;
-    return (ShellQuoting::posixShellCommand(head + ShellQuoting::shellQuoted(sessionName) + tail) + u'\n').toUtf8();
+    static const QString tail = uR"(; else printf '\r\nOttavel: tmux is enabled for this host, but tmux was not found on the server. Continuing in the normal shell.\r\n'; exec "${SHELL:-/bin/sh}" -l; fi)"_s;
+    return (u"exec "_s + ShellQuoting::posixShellCommand(head + ShellQuoting::shellQuoted(sessionName) + tail) + u'\n')
+        .toUtf8();
 }
 
 QString SSHConnectionWorker::tmuxSessionName(const Host &host, const std::optional<QString> &sessionOverride)
 {
     if (sessionOverride && !sessionOverride->isEmpty())
         return *sessionOverride;
-    return TmuxSessionName::sanitized(sessionOverride.value_or(lastTmuxSession(host.id).value_or(host.tmuxSessionName)));
+    if (const std::optional<QString> remembered = lastTmuxSession(host.id); remembered && !sessionOverride)
+        return *remembered;
+    return TmuxSessionName::sanitized(sessionOverride.value_or(host.tmuxSessionName));
 }
 
 void SSHConnectionWorker::run(QPromise<void> &connected)

@@ -53,12 +53,13 @@ public:
     static QString connectionDescription(const Host &host, const std::optional<Host> &jumpHost);
 
     // The line typed into a fresh shell to attach tmux to the session, or
-    // to make it: one line that every login shell hands to /bin/sh as is.
+    // to make it: one line with which every login shell replaces itself by
+    // /bin/sh, handing it the script as is.
     static QByteArray tmuxAttachLine(const QString &sessionName);
-    // The session a terminal attaches: a listed name given as the override
-    // exactly as listed (sanitising it would make a new session instead);
-    // otherwise the sanitised remembered or configured name ("main" for an
-    // empty override).
+    // The session a terminal attaches: a listed name given as the override,
+    // or else the remembered session, exactly as given (sanitising it would
+    // make a new session instead); otherwise the sanitised configured name
+    // ("main" for an empty override).
     static QString tmuxSessionName(const Host &host, const std::optional<QString> &sessionOverride);
 
 private:

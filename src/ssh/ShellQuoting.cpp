@@ -11,12 +11,12 @@ QString shellQuoted(const QString &text)
     return u'\'' + quoted + u'\'';
 }
 
-QString posixShellCommand(const QString &script)
+QString anyShellWord(const QString &text)
 {
     QString word;
-    word.reserve(script.size() + 16);
+    word.reserve(text.size() + 16);
     word += u'\'';
-    for (const QChar character : script) {
+    for (const QChar character : text) {
         if (character == u'\'' || character == u'\\' || character == u'!') {
             // Closes the quotes, writes the character escaped, reopens them.
             word += u'\'';
@@ -28,7 +28,12 @@ QString posixShellCommand(const QString &script)
         }
     }
     word += u'\'';
-    return u"/bin/sh -c "_s + word;
+    return word;
+}
+
+QString posixShellCommand(const QString &script)
+{
+    return u"/bin/sh -c "_s + anyShellWord(script);
 }
 
 } // namespace ShellQuoting

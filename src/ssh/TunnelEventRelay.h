@@ -21,7 +21,10 @@ public:
     using Clock = std::chrono::steady_clock;
     using Handler = std::function<void(const LocalPortForwardEvent &event)>;
 
-    static constexpr std::chrono::milliseconds bytesInterval{50};
+    // Four updates a second of counters that a person reads: each one costs
+    // the main thread a turn (and a frame of every status card shown), and
+    // the forward's thread a wake-up.
+    static constexpr std::chrono::milliseconds bytesInterval{250};
 
     // `context` lives on the main thread and outlives this relay's worker.
     TunnelEventRelay(QObject *context, Handler onEvent);

@@ -69,6 +69,10 @@ SSHTerminalView::SSHTerminalView(Host host, std::optional<Host> jumpHost, std::o
         if (m_callbacks.onClipboardSetByServer)
             m_callbacks.onClipboardSetByServer();
     });
+    connect(this, &TerminalEmulatorView::linkTapped, this, [this](const QUrl &url) {
+        if (m_callbacks.onLinkTapped)
+            m_callbacks.onLinkTapped(url);
+    });
 
     applyFontSize(fontSize);
     terminal->setScrollbackLimit(m_scrollbackLines);

@@ -77,6 +77,8 @@ public:
         std::function<void(const QString &title)> onTerminalTitleChanged;
         // The program in the terminal set the clipboard.
         std::function<void()> onClipboardSetByServer;
+        // A touch tap on a link; nothing opens until the owner says so.
+        std::function<void(const QUrl &url)> onLinkTapped;
     };
 
     struct ScrollState

@@ -32,7 +32,7 @@ public:
     void number(std::uint32_t value)
     {
         while (value >= 0x80) {
-            byte(std::uint8_t(value & 0x7F | 0x80));
+            byte(std::uint8_t((value & 0x7F) | 0x80));
             value >>= 7;
         }
         byte(std::uint8_t(value));

@@ -226,6 +226,7 @@ public:
     void passThrough(QByteArrayView bytes) override { m_emulator.writeToVterm(bytes); }
     void operatingSystemCommand(QByteArrayView command) override { m_emulator.handleCommand(command); }
     void deviceControlString(QByteArrayView string) override { m_emulator.handleControlString(string); }
+    void repeatPrecedingCharacter(int count) override { m_emulator.repeatPrecedingCharacter(count); }
     void alternateScreenRequested() override
     {
         if (!m_emulator.m_alternateActive)
@@ -584,18 +585,32 @@ void TerminalEmulator::handleControlString(QByteArrayView string)
     writeToVterm("\x1bP" + string.toByteArray() + "\x1b\\");
 }
 
+// REP, which the stream scanner keeps from libvterm, done with libvterm's
+// own printing: the character again, with the current pen, wrapping and
+// insert mode. Nothing follows a character that took no cell.
+void TerminalEmulator::repeatPrecedingCharacter(int count)
+{
+    const QByteArray character = m_grid->lastPrintedCharacter();
+    if (character.isEmpty())
+        return;
+    // Beyond a screenful the same character only scrolls past again.
+    writeToVterm(character.repeated(std::min(count, m_columns * m_rows)));
+}
+
 void TerminalEmulator::handleHyperlink(QByteArrayView parameters)
 {
-    // "params;URI": a non-empty URI opens a link, an empty one closes it.
+    // "params;URI": a non-empty URI opens a link, an empty one closes it, and
+    // an overlong one closes it and opens none.
     const qsizetype separator = parameters.indexOf(';');
     if (separator < 0)
         return;
-    const QString uri = QString::fromUtf8(parameters.sliced(separator + 1));
+    const QByteArrayView address = parameters.sliced(separator + 1);
+    const QString uri = address.size() > maximumLinkAddressLength ? QString() : QString::fromUtf8(address);
     const QPoint screenCursor = cursorPosition();
     const TerminalTextPosition cursor = positionOf(lineCount() - m_rows + screenCursor.y(), screenCursor.x());
     if (m_openLink && m_openLink->first < cursor) {
         const TextRange range{m_openLink->first, cursor};
-        m_links.push_back({range, m_openLink->second, rangeText(range.start, range.end)});
+        m_links.push_back({range, m_openLink->second, qHash(rangeText(range.start, range.end))});
         if (m_links.size() > maximumLinkSpans)
             m_links.pop_front();
     }
@@ -960,7 +975,7 @@ QUrl TerminalEmulator::linkAt(int row, int column) const
 {
     const TerminalTextPosition position = positionOf(row, column);
     for (auto span = m_links.rbegin(); span != m_links.rend(); ++span) {
-        if (span->range.contains(position) && rangeText(span->range.start, span->range.end) == span->text)
+        if (span->range.contains(position) && qHash(rangeText(span->range.start, span->range.end)) == span->textHash)
             return openableUrl(span->uri);
     }
     // An address written as text: the run it belongs to, without the

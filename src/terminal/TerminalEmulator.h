@@ -81,6 +81,10 @@ public:
     static constexpr int minimumColumns = 2;
     // OSC 52 copies larger than this are ignored.
     static constexpr qsizetype maximumClipboardBytes = 1024 * 1024;
+    // An OSC 8 link whose address is longer than this (in bytes) is no
+    // link: its text shows as plain text. It also bounds what the
+    // remembered links hold.
+    static constexpr qsizetype maximumLinkAddressLength = 4096;
 
     explicit TerminalEmulator(int columns = 80, int rows = 24, QObject *parent = nullptr);
     ~TerminalEmulator() override;
@@ -206,9 +210,10 @@ private:
     {
         TextRange range;
         QString uri;
-        // The text the link covered, so a link whose cells were overwritten
-        // since is not offered any more.
-        QString text;
+        // A hash of the text the link covered, so a link whose cells were
+        // overwritten since is not offered any more. The text itself can be
+        // as long as the scrollback.
+        size_t textHash;
     };
     // At most this many OSC 8 links are remembered; the oldest go first.
     static constexpr size_t maximumLinkSpans = 4096;
@@ -220,6 +225,7 @@ private:
     void resetMarginsAfterResize();
     void handleCommand(QByteArrayView command);
     void handleControlString(QByteArrayView string);
+    void repeatPrecedingCharacter(int count);
     void handleHyperlink(QByteArrayView parameters);
     void handleClipboard(QByteArrayView parameters);
     void replyColor(int code, QRgb color);

@@ -229,14 +229,12 @@ private:
     TerminalPainterNode *m_painter = nullptr;
 };
 
-// A link's whole target as the person sees it before it opens: encoded, so
-// a look-alike host shows as what it is.
-QString shownTarget(const QUrl &url)
+} // namespace
+
+QString TerminalEmulatorView::shownTarget(const QUrl &url)
 {
     return url.isValid() ? url.toString(QUrl::FullyEncoded) : QString();
 }
-
-} // namespace
 
 TerminalEmulatorView::TerminalEmulatorView(QQuickItem *parent)
     : QQuickItem(parent)
@@ -635,10 +633,14 @@ void TerminalEmulatorView::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
+bool TerminalEmulatorView::isPastDragDistance(const QPointF &position) const
+{
+    return (position - m_pressPosition).manhattanLength() >= QGuiApplication::styleHints()->startDragDistance();
+}
+
 void TerminalEmulatorView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_dragging
-        && (event->position() - m_pressPosition).manhattanLength() < QGuiApplication::styleHints()->startDragDistance())
+    if (!m_dragging && !isPastDragDistance(event->position()))
         return;
     m_dragging = true;
     const QPoint head = cellAt(event->position());
@@ -669,6 +671,14 @@ QUrl TerminalEmulatorView::linkUnder(const QPointF &position) const
     const QPoint cell = cellAt(position);
     // Only web and mail addresses come back from the emulator.
     return m_emulator.linkAt(bufferRow(cell.y()), cell.x());
+}
+
+void TerminalEmulatorView::tapAt(const QPointF &position)
+{
+    if (const QUrl url = linkUnder(position); url.isValid())
+        Q_EMIT linkTapped(url);
+    else
+        Q_EMIT tapped(position);
 }
 
 void TerminalEmulatorView::openLinkAt(const QPointF &position)
@@ -726,7 +736,8 @@ void TerminalEmulatorView::wheelEvent(QWheelEvent *event)
 
 void TerminalEmulatorView::touchEvent(QTouchEvent *event)
 {
-    // One finger: a drag scrolls, a tap is a tap. Selection is the mouse's.
+    // One finger: a drag scrolls, a tap is a tap, or on a link a request to
+    // open it. Selection is the mouse's.
     if (event->points().size() != 1) {
         event->ignore();
         return;
@@ -740,8 +751,7 @@ void TerminalEmulatorView::touchEvent(QTouchEvent *event)
         m_touchScrollRemainder = 0;
         break;
     case QEventPoint::Updated: {
-        const QPointF moved = point.position() - m_pressPosition;
-        if (!m_dragging && moved.manhattanLength() < QGuiApplication::styleHints()->startDragDistance())
+        if (!m_dragging && !isPastDragDistance(point.position()))
             break;
         m_dragging = true;
         m_touchScrollRemainder += point.position().y() - point.lastPosition().y();
@@ -751,8 +761,10 @@ void TerminalEmulatorView::touchEvent(QTouchEvent *event)
         break;
     }
     case QEventPoint::Released:
-        if (!m_dragging)
-            Q_EMIT tapped(point.position());
+        // Moves can be merged away before a release: one far from the
+        // press ends a drag all the same.
+        if (!m_dragging && !isPastDragDistance(point.position()))
+            tapAt(point.position());
         break;
     default:
         break;

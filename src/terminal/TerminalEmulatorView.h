@@ -79,6 +79,9 @@ public:
     Q_INVOKABLE void pasteClipboard();
 
     QString hoveredLink() const { return m_hoveredLink; }
+    // A link's whole target as the person sees it before it opens: encoded,
+    // so a look-alike host shows as what it is. Empty for an invalid URL.
+    static QString shownTarget(const QUrl &url);
     // A program may set the clipboard (OSC 52) only while the person looks
     // at it: the terminal shown, holding the keyboard focus, and typed in
     // since it took the focus. Anything else could fill the clipboard from
@@ -90,8 +93,12 @@ Q_SIGNALS:
     void gpuRendererChanged();
     void paletteChanged();
     void cellSizeChanged();
-    // A press and release without dragging; positions in item coordinates.
+    // A press and release without dragging, other than a touch on a link;
+    // positions in item coordinates.
     void tapped(const QPointF &position);
+    // A touch tap on a link (web or mail only). Touch has no pointer to
+    // hover with, so the owner shows the whole target before anything opens.
+    void linkTapped(const QUrl &url);
     void hoveredLinkChanged();
     // The program in the terminal set the clipboard.
     void clipboardSetByServer();
@@ -120,6 +127,9 @@ private:
     void fitGrid();
     void scrollLines(int lines);
     QUrl linkUnder(const QPointF &position) const;
+    bool isPastDragDistance(const QPointF &position) const;
+    // A touch tap.
+    void tapAt(const QPointF &position);
     void openLinkAt(const QPointF &position);
     void setHoveredLink(const QString &link);
     void takeClipboardFromServer(const QString &text);

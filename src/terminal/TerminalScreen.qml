@@ -670,6 +670,61 @@ Page {
         }
     }
 
+    // A link tapped on a touch screen: its whole target first, then Open or
+    // Cancel. Cancel is the default; Open is reached with Tab only, so
+    // Return never opens a link.
+    ScreenAlert {
+        objectName: "linkAlert"
+        title: qsTr("Open Link?")
+        wanted: screenModel.hasLinkPrompt && screen.visible && screen.isWorkspaceActive
+        onClosed: if (wanted) screenModel.dismissLinkPrompt()
+
+        accessory: Flickable {
+            objectName: "linkAlertTarget"
+            width: parent.width
+            // A long address scrolls rather than growing past the window.
+            height: Math.min(linkTargetText.implicitHeight, 160)
+            contentHeight: linkTargetText.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            // Always shown while there is more, so the rest is not missed.
+            ScrollBar.vertical: ScrollBar {
+                policy: parent.contentHeight > parent.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
+
+            Label {
+                id: linkTargetText
+                objectName: "linkAlertTargetText"
+                width: parent.width
+                // Clear of the scroll bar.
+                rightPadding: 10
+                text: screenModel.linkPromptTarget
+                textFormat: Text.PlainText
+                wrapMode: Text.WrapAnywhere
+                font.family: "monospace"
+                font.pixelSize: 13
+                color: OttavThemePaletteKey.text
+            }
+        }
+
+        OttavCapsuleButtonStyle {
+            objectName: "openLinkButton"
+            text: qsTr("Open")
+            tone: OttavCapsuleButtonStyle.Secondary
+            focusPolicy: Qt.TabFocus
+            onClicked: screenModel.openPromptedLink()
+        }
+        OttavCapsuleButtonStyle {
+            objectName: "cancelLinkButton"
+            text: qsTr("Cancel")
+            tone: OttavCapsuleButtonStyle.Neutral
+            focus: true
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            onClicked: screenModel.dismissLinkPrompt()
+        }
+    }
+
     OttavAlert {
         objectName: "attachmentAlert"
         title: screenModel.attachmentAlertTitle

@@ -213,6 +213,12 @@ TerminalScreenGrid::Buffer TerminalScreenGrid::resized(const Buffer &buffer, int
 
 int TerminalScreenGrid::putGlyph(VTermGlyphInfo *info, VTermPos position)
 {
+    m_lastGlyphWidth = info->width;
+    for (size_t i = 0; i < m_lastGlyph.size(); ++i) {
+        m_lastGlyph[i] = info->chars[i];
+        if (info->chars[i] == 0)
+            break;
+    }
     if (position.row < 0 || position.row >= m_rows || position.col < 0 || position.col >= m_columns)
         return 0;
     Row &cells = shown()[size_t(position.row)];
@@ -234,6 +240,15 @@ int TerminalScreenGrid::putGlyph(VTermGlyphInfo *info, VTermPos position)
         cells[size_t(column)].character = continuation;
     m_client.cellsChanged();
     return 1;
+}
+
+QByteArray TerminalScreenGrid::lastPrintedCharacter() const
+{
+    if (m_lastGlyphWidth <= 0)
+        return {};
+    const auto end = std::find(m_lastGlyph.begin(), m_lastGlyph.end(), 0u);
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(m_lastGlyph.data()), end - m_lastGlyph.begin())
+        .toUtf8();
 }
 
 int TerminalScreenGrid::scrollRect(VTermRect rect, int downward, int rightward)

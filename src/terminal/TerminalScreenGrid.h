@@ -4,6 +4,9 @@
 
 #include <vterm.h>
 
+#include <QByteArray>
+
+#include <array>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,10 @@ public:
     // screen does: a cell followed by a continuation is wide, reverse video
     // flips the reverse attribute.
     void readLine(int row, TerminalLine &line) const;
+    // The character printed last, with its combining marks, as UTF-8; empty
+    // before the first one and when it took no cell (a zero-width character
+    // that could not be joined to one).
+    QByteArray lastPrintedCharacter() const;
 
 private:
     friend struct TerminalScreenGridCallbacks;
@@ -128,4 +135,8 @@ private:
     size_t m_marksToCollectAt = 1024;
     // The line handed over for each row that scrolls off.
     TerminalLine m_scrolledLine;
+    // The glyph printed last: its characters (ending at the first 0) and
+    // its width.
+    std::array<uint32_t, VTERM_MAX_CHARS_PER_CELL> m_lastGlyph{};
+    int m_lastGlyphWidth = 0;
 };

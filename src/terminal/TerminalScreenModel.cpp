@@ -15,6 +15,7 @@
 #include "terminal/TimestampedFileName.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPromise>
@@ -243,6 +244,10 @@ SSHTerminalView::Callbacks TerminalScreenModel::terminalCallbacks()
     callbacks.onClipboardSetByServer = [self] {
         if (self)
             self->showClipboardNotice();
+    };
+    callbacks.onLinkTapped = [self](const QUrl &url) {
+        if (self)
+            self->presentLinkPrompt(url);
     };
     return callbacks;
 }
@@ -544,6 +549,38 @@ void TerminalScreenModel::hostKeyAlertDismissed()
 {
     if (m_trustCompletion)
         resolveHostKeyPrompt(false);
+}
+
+// MARK: Links
+
+void TerminalScreenModel::presentLinkPrompt(const QUrl &url)
+{
+    if (!url.isValid())
+        return;
+    m_promptedLink = url;
+    Q_EMIT changed();
+}
+
+QString TerminalScreenModel::linkPromptTarget() const
+{
+    return m_promptedLink ? TerminalEmulatorView::shownTarget(*m_promptedLink) : QString();
+}
+
+void TerminalScreenModel::openPromptedLink()
+{
+    // What opens is what the alert showed, whatever the terminal shows now.
+    const std::optional<QUrl> link = std::exchange(m_promptedLink, std::nullopt);
+    Q_EMIT changed();
+    if (link)
+        QDesktopServices::openUrl(*link);
+}
+
+void TerminalScreenModel::dismissLinkPrompt()
+{
+    if (!m_promptedLink)
+        return;
+    m_promptedLink.reset();
+    Q_EMIT changed();
 }
 
 QString TerminalScreenModel::hostKeyAlertMessage() const

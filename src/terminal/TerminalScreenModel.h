@@ -95,6 +95,10 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString hostKeyFingerprint READ hostKeyFingerprint NOTIFY changed)
     // A short notice that the host set the clipboard; empty when none shows.
     Q_PROPERTY(QString clipboardNotice READ clipboardNotice NOTIFY changed)
+    // A link tapped on a touch screen waits for Open or Cancel; its whole
+    // target shows in the alert.
+    Q_PROPERTY(bool hasLinkPrompt READ hasLinkPrompt NOTIFY changed)
+    Q_PROPERTY(QString linkPromptTarget READ linkPromptTarget NOTIFY changed)
     Q_PROPERTY(bool hasAttachmentAlert READ hasAttachmentAlert NOTIFY changed)
     Q_PROPERTY(QString attachmentAlertTitle READ attachmentAlertTitle NOTIFY changed)
     Q_PROPERTY(QString attachmentAlertMessage READ attachmentAlertMessage NOTIFY changed)
@@ -249,6 +253,16 @@ public:
     Q_INVOKABLE void hostKeyAlertDismissed();
 
     Q_INVOKABLE void scrollToLiveEnd();
+
+    // A touch tap on a link of the terminal: nothing opens before the person
+    // has seen the target and chosen Open.
+    void presentLinkPrompt(const QUrl &url);
+    const std::optional<QUrl> &promptedLink() const { return m_promptedLink; }
+    bool hasLinkPrompt() const { return m_promptedLink.has_value(); }
+    QString linkPromptTarget() const;
+    Q_INVOKABLE void openPromptedLink();
+    // Cancel, or the alert went away by any other way.
+    Q_INVOKABLE void dismissLinkPrompt();
 
     bool showsSearchBar() const { return m_isWorkspaceActive && m_isShowingTerminalSearch; }
     bool isShowingTerminalSearch() const { return m_isShowingTerminalSearch; }
@@ -437,6 +451,7 @@ private:
     SSHTerminalView::HostKeyReply m_trustCompletion;
 
     bool m_isScrolledBack = false;
+    std::optional<QUrl> m_promptedLink;
     std::optional<AttachmentAlert> m_attachmentAlert;
 
     bool m_isShowingTerminalSearch = false;

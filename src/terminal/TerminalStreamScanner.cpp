@@ -1,7 +1,10 @@
 #include "terminal/TerminalStreamScanner.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -31,6 +34,32 @@ bool selectsAlternateScreen(QByteArrayView sequence)
         parameters = separator < 0 ? QByteArrayView() : parameters.sliced(separator + 1);
     }
     return false;
+}
+
+bool isC0Control(char byte)
+{
+    return byte >= 0 && byte < 0x20;
+}
+
+// The count of a REP sequence from what stands between "ESC [" and its
+// final "b": the first parameter, 0 or none meaning 1. None when a private
+// marker, an intermediate byte or any other byte makes it something else.
+// C0 controls and DEL within a sequence are no part of it.
+std::optional<int> repeatCount(QByteArrayView parameters)
+{
+    qint64 count = 0;
+    bool inFirstParameter = true;
+    for (const char byte : parameters) {
+        if (byte >= '0' && byte <= '9') {
+            if (inFirstParameter)
+                count = std::min<qint64>(count * 10 + (byte - '0'), INT_MAX);
+        } else if (byte == ';' || byte == ':') {
+            inFirstParameter = false;
+        } else if (!isC0Control(byte) && byte != 0x7F) {
+            return std::nullopt;
+        }
+    }
+    return std::max<int>(int(count), 1);
 }
 
 bool isContinuationByte(char byte)
@@ -83,8 +112,8 @@ void TerminalStreamScanner::scan(QByteArrayView chunk, Sink &sink)
         case State::ControlString:
             i += scanControlString(rest, sink);
             break;
-        case State::DeviceString:
-            i += scanDeviceString(rest, sink);
+        case State::IgnoredString:
+            i += scanIgnoredString(rest);
             break;
         case State::Command:
             i += scanCommand(rest, sink);
@@ -162,23 +191,23 @@ qsizetype TerminalStreamScanner::scanControlString(QByteArrayView rest, Sink &si
     return rest.size();
 }
 
-qsizetype TerminalStreamScanner::scanDeviceString(QByteArrayView rest, Sink &sink)
+// SOS, PM and APC: nothing of them is shown. As in the VT parsers, only
+// ST ends one, CAN or SUB cancels it, and any other escape cancels it and
+// starts a sequence of its own.
+qsizetype TerminalStreamScanner::scanIgnoredString(QByteArrayView rest)
 {
     for (qsizetype i = 0; i < rest.size(); ++i) {
         const char byte = rest[i];
         if (byte == ESC) {
-            if (i > 0)
-                sink.passThrough(rest.first(i));
             m_state = State::Escape;
+            m_escapeInIgnoredString = true;
             return i + 1;
         }
         if (abortsSequence(byte)) {
-            sink.passThrough(rest.first(i + 1));
             m_state = State::Ground;
             return i + 1;
         }
     }
-    sink.passThrough(rest);
     return rest.size();
 }
 
@@ -205,10 +234,14 @@ qsizetype TerminalStreamScanner::scanCommand(QByteArrayView rest, Sink &sink)
 
 void TerminalStreamScanner::scanEscape(char byte, Sink &sink)
 {
-    if (m_escapeInControlString) {
-        m_escapeInControlString = false;
+    if (m_escapeInControlString || m_escapeInIgnoredString) {
+        const bool endsControlString = std::exchange(m_escapeInControlString, false);
+        m_escapeInIgnoredString = false;
         if (byte == '\\') {
-            finishControlString(sink);
+            if (endsControlString)
+                finishControlString(sink);
+            else
+                m_state = State::Ground;
             return;
         }
         // Any other escape cancels the string (as in libvterm) and starts
@@ -241,8 +274,7 @@ void TerminalStreamScanner::scanEscape(char byte, Sink &sink)
     case 'X': // SOS
     case '^': // PM
     case '_': // APC
-        sink.passThrough(QByteArrayView(sequence, 2));
-        m_state = State::DeviceString;
+        m_state = State::IgnoredString;
         return;
     default:
         break;
@@ -261,34 +293,56 @@ qsizetype TerminalStreamScanner::scanControlSequence(QByteArrayView rest, Sink &
 {
     for (qsizetype i = 0; i < rest.size(); ++i) {
         const char byte = rest[i];
-        if (byte == ESC) {
-            m_heldSequence.append(rest.first(i));
-            passHeldSequence(sink);
-            m_state = State::Escape;
-            return i + 1;
-        }
         const bool isFinal = byte >= 0x40 && byte <= 0x7E;
-        if (isFinal || abortsSequence(byte) || m_heldSequence.size() + i + 1 >= maximumHeldSequenceLength) {
-            m_heldSequence.append(rest.first(i + 1));
-            if (isFinal && selectsAlternateScreen(m_heldSequence))
-                sink.alternateScreenRequested();
-            // An overlong sequence goes on to libvterm unexamined; its
-            // remaining bytes pass through as plain text, which libvterm
-            // still parses as part of the sequence.
+        if (byte != ESC && !isFinal && !abortsSequence(byte))
+            continue;
+        // An ESC is not part of the sequence it cuts short.
+        appendBounded(m_heldSequence, m_heldSequenceTooLong, rest.first(byte == ESC ? i : i + 1),
+                      maximumHeldSequenceLength);
+        if (isFinal)
+            finishControlSequence(sink);
+        else
             passHeldSequence(sink);
-            m_state = State::Ground;
-            return i + 1;
-        }
+        m_state = byte == ESC ? State::Escape : State::Ground;
+        return i + 1;
     }
-    m_heldSequence.append(rest);
+    appendBounded(m_heldSequence, m_heldSequenceTooLong, rest, maximumHeldSequenceLength);
     return rest.size();
 }
 
+void TerminalStreamScanner::finishControlSequence(Sink &sink)
+{
+    if (!m_heldSequenceTooLong && m_heldSequence.back() == 'b') {
+        passRepeat(sink);
+        return;
+    }
+    if (!m_heldSequenceTooLong && selectsAlternateScreen(m_heldSequence))
+        sink.alternateScreenRequested();
+    passHeldSequence(sink);
+}
+
 // Emptied without giving up its memory: a flood of coloured text holds a
-// sequence every few bytes.
+// sequence every few bytes. An overlong sequence is dropped.
 void TerminalStreamScanner::passHeldSequence(Sink &sink)
 {
-    sink.passThrough(m_heldSequence);
+    if (!m_heldSequenceTooLong)
+        sink.passThrough(m_heldSequence);
+    m_heldSequence.resize(0);
+    m_heldSequenceTooLong = false;
+}
+
+// The C0 controls within the sequence still act first, as libvterm runs
+// them in place. A "b" sequence that is no plain REP means nothing to
+// libvterm either and goes no further.
+void TerminalStreamScanner::passRepeat(Sink &sink)
+{
+    const QByteArrayView parameters = QByteArrayView(m_heldSequence).sliced(2, m_heldSequence.size() - 3);
+    QByteArray controls;
+    std::copy_if(parameters.begin(), parameters.end(), std::back_inserter(controls), isC0Control);
+    if (!controls.isEmpty())
+        sink.passThrough(controls);
+    if (const std::optional<int> count = repeatCount(parameters))
+        sink.repeatPrecedingCharacter(*count);
     m_heldSequence.resize(0);
 }
 

@@ -15,6 +15,11 @@
 // Device control strings are assembled whole too: libvterm 0.1.4 keeps only
 // the part of a string that arrived in the write that ends it, and reads
 // before the start of that write when its terminator is split across two.
+// SOS, PM and APC strings are swallowed: libvterm 0.1.4 prints them as text.
+// The repeat sequence (REP, CSI Pn b) never reaches libvterm either: 0.1.4
+// steps over the last printed character by its width and loops for ever
+// when that width is zero (nothing printed yet, or a zero-width character
+// it could not join to one). The sink repeats the character instead.
 //
 // Feeding a stream in any chunking gives the same calls (apart from how
 // pass-through bytes are grouped) as feeding it whole.
@@ -36,12 +41,16 @@ public:
         // Called just before the bytes of a CSI ? ... h that selects the
         // alternate screen (modes 47, 1047 or 1049) are passed through.
         virtual void alternateScreenRequested() = 0;
+        // REP: the last printed character is to be printed `count` more
+        // times (at least 1; large counts are saturated, not wrapped).
+        virtual void repeatPrecedingCharacter(int count) = 0;
     };
 
     // Longer OSC strings are dropped whole; this still fits a 1 MiB clipboard
     // copy in Base64.
     static constexpr qsizetype maximumCommandLength = 2 * 1024 * 1024;
-    // Longer CSI sequences are passed on unexamined.
+    // Longer CSI sequences are dropped whole: passed on in pieces, their
+    // tail would reach libvterm unexamined.
     static constexpr qsizetype maximumHeldSequenceLength = 256;
     // Longer device control strings are dropped whole; the ones a terminal
     // answers are a few bytes long.
@@ -50,24 +59,29 @@ public:
     void scan(QByteArrayView chunk, Sink &sink);
 
 private:
-    enum class State { Ground, Escape, ControlSequence, Command, CommandEscape, ControlString, DeviceString };
+    enum class State { Ground, Escape, ControlSequence, Command, CommandEscape, ControlString, IgnoredString };
 
     qsizetype completeCharacter(QByteArrayView chunk, Sink &sink);
     qsizetype scanGround(QByteArrayView rest, Sink &sink);
     qsizetype scanControlString(QByteArrayView rest, Sink &sink);
-    qsizetype scanDeviceString(QByteArrayView rest, Sink &sink);
+    qsizetype scanIgnoredString(QByteArrayView rest);
     qsizetype scanCommand(QByteArrayView rest, Sink &sink);
     void scanEscape(char byte, Sink &sink);
     qsizetype scanControlSequence(QByteArrayView rest, Sink &sink);
+    void finishControlSequence(Sink &sink);
     void passHeldSequence(Sink &sink);
+    void passRepeat(Sink &sink);
     void scanCommandEscape(char byte, Sink &sink);
     void finishCommand(Sink &sink);
     void finishControlString(Sink &sink);
 
     State m_state = State::Ground;
-    // The ESC being held back came from inside a device control string.
+    // The ESC being held back came from inside a device control string, or
+    // from inside a string being swallowed.
     bool m_escapeInControlString = false;
+    bool m_escapeInIgnoredString = false;
     QByteArray m_heldSequence;
+    bool m_heldSequenceTooLong = false;
     // The first bytes of a UTF-8 character whose rest is still to come.
     QByteArray m_partialCharacter;
     QByteArray m_command;

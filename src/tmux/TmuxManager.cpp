@@ -44,7 +44,24 @@ bool meansNothingRunning(const QString &message)
         || (message.startsWith(u"error connecting to "_s) && message.endsWith(u"(No such file or directory)"_s));
 }
 
-QString runTmux(TmuxWorker &worker, const QString &arguments)
+TmuxLocation findTmux(TmuxWorker &worker)
+{
+    std::optional<TmuxLocation> found = TmuxManager::parseFinderOutput(worker.execute(TmuxManager::finderScript()));
+    if (!found)
+        throw TmuxManagerError(TmuxManagerError::Kind::tmuxNotFound);
+    worker.setTmuxLocation(found);
+    return *found;
+}
+
+// The shell could not start the found program: 126 or 127, or tcsh's own
+// words with status 1. The command did not run.
+bool meansProgramGone(const SSHCommandError &error, const TmuxLocation &location)
+{
+    return error.exitStatus() == 126 || error.exitStatus() == 127
+        || error.errorDescription().startsWith(location.program + u": "_s);
+}
+
+QString runThroughLoginShell(TmuxWorker &worker, const QStringList &arguments)
 {
     const QString output = worker.execute(TmuxManager::tmuxScript(arguments));
     if (TmuxManager::outputLines(output).contains(TmuxManager::notFoundMarker))
@@ -52,9 +69,51 @@ QString runTmux(TmuxWorker &worker, const QString &arguments)
     return output;
 }
 
+QString runTmux(TmuxWorker &worker, const QStringList &arguments)
+{
+    std::optional<TmuxLocation> location = worker.tmuxLocation();
+    if (location && !location->needsLoginShell) {
+        try {
+            return worker.execute(TmuxManager::tmuxCommand(location->program, arguments));
+        } catch (const SSHCommandError &error) {
+            if (!meansProgramGone(error, *location))
+                throw;
+            location.reset();
+        }
+    }
+    if (!location)
+        location = findTmux(worker);
+    if (location->needsLoginShell)
+        return runThroughLoginShell(worker, arguments);
+    return worker.execute(TmuxManager::tmuxCommand(location->program, arguments));
+}
+
+// Shell text that looks for tmux and runs `whenFound` with its path in
+// TMUX_CMD, or prints the not-found marker line. A found tmux must be
+// executable: bash's `command -v` also names a file it could not run.
+QString findingScript(const QString &whenFound)
+{
+    QStringList paths;
+    for (const QString &path : tmuxSearchPaths)
+        paths.append(shellQuoted(path));
+    const QString inner = uR"(TMUX_CMD=$(command -v tmux 2>/dev/null || true); if [ -x "$TMUX_CMD" ]; then :; else TMUX_CMD=; for p in )"_s
+        + paths.join(u' ')
+        + uR"( "$HOME/.nix-profile/bin/tmux"; do if [ -x "$p" ]; then TMUX_CMD="$p"; break; fi; done; fi; if [ -z "$TMUX_CMD" ]; then printf ')"_s
+        + TmuxManager::notFoundMarker + uR"(\n'; else )"_s + whenFound + u"; fi"_s;
+    const QString quoted = shellQuoted(inner);
+    // A login shell reads the account's profile (its PATH) first; fish and
+    // csh cannot run POSIX text, so /bin/sh runs it under them, with the
+    // environment their start-up files made. The TMUX_TMPDIR of a command
+    // started without a login shell goes along under a name of our own.
+    const QString outer = uR"(OTTAVEL_PLAIN_TMUX_TMPDIR=${TMUX_TMPDIR:-}; export OTTAVEL_PLAIN_TMUX_TMPDIR; SHELL_PATH=${SHELL:-/bin/sh}; if [ -x "$SHELL_PATH" ]; then :; else SHELL_PATH=/bin/sh; fi; case "$SHELL_PATH" in */sh|*/dash|*/ash) "$SHELL_PATH" -c )"_s
+        + quoted + uR"(;; */fish|*/csh|*/tcsh) /bin/sh -c )"_s + quoted + uR"(;; *) "$SHELL_PATH" -lc )"_s + quoted
+        + u";; esac"_s;
+    return ShellQuoting::posixShellCommand(outer);
+}
+
 QString exactTarget(const QString &name)
 {
-    return u"-t "_s + shellQuoted(u'=' + name);
+    return u'=' + name;
 }
 
 } // namespace
@@ -127,47 +186,66 @@ QFuture<void> TmuxManager::disconnect()
     return post<void>([](TmuxWorker &worker) { worker.disconnect(); });
 }
 
-QString TmuxManager::listArguments()
+QStringList TmuxManager::listArguments()
 {
-    return u"list-sessions -F "_s + shellQuoted(listFormatFields.join(fieldSeparator));
+    return {u"list-sessions"_s, u"-F"_s, listFormatFields.join(fieldSeparator)};
 }
 
-QString TmuxManager::createArguments(const QString &name)
+QStringList TmuxManager::createArguments(const QString &name)
 {
-    return u"new-session -d -s "_s + shellQuoted(TmuxSessionName::sanitized(name));
+    return {u"new-session"_s, u"-d"_s, u"-s"_s, TmuxSessionName::sanitized(name)};
 }
 
-QString TmuxManager::killArguments(const QString &name)
+QStringList TmuxManager::killArguments(const QString &name)
 {
-    return u"kill-session "_s + exactTarget(name);
+    return {u"kill-session"_s, u"-t"_s, exactTarget(name)};
 }
 
-QString TmuxManager::renameArguments(const QString &name, const QString &newName)
+QStringList TmuxManager::renameArguments(const QString &name, const QString &newName)
 {
     // "--": a sanitised name may begin with "-".
-    return u"rename-session "_s + exactTarget(name) + u" -- "_s + shellQuoted(TmuxSessionName::sanitized(newName));
+    return {u"rename-session"_s, u"-t"_s, exactTarget(name), u"--"_s, TmuxSessionName::sanitized(newName)};
 }
 
-QString TmuxManager::tmuxScript(const QString &arguments)
+QString TmuxManager::finderScript()
 {
-    QStringList paths;
-    for (const QString &path : tmuxSearchPaths)
-        paths.append(shellQuoted(path));
-    // A found tmux must be executable: bash's `command -v` also names a
-    // file it could not run. "-u": the client sends no locale, and without
-    // a UTF-8 one tmux lists non-ASCII names with "_" in their place.
-    const QString inner = uR"(TMUX_CMD=$(command -v tmux 2>/dev/null || true); if [ -x "$TMUX_CMD" ]; then :; else TMUX_CMD=; for p in )"_s
-        + paths.join(u' ')
-        + uR"( "$HOME/.nix-profile/bin/tmux"; do if [ -x "$p" ]; then TMUX_CMD="$p"; break; fi; done; fi; if [ -z "$TMUX_CMD" ]; then printf ')"_s
-        + notFoundMarker + uR"(\n'; else "$TMUX_CMD" -u )"_s + arguments + u"; fi"_s;
-    const QString quoted = shellQuoted(inner);
-    // A login shell reads the account's profile (its PATH) first; fish and
-    // csh cannot run POSIX text, so /bin/sh runs it under them, with the
-    // environment their start-up files made.
-    const QString outer = uR"(SHELL_PATH=${SHELL:-/bin/sh}; if [ -x "$SHELL_PATH" ]; then :; else SHELL_PATH=/bin/sh; fi; case "$SHELL_PATH" in */sh|*/dash|*/ash) "$SHELL_PATH" -c )"_s
-        + quoted + uR"(;; */fish|*/csh|*/tcsh) /bin/sh -c )"_s + quoted + uR"(;; *) "$SHELL_PATH" -lc )"_s + quoted
-        + u";; esac"_s;
-    return ShellQuoting::posixShellCommand(outer);
+    // A path that is not absolute is made so; "same" tells whether the
+    // login shell's tmux server is the one a plain command reaches.
+    return findingScript(uR"(case "$TMUX_CMD" in /*) ;; *) TMUX_CMD="$PWD/$TMUX_CMD";; esac; if [ "${TMUX_TMPDIR:-}" = "$OTTAVEL_PLAIN_TMUX_TMPDIR" ]; then S=same; else S=other; fi; printf ')"_s
+                         + foundMarker + u"%s"_s + fieldSeparator + uR"(%s\n' "$TMUX_CMD" "$S")"_s);
+}
+
+QString TmuxManager::tmuxScript(const QStringList &arguments)
+{
+    QStringList words;
+    for (const QString &argument : arguments)
+        words.append(shellQuoted(argument));
+    // "-u": the client sends no locale, and without a UTF-8 one tmux lists
+    // non-ASCII names with "_" in their place.
+    return findingScript(uR"("$TMUX_CMD" -u )"_s + words.join(u' '));
+}
+
+std::optional<TmuxLocation> TmuxManager::parseFinderOutput(const QString &output)
+{
+    // Start-up files may print lines of their own around the marker.
+    for (const QString &line : outputLines(output)) {
+        if (line == notFoundMarker)
+            return std::nullopt;
+        if (!line.startsWith(foundMarker))
+            continue;
+        const QStringList fields = line.mid(foundMarker.size()).split(fieldSeparator);
+        if (fields.size() == 2 && !fields[0].isEmpty())
+            return TmuxLocation{fields[0], fields[1] != u"same"_s};
+    }
+    return std::nullopt;
+}
+
+QString TmuxManager::tmuxCommand(const QString &program, const QStringList &arguments)
+{
+    QStringList words{ShellQuoting::anyShellWord(program), u"-u"_s};
+    for (const QString &argument : arguments)
+        words.append(ShellQuoting::anyShellWord(argument));
+    return words.join(u' ');
 }
 
 QStringList TmuxManager::outputLines(const QString &text)

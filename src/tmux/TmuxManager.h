@@ -2,6 +2,7 @@
 
 #include "model/Host.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
+#include "tmux/TmuxLocation.h"
 #include "tmux/TmuxSession.h"
 
 #include <QFuture>
@@ -19,9 +20,15 @@ class TmuxWorker;
 // host's sessions and creates, renames and kills them. An actor: one SSH
 // connection (directly or through the host's jump host, with trust on first
 // use) is opened by the first command on a worker thread of its own, kept
-// open between commands, and every command is a one-shot execution of the
-// finder script on it. Commands run one at a time in the order they were
-// made; every call returns a future at once.
+// open between commands, and every command is a one-shot execution on it.
+// The first command on a connection finds tmux through the account's login
+// shell (which may be slow to start: pyenv, nvm, conda); every command then
+// runs that tmux by its path, one program started by the shell that sshd
+// runs, and a command whose tmux is gone finds it again. Only when the
+// login shell's start-up files give tmux another folder (TMUX_TMPDIR), and
+// so another server, does every command go through the login shell.
+// Commands run one at a time in the order they were made; every call returns
+// a future at once.
 //
 // Failures: the connector's SSHConnectionError; SSHConnectionError when the
 // connection is lost (it is rebuilt by the next command, never by re-sending
@@ -34,6 +41,7 @@ class TmuxManager
 public:
     static inline const QString notFoundMarker = QStringLiteral("__OTTAVEL_TMUX_NOT_FOUND__");
     static inline const QString fieldSeparator = QStringLiteral("__OTTAVEL_TMUX_FIELD__");
+    static inline const QString foundMarker = QStringLiteral("__OTTAVEL_TMUX_FOUND__");
 
     // Does no input or output.
     TmuxManager(Host host, std::optional<Host> jumpHost, SSHHostKeyFirstContactHandler onFirstContactHostKey);
@@ -55,18 +63,28 @@ public:
     // Closes both connections; never fails. The next command connects.
     QFuture<void> disconnect();
 
-    // The tmux arguments of each command, quoted for the shell. Names
-    // chosen by the person are sanitised; listed names are sent exactly,
-    // as "=name" so that tmux takes no prefix or pattern for them.
-    static QString listArguments();
-    static QString createArguments(const QString &name);
-    static QString killArguments(const QString &name);
-    static QString renameArguments(const QString &name, const QString &newName);
-    // The command line that runs tmux with `arguments`: tmux from the
-    // command path or a known place, through the account's shell (a login
-    // shell where it is POSIX, /bin/sh under fish and csh), or the
+    // The tmux arguments of each command. Names chosen by the person are
+    // sanitised; listed names are sent exactly, as "=name" so that tmux
+    // takes no prefix or pattern for them.
+    static QStringList listArguments();
+    static QStringList createArguments(const QString &name);
+    static QStringList killArguments(const QString &name);
+    static QStringList renameArguments(const QString &name, const QString &newName);
+    // The command line that finds tmux: from the command path of the
+    // account's shell (a login shell where it is POSIX, /bin/sh under fish
+    // and csh, with the environment their start-up files made) or a known
+    // place. It prints the found-marker line with the program and whether
+    // that shell reaches the same tmux server as a plain command, or the
     // not-found marker line when there is none.
-    static QString tmuxScript(const QString &arguments);
+    static QString finderScript();
+    // Where the finder's output says tmux is; none when it found none.
+    static std::optional<TmuxLocation> parseFinderOutput(const QString &output);
+    // The command line that runs the found tmux with `arguments`, read
+    // alike by sh, bash, zsh, fish and tcsh.
+    static QString tmuxCommand(const QString &program, const QStringList &arguments);
+    // The command line that finds tmux as finderScript() does and runs it
+    // with `arguments` in that shell, or prints the not-found marker line.
+    static QString tmuxScript(const QStringList &arguments);
     // The non-empty lines of `text`, cut at every line break.
     static QStringList outputLines(const QString &text);
     // One line of the formatted listing.

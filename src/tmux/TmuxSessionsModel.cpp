@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 
 #include <algorithm>
 
@@ -44,6 +45,12 @@ QCoro::Task<Ending> failureOf(QFuture<T> future)
     }
     co_return Ending{};
 }
+
+// The waits before each listing that follows an attach: the terminal types
+// its attach line once its shell is up, which a slow login profile delays.
+constexpr std::chrono::milliseconds attachFollowWaits[] = {
+    std::chrono::milliseconds(250), std::chrono::milliseconds(500), std::chrono::seconds(1),
+    std::chrono::seconds(2),        std::chrono::seconds(4),         std::chrono::seconds(8)};
 
 QString quotedName(const QString &name)
 {
@@ -245,6 +252,28 @@ QCoro::Task<> TmuxSessionsModel::disconnect()
     co_await failureOf(closing);
 }
 
+QCoro::Task<> TmuxSessionsModel::followAttach(QString name)
+{
+    if (!m_didLoadOnce || m_errorMessage)
+        co_return;
+    const quint64 follow = ++m_attachFollow;
+    QPointer<TmuxSessionsModel> self(this);
+    for (const auto wait : attachFollowWaits) {
+        co_await QCoro::sleepFor(wait);
+        if (!self || m_attachFollow != follow)
+            co_return;
+        co_await refresh();
+        if (!self || m_errorMessage || isListedAsAttached(name))
+            co_return;
+    }
+}
+
+bool TmuxSessionsModel::isListedAsAttached(const QString &name) const
+{
+    const std::optional<TmuxSession> found = session(name);
+    return found && found->attached;
+}
+
 void TmuxSessionsModel::resolveHostKeyPrompt(HostKeyTrustDecision decision)
 {
     const std::shared_ptr<QPromise<HostKeyTrustDecision>> continuation = std::move(m_trustContinuation);
@@ -286,6 +315,11 @@ void TmuxSessionsModel::createAndAttach(const QString &typedName)
         if (created && self)
             Q_EMIT self->attachRequested(name);
     }(this, TmuxSessionName::sanitized(typedName));
+}
+
+QString TmuxSessionsModel::sanitizedName(const QString &typedName) const
+{
+    return TmuxSessionName::sanitized(typedName);
 }
 
 void TmuxSessionsModel::rename(const QString &name, const QString &newName)

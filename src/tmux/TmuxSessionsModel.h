@@ -83,6 +83,12 @@ public:
     QCoro::Task<bool> renameSession(TmuxSession session, QString newName);
     // Closes the manager's connections; the next listing connects afresh.
     QCoro::Task<> disconnect();
+    // A terminal is attaching the session: lists again, at growing waits,
+    // until it shows as attached or the waits run out, so the list does not
+    // keep showing it detached. A later call replaces an earlier one. Only a
+    // model whose last listing succeeded follows (nothing new is asked of
+    // the person).
+    QCoro::Task<> followAttach(QString name);
 
     // Answers the open question; with none, nothing happens.
     void resolveHostKeyPrompt(HostKeyTrustDecision decision);
@@ -94,8 +100,11 @@ public:
     // also when the screen goes.
     Q_INVOKABLE void reload();
     // Creates the sanitised name and asks for it to be attached
-    // (attachRequested) once created.
+    // (attachRequested) once created, also when no screen shows the model
+    // any more.
     Q_INVOKABLE void createAndAttach(const QString &typedName);
+    // The name a typed name is created or renamed as.
+    Q_INVOKABLE QString sanitizedName(const QString &typedName) const;
     Q_INVOKABLE void rename(const QString &name, const QString &newName);
     Q_INVOKABLE void kill(const QString &name);
     Q_INVOKABLE void answerHostKeyQuestion(bool trust);
@@ -110,6 +119,7 @@ Q_SIGNALS:
 private:
     void makeManager();
     std::optional<TmuxSession> session(const QString &name) const;
+    bool isListedAsAttached(const QString &name) const;
     using ManagerCall = std::function<QFuture<void>(TmuxManager &manager)>;
     // Runs a change under the busy text; false when refused or failed.
     QCoro::Task<bool> change(QString busyText, ManagerCall start);
@@ -127,4 +137,6 @@ private:
     // Shared with the operations under way, so that a replaced manager lives
     // until they have their answers.
     std::shared_ptr<TmuxManager> m_manager;
+    // Tells the newest followAttach() from those it replaced.
+    quint64 m_attachFollow = 0;
 };

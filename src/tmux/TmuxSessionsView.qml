@@ -32,11 +32,6 @@ ColumnLayout {
     spacing: 10
     Component.onCompleted: if (!model.didLoadOnce && !model.isLoading) model.reload()
 
-    Connections {
-        target: view.model
-        function onAttachRequested(sessionName) { view.attachRequested(sessionName) }
-    }
-
     RowLayout {
         Layout.fillWidth: true
         Layout.topMargin: 8
@@ -208,15 +203,26 @@ ColumnLayout {
         message: qsTr("Create a new tmux session and attach to it. Letters, numbers, - and _ only.")
         onClosed: wanted = false
 
-        TextField {
-            id: newSessionField
-            objectName: "newSessionField"
-            width: 110
-            placeholderText: qsTr("Session name")
-            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-            focus: true
-            onAccepted: createButton.clicked()
+        accessory: Column {
+            width: parent ? parent.width : implicitWidth
+            spacing: 6
+            TextField {
+                id: newSessionField
+                objectName: "newSessionField"
+                width: parent.width
+                placeholderText: qsTr("Session name")
+                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                focus: true
+                onAccepted: createButton.clicked()
+            }
+            TmuxNameNote {
+                objectName: "newSessionNameNote"
+                typedName: newSessionField.text
+                usedName: view.model.sanitizedName(newSessionField.text)
+                text: qsTr("Will be created as \u201C%1\u201D.").arg(usedName)
+            }
         }
+
         OttavCapsuleButtonStyle {
             id: createButton
             objectName: "createAndAttachButton"
@@ -245,15 +251,26 @@ ColumnLayout {
         wanted: view.isRenaming
         onClosed: view.isRenaming = false
 
-        TextField {
-            id: renameField
-            objectName: "renameField"
-            width: 150
-            placeholderText: qsTr("New name")
-            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-            focus: true
-            onAccepted: renameButton.clicked()
+        accessory: Column {
+            width: parent ? parent.width : implicitWidth
+            spacing: 6
+            TextField {
+                id: renameField
+                objectName: "renameField"
+                width: parent.width
+                placeholderText: qsTr("New name")
+                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                focus: true
+                onAccepted: renameButton.clicked()
+            }
+            TmuxNameNote {
+                objectName: "renameNameNote"
+                typedName: renameField.text
+                usedName: view.model.sanitizedName(renameField.text)
+                text: qsTr("Will be renamed to \u201C%1\u201D.").arg(usedName)
+            }
         }
+
         OttavCapsuleButtonStyle {
             id: renameButton
             objectName: "renameButton"

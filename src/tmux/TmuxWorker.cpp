@@ -82,6 +82,7 @@ void TmuxWorker::disconnect()
 {
     SSHClientConnector::Clients clients = std::move(m_clients);
     m_clients = {};
+    m_tmuxLocation.reset();
     if (clients.client)
         clients.client->close();
     if (clients.jumpClient)

@@ -3,6 +3,7 @@
 #include "model/Host.h"
 #include "ssh/SSHClientConnector.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
+#include "tmux/TmuxLocation.h"
 
 #include <QString>
 
@@ -49,8 +50,14 @@ public:
     // for a failure status, the mapped SSHConnectionError otherwise; a lost
     // connection is dropped first. A command is never sent twice.
     QString execute(const QString &command);
-    // Closes the host's client, then the jump client; never fails.
+    // Closes the host's client, then the jump client, and forgets where
+    // tmux was found; never fails.
     void disconnect();
+
+    // Where tmux was found on the current connection; none before a finding
+    // and after the connection was dropped.
+    const std::optional<TmuxLocation> &tmuxLocation() const { return m_tmuxLocation; }
+    void setTmuxLocation(std::optional<TmuxLocation> location) { m_tmuxLocation = std::move(location); }
 
 private:
     void run();
@@ -62,6 +69,7 @@ private:
 
     // Worker thread only.
     SSHClientConnector::Clients m_clients;
+    std::optional<TmuxLocation> m_tmuxLocation;
 
     std::mutex m_mutex;
     std::deque<Job> m_jobs;

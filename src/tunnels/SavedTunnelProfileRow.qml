@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Ottavel
 
 // One saved tunnel profile: its name with a status badge and an "Auto"
-// badge, its endpoints, Start (or Restart) and Edit buttons, a conflict
+// badge, its endpoints (those its running tunnel uses, with edited ones that
+// wait for a restart apart), Start (or Restart) and Edit buttons, a conflict
 // warning, and a context menu (right click, long press or the menu key).
 // Required properties in, signals out; keeps no state.
 ColumnLayout {
@@ -13,6 +14,7 @@ ColumnLayout {
     required property string profileId
     required property string displayName
     required property string addressText
+    required property string pendingAddressText
     required property string badgeText
     required property string badgeSymbol
     required property string badgeTone
@@ -98,6 +100,16 @@ ColumnLayout {
                 color: OttavThemePaletteKey.secondaryText
                 font.pixelSize: 12
                 font.family: "monospace"
+            }
+            Label {
+                objectName: "pendingProfileAddress"
+                Layout.fillWidth: true
+                visible: row.pendingAddressText !== ""
+                text: qsTr("Saved: %1 (used after a restart)").arg(row.pendingAddressText)
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 11
             }
         }
         TunnelIconButton {

@@ -130,6 +130,7 @@ Page {
                             profileId: entry.modelData.profileId
                             displayName: entry.modelData.displayName
                             addressText: entry.modelData.addressText
+                            pendingAddressText: entry.modelData.pendingAddressText
                             badgeText: entry.modelData.badgeText
                             badgeSymbol: entry.modelData.badgeSymbol
                             badgeTone: entry.modelData.badgeTone

@@ -226,11 +226,18 @@ QVariantMap TunnelControlSheetModel::profileRow(const TunnelProfile &profile) co
     const std::optional<TunnelPhaseLabel> badge = TunnelPhaseLabel::badge(tunnel);
     const std::optional<QString> conflict =
         m_tunnelModel ? m_tunnelModel->conflictMessage(configuration, m_host, profile.id) : std::nullopt;
+    // A tunnel that runs keeps the endpoints it was started with until it
+    // is restarted: the row shows those, and the edited ones apart.
+    const QString savedText = TunnelStatusListModel::configurationText(
+        {profile.localBindHost, profile.localPort, profile.remoteHost, profile.remotePort});
+    const bool runsOtherEndpoints =
+        tunnel && tunnel->state.isActive() && tunnel->configuration != configuration.normalized();
     return {
         {u"profileId"_s, UuidText::toString(profile.id)},
         {u"displayName"_s, profile.displayName()},
-        {u"addressText"_s, TunnelStatusListModel::configurationText(
-                               {profile.localBindHost, profile.localPort, profile.remoteHost, profile.remotePort})},
+        {u"addressText"_s,
+         runsOtherEndpoints ? TunnelStatusListModel::configurationText(tunnel->configuration) : savedText},
+        {u"pendingAddressText"_s, runsOtherEndpoints ? savedText : QString()},
         {u"badgeText"_s, badge ? badge->title : QString()},
         {u"badgeSymbol"_s, badge ? badge->symbol : QString()},
         {u"badgeTone"_s, badge ? badge->tone : QString()},

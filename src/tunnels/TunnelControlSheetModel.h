@@ -46,8 +46,11 @@ class TunnelControlSheetModel : public QObject
     Q_PROPERTY(bool canStartAdHoc READ canStartAdHoc NOTIFY stateChanged)
 
     /// One entry per saved profile of the host, in profile order: profileId,
-    /// displayName, addressText, badgeText/badgeSymbol/badgeTone (empty
-    /// without a badge), autoStart, conflictMessage, canStart, isListening.
+    /// displayName, addressText (the endpoints its running tunnel was started
+    /// with, else the saved ones), pendingAddressText (the saved endpoints
+    /// while the running tunnel has others, else empty),
+    /// badgeText/badgeSymbol/badgeTone (empty without a badge), autoStart,
+    /// conflictMessage, canStart, isListening.
     Q_PROPERTY(QVariantList profileRows READ profileRows NOTIFY stateChanged)
     /// Profile id text to display name, for the status cards.
     Q_PROPERTY(QVariantMap profileNames READ profileNames NOTIFY stateChanged)

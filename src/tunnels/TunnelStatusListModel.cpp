@@ -175,9 +175,27 @@ void TunnelStatusListModel::refresh()
     for (int row = 0; row < rows.size(); ++row) {
         if (rows.at(row) == m_rows.at(row))
             continue;
+        const QList<int> roles = changedRoles(m_rows.at(row), rows.at(row));
         m_rows[row] = rows.at(row);
-        Q_EMIT dataChanged(index(row), index(row));
+        Q_EMIT dataChanged(index(row), index(row), roles);
     }
+}
+
+QList<int> TunnelStatusListModel::changedRoles(const LocalTunnelSnapshot &before, const LocalTunnelSnapshot &after)
+{
+    // A running tunnel changes mostly its byte counts: then only their two
+    // texts are read again and laid out, not the whole card.
+    LocalTunnelSnapshot countsAside = after;
+    countsAside.bytesToRemote = before.bytesToRemote;
+    countsAside.bytesFromRemote = before.bytesFromRemote;
+    if (countsAside != before)
+        return {};
+    QList<int> roles;
+    if (after.bytesToRemote != before.bytesToRemote)
+        roles.append(BytesOutTextRole);
+    if (after.bytesFromRemote != before.bytesFromRemote)
+        roles.append(BytesInTextRole);
+    return roles;
 }
 
 QList<LocalTunnelSnapshot> TunnelStatusListModel::wantedRows() const

@@ -97,6 +97,9 @@ Q_SIGNALS:
 private:
     void refresh();
     QList<LocalTunnelSnapshot> wantedRows() const;
+    // The roles whose data differ between two snapshots of one tunnel; an
+    // empty list stands for all of them.
+    static QList<int> changedRoles(const LocalTunnelSnapshot &before, const LocalTunnelSnapshot &after);
     QString displayName(const LocalTunnelSnapshot &tunnel) const;
 
     QPointer<LocalTunnelModel> m_tunnelModel;

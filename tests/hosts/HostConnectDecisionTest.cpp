@@ -41,10 +41,12 @@ const DecisionCase decisionCases[] = {
      {Action::showSessions, none}, none},
     {"configured punctuation sanitises to main", true, u"!!"_s, QStringList{u"api"_s, u"main"_s}, none,
      {Action::showSessions, none}, none},
-    {"only session with a dot opens as listed, remembered sanitised", true, u"main"_s,
-     QStringList{u"my.work"_s}, none, {Action::openTerminal, u"my.work"_s}, u"mywork"_s},
-    {"unlisted sanitised memory is replaced by the only session again", true, u"main"_s,
-     QStringList{u"my.work"_s}, u"mywork"_s, {Action::openTerminal, u"my.work"_s}, u"mywork"_s},
+    {"only session with a dot opens and is remembered as listed", true, u"main"_s, QStringList{u"my.work"_s}, none,
+     {Action::openTerminal, u"my.work"_s}, u"my.work"_s},
+    {"a sanitised memory of a listed name gives way to the name as listed", true, u"main"_s,
+     QStringList{u"my.work"_s}, u"mywork"_s, {Action::openTerminal, u"my.work"_s}, u"my.work"_s},
+    {"remembered listed name with a space still runs", true, u"main"_s, QStringList{u"a b"_s, u"c"_s}, u"a b"_s,
+     {Action::openTerminal, u"a b"_s}, u"a b"_s},
 };
 
 } // namespace

@@ -15,9 +15,10 @@ TEST(LastTmuxSession, RemembersPerHostUnderTheUpperCaseId)
     EXPECT_EQ(lastTmuxSessionKey(host), key);
 
     EXPECT_EQ(lastTmuxSession(host), std::nullopt);
+    // Kept as attached (a listed name), so the next connect finds it again.
     rememberLastTmuxSession(u"work 1"_s, host);
-    EXPECT_EQ(settings->object(key), QJsonValue(u"work1"_s));
-    rememberLastTmuxSession(u"::"_s, host);
+    EXPECT_EQ(settings->object(key), QJsonValue(u"work 1"_s));
+    rememberLastTmuxSession(u" \t"_s, host);
     EXPECT_EQ(lastTmuxSession(host), u"main"_s);
     EXPECT_EQ(lastTmuxSession(other), std::nullopt);
 

@@ -41,7 +41,7 @@ bool setModificationTime(const QString &path, qint64 seconds)
     return ::utime(QFile::encodeName(path).constData(), &times) == 0;
 }
 
-QStringList namesOf(const QList<SFTPEntry> &entries)
+QStringList namesOf(const SFTPListing &entries)
 {
     QStringList names;
     for (const SFTPEntry &entry : entries)
@@ -460,6 +460,22 @@ TEST_F(SFTPBrowserModelTest, CancelledOrCutOffReplaceLeavesTheOldFileAndNoTempor
     QCoro::waitFor(model->load(QFile::encodeName(root)));
     EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
     EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+
+    // The browser closed while the data moves: a server that answers gets
+    // the temporary removed before the session closes.
+    bool closing = false;
+    QMetaObject::Connection closeMidway =
+        QObject::connect(model->transferQueue(), &QAbstractItemModel::dataChanged, model.get(), [&] {
+            const auto active = model->activeTransfer();
+            if (active && active->progress > 0 && !std::exchange(closing, true))
+                model->disconnect();
+        });
+    ASSERT_TRUE(model->enqueueUpload(big, u"kept"_s));
+    ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
+    ASSERT_TRUE(waitFor([&] { return closing && !model->isConnected(); }));
+    QObject::disconnect(closeMidway);
+    EXPECT_EQ(fileContents(path(u"kept"_s)), original);
+    EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
 }
 
 TEST_F(SFTPBrowserModelTest, PickedFilesAreStreamedAndAnUnreadableOneFailsItsItem)
@@ -733,6 +749,44 @@ TEST_F(SFTPBrowserModelTest, FolderRenameAndDeleteReloadTheShownFolder)
     EXPECT_FALSE(QFileInfo(path(u"link"_s)).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(path(u"renamed/inside"_s)));
     EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
+}
+
+TEST_F(SFTPBrowserModelTest, NewFolderOrRenameOntoATakenNameSaysSo)
+{
+    ASSERT_TRUE(writeLocalFile(path(u"taken.txt"_s), "t"));
+    ASSERT_TRUE(writeLocalFile(path(u"other.txt"_s), "o"));
+    ASSERT_TRUE(writeLocalFile(path(u"gone.txt"_s), "g"));
+    ASSERT_TRUE(QDir(root).mkdir(u"folder"_s));
+    connectToFolder();
+    struct Case
+    {
+        QString what;
+        std::function<QCoro::Task<>()> operation;
+        QString taken;
+    };
+    const Case cases[] = {
+        {u"new folder over a file"_s, [&] { return model->createFolder(u"taken.txt"_s); }, u"taken.txt"_s},
+        {u"new folder over a folder"_s, [&] { return model->createFolder(u"folder"_s); }, u"folder"_s},
+        {u"rename over a file"_s, [&] { return model->rename(*entry(u"other.txt"_s), u"taken.txt"_s); },
+         u"taken.txt"_s},
+        {u"rename over a folder"_s, [&] { return model->rename(*entry(u"other.txt"_s), u"folder"_s); },
+         u"folder"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
+        QCoro::waitFor(c.operation());
+        EXPECT_EQ(model->errorMessage().toStdString(),
+                  (u"The name \u201C"_s + c.taken + u"\u201D is already taken in this folder."_s).toStdString());
+        EXPECT_TRUE(model->operationMessage().isEmpty());
+    }
+    EXPECT_EQ(fileContents(path(u"taken.txt"_s)), "t");
+    EXPECT_EQ(fileContents(path(u"other.txt"_s)), "o");
+
+    // Refused for another reason: the server's own words.
+    ASSERT_TRUE(QFile::remove(path(u"gone.txt"_s)));
+    QCoro::waitFor(model->rename(*entry(u"gone.txt"_s), u"free.txt"_s));
+    EXPECT_FALSE(model->errorMessage().isEmpty());
+    EXPECT_FALSE(model->errorMessage().contains(u"taken"_s)) << model->errorMessage().toStdString();
 }
 
 TEST_F(SFTPBrowserModelTest, OperationsWhileBusyAreDroppedAndALostSessionIsReplaced)

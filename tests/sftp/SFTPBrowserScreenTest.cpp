@@ -4,6 +4,7 @@
 #include "sftp/SFTPDownloadsFolder.h"
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalScreenModel.h"
+#include "support/HostileSFTPPeer.h"
 #include "support/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
@@ -19,6 +20,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -67,6 +70,13 @@ protected:
         return screen ? screen->property("screenModel").value<SFTPBrowserScreenModel *>() : nullptr;
     }
     bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, waitLimitMs); }
+    // Whether an item of that name is on screen now.
+    bool isShown(const QString &name)
+    {
+        m_main.renderFrame();
+        const QList<QQuickItem *> found = m_main.items(name);
+        return std::ranges::any_of(found, [](QQuickItem *item) { return item->isVisible() && item->width() > 0; });
+    }
 
     // Opens the browser from the host row's context menu, trusting the key
     // in the alert, and waits for the listing.
@@ -207,6 +217,68 @@ TEST_F(SFTPBrowserScreenTest, BrowseByTapAndCrumbThenDownloadAndExport)
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), read(u"data.bin"_s));
     EXPECT_TRUE(QDir(SFTPDownloadsFolder::path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(SFTPBrowserScreenTest, FailuresShowBesideTheQueueAndAnEmptyQueueSaysSo)
+{
+    write(u"small.bin"_s, "s");
+    write(u"old.txt"_s, "o");
+    write(u"taken.txt"_s, "t");
+    openFromHostRow(root);
+    ASSERT_FALSE(HasFatalFailure());
+    rowMenu(u"small.bin"_s, u"queueDownloadItem"_s);
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem *action = m_main.item(u"transferRowAction"_s);
+        return action && action->isVisible() && action->property("text").toString() == u"Export"_s;
+    }));
+    ASSERT_TRUE(clickButton(u"transfersDoneButton"_s));
+    ASSERT_NE(m_main.shown(u"queueBanner"_s), nullptr);
+
+    // A rename onto a taken name, while the queue holds an item: the
+    // failure shows at once, and says why.
+    rowMenu(u"old.txt"_s, u"renameItem"_s);
+    QQuickItem *field = m_main.shown(u"renameField"_s);
+    ASSERT_NE(field, nullptr);
+    field->setProperty("text", u"taken.txt"_s);
+    ASSERT_TRUE(clickButton(u"renameButton"_s));
+    ASSERT_TRUE(waitFor([&] { return isShown(u"errorBannerMessage"_s); }))
+        << browser()->model()->errorMessage().toStdString();
+    EXPECT_EQ(m_main.shown(u"errorBannerMessage"_s)->property("text").toString(),
+              u"The name \u201Ctaken.txt\u201D is already taken in this folder."_s);
+    EXPECT_TRUE(isShown(u"queueBanner"_s)) << "the queue stays in view";
+    EXPECT_EQ(read(u"taken.txt"_s), "t");
+    m_main.tap(m_main.shown(u"errorBannerDismiss"_s));
+    EXPECT_TRUE(waitFor([&] { return !isShown(u"errorBannerMessage"_s); }));
+
+    // The queue sheet after Clear Finished: "No Transfers".
+    ASSERT_TRUE(clickButton(u"queueBannerOpen"_s));
+    ASSERT_TRUE(clickButton(u"clearFinishedButton"_s));
+    EXPECT_TRUE(waitFor([&] { return isShown(u"noTransfers"_s); }));
+}
+
+TEST_F(SFTPBrowserScreenTest, AListingThatIsNotAnsweredIsCancelledFromThePathBar)
+{
+    // A server that never answers the listing of "stalled"; its host key is
+    // pinned, and its host comes first in the list.
+    HostileSFTPPeer hostile;
+    ASSERT_TRUE(hostile.start()) << hostile.sshd.errorString().toStdString();
+    m_app->hostStore()->upsert(hostile.host);
+    QQuickItem *hostRow = m_main.shown(u"hostEntry"_s);
+    ASSERT_NE(hostRow, nullptr);
+    const QPointF centre = hostRow->mapToScene(QPointF(hostRow->width() / 2, hostRow->height() / 2));
+    QTest::mouseClick(m_main.window(), Qt::RightButton, {}, centre.toPoint());
+    ASSERT_TRUE(m_main.clickShown(u"browseFilesMenuItem"_s));
+    ASSERT_TRUE(waitFor([&] { return browser() && browser()->model() && browser()->model()->isConnected()
+                                     && !browser()->model()->isLoading(); }));
+    ASSERT_EQ(browser()->model()->currentPath(), u"/"_s);
+
+    m_main.click(row(u"stalled"_s));
+    ASSERT_TRUE(waitFor([&] { return isShown(u"cancelLoadingButton"_s); }));
+    m_main.tap(m_main.shown(u"cancelLoadingButton"_s));
+    EXPECT_TRUE(waitFor([&] { return !browser()->model()->isLoading(); }));
+    EXPECT_EQ(browser()->model()->currentPath(), u"/"_s);
+    EXPECT_FALSE(isShown(u"cancelLoadingButton"_s));
+    EXPECT_NE(row(u"million"_s), nullptr) << "the folder shown stays";
 }
 
 TEST_F(SFTPBrowserScreenTest, EditSavesTheSameBytesThenEditsAndAsksWhenChanged)

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -99,24 +100,44 @@ TEST_F(SFTPBrowserTexts, QueueBannerTexts)
 {
     using Kind = TransferState::Kind;
     const auto running = item(TransferDirection::Download, Kind::Running, 2000, 1000);
+    // A queue of items in these states.
+    const auto queue = [](std::initializer_list<TransferState> states) {
+        QList<TransferItem> items;
+        for (const TransferState &state : states)
+            items.append(item(TransferDirection::Upload, state));
+        return items;
+    };
+    const TransferState done = Kind::Completed, cancelled = Kind::Cancelled, waiting = Kind::Queued;
+    const TransferState failed = TransferState::failed(u"x"_s);
+    const QString details = u"Open Queue for details"_s;
     struct Case
     {
         std::optional<TransferItem> active;
-        int total, queued, finished;
+        QList<TransferItem> queue;
         QString title, subtitle;
     };
     const Case cases[] = {
-        {running, 1, 0, 0, u"Downloading a.bin"_s, u"Running"_s + dot + u"1.0 kB of 2.0 kB"_s},
-        {running, 3, 2, 0, u"Downloading a.bin"_s, u"Running"_s + dot + u"1.0 kB of 2.0 kB"_s + dot + u"2 waiting"_s},
-        {item(TransferDirection::Upload, Kind::Queued, 0), 1, 1, 0, u"Uploading a.bin"_s, u"Queued"_s + dot + u"1 waiting"_s},
-        {std::nullopt, 1, 0, 1, u"Transfer finished"_s, u"1 complete \u00B7 Open Queue for details"_s},
-        {std::nullopt, 3, 0, 3, u"Transfers finished"_s, u"3 complete \u00B7 Open Queue for details"_s},
-        {std::nullopt, 1, 1, 0, u"Transfer queued"_s, u"Open Queue for details"_s},
-        {std::nullopt, 4, 2, 2, u"4 transfers queued"_s, u"2 complete \u00B7 Open Queue for details"_s},
+        {running, {running}, u"Downloading a.bin"_s, u"Running"_s + dot + u"1.0 kB of 2.0 kB"_s},
+        {running, QList<TransferItem>{running} + queue({waiting, waiting}), u"Downloading a.bin"_s,
+         u"Running"_s + dot + u"1.0 kB of 2.0 kB"_s + dot + u"2 waiting"_s},
+        {item(TransferDirection::Upload, Kind::Queued, 0), queue({waiting}), u"Uploading a.bin"_s,
+         u"Queued"_s + dot + u"1 waiting"_s},
+        {std::nullopt, queue({done}), u"Transfer finished"_s, u"1 complete"_s + dot + details},
+        {std::nullopt, queue({done, done, done}), u"Transfers finished"_s, u"3 complete"_s + dot + details},
+        {std::nullopt, queue({waiting}), u"Transfer queued"_s, details},
+        {std::nullopt, queue({done, waiting, done, waiting}), u"4 transfers queued"_s, u"2 complete"_s + dot + details},
+        // Cancelled and failed items are counted apart from completed ones.
+        {std::nullopt, queue({cancelled}), u"Transfer finished"_s, u"1 cancelled"_s + dot + details},
+        {std::nullopt, queue({done, cancelled}), u"Transfers finished"_s,
+         u"1 complete"_s + dot + u"1 cancelled"_s + dot + details},
+        {std::nullopt, queue({failed, done, cancelled, failed}), u"Transfers finished"_s,
+         u"1 complete"_s + dot + u"1 cancelled"_s + dot + u"2 failed"_s + dot + details},
+        {std::nullopt, queue({failed, waiting}), u"2 transfers queued"_s, u"1 failed"_s + dot + details},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(SFTPTransferQueueText::bannerTitle(c.active, c.total, c.finished), c.title);
-        EXPECT_EQ(SFTPTransferQueueText::bannerSubtitle(c.active, c.queued, c.finished), c.subtitle);
+        const auto finished = int(std::ranges::count_if(c.queue, [](const TransferItem &i) { return i.state.isFinished(); }));
+        EXPECT_EQ(SFTPTransferQueueText::bannerTitle(c.active, int(c.queue.size()), finished), c.title);
+        EXPECT_EQ(SFTPTransferQueueText::bannerSubtitle(c.active, c.queue), c.subtitle);
     }
 }
 

@@ -81,7 +81,7 @@ TEST(SFTPQueueBench, DISABLED_UploadAndDownloadThroughTheQueueAgainstOpenSSHSftp
     QCoro::waitFor(model.load(QFile::encodeName(dir.filePath(u"up"_s))));
     ASSERT_FALSE(model.entries().isEmpty());
     timer.start();
-    ASSERT_TRUE(model.enqueueDownload(model.entries().constFirst()));
+    ASSERT_TRUE(model.enqueueDownload(model.entries().at(0)));
     ASSERT_TRUE(runLastItem(model));
     const double ourDownload = seconds(timer);
     QCoro::waitFor(model.disconnect());

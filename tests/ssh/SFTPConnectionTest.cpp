@@ -226,7 +226,7 @@ std::string channelName(const ::testing::TestParamInfo<TransferChannel> &info)
 INSTANTIATE_TEST_SUITE_P(Channels, SFTPTransferTest,
                          ::testing::Values(TransferChannel::OfItsOwn, TransferChannel::Shared), channelName);
 
-QStringList namesOf(const QList<SFTPEntry> &entries)
+QStringList namesOf(const SFTPListing &entries)
 {
     QStringList names;
     for (const SFTPEntry &entry : entries)
@@ -247,7 +247,7 @@ TEST_F(SFTPConnectionTest, ListsFoldersFirstThenNamesIgnoringCaseWithCanonicalPa
     // A trailing slash and a "." step: the server's canonical form is used.
     const auto listing = awaitFuture(connection->listDirectory(remoteFolder() + "/./"));
     ASSERT_TRUE(listing.succeeded()) << listing.errorText().toStdString();
-    const QList<SFTPEntry> &entries = *listing.value;
+    const SFTPListing &entries = *listing.value;
     EXPECT_EQ(namesOf(entries), QStringList({u"Alpha"_s, u"zeta"_s, u"apple"_s, u"Banana"_s, u"cherry"_s, u"link"_s}));
 
     const QString canonical = QFileInfo(folder.path()).canonicalFilePath();
@@ -507,7 +507,7 @@ TEST_P(SFTPTransferTest, FailedOrCancelledDownloadLeavesNoFile)
 TEST_P(SFTPTransferTest, RequestsRunBetweenThePiecesOfALongTransfer)
 {
     ASSERT_TRUE(writeLocalFile(path(u"big"_s), randomBytes(2 * 1024 * 1024, 5)));
-    QFuture<QList<SFTPEntry>> listing;
+    QFuture<SFTPListing> listing;
     QList<bool> listingDoneAtPiece;
     const auto read = connection->readFile(remote(u"big"_s), anySize, 2 * 1024 * 1024,
                                            [&](double) { listingDoneAtPiece.append(listing.isFinished()); });
@@ -526,7 +526,7 @@ TEST_P(SFTPTransferTest, RequestsAskedForAtEveryPieceLeaveTransfersWhole)
     const QByteArray data = randomBytes(3 * 1024 * 1024 + 5, 6);
     ASSERT_TRUE(writeLocalFile(path(u"source"_s), data));
     ASSERT_TRUE(writeLocalFile(path(u"replaced"_s), "old"));
-    QList<QFuture<QList<SFTPEntry>>> listings;
+    QList<QFuture<SFTPListing>> listings;
     QList<QFuture<std::optional<SFTPEntry>>> stats;
     const auto askAgain = [&] {
         listings.append(connection->listDirectory(remoteFolder()));
@@ -1045,7 +1045,7 @@ TEST_P(SFTPThroughARelayTest, AListingAskedForDuringALargeDownloadCompletesFirst
     auto listing = connection->listDirectory(remoteFolder());
     // Looked at on the worker, the moment the listing is done.
     std::atomic<bool> downloadDoneFirst = true;
-    listing.then(QtFuture::Launch::Sync, [&](const QFuture<QList<SFTPEntry>> &) { downloadDoneFirst = download.isFinished(); });
+    listing.then(QtFuture::Launch::Sync, [&](const QFuture<SFTPListing> &) { downloadDoneFirst = download.isFinished(); });
     ASSERT_TRUE(awaitFuture(download).succeeded());
     ASSERT_TRUE(awaitFuture(listing).succeeded());
     EXPECT_FALSE(downloadDoneFirst);

@@ -1,4 +1,5 @@
 #include "ssh/SFTPEntry.h"
+#include "ssh/SFTPListing.h"
 #include "ssh/SFTPLocalFileName.h"
 #include "ssh/SFTPPath.h"
 
@@ -37,19 +38,79 @@ TEST(SFTPEntry, KindComesFromTheTypeBitsOrElseTheLongName)
     }
 }
 
-TEST(SFTPEntry, DisplayOrderPutsFoldersFirstAndKeepsTies)
+TEST(SFTPListing, DisplayOrderPutsFoldersFirstAndKeepsTies)
 {
-    const auto entry = [](const QString &name, bool isDirectory, const QString &path) {
-        return SFTPEntry{name, path, path.toUtf8(), isDirectory, false, {}, {}, {}};
+    SFTPListing listing("/srv");
+    const auto add = [&](const char *name, bool isDirectory) {
+        SFTPEntry attributes;
+        attributes.isDirectory = isDirectory;
+        ASSERT_TRUE(listing.append(name, attributes));
     };
-    QList<SFTPEntry> entries{entry(u"cherry"_s, false, u"1"_s), entry(u"b"_s, true, u"2"_s),
-                             entry(u"Banana"_s, false, u"3"_s), entry(u"apple"_s, false, u"4"_s),
-                             entry(u"A"_s, true, u"5"_s),       entry(u"a"_s, true, u"6"_s)};
-    SFTPEntry::sortForDisplay(entries);
-    QStringList paths;
-    for (const SFTPEntry &e : entries)
-        paths.append(e.path);
-    EXPECT_EQ(paths, QStringList({u"5"_s, u"6"_s, u"2"_s, u"4"_s, u"3"_s, u"1"_s}));
+    add("cherry", false);
+    add("b", true);
+    add("Banana", false);
+    add("apple", false);
+    add("A", true);
+    add("a", true);
+    listing.sortForDisplay();
+    QStringList names;
+    for (const SFTPEntry &entry : listing)
+        names.append(entry.name);
+    EXPECT_EQ(names, QStringList({u"A"_s, u"a"_s, u"b"_s, u"apple"_s, u"Banana"_s, u"cherry"_s}));
+}
+
+TEST(SFTPListing, EntriesComeBackWithTheirPathsAndAttributes)
+{
+    SFTPListing root("/");
+    SFTPEntry attributes;
+    attributes.isSymlink = true;
+    attributes.size = 7;
+    attributes.permissions = 0120777;
+    attributes.modificationDate = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    ASSERT_TRUE(root.append("caf\xe9", attributes));
+    const SFTPEntry entry = root.at(0);
+    EXPECT_EQ(entry.pathBytes, QByteArray("/caf\xe9")) << "the server's bytes, one slash after the root";
+    EXPECT_EQ(entry.name, QString::fromUtf8("caf\xe9"));
+    EXPECT_EQ(entry.path, QString::fromUtf8("/caf\xe9"));
+    EXPECT_FALSE(entry.isDirectory);
+    EXPECT_TRUE(entry.isSymlink);
+    EXPECT_EQ(entry.size, quint64(7));
+    EXPECT_EQ(entry.permissions, 0120777u);
+    EXPECT_EQ(entry.modificationDate, attributes.modificationDate);
+
+    SFTPListing nested("/srv/data");
+    ASSERT_TRUE(nested.append("x", SFTPEntry{}));
+    const SFTPEntry bare = nested.at(0);
+    EXPECT_EQ(bare.pathBytes, QByteArray("/srv/data/x"));
+    EXPECT_EQ(bare.size, std::nullopt);
+    EXPECT_EQ(bare.permissions, std::nullopt);
+    EXPECT_EQ(bare.modificationDate, std::nullopt);
+}
+
+TEST(SFTPListing, StopsAtEitherBoundAndSaysWhich)
+{
+    struct Case
+    {
+        const char *what;
+        qsizetype nameSize;
+        qsizetype fitting;
+        SFTPListing::Limit limit;
+    };
+    const Case cases[] = {
+        {"many short names", 1, SFTPListing::maximumEntries, SFTPListing::Limit::Entries},
+        {"long names", 1024 * 1024, SFTPListing::maximumNameBytes / (1024 * 1024), SFTPListing::Limit::NameBytes},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SFTPListing listing("/");
+        const QByteArray name(c.nameSize, 'n');
+        for (qsizetype added = 0; added < c.fitting; ++added)
+            ASSERT_TRUE(listing.append(name, SFTPEntry{}));
+        EXPECT_EQ(listing.limitReached(), SFTPListing::Limit::None) << "exactly at the bound is whole";
+        EXPECT_FALSE(listing.append(name, SFTPEntry{}));
+        EXPECT_EQ(listing.size(), c.fitting);
+        EXPECT_EQ(listing.limitReached(), c.limit);
+    }
 }
 
 TEST(SFTPEntry, EqualityAndHashCoverEveryField)

@@ -7,12 +7,14 @@
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPRemoteFile.h"
 #include "support/BenchPeer.h"
+#include "support/BenchSamples.h"
 #include "support/FutureOutcome.h"
 #include "support/LoopbackTcpServer.h"
 #include "support/ReservedLoopbackPort.h"
 #include "tunnels/LocalTunnelModel.h"
 
-#include <QCoreApplication>
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +23,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <iostream>
 #include <thread>
 
@@ -130,29 +130,33 @@ QList<int> startSshL(const BenchPeer &peer, const QList<int> &targets, QProcess 
     return up ? ports : QList<int>();
 }
 
-// The longest stretch the main thread spent away from its event loop while
-// `work` ran on a thread of its own.
+// The longest turn of the main thread's event loop (from waking up to
+// being ready to wait again) while `work` runs on a thread of its own. The
+// loop waits while it has nothing to do, so it takes no core from the work.
 template <typename Work>
 double longestMainThreadTurnMs(Work work)
 {
-    QElapsedTimer sinceLastTick;
-    sinceLastTick.start();
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    QElapsedTimer turn;
     qint64 longestNs = 0;
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestNs = std::max(longestNs, sinceLastTick.nsecsElapsed());
-        sinceLastTick.restart();
+    const auto awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
+        if (!turn.isValid())
+            turn.start();
     });
-    std::atomic<bool> done = false;
+    const auto aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+        if (turn.isValid())
+            longestNs = std::max(longestNs, turn.nsecsElapsed());
+        turn.invalidate();
+    });
+    QEventLoop loop;
     std::thread worker([&] {
         work();
-        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    tick.start();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    loop.exec();
     worker.join();
+    QObject::disconnect(awake);
+    QObject::disconnect(aboutToBlock);
     return double(longestNs) / 1e6;
 }
 
@@ -382,20 +386,28 @@ Window {
     QProcess ssh;
     const QList<int> theirPorts = startSshL(peer, targets, ssh);
     ASSERT_FALSE(theirPorts.isEmpty());
+    // The window's first frames are drawn before anything is timed.
+    QTest::qWait(500);
 
-    TunnelFigures ours;
-    const double longestTurnMs = longestMainThreadTurnMs(
-        [&] { ours = measureForward(ourPorts[0], ourPorts[1], ourPorts[2], payload, 1000); });
-    const TunnelFigures theirs = measureForward(theirPorts[0], theirPorts[1], theirPorts[2], payload, 1000);
+    BenchSamples upload;
+    BenchSamples download;
+    BenchSamples longestTurn;
+    for (int sample = 0; sample < benchSampleCount(); ++sample) {
+        TunnelFigures ours;
+        longestTurn.add(longestMainThreadTurnMs(
+            [&] { ours = measureForward(ourPorts[0], ourPorts[1], ourPorts[2], payload, 1000); }));
+        const TunnelFigures theirs = measureForward(theirPorts[0], theirPorts[1], theirPorts[2], payload, 1000);
+        // Rates: the ratio of the times, the other way round.
+        upload.add(theirs.uploadSeconds / ours.uploadSeconds);
+        download.add(theirs.downloadSeconds / ours.downloadSeconds);
+    }
     ssh.terminate();
     ssh.waitForFinished();
 
-    const qsizetype size = payload.size();
-    std::cout << "Local port forward run by the tunnel model with its status card shown, " << size / (1024 * 1024)
-              << " MB on loopback (ssh -L for OpenSSH)\n";
-    printRow("local to remote", megabytesPerSecond(size, ours.uploadSeconds),
-             megabytesPerSecond(size, theirs.uploadSeconds), "MB/s");
-    printRow("remote to local", megabytesPerSecond(size, ours.downloadSeconds),
-             megabytesPerSecond(size, theirs.downloadSeconds), "MB/s");
-    std::cout << "  longest main-thread turn while forwarding: " << longestTurnMs << " ms\n";
+    std::cout << "Local port forward run by the tunnel model with its status card shown, "
+              << payload.size() / (1024 * 1024) << " MB on loopback against ssh -L, " << benchSampleCount()
+              << " samples (rate ratio Ottavel / OpenSSH, higher is better)\n"
+              << "  local to remote: " << upload << "\n"
+              << "  remote to local: " << download << "\n"
+              << "  longest main-thread turn while forwarding, ms: " << longestTurn << "\n";
 }

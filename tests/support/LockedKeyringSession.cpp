@@ -1,12 +1,13 @@
 #include "support/LockedKeyringSession.h"
 
 #include "platform/QtKeychainSecretStore.h"
+#include "support/CurrentTestInChild.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,33 @@ namespace {
 
 const char childVariable[] = "OTTAVEL_LOCKED_KEYRING_CHILD";
 
+// Without the variable that says it is inside one, scripts/test's helper
+// starts a keyring session of its own.
+QProcessEnvironment ownSessionEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("OTTAVEL_TEST_SECRET_SERVICE"));
+    return environment;
+}
+
+// The command that runs the program and arguments after it in that session.
+QStringList ownSessionWrapper()
+{
+    return {QStringLiteral("bash"), QStringLiteral("-c"),
+            QStringLiteral("source \"$1\" && shift && ottavel_with_secret_service \"$@\""), QStringLiteral("keyring-session"),
+            qEnvironmentVariable("OTTAVEL_SOURCE_DIR") + QStringLiteral("/scripts/lib/secret-service.sh")};
+}
+
+std::chrono::milliseconds sessionTimeLimit()
+{
+    return QtKeychainSecretStore::operationTimeLimit * 4;
+}
+
 } // namespace
 
 bool isChild()
 {
-    return qEnvironmentVariableIsSet(childVariable);
+    return CurrentTestInChild::isChild(childVariable);
 }
 
 void lockDefaultKeyring()
@@ -40,33 +63,21 @@ bool hasOwnSessions()
 
 CommandResult runInOwnSession(const QString &program, const QStringList &arguments)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("OTTAVEL_TEST_SECRET_SERVICE"));
-    environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("bash"),
-                QStringList{QStringLiteral("-c"), QStringLiteral("source \"$1\" && shift && ottavel_with_secret_service \"$@\""),
-                            QStringLiteral("keyring-session"),
-                            qEnvironmentVariable("OTTAVEL_SOURCE_DIR") + QStringLiteral("/scripts/lib/secret-service.sh"),
-                            program}
-                    + arguments);
-    const bool ended = child.waitForFinished(std::chrono::milliseconds(QtKeychainSecretStore::operationTimeLimit * 4).count());
+    QProcess command;
+    command.setProcessEnvironment(ownSessionEnvironment());
+    command.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList wrapper = ownSessionWrapper();
+    command.start(wrapper.first(), wrapper.mid(1) + QStringList{program} + arguments);
+    const bool ended = command.waitForFinished(int(sessionTimeLimit().count()));
     EXPECT_TRUE(ended) << program.toStdString() << " did not end";
-    return {ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAll()};
+    return {ended && command.exitStatus() == QProcess::NormalExit && command.exitCode() == 0, command.readAll()};
 }
 
 void runCurrentTestInChild()
 {
     if (!hasOwnSessions())
         GTEST_SKIP() << "Runs only under scripts/test (needs its keyring sessions and OTTAVEL_SOURCE_DIR).";
-
-    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("--gtest_filter=%1.%2")
-                               .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
-    const CommandResult child = runInOwnSession(QCoreApplication::applicationFilePath(), {filter});
-    EXPECT_TRUE(child.succeeded) << child.output.toStdString();
+    CurrentTestInChild::run(childVariable, ownSessionEnvironment(), ownSessionWrapper(), sessionTimeLimit());
 }
 
 } // namespace LockedKeyringSession

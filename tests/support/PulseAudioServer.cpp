@@ -106,9 +106,8 @@ std::unique_ptr<QProcess> PulseAudioServer::play(const QString &rawFile) const
 
 bool PulseAudioServer::waitForPlayback(QProcess &playback)
 {
-    QTest::qWaitFor([&playback] { return playback.state() == QProcess::NotRunning; }, 60000);
-    return playback.state() == QProcess::NotRunning && playback.exitStatus() == QProcess::NormalExit
-        && playback.exitCode() == 0;
+    const bool ended = QTest::qWaitFor([&playback] { return playback.state() == QProcess::NotRunning; }, 60000);
+    return ended && playback.exitStatus() == QProcess::NormalExit && playback.exitCode() == 0;
 }
 
 int PulseAudioServer::captureStreamCount() const

@@ -140,14 +140,23 @@ bool SshdFixture::writeConfig()
         u"PasswordAuthentication yes"_s,
         u"KbdInteractiveAuthentication no"_s,
         u"AllowTcpForwarding yes"_s,
-        u"Subsystem sftp internal-sftp"_s,
+        u"Subsystem sftp "_s + m_sftpSubsystem,
         u"PrintMotd no"_s,
         u"PrintLastLog no"_s,
         u"MaxStartups 100"_s,
         u"LogLevel VERBOSE"_s,
-        u"SetEnv TMUX_TMPDIR="_s + m_dir.path(),
     };
-    lines += m_extraConfig;
+    // sshd takes the first SetEnv line only: the extra variables join ours,
+    // ahead of any Match block among the extra lines.
+    QString setEnv = u"SetEnv TMUX_TMPDIR="_s + m_dir.path();
+    QStringList extra;
+    for (const QString &line : m_extraConfig) {
+        if (line.startsWith(u"SetEnv "_s))
+            setEnv += line.mid(6);
+        else
+            extra.append(line);
+    }
+    lines += QStringList{setEnv} + extra;
     QFile file(path(u"sshd_config"_s));
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write((lines.join(u'\n') + u'\n').toUtf8()) > 0;
 }

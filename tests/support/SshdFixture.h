@@ -22,7 +22,8 @@
 class SshdFixture
 {
 public:
-    // Extra sshd_config lines, appended after the fixture's own.
+    // Extra sshd_config lines, appended after the fixture's own (SetEnv
+    // variables join the fixture's own SetEnv line).
     explicit SshdFixture(QStringList extraConfig = {});
     ~SshdFixture();
     SshdFixture(const SshdFixture &) = delete;
@@ -33,6 +34,9 @@ public:
     // covered binary), so that nothing outside its sessions changes. start()
     // fails where namespaces are refused.
     void setPrivateMounts(QList<std::pair<QString, QString>> sourceAndTarget);
+    // Before start(): the command that serves the "sftp" subsystem in place
+    // of sshd's own internal-sftp.
+    void setSftpSubsystem(QString command) { m_sftpSubsystem = std::move(command); }
 
     // Makes a host key and a client key, then starts sshd and waits until it
     // accepts connections.
@@ -68,6 +72,7 @@ private:
 
     QStringList m_extraConfig;
     QList<std::pair<QString, QString>> m_privateMounts;
+    QString m_sftpSubsystem = QStringLiteral("internal-sftp");
     QTemporaryDir m_dir;
     QString m_clientPrivateKey;
     QString m_error;

@@ -370,6 +370,20 @@ TEST(TerminalEmulator, LinksThatHideTheirTargetAreNotOffered)
     }
 }
 
+// An address longer than a person could check is no link, and neither is
+// the text after it: it ends the link before it and opens none.
+TEST(TerminalEmulator, LinksWithOverlongAddressesAreDropped)
+{
+    const QByteArray prefix = "https://example.com/";
+    const QByteArray longest = prefix + QByteArray(TerminalEmulator::maximumLinkAddressLength - prefix.size(), 'a');
+    const QByteArray overlong = longest + 'a';
+    TerminalEmulator terminal(40, 3);
+    terminal.feed("\x1b]8;;" + longest + "\x07long\x1b]8;;" + overlong + "\x07over\x1b]8;;\x07");
+
+    EXPECT_EQ(terminal.linkAt(0, 1), QUrl(QString::fromLatin1(longest)));
+    EXPECT_FALSE(terminal.linkAt(0, 5).isValid());
+}
+
 TEST(TerminalEmulator, FindStepsThroughOccurrencesAndWraps)
 {
     TerminalEmulator terminal(30, 4);

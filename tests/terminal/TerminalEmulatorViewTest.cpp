@@ -11,6 +11,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -432,6 +433,51 @@ TEST(TerminalEmulatorView, HoveringALinkShowsItsWholeTarget)
     };
     EXPECT_EQ(hoverAt(10), u"https://example.com/a?x=1"_s);
     EXPECT_EQ(hoverAt(1), QString());
+}
+
+// Touch has no pointer to hover with: a tap on a link asks to open it (the
+// owner shows the target first). A tap elsewhere is a tap and focuses the
+// terminal; a drag opens nothing; a mouse click stays a click.
+TEST(TerminalEmulatorView, ATouchTapOnALinkAsksToOpenIt)
+{
+    ShownTerminal shown(false);
+    ASSERT_TRUE(shown.exposed);
+    auto *elsewhere = new QQuickItem(shown.window.contentItem());
+    elsewhere->setFlag(QQuickItem::ItemIsFocusScope);
+    shown.view->emulator()->feed("see \x1b]8;;https://example.com/a?x=1\x07the link\x1b]8;;\x07 here\r\nplain text");
+    QSignalSpy linkTaps(shown.view, &TerminalEmulatorView::linkTapped);
+    QSignalSpy taps(shown.view, &TerminalEmulatorView::tapped);
+    const QSizeF cell = shown.view->cellSize();
+    const auto at = [&](int column, int row) {
+        return shown.view->mapToScene(QPointF((column + 0.5) * cell.width(), (row + 0.5) * cell.height())).toPoint();
+    };
+    QPointingDevice *touch = QTest::createTouchDevice();
+    const auto tap = [&](QPoint point) {
+        QTest::touchEvent(&shown.window, touch).press(0, point);
+        QTest::touchEvent(&shown.window, touch).release(0, point);
+    };
+
+    elsewhere->forceActiveFocus();
+    tap(at(6, 0));
+    ASSERT_EQ(linkTaps.count(), 1);
+    EXPECT_EQ(linkTaps.at(0).at(0).toUrl(), QUrl(u"https://example.com/a?x=1"_s));
+    EXPECT_EQ(taps.count(), 0);
+    EXPECT_TRUE(shown.view->hasActiveFocus());
+
+    elsewhere->forceActiveFocus();
+    tap(at(2, 1));
+    EXPECT_EQ(taps.count(), 1);
+    EXPECT_TRUE(shown.view->hasActiveFocus()) << "a tap beside the link did not focus the terminal";
+
+    // A drag along the link opens nothing.
+    ASSERT_GT(at(11, 0).x() - at(4, 0).x(), QGuiApplication::styleHints()->startDragDistance());
+    QTest::touchEvent(&shown.window, touch).press(0, at(4, 0));
+    QTest::touchEvent(&shown.window, touch).move(0, at(8, 0));
+    QTest::touchEvent(&shown.window, touch).move(0, at(11, 0));
+    QTest::touchEvent(&shown.window, touch).release(0, at(11, 0));
+    QTest::mouseClick(&shown.window, Qt::LeftButton, {}, at(6, 0));
+    EXPECT_EQ(linkTaps.count(), 1);
+    EXPECT_EQ(taps.count(), 2) << "a plain mouse click on a link is a click";
 }
 
 TEST(TerminalEmulatorView, TerminalsOfOneFontShareTheirGlyphs)

@@ -1,5 +1,6 @@
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalTestPrinters.h"
+#include "support/HangWatchdog.h"
 
 #include <QSignalSpy>
 
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <random>
 #include <variant>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -98,6 +101,60 @@ TEST(TerminalHostileOutput, KnownCrashesOfTheEmulationLibraryAreHarmless)
     }
 }
 
+// REP (CSI Pn b) repeats the character printed last. libvterm 0.1.4 looped
+// for ever on it with nothing printed before, or after a zero-width
+// character it could not join to one, freezing the whole app. Each row:
+// the output, then what the screen shows, the same fed whole and byte by
+// byte.
+TEST(TerminalHostileOutput, RepeatPrintsThePrecedingCharacterAndNeverHangs)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray output;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"nothing printed yet", "\x1b[b\x1b[3bok", {u"ok"_s}},
+        {"a zero-width character alone on its line", "x\r\n\xe2\x80\x8b\x1b[bok", {u"x"_s, u"ok"_s}},
+        {"a zero-width character joined to one", "x\xe2\x80\x8b\x1b[2b", {u"x\u200bx\u200bx\u200b"_s}},
+        {"after a full reset", "\x1b" "c\x1b[bok", {u"ok"_s}},
+        {"a count", "x\x1b[3b", {u"xxxx"_s}},
+        {"no count, or 0, is one", "x\x1b[b\x1b[0b", {u"xxx"_s}},
+        {"a combining mark comes along", "e\xcc\x81\x1b[2b", {u"e\u0301e\u0301e\u0301"_s}},
+        {"a wide character", "\xe4\xb8\xad\x1b[2b", {u"\u4e2d\u4e2d\u4e2d"_s}},
+        {"a line-drawing character", "\x1b(0q\x1b(B\x1b[2b", {u"\u2500\u2500\u2500"_s}},
+        {"in insert mode", "abc\x1b[H\x1b[4hx\x1b[2b", {u"xxxabc"_s}},
+        {"a control inside the sequence acts first", "x\x1b[2\nb", {u"x"_s, u" xx"_s}},
+        {"wrapping at the right margin", "x\x1b[21b", {QString(20, u'x'), u"xx"_s}},
+        {"a count beyond the screen", "x\x1b[2147483647b", {QString(20, u'x'), QString(20, u'x'), QString(20, u'x')}},
+        {"a private marker makes it no repeat", "x\x1b[?3b\x1b[ 3b", {u"x"_s}},
+        {"an overlong sequence is dropped", "x\x1b[" + QByteArray(300, '0') + "3by", {u"xy"_s}},
+    };
+    for (const Case &c : cases) {
+        HangWatchdog watchdog(c.name);
+        TerminalEmulator whole(20, 4);
+        whole.feed(c.output);
+        TerminalEmulator byByte(20, 4);
+        for (const char byte : c.output)
+            byByte.feed(QByteArrayView(&byte, 1));
+        for (TerminalEmulator *terminal : {&whole, &byByte}) {
+            expectSound(*terminal, c.name);
+            for (int row = 0; row < c.rows.size(); ++row)
+                EXPECT_EQ(terminal->screenLine(row).text(), c.rows[row]) << c.name << ", row " << row;
+        }
+    }
+}
+
+// Other terminals swallow these strings; libvterm 0.1.4 prints them.
+TEST(TerminalHostileOutput, SosPmAndApcStringsAreNeverShown)
+{
+    TerminalEmulator terminal(40, 3);
+    terminal.feed("a\x1b_apc\x1b\\b\x1bXsos\x07still sos\x1b\\c\x1b^pm\x18" "d\x1b_cut short\x1b[31me");
+    EXPECT_EQ(terminal.screenLine(0).text(), u"abcde"_s);
+    EXPECT_EQ(terminal.screenLine(0).cells.at(4).foreground, TerminalColor::indexed(1));
+}
+
 TEST(TerminalHostileOutput, StatusRequestsGetAnAnswerWhateverTheirTerminator)
 {
     struct Case
@@ -143,12 +200,15 @@ TEST(TerminalHostileOutput, RandomOutputAndResizesNeverLeaveTheGrid)
         "\x1b[99X", "\x1b[S", "\x1b[T", "\x1bM", "\x1b" "D", "\x1b" "E", "\x1b" "7", "\x1b" "8", "\x1b[?7l",
         "\x1b[?7h", "\x1b[100C", "\x1b[100B", "\x1b[3g", "\x1bH", "\x1b" "c", "\x1b[!p", "\x1b[6n", "\x1b[31;1m",
         "\xe4\xb8\xad", "e\xcc\x81", "\x1bP$qm\x1b\\", "\x1bP$qt\x07", "\x1bP$\x1f", "\x1b\\", "\x1b]0;t\x07",
-        "\x1b]8;;https://example.com\x07", "\x1b", "\x1b[", "\x18",
+        "\x1b]8;;https://example.com\x07", "\x1b", "\x1b[", "\x18", "\x1b[b", "\x1b[3b", "\x1b[2;b",
+        "\xe2\x80\x8b", "\x1b_apc\x1b\\", "\x1b^",
     };
     const char *configured = std::getenv("OTTAVEL_FUZZ_SECONDS");
     const auto budget = std::chrono::seconds(configured ? std::atoi(configured) : 3);
     const auto end = std::chrono::steady_clock::now() + budget;
+    HangWatchdog watchdog("random terminal output");
     for (unsigned seed = 1; std::chrono::steady_clock::now() < end; ++seed) {
+        watchdog.kick();
         std::mt19937 random(seed);
         std::uniform_int_distribution<int> pick(0, int(std::size(pieces)) - 1);
         std::uniform_int_distribution<int> columns(1, 200);

@@ -4,6 +4,7 @@
 #include "terminal/TerminalTestPrinters.h"
 #include "support/HostFixtures.h"
 #include "support/HostStoreDevice.h"
+#include "support/OpenedUrls.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/ShownMainWindow.h"
@@ -111,6 +112,15 @@ struct ScreenEnvironment
 class TerminalScreenTest : public ::testing::Test
 {
 protected:
+    // A host with a saved password on a server that accepts and then says
+    // nothing, which keeps its session connecting.
+    static Host quietHost(quint16 port)
+    {
+        Host host = testHost(1, u"Quiet"_s, u"127.0.0.1"_s, u"root"_s, port);
+        KeychainSecrets::save(u"secret"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false, false);
+        return host;
+    }
+
     ScreenEnvironment environment;
     HostStore &store = environment.device.store;
 };
@@ -123,8 +133,7 @@ TEST_F(TerminalScreenTest, OverlaysStackInOrderOverAVisibleTerminal)
     // connecting.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    Host host = testHost(1, u"Quiet"_s, u"127.0.0.1"_s, u"root"_s, silent.serverPort());
-    KeychainSecrets::save(u"secret"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false, false);
+    const Host host = quietHost(silent.serverPort());
     ShownScreen screen(host, store);
     ASSERT_TRUE(screen.exposed);
     ASSERT_TRUE(screen.waitForStatus(u"connecting"_s, 5000));
@@ -167,8 +176,7 @@ TEST_F(TerminalScreenTest, CtrlShiftPOpensThePaletteOfTheSelectedScreenOnly)
 {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    const Host host = testHost(1, u"Quiet"_s, u"127.0.0.1"_s, u"root"_s, silent.serverPort());
-    KeychainSecrets::save(u"secret"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false, false);
+    const Host host = quietHost(silent.serverPort());
     const QVariant session = QVariant::fromValue(ActiveTerminalSession::opened(host, std::nullopt));
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/"_s);
@@ -402,6 +410,74 @@ TEST_F(TerminalScreenSshdTest, FollowsTheShellsWorkingDirectoryReports)
     EXPECT_EQ(screen.model->currentRemoteDirectory(), std::nullopt) << "a decoded Ctrl-U is never kept";
 }
 
+// A tap on a link on a touch screen shows the whole target; only Open opens
+// it, by touch or by mouse. Cancel is the default: Return, Escape and
+// Cancel open nothing. A tap beside the link asks nothing.
+TEST_F(TerminalScreenTest, ATappedLinkOpensOnlyAfterItsTargetWasShown)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const Host host = quietHost(silent.serverPort());
+    ShownScreen screen(host, store);
+    ASSERT_TRUE(screen.exposed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.terminal() != nullptr; }));
+    OpenedUrls opened;
+    // Long enough to need more than one line of the alert.
+    const QString target = u"https://example.com/"_s + QString(300, u'p') + u"?q=1"_s;
+    screen.terminal()->emulator()->feed("\x1b]8;;" + target.toUtf8() + "\x07link\x1b]8;;\x07 plain");
+    const QSizeF cell = screen.terminal()->cellSize();
+    const auto cellCentre = [&](int column) {
+        return screen.terminal()->mapToScene(QPointF((column + 0.5) * cell.width(), 0.5 * cell.height())).toPoint();
+    };
+    QPointingDevice *touch = QTest::createTouchDevice();
+    const auto tapAt = [&](QPoint point) {
+        QTest::touchEvent(&screen.view, touch).press(0, point);
+        QTest::touchEvent(&screen.view, touch).release(0, point);
+    };
+    const auto centreOf = [&](const char *name) {
+        QQuickItem *item = screen.item(name);
+        return item->mapToScene({item->width() / 2, item->height() / 2}).toPoint();
+    };
+    const auto tapLink = [&] {
+        tapAt(cellCentre(1));
+        return QTest::qWaitFor([&] { return screen.isOpen("linkAlert"); });
+    };
+    const auto closed = [&] {
+        return QTest::qWaitFor([&] { return !screen.isOpen("linkAlert") && !screen.model->hasLinkPrompt(); });
+    };
+
+    ASSERT_TRUE(tapLink());
+    EXPECT_EQ(screen.model->linkPromptTarget(), target);
+    EXPECT_EQ(screen.item("linkAlertTargetText")->property("text"), target);
+    EXPECT_TRUE(screen.item("cancelLinkButton")->hasActiveFocus());
+    QTest::keyClick(&screen.view, Qt::Key_Return);
+    ASSERT_TRUE(closed());
+
+    ASSERT_TRUE(tapLink());
+    QTest::keyClick(&screen.view, Qt::Key_Escape);
+    ASSERT_TRUE(closed());
+
+    ASSERT_TRUE(tapLink());
+    QTest::mouseClick(&screen.view, Qt::LeftButton, {}, centreOf("cancelLinkButton"));
+    ASSERT_TRUE(closed());
+    EXPECT_TRUE(opened.urls().isEmpty());
+
+    ASSERT_TRUE(tapLink());
+    tapAt(centreOf("openLinkButton"));
+    ASSERT_TRUE(closed());
+    ASSERT_TRUE(tapLink());
+    QTest::mouseClick(&screen.view, Qt::LeftButton, {}, centreOf("openLinkButton"));
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(opened.urls(), QList<QUrl>({QUrl(target), QUrl(target)}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->hasActiveFocus(); }))
+        << "the terminal did not get the keyboard back";
+
+    // Touches are delivered at once: nothing is left to wait for.
+    tapAt(cellCentre(7));
+    EXPECT_FALSE(screen.model->hasLinkPrompt());
+    EXPECT_FALSE(screen.isOpen("linkAlert"));
+}
+
 // The clipboard menu's Attachments entries, answering a tap; while an upload
 // runs they are disabled and the card shows below the banners; its failure
 // ends in an alert without "Insert Path".
@@ -409,8 +485,7 @@ TEST_F(TerminalScreenTest, AttachmentEntriesAndTheUploadCard)
 {
     auto silent = std::make_unique<QTcpServer>();
     ASSERT_TRUE(silent->listen(QHostAddress::LocalHost));
-    Host host = testHost(1, u"Quiet"_s, u"127.0.0.1"_s, u"root"_s, silent->serverPort());
-    KeychainSecrets::save(u"secret"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false, false);
+    const Host host = quietHost(silent->serverPort());
     ShownScreen screen(host, store);
     ASSERT_TRUE(screen.exposed);
     ASSERT_TRUE(screen.waitForStatus(u"connecting"_s, 5000));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -13,7 +14,7 @@ namespace {
 
 struct Event
 {
-    enum Kind { Bytes, Command, AlternateScreen } kind;
+    enum Kind { Bytes, Command, AlternateScreen, Repeat } kind;
     QByteArray data;
 
     friend bool operator==(const Event &, const Event &) = default;
@@ -44,6 +45,7 @@ public:
         passThrough("\x1bP" + string.toByteArray() + "\x1b\\");
     }
     void alternateScreenRequested() override { events.push_back({Event::AlternateScreen, {}}); }
+    void repeatPrecedingCharacter(int count) override { events.push_back({Event::Repeat, QByteArray::number(count)}); }
 };
 
 std::vector<Event> scanInChunks(const QByteArray &stream, const std::vector<qsizetype> &cuts)
@@ -73,7 +75,8 @@ QByteArray randomStream(std::mt19937 &random, bool loneEscapes = true)
 {
     static const QByteArray pieces[] = {
         "plain text ", "\xc3\xa9\xe6\x97\xa5", "\r\n", "\x1b[31m", "\x1b[?1049h", "\x1b[?25;47h", "\x1b[?1049l",
-        "\x1b[2J", "\x1b" "7", "\x1b(B", "\x1bP+q544e\x1b\\", "\x1b_app\x1b\\", "\x18", "\x07", "]", "\\",
+        "\x1b[2J", "\x1b" "7", "\x1b(B", "\x1bP+q544e\x1b\\", "\x1b_app\x1b\\", "\x1b^pm\x07\x1b\\", "\x1b[3b",
+        "\x18", "\x07", "]", "\\",
         "\x1b\x1b", "\x1b", "\x1b[",
     };
     const int lastPiece = int(std::size(pieces)) - (loneEscapes ? 0 : 3);
@@ -128,6 +131,31 @@ TEST(TerminalStreamScanner, DeviceStringsArriveWholeHoweverTheyAreSplit)
     EXPECT_EQ(scanInChunks(stream, everyByte), expected);
 }
 
+// REP is handed on as a count, never as bytes; SOS, PM and APC strings are
+// swallowed up to their ST, a CAN or another escape; and so is a CSI
+// sequence too long to be examined.
+TEST(TerminalStreamScanner, TakesRepeatsOutAndSwallowsSosPmAndApcStrings)
+{
+    const QByteArray overlong = "\x1b[" + QByteArray(TerminalStreamScanner::maximumHeldSequenceLength, '0') + "3b";
+    const QByteArray stream = "x\x1b[5b\x1b[b\x1b[0;7b\x1b[2\r\nb\x1b[99999999999999b\x1b[?3b\x1b[ 3b"
+                              "a\x1b_apc\x07still\x1b\\b\x1bXsos\x18" "c\x1b^pm\x1b[31md" + overlong + "e";
+    const std::vector<Event> expected = {
+        {Event::Bytes, "x"},
+        {Event::Repeat, "5"},
+        {Event::Repeat, "1"},
+        {Event::Repeat, "1"},
+        // A control within the sequence acts before the repeat.
+        {Event::Bytes, "\r\n"},
+        {Event::Repeat, "2"},
+        {Event::Repeat, QByteArray::number(INT_MAX)},
+        {Event::Bytes, "abc\x1b[31mde"},
+    };
+    EXPECT_EQ(scanWhole(stream), expected);
+    std::vector<qsizetype> everyByte(size_t(stream.size() - 1));
+    std::iota(everyByte.begin(), everyByte.end(), 1);
+    EXPECT_EQ(scanInChunks(stream, everyByte), expected);
+}
+
 TEST(TerminalStreamScanner, AbortedAndOverlongCommandsAreDropped)
 {
     const QByteArray overlong = QByteArray(TerminalStreamScanner::maximumCommandLength + 1, 'x');
@@ -140,9 +168,12 @@ TEST(TerminalStreamScanner, OutputWithoutCommandsPassesUnchanged)
     std::mt19937 random(7);
     for (int round = 0; round < 200; ++round) {
         QByteArray stream = randomStream(random, false);
-        // Without "ESC ]" nothing is taken out or added.
-        while (stream.contains("\x1b]"))
-            stream.replace("\x1b]", "]");
+        // Without "ESC ]", REP and the strings that are swallowed, nothing
+        // is taken out or added.
+        for (const QByteArrayView taken : {"\x1b]", "\x1b_", "\x1b^", "\x1b[3b"}) {
+            while (stream.contains(taken))
+                stream.replace(taken, taken.sliced(1));
+        }
         // A final CAN ends whatever sequence is still being held back.
         stream += '\x18';
         QByteArray joined;

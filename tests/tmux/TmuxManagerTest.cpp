@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -98,10 +100,12 @@ TEST(TmuxManagerTextTest, ParsesListingLines)
 
 TEST(TmuxManagerTextTest, SendsListedNamesExactlyAndChosenNamesSanitised)
 {
-    EXPECT_EQ(TmuxManager::killArguments(u"it's"_s), uR"(kill-session -t '=it'\''s')"_s);
-    EXPECT_EQ(TmuxManager::createArguments(u"my session!"_s), u"new-session -d -s 'mysession'"_s);
-    EXPECT_EQ(TmuxManager::createArguments(u"?!"_s), u"new-session -d -s 'main'"_s);
-    EXPECT_EQ(TmuxManager::renameArguments(u"old one"_s, u"-t"_s), u"rename-session -t '=old one' -- '-t'"_s);
+    EXPECT_EQ(TmuxManager::killArguments(u"it's"_s), (QStringList{u"kill-session"_s, u"-t"_s, u"=it's"_s}));
+    EXPECT_EQ(TmuxManager::createArguments(u"my session!"_s),
+              (QStringList{u"new-session"_s, u"-d"_s, u"-s"_s, u"mysession"_s}));
+    EXPECT_EQ(TmuxManager::createArguments(u"?!"_s), (QStringList{u"new-session"_s, u"-d"_s, u"-s"_s, u"main"_s}));
+    EXPECT_EQ(TmuxManager::renameArguments(u"old one"_s, u"-t"_s),
+              (QStringList{u"rename-session"_s, u"-t"_s, u"=old one"_s, u"--"_s, u"-t"_s}));
 }
 
 // Every login shell hands the script to /bin/sh with the same bytes.
@@ -147,6 +151,9 @@ TEST_F(TmuxManagerTest, HostileNamesAreListedRenamedAndKilledAlone)
 {
     const QString marker = QDir::homePath() + u"/M"_s;
     QFile::remove(marker);
+    // Each round ends with no session: a server that exited then could still
+    // be going away when the next round's first session is made.
+    ASSERT_TRUE(sshd().tmux({u"start-server"_s, u";"_s, u"set-option"_s, u"-g"_s, u"exit-empty"_s, u"off"_s}));
     auto tmux = manager(sshd());
     for (const QString &name : hostileNames) {
         SCOPED_TRACE(name.toStdString());
@@ -252,10 +259,59 @@ TEST_F(TmuxManagerTest, NoTmuxOnTheServerIsReportedAsSuch)
     EXPECT_EQ(SSHConnectionError::userFacingMessage(outcome.error),
               u"tmux was not found on this host. Install tmux or make sure it is in PATH (/opt/homebrew/bin, "
               u"/usr/local/bin, or /usr/bin)."_s);
+
+    // A terminal that should attach says so and goes on in a normal shell.
+    TerminalRecorder recorder;
+    SSHConnection terminal(rootKeyHost(3, u"Tmux"_s, bare), std::nullopt, u"x"_s, recorder.outputHandler(),
+                           recorder.closeHandler(), questions.handler());
+    ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
+    EXPECT_TRUE(recorder.waitForOutput("tmux was not found on the server")) << recorder.output().toStdString();
+    terminal.send("echo fine$((40+2))\n");
+    EXPECT_TRUE(recorder.waitForOutput("fine42")) << recorder.output().toStdString();
+    EXPECT_FALSE(recorder.isClosed());
 }
 
-// fish and tcsh as the account's login shell: root's entry in a private
-// copy of the user database names them.
+namespace {
+
+// An sshd whose sessions see root's login shell as `shell`: root's entry in
+// a private copy of the user database names it. Null (with the reason in
+// `why`) where private mounts are refused.
+std::unique_ptr<SshdFixture> serverWithLoginShell(const QString &shell, const QTemporaryDir &dir, QString &why)
+{
+    QFile passwd(u"/etc/passwd"_s);
+    if (!passwd.open(QIODevice::ReadOnly)) {
+        why = passwd.errorString();
+        return nullptr;
+    }
+    QStringList lines = QString::fromUtf8(passwd.readAll()).split(u'\n');
+    for (QString &line : lines) {
+        if (line.startsWith(u"root:"_s))
+            line = line.section(u':', 0, 5) + u':' + shell;
+    }
+    QFile copy(dir.filePath(u"passwd"_s));
+    if (!copy.open(QIODevice::WriteOnly)) {
+        why = copy.errorString();
+        return nullptr;
+    }
+    copy.write(lines.join(u'\n').toUtf8());
+    copy.close();
+    copy.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    auto server = std::make_unique<SshdFixture>();
+    server->setPrivateMounts({{copy.fileName(), u"/etc/passwd"_s}});
+    if (!server->start()) {
+        why = u"no private mount namespace: "_s + server->errorString();
+        return nullptr;
+    }
+    return server;
+}
+
+bool attachedTo(const SshdFixture &server, const QString &session)
+{
+    return server.tmux({u"list-clients"_s, u"-F"_s, u"#{session_name}"_s}).value_or(QString()).trimmed() == session;
+}
+
+} // namespace
+
 TEST_F(TmuxManagerTest, WorksUnderFishAndTcshLoginShells)
 {
     uint id = 4;
@@ -265,43 +321,149 @@ TEST_F(TmuxManagerTest, WorksUnderFishAndTcshLoginShells)
         if (!QFile::exists(shell))
             GTEST_SKIP() << shell.toStdString() << " is not installed";
         QTemporaryDir dir;
-        QFile passwd(u"/etc/passwd"_s);
-        ASSERT_TRUE(passwd.open(QIODevice::ReadOnly));
-        QStringList lines = QString::fromUtf8(passwd.readAll()).split(u'\n');
-        for (QString &line : lines) {
-            if (line.startsWith(u"root:"_s))
-                line = line.section(u':', 0, 5) + u':' + shell;
-        }
-        QFile copy(dir.filePath(u"passwd"_s));
-        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-        copy.write(lines.join(u'\n').toUtf8());
-        copy.close();
-        copy.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
-        SshdFixture server;
-        server.setPrivateMounts({{copy.fileName(), u"/etc/passwd"_s}});
-        if (!server.start())
-            GTEST_SKIP() << "no private mount namespace: " << server.errorString().toStdString();
-        auto tmux = manager(server, id);
+        QString why;
+        const std::unique_ptr<SshdFixture> server = serverWithLoginShell(shell, dir, why);
+        if (!server)
+            GTEST_SKIP() << why.toStdString();
+        auto tmux = manager(*server, id);
         EXPECT_TRUE(listed(*tmux).isEmpty());
         EXPECT_EQ(awaitFuture(tmux->execute(u"echo $SHELL"_s)).value.value_or(QString()).trimmed(), shell);
         const auto created = awaitFuture(tmux->createSession(u"it"_s));
         EXPECT_TRUE(created.succeeded()) << created.errorText().toStdString();
-        ASSERT_TRUE(server.tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"it's !x"_s}));
+        ASSERT_TRUE(server->tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"it's !x"_s}));
         EXPECT_EQ(listed(*tmux), (QStringList{u"it"_s, u"it's !x"_s}));
-        EXPECT_TRUE(awaitFuture(tmux->killSession(u"it's !x"_s)).succeeded());
+        const auto killed = awaitFuture(tmux->killSession(u"it's !x"_s));
+        EXPECT_TRUE(killed.succeeded()) << killed.errorText().toStdString();
         EXPECT_EQ(listed(*tmux), QStringList{u"it"_s});
 
         // The terminal's attach line, typed into that shell.
         TerminalRecorder recorder;
-        SSHConnection terminal(rootKeyHost(id, u"Tmux"_s, server), std::nullopt, u"it"_s, recorder.outputHandler(),
+        SSHConnection terminal(rootKeyHost(id, u"Tmux"_s, *server), std::nullopt, u"it"_s, recorder.outputHandler(),
                                recorder.closeHandler(), questions.handler());
         ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return server.tmux({u"list-clients"_s, u"-F"_s, u"#{session_name}"_s}).value_or(QString()).trimmed() == u"it"_s; },
-            20000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return attachedTo(*server, u"it"_s); }, 20000))
             << recorder.output().toStdString();
-        server.tmux({u"kill-server"_s});
+        server->tmux({u"kill-server"_s});
     }
+}
+
+// Detaching tmux ends the terminal's session, whatever the login shell the
+// attach line was typed into: nothing of that shell is left to return to.
+TEST_F(TmuxManagerTest, DetachingEndsTheSessionUnderEveryLoginShell)
+{
+    uint id = 20;
+    for (const QString &shell : {u"/bin/sh"_s, u"/bin/bash"_s, u"/usr/bin/zsh"_s, u"/usr/bin/fish"_s, u"/usr/bin/tcsh"_s}) {
+        ++id;
+        SCOPED_TRACE(shell.toStdString());
+        if (!QFile::exists(shell)) {
+            ADD_FAILURE() << shell.toStdString() << " is not installed (scripts/lib/common.sh installs it)";
+            continue;
+        }
+        QTemporaryDir dir;
+        QString why;
+        const std::unique_ptr<SshdFixture> server = serverWithLoginShell(shell, dir, why);
+        if (!server)
+            GTEST_SKIP() << why.toStdString();
+        TerminalRecorder recorder;
+        SSHConnection terminal(rootKeyHost(id, u"Tmux"_s, *server), std::nullopt, u"work"_s,
+                               recorder.outputHandler(), recorder.closeHandler(), questions.handler());
+        ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return attachedTo(*server, u"work"_s); }, 20000))
+            << recorder.output().toStdString();
+        ASSERT_TRUE(server->tmux({u"detach-client"_s, u"-s"_s, u"=work"_s}));
+        EXPECT_TRUE(recorder.waitForClose()) << recorder.output().toStdString();
+        EXPECT_EQ(recorder.closeError(), std::nullopt);
+        // The session itself runs on.
+        EXPECT_TRUE(server->tmux({u"has-session"_s, u"-t"_s, u"=work"_s}));
+        server->tmux({u"kill-server"_s});
+    }
+}
+
+namespace {
+
+// The account's "login shell" as the finder starts it (with -lc): it counts
+// its starts, puts bin/ of its folder (holding a link to tmux) first on the
+// command path and runs `profile`; tmux's panes start it as a plain shell.
+class CountedLoginShell
+{
+public:
+    explicit CountedLoginShell(const QString &profile = {})
+    {
+        QDir(m_dir.path()).mkdir(u"bin"_s);
+        QFile::link(u"/usr/bin/tmux"_s, linkedTmux());
+        QFile shell(path());
+        shell.open(QIODevice::WriteOnly);
+        shell.write(u"#!/bin/sh\nif [ \"$1\" = -lc ]; then\necho start >> '%1'\nPATH='%2':\"$PATH\"; export PATH\n%3\n"
+                    u"exec /bin/sh -c \"$2\"\nfi\nexec /bin/sh \"$@\"\n"_s
+                        .arg(m_dir.filePath(u"starts"_s), m_dir.filePath(u"bin"_s), profile)
+                        .toUtf8());
+        shell.close();
+        shell.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                             | QFile::ExeOther);
+    }
+
+    QString path() const { return m_dir.filePath(u"profiled"_s); }
+    QString folder() const { return m_dir.path(); }
+    QString linkedTmux() const { return m_dir.filePath(u"bin/tmux"_s); }
+    qsizetype starts() const
+    {
+        QFile file(m_dir.filePath(u"starts"_s));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+// The account's start-up files may be slow: only the first command on a
+// connection starts the login shell, to find tmux; the others run that
+// tmux by its path. When it is gone, the next command finds tmux again.
+TEST_F(TmuxManagerTest, OnlyTheFirstCommandOnAConnectionStartsTheLoginShell)
+{
+    const CountedLoginShell shell;
+    SshdFixture server({u"SetEnv SHELL="_s + shell.path()});
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+
+    auto tmux = manager(server, 6);
+    EXPECT_TRUE(listed(*tmux).isEmpty());
+    const auto one = awaitFuture(tmux->createSession(u"one"_s));
+    EXPECT_TRUE(one.succeeded()) << one.errorText().toStdString();
+    const auto renamed = awaitFuture(tmux->renameSession(u"one"_s, u"two"_s));
+    EXPECT_TRUE(renamed.succeeded()) << renamed.errorText().toStdString();
+    EXPECT_EQ(listed(*tmux), QStringList{u"two"_s});
+    const auto killed = awaitFuture(tmux->killSession(u"two"_s));
+    EXPECT_TRUE(killed.succeeded()) << killed.errorText().toStdString();
+    EXPECT_EQ(shell.starts(), 1);
+
+    ASSERT_TRUE(QFile::remove(shell.linkedTmux()));
+    const auto created = awaitFuture(tmux->createSession(u"three"_s));
+    EXPECT_TRUE(created.succeeded()) << created.errorText().toStdString();
+    EXPECT_EQ(listed(*tmux), QStringList{u"three"_s});
+    EXPECT_EQ(shell.starts(), 2);
+    server.tmux({u"kill-server"_s});
+}
+
+// A profile that gives tmux another folder (TMUX_TMPDIR) makes the login
+// shell's tmux server another one than a plain command reaches: every
+// command then goes through the login shell, to the server that the
+// terminal's own tmux uses.
+TEST_F(TmuxManagerTest, AProfileThatMovesTmuxKeepsCommandsOnItsServer)
+{
+    QTemporaryDir moved;
+    const CountedLoginShell shell(u"TMUX_TMPDIR='%1'; export TMUX_TMPDIR"_s.arg(moved.path()));
+    SshdFixture server({u"SetEnv SHELL="_s + shell.path()});
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+
+    auto tmux = manager(server, 7);
+    const auto created = awaitFuture(tmux->createSession(u"there"_s));
+    EXPECT_TRUE(created.succeeded()) << created.errorText().toStdString();
+    EXPECT_EQ(listed(*tmux), QStringList{u"there"_s});
+    EXPECT_TRUE(QFileInfo::exists(moved.filePath(u"tmux-%1/default"_s.arg(::getuid()))));
+    EXPECT_FALSE(server.tmux({u"has-session"_s, u"-t"_s, u"=there"_s}));
+    EXPECT_EQ(shell.starts(), 3);
+    QProcess::execute(u"tmux"_s, {u"-S"_s, moved.filePath(u"tmux-%1/default"_s.arg(::getuid())), u"kill-server"_s});
 }
 
 TEST_F(TmuxManagerTest, OverlappingFirstCommandsShareOneConnection)

@@ -106,12 +106,40 @@ TEST_F(TmuxScreensTest, ListsTheSessionsAndAsksForAnAttach)
     ASSERT_EQ(attach.size(), 1);
     EXPECT_EQ(attach.first().first().toString(), u"a b"_s);
 
-    // "Create & Attach" sanitises the typed name, creates, then attaches.
+    // The dialog shows the name a typed one becomes, while they differ.
     QObject *field = named(view.get(), u"newSessionField"_s).value(0);
     ASSERT_TRUE(field);
+    QObject *note = named(view.get(), u"newSessionNameNote"_s).value(0);
+    ASSERT_TRUE(note);
+    const struct
+    {
+        QString typed;
+        QString shown;
+    } notes[] = {
+        {u""_s, u"Will be created as \u201Cmain\u201D."_s},
+        {u"bad name!"_s, u"Will be created as \u201Cbadname\u201D."_s},
+        {u"dev-box_2"_s, QString()},
+    };
+    for (const auto &row : notes) {
+        SCOPED_TRACE(row.typed.toStdString());
+        field->setProperty("text", row.typed);
+        EXPECT_EQ(note->property("changesName").toBool(), !row.shown.isEmpty());
+        if (!row.shown.isEmpty())
+            EXPECT_EQ(note->property("text").toString(), row.shown);
+    }
+    QObject *renameField = named(view.get(), u"renameField"_s).value(0);
+    ASSERT_TRUE(renameField);
+    renameField->setProperty("text", u"new name"_s);
+    EXPECT_EQ(named(view.get(), u"renameNameNote"_s).value(0)->property("text").toString(),
+              u"Will be renamed to \u201Cnewname\u201D."_s);
+
+    // "Create & Attach" sanitises the typed name, creates, then asks the
+    // model's owner to attach, screen or no screen.
+    QSignalSpy attachCreated(&model, &TmuxSessionsModel::attachRequested);
     field->setProperty("text", u"my session!"_s);
     QMetaObject::invokeMethod(named(view.get(), u"createAndAttachButton"_s).value(0), "clicked");
-    ASSERT_TRUE(attach.wait(30000));
-    EXPECT_EQ(attach.last().first().toString(), u"mysession"_s);
+    view.reset();
+    ASSERT_TRUE(attachCreated.wait(30000));
+    EXPECT_EQ(attachCreated.last().first().toString(), u"mysession"_s);
     EXPECT_TRUE(sshd().tmux({u"has-session"_s, u"-t"_s, u"=mysession"_s}));
 }

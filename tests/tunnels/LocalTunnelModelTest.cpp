@@ -1,6 +1,8 @@
 #include "model/UuidText.h"
 #include "ssh/SSHConnectionError.h"
 #include "tunnels/LocalTunnelModel.h"
+#include "tunnels/TunnelControlSheetModel.h"
+#include "tunnels/TunnelStore.h"
 #include "tunnels/TunnelStatusListModel.h"
 #include "support/LoopbackClient.h"
 #include "support/LoopbackTcpServer.h"
@@ -14,6 +16,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -347,4 +350,46 @@ TEST_F(LocalTunnelModelTest, ManyStartsAndStopsLeaveNoFilesOrThreadsBehind)
     EXPECT_TRUE(QTest::qWaitFor([&] { return openFileCount() <= files && threadCount() <= threads; }, waitMs))
         << openFileCount() << " files (" << files << " before), " << threadCount() << " threads (" << threads
         << " before)";
+}
+
+// A profile edited while its tunnel runs: the row shows what the tunnel
+// listens on, with the saved endpoints apart, until a restart uses them.
+TEST_F(LocalTunnelModelTest, AnEditedProfileShowsWhatItsRunningTunnelListensOn)
+{
+    QTemporaryDir folder;
+    TunnelStore store(folder.filePath(u"tunnels.json"_s));
+    TunnelProfile profile;
+    profile.id = QUuid::createUuid();
+    profile.name = u"Web"_s;
+    profile.hostID = alpha.id;
+    profile.localBindHost = u"127.0.0.1"_s;
+    profile.localPort = ReservedLoopbackPort::freePort();
+    profile.remoteHost = u"127.0.0.1"_s;
+    profile.remotePort = echoServer->port();
+    ASSERT_TRUE(store.upsert(profile));
+    TunnelControlSheetModel sheet;
+    sheet.setTunnelModel(&model);
+    sheet.setTunnelStore(&store);
+    sheet.setHost(QVariant::fromValue(alpha));
+    const auto row = [&] { return sheet.profileRows().value(0).toMap(); };
+    const QString running = u"127.0.0.1:%1 \u2192 127.0.0.1:%2"_s.arg(profile.localPort).arg(profile.remotePort);
+
+    const QUuid id = startListening(alpha, profile.configuration(), profile.id);
+    const qint64 listeningPort = profile.localPort;
+    profile.localPort = ReservedLoopbackPort::freePort();
+    ASSERT_TRUE(store.upsert(profile));
+    const QString saved = u"127.0.0.1:%1 \u2192 127.0.0.1:%2"_s.arg(profile.localPort).arg(profile.remotePort);
+    EXPECT_EQ(row().value(u"addressText"_s).toString(), running);
+    EXPECT_EQ(row().value(u"pendingAddressText"_s).toString(), saved);
+    EXPECT_EQ(row().value(u"badgeText"_s).toString(), u"Active"_s);
+    EXPECT_TRUE(LoopbackClient::isListening(listeningPort));
+    EXPECT_FALSE(LoopbackClient::isListening(profile.localPort));
+
+    sheet.startProfile(UuidText::toString(profile.id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(id) && find(id)->configuration == profile.configuration(); }, waitMs));
+    ASSERT_TRUE(waitForPhase(id, Phase::Listening));
+    EXPECT_EQ(row().value(u"addressText"_s).toString(), saved);
+    EXPECT_EQ(row().value(u"pendingAddressText"_s).toString(), QString());
+    EXPECT_TRUE(LoopbackClient::isListening(profile.localPort));
+    stopAndWait(id);
 }

@@ -1,17 +1,8 @@
-#include "app/TerminalWorkspaceModel.h"
-#include "model/KeychainSecrets.h"
-#include "terminal/SSHTerminalView.h"
-#include "support/ScopedOttavelApp.h"
-#include "support/ScopedSecretStore.h"
-#include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
-#include "support/SshdHosts.h"
-#include "support/SshdTestSuite.h"
+#include "RealMainWindow.h"
 
-#include <QGuiApplication>
-#include <QProcess>
+#include "terminal/SSHTerminalView.h"
+
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,63 +11,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int connectTimeoutMs = 30000;
-constexpr int screenTimeoutMs = 10000;
-
-// The app's main window on a real X11 display, pressed with the X server's
-// own pointer through xdotool: the path a person's click takes, which the
-// offscreen tests cannot show. Run by tests/window/run-in-x11.sh.
-class RealWindowKeyBar : public SshdTestSuite
+class RealWindowKeyBar : public RealMainWindow
 {
-protected:
-    void SetUp() override
-    {
-        SshdTestSuite::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s) << "run this program through tests/window/run-in-x11.sh";
-        ASSERT_TRUE(m_main.load());
-        m_main.window()->setPosition(0, 0);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.window()));
-    }
-
-    // A real click of the X server's pointer at the item's centre.
-    bool xclick(QQuickItem *target)
-    {
-        if (!m_main.renderFrame())
-            return false;
-        const QPoint at = m_main.window()->mapToGlobal(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-        const int exitCode = QProcess::execute(u"xdotool"_s, {u"mousemove"_s, u"--sync"_s, QString::number(at.x()),
-                                                             QString::number(at.y()), u"click"_s, u"1"_s});
-        return exitCode == 0;
-    }
-
-    static QString screenText(SSHTerminalView *terminal)
-    {
-        QString text;
-        for (int row = 0; row < terminal->emulator()->rows(); ++row)
-            text += terminal->emulator()->screenLine(row).text() + u'\n';
-        return text;
-    }
-
-    ScopedUserDefaults m_defaults;
-    ScopedOttavelApp m_app;
-    ScopedSecretStore m_secrets;
-    ShownMainWindow m_main;
 };
 
 TEST_F(RealWindowKeyBar, EscAndArrowsReachVim)
 {
-    const Host host = rootKeyHost(1, u"vim"_s, sshd());
-    KeychainSecrets::save(sshd().hostKeyFingerprint(),
-                          KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
-    m_main.workspace()->openSession(host);
-    QQuickItem *pane = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (pane = m_main.item(u"sessionPane"_s)) != nullptr; }));
-    auto *screenModel = ShownMainWindow::childOf(pane, u"terminalScreen"_s)->property("screenModel").value<QObject *>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screenModel->property("status") == u"connected"_s; }, connectTimeoutMs));
-    SSHTerminalView *terminal = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (terminal = ShownMainWindow::terminalIn(pane)) != nullptr; }));
+    QObject *screenModel = nullptr;
+    SSHTerminalView *terminal = openConnectedSession(1, u"vim"_s, screenModel);
+    ASSERT_TRUE(terminal);
 
     terminal->send("vim -u NONE -N -c 'set showmode'\r");
     ASSERT_TRUE(QTest::qWaitFor([&] { return screenText(terminal).contains(u"~\n"_s); }, screenTimeoutMs)) << screenText(terminal).toStdString();

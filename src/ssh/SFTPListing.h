@@ -1,0 +1,115 @@
+#pragma once
+
+#include "ssh/SFTPEntry.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSharedData>
+#include <QSharedDataPointer>
+
+#include <cstddef>
+#include <iterator>
+#include <vector>
+
+// The entries of one remote folder, kept compactly: the folder's path once,
+// the names' bytes back to back, and a record of 32 bytes per entry. An
+// SFTPEntry is made only for the entry asked for, so a listing costs little
+// more than its names. Implicitly shared: copies are cheap.
+//
+// A listing holds at most maximumEntries entries whose names take at most
+// maximumNameBytes bytes together; what a server sends beyond either bound
+// is not kept, and limitReached() says which bound stopped it.
+class SFTPListing
+{
+public:
+    static constexpr qsizetype maximumEntries = 1'000'000;
+    static constexpr qsizetype maximumNameBytes = 64 * 1024 * 1024;
+
+    enum class Limit {
+        None,
+        Entries,
+        NameBytes,
+    };
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = SFTPEntry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = SFTPEntry;
+
+        const_iterator() = default;
+        SFTPEntry operator*() const { return m_listing->at(m_index); }
+        const_iterator &operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++m_index;
+            return before;
+        }
+        bool operator==(const const_iterator &other) const { return m_index == other.m_index; }
+
+    private:
+        friend class SFTPListing;
+        const_iterator(const SFTPListing *listing, qsizetype index)
+            : m_listing(listing)
+            , m_index(index)
+        {
+        }
+
+        const SFTPListing *m_listing = nullptr;
+        qsizetype m_index = 0;
+    };
+
+    // An empty listing of no folder.
+    SFTPListing();
+    // An empty listing of `folder`, whose entries' paths are built on it.
+    explicit SFTPListing(QByteArray folder);
+
+    // Adds the name with the kind, size, permissions and date of
+    // `attributes` (whose name and paths are not read). False, with nothing
+    // added, when the name would pass a bound; limitReached() then says
+    // which.
+    bool append(QByteArrayView name, const SFTPEntry &attributes);
+    // Folders first, then names by the locale's case-insensitive comparison;
+    // equal entries keep their order.
+    void sortForDisplay();
+
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    SFTPEntry at(qsizetype index) const;
+    SFTPEntry operator[](qsizetype index) const { return at(index); }
+    const QByteArray &folder() const;
+    Limit limitReached() const;
+
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    struct Record
+    {
+        quint32 nameOffset = 0;
+        quint32 nameSize = 0;
+        quint32 permissions = 0;
+        quint8 flags = 0;
+        quint64 size = 0;
+        qint64 modificationTime = 0;
+    };
+    struct Data : QSharedData
+    {
+        QByteArray folder;
+        QByteArray names;
+        std::vector<Record> records;
+        Limit limit = Limit::None;
+    };
+
+    QByteArrayView nameOf(const Record &record) const;
+
+    QSharedDataPointer<Data> d;
+};

@@ -1,0 +1,56 @@
+#include "ssh/SFTPListingRead.h"
+
+#include "ssh/SFTPSession.h"
+#include "ssh/SFTPWorker.h"
+
+namespace {
+
+// Names read per step: a few of the server's replies (OpenSSH's server
+// sends about a hundred names in each).
+constexpr int namesPerStep = 1000;
+
+} // namespace
+
+SFTPListingRead::SFTPListingRead(QByteArray path)
+    : m_path(std::move(path))
+{
+}
+
+SFTPListingRead::~SFTPListingRead()
+{
+    closeFolder();
+}
+
+bool SFTPListingRead::step(SFTPWorker &worker, const std::function<void()> &checkCancelled)
+{
+    if (!m_session) {
+        const auto session = worker.ensureConnected();
+        worker.underLostConnectionRule(session, [&] {
+            // Entry paths are built on the canonical folder, not the caller's path.
+            QByteArray folder = session->realPath(m_path);
+            m_folder = session->openFolder(folder);
+            m_listing = SFTPListing(std::move(folder));
+        });
+        m_session = session;
+    }
+    return worker.underLostConnectionRule(m_session, [&] { return readBatch(checkCancelled); });
+}
+
+bool SFTPListingRead::readBatch(const std::function<void()> &checkCancelled)
+{
+    for (int read = 0; read < namesPerStep; ++read) {
+        checkCancelled();
+        if (!m_session->readName(m_folder, m_listing)) {
+            closeFolder();
+            m_listing.sortForDisplay();
+            return true;
+        }
+    }
+    return false;
+}
+
+void SFTPListingRead::closeFolder()
+{
+    if (m_folder)
+        m_session->closeFolder(std::exchange(m_folder, nullptr));
+}

@@ -1,0 +1,189 @@
+// The file browser against an SFTP server that does not play fair: folders
+// that never end or hold a million names, a listing and reads it never
+// answers (see HostileSFTPPeer). The server's own reply time-out is 30 s;
+// every wait here is well below it, so an end that came only from that
+// time-out fails.
+#include "sftp/SFTPBrowserModel.h"
+#include "support/HostileSFTPPeer.h"
+
+#include <QLocale>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Far below the 30 s after which a request that got no answer fails by
+// itself.
+constexpr int promptlyMs = 10000;
+// A listing that is read to its bound.
+constexpr int listingLimitMs = 120000;
+
+class SFTPHostileServerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        peer = new HostileSFTPPeer;
+        started = peer->start();
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete peer;
+        peer = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!started)
+            GTEST_SKIP() << "no sshd: " << peer->sshd.errorString().toStdString();
+        // Counts in messages are written the way this locale writes them.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        model = std::make_unique<SFTPBrowserModel>(peer->host, std::nullopt);
+        QCoro::waitFor(model->connect("/"));
+        ASSERT_TRUE(model->isConnected()) << model->errorMessage().toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (model)
+            QCoro::waitFor(model->disconnect());
+        QLocale::setDefault(QLocale::system());
+    }
+
+    // Runs `start` and waits until the server holds a request it will not
+    // answer.
+    void untilTheServerHolds(const std::function<void()> &start)
+    {
+        const int held = peer->heldRequests();
+        start();
+        ASSERT_TRUE(waitFor([&] { return peer->heldRequests() > held; }));
+    }
+    void startStalledListing()
+    {
+        untilTheServerHolds([&] { model->load("/stalled"); });
+        ASSERT_TRUE(model->isLoading());
+    }
+
+    std::optional<SFTPEntry> entry(const QString &name) const
+    {
+        for (const SFTPEntry &candidate : model->entries()) {
+            if (candidate.name == name)
+                return candidate;
+        }
+        return std::nullopt;
+    }
+
+    static bool waitFor(const std::function<bool()> &condition, int limitMs = promptlyMs)
+    {
+        return QTest::qWaitFor(condition, limitMs);
+    }
+
+    static inline HostileSFTPPeer *peer = nullptr;
+    static inline bool started = false;
+    std::unique_ptr<SFTPBrowserModel> model;
+};
+
+} // namespace
+
+TEST_F(SFTPHostileServerTest, FolderThatNeverEndsStopsAtABoundAndShowsWhatCame)
+{
+    struct Case
+    {
+        QByteArray folder;
+        int entries;
+        QString message;
+    };
+    const Case cases[] = {
+        {"/endless", 1000000,
+         u"This folder holds more than 1,000,000 entries, more than the file browser lists. The first 1,000,000 "
+         "entries the server sent are shown."_s},
+        // 16,000-byte names: as many as 64 MiB holds.
+        {"/long-names", 4194,
+         u"The names in this folder take more than 64 MiB, more than the file browser lists. The first 4,194 "
+         "entries the server sent are shown."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        model->load(c.folder);
+        ASSERT_TRUE(waitFor([&] { return !model->isLoading(); }, listingLimitMs));
+        EXPECT_EQ(model->currentPath().toUtf8(), c.folder);
+        EXPECT_EQ(model->entries().size(), c.entries);
+        EXPECT_EQ(model->errorMessage().toStdString(), c.message.toStdString());
+    }
+    // The session is still good.
+    QCoro::waitFor(model->load("/"));
+    EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
+    EXPECT_TRUE(entry(u"million"_s).has_value());
+}
+
+TEST_F(SFTPHostileServerTest, MillionNamesAreListedWholeInOrder)
+{
+    model->load("/million");
+    ASSERT_TRUE(waitFor([&] { return !model->isLoading(); }, listingLimitMs));
+    EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
+    ASSERT_EQ(model->entries().size(), 1000000);
+    EXPECT_EQ(model->entries()[0].name, u"file-0000000"_s);
+    EXPECT_EQ(model->entries()[499999].pathBytes, QByteArray("/million/file-0499999"));
+    EXPECT_EQ(model->entries()[999999].name, u"file-0999999"_s);
+}
+
+TEST_F(SFTPHostileServerTest, UnansweredListingIsLeftPromptly)
+{
+    // Cancelled: the folder shown stays, without a message.
+    const qsizetype rootEntries = model->entries().size();
+    startStalledListing();
+    model->cancelLoading();
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(model->currentPath(), u"/"_s);
+    EXPECT_EQ(model->entries().size(), rootEntries);
+    EXPECT_TRUE(model->errorMessage().isEmpty());
+
+    // Another folder opened meanwhile: that listing comes without waiting
+    // for the unanswered one.
+    startStalledListing();
+    model->load("/million");
+    ASSERT_TRUE(waitFor([&] { return !model->isLoading(); }));
+    EXPECT_EQ(model->currentPath(), u"/million"_s);
+    EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
+}
+
+TEST_F(SFTPHostileServerTest, UnansweredDownloadIsCancelledPromptly)
+{
+    const auto file = entry(u"stalled-file"_s);
+    ASSERT_TRUE(file.has_value());
+    untilTheServerHolds([&] { ASSERT_TRUE(model->enqueueDownload(*file)); });
+    model->cancelActiveTransfer();
+    const QUuid id = model->transferQueue()->items().constFirst().id;
+    ASSERT_TRUE(waitFor([&] { return model->transferQueue()->item(id)->state.isFinished(); }));
+    EXPECT_EQ(model->transferQueue()->item(id)->state.kind(), TransferState::Kind::Cancelled);
+    // The next request connects again.
+    QCoro::waitFor(model->load("/"));
+    EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
+}
+
+TEST_F(SFTPHostileServerTest, ClosingWhileNothingIsAnsweredEndsPromptly)
+{
+    const auto file = entry(u"stalled-file"_s);
+    ASSERT_TRUE(file.has_value());
+    // The listing holds the connection; the download waits behind it.
+    startStalledListing();
+    ASSERT_TRUE(model->enqueueDownload(*file));
+    bool disconnected = false;
+    [](SFTPBrowserModel *browser, bool &done) -> QCoro::Task<> {
+        co_await browser->disconnect();
+        done = true;
+    }(model.get(), disconnected);
+    ASSERT_TRUE(waitFor([&] { return disconnected; }));
+    EXPECT_FALSE(model->isConnected());
+    EXPECT_EQ(model->transferQueue()->rowCount(), 0);
+    model.reset();
+}

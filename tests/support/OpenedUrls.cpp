@@ -1,0 +1,21 @@
+#include "support/OpenedUrls.h"
+
+#include <QDesktopServices>
+
+namespace {
+
+const char *const schemes[] = {"http", "https", "mailto"};
+
+} // namespace
+
+OpenedUrls::OpenedUrls()
+{
+    for (const char *scheme : schemes)
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+}
+
+OpenedUrls::~OpenedUrls()
+{
+    for (const char *scheme : schemes)
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}

@@ -1,0 +1,101 @@
+#include "hosts/HostListModel.h"
+#include "model/KeychainSecrets.h"
+#include "model/LastTmuxSession.h"
+#include "model/UuidText.h"
+#include "ssh/SSHConnection.h"
+#include "ssh/SSHConnectionWorker.h"
+#include "tmux/TmuxSessionsModel.h"
+#include "support/HostKeyQuestions.h"
+#include "support/HostScreensEnvironment.h"
+#include "support/SshdFixture.h"
+#include "support/SshdHosts.h"
+#include "support/SshdTestSuite.h"
+#include "support/TerminalRecorder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The host list over a host on the test sshd whose key is pinned already,
+// so that listing its sessions asks nothing.
+class HostListTmuxTest : public SshdTestSuite
+{
+protected:
+    void TearDown() override { sshd().tmux({u"kill-server"_s}); }
+
+    Host savedTmuxHost(uint id)
+    {
+        Host host = rootKeyHost(id, u"Box"_s, sshd());
+        host.attachTmux = true;
+        KeychainSecrets::save(sshd().hostKeyFingerprint(),
+                              KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
+        env.hosts().upsert(host);
+        list.setStore(&env.hosts());
+        return env.hosts().hosts().constFirst();
+    }
+
+    // Expands the host's row and waits for its first listing.
+    TmuxSessionsModel *expanded(const Host &host)
+    {
+        const QString id = UuidText::toString(host.id);
+        list.toggleSessions(id);
+        TmuxSessionsModel *model = list.sessionsModel(id);
+        EXPECT_TRUE(model && QTest::qWaitFor([&] { return model->didLoadOnce() && !model->isLoading(); }, 30000));
+        return model;
+    }
+
+    static AttachTarget target(const QSignalSpy &spy) { return spy.last().first().value<AttachTarget>(); }
+
+    HostScreensEnvironment env;
+    HostListModel list;
+    HostKeyQuestions questions;
+};
+
+} // namespace
+
+TEST_F(HostListTmuxTest, CreateAndAttachAttachesAfterTheRowCollapsed)
+{
+    const Host host = savedTmuxHost(1);
+    TmuxSessionsModel *model = expanded(host);
+    ASSERT_TRUE(model);
+    QSignalSpy opened(&list, &HostListModel::openTerminalSession);
+    model->createAndAttach(u"new one"_s);
+    list.toggleSessions(UuidText::toString(host.id));
+    ASSERT_TRUE(opened.wait(30000));
+    EXPECT_EQ(target(opened).sessionOverride, u"newone"_s);
+    EXPECT_EQ(lastTmuxSession(host.id), u"newone"_s);
+    EXPECT_TRUE(sshd().tmux({u"has-session"_s, u"-t"_s, u"=newone"_s}));
+}
+
+// A listed name is attached and remembered as listed, so the next plain
+// connect attaches the same session; and the list shows it attached without
+// being refreshed by hand.
+TEST_F(HostListTmuxTest, AnAttachedSessionIsRememberedAsListedAndShowsAsAttached)
+{
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"my session"_s}));
+    const Host host = savedTmuxHost(2);
+    TmuxSessionsModel *model = expanded(host);
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->sessions().size(), 1);
+    EXPECT_FALSE(model->sessions().first().attached);
+
+    QSignalSpy opened(&list, &HostListModel::openTerminalSession);
+    list.attachSession(UuidText::toString(host.id), u"my session"_s);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(lastTmuxSession(host.id), u"my session"_s);
+    EXPECT_EQ(SSHConnectionWorker::tmuxSessionName(host, std::nullopt), u"my session"_s);
+
+    TerminalRecorder recorder;
+    SSHConnection terminal(target(opened).host, std::nullopt, target(opened).sessionOverride,
+                           recorder.outputHandler(), recorder.closeHandler(), questions.handler());
+    ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !model->sessions().isEmpty() && model->sessions().first().attached; }, 20000))
+        << recorder.output().toStdString();
+    EXPECT_EQ(model->sessions().size(), 1);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "support/ScopedOttavelApp.h"
+#include "support/ScopedSecretStore.h"
+#include "support/ScopedUserDefaults.h"
+#include "support/ShownMainWindow.h"
+#include "support/SshdTestSuite.h"
+
+#include <QString>
+
+class QObject;
+class QQuickItem;
+class SSHTerminalView;
+
+// The app's main window on a real X11 display, pressed with the X server's
+// own pointer through xdotool: the path a person's click takes, which the
+// offscreen tests cannot show. Run by tests/window/run-in-x11.sh.
+class RealMainWindow : public SshdTestSuite
+{
+protected:
+    static constexpr int connectTimeoutMs = 30000;
+    static constexpr int screenTimeoutMs = 10000;
+
+    void SetUp() override;
+
+    // A real click of the X server's pointer at the item's centre.
+    bool xclick(QQuickItem *target);
+    static QString screenText(SSHTerminalView *terminal);
+
+    // Opens a session on the test sshd as root and waits until it is
+    // connected; null (with a test failure) when it does not connect. The
+    // session's screen model comes back through `screenModel`.
+    SSHTerminalView *openConnectedSession(uint hostNumber, const QString &name, QObject *&screenModel);
+
+    ScopedUserDefaults m_defaults;
+    ScopedOttavelApp m_app;
+    ScopedSecretStore m_secrets;
+    ShownMainWindow m_main;
+};
