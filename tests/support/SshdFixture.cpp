@@ -246,20 +246,26 @@ std::optional<QString> SshdFixture::tmux(const QStringList &arguments) const
     if (QDir().mkpath(folder))
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const std::optional<QString> output = runTool(u"tmux"_s, QStringList{u"-S"_s, tmuxSocket()} + arguments);
-    // A kill that leaves the server without sessions has it exit a moment
-    // after the command returned, and a command that reaches it meanwhile
-    // fails with "server exited unexpectedly": the next one must find either
-    // no server (and start one) or a server that stays.
-    if (arguments.value(0).startsWith(u"kill-"_s)) {
-        QTest::qWaitFor([this] { return !acceptsLocalConnections(tmuxSocket()) || hasTmuxSession(); },
-                        tmuxExitTimeoutMs);
+    // The server exits a moment after a kill-server, or a kill that left it
+    // without sessions (unless its exit-empty option is off), has returned; a
+    // command that reached it meanwhile would fail with "server exited
+    // unexpectedly". So the next one finds no server (and starts one) or a
+    // server that stays.
+    const QString command = arguments.value(0);
+    if (command == u"kill-server"_s || command == u"kill-session"_s) {
+        QTest::qWaitFor(
+            [&] { return !acceptsLocalConnections(tmuxSocket()) || (command != u"kill-server"_s && tmuxServerStays()); },
+            tmuxExitTimeoutMs);
     }
     return output;
 }
 
-bool SshdFixture::hasTmuxSession() const
+bool SshdFixture::tmuxServerStays() const
 {
-    return runTool(u"tmux"_s, {u"-S"_s, tmuxSocket(), u"has-session"_s}).has_value();
+    const QStringList socket{u"-S"_s, tmuxSocket()};
+    return runTool(u"tmux"_s, socket + QStringList{u"has-session"_s})
+        || runTool(u"tmux"_s, socket + QStringList{u"show-options"_s, u"-gv"_s, u"exit-empty"_s}).value_or(QString()).trimmed()
+        == u"off"_s;
 }
 
 QString SshdFixture::log() const
