@@ -21,6 +21,19 @@ ottavel_with_secret_service() {
             XDG_DATA_HOME="$OTTAVEL_KEYRING_HOME/data" XDG_RUNTIME_DIR="$OTTAVEL_KEYRING_HOME/runtime" \
             gnome-keyring-daemon --unlock --components=secrets >/dev/null
         unset OTTAVEL_KEYRING_HOME
+        # The daemon returns before it owns its bus name. A call made before
+        # then has D-Bus start another daemon, one with no unlocked keyring
+        # that keeps its files in the home folder, so nothing runs until the
+        # unlocked one answers (at most 30 s).
+        answers() {
+            [[ $(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+                org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets) == *true* ]]
+        }
+        for _ in $(seq 300); do
+            answers && break
+            sleep 0.1
+        done
+        answers || { echo "The test keyring did not start." >&2; exit 1; }
         export OTTAVEL_TEST_SECRET_SERVICE=1
         exec "$@"
     ' ottavel-secret-service "$@" || status=$?

@@ -113,15 +113,17 @@ void AudioCaptureWorker::handOnSamples(std::vector<float> samples)
 
 void AudioCaptureWorker::release()
 {
-    if (m_source) {
-        if (m_input)
-            disconnect(m_input, nullptr, this, nullptr);
-        m_source->stop();
-    }
-    m_source.reset();
+    // Qt's PulseAudio source runs this thread's pending events while it is
+    // deleted, where the next start may be served: everything is let go of
+    // first, so that start finds nothing held and its recording is kept.
+    std::unique_ptr<QAudioSource> source = std::move(m_source);
+    if (m_input)
+        disconnect(m_input, nullptr, this, nullptr);
     m_input = nullptr;
     m_converter.reset();
     m_pending.clear();
     m_handler = nullptr;
     m_live.reset();
+    if (source)
+        source->stop();
 }

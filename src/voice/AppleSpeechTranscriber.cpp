@@ -13,8 +13,9 @@
 using namespace Qt::StringLiterals;
 
 AppleSpeechTranscriber::AppleSpeechTranscriber(const QString &localeIdentifier, const QString &modelFolder,
-                                               QObject *parent)
+                                               std::chrono::milliseconds finalResultWait, QObject *parent)
     : SpeechTranscriber(parent)
+    , m_finalResultWait(finalResultWait)
 {
     if (localeIdentifier == u"en-US"_s)
         m_recognizer = std::make_unique<PocketSphinxRecognizer>(modelFolder);
@@ -96,7 +97,7 @@ QCoro::Task<QString> AppleSpeechTranscriber::stop()
             co_return QString();
         if (m_recording == recording) {
             m_recognizer->endAudio(recording);
-            co_await qCoro(this, &AppleSpeechTranscriber::recognitionEnded, finalResultTimeout);
+            co_await qCoro(this, &AppleSpeechTranscriber::recognitionEnded, m_finalResultWait);
             if (!self)
                 co_return QString();
         }

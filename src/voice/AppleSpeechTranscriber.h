@@ -19,8 +19,8 @@
 // has ended (stopped, cancelled, replaced) are dropped, so they never set
 // the transcript, reach a later partialHandler or end a later recording.
 // stop hands the rest of the captured audio to the recogniser and waits for
-// its final result over all of it (at most finalResultTimeout, then the
-// last text it delivered).
+// its final result over all of it (at most the final-result time-out, by
+// default finalResultTimeout, then the last text it delivered).
 class AppleSpeechTranscriber : public SpeechTranscriber
 {
     Q_OBJECT
@@ -31,6 +31,7 @@ public:
     // The recogniser exists only for "en-US", the one model installed.
     explicit AppleSpeechTranscriber(const QString &localeIdentifier,
                                     const QString &modelFolder = PocketSphinxRecognizer::defaultModelFolder(),
+                                    std::chrono::milliseconds finalResultWait = finalResultTimeout,
                                     QObject *parent = nullptr);
     ~AppleSpeechTranscriber() override;
 
@@ -64,6 +65,7 @@ private:
 
     // Declared before the capture, whose audio thread feeds it.
     std::unique_ptr<PocketSphinxRecognizer> m_recognizer;
+    std::chrono::milliseconds m_finalResultWait;
     AudioCapture m_capture;
     // The current recording's task; 0 when none.
     quint64 m_recording = 0;

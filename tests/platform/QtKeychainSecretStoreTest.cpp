@@ -148,3 +148,21 @@ TEST(QtKeychainSecretStoreLocked, LockedItemsAreNotMissingItems)
     else
         LockedKeyringSession::runCurrentTestInChild();
 }
+
+// The keyring daemon of a test session comes up unlocked before the session's
+// command runs: a first call that came earlier would have D-Bus start another
+// daemon, with no unlocked keyring, that refuses saves. A few sessions, since
+// an early call would be caught only now and then.
+TEST(TestKeyringSession, TheUnlockedKeyringAnswersBeforeTheCommandRuns)
+{
+    if (!LockedKeyringSession::hasOwnSessions())
+        GTEST_SKIP() << "Runs only under scripts/test (needs its keyring sessions and OTTAVEL_SOURCE_DIR).";
+    for (int session = 0; session < 3; ++session) {
+        const auto owned = LockedKeyringSession::runInOwnSession(
+            QStringLiteral("dbus-send"),
+            {QStringLiteral("--session"), QStringLiteral("--print-reply=literal"), QStringLiteral("--dest=org.freedesktop.DBus"),
+             QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+             QStringLiteral("string:org.freedesktop.secrets")});
+        EXPECT_TRUE(owned.succeeded && owned.output.contains("boolean true")) << owned.output.toStdString();
+    }
+}

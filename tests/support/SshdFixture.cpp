@@ -8,7 +8,11 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +20,7 @@ namespace {
 
 constexpr int startTimeoutMs = 10000;
 constexpr int launchAttempts = 5;
+constexpr int tmuxExitTimeoutMs = 10000;
 
 bool acceptsConnections(int port)
 {
@@ -32,6 +37,22 @@ std::optional<QString> runTool(const QString &program, const QStringList &argume
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool acceptsLocalConnections(const QString &socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return connected;
 }
 
 bool appendLine(const QString &filePath, const QString &line)
@@ -224,7 +245,27 @@ std::optional<QString> SshdFixture::tmux(const QStringList &arguments) const
     const QString folder = QFileInfo(tmuxSocket()).path();
     if (QDir().mkpath(folder))
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return runTool(u"tmux"_s, QStringList{u"-S"_s, tmuxSocket()} + arguments);
+    const std::optional<QString> output = runTool(u"tmux"_s, QStringList{u"-S"_s, tmuxSocket()} + arguments);
+    // The server exits a moment after a kill-server, or a kill that left it
+    // without sessions (unless its exit-empty option is off), has returned; a
+    // command that reached it meanwhile would fail with "server exited
+    // unexpectedly". So the next one finds no server (and starts one) or a
+    // server that stays.
+    const QString command = arguments.value(0);
+    if (command == u"kill-server"_s || command == u"kill-session"_s) {
+        QTest::qWaitFor(
+            [&] { return !acceptsLocalConnections(tmuxSocket()) || (command != u"kill-server"_s && tmuxServerStays()); },
+            tmuxExitTimeoutMs);
+    }
+    return output;
+}
+
+bool SshdFixture::tmuxServerStays() const
+{
+    const QStringList socket{u"-S"_s, tmuxSocket()};
+    return runTool(u"tmux"_s, socket + QStringList{u"has-session"_s})
+        || runTool(u"tmux"_s, socket + QStringList{u"show-options"_s, u"-gv"_s, u"exit-empty"_s}).value_or(QString()).trimmed()
+        == u"off"_s;
 }
 
 QString SshdFixture::log() const

@@ -57,7 +57,8 @@ public:
     // The socket of the tmux server that sessions of this sshd start.
     QString tmuxSocket() const;
     // Runs tmux against that server; returns its standard output, or
-    // nothing when tmux failed.
+    // nothing when tmux failed. After a kill it waits until the server has
+    // exited or is sure to stay.
     std::optional<QString> tmux(const QStringList &arguments) const;
     // The server's log (sshd -E), for failure messages.
     QString log() const;
@@ -66,6 +67,8 @@ private:
     bool generateHostKey();
     bool writeConfig();
     bool launch();
+    // It has a session, or is set to run on without one.
+    bool tmuxServerStays() const;
     QString path(const QString &name) const;
 
     QStringList m_extraConfig;

@@ -46,7 +46,7 @@ TEST(PhotoLibraryItem, TypeDecidesVideoAndExtension)
         {"clip.MOV", mp4Start, true, u"video_20240305_070809.mov"_s},
         {"photo.jpeg", QByteArray::fromHex("ffd8ffe000104a464946"), false, u"image_20240305_070809.jpeg"_s},
         // Content without an image or video type counts as a photo named ".jpg".
-        {"notes", QByteArray("\x01\x02\x03 plain bytes", 17), false, u"image_20240305_070809.jpg"_s},
+        {"notes", QByteArray("\x01\x02\x03 plain bytes"), false, u"image_20240305_070809.jpg"_s},
     };
     QTemporaryDir folder;
     for (const PickedCase &picked : cases) {

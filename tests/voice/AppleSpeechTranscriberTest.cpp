@@ -58,7 +58,7 @@ protected:
     }
 
     PulseAudioServer *server = nullptr;
-    AppleSpeechTranscriber transcriber{u"en-US"_s};
+    AppleSpeechTranscriber transcriber{u"en-US"_s, PocketSphinxRecognizer::defaultModelFolder(), finalResultCeiling};
     QTemporaryDir dir;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/AudioCapture.h"
 #include "platform/AudioCaptureError.h"
+#include "platform/AudioCaptureWorker.h"
 #include "platform/SampleRateConverter.h"
 
 #include "support/FutureOutcome.h"
@@ -7,6 +8,8 @@
 #include "voice/VoiceTestEnvironment.h"
 
 #include <QFileInfo>
+#include <QMediaDevices>
+#include <QPromise>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -91,4 +94,33 @@ TEST_F(AudioCaptureTest, RecordsWhatThePeerPlaysAndHandsOnTheTailAtStop)
     EXPECT_GT(peak.load(), 0.05f);
     QTest::qWaitFor([&] { return server->captureStreamCount() == 0; }, 5000);
     EXPECT_EQ(server->captureStreamCount(), 0);
+}
+
+// Qt's PulseAudio source runs its thread's pending events while it is deleted,
+// so a start posted while the stream before it closes is served inside that
+// close. The worker runs on this thread here, with the start queued just so.
+TEST_F(AudioCaptureTest, AStartServedWhileTheStreamBeforeItClosesKeepsItsRecording)
+{
+    AudioCaptureWorker worker;
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    const auto live = [] { return std::make_shared<std::atomic<bool>>(true); };
+    QPromise<void> first;
+    first.start();
+    worker.start(device, [](std::vector<float>) {}, live(), first);
+    ASSERT_TRUE(awaitFuture(first.future()).succeeded());
+
+    std::atomic<qint64> samples = 0;
+    QPromise<void> second;
+    second.start();
+    QMetaObject::invokeMethod(
+        &worker,
+        [&] { worker.start(device, [&](std::vector<float> chunk) { samples += qint64(chunk.size()); }, live(), second); },
+        Qt::QueuedConnection);
+    worker.stop(false);
+    ASSERT_TRUE(awaitFuture(second.future()).succeeded());
+    auto playback = server->play(QString::fromLatin1(goForwardRecording));
+    ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
+    worker.stop(true);
+    EXPECT_GE(samples.load(), qint64(goForwardSamplesCaptured()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->captureStreamCount() == 0; }, 5000));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 class PulseAudioServer;
@@ -18,3 +19,9 @@ inline constexpr const char *goForwardRecording = "/usr/share/pocketsphinx/test/
 // (about 2.9 s at 16 kHz), less the last few milliseconds that the sound
 // server may still hold when the recording stops.
 size_t goForwardSamplesCaptured();
+
+// How long a stop waits for pocketsphinx's final result in the tests. The
+// recogniser falls behind real time on a loaded machine and under the
+// sanitizers, where the app's own bound would cut the last words off; this
+// is a ceiling only, since a final result that comes sooner ends the wait.
+inline constexpr std::chrono::seconds finalResultCeiling{60};

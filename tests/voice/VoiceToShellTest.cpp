@@ -2,6 +2,7 @@
 #include "snippets/SnippetStore.h"
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalScreenModel.h"
+#include "voice/AppleSpeechTranscriber.h"
 #include "voice/VoiceDictationSheetModel.h"
 #include "voice/VoiceInputController.h"
 #include "voice/VoiceSettings.h"
@@ -91,10 +92,11 @@ protected:
         m_app = m_window.app();
     }
 
-    std::unique_ptr<SpeechTranscriber> makeTranscriber(SpeechEngine engine, WhisperModel model)
+    std::unique_ptr<SpeechTranscriber> makeTranscriber(SpeechEngine engine)
     {
         if (engine != SpeechEngine::whisper)
-            return VoiceInputController::makeSpeechTranscriber(engine, model);
+            return std::make_unique<AppleSpeechTranscriber>(u"en-US"_s, PocketSphinxRecognizer::defaultModelFolder(),
+                                                            finalResultCeiling);
         const WhisperModelFile file{modelFileName, QCryptographicHash::Sha256,
                                     QCryptographicHash::hash(*s_model, QCryptographicHash::Sha256).toHex()};
         auto downloader = std::make_shared<WhisperModelDownloader>(
@@ -309,7 +311,7 @@ protected:
     QStringList m_loadedModels;
     ObservedWhisperEngine::Calls m_transcriptions = std::make_shared<QList<size_t>>();
     SshdSessionWindow m_window{
-        [this](SpeechEngine engine, WhisperModel model) { return makeTranscriber(engine, model); }};
+        [this](SpeechEngine engine, WhisperModel) { return makeTranscriber(engine); }};
     OttavelApp *m_app = nullptr;
     ShownMainWindow &m_main = m_window.main();
 };
