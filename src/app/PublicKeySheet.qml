@@ -55,22 +55,30 @@ Page {
                 footer: qsTr("Add this line to <tt>~/.ssh/authorized_keys</tt> on the server (one line, no breaks), then connect. The private key stays on this device and is stored in the system keyring for saved hosts or reusable keys.")
                 footerFormat: Text.StyledText
 
-                TextEdit {
-                    objectName: "publicKeyText"
+                // The line wraps at phone width: the card takes the wrapped
+                // height, which a layout would read from the one-line width.
+                Item {
                     Layout.fillWidth: true
-                    text: keySheet.publicKey
-                    textFormat: TextEdit.PlainText
-                    readOnly: true
-                    selectByMouse: true
-                    selectByKeyboard: true
-                    activeFocusOnTab: true
-                    wrapMode: TextEdit.WrapAnywhere
-                    font.family: "monospace"
-                    font.pixelSize: 12
-                    color: OttavThemePaletteKey.text
-                    selectionColor: OttavThemePaletteKey.accent
-                    selectedTextColor: OttavThemePaletteKey.isDark ? "#000000" : "#FFFFFF"
-                    Accessible.name: qsTr("Public key")
+                    implicitHeight: publicKeyText.contentHeight
+
+                    TextEdit {
+                        id: publicKeyText
+                        objectName: "publicKeyText"
+                        width: parent.width
+                        text: keySheet.publicKey
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                        selectByKeyboard: true
+                        activeFocusOnTab: true
+                        wrapMode: TextEdit.WrapAnywhere
+                        font.family: "monospace"
+                        font.pixelSize: 12
+                        color: OttavThemePaletteKey.text
+                        selectionColor: OttavThemePaletteKey.accent
+                        selectedTextColor: OttavThemePaletteKey.isDark ? "#000000" : "#FFFFFF"
+                        Accessible.name: qsTr("Public key")
+                    }
                 }
             }
 
