@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminal/TerminalRepeatScheduler.h"
+#include "common/TerminalRepeatScheduler.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/KeyringCheck.h"
 
-#include "model/KeyringAdvice.h"
+#include "secrets/KeyringAdvice.h"
 #include "platform/SecretServiceProbe.h"
 
 #include <QFuture>

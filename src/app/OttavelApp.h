@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/InAppUserPresenceForeign.h"
-#include "model/HostStore.h"
-#include "model/SSHKeyStore.h"
+#include "stores/HostStore.h"
+#include "stores/SSHKeyStore.h"
 #include "platform/DesktopMotionSetting.h"
 #include "platform/FolderCloudKeyValueStore.h"
 #include "platform/InAppUserPresence.h"

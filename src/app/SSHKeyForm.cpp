@@ -1,6 +1,6 @@
 #include "app/SSHKeyForm.h"
 
-#include "model/TextFolding.h"
+#include "common/TextFolding.h"
 
 SSHKeyForm::SSHKeyForm(QObject *parent)
     : QObject(parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/SSHKeyIdentity.h"
-#include "model/SSHKeyStore.h"
+#include "keys/SSHKeyIdentity.h"
+#include "stores/SSHKeyStore.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/SSHKeyGenerateModel.h"
 
-#include "model/TrimmedOrFallback.h"
+#include "common/TrimmedOrFallback.h"
 #include "platform/LoginName.h"
 
 using namespace Qt::StringLiterals;

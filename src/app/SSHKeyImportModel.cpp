@@ -1,7 +1,7 @@
 #include "app/SSHKeyImportModel.h"
 
-#include "model/SSHKeyImportError.h"
-#include "model/TextFolding.h"
+#include "keys/SSHKeyImportError.h"
+#include "common/TextFolding.h"
 
 #include <QClipboard>
 #include <QFile>

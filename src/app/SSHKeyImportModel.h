@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/SSHKeyForm.h"
-#include "model/OpenSSHPrivateKeyImport.h"
+#include "keys/OpenSSHPrivateKeyImport.h"
 #include "platform/PickerFolder.h"
 
 #include <QString>

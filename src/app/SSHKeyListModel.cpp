@@ -2,8 +2,8 @@
 
 #include "app/PublicKeyExport.h"
 #include "hosts/HostCredentialsForm.h"
-#include "model/KeychainSecrets.h"
-#include "model/UuidText.h"
+#include "secrets/KeychainSecrets.h"
+#include "common/UuidText.h"
 
 #include <QLocale>
 

@@ -2,8 +2,8 @@
 
 #include "app/CopyFeedback.h"
 #include "app/PublicKeyPresentation.h"
-#include "model/SSHKeyIdentity.h"
-#include "model/SSHKeyStore.h"
+#include "keys/SSHKeyIdentity.h"
+#include "stores/SSHKeyStore.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

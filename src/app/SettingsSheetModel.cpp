@@ -1,10 +1,10 @@
 #include "app/SettingsSheetModel.h"
 
 #include "hosts/PickerOption.h"
-#include "model/OttavTheme.h"
-#include "model/OttavThemeInstaller.h"
-#include "model/OttavThemePalette.h"
-#include "model/TerminalSettings.h"
+#include "theme/OttavTheme.h"
+#include "design/OttavThemeInstaller.h"
+#include "theme/OttavThemePalette.h"
+#include "records/TerminalSettings.h"
 #include "platform/UserDefaults.h"
 #include "voice/VoiceInputController.h"
 

@@ -1,6 +1,6 @@
 #include "app/TerminalAccessoryBarSettingsModel.h"
 
-#include "model/TerminalSettings.h"
+#include "records/TerminalSettings.h"
 
 TerminalAccessoryBarSettingsModel::TerminalAccessoryBarSettingsModel(QObject *parent)
     : QObject(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TerminalAccessoryKeySelection.h"
+#include "accessorykeys/TerminalAccessoryKeySelection.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "app/TerminalCommandPaletteModel.h"
 
-#include "model/ObservedStore.h"
+#include "common/ObservedStore.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>

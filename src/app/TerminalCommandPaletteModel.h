@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/TerminalCommandPaletteAction.h"
-#include "app/TerminalCommandPaletteSelection.h"
-#include "model/Host.h"
+#include "terminal/TerminalCommandPaletteAction.h"
+#include "terminal/TerminalCommandPaletteSelection.h"
+#include "records/Host.h"
 #include "snippets/SnippetStore.h"
 
 #include <QAbstractListModel>

@@ -1,6 +1,6 @@
 #include "app/TerminalWorkspace.h"
 
-#include "model/TextFolding.h"
+#include "common/TextFolding.h"
 
 #include <QTextBoundaryFinder>
 

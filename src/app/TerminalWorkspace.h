@@ -3,7 +3,7 @@
 #include "app/WorkspacePanePlacement.h"
 #include "app/WorkspaceSelection.h"
 #include "app/WorkspaceSplitPair.h"
-#include "model/ActiveTerminalSession.h"
+#include "records/ActiveTerminalSession.h"
 
 #include <QList>
 #include <QString>

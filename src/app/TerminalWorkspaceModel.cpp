@@ -1,6 +1,6 @@
 #include "app/TerminalWorkspaceModel.h"
 
-#include "model/UuidText.h"
+#include "common/UuidText.h"
 
 #include <tuple>
 

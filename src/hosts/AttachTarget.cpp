@@ -1,6 +1,6 @@
 #include "hosts/AttachTarget.h"
 
-#include "model/OptionalHash.h"
+#include "common/OptionalHash.h"
 
 size_t qHash(const AttachTarget &target, size_t seed)
 {

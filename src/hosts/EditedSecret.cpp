@@ -1,7 +1,7 @@
 #include "hosts/EditedSecret.h"
 
-#include "model/SecretWipe.h"
-#include "model/TextFolding.h"
+#include "secrets/SecretWipe.h"
+#include "common/TextFolding.h"
 
 EditedSecret::EditedSecret(QObject *parent)
     : QObject(parent)

@@ -1,7 +1,7 @@
 #include "hosts/HostConnectDecision.h"
 
-#include "model/LastTmuxSession.h"
-#include "model/TmuxSessionName.h"
+#include "stores/LastTmuxSession.h"
+#include "records/TmuxSessionName.h"
 
 #include <QSet>
 

@@ -2,12 +2,12 @@
 
 #include "hosts/PickerOption.h"
 #include "hosts/PrivateKeySummary.h"
-#include "model/Ed25519PrivateKey.h"
-#include "model/OpenSSHPrivateKeyImport.h"
-#include "model/SSHKeyStore.h"
-#include "model/TextFolding.h"
-#include "model/TrimmedOrFallback.h"
-#include "model/UuidText.h"
+#include "keys/Ed25519PrivateKey.h"
+#include "keys/OpenSSHPrivateKeyImport.h"
+#include "stores/SSHKeyStore.h"
+#include "common/TextFolding.h"
+#include "common/TrimmedOrFallback.h"
+#include "common/UuidText.h"
 
 #include <QClipboard>
 #include <QCoroFuture>

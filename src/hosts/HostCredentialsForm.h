@@ -3,11 +3,11 @@
 #include "hosts/EditedSecret.h"
 #include "hosts/PrivateKeySource.h"
 #include "hosts/PrivateKeySummary.h"
-#include "model/AuthMethod.h"
-#include "model/Host.h"
-#include "model/KeychainSecrets.h"
-#include "model/SSHKeyIdentity.h"
-#include "model/SSHKeyStore.h"
+#include "records/AuthMethod.h"
+#include "records/Host.h"
+#include "secrets/KeychainSecrets.h"
+#include "keys/SSHKeyIdentity.h"
+#include "stores/SSHKeyStore.h"
 
 #include <QObject>
 #include <QPointer>

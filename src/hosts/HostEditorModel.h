@@ -2,7 +2,7 @@
 
 #include "hosts/HostCredentialsForm.h"
 #include "hosts/HostTerminalProfileForm.h"
-#include "model/Host.h"
+#include "records/Host.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "hosts/HostListDisplayMode.h"
 
-#include "model/RawValueLookup.h"
+#include "common/RawValueLookup.h"
 
 using namespace Qt::StringLiterals;
 

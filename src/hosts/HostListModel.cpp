@@ -4,12 +4,12 @@
 #include "hosts/HostConnectDecision.h"
 #include "hosts/HostMetadataLine.h"
 #include "hosts/HostTmuxSessions.h"
-#include "model/LastTmuxSession.h"
+#include "stores/LastTmuxSession.h"
 #include "tmux/TmuxSessionsModel.h"
 #include "hosts/PickerOption.h"
-#include "model/HostStore.h"
-#include "model/TextFolding.h"
-#include "model/UuidText.h"
+#include "stores/HostStore.h"
+#include "common/TextFolding.h"
+#include "common/UuidText.h"
 
 #include <algorithm>
 

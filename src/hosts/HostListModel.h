@@ -2,7 +2,7 @@
 
 #include "hosts/AttachTarget.h"
 #include "hosts/HostListDisplayMode.h"
-#include "model/HostDisplaySection.h"
+#include "records/HostDisplaySection.h"
 #include "tmux/TmuxSessionsModel.h"
 #include "tunnels/LocalTunnelModel.h"
 #include "tunnels/TunnelStore.h"

@@ -1,7 +1,7 @@
 #include "hosts/HostTerminalProfileForm.h"
 
 #include "hosts/PickerOption.h"
-#include "model/TerminalSettings.h"
+#include "records/TerminalSettings.h"
 #include "platform/UserDefaults.h"
 
 #include <QLocale>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/HostTerminalProfile.h"
-#include "model/TerminalAccessoryKeySelection.h"
+#include "records/HostTerminalProfile.h"
+#include "accessorykeys/TerminalAccessoryKeySelection.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "hosts/HostTmuxSessions.h"
 
 #include "hosts/HostConnectDecision.h"
-#include "model/KeychainSecrets.h"
-#include "model/LastTmuxSession.h"
-#include "model/StringExtensions.h"
+#include "secrets/KeychainSecrets.h"
+#include "stores/LastTmuxSession.h"
+#include "common/StringExtensions.h"
 #include "tmux/TmuxSessionsModel.h"
 
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "hosts/PrivateKeySummary.h"
 
-#include "model/OpenSSHKeyContainer.h"
-#include "model/OpenSSHKeyType.h"
-#include "model/OpenSSHPrivateKeyImport.h"
-#include "model/SSHKeyIdentity.h"
-#include "model/TextFolding.h"
+#include "keys/OpenSSHKeyContainer.h"
+#include "keys/OpenSSHKeyType.h"
+#include "keys/OpenSSHPrivateKeyImport.h"
+#include "keys/SSHKeyIdentity.h"
+#include "common/TextFolding.h"
 
 std::optional<PrivateKeySummary> PrivateKeySummary::of(const QString &privateKeyText)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/AuthMethod.h"
+#include "records/AuthMethod.h"
 
 #include <QList>
 #include <QString>

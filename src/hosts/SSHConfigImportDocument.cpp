@@ -3,7 +3,7 @@
 #include "hosts/SSHConfigImportLoadResult.h"
 #include "hosts/SSHConfigParser.h"
 #include "hosts/SSHConfigTextDecoding.h"
-#include "model/TextFolding.h"
+#include "common/TextFolding.h"
 #include "platform/RegularFileRead.h"
 
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "hosts/SSHConfigImportModel.h"
 
 #include "hosts/PickerOption.h"
-#include "model/HostStore.h"
-#include "model/KeychainSecrets.h"
-#include "model/LastTmuxSession.h"
-#include "model/StringExtensions.h"
-#include "model/TextFolding.h"
+#include "stores/HostStore.h"
+#include "secrets/KeychainSecrets.h"
+#include "stores/LastTmuxSession.h"
+#include "common/StringExtensions.h"
+#include "common/TextFolding.h"
 #include "platform/LoginName.h"
 
 #include <algorithm>

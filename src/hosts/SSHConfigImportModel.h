@@ -4,7 +4,7 @@
 #include "hosts/SSHConfigDuplicatePolicy.h"
 #include "hosts/SSHConfigImportDocument.h"
 #include "hosts/SSHConfigImportSummary.h"
-#include "model/Host.h"
+#include "records/Host.h"
 
 #include <QAbstractListModel>
 #include <QBitArray>

@@ -1,7 +1,7 @@
 #include "hosts/SSHConfigParseBuilder.h"
 
 #include "hosts/HostEditorModel.h"
-#include "model/HostStore.h"
+#include "stores/HostStore.h"
 
 #include <utility>
 #include "hosts/SSHConfigParser.h"

@@ -1,6 +1,6 @@
 #include "sftp/SFTPBrowserModel.h"
 
-#include "sftp/AwaitedFuture.h"
+#include "ssh/AwaitedFuture.h"
 #include "sftp/SFTPBrowserConflictError.h"
 #include "sftp/SFTPConflictRules.h"
 #include "ssh/SFTPCancelled.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Host.h"
+#include "records/Host.h"
 #include "sftp/SFTPBreadcrumb.h"
 #include "sftp/SFTPConflictDecision.h"
 #include "sftp/SFTPConflictPrompt.h"

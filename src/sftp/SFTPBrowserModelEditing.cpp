@@ -2,7 +2,7 @@
 
 #include "sftp/SFTPBrowserModel.h"
 
-#include "sftp/AwaitedFuture.h"
+#include "ssh/AwaitedFuture.h"
 #include "sftp/SFTPConflictRules.h"
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPFileTooLarge.h"

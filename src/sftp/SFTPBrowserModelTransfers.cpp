@@ -2,7 +2,7 @@
 
 #include "sftp/SFTPBrowserModel.h"
 
-#include "sftp/AwaitedFuture.h"
+#include "ssh/AwaitedFuture.h"
 #include "sftp/SFTPConflictRules.h"
 #include "sftp/SFTPDownloadsFolder.h"
 #include "ssh/SFTPCancelled.h"

@@ -1,7 +1,7 @@
 #include "sftp/SFTPBrowserScreenModel.h"
 
 #include "platform/NonBlockingOpen.h"
-#include "sftp/AwaitedFuture.h"
+#include "ssh/AwaitedFuture.h"
 #include "sftp/SFTPConflictAlert.h"
 #include "sftp/SFTPDownloadDocument.h"
 #include "sftp/SFTPEditableText.h"
@@ -10,7 +10,7 @@
 #include "sftp/SFTPConflictRules.h"
 #include "ssh/SFTPLocalFileName.h"
 #include "ssh/SSHConnectionError.h"
-#include "terminal/PhotoLibraryItem.h"
+#include "media/PhotoLibraryItem.h"
 
 #include <QFileInfo>
 #include <QQmlEngine>

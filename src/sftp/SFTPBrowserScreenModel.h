@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Host.h"
+#include "records/Host.h"
 #include "sftp/EditableFile.h"
 #include "sftp/SFTPBrowserModel.h"
 #include "sftp/SFTPFileListModel.h"

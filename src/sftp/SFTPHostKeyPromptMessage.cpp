@@ -1,6 +1,6 @@
 #include "sftp/SFTPHostKeyPromptMessage.h"
 
-#include "model/StringExtensions.h"
+#include "common/StringExtensions.h"
 
 using namespace Qt::StringLiterals;
 

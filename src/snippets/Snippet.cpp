@@ -1,10 +1,10 @@
 #include "snippets/Snippet.h"
 
-#include "model/JsonFields.h"
-#include "model/OptionalHash.h"
-#include "model/StringExtensions.h"
-#include "model/TextFolding.h"
-#include "model/UuidText.h"
+#include "common/JsonFields.h"
+#include "common/OptionalHash.h"
+#include "common/StringExtensions.h"
+#include "common/TextFolding.h"
+#include "common/UuidText.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>

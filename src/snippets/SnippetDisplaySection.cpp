@@ -1,6 +1,6 @@
 #include "snippets/SnippetDisplaySection.h"
 
-#include "model/TextFolding.h"
+#include "common/TextFolding.h"
 
 #include <algorithm>
 

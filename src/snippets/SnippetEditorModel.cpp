@@ -1,9 +1,9 @@
 #include "snippets/SnippetEditorModel.h"
 
-#include "model/ObservedStore.h"
-#include "model/StringExtensions.h"
-#include "model/TextFolding.h"
-#include "model/UuidText.h"
+#include "common/ObservedStore.h"
+#include "common/StringExtensions.h"
+#include "common/TextFolding.h"
+#include "common/UuidText.h"
 
 #include <QVariantMap>
 

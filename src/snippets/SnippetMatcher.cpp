@@ -1,7 +1,7 @@
 #include "snippets/SnippetMatcher.h"
 
-#include "model/StringExtensions.h"
-#include "model/TextFolding.h"
+#include "common/StringExtensions.h"
+#include "common/TextFolding.h"
 
 #include <QSet>
 #include <QTextBoundaryFinder>

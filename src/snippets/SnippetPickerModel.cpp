@@ -1,8 +1,8 @@
 #include "snippets/SnippetPickerModel.h"
 
-#include "model/ObservedStore.h"
-#include "model/TextFolding.h"
-#include "model/UuidText.h"
+#include "common/ObservedStore.h"
+#include "common/TextFolding.h"
+#include "common/UuidText.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Host.h"
-#include "model/HostStore.h"
+#include "records/Host.h"
+#include "stores/HostStore.h"
 #include "snippets/SnippetDisplaySection.h"
 #include "snippets/SnippetStore.h"
 

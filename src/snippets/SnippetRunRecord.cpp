@@ -1,9 +1,9 @@
 #include "snippets/SnippetRunRecord.h"
 
-#include "model/Host.h"
-#include "model/JsonFields.h"
-#include "model/TrimmedOrFallback.h"
-#include "model/UuidText.h"
+#include "records/Host.h"
+#include "common/JsonFields.h"
+#include "common/TrimmedOrFallback.h"
+#include "common/UuidText.h"
 #include "snippets/Snippet.h"
 
 using namespace Qt::StringLiterals;

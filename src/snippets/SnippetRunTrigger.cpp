@@ -1,6 +1,6 @@
 #include "snippets/SnippetRunTrigger.h"
 
-#include "model/RawValueLookup.h"
+#include "common/RawValueLookup.h"
 
 #include <QHash>
 

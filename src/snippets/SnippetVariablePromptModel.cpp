@@ -1,7 +1,7 @@
 #include "snippets/SnippetVariablePromptModel.h"
 
-#include "model/StringExtensions.h"
-#include "model/TextFolding.h"
+#include "common/StringExtensions.h"
+#include "common/TextFolding.h"
 
 #include <algorithm>
 

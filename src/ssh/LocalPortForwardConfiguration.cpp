@@ -1,6 +1,6 @@
 #include "ssh/LocalPortForwardConfiguration.h"
 
-#include "model/TextFolding.h"
+#include "common/TextFolding.h"
 #include "ssh/LocalPortForwardError.h"
 
 using namespace Qt::StringLiterals;

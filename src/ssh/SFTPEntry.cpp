@@ -1,6 +1,6 @@
 #include "ssh/SFTPEntry.h"
 
-#include "model/OptionalHash.h"
+#include "common/OptionalHash.h"
 
 namespace {
 

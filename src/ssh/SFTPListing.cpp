@@ -1,6 +1,6 @@
 #include "ssh/SFTPListing.h"
 
-#include "model/LocalizedSortKey.h"
+#include "common/LocalizedSortKey.h"
 #include "ssh/SFTPPath.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Host.h"
+#include "records/Host.h"
 #include "ssh/SFTPEntry.h"
 #include "ssh/SFTPRemoteFile.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"

@@ -1,6 +1,6 @@
 #include "ssh/SSHAuthenticationMethod.h"
 
-#include "model/SecretWipe.h"
+#include "secrets/SecretWipe.h"
 #include "ssh/SSHClientError.h"
 #include "ssh/SSHSessionFailure.h"
 

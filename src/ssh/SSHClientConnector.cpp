@@ -1,6 +1,6 @@
 #include "ssh/SSHClientConnector.h"
 
-#include "model/Host.h"
+#include "records/Host.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHClient.h"
 #include "ssh/SSHConnectionError.h"

@@ -1,7 +1,7 @@
 #include "ssh/SSHConnectionWorker.h"
 
-#include "model/LastTmuxSession.h"
-#include "model/TmuxSessionName.h"
+#include "stores/LastTmuxSession.h"
+#include "records/TmuxSessionName.h"
 #include "ssh/LogText.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHClient.h"

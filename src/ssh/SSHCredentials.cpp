@@ -1,12 +1,12 @@
 #include "ssh/SSHCredentials.h"
 
-#include "model/Host.h"
-#include "model/KeychainSecrets.h"
-#include "model/OpenSSHKeyDetectionFailure.h"
-#include "model/OpenSSHKeyType.h"
-#include "model/OpenSSHPrivateKeyImport.h"
-#include "model/SecretWipe.h"
-#include "model/TextFolding.h"
+#include "records/Host.h"
+#include "secrets/KeychainSecrets.h"
+#include "keys/OpenSSHKeyDetectionFailure.h"
+#include "keys/OpenSSHKeyType.h"
+#include "keys/OpenSSHPrivateKeyImport.h"
+#include "secrets/SecretWipe.h"
+#include "common/TextFolding.h"
 #include "ssh/SSHConnectionError.h"
 
 #include <QScopeGuard>

@@ -1,6 +1,6 @@
 #include "ssh/TOFUHostKeyValidator.h"
 
-#include "model/KeychainSecrets.h"
+#include "secrets/KeychainSecrets.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHConnectionError.h"
 

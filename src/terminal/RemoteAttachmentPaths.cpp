@@ -1,8 +1,8 @@
 #include "terminal/RemoteAttachmentPaths.h"
 
-#include "model/StringExtensions.h"
+#include "common/StringExtensions.h"
 #include "ssh/ShellQuoting.h"
-#include "terminal/TimestampedFileName.h"
+#include "media/TimestampedFileName.h"
 
 #include <QUrl>
 

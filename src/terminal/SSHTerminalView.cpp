@@ -1,10 +1,10 @@
 #include "terminal/SSHTerminalView.h"
 
 #include "snippets/Snippet.h"
-#include "model/TerminalSettings.h"
+#include "records/TerminalSettings.h"
 #include "terminal/SSHTerminalConnection.h"
 #include "terminal/TerminalAccessoryBar.h"
-#include "terminal/TerminalRepeatScheduler.h"
+#include "common/TerminalRepeatScheduler.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>

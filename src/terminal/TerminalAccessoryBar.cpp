@@ -2,7 +2,7 @@
 
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalKeyRepeater.h"
-#include "terminal/TerminalRepeatScheduler.h"
+#include "common/TerminalRepeatScheduler.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/OttavThemePalette.h"
-#include "model/TerminalAccessoryKey.h"
+#include "theme/OttavThemePalette.h"
+#include "accessorykeys/TerminalAccessoryKey.h"
 #include "terminal/TerminalEmulator.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "terminal/TerminalAttachment.h"
 
 #include "platform/NonBlockingOpen.h"
-#include "terminal/TimestampedFileName.h"
+#include "media/TimestampedFileName.h"
 
 #include <QBuffer>
 #include <QFileInfo>

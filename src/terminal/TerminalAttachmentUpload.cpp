@@ -1,6 +1,6 @@
 #include "terminal/TerminalAttachmentUpload.h"
 
-#include "sftp/AwaitedFuture.h"
+#include "ssh/AwaitedFuture.h"
 #include "ssh/MainThreadHostKeyHandler.h"
 #include "ssh/SFTPConnection.h"
 #include "ssh/SSHConnectionError.h"

@@ -1,6 +1,6 @@
 #include "terminal/TerminalContainer.h"
 
-#include "model/TerminalSettings.h"
+#include "records/TerminalSettings.h"
 #include "terminal/TerminalController.h"
 #include "terminal/TerminalHostView.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/Host.h"
-#include "model/OttavThemePalette.h"
-#include "model/TerminalAccessoryKey.h"
+#include "records/Host.h"
+#include "theme/OttavThemePalette.h"
+#include "accessorykeys/TerminalAccessoryKey.h"
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalHostView.h"
 

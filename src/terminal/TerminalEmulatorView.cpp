@@ -1,6 +1,6 @@
 #include "terminal/TerminalEmulatorView.h"
 
-#include "model/OttavThemePalette.h"
+#include "theme/OttavThemePalette.h"
 #include "terminal/TerminalPainterNode.h"
 
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "terminal/TerminalKeyRepeater.h"
 
-#include "terminal/TerminalRepeatScheduler.h"
+#include "common/TerminalRepeatScheduler.h"
 
 TerminalKeyRepeater::TerminalKeyRepeater(std::function<void()> action, TerminalRepeatScheduler &scheduler)
     : m_action(std::move(action))

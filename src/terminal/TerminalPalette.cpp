@@ -1,6 +1,6 @@
 #include "terminal/TerminalPalette.h"
 
-#include "model/OttavThemePalette.h"
+#include "theme/OttavThemePalette.h"
 
 namespace {
 

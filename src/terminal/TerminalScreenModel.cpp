@@ -1,18 +1,18 @@
 #include "terminal/TerminalScreenModel.h"
 
-#include "model/OttavThemeInstaller.h"
-#include "model/OttavThemePaletteKey.h"
-#include "model/StringExtensions.h"
-#include "model/TerminalAccessoryKey.h"
-#include "model/TerminalSettings.h"
-#include "model/TextFolding.h"
+#include "design/OttavThemeInstaller.h"
+#include "theme/OttavThemePaletteKey.h"
+#include "common/StringExtensions.h"
+#include "accessorykeys/TerminalAccessoryKey.h"
+#include "records/TerminalSettings.h"
+#include "common/TextFolding.h"
 #include "platform/UserDefaults.h"
 #include "terminal/RemoteAttachmentPaths.h"
-#include "terminal/PhotoLibraryItem.h"
+#include "media/PhotoLibraryItem.h"
 #include "terminal/TerminalAccessoryBar.h"
 #include "terminal/TerminalAttachmentUpload.h"
-#include "terminal/TerminalRepeatScheduler.h"
-#include "terminal/TimestampedFileName.h"
+#include "common/TerminalRepeatScheduler.h"
+#include "media/TimestampedFileName.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/TerminalCommandPaletteAction.h"
-#include "app/TerminalCommandPaletteSelection.h"
-#include "model/ActiveTerminalSession.h"
-#include "model/HostStore.h"
-#include "model/TerminalSessionStatus.h"
+#include "terminal/TerminalCommandPaletteAction.h"
+#include "terminal/TerminalCommandPaletteSelection.h"
+#include "records/ActiveTerminalSession.h"
+#include "stores/HostStore.h"
+#include "records/TerminalSessionStatus.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHHostKeyPromptRequest.h"
 #include "terminal/SSHTerminalView.h"

@@ -1,6 +1,6 @@
 #include "terminal/TerminalSearchMatch.h"
 
-#include "model/TextFolding.h"
+#include "common/TextFolding.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,7 +1,7 @@
 #include "terminal/TerminalSnippetRunner.h"
 
-#include "model/UuidText.h"
-#include "terminal/TerminalRepeatScheduler.h"
+#include "common/UuidText.h"
+#include "common/TerminalRepeatScheduler.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Host.h"
+#include "records/Host.h"
 #include "snippets/SnippetStore.h"
 #include "terminal/PendingSnippetRun.h"
 #include "terminal/RunOnConnectBanner.h"

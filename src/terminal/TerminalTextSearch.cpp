@@ -1,6 +1,6 @@
 #include "terminal/TerminalTextSearch.h"
 
-#include "model/TextFolding.h"
+#include "common/TextFolding.h"
 #include "terminal/TerminalEmulator.h"
 
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "tmux/TmuxManager.h"
 
-#include "model/TmuxSessionName.h"
+#include "records/TmuxSessionName.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHCommandError.h"
 #include "ssh/ShellQuoting.h"

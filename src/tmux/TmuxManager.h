@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Host.h"
+#include "records/Host.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
 #include "tmux/TmuxLocation.h"
 #include "tmux/TmuxSession.h"

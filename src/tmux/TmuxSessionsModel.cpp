@@ -1,8 +1,8 @@
 #include "tmux/TmuxSessionsModel.h"
 
-#include "model/LastTmuxSession.h"
-#include "model/TextFolding.h"
-#include "model/TmuxSessionName.h"
+#include "stores/LastTmuxSession.h"
+#include "common/TextFolding.h"
+#include "records/TmuxSessionName.h"
 #include "ssh/MainThreadHostKeyHandler.h"
 #include "ssh/SSHConnectionError.h"
 #include "tmux/TmuxManager.h"

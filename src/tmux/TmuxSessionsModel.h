@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Host.h"
+#include "records/Host.h"
 #include "ssh/HostKeyTrustDecision.h"
 #include "ssh/SSHHostKeyPromptContext.h"
 #include "ssh/SSHHostKeyPromptRequest.h"

@@ -1,7 +1,7 @@
 #include "tunnels/LocalTunnelSnapshot.h"
 
-#include "model/TextFolding.h"
-#include "model/UuidText.h"
+#include "common/TextFolding.h"
+#include "common/UuidText.h"
 #include "tunnels/OrderComparison.h"
 
 bool LocalTunnelSnapshot::areInIncreasingOrder(const LocalTunnelSnapshot &a, const LocalTunnelSnapshot &b)

@@ -1,7 +1,7 @@
 #include "tunnels/TunnelControlSheetModel.h"
 
-#include "model/TextFolding.h"
-#include "model/UuidText.h"
+#include "common/TextFolding.h"
+#include "common/UuidText.h"
 #include "tunnels/LocalTunnelModel.h"
 #include "tunnels/TunnelPhaseLabel.h"
 #include "tunnels/TunnelProfile.h"

@@ -1,8 +1,8 @@
 #include "tunnels/TunnelProfile.h"
 
-#include "model/JsonFields.h"
-#include "model/TextFolding.h"
-#include "model/UuidText.h"
+#include "common/JsonFields.h"
+#include "common/TextFolding.h"
+#include "common/UuidText.h"
 #include "tunnels/OrderComparison.h"
 
 #include <algorithm>

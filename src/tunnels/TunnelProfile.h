@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ReferenceDate.h"
+#include "common/ReferenceDate.h"
 #include "ssh/LocalPortForwardConfiguration.h"
 
 #include <QByteArray>

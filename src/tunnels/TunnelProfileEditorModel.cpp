@@ -1,7 +1,7 @@
 #include "tunnels/TunnelProfileEditorModel.h"
 
-#include "model/TextFolding.h"
-#include "model/UuidText.h"
+#include "common/TextFolding.h"
+#include "common/UuidText.h"
 #include "tunnels/TunnelStore.h"
 
 using namespace Qt::StringLiterals;

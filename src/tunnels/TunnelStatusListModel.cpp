@@ -1,6 +1,6 @@
 #include "tunnels/TunnelStatusListModel.h"
 
-#include "model/UuidText.h"
+#include "common/UuidText.h"
 #include "tunnels/LocalTunnelModel.h"
 #include "tunnels/TunnelPhaseLabel.h"
 

@@ -1,6 +1,6 @@
 #include "voice/VoiceDictationSheetModel.h"
 
-#include "model/StringExtensions.h"
+#include "common/StringExtensions.h"
 #include "voice/SpeechEngine.h"
 #include "voice/WhisperModel.h"
 

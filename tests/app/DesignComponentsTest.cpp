@@ -1,4 +1,4 @@
-#include "model/OttavThemePaletteKey.h"
+#include "theme/OttavThemePaletteKey.h"
 #include "platform/DesktopMotionSetting.h"
 #include "support/FakeSettingsPortal.h"
 #include "support/PrivateSessionBus.h"

@@ -1,4 +1,4 @@
-#include "model/KeyringAdvice.h"
+#include "secrets/KeyringAdvice.h"
 #include "support/CurrentTestInChild.h"
 #include "support/PrivateSessionBus.h"
 #include "support/ScopedOttavelApp.h"

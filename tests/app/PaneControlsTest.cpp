@@ -1,5 +1,5 @@
 #include "app/TerminalWorkspaceModel.h"
-#include "model/KeychainSecrets.h"
+#include "secrets/KeychainSecrets.h"
 #include "terminal/SSHTerminalView.h"
 #include "support/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"

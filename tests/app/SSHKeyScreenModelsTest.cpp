@@ -2,7 +2,7 @@
 #include "app/SSHKeyGenerateModel.h"
 #include "app/SSHKeyImportModel.h"
 #include "app/SSHKeyListModel.h"
-#include "model/KeychainSecrets.h"
+#include "secrets/KeychainSecrets.h"
 #include "support/LockedKeyringSession.h"
 #include "support/ManualScheduler.h"
 #include "support/ScopedOttavelApp.h"

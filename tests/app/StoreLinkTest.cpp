@@ -1,6 +1,6 @@
 #include "app/OttavelApp.h"
-#include "model/SSHKeyIdentity.h"
-#include "model/UuidText.h"
+#include "keys/SSHKeyIdentity.h"
+#include "common/UuidText.h"
 #include "platform/StoreFile.h"
 #include "platform/UserDefaults.h"
 #include "support/HostFixtures.h"

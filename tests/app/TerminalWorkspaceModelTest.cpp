@@ -1,5 +1,5 @@
 #include "app/TerminalWorkspaceModel.h"
-#include "model/UuidText.h"
+#include "common/UuidText.h"
 #include "support/HostFixtures.h"
 
 #include <QAbstractItemModelTester>

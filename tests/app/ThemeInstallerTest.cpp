@@ -1,5 +1,5 @@
-#include "model/OttavThemeInstaller.h"
-#include "model/OttavThemePaletteKey.h"
+#include "design/OttavThemeInstaller.h"
+#include "theme/OttavThemePaletteKey.h"
 #include "support/ScopedOttavelApp.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/ShownMainWindow.h"

@@ -1,4 +1,4 @@
-#include "model/UuidText.h"
+#include "common/UuidText.h"
 #include "support/LoopbackClient.h"
 #include "support/LoopbackTcpServer.h"
 #include "support/ReservedLoopbackPort.h"

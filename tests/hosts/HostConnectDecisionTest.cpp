@@ -1,5 +1,5 @@
 #include "hosts/HostConnectDecision.h"
-#include "model/LastTmuxSession.h"
+#include "stores/LastTmuxSession.h"
 #include "support/HostFixtures.h"
 #include "support/ScopedUserDefaults.h"
 

@@ -1,6 +1,6 @@
 #include "hosts/HostCredentialsForm.h"
 #include "hosts/PrivateKeySummary.h"
-#include "model/Ed25519PrivateKey.h"
+#include "keys/Ed25519PrivateKey.h"
 #include "support/FutureOutcome.h"
 #include "support/HostEditorFixtures.h"
 #include "support/HostScreensEnvironment.h"

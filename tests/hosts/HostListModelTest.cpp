@@ -1,7 +1,7 @@
 #include "hosts/HostListModel.h"
 #include "hosts/HostMetadataLine.h"
-#include "model/KeychainSecrets.h"
-#include "model/LastTmuxSession.h"
+#include "secrets/KeychainSecrets.h"
+#include "stores/LastTmuxSession.h"
 #include "support/HostFixtures.h"
 #include "support/HostScreensEnvironment.h"
 

@@ -1,5 +1,5 @@
 #include "hosts/HostTerminalProfileForm.h"
-#include "model/TerminalSettings.h"
+#include "records/TerminalSettings.h"
 #include "support/ScopedUserDefaults.h"
 
 #include <gtest/gtest.h>

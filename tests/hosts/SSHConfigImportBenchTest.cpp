@@ -4,7 +4,7 @@
 #include "hosts/SSHConfigImportDocument.h"
 #include "hosts/SSHConfigImportLoadResult.h"
 #include "hosts/SSHConfigImportModel.h"
-#include "model/Host.h"
+#include "records/Host.h"
 #include "platform/StoreFile.h"
 #include "support/HostFixtures.h"
 #include "support/BenchComparison.h"

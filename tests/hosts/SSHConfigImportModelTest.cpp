@@ -1,8 +1,8 @@
 #include "hosts/SSHConfigImportModel.h"
 
 #include "hosts/SSHConfigParser.h"
-#include "model/KeychainSecrets.h"
-#include "model/LastTmuxSession.h"
+#include "secrets/KeychainSecrets.h"
+#include "stores/LastTmuxSession.h"
 #include "platform/QtKeychainSecretStore.h"
 #include "support/HostFixtures.h"
 #include "support/HostScreensEnvironment.h"

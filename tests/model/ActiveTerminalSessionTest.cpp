@@ -1,4 +1,4 @@
-#include "model/ActiveTerminalSession.h"
+#include "records/ActiveTerminalSession.h"
 #include "support/HostFixtures.h"
 
 #include <QJSValue>

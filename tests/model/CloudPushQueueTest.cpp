@@ -1,4 +1,4 @@
-#include "model/CloudPushQueue.h"
+#include "stores/CloudPushQueue.h"
 
 #include <QList>
 #include <QMutex>

@@ -1,8 +1,8 @@
-#include "model/Ed25519PrivateKey.h"
-#include "model/OpenSSHKeyContainer.h"
-#include "model/OpenSSHPrivateKeyImport.h"
-#include "model/SSHKeyIdentity.h"
-#include "model/SSHWireFormat.h"
+#include "keys/Ed25519PrivateKey.h"
+#include "keys/OpenSSHKeyContainer.h"
+#include "keys/OpenSSHPrivateKeyImport.h"
+#include "keys/SSHKeyIdentity.h"
+#include "keys/SSHWireFormat.h"
 #include "support/SshKeygen.h"
 
 #include <gtest/gtest.h>

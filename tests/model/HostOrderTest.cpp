@@ -1,6 +1,6 @@
-#include "model/HostDisplaySection.h"
-#include "model/ReferenceDate.h"
-#include "model/StringExtensions.h"
+#include "records/HostDisplaySection.h"
+#include "common/ReferenceDate.h"
+#include "common/StringExtensions.h"
 #include "support/HostFixtures.h"
 
 #include <gtest/gtest.h>

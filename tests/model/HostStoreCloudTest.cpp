@@ -1,7 +1,7 @@
-#include "model/HostStore.h"
+#include "stores/HostStore.h"
 
-#include "model/KeychainSecrets.h"
-#include "model/LastTmuxSession.h"
+#include "secrets/KeychainSecrets.h"
+#include "stores/LastTmuxSession.h"
 #include "platform/StoreFile.h"
 #include "support/HostFixtures.h"
 #include "support/HostStoreDevice.h"

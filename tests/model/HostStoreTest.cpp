@@ -1,8 +1,8 @@
-#include "model/HostStore.h"
+#include "stores/HostStore.h"
 
-#include "model/KeychainSecrets.h"
-#include "model/LastTmuxSession.h"
-#include "model/UuidText.h"
+#include "secrets/KeychainSecrets.h"
+#include "stores/LastTmuxSession.h"
+#include "common/UuidText.h"
 #include "platform/StoreFile.h"
 #include "support/HostFixtures.h"
 #include "support/HostStoreDevice.h"

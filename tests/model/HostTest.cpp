@@ -1,6 +1,6 @@
-#include "model/Host.h"
-#include "model/ReferenceDate.h"
-#include "model/StringExtensions.h"
+#include "records/Host.h"
+#include "common/ReferenceDate.h"
+#include "common/StringExtensions.h"
 #include "support/HostFixtures.h"
 
 #include <QJsonArray>

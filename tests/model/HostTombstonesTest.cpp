@@ -1,6 +1,6 @@
-#include "model/HostTombstones.h"
+#include "stores/HostTombstones.h"
 
-#include "model/ReferenceDate.h"
+#include "common/ReferenceDate.h"
 #include "support/HostFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "model/KeychainSecrets.h"
+#include "secrets/KeychainSecrets.h"
 #include "platform/InAppUserPresence.h"
 #include "support/ScopedSecretStore.h"
 #include "support/SecretStorePrinting.h"

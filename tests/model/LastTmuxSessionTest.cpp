@@ -1,4 +1,4 @@
-#include "model/LastTmuxSession.h"
+#include "stores/LastTmuxSession.h"
 
 #include "support/ScopedUserDefaults.h"
 

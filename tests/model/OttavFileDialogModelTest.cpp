@@ -1,4 +1,4 @@
-#include "model/OttavFileDialogModel.h"
+#include "design/OttavFileDialogModel.h"
 #include "platform/PickerFolder.h"
 
 #include <QAbstractItemModelTester>

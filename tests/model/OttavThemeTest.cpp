@@ -1,6 +1,6 @@
-#include "model/OttavTheme.h"
-#include "model/OttavThemeCatalog.h"
-#include "model/OttavThemePalette.h"
+#include "theme/OttavTheme.h"
+#include "theme/OttavThemeCatalog.h"
+#include "theme/OttavThemePalette.h"
 #include "support/ScopedUserDefaults.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "model/ReferenceDate.h"
-#include "model/SSHKeyIdentity.h"
-#include "model/SSHWireFormat.h"
-#include "model/StrictBase64.h"
-#include "model/TrimmedOrFallback.h"
+#include "common/ReferenceDate.h"
+#include "keys/SSHKeyIdentity.h"
+#include "keys/SSHWireFormat.h"
+#include "common/StrictBase64.h"
+#include "common/TrimmedOrFallback.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

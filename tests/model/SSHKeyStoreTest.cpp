@@ -1,5 +1,5 @@
-#include "model/KeychainSecrets.h"
-#include "model/SSHKeyStore.h"
+#include "secrets/KeychainSecrets.h"
+#include "stores/SSHKeyStore.h"
 #include "platform/DataFolder.h"
 #include "support/FutureOutcome.h"
 #include "support/SSHKeyImportErrorPrinting.h"

@@ -1,6 +1,6 @@
-#include "model/ReferenceDate.h"
-#include "model/TextFolding.h"
-#include "model/UuidText.h"
+#include "common/ReferenceDate.h"
+#include "common/TextFolding.h"
+#include "common/UuidText.h"
 
 #include <gtest/gtest.h>
 

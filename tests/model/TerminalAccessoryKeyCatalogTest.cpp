@@ -1,4 +1,4 @@
-#include "model/TerminalAccessoryKey.h"
+#include "accessorykeys/TerminalAccessoryKey.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

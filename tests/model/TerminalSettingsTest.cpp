@@ -1,4 +1,4 @@
-#include "model/TerminalSettings.h"
+#include "records/TerminalSettings.h"
 
 #include "support/ScopedUserDefaults.h"
 #include "support/SettingsReadings.h"

@@ -1,4 +1,4 @@
-#include "model/TmuxSessionName.h"
+#include "records/TmuxSessionName.h"
 
 #include <QList>
 

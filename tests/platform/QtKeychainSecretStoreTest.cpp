@@ -1,4 +1,4 @@
-#include "model/KeychainSecrets.h"
+#include "secrets/KeychainSecrets.h"
 #include "platform/QtKeychainSecretStore.h"
 #include "support/LockedKeyringSession.h"
 #include "support/ScriptedUserPresence.h"

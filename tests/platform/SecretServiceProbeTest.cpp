@@ -1,4 +1,4 @@
-#include "model/KeyringAdvice.h"
+#include "secrets/KeyringAdvice.h"
 #include "platform/SecretServiceProbe.h"
 #include "support/PrivateSessionBus.h"
 

@@ -1,5 +1,5 @@
 #include "sftp/SFTPBrowserModel.h"
-#include "model/KeychainSecrets.h"
+#include "secrets/KeychainSecrets.h"
 #include "sftp/SFTPDownloadsFolder.h"
 #include "ssh/SSHConnectionError.h"
 #include "support/OneChannelSshd.h"

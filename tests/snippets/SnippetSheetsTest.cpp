@@ -1,4 +1,4 @@
-#include "model/UuidText.h"
+#include "common/UuidText.h"
 #include "snippets/SnippetEditorModel.h"
 #include "snippets/SnippetPickerModel.h"
 #include "snippets/SnippetStore.h"

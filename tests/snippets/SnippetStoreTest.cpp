@@ -1,5 +1,5 @@
-#include "model/ReferenceDate.h"
-#include "model/UuidText.h"
+#include "common/ReferenceDate.h"
+#include "common/UuidText.h"
 #include "snippets/SnippetStore.h"
 #include "support/HostFixtures.h"
 #include "support/SnippetFixtures.h"

@@ -1,5 +1,5 @@
-#include "model/ReferenceDate.h"
-#include "model/UuidText.h"
+#include "common/ReferenceDate.h"
+#include "common/UuidText.h"
 #include "snippets/Snippet.h"
 #include "snippets/SnippetDisplaySection.h"
 #include "support/HostFixtures.h"

@@ -1,4 +1,4 @@
-#include "model/KeychainSecrets.h"
+#include "secrets/KeychainSecrets.h"
 #include "platform/ByteCountText.h"
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPError.h"

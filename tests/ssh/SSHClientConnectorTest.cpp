@@ -1,4 +1,4 @@
-#include "model/KeychainSecrets.h"
+#include "secrets/KeychainSecrets.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHClient.h"
 #include "ssh/SSHClientConnector.h"

@@ -1,4 +1,4 @@
-#include "model/LastTmuxSession.h"
+#include "stores/LastTmuxSession.h"
 #include "ssh/SSHConnection.h"
 #include "support/CapturedLog.h"
 #include "support/HostFixtures.h"

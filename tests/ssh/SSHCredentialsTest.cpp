@@ -1,5 +1,5 @@
-#include "model/KeychainSecrets.h"
-#include "model/SSHKeyImportError.h"
+#include "secrets/KeychainSecrets.h"
+#include "keys/SSHKeyImportError.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHCredentials.h"
 

@@ -2,7 +2,7 @@
 // bench/tunnel_bench.sh run. They are disabled, so ctest never runs them;
 // they print rates and ratios against OpenSSH's own clients measured against
 // the same sshd in the same rounds, and assert none.
-#include "model/UuidText.h"
+#include "common/UuidText.h"
 #include "ssh/LocalPortForwardTunnel.h"
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPRemoteFile.h"

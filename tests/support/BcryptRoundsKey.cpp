@@ -1,7 +1,7 @@
 #include "support/BcryptRoundsKey.h"
 
-#include "model/OpenSSHKeyContainer.h"
-#include "model/SSHWireFormat.h"
+#include "keys/OpenSSHKeyContainer.h"
+#include "keys/SSHWireFormat.h"
 
 QString withBcryptRounds(const QString &keyText, quint32 rounds)
 {

@@ -1,6 +1,6 @@
 #include "support/BenchSshd.h"
 
-#include "model/KeychainSecrets.h"
+#include "secrets/KeychainSecrets.h"
 #include "support/SshdHosts.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "support/HostScreensEnvironment.h"
 
-#include "model/KeychainSecrets.h"
+#include "secrets/KeychainSecrets.h"
 
 #include <gtest/gtest.h>
 

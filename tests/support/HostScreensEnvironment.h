@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/KeychainSecretKind.h"
-#include "model/SSHKeyStore.h"
+#include "secrets/KeychainSecretKind.h"
+#include "stores/SSHKeyStore.h"
 #include "support/HostStoreDevice.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"

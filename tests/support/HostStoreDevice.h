@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/HostStore.h"
+#include "stores/HostStore.h"
 #include "platform/FolderCloudKeyValueStore.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/SSHKeyImportError.h"
+#include "keys/SSHKeyImportError.h"
 
 #include <ostream>
 

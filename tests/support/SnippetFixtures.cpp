@@ -1,6 +1,6 @@
 #include "support/SnippetFixtures.h"
 
-#include "model/ReferenceDate.h"
+#include "common/ReferenceDate.h"
 
 QUuid testSnippetId(uint n)
 {

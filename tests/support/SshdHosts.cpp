@@ -1,6 +1,6 @@
 #include "support/SshdHosts.h"
 
-#include "model/KeychainSecrets.h"
+#include "secrets/KeychainSecrets.h"
 #include "support/HostFixtures.h"
 #include "support/SshdFixture.h"
 

@@ -1,7 +1,7 @@
 #include "support/SshdSessionWindow.h"
 
-#include "model/KeychainSecrets.h"
-#include "model/UuidText.h"
+#include "secrets/KeychainSecrets.h"
+#include "common/UuidText.h"
 #include "terminal/SSHTerminalView.h"
 #include "support/SshdFixture.h"
 #include "support/SshdHosts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TerminalAccessoryKey.h"
+#include "accessorykeys/TerminalAccessoryKey.h"
 
 #include <ostream>
 

@@ -1,6 +1,6 @@
-#include "terminal/CameraCaptureSheet.h"
+#include "media/CameraCaptureSheet.h"
 #include "terminal/TerminalTestPrinters.h"
-#include "terminal/TimestampedFileName.h"
+#include "media/TimestampedFileName.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "terminal/PhotoLibraryItem.h"
+#include "media/PhotoLibraryItem.h"
 #include "terminal/TerminalTestPrinters.h"
 
 #include "support/TestFiles.h"

@@ -1,4 +1,4 @@
-#include "model/OttavTheme.h"
+#include "theme/OttavTheme.h"
 #include "support/SnippetFixtures.h"
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalTestPrinters.h"

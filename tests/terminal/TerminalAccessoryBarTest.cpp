@@ -1,7 +1,7 @@
 #include "support/ManualScheduler.h"
 #include "terminal/TerminalAccessoryBar.h"
 #include "terminal/TerminalEmulator.h"
-#include "terminal/TerminalRepeatScheduler.h"
+#include "common/TerminalRepeatScheduler.h"
 #include "terminal/TerminalTestPrinters.h"
 
 #include <QClipboard>

@@ -1,8 +1,8 @@
-#include "model/OttavThemePalette.h"
-#include "terminal/CameraCaptureSheet.h"
+#include "theme/OttavThemePalette.h"
+#include "media/CameraCaptureSheet.h"
 #include "terminal/TerminalAccessoryBar.h"
 #include "terminal/TerminalEmulatorView.h"
-#include "terminal/TerminalRepeatScheduler.h"
+#include "common/TerminalRepeatScheduler.h"
 #include "terminal/TerminalTestPrinters.h"
 
 #include <QClipboard>
@@ -403,7 +403,7 @@ TEST(TerminalAccessoryBarView, ScrollsSidewaysAndShowsItsEdges)
 
 TEST(CameraCaptureSheetView, SaysThereIsNoCameraAndCancels)
 {
-    QmlScreen screen(u"qrc:/Ottavel/terminal/CameraCaptureSheetView.qml"_s, {});
+    QmlScreen screen(u"qrc:/Ottavel/media/CameraCaptureSheetView.qml"_s, {});
     ASSERT_TRUE(screen.isShown()) << screen.problems().toStdString();
     auto *sheet = screen.view.rootObject()->property("sheet").value<CameraCaptureSheet *>();
     ASSERT_TRUE(sheet);

@@ -1,5 +1,5 @@
-#include "model/OttavTheme.h"
-#include "model/TerminalSettings.h"
+#include "theme/OttavTheme.h"
+#include "records/TerminalSettings.h"
 #include "platform/UserDefaults.h"
 #include "terminal/TerminalAccessoryBar.h"
 #include "terminal/TerminalScreenModel.h"

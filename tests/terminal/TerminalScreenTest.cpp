@@ -1,4 +1,4 @@
-#include "model/KeychainSecrets.h"
+#include "secrets/KeychainSecrets.h"
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalScreenModel.h"
 #include "terminal/TerminalTestPrinters.h"

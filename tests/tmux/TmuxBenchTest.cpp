@@ -2,7 +2,7 @@
 // so ctest never runs it; it prints times and ratios against OpenSSH's
 // `ssh host tmux ...` on a kept ControlMaster connection to the same sshd,
 // measured in the same rounds, and asserts nothing.
-#include "model/KeychainSecrets.h"
+#include "secrets/KeychainSecrets.h"
 #include "tmux/TmuxManager.h"
 #include "support/BenchComparison.h"
 #include "support/BenchSshd.h"

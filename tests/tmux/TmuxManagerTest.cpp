@@ -1,4 +1,4 @@
-#include "model/LastTmuxSession.h"
+#include "stores/LastTmuxSession.h"
 #include "ssh/SSHCommandError.h"
 #include "ssh/SSHConnection.h"
 #include "ssh/SSHConnectionError.h"

@@ -1,4 +1,4 @@
-#include "model/LastTmuxSession.h"
+#include "stores/LastTmuxSession.h"
 #include "tmux/TmuxSessionsModel.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"

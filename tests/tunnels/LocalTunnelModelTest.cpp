@@ -1,4 +1,4 @@
-#include "model/UuidText.h"
+#include "common/UuidText.h"
 #include "ssh/SSHConnectionError.h"
 #include "tunnels/LocalTunnelModel.h"
 #include "tunnels/TunnelControlSheetModel.h"

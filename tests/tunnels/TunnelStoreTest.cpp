@@ -1,5 +1,5 @@
-#include "model/ReferenceDate.h"
-#include "model/UuidText.h"
+#include "common/ReferenceDate.h"
+#include "common/UuidText.h"
 #include "tunnels/TunnelStore.h"
 
 #include <QDir>

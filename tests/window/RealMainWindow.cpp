@@ -3,7 +3,7 @@
 #include "RealWindow.h"
 
 #include "app/TerminalWorkspaceModel.h"
-#include "model/KeychainSecrets.h"
+#include "secrets/KeychainSecrets.h"
 #include "terminal/SSHTerminalView.h"
 #include "support/SshdHosts.h"
 

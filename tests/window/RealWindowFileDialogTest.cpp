@@ -1,6 +1,6 @@
 #include "RealMainWindow.h"
 
-#include "model/SSHKeyStore.h"
+#include "stores/SSHKeyStore.h"
 
 #include <QDir>
 #include <QFile>

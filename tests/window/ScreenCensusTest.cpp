@@ -2,9 +2,9 @@
 #include "RealWindow.h"
 
 #include "app/TerminalWorkspaceModel.h"
-#include "model/KeychainSecrets.h"
-#include "model/OttavTheme.h"
-#include "model/SSHKeyStore.h"
+#include "secrets/KeychainSecrets.h"
+#include "theme/OttavTheme.h"
+#include "stores/SSHKeyStore.h"
 #include "platform/UserDefaults.h"
 #include "snippets/SnippetStore.h"
 #include "support/HostFixtures.h"

@@ -1,0 +1,80 @@
+#include "design/OttavWindowOverlay.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+
+// The window a QML object was declared in, through its parents.
+QQuickWindow *enclosingWindow(QObject *object)
+{
+    for (; object; object = object->parent()) {
+        if (auto *window = qobject_cast<QQuickWindow *>(object))
+            return window;
+        if (auto *item = qobject_cast<QQuickItem *>(object); item && item->window())
+            return item->window();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+OttavWindowOverlay::OttavWindowOverlay(QObject *declaredIn)
+    : QObject(declaredIn)
+    , m_window(enclosingWindow(declaredIn))
+{
+    find();
+}
+
+QList<QQuickItem *> OttavWindowOverlay::popupItems() const
+{
+    return m_overlay ? m_overlay->childItems() : QList<QQuickItem *>();
+}
+
+QQuickItem *OttavWindowOverlay::overlayOf(QQuickWindow *window)
+{
+    // A window being torn down has no content item left.
+    QQuickItem *content = window ? window->contentItem() : nullptr;
+    if (!content)
+        return nullptr;
+    for (QQuickItem *child : content->childItems()) {
+        if (child->inherits("QQuickOverlay"))
+            return child;
+    }
+    return nullptr;
+}
+
+bool OttavWindowOverlay::isCovered(QQuickItem *item)
+{
+    QQuickItem *overlay = item ? overlayOf(item->window()) : nullptr;
+    if (!overlay)
+        return false;
+    // The overlay holds each open popup's item, whose QObject parent is the
+    // popup; later items and higher z lie on top.
+    QQuickItem *top = nullptr;
+    for (QQuickItem *popupItem : overlay->childItems()) {
+        QObject *popup = popupItem->parent();
+        if (!popupItem->isVisible() || !popup || !popup->inherits("QQuickPopup") || !popup->property("modal").toBool())
+            continue;
+        if (!top || popupItem->z() >= top->z())
+            top = popupItem;
+    }
+    return top && !top->isAncestorOf(item);
+}
+
+void OttavWindowOverlay::find()
+{
+    // Qt makes the overlay with the window's first popup.
+    QQuickItem *overlay = overlayOf(m_window);
+    QQuickItem *content = m_window ? m_window->contentItem() : nullptr;
+    if (!content)
+        return;
+    disconnect(m_overlayMade);
+    if (!overlay) {
+        m_overlayMade = connect(content, &QQuickItem::childrenChanged, this, &OttavWindowOverlay::find);
+        return;
+    }
+    m_overlay = overlay;
+    connect(overlay, &QQuickItem::childrenChanged, this, &OttavWindowOverlay::popupsChanged);
+    Q_EMIT popupsChanged();
+}

@@ -1,0 +1,277 @@
+#include "keys/OpenSSHPrivateKeyImport.h"
+
+#include "keys/OpenSSHKeyContainer.h"
+#include "keys/OpenSSHKeyDetectionFailure.h"
+#include "keys/OpenSSHKeyType.h"
+#include "keys/SSHKeyIdentity.h"
+#include "keys/SSHWireFormat.h"
+#include "secrets/SecretWipe.h"
+#include "common/TextFolding.h"
+
+#include <QStringDecoder>
+
+#include <libssh/libssh.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using SSHKeyPointer = std::unique_ptr<ssh_key_struct, decltype(&ssh_key_free)>;
+
+std::optional<QString> decodeUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::variant<OpenSSHKeyType, OpenSSHKeyDetectionFailure> keyTypeOf(const OpenSSHKeyContainer &container)
+{
+    const auto typeName = container.publicKeyTypeName();
+    if (!typeName)
+        return OpenSSHKeyDetectionFailure::unreadable();
+    if (const auto type = openSSHKeyTypeFromName(*typeName))
+        return *type;
+    const auto name = decodeUtf8(*typeName);
+    return OpenSSHKeyDetectionFailure::unsupported(name && !name->isEmpty() ? name : std::nullopt);
+}
+
+// libssh reads more ciphers than these; keys it could read but that use
+// another cipher are refused with the cipher's name, another KDF the same
+// way as unreadable keys.
+const QList<QByteArray> supportedCiphers{"none", "aes128-ctr", "aes256-ctr"};
+
+bool hasSupportedEncryption(const OpenSSHKeyContainer &container)
+{
+    static const QList<QByteArray> kdfs{"none", "bcrypt"};
+    return supportedCiphers.contains(container.cipherName) && kdfs.contains(container.kdfName);
+}
+
+// ssh-keygen's default is 16 rounds and people who raise it choose a few
+// hundred; each round costs about 10 ms, so 10,000 already blocks for minutes
+// and a hostile file can ask for 2^32 - 1.
+constexpr quint32 maxBcryptRounds = 10'000;
+
+// The cipher's name as shown in a message: a name from a file is shown only
+// when it looks like one.
+QString cipherDisplayName(const QByteArray &name)
+{
+    const bool printable = !name.isEmpty() && name.size() <= 64
+                           && std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 127; });
+    return printable ? QString::fromLatin1(name) : u"an unknown cipher"_s;
+}
+
+std::optional<SSHKeyImportError> encryptionProblem(const OpenSSHKeyContainer &container)
+{
+    if (!supportedCiphers.contains(container.cipherName))
+        return SSHKeyImportError(SSHKeyImportError::unsupportedCipher, cipherDisplayName(container.cipherName));
+    if (container.kdfName == "bcrypt") {
+        const auto rounds = container.bcryptRounds();
+        if (rounds && *rounds > maxBcryptRounds)
+            return SSHKeyImportError(SSHKeyImportError::excessiveKeyDerivation, QString::number(*rounds));
+    }
+    return std::nullopt;
+}
+
+// The key as libssh reads it (decrypting with the passphrase when one is
+// given); null when it cannot be read.
+SSHKeyPointer readPrivateKey(const QString &text, const std::optional<QString> &passphrase)
+{
+    QByteArray textBytes = text.toUtf8();
+    QByteArray passphraseBytes = passphrase ? passphrase->toUtf8() : QByteArray();
+    ssh_key key = nullptr;
+    const int status = ssh_pki_import_privkey_base64(textBytes.constData(),
+                                                     passphrase ? passphraseBytes.constData() : nullptr,
+                                                     nullptr, nullptr, &key);
+    SecretWipe::wipe(textBytes);
+    SecretWipe::wipe(passphraseBytes);
+    SSHKeyPointer owned(key, &ssh_key_free);
+    if (status != SSH_OK)
+        owned.reset();
+    return owned;
+}
+
+// The public-key blob of a key read by libssh, split into its SSH strings.
+std::optional<QList<QByteArray>> publicKeyFields(ssh_key privateKey, int count)
+{
+    ssh_key publicKey = nullptr;
+    if (ssh_pki_export_privkey_to_pubkey(privateKey, &publicKey) != SSH_OK)
+        return std::nullopt;
+    const SSHKeyPointer owned(publicKey, &ssh_key_free);
+    char *base64 = nullptr;
+    if (ssh_pki_export_pubkey_base64(publicKey, &base64) != SSH_OK)
+        return std::nullopt;
+    const QByteArray blob = QByteArray::fromBase64(QByteArray(base64));
+    ssh_string_free_char(base64);
+    QList<QByteArray> fields;
+    qsizetype offset = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto field = readSSHString(blob, offset);
+        if (!field)
+            return std::nullopt;
+        fields.append(*field);
+    }
+    return fields;
+}
+
+std::optional<QByteArray> ed25519PublicKey(ssh_key key)
+{
+    if (ssh_key_type(key) != SSH_KEYTYPE_ED25519)
+        return std::nullopt;
+    const auto fields = publicKeyFields(key, 2);
+    if (!fields || fields->at(0) != "ssh-ed25519" || fields->at(1).size() != 32)
+        return std::nullopt;
+    return fields->at(1);
+}
+
+// The "ssh-rsa" blob rebuilt from the key's exponent and modulus.
+std::optional<QByteArray> rsaPublicKeyBlob(ssh_key key)
+{
+    if (ssh_key_type(key) != SSH_KEYTYPE_RSA)
+        return std::nullopt;
+    const auto fields = publicKeyFields(key, 3);
+    if (!fields || fields->at(0) != "ssh-rsa")
+        return std::nullopt;
+    QByteArray blob;
+    appendSSHString(blob, "ssh-rsa");
+    appendSSHMPInt(blob, fields->at(1));
+    appendSSHMPInt(blob, fields->at(2));
+    return blob;
+}
+
+QString rsaPublicKeyLine(const QByteArray &blob, const QString &comment)
+{
+    QString line = u"ssh-rsa "_s + QString::fromLatin1(blob.toBase64());
+    if (!comment.isEmpty())
+        line += u' ' + comment;
+    return line;
+}
+
+SSHKeyImportError readFailure(OpenSSHKeyType type, bool encrypted)
+{
+    if (encrypted)
+        return SSHKeyImportError::incorrectPassphrase;
+    return {SSHKeyImportError::invalidPrivateKey, u"The %1 private key could not be read"_s.arg(displayName(type))};
+}
+
+} // namespace
+
+std::optional<OpenSSHKeyHeader> readOpenSSHKeyHeader(const QString &text)
+{
+    const auto bytes = OpenSSHKeyContainer::decodeArmour(text);
+    if (!bytes)
+        return std::nullopt;
+    qsizetype offset = 0;
+    const auto cipherName = readSSHString(*bytes, offset);
+    const auto kdfName = readSSHString(*bytes, offset);
+    if (!cipherName || !kdfName)
+        return std::nullopt;
+    auto cipher = decodeUtf8(*cipherName);
+    auto kdf = decodeUtf8(*kdfName);
+    if (!cipher || !kdf)
+        return std::nullopt;
+    return OpenSSHKeyHeader{std::move(*cipher), std::move(*kdf)};
+}
+
+std::optional<SSHKeyImportError> openSSHKeyEncryptionProblem(const QString &text)
+{
+    const auto container = OpenSSHKeyContainer::read(text);
+    return container ? encryptionProblem(*container) : std::nullopt;
+}
+
+std::optional<bool> isEncryptedOpenSSHKey(const QString &text)
+{
+    const QString trimmed = TextFolding::trimmed(text);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const auto header = readOpenSSHKeyHeader(trimmed);
+    if (!header)
+        return std::nullopt;
+    return header->isEncrypted();
+}
+
+std::variant<OpenSSHKeyType, OpenSSHKeyDetectionFailure> detectOpenSSHKeyType(const QString &text)
+{
+    const auto container = OpenSSHKeyContainer::read(text);
+    if (!container)
+        return OpenSSHKeyDetectionFailure::unreadable();
+    return keyTypeOf(*container);
+}
+
+bool isOversizedPrivateKeyText(const QString &text)
+{
+    // UTF-8 takes at least one byte per UTF-16 unit and at most three.
+    if (text.size() > maximumPrivateKeyTextSize)
+        return true;
+    return text.size() * 3 > maximumPrivateKeyTextSize && text.toUtf8().size() > maximumPrivateKeyTextSize;
+}
+
+QString privateKeyTextToStore(const QString &text)
+{
+    const QString trimmed = TextFolding::trimmed(text);
+    const auto container = OpenSSHKeyContainer::read(trimmed);
+    return container && container->hasBytesAfterKey ? TextFolding::trimmed(container->armouredText()) : text;
+}
+
+std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const QString &text,
+                                                                          const std::optional<QString> &passphrase,
+                                                                          const QString &comment)
+{
+    if (isOversizedPrivateKeyText(text))
+        return SSHKeyImportError(SSHKeyImportError::invalidPrivateKey,
+                                 u"The text is too large to be a private key (over 1 MiB)."_s);
+    const QString trimmed = TextFolding::trimmed(text);
+    if (trimmed.isEmpty())
+        return SSHKeyImportError::emptyPrivateKey;
+
+    const auto container = OpenSSHKeyContainer::read(trimmed);
+    if (!container)
+        return SSHKeyImportError::fromDetectionFailure(OpenSSHKeyDetectionFailure::unreadable());
+    const auto detected = keyTypeOf(*container);
+    if (const auto *failure = std::get_if<OpenSSHKeyDetectionFailure>(&detected))
+        return SSHKeyImportError::fromDetectionFailure(*failure);
+    const OpenSSHKeyType type = std::get<OpenSSHKeyType>(detected);
+    // Before the passphrase is asked for, and before any work on it.
+    if (const auto problem = encryptionProblem(*container))
+        return *problem;
+
+    const bool encrypted = isEncryptedOpenSSHKey(trimmed).value_or(false);
+    const bool hasPassphrase = passphrase && !passphrase->isEmpty();
+    if (encrypted && !hasPassphrase)
+        return SSHKeyImportError::passphraseRequired;
+    const std::optional<QString> readerPassphrase = hasPassphrase ? passphrase : std::nullopt;
+    const QString sanitizedComment = SSHKeyIdentity::sanitizedComment(comment);
+
+    if (type != OpenSSHKeyType::ed25519 && type != OpenSSHKeyType::rsa)
+        return SSHKeyImportError(SSHKeyImportError::unsupportedKeyType, displayName(type));
+
+    const SSHKeyPointer key = hasSupportedEncryption(*container) ? readPrivateKey(trimmed, readerPassphrase)
+                                                                  : SSHKeyPointer(nullptr, &ssh_key_free);
+    if (!key)
+        return readFailure(type, encrypted);
+
+    SSHKeyImportResult result;
+    if (type == OpenSSHKeyType::ed25519) {
+        const auto rawPublicKey = ed25519PublicKey(key.get());
+        if (!rawPublicKey)
+            return readFailure(type, encrypted);
+        result.algorithm = u"ed25519"_s;
+        result.publicKey = SSHKeyIdentity::openSSHPublicKeyLine(*rawPublicKey, sanitizedComment);
+    } else {
+        const auto blob = rsaPublicKeyBlob(key.get());
+        if (!blob)
+            return SSHKeyImportError(SSHKeyImportError::invalidPrivateKey,
+                                     u"Could not read the RSA public key material."_s);
+        result.algorithm = u"rsa"_s;
+        result.publicKey = rsaPublicKeyLine(*blob, sanitizedComment);
+    }
+    result.normalizedPrivateKeyPEM = TextFolding::trimmed(privateKeyTextToStore(trimmed));
+    if (encrypted)
+        result.passphrase = passphrase;
+    return result;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "keys/OpenSSHKeyDetectionFailure.h"
+#include "keys/OpenSSHKeyHeader.h"
+#include "keys/OpenSSHKeyType.h"
+#include "keys/SSHKeyImportError.h"
+#include "keys/SSHKeyImportResult.h"
+
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+// Reading OpenSSH private keys that a user pastes or picks. The container is
+// read here (libssh reports one error for "encrypted", "wrong passphrase" and
+// "unsupported type"); libssh decrypts the private section and reads the key.
+
+// A pasted or picked private key's text is refused beyond this many bytes
+// of UTF-8: a key is a few KiB.
+inline constexpr qsizetype maximumPrivateKeyTextSize = 1024 * 1024;
+
+// Whether the text is beyond maximumPrivateKeyTextSize.
+bool isOversizedPrivateKeyText(const QString &text);
+
+// The text to store for a key: when it is an OpenSSH private key whose
+// container carries bytes after the key, the key alone, armoured again;
+// otherwise the text unchanged.
+QString privateKeyTextToStore(const QString &text);
+
+// Turns a pasted Ed25519 or RSA key into the public-key line carrying
+// `comment` (sanitised) and the texts to store: the key trimmed, or only the
+// key (privateKeyTextToStore). Stores nothing.
+std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const QString &text,
+                                                                          const std::optional<QString> &passphrase,
+                                                                          const QString &comment);
+
+// The key's type, read from the public part of an OpenSSH private-key text,
+// or why it cannot be used.
+std::variant<OpenSSHKeyType, OpenSSHKeyDetectionFailure> detectOpenSSHKeyType(const QString &text);
+
+// Why the key's encryption cannot be undone here (a cipher the key reader
+// lacks, or absurd key-derivation work), found from the header alone; nothing
+// when it can, or when the text is no OpenSSH private key.
+std::optional<SSHKeyImportError> openSSHKeyEncryptionProblem(const QString &text);
+
+// The cipher and KDF names; nothing when the text is no OpenSSH private key.
+std::optional<OpenSSHKeyHeader> readOpenSSHKeyHeader(const QString &text);
+
+// Whether the key is encrypted; nothing when the trimmed text is empty or its
+// header cannot be read.
+std::optional<bool> isEncryptedOpenSSHKey(const QString &text);

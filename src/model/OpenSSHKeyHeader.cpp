@@ -1,8 +1,0 @@
-#include "model/OpenSSHKeyHeader.h"
-
-using namespace Qt::StringLiterals;
-
-bool OpenSSHKeyHeader::isEncrypted() const
-{
-    return cipherName != "none"_L1 || kdfName != "none"_L1;
-}

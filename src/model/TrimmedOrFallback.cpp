@@ -1,8 +1,0 @@
-#include "model/TrimmedOrFallback.h"
-
-#include "model/StringExtensions.h"
-
-QString trimmedOrFallback(const QString &text, const QString &fallback)
-{
-    return trimmedNonEmpty(text).value_or(fallback);
-}

@@ -1,0 +1,29 @@
+#include "records/TmuxSessionName.h"
+
+namespace TmuxSessionName {
+
+namespace {
+
+bool isKept(QChar c)
+{
+    // Only ASCII is kept, so checking UTF-16 units is the same as checking
+    // scalars: surrogate halves and combining marks are dropped either way.
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-'
+           || u == u'_';
+}
+
+} // namespace
+
+QString sanitized(const QString &text)
+{
+    QString name;
+    name.reserve(text.size());
+    for (const QChar c : text) {
+        if (isKept(c))
+            name.append(c);
+    }
+    return name.isEmpty() ? QStringLiteral("main") : name;
+}
+
+} // namespace TmuxSessionName

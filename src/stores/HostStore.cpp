@@ -1,0 +1,277 @@
+#include "stores/HostStore.h"
+
+#include "secrets/KeychainSecrets.h"
+#include "stores/LastTmuxSession.h"
+#include "platform/CloudKeyValueStore.h"
+#include "platform/DataFolder.h"
+#include "platform/StoreFile.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+const QString HostStore::cloudHostsKey = QStringLiteral("hosts.v1");
+const QString HostStore::cloudTombstonesKey = QStringLiteral("hostTombstones.v1");
+
+HostStore::HostStore(CloudKeyValueStore *cloud, const QString &folder, QObject *parent)
+    : QObject(parent)
+    , m_cloud(cloud)
+    , m_fileName(folder + QStringLiteral("/hosts.json"))
+    , m_tombstoneFileName(folder + QStringLiteral("/host-tombstones.json"))
+{
+    // A folder that cannot be made only means that the saves will fail.
+    DataFolder::create(folder);
+    load();
+    startCloudMirror();
+}
+
+QList<Host> HostStore::hosts() const
+{
+    return m_hosts;
+}
+
+HostTombstoneMap HostStore::tombstones() const
+{
+    return m_tombstones;
+}
+
+QString HostStore::fileName() const
+{
+    return m_fileName;
+}
+
+QString HostStore::tombstoneFileName() const
+{
+    return m_tombstoneFileName;
+}
+
+void HostStore::upsert(Host host)
+{
+    upsertAll({std::move(host)});
+}
+
+void HostStore::upsertAll(QList<Host> changed)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<Host> hosts = m_hosts;
+    QHash<QUuid, qsizetype> indexByID;
+    for (qsizetype i = 0; i < hosts.size(); ++i)
+        indexByID.insert(hosts.at(i).id, i);
+    for (Host &host : changed) {
+        host.modifiedAt = now;
+        m_tombstones.remove(host.id);
+        const auto existing = indexByID.constFind(host.id);
+        if (existing != indexByID.constEnd()) {
+            hosts[*existing] = std::move(host);
+        } else {
+            indexByID.insert(host.id, hosts.size());
+            hosts.append(std::move(host));
+        }
+    }
+    Host::sortByHostOrder(hosts);
+    setHosts(std::move(hosts));
+    commitChange();
+}
+
+void HostStore::deleteHost(const QUuid &id)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<Host> hosts = m_hosts;
+    hosts.removeIf([&](const Host &h) { return h.id == id; });
+    // Removing hosts and clearing jump hosts cannot change the order.
+    for (Host &host : hosts) {
+        if (host.jumpHostID == id) {
+            host.jumpHostID.reset();
+            host.modifiedAt = now;
+        }
+    }
+    setHosts(std::move(hosts));
+    forgetDeletedHost(id);
+    m_tombstones.insert(id, now);
+    commitChange();
+}
+
+void HostStore::forgetDeletedHost(const QUuid &id)
+{
+    // The host is gone whatever the keyring says; a locked keyring leaves
+    // orphaned items under an id nothing refers to any more.
+    KeychainSecrets::deleteAllForHost(id);
+    forgetLastTmuxSession(id);
+}
+
+void HostStore::markConnected(const QUuid &id, const QDateTime &date)
+{
+    const auto found = std::find_if(m_hosts.cbegin(), m_hosts.cend(), [&](const Host &h) { return h.id == id; });
+    if (found == m_hosts.cend() || (found->lastConnectedAt && *found->lastConnectedAt >= date))
+        return;
+    QList<Host> hosts = m_hosts;
+    hosts[found - m_hosts.cbegin()].lastConnectedAt = date;
+    Host::sortByHostOrder(hosts);
+    setHosts(std::move(hosts));
+    commitChange();
+}
+
+void HostStore::mergeFromCloud()
+{
+    const std::optional<QByteArray> remoteHostsData = m_cloud->data(cloudHostsKey);
+    const std::optional<QList<Host>> decodedHosts
+        = remoteHostsData ? Host::listFromJson(*remoteHostsData) : std::optional(QList<Host>());
+    const QList<Host> remoteHosts = decodedHosts.value_or(QList<Host>());
+    const std::optional<QByteArray> remoteTombstonesData = m_cloud->data(cloudTombstonesKey);
+    const std::optional<HostTombstoneMap> decodedTombstones
+        = remoteTombstonesData ? HostTombstones::decode(*remoteTombstonesData) : std::optional(HostTombstoneMap());
+    const HostTombstoneMap remoteTombstones = decodedTombstones.value_or(HostTombstoneMap());
+
+    // A cloud store that never held hosts is seeded with ours, even when we
+    // have none; an empty or unreadable value there is merged as empty.
+    if (remoteHosts.isEmpty() && remoteTombstones.isEmpty() && !remoteHostsData) {
+        pushNow();
+        return;
+    }
+
+    HostTombstoneMap tombstones = m_tombstones;
+    for (auto it = remoteTombstones.constBegin(); it != remoteTombstones.constEnd(); ++it) {
+        const auto local = tombstones.constFind(it.key());
+        if (local == tombstones.constEnd() || *local < it.value())
+            tombstones.insert(it.key(), it.value());
+    }
+
+    QHash<QUuid, Host> byID;
+    for (const Host &host : m_hosts)
+        byID.insert(host.id, host);
+    for (const Host &remote : remoteHosts) {
+        const auto local = byID.constFind(remote.id);
+        byID.insert(remote.id, local == byID.constEnd() ? remote : mergeHost(*local, remote));
+    }
+
+    // A host edited after its deletion survives, and its tombstone stays.
+    QList<Host> merged;
+    for (const Host &host : std::as_const(byID)) {
+        const auto deletedAt = tombstones.constFind(host.id);
+        if (deletedAt == tombstones.constEnd() || host.modifiedAt > *deletedAt)
+            merged.append(host);
+    }
+    Host::sortByHostOrder(merged);
+
+    // The cloud may hold less than we do even when it taught us nothing: a
+    // device that had not seen our last push yet overwrote it. Pushing the
+    // merged state back then is what lets every device end up with it. Only
+    // a cloud that is behind is pushed to: two copies of a host edited at the
+    // same instant each win on their own device, and pushing those back and
+    // forth would never end. A value this build cannot read (a newer
+    // version's hosts) tells nothing of what the cloud lacks: it stays until
+    // a real change here replaces it, or this device and a newer one would
+    // overwrite each other for ever.
+    const bool cloudIsReadable = decodedHosts && decodedTombstones;
+    const bool cloudIsCurrent
+        = !cloudIsReadable || !cloudIsBehind(remoteHosts, remoteTombstones, merged, tombstones);
+    const bool changed = merged != m_hosts || tombstones != m_tombstones;
+    if (changed) {
+        // A host deleted on another device takes its secrets with it here
+        // too, as a local deletion does.
+        QSet<QUuid> kept;
+        for (const Host &host : std::as_const(merged))
+            kept.insert(host.id);
+        for (const Host &host : std::as_const(m_hosts)) {
+            if (!kept.contains(host.id))
+                forgetDeletedHost(host.id);
+        }
+        setHosts(std::move(merged));
+        m_tombstones = std::move(tombstones);
+        saveToDisk();
+    }
+    if (changed || !cloudIsCurrent)
+        pushNow();
+}
+
+bool HostStore::cloudIsBehind(const QList<Host> &remoteHosts, const HostTombstoneMap &remoteTombstones,
+                              const QList<Host> &merged, const HostTombstoneMap &tombstones)
+{
+    // Tombstones only ever grow or get later, so any difference means the
+    // cloud lacks one of ours.
+    if (remoteTombstones != tombstones)
+        return true;
+    QHash<QUuid, const Host *> remoteByID;
+    for (const Host &host : remoteHosts)
+        remoteByID.insert(host.id, &host);
+    if (remoteByID.size() != merged.size())
+        return true;
+    for (const Host &host : merged) {
+        const Host *remote = remoteByID.value(host.id);
+        if (!remote || remote->modifiedAt < host.modifiedAt || remote->lastConnectedAt != host.lastConnectedAt)
+            return true;
+    }
+    return false;
+}
+
+Host HostStore::mergeHost(const Host &local, const Host &remote)
+{
+    Host result = remote.modifiedAt > local.modifiedAt ? remote : local;
+    if (local.lastConnectedAt && remote.lastConnectedAt)
+        result.lastConnectedAt = std::max(*local.lastConnectedAt, *remote.lastConnectedAt);
+    else
+        result.lastConnectedAt = local.lastConnectedAt ? local.lastConnectedAt : remote.lastConnectedAt;
+    return result;
+}
+
+void HostStore::load()
+{
+    // Files that exist but do not load are kept aside, and the store starts
+    // empty; nothing is written until the next change.
+    if (auto hosts = StoreFile::load(m_fileName, &Host::listFromJson)) {
+        Host::sortByHostOrder(*hosts);
+        m_hosts = std::move(*hosts);
+    }
+    if (auto tombstones = StoreFile::load(m_tombstoneFileName, &HostTombstones::decode))
+        m_tombstones = std::move(*tombstones);
+}
+
+void HostStore::setHosts(QList<Host> hosts)
+{
+    if (hosts == m_hosts)
+        return;
+    m_hosts = std::move(hosts);
+    Q_EMIT hostsChanged();
+}
+
+void HostStore::saveToDisk() const
+{
+    // Failures keep the in-memory state; the next successful save writes it all.
+    StoreFile::write(m_fileName, Host::listToJson(m_hosts));
+    StoreFile::write(m_tombstoneFileName, HostTombstones::encode(m_tombstones));
+}
+
+void HostStore::commitChange()
+{
+    saveToDisk();
+    m_pushes.enqueue([cloud = m_cloud, hosts = m_hosts, tombstones = m_tombstones] {
+        pushToCloud(cloud, hosts, tombstones);
+    });
+}
+
+void HostStore::pushNow()
+{
+    m_pushes.runNow([this] { pushToCloud(m_cloud, m_hosts, m_tombstones); });
+}
+
+void HostStore::pushToCloud(CloudKeyValueStore *cloud, const QList<Host> &hosts, const HostTombstoneMap &tombstones)
+{
+    cloud->setData(Host::listToJson(hosts), cloudHostsKey);
+    cloud->setData(HostTombstones::encode(tombstones), cloudTombstonesKey);
+    cloud->synchronize();
+}
+
+void HostStore::startCloudMirror()
+{
+    // Queued even when the cloud store reports on this thread (from a push
+    // of our own merge): merges run one after another, never nested.
+    connect(m_cloud, &CloudKeyValueStore::changedExternally, this, &HostStore::mergeFromCloud,
+            Qt::QueuedConnection);
+    // The queue's thread is joined before this object goes away, so the
+    // queued merge can name it; a merge still pending then is dropped with it.
+    m_pushes.post([this] {
+        m_cloud->synchronize();
+        QMetaObject::invokeMethod(this, &HostStore::mergeFromCloud, Qt::QueuedConnection);
+    });
+}

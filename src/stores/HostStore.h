@@ -1,0 +1,105 @@
+#pragma once
+
+#include "stores/CloudPushQueue.h"
+#include "records/Host.h"
+#include "stores/HostTombstones.h"
+#include "platform/DataFolder.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+class CloudKeyValueStore;
+
+// The one owner of the saved hosts. Keeps them in host order, writes them and
+// the deletion tombstones to "hosts.json" and "host-tombstones.json" after
+// every change, and mirrors both into the cloud key-value store ("hosts.v1",
+// "hostTombstones.v1") so the list follows the user's devices. A deletion
+// leaves a tombstone (id and time, never pruned) so that a copy still held
+// elsewhere is not brought back by a later merge.
+//
+// Lives on the main thread. Files are written inline; pushes after local
+// changes run on a background thread of their own, in order, with value
+// snapshots; merges with the cloud run on the main thread.
+class HostStore : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The app creates the one host store and hands it to its screens.")
+
+    // The saved hosts, always in host order.
+    Q_PROPERTY(QList<Host> hosts READ hosts NOTIFY hostsChanged)
+
+public:
+    static const QString cloudHostsKey;
+    static const QString cloudTombstonesKey;
+
+    // Loads "hosts.json" and "host-tombstones.json" from `folder` (created
+    // when missing), then pulls from `cloud` and follows its changes. The
+    // cloud store must outlive this store.
+    explicit HostStore(CloudKeyValueStore *cloud, const QString &folder = DataFolder::path(),
+                       QObject *parent = nullptr);
+
+    QList<Host> hosts() const;
+    HostTombstoneMap tombstones() const;
+    QString fileName() const;
+    QString tombstoneFileName() const;
+
+    // Inserts or replaces the host with the same id, stamping modifiedAt with
+    // the current time and clearing a tombstone of that id.
+    Q_INVOKABLE void upsert(Host host);
+    // upsert for many hosts as one change: one sort, one write of each file
+    // and one cloud push. A later host with the same id as an earlier one
+    // replaces it.
+    void upsertAll(QList<Host> hosts);
+    // Removes the host, detaches it from hosts that jumped through it,
+    // removes its secrets and remembered tmux session and leaves a tombstone;
+    // all of this also for an id that is not in the list.
+    Q_INVOKABLE void deleteHost(const QUuid &id);
+    // Records a connection when `date` is later than the last one recorded.
+    Q_INVOKABLE void markConnected(const QUuid &id, const QDateTime &date);
+
+    // Merges the cloud's hosts and tombstones into this store; publishes and
+    // writes only when that changed something, and pushes when it did or
+    // when the cloud, read whole, lacks part of the merged state. A cloud
+    // value that does not decode counts as empty and is overwritten only by
+    // a change. A host the merge drops loses its secrets and remembered tmux
+    // session, as in deleteHost.
+    void mergeFromCloud();
+    // One host as held here and in the cloud: the copy with the later
+    // modifiedAt (this device's on a tie), with the later lastConnectedAt of
+    // the two.
+    static Host mergeHost(const Host &local, const Host &remote);
+    // Whether the cloud copy lacks a host, a tombstone, a later edit or a
+    // later connection time of the merged state.
+    static bool cloudIsBehind(const QList<Host> &remoteHosts, const HostTombstoneMap &remoteTombstones,
+                              const QList<Host> &merged, const HostTombstoneMap &tombstones);
+
+Q_SIGNALS:
+    void hostsChanged();
+
+private:
+    void load();
+    void setHosts(QList<Host> hosts);
+    // Removes what this device keeps of a deleted host outside the list: its
+    // keychain items and its remembered tmux session.
+    static void forgetDeletedHost(const QUuid &id);
+    void saveToDisk() const;
+    // Saves and pushes a snapshot of the current state off the main thread.
+    void commitChange();
+    void pushNow();
+    static void pushToCloud(CloudKeyValueStore *cloud, const QList<Host> &hosts,
+                            const HostTombstoneMap &tombstones);
+    void startCloudMirror();
+
+    CloudKeyValueStore *m_cloud;
+    QString m_fileName;
+    QString m_tombstoneFileName;
+    QList<Host> m_hosts;
+    HostTombstoneMap m_tombstones;
+    // Declared last: destroyed first, it waits for the pushes in flight.
+    CloudPushQueue m_pushes;
+};
