@@ -484,15 +484,16 @@ TEST_F(SFTPBrowserModelTest, PickedFilesAreStreamedAndAnUnreadableOneFailsItsIte
     QTemporaryDir local;
     const QByteArray data = randomBytes(600 * 1024, 6);
     ASSERT_TRUE(writeLocalFile(local.filePath(u"movie.mov"_s), data));
+    ASSERT_TRUE(writeLocalFile(local.filePath(u"gone.txt"_s), "x"));
     ASSERT_TRUE(model->enqueueUploadFile(local.filePath(u"movie.mov"_s)));
     EXPECT_EQ(model->transferQueue()->items().constLast().bytes, quint64(data.size()));
-    ASSERT_TRUE(waitUntilFinished(lastItemID()));
-    EXPECT_EQ(fileContents(path(u"movie.mov"_s)), data);
-
-    ASSERT_TRUE(writeLocalFile(local.filePath(u"gone.txt"_s), "x"));
+    const QUuid movieID = lastItemID();
+    // Queued behind the movie, whose turn cannot end before this thread
+    // returns to its event loop: the file is gone before its turn comes.
     ASSERT_TRUE(model->enqueueUploadFile(local.filePath(u"gone.txt"_s)));
-    // Removed before its turn is over; fails with its own text.
     QFile::remove(local.filePath(u"gone.txt"_s));
+    ASSERT_TRUE(waitUntilFinished(movieID));
+    EXPECT_EQ(fileContents(path(u"movie.mov"_s)), data);
     ASSERT_TRUE(waitUntilFinished(lastItemID()));
     EXPECT_EQ(model->transferQueue()->item(lastItemID())->state,
               TransferState::failed(u"Couldn't read \u201Cgone.txt\u201D."_s));
