@@ -1,6 +1,5 @@
 #include "tunnels/TunnelControlSheetModel.h"
 
-#include "common/TextFolding.h"
 #include "common/UuidText.h"
 #include "tunnels/LocalTunnelModel.h"
 #include "tunnels/TunnelPhaseLabel.h"
@@ -11,8 +10,10 @@
 using namespace Qt::StringLiterals;
 
 TunnelControlSheetModel::TunnelControlSheetModel(QObject *parent)
-    : QObject(parent)
+    : TunnelEndpointForm(parent)
 {
+    // The form's warning and the start button follow every edit.
+    connect(this, &TunnelEndpointForm::formChanged, this, &TunnelControlSheetModel::refresh);
 }
 
 void TunnelControlSheetModel::setTunnelModel(LocalTunnelModel *model)
@@ -60,46 +61,9 @@ QString TunnelControlSheetModel::sshText() const
     return u"%1@%2:%3"_s.arg(m_host.username, m_host.hostname).arg(m_host.port);
 }
 
-void TunnelControlSheetModel::setLocalBindHost(const QString &text)
-{
-    setFormText(m_localBindHost, text);
-}
-
-void TunnelControlSheetModel::setLocalPortText(const QString &text)
-{
-    setFormText(m_localPortText, text);
-}
-
-void TunnelControlSheetModel::setRemoteHost(const QString &text)
-{
-    setFormText(m_remoteHost, text);
-}
-
-void TunnelControlSheetModel::setRemotePortText(const QString &text)
-{
-    setFormText(m_remotePortText, text);
-}
-
 std::optional<QString> TunnelControlSheetModel::validationMessage() const
 {
-    if (TextFolding::trimmed(m_localBindHost).isEmpty())
-        return u"Enter a local bind host."_s;
-    if (TextFolding::trimmed(m_remoteHost).isEmpty())
-        return u"Enter a remote host."_s;
-    if (!TunnelProfile::parsePort(m_localPortText))
-        return u"Local port must be 1\u201365535."_s;
-    if (!TunnelProfile::parsePort(m_remotePortText))
-        return u"Remote port must be 1\u201365535."_s;
-    return std::nullopt;
-}
-
-std::optional<LocalPortForwardConfiguration> TunnelControlSheetModel::currentConfiguration() const
-{
-    if (validationMessage())
-        return std::nullopt;
-    return LocalPortForwardConfiguration{m_localBindHost, *TunnelProfile::parsePort(m_localPortText), m_remoteHost,
-                                         *TunnelProfile::parsePort(m_remotePortText)}
-        .normalized();
+    return firstEndpointProblem({Field::localBindHost, Field::remoteHost, Field::localPort, Field::remotePort});
 }
 
 void TunnelControlSheetModel::loadForm()
@@ -109,31 +73,19 @@ void TunnelControlSheetModel::loadForm()
     const QList<LocalTunnelSnapshot> tunnels = m_tunnelModel->tunnels(m_host.id);
     if (tunnels.isEmpty())
         return;
-    const LocalPortForwardConfiguration &first = tunnels.first().configuration;
-    m_localBindHost = first.localBindHost;
-    m_localPortText = QString::number(first.localPort);
-    m_remoteHost = first.remoteHost;
-    m_remotePortText = QString::number(first.remotePort);
+    fillEndpoints(tunnels.first().configuration);
     Q_EMIT formChanged();
-    refresh();
 }
 
 QVariantMap TunnelControlSheetModel::configurationForNewProfile() const
 {
-    const std::optional<LocalPortForwardConfiguration> configuration = currentConfiguration();
-    if (!configuration)
-        return {};
-    return {
-        {u"localBindHost"_s, configuration->localBindHost},
-        {u"localPort"_s, configuration->localPort},
-        {u"remoteHost"_s, configuration->remoteHost},
-        {u"remotePort"_s, configuration->remotePort},
-    };
+    const std::optional<LocalPortForwardConfiguration> configuration = forward();
+    return configuration ? forwardMap(*configuration) : QVariantMap();
 }
 
 void TunnelControlSheetModel::startAdHocTunnel()
 {
-    const std::optional<LocalPortForwardConfiguration> configuration = currentConfiguration();
+    const std::optional<LocalPortForwardConfiguration> configuration = forward();
     if (configuration && m_tunnelModel)
         m_tunnelModel->start(m_host, *configuration, std::nullopt, u"Ad Hoc Tunnel"_s);
 }
@@ -144,12 +96,8 @@ void TunnelControlSheetModel::startProfile(const QString &profileId)
     if (!profile || !m_tunnelModel)
         return;
     const LocalPortForwardConfiguration configuration = profile->configuration();
-    m_localBindHost = configuration.localBindHost;
-    m_localPortText = QString::number(configuration.localPort);
-    m_remoteHost = configuration.remoteHost;
-    m_remotePortText = QString::number(configuration.remotePort);
+    fillEndpoints(configuration);
     Q_EMIT formChanged();
-    refresh();
     m_tunnelModel->start(m_host, configuration, profile->id, profile->displayName());
 }
 
@@ -176,18 +124,9 @@ void TunnelControlSheetModel::dismissSaveError()
     Q_EMIT saveErrorMessageChanged();
 }
 
-void TunnelControlSheetModel::setFormText(QString &field, const QString &text)
-{
-    if (field == text)
-        return;
-    field = text;
-    Q_EMIT formChanged();
-    refresh();
-}
-
 void TunnelControlSheetModel::refresh()
 {
-    const std::optional<LocalPortForwardConfiguration> configuration = currentConfiguration();
+    const std::optional<LocalPortForwardConfiguration> configuration = forward();
     QString formMessage = validationMessage().value_or(QString());
     bool canStartAdHoc = false;
     if (configuration && m_tunnelModel) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "tunnels/LocalTunnelModel.h"
+#include "tunnels/TunnelEndpointForm.h"
 #include "tunnels/TunnelStore.h"
 struct TunnelProfile;
 
@@ -18,8 +19,8 @@ struct TunnelProfile;
 // hoc forward form with its checks, and the actions that start, stop and
 // delete. Tunnels live in the shared tunnel model and profiles in the
 // tunnel store; the sheet keeps only the form, so closing it changes
-// nothing that runs.
-class TunnelControlSheetModel : public QObject
+// nothing that runs. The form's endpoint fields come from TunnelEndpointForm.
+class TunnelControlSheetModel : public TunnelEndpointForm
 {
     Q_OBJECT
     QML_ELEMENT
@@ -33,11 +34,6 @@ class TunnelControlSheetModel : public QObject
     /// "user@hostname:port" as stored.
     Q_PROPERTY(QString sshText READ sshText NOTIFY dependenciesChanged)
 
-    /// The ad hoc form as typed.
-    Q_PROPERTY(QString localBindHost READ localBindHost WRITE setLocalBindHost NOTIFY formChanged)
-    Q_PROPERTY(QString localPortText READ localPortText WRITE setLocalPortText NOTIFY formChanged)
-    Q_PROPERTY(QString remoteHost READ remoteHost WRITE setRemoteHost NOTIFY formChanged)
-    Q_PROPERTY(QString remotePortText READ remotePortText WRITE setRemotePortText NOTIFY formChanged)
     /// The form's warning: its first failing check, else the conflict with
     /// another tunnel; empty when there is neither.
     Q_PROPERTY(QString formMessage READ formMessage NOTIFY stateChanged)
@@ -74,20 +70,9 @@ public:
     QString hostName() const { return m_host.name; }
     QString sshText() const;
 
-    QString localBindHost() const { return m_localBindHost; }
-    void setLocalBindHost(const QString &text);
-    QString localPortText() const { return m_localPortText; }
-    void setLocalPortText(const QString &text);
-    QString remoteHost() const { return m_remoteHost; }
-    void setRemoteHost(const QString &text);
-    QString remotePortText() const { return m_remotePortText; }
-    void setRemotePortText(const QString &text);
-
     // The form's first failing check: bind host, remote host, local port,
     // remote port.
     std::optional<QString> validationMessage() const;
-    // The forward the form describes (hosts trimmed), none while invalid.
-    std::optional<LocalPortForwardConfiguration> currentConfiguration() const;
     QString formMessage() const { return m_formMessage; }
     bool hasValidForm() const { return m_hasValidForm; }
     bool canStartAdHoc() const { return m_canStartAdHoc; }
@@ -113,12 +98,10 @@ public:
 
 Q_SIGNALS:
     void dependenciesChanged();
-    void formChanged();
     void stateChanged();
     void saveErrorMessageChanged();
 
 private:
-    void setFormText(QString &field, const QString &text);
     void refresh();
     QVariantMap profileRow(const TunnelProfile &profile) const;
     std::optional<TunnelProfile> savedProfile(const QString &profileId) const;
@@ -126,10 +109,6 @@ private:
     QPointer<LocalTunnelModel> m_tunnelModel;
     QPointer<TunnelStore> m_tunnelStore;
     Host m_host;
-    QString m_localBindHost = QStringLiteral("127.0.0.1");
-    QString m_localPortText = QStringLiteral("8080");
-    QString m_remoteHost = QStringLiteral("127.0.0.1");
-    QString m_remotePortText = QStringLiteral("8080");
     // Derived state, published only when it changed, so that the rows of
     // the sheet are not rebuilt by the byte counts of a running tunnel.
     QString m_formMessage;

@@ -7,7 +7,7 @@
 using namespace Qt::StringLiterals;
 
 TunnelProfileEditorModel::TunnelProfileEditorModel(QObject *parent)
-    : QObject(parent)
+    : TunnelEndpointForm(parent)
 {
 }
 
@@ -47,27 +47,7 @@ QString TunnelProfileEditorModel::title() const
 
 void TunnelProfileEditorModel::setName(const QString &text)
 {
-    setText(m_name, text);
-}
-
-void TunnelProfileEditorModel::setLocalBindHost(const QString &text)
-{
-    setText(m_localBindHost, text);
-}
-
-void TunnelProfileEditorModel::setLocalPortText(const QString &text)
-{
-    setText(m_localPortText, text);
-}
-
-void TunnelProfileEditorModel::setRemoteHost(const QString &text)
-{
-    setText(m_remoteHost, text);
-}
-
-void TunnelProfileEditorModel::setRemotePortText(const QString &text)
-{
-    setText(m_remotePortText, text);
+    setFormText(m_name, text);
 }
 
 void TunnelProfileEditorModel::setAutoStart(bool on)
@@ -82,15 +62,7 @@ std::optional<QString> TunnelProfileEditorModel::validationMessage() const
 {
     if (TextFolding::trimmed(m_name).isEmpty())
         return u"Enter a profile name."_s;
-    if (TextFolding::trimmed(m_localBindHost).isEmpty())
-        return u"Enter a local bind host."_s;
-    if (!TunnelProfile::parsePort(m_localPortText))
-        return u"Local port must be 1\u201365535."_s;
-    if (TextFolding::trimmed(m_remoteHost).isEmpty())
-        return u"Enter a remote host."_s;
-    if (!TunnelProfile::parsePort(m_remotePortText))
-        return u"Remote port must be 1\u201365535."_s;
-    return std::nullopt;
+    return firstEndpointProblem({Field::localBindHost, Field::localPort, Field::remoteHost, Field::remotePort});
 }
 
 QString TunnelProfileEditorModel::suggestedName(const QString &remoteHost, qint64 remotePort)
@@ -102,37 +74,30 @@ void TunnelProfileEditorModel::load()
 {
     if (const std::optional<TunnelProfile> profile = existingProfile()) {
         m_name = profile->name;
-        m_localBindHost = profile->localBindHost;
-        m_localPortText = QString::number(profile->localPort);
-        m_remoteHost = profile->remoteHost;
-        m_remotePortText = QString::number(profile->remotePort);
+        fillEndpoints({profile->localBindHost, profile->localPort, profile->remoteHost, profile->remotePort});
         m_autoStart = profile->autoStart;
     } else if (!m_initialConfiguration.isEmpty()) {
-        const qint64 remotePort = m_initialConfiguration.value(u"remotePort"_s).toLongLong();
-        m_localBindHost = TextFolding::trimmed(m_initialConfiguration.value(u"localBindHost"_s).toString());
-        m_localPortText = QString::number(m_initialConfiguration.value(u"localPort"_s).toLongLong());
-        m_remoteHost = TextFolding::trimmed(m_initialConfiguration.value(u"remoteHost"_s).toString());
-        m_remotePortText = QString::number(remotePort);
-        m_name = suggestedName(m_remoteHost, remotePort);
+        const LocalPortForwardConfiguration initial = forwardFromMap(m_initialConfiguration);
+        fillEndpoints(initial);
+        m_name = suggestedName(initial.remoteHost, initial.remotePort);
     }
     Q_EMIT formChanged();
 }
 
 void TunnelProfileEditorModel::save()
 {
-    const std::optional<qint64> localPort = TunnelProfile::parsePort(m_localPortText);
-    const std::optional<qint64> remotePort = TunnelProfile::parsePort(m_remotePortText);
-    if (validationMessage() || !localPort || !remotePort || !m_tunnelStore)
+    const std::optional<LocalPortForwardConfiguration> endpoints = forward();
+    if (validationMessage() || !endpoints || !m_tunnelStore)
         return;
     const std::optional<TunnelProfile> existing = existingProfile();
     const TunnelProfile profile{
         existing ? existing->id : m_existingProfileID.value_or(UuidText::make()),
         TextFolding::trimmed(m_name),
         m_host.id,
-        TextFolding::trimmed(m_localBindHost),
-        *localPort,
-        TextFolding::trimmed(m_remoteHost),
-        *remotePort,
+        endpoints->localBindHost,
+        endpoints->localPort,
+        endpoints->remoteHost,
+        endpoints->remotePort,
         m_autoStart,
         existing ? existing->modifiedAt : QDateTime::currentDateTimeUtc(),
     };
@@ -150,14 +115,6 @@ void TunnelProfileEditorModel::dismissSaveError()
         return;
     m_saveErrorMessage.clear();
     Q_EMIT saveErrorMessageChanged();
-}
-
-void TunnelProfileEditorModel::setText(QString &field, const QString &text)
-{
-    if (field == text)
-        return;
-    field = text;
-    Q_EMIT formChanged();
 }
 
 std::optional<TunnelProfile> TunnelProfileEditorModel::existingProfile() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/Host.h"
+#include "tunnels/TunnelEndpointForm.h"
 #include "tunnels/TunnelProfile.h"
 
 #include <QObject>
@@ -17,7 +18,8 @@
 // the person types; save() stores through the tunnel store and reports
 // `saved`. A file that could not be written keeps the editor open with the
 // reason, so the person knows the profile lives only until the app quits.
-class TunnelProfileEditorModel : public QObject
+// The endpoint fields come from TunnelEndpointForm.
+class TunnelProfileEditorModel : public TunnelEndpointForm
 {
     Q_OBJECT
     QML_ELEMENT
@@ -35,10 +37,6 @@ class TunnelProfileEditorModel : public QObject
     Q_PROPERTY(QString hostName READ hostName NOTIFY formChanged)
 
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY formChanged)
-    Q_PROPERTY(QString localBindHost READ localBindHost WRITE setLocalBindHost NOTIFY formChanged)
-    Q_PROPERTY(QString localPortText READ localPortText WRITE setLocalPortText NOTIFY formChanged)
-    Q_PROPERTY(QString remoteHost READ remoteHost WRITE setRemoteHost NOTIFY formChanged)
-    Q_PROPERTY(QString remotePortText READ remotePortText WRITE setRemotePortText NOTIFY formChanged)
     Q_PROPERTY(bool autoStart READ autoStart WRITE setAutoStart NOTIFY formChanged)
     /// The first failing check; empty when the form can be saved.
     Q_PROPERTY(QString validationMessage READ validationMessageText NOTIFY formChanged)
@@ -62,14 +60,6 @@ public:
 
     QString name() const { return m_name; }
     void setName(const QString &text);
-    QString localBindHost() const { return m_localBindHost; }
-    void setLocalBindHost(const QString &text);
-    QString localPortText() const { return m_localPortText; }
-    void setLocalPortText(const QString &text);
-    QString remoteHost() const { return m_remoteHost; }
-    void setRemoteHost(const QString &text);
-    QString remotePortText() const { return m_remotePortText; }
-    void setRemotePortText(const QString &text);
     bool autoStart() const { return m_autoStart; }
     void setAutoStart(bool on);
 
@@ -88,13 +78,11 @@ public:
     Q_INVOKABLE void dismissSaveError();
 
 Q_SIGNALS:
-    void formChanged();
     void saveErrorMessageChanged();
     // The profile is stored; the editor can close.
     void saved();
 
 private:
-    void setText(QString &field, const QString &text);
     std::optional<TunnelProfile> existingProfile() const;
 
     QPointer<TunnelStore> m_tunnelStore;
@@ -102,10 +90,6 @@ private:
     std::optional<QUuid> m_existingProfileID;
     QVariantMap m_initialConfiguration;
     QString m_name;
-    QString m_localBindHost = QStringLiteral("127.0.0.1");
-    QString m_localPortText = QStringLiteral("8080");
-    QString m_remoteHost = QStringLiteral("127.0.0.1");
-    QString m_remotePortText = QStringLiteral("8080");
     bool m_autoStart = false;
     QString m_saveErrorMessage;
 };

@@ -1,0 +1,142 @@
+// Attachment uploads into the shell's folder in TerminalScreenModel.
+
+#include "terminal/TerminalScreenModel.h"
+
+#include "media/PhotoLibraryItem.h"
+#include "terminal/RemoteAttachmentPaths.h"
+#include "terminal/TerminalAttachmentUpload.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPromise>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+void TerminalScreenModel::setShowingAttachmentImporter(bool showing)
+{
+    setSwitch(m_showingAttachmentImporter, showing);
+}
+
+void TerminalScreenModel::setShowingAttachmentPhotoPicker(bool showing)
+{
+    setSwitch(m_showingAttachmentPhotoPicker, showing);
+}
+
+void TerminalScreenModel::setShowingAttachmentCameraPhoto(bool showing)
+{
+    setSwitch(m_showingAttachmentCameraPhoto, showing);
+}
+
+void TerminalScreenModel::setShowingAttachmentCameraVideo(bool showing)
+{
+    setSwitch(m_showingAttachmentCameraVideo, showing);
+}
+
+QString TerminalScreenModel::attachmentUploadTarget() const
+{
+    return m_currentRemoteDirectory ? u"Target: "_s + *m_currentRemoteDirectory : u"Target: server home folder"_s;
+}
+
+QList<TerminalAttachment> TerminalScreenModel::collectClipboardAttachments()
+{
+    return TerminalAttachment::fromClipboard(QGuiApplication::clipboard()->mimeData());
+}
+
+void TerminalScreenModel::uploadClipboard()
+{
+    const QList<TerminalAttachment> attachments = collectClipboardAttachments();
+    if (attachments.isEmpty()) {
+        showAttachmentAlert(u"Clipboard Empty"_s, u"Copy an image, file, or text first, then choose Upload Clipboard."_s);
+        return;
+    }
+    startAttachmentUpload(attachments);
+}
+
+void TerminalScreenModel::handleImportedFiles(const QList<QUrl> &files)
+{
+    setShowingAttachmentImporter(false);
+    const QList<TerminalAttachment> attachments = TerminalAttachment::fromLocations(files);
+    if (attachments.isEmpty()) {
+        showAttachmentAlert(u"No Files Uploaded"_s, u"Ottavel couldn't read the selected file(s)."_s);
+        return;
+    }
+    startAttachmentUpload(attachments);
+}
+
+void TerminalScreenModel::handlePickedPhoto(const QUrl &file)
+{
+    setShowingAttachmentPhotoPicker(false);
+    const PhotoLibraryItem item = PhotoLibraryItem::fromFile(file.toLocalFile());
+    const std::optional<TerminalAttachment> attachment =
+        file.isLocalFile() ? TerminalAttachment::localFile(item.path, item.fileName(u"photo"_s)) : std::nullopt;
+    if (!attachment) {
+        showAttachmentAlert(u"Upload Failed"_s, u"Couldn't read the selected photo or video."_s);
+        return;
+    }
+    startAttachmentUpload({*attachment});
+}
+
+void TerminalScreenModel::uploadCapturedMedia(const QByteArray &data, const QString &suggestedFilename)
+{
+    startAttachmentUpload({TerminalAttachment::bytes(data, suggestedFilename)});
+}
+
+void TerminalScreenModel::startAttachmentUpload(const QList<TerminalAttachment> &attachments)
+{
+    if (attachments.isEmpty())
+        return;
+    m_isUploadingAttachment = true;
+    m_attachmentUploadProgress = 0;
+    Q_EMIT changed();
+    // Not kept: it runs to its end, also when the screen goes away.
+    TerminalAttachmentUpload::run(QPointer<TerminalScreenModel>(this), m_session.host, resolvedJumpHost(), attachments,
+                                  m_currentRemoteDirectory);
+}
+
+void TerminalScreenModel::updateUploadProgress(double fraction, quint64 fileSize, quint64 bytesBefore, quint64 total)
+{
+    const double progress = std::min(1.0, (fraction * double(fileSize) + double(bytesBefore)) / double(total));
+    if (progress == m_attachmentUploadProgress)
+        return;
+    m_attachmentUploadProgress = progress;
+    Q_EMIT changed();
+}
+
+void TerminalScreenModel::showUploadSuccess(const QStringList &paths)
+{
+    m_isUploadingAttachment = false;
+    m_attachmentUploadProgress = 0;
+    showAttachmentAlert(paths.size() == 1 ? u"Attachment Uploaded"_s : u"Attachments Uploaded"_s, paths.join(u'\n'),
+                        paths);
+}
+
+void TerminalScreenModel::showUploadFailure(const QString &message)
+{
+    m_isUploadingAttachment = false;
+    m_attachmentUploadProgress = 0;
+    showAttachmentAlert(u"Upload Failed"_s, message);
+}
+
+void TerminalScreenModel::insertAttachmentPaths()
+{
+    const QStringList paths = attachmentAlertPaths();
+    dismissAttachmentAlert();
+    const QString text = RemoteAttachmentPaths::insertionText(paths);
+    if (SSHTerminalView *view = terminalView(); view && !text.isEmpty())
+        view->send(text.toUtf8());
+}
+
+QFuture<HostKeyTrustDecision> TerminalScreenModel::requestTrust(const SSHHostKeyPromptContext &context,
+                                                                const QString &fingerprint)
+{
+    auto answer = std::make_shared<QPromise<HostKeyTrustDecision>>();
+    answer->start();
+    QFuture<HostKeyTrustDecision> future = answer->future();
+    presentHostKeyPrompt(context, fingerprint, [answer](HostKeyTrustDecision decision) {
+        answer->addResult(decision);
+        answer->finish();
+    });
+    return future;
+}
