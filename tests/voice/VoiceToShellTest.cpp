@@ -160,6 +160,10 @@ protected:
         ASSERT_TRUE(clickWhenShown(u"voiceRecordButton"_s));
         ASSERT_TRUE(QTest::qWaitFor([&] { return voice->isRecording(); }, shellTimeoutMs))
             << voice->errorMessage().toStdString();
+        // The button turns at the tap, before the microphone opens; on a
+        // loaded machine the opening takes long enough to miss the start of
+        // the recording, so the playing waits for the app's capture stream.
+        ASSERT_TRUE(QTest::qWaitFor([] { return voiceSoundServer()->captureStreamCount() == 1; }, shellTimeoutMs));
         auto playback = voiceSoundServer()->play(QString::fromLatin1(goForwardRecording));
         ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
         ASSERT_TRUE(clickWhenShown(u"voiceRecordButton"_s));
