@@ -621,10 +621,14 @@ TEST_F(OneChannelSFTPBrowserModelTest, UploadsDownloadsAndTextEditsWork)
     EXPECT_TRUE(fileContents(model->transferQueue()->item(download)->completedFileURL->toLocalFile()) == big);
     EXPECT_TRUE(fileContents(path(u"new"_s)) == big);
     EXPECT_EQ(fileContents(path(u"notes.txt"_s)), "replaced");
+    // The last upload shows as complete while it still reloads the folder,
+    // and the editor waits for the queue to let go.
+    ASSERT_TRUE(waitFor([&] { return !model->activeTransfer(); }));
 
     QCoro::waitFor(model->load(QFile::encodeName(root)));
     const SFTPEntry notes = *entry(u"notes.txt"_s);
-    ASSERT_EQ(QCoro::waitFor(model->openForEditing(notes)), std::optional<QByteArray>("replaced"));
+    ASSERT_EQ(QCoro::waitFor(model->openForEditing(notes)), std::optional<QByteArray>("replaced"))
+        << model->errorMessage().toStdString();
     EXPECT_TRUE(QCoro::waitFor(model->saveTextEdits(u"edited"_s, notes.pathBytes, notes.modificationDate)))
         << model->errorMessage().toStdString();
     EXPECT_EQ(fileContents(path(u"notes.txt"_s)), "edited");
