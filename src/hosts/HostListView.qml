@@ -23,6 +23,8 @@ Page {
     readonly property LocalTunnelModel tunnelModel: tunnels
     // Now, for the last-connected pills; renewed while the list shows.
     property date now: new Date()
+    // The config import's file picker, once first opened.
+    property var sshConfigPicker: null
 
     title: qsTr("Ottavel")
     background: Rectangle {
@@ -101,7 +103,7 @@ Page {
                     MenuItem {
                         objectName: "importSSHConfigItem"
                         text: qsTr("Import SSH Config\u2026")
-                        onTriggered: sshConfigPicker.open()
+                        onTriggered: page.openSSHConfigPicker()
                     }
                 }
             }
@@ -510,14 +512,21 @@ Page {
         id: sshConfigLoader
     }
 
-    OttavFileDialog {
-        id: sshConfigPicker
-        objectName: "sshConfigPicker"
-        fileMode: OttavFileDialogModel.OpenFile
-        title: qsTr("Import SSH Config")
-        folder: sshConfigLoader.startFolder
-        showHidden: true
-        onAccepted: sshConfigLoader.load(selectedFile)
+    // The picker is made by its path the first time it is asked for, and
+    // kept: the file dialog's QML is not read at start-up.
+    function openSSHConfigPicker() {
+        if (!sshConfigPicker) {
+            const dialog = Qt.createComponent("qrc:/Ottavel/design/OttavFileDialog.qml").createObject(page, {
+                objectName: "sshConfigPicker",
+                fileMode: OttavFileDialogModel.OpenFile,
+                title: qsTr("Import SSH Config"),
+                showHidden: true
+            })
+            dialog.folder = Qt.binding(() => sshConfigLoader.startFolder)
+            dialog.accepted.connect(() => sshConfigLoader.load(dialog.selectedFile))
+            sshConfigPicker = dialog
+        }
+        sshConfigPicker.open()
     }
 
     HostFormAlert {
