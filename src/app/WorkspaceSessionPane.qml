@@ -38,7 +38,7 @@ Item {
     readonly property real badgeStripHeight: isSplitHalf ? badge.implicitHeight + 2 * badgeInset : 0
 
     function focusTerminal() {
-        terminalScreen.screenModel.controller.focus()
+        terminalScreen.item.screenModel.controller.focus()
     }
 
     x: frame.x
@@ -62,22 +62,31 @@ Item {
         onTapped: if (pane.isVisiblePane) pane.focusRequested()
 
         // The session's terminal screen, built once per session; its reports
-        // go out through the signals above.
-        TerminalScreen {
+        // go out through the signals above. It is loaded by its path, so
+        // that its QML and that of the sheets it holds (camera, dictation,
+        // snippets) is read when the first session opens, not at start-up.
+        Loader {
             id: terminalScreen
 
-            objectName: "terminalScreen"
             anchors.fill: parent
             anchors.bottomMargin: pane.badgeStripHeight
-            session: pane.session
-            hostStore: OttavelApp.hostStore
-            snippetStore: OttavelApp.snippetStore
-            keyStore: OttavelApp.sshKeyStore
-            voiceController: OttavelApp.voiceInputController
-            isWorkspaceActive: pane.isSelected
-            onStatusReported: newStatus => pane.statusReported(newStatus)
-            onTitleReported: newTitle => pane.titleReported(newTitle)
-            onCloseRequested: pane.closeRequested()
+            Component.onCompleted: setSource("qrc:/Ottavel/terminal/TerminalScreen.qml", {
+                objectName: "terminalScreen",
+                session: Qt.binding(() => pane.session),
+                hostStore: OttavelApp.hostStore,
+                snippetStore: OttavelApp.snippetStore,
+                keyStore: OttavelApp.sshKeyStore,
+                voiceController: OttavelApp.voiceInputController,
+                isWorkspaceActive: Qt.binding(() => pane.isSelected)
+            })
+
+            Connections {
+                target: terminalScreen.item
+
+                function onStatusReported(newStatus) { pane.statusReported(newStatus) }
+                function onTitleReported(newTitle) { pane.titleReported(newTitle) }
+                function onCloseRequested() { pane.closeRequested() }
+            }
         }
     }
 

@@ -1,4 +1,5 @@
 #include "app/OttavelApp.h"
+#include "app/StartupProbe.h"
 #include "platform/CoreDumps.h"
 #include "platform/DataFolder.h"
 
@@ -36,5 +37,6 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/Ottavel/app/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return EXIT_FAILURE;
+    StartupProbe::watchIfRequested(engine);
     return QGuiApplication::exec();
 }

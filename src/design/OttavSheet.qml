@@ -12,6 +12,15 @@ Popup {
 
     // The first screen of the sheet's stack.
     property Component content
+    // Or the first screen's QML file, read only when the sheet is first
+    // presented, and the initial properties it is made with (a Qt.binding
+    // for those that follow a value): a screen that holds many others is
+    // then not read at start-up.
+    property url contentSource
+    property var contentProperties: ({})
+    // The first screen, made from `contentSource`: the presenter connects to
+    // its signals here.
+    signal contentMade(Item item)
     readonly property StackView stack: loader.item
 
     // Opens the sheet with new content, even when it was already open.
@@ -43,6 +52,10 @@ Popup {
             clip: true
             focus: true
             initialItem: sheet.content
+            Component.onCompleted: {
+                if (!sheet.content)
+                    sheet.contentMade(push(sheet.contentSource, sheet.contentProperties, StackView.Immediate))
+            }
         }
     }
 }

@@ -23,6 +23,8 @@ Page {
     readonly property LocalTunnelModel tunnelModel: tunnels
     // Now, for the last-connected pills; renewed while the list shows.
     property date now: new Date()
+    // The config import's file picker, once first opened.
+    property var sshConfigPicker: null
 
     title: qsTr("Ottavel")
     background: Rectangle {
@@ -101,7 +103,7 @@ Page {
                     MenuItem {
                         objectName: "importSSHConfigItem"
                         text: qsTr("Import SSH Config\u2026")
-                        onTriggered: sshConfigPicker.open()
+                        onTriggered: page.openSSHConfigPicker()
                     }
                 }
             }
@@ -417,14 +419,13 @@ Page {
         id: editorSheet
         objectName: "editorSheet"
         onClosed: hostList.dismissEditor()
-        content: Component {
-            HostEditor {
-                hostStore: page.hostStore
-                keyStore: page.keyStore
-                existingHost: hostList.editingHost
-                onFinished: hostList.dismissEditor()
-            }
-        }
+        contentSource: "qrc:/Ottavel/hosts/HostEditor.qml"
+        contentProperties: ({
+            hostStore: page.hostStore,
+            keyStore: page.keyStore,
+            existingHost: Qt.binding(() => hostList.editingHost)
+        })
+        onContentMade: editor => editor.finished.connect(hostList.dismissEditor)
     }
 
     // The tunnels sheet of one host, with the list's one tunnel model.
@@ -444,15 +445,11 @@ Page {
             color: OttavThemePaletteKey.background
         }
 
+        // Loaded by its path when a host's tunnels are shown, like the
+        // sheets' screens.
         contentItem: Loader {
             id: tunnelSheetLoader
-            active: false
-            sourceComponent: TunnelControlSheet {
-                host: hostList.tunnelingHost
-                model: tunnels
-                tunnelStore: page.tunnelStore
-                onFinished: tunnelSheet.close()
-            }
+            onLoaded: item.finished.connect(tunnelSheet.close)
         }
     }
 
@@ -461,13 +458,13 @@ Page {
         id: filesSheet
         objectName: "filesSheet"
         onClosed: hostList.dismissFiles()
-        content: Component {
-            SFTPBrowserScreen {
-                host: hostList.browsingHost
-                jumpHost: hostList.browsingJumpHost
-                onFinished: filesSheet.close()
-            }
-        }
+        // Its camera and photo pickers bring in Qt Multimedia's QML.
+        contentSource: "qrc:/Ottavel/sftp/SFTPBrowserScreen.qml"
+        contentProperties: ({
+            host: Qt.binding(() => hostList.browsingHost),
+            jumpHost: Qt.binding(() => hostList.browsingJumpHost)
+        })
+        onContentMade: browser => browser.finished.connect(filesSheet.close)
     }
     Connections {
         target: hostList
@@ -483,9 +480,13 @@ Page {
     Connections {
         target: hostList
         function onTunnelingHostChanged() {
-            tunnelSheetLoader.active = false
+            tunnelSheetLoader.source = ""
             if (hostList.tunnelingHost) {
-                tunnelSheetLoader.active = true
+                tunnelSheetLoader.setSource("qrc:/Ottavel/tunnels/TunnelControlSheet.qml", {
+                    host: Qt.binding(() => hostList.tunnelingHost),
+                    model: tunnels,
+                    tunnelStore: Qt.binding(() => page.tunnelStore)
+                })
                 tunnelSheet.open()
             } else {
                 tunnelSheet.close()
@@ -511,14 +512,21 @@ Page {
         id: sshConfigLoader
     }
 
-    OttavFileDialog {
-        id: sshConfigPicker
-        objectName: "sshConfigPicker"
-        fileMode: OttavFileDialogModel.OpenFile
-        title: qsTr("Import SSH Config")
-        folder: sshConfigLoader.startFolder
-        showHidden: true
-        onAccepted: sshConfigLoader.load(selectedFile)
+    // The picker is made by its path the first time it is asked for, and
+    // kept: the file dialog's QML is not read at start-up.
+    function openSSHConfigPicker() {
+        if (!sshConfigPicker) {
+            const dialog = Qt.createComponent("qrc:/Ottavel/design/OttavFileDialog.qml").createObject(page, {
+                objectName: "sshConfigPicker",
+                fileMode: OttavFileDialogModel.OpenFile,
+                title: qsTr("Import SSH Config"),
+                showHidden: true
+            })
+            dialog.folder = Qt.binding(() => sshConfigLoader.startFolder)
+            dialog.accepted.connect(() => sshConfigLoader.load(dialog.selectedFile))
+            sshConfigPicker = dialog
+        }
+        sshConfigPicker.open()
     }
 
     HostFormAlert {
@@ -536,43 +544,35 @@ Page {
         readonly property bool wanted: sshConfigLoader.hasDocument
         onWantedChanged: wanted ? present() : close()
         onClosed: sshConfigLoader.clearDocument()
-        content: Component {
-            SSHConfigImportView {
-                objectName: "sshConfigImportView"
-                hostStore: page.hostStore
-                document: sshConfigLoader.document
-                onFinished: sshConfigSheet.close()
-            }
-        }
+        contentSource: "qrc:/Ottavel/hosts/SSHConfigImportView.qml"
+        contentProperties: ({
+            objectName: "sshConfigImportView",
+            hostStore: page.hostStore,
+            document: Qt.binding(() => sshConfigLoader.document)
+        })
+        onContentMade: preview => preview.finished.connect(sshConfigSheet.close)
     }
 
     OttavSheet {
         id: helpSheet
         objectName: "helpSheet"
-        content: Component {
-            OttavHelpSheet {
-                onFinished: helpSheet.close()
-            }
-        }
+        contentSource: "qrc:/Ottavel/app/OttavHelpSheet.qml"
+        onContentMade: help => help.finished.connect(helpSheet.close)
     }
     OttavSheet {
         id: settingsSheet
         objectName: "settingsSheet"
-        content: Component {
-            SettingsSheet {
-                keyStore: page.keyStore
-                voiceController: page.voiceController
-                onFinished: settingsSheet.close()
-            }
-        }
+        contentSource: "qrc:/Ottavel/app/SettingsSheet.qml"
+        contentProperties: ({
+            keyStore: page.keyStore,
+            voiceController: Qt.binding(() => page.voiceController)
+        })
+        onContentMade: settings => settings.finished.connect(settingsSheet.close)
     }
     OttavSheet {
         id: cheatSheet
         objectName: "tmuxCheatSheet"
-        content: Component {
-            TmuxCheatSheet {
-                onDone: cheatSheet.close()
-            }
-        }
+        contentSource: "qrc:/Ottavel/tmux/TmuxCheatSheet.qml"
+        onContentMade: cheats => cheats.done.connect(cheatSheet.close)
     }
 }
