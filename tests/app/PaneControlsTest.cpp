@@ -146,7 +146,7 @@ protected:
                  if (exporter)
                      QMetaObject::invokeMethod(exporter, "reject");
                  terminal->emulator()->scrollBy(-10);
-                 QTest::qWaitFor([&] { return paneItem(pane, "liveButton")->scale() == 1; });
+                 EXPECT_TRUE(QTest::qWaitFor([&] { return paneItem(pane, "liveButton")->scale() == 1; }));
              },
              [&](QQuickItem *) { return QTest::qWaitFor([&] { return !screen->property("isScrolledBack").toBool(); }); }},
         };

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -186,8 +187,9 @@ bool SshdFixture::launch()
                 arguments << source << target;
             m_process->start(u"unshare"_s, arguments + QStringList{u"--"_s} + sshd);
         }
-        QTest::qWaitFor([this] { return acceptsConnections(m_port) || m_process->state() == QProcess::NotRunning; },
-                        startTimeoutMs);
+        // Which of the two ended the wait is read just below.
+        std::ignore = QTest::qWaitFor(
+            [this] { return acceptsConnections(m_port) || m_process->state() == QProcess::NotRunning; }, startTimeoutMs);
         if (m_process->state() == QProcess::Running && acceptsConnections(m_port))
             return true;
         m_process->kill();
@@ -253,7 +255,7 @@ std::optional<QString> SshdFixture::tmux(const QStringList &arguments) const
     // server that stays.
     const QString command = arguments.value(0);
     if (command == u"kill-server"_s || command == u"kill-session"_s) {
-        QTest::qWaitFor(
+        std::ignore = QTest::qWaitFor(
             [&] { return !acceptsLocalConnections(tmuxSocket()) || (command != u"kill-server"_s && tmuxServerStays()); },
             tmuxExitTimeoutMs);
     }

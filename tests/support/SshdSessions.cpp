@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <tuple>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -81,7 +82,7 @@ int killAll(int sshdPort)
     }
     // New sessions may come meanwhile (a client that reconnects at once);
     // only the killed ones are waited for.
-    QTest::qWaitFor(
+    std::ignore = QTest::qWaitFor(
         [&] {
             const QList<qint64> remaining = processes(sshdPort);
             return std::none_of(killed.begin(), killed.end(),

@@ -92,8 +92,7 @@ TEST_F(AudioCaptureTest, RecordsWhatThePeerPlaysAndHandsOnTheTailAtStop)
     // The sound server may still hold the last few milliseconds at the stop.
     EXPECT_GE(samples.load(), played - 800);
     EXPECT_GT(peak.load(), 0.05f);
-    QTest::qWaitFor([&] { return server->captureStreamCount() == 0; }, 5000);
-    EXPECT_EQ(server->captureStreamCount(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->captureStreamCount() == 0; }, 5000));
 }
 
 // Qt's PulseAudio source runs its thread's pending events while it is deleted,
