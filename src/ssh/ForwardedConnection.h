@@ -61,6 +61,9 @@ private:
     bool readLocal();
     bool writeChannel(Moved &moved);
     bool readChannel();
+    // How much the next channel read asks for; now and then a whole receive
+    // window, which widens the channel's window to it.
+    qsizetype channelReadSize();
     bool writeLocal(Moved &moved);
     bool passOnEnds();
     void fail(std::exception_ptr failure);
@@ -78,6 +81,10 @@ private:
     bool m_socketReadable = false;
     ForwardBuffer m_toRemote;
     ForwardBuffer m_toLocal;
+    // What is left of the window the last widening read asked for, as far
+    // as this side knows (libssh may have widened it meanwhile); the first
+    // read widens it.
+    qsizetype m_windowLeft = 0;
     bool m_localEnded = false;
     bool m_eofSent = false;
     bool m_remoteEnded = false;
