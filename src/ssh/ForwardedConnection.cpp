@@ -117,10 +117,16 @@ void ForwardedConnection::socketReady(short revents)
         m_socketReadable = true;
 }
 
-bool ForwardedConnection::hasChannelDataWaiting() const
+bool ForwardedConnection::canMoveWithoutWaiting() const
 {
-    return m_open && !m_done && !m_remoteEnded && m_toLocal.size() < bufferLimit
-        && ssh_channel_poll(m_channel, 0) != 0;
+    if (!m_open || m_done)
+        return false;
+    // The server widened the window after the last write stopped at it: the
+    // message was taken in by some other read of the session, and nothing
+    // may come on any socket to wake the loop for it.
+    if (m_waitingForWindow && ssh_channel_window_size(m_channel) > 0)
+        return true;
+    return !m_remoteEnded && m_toLocal.size() < bufferLimit && ssh_channel_poll(m_channel, 0) != 0;
 }
 
 bool ForwardedConnection::pump(Moved &moved)
@@ -188,6 +194,7 @@ bool ForwardedConnection::writeChannel(Moved &moved)
     bool changed = false;
     while (!m_toRemote.isEmpty() && !ssh_channel_is_closed(m_channel)) {
         const qsizetype window = ssh_channel_window_size(m_channel);
+        m_waitingForWindow = window == 0;
         if (window == 0)
             break;
         const qsizetype length = std::min({m_toRemote.size(), window, chunkSize});
