@@ -73,6 +73,7 @@ ForwardedConnection::ForwardedConnection(int socket, ssh_session session, const 
     , m_channel(ssh_channel_new(session))
     , m_remoteHost(remoteHost.toUtf8())
     , m_remotePort(int(remotePort))
+    , m_windowLeft(receiveWindow)
 {
     std::tie(m_originatorHost, m_originatorPort) = peerOf(socket);
     if (!m_channel)

@@ -85,9 +85,11 @@ private:
     bool m_waitingForWindow = false;
     ForwardBuffer m_toLocal;
     // What is left of the window the last widening read asked for, as far
-    // as this side knows (libssh may have widened it meanwhile); the first
-    // read widens it.
-    qsizetype m_windowLeft = 0;
+    // as this side knows (libssh may have widened it meanwhile). It starts
+    // as if just widened: only a connection that has taken in half a window
+    // widens it, and takes the buffer that needs, so short exchanges cost no
+    // more memory than before.
+    qsizetype m_windowLeft;
     bool m_localEnded = false;
     bool m_eofSent = false;
     bool m_remoteEnded = false;
