@@ -17,7 +17,17 @@ namespace {
 
 // Bytes held per direction before that direction's source is no longer read.
 constexpr qsizetype bufferLimit = 256 * 1024;
+// The most handed to the channel in one write and taken from it in one
+// read: about one SSH packet.
 constexpr qsizetype chunkSize = 32 * 1024;
+// The receive window the channel is kept near while the local side keeps
+// up. On its own libssh keeps it between 640,000 and 1,280,000 bytes, so the
+// server stalls as soon as this thread falls a millisecond or two behind;
+// OpenSSH offers 2 MiB. libssh widens the window to what one read asks for,
+// so a read of this size into an empty buffer now and then (once half of it
+// has come in) keeps it wide without a window message per packet. The
+// buffer keeps that allocation for the connection's life.
+constexpr qsizetype receiveWindow = 4 * 1024 * 1024;
 
 std::exception_ptr sessionFailure(ssh_session session)
 {
@@ -63,6 +73,7 @@ ForwardedConnection::ForwardedConnection(int socket, ssh_session session, const 
     , m_channel(ssh_channel_new(session))
     , m_remoteHost(remoteHost.toUtf8())
     , m_remotePort(int(remotePort))
+    , m_windowLeft(receiveWindow)
 {
     std::tie(m_originatorHost, m_originatorPort) = peerOf(socket);
     if (!m_channel)
@@ -107,10 +118,16 @@ void ForwardedConnection::socketReady(short revents)
         m_socketReadable = true;
 }
 
-bool ForwardedConnection::hasChannelDataWaiting() const
+bool ForwardedConnection::canMoveWithoutWaiting() const
 {
-    return m_open && !m_done && !m_remoteEnded && m_toLocal.size() < bufferLimit
-        && ssh_channel_poll(m_channel, 0) != 0;
+    if (!m_open || m_done)
+        return false;
+    // The server widened the window after the last write stopped at it: the
+    // message was taken in by some other read of the session, and nothing
+    // may come on any socket to wake the loop for it.
+    if (m_waitingForWindow && ssh_channel_window_size(m_channel) > 0)
+        return true;
+    return !m_remoteEnded && m_toLocal.size() < bufferLimit && ssh_channel_poll(m_channel, 0) != 0;
 }
 
 bool ForwardedConnection::pump(Moved &moved)
@@ -152,19 +169,21 @@ bool ForwardedConnection::readLocal()
 {
     bool changed = false;
     while (!m_localEnded && m_socketReadable && m_toRemote.size() < bufferLimit) {
-        char chunk[chunkSize];
-        const ssize_t count =
-            ::recv(m_socket, chunk, size_t(std::min(chunkSize, bufferLimit - m_toRemote.size())), MSG_DONTWAIT);
+        int error = 0;
+        const ssize_t count = m_toRemote.fill(bufferLimit - m_toRemote.size(), [&](char *into, qsizetype room) {
+            const ssize_t received = ::recv(m_socket, into, size_t(room), MSG_DONTWAIT);
+            error = errno;
+            return received;
+        });
         if (count > 0) {
-            m_toRemote.append(chunk, count);
             changed = true;
         } else if (count == 0) {
             m_localEnded = true;
             return true;
-        } else if (wouldBlock(errno)) {
+        } else if (wouldBlock(error)) {
             m_socketReadable = false;
-        } else if (errno != EINTR) {
-            failWithErrno(errno);
+        } else if (error != EINTR) {
+            failWithErrno(error);
             return true;
         }
     }
@@ -176,6 +195,7 @@ bool ForwardedConnection::writeChannel(Moved &moved)
     bool changed = false;
     while (!m_toRemote.isEmpty() && !ssh_channel_is_closed(m_channel)) {
         const qsizetype window = ssh_channel_window_size(m_channel);
+        m_waitingForWindow = window == 0;
         if (window == 0)
             break;
         const qsizetype length = std::min({m_toRemote.size(), window, chunkSize});
@@ -193,18 +213,29 @@ bool ForwardedConnection::writeChannel(Moved &moved)
     return changed;
 }
 
+qsizetype ForwardedConnection::channelReadSize()
+{
+    if (m_toLocal.isEmpty() && m_windowLeft <= receiveWindow / 2) {
+        m_windowLeft = receiveWindow;
+        return receiveWindow;
+    }
+    return std::min(chunkSize, bufferLimit - m_toLocal.size());
+}
+
 bool ForwardedConnection::readChannel()
 {
     bool changed = false;
     while (!m_remoteEnded && m_toLocal.size() < bufferLimit) {
-        char chunk[chunkSize];
-        const int count = ssh_channel_read_nonblocking(
-            m_channel, chunk, uint32_t(std::min(chunkSize, bufferLimit - m_toLocal.size())), 0);
+        // Takes what the session has for the channel without waiting for
+        // more: at most one read of the session's socket.
+        const int count = m_toLocal.fill(channelReadSize(), [this](char *into, qsizetype room) {
+            return ssh_channel_read_timeout(m_channel, into, uint32_t(room), 0, 0);
+        });
         if (count > 0) {
-            m_toLocal.append(chunk, count);
+            m_windowLeft -= count;
             changed = true;
-        } else if (count == SSH_EOF || (count == SSH_ERROR && ssh_is_connected(m_session)
-                                        && ssh_channel_is_closed(m_channel))) {
+        } else if (ssh_channel_is_eof(m_channel)
+                   || (count == SSH_ERROR && ssh_is_connected(m_session) && ssh_channel_is_closed(m_channel))) {
             // The server ended its side (or closed the channel outright).
             m_remoteEnded = true;
             return true;

@@ -47,9 +47,10 @@ public:
     short pollEvents() const;
     // The socket is ready for what pollEvents() asked (or hung up).
     void socketReady(short revents);
-    // The channel may have data that pump() would take (checked without
+    // pump() may move something now, with no socket ready: the channel has
+    // data, or its window opened while bytes wait for it (checked without
     // waiting).
-    bool hasChannelDataWaiting() const;
+    bool canMoveWithoutWaiting() const;
 
     bool isDone() const { return m_done; }
     // Why the connection ended early: the channel was refused or a read or
@@ -61,6 +62,9 @@ private:
     bool readLocal();
     bool writeChannel(Moved &moved);
     bool readChannel();
+    // How much the next channel read asks for; now and then a whole receive
+    // window, which widens the channel's window to it.
+    qsizetype channelReadSize();
     bool writeLocal(Moved &moved);
     bool passOnEnds();
     void fail(std::exception_ptr failure);
@@ -77,7 +81,15 @@ private:
     bool m_open = false;
     bool m_socketReadable = false;
     ForwardBuffer m_toRemote;
+    // The last write to the channel stopped at a closed window.
+    bool m_waitingForWindow = false;
     ForwardBuffer m_toLocal;
+    // What is left of the window the last widening read asked for, as far
+    // as this side knows (libssh may have widened it meanwhile). It starts
+    // as if just widened: only a connection that has taken in half a window
+    // widens it, and takes the buffer that needs, so short exchanges cost no
+    // more memory than before.
+    qsizetype m_windowLeft;
     bool m_localEnded = false;
     bool m_eofSent = false;
     bool m_remoteEnded = false;

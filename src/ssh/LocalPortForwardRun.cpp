@@ -126,7 +126,7 @@ bool LocalPortForwardRun::sessionDropped() const
 int LocalPortForwardRun::pollTimeout() const
 {
     for (const auto &connection : m_connections) {
-        if (connection->hasChannelDataWaiting())
+        if (connection->canMoveWithoutWaiting())
             return 0;
     }
     const auto bytesDue = m_events.bytesDue();

@@ -90,19 +90,28 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 4
 
-        Repeater {
-            model: [
-                { title: qsTr("Listening"), value: card.listeningText },
-                { title: qsTr("Forwarding to"), value: card.forwardingText },
-                { title: qsTr("Through"), value: card.hostName },
-                { title: qsTr("Bytes out"), value: card.bytesOutText },
-                { title: qsTr("Bytes in"), value: card.bytesInText }
-            ]
-            HostFormValueRow {
-                required property var modelData
-                title: modelData.title
-                value: modelData.value
-            }
+        // Rows of their own, not a Repeater over a list of them: the list
+        // would be built anew, and every row with it, each time a byte
+        // count changes (a few times a second while a transfer runs).
+        HostFormValueRow {
+            title: qsTr("Listening")
+            value: card.listeningText
+        }
+        HostFormValueRow {
+            title: qsTr("Forwarding to")
+            value: card.forwardingText
+        }
+        HostFormValueRow {
+            title: qsTr("Through")
+            value: card.hostName
+        }
+        HostFormValueRow {
+            title: qsTr("Bytes out")
+            value: card.bytesOutText
+        }
+        HostFormValueRow {
+            title: qsTr("Bytes in")
+            value: card.bytesInText
         }
         TunnelSymbolLabel {
             objectName: "lastConnectionError"

@@ -122,6 +122,21 @@ struct TunnelComparisons
     BenchComparison roundTrip;
 };
 
+// Ours first in even rounds, theirs first in odd ones: whoever goes second
+// finds caches warm and the machine's load changed, and neither side should
+// gain from that.
+template <typename Ours, typename Theirs>
+void inTurns(int round, Ours ours, Theirs theirs)
+{
+    if (round % 2 == 0) {
+        ours();
+        theirs();
+    } else {
+        theirs();
+        ours();
+    }
+}
+
 // `ssh -L` for each target on free local ports, started and probed
 // through the last one; the local ports, or none when it did not come up.
 QList<int> startSshL(const BenchPeer &peer, const QList<int> &targets, QProcess &ssh)
@@ -312,9 +327,14 @@ TEST(TunnelBench, DISABLED_ThroughputAndLatencyAgainstSshL)
 
     const int rounds = benchRounds();
     TunnelComparisons figures;
-    for (int round = 0; round < rounds; ++round)
-        figures.add(measureForward(ourPorts[0], ourPorts[1], ourPorts[2], payload, messages),
-                    measureForward(theirPorts[0], theirPorts[1], theirPorts[2], payload, messages), payload.size());
+    for (int round = 0; round < rounds; ++round) {
+        TunnelFigures ours;
+        TunnelFigures theirs;
+        inTurns(
+            round, [&] { ours = measureForward(ourPorts[0], ourPorts[1], ourPorts[2], payload, messages); },
+            [&] { theirs = measureForward(theirPorts[0], theirPorts[1], theirPorts[2], payload, messages); });
+        figures.add(ours, theirs, payload.size());
+    }
     ssh.terminate();
     ssh.waitForFinished();
 
@@ -380,9 +400,15 @@ Window {
     BenchSamples longestTurns;
     for (int round = 0; round < rounds; ++round) {
         TunnelFigures ours;
-        longestTurns.add(longestMainThreadTurnMs(
-            [&] { ours = measureForward(ourPorts[0], ourPorts[1], ourPorts[2], payload, 1000); }));
-        figures.add(ours, measureForward(theirPorts[0], theirPorts[1], theirPorts[2], payload, 1000), payload.size());
+        TunnelFigures theirs;
+        inTurns(
+            round,
+            [&] {
+                longestTurns.add(longestMainThreadTurnMs(
+                    [&] { ours = measureForward(ourPorts[0], ourPorts[1], ourPorts[2], payload, 1000); }));
+            },
+            [&] { theirs = measureForward(theirPorts[0], theirPorts[1], theirPorts[2], payload, 1000); });
+        figures.add(ours, theirs, payload.size());
     }
     ssh.terminate();
     ssh.waitForFinished();
