@@ -237,7 +237,7 @@ TEST_F(SSHConfigImportModelTest, LongValuesAreShownCutAndImportedWhole)
     EXPECT_TRUE(rowData(0, SSHConfigImportModel::TitleRole).toString().endsWith(u"\u2026"_s));
     m_model.importSelectedEntries();
     ASSERT_EQ(m_env.hosts().hosts().size(), 1);
-    const Host &host = m_env.hosts().hosts().first();
+    const Host host = m_env.hosts().hosts().first();
     EXPECT_EQ(host.name, longName);
     EXPECT_EQ(host.hostname, longName);
     EXPECT_EQ(host.username, longName);

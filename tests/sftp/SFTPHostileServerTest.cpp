@@ -149,10 +149,12 @@ TEST_F(SFTPHostileServerTest, UnansweredListingIsLeftPromptly)
 
     // Another folder opened meanwhile: that listing comes without waiting
     // for the unanswered one.
+    // The root is small enough to come promptly under the sanitizers too.
     startStalledListing();
-    model->load("/million");
+    model->load("/");
     ASSERT_TRUE(waitFor([&] { return !model->isLoading(); }));
-    EXPECT_EQ(model->currentPath(), u"/million"_s);
+    EXPECT_EQ(model->currentPath(), u"/"_s);
+    EXPECT_EQ(model->entries().size(), rootEntries);
     EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
 }
 
