@@ -33,16 +33,19 @@ startup_once() {
     echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
 }
 
+# spread VALUES...: "MEDIAN MIN MAX".
+spread() {
+    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
+        print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[1], v[NR] }'
+}
+
 # summary VALUES...: "median (min-max)".
 summary() {
-    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
-        m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-        printf "%.1f (%.1f-%.1f)", m, v[1], v[NR] }'
+    spread "$@" | awk '{ printf "%.1f (%.1f-%.1f)", $1, $2, $3 }'
 }
 
 median() {
-    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
-        print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    spread "$@" | awk '{ print $1 }'
 }
 
 # compare PLATFORM: the rounds on one platform, alternating which starts
@@ -112,5 +115,5 @@ run_all() {
 
 # The private session's shell runs them.
 export app reference rounds
-export -f startup_once summary median compare in_xvfb run_all ottavel_bench_load
+export -f startup_once spread summary median compare in_xvfb run_all ottavel_bench_load
 ottavel_with_secret_service bash -euo pipefail -c run_all
