@@ -36,6 +36,13 @@ protected:
             return true;
         });
     }
+    // "+" then "New Host" on the host list: the editor's model, once it is up.
+    void openNewHostEditor(HostEditorModel *&editor)
+    {
+        ASSERT_TRUE(clickShown(u"addHostButton"_s));
+        ASSERT_TRUE(clickShown(u"newHostItem"_s));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window.window()->findChild<HostEditorModel *>()); }));
+    }
     // Warnings from the key screens and their sheets.
     QStringList keyScreenWarnings() const
     {
@@ -58,10 +65,8 @@ TEST_F(SSHKeyScreensTest, EditorReachesTheKeyListWhoseGeneratedKeyIsShownAndCopi
 {
     ASSERT_TRUE(std::holds_alternative<SSHKeyIdentity>(app->sshKeyStore()->generateEd25519Key(u"Existing"_s, {})));
     ASSERT_TRUE(window.load());
-    ASSERT_TRUE(clickShown(u"addHostButton"_s));
-    ASSERT_TRUE(clickShown(u"newHostItem"_s));
     HostEditorModel *editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window.window()->findChild<HostEditorModel *>()); }));
+    ASSERT_NO_FATAL_FAILURE(openNewHostEditor(editor));
     editor->credentials()->setPrivateKeySource(u"savedKey"_s);
 
     ASSERT_TRUE(clickShown(u"manageKeysRow"_s));
@@ -102,10 +107,8 @@ TEST_F(SSHKeyScreensTest, EditorReachesTheKeyListWhoseGeneratedKeyIsShownAndCopi
 TEST_F(SSHKeyScreensTest, EditorShowsTheLineOfAGeneratedPerHostKey)
 {
     ASSERT_TRUE(window.load());
-    ASSERT_TRUE(clickShown(u"addHostButton"_s));
-    ASSERT_TRUE(clickShown(u"newHostItem"_s));
     HostEditorModel *editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window.window()->findChild<HostEditorModel *>()); }));
+    ASSERT_NO_FATAL_FAILURE(openNewHostEditor(editor));
     EXPECT_TRUE(isGone(u"showPublicKeyButton"_s));
     ASSERT_TRUE(clickShown(u"generateKeyButton"_s));
     QQuickItem *line = shown(u"publicKeyText"_s);
@@ -156,10 +159,8 @@ void commitInputMethodText(QQuickItem *field, const QString &text)
 TEST_F(SSHKeyScreensTest, KeyFieldsNeverHoldMoreThanAKeyText)
 {
     ASSERT_TRUE(window.load());
-    ASSERT_TRUE(clickShown(u"addHostButton"_s));
-    ASSERT_TRUE(clickShown(u"newHostItem"_s));
     HostEditorModel *editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window.window()->findChild<HostEditorModel *>()); }));
+    ASSERT_NO_FATAL_FAILURE(openNewHostEditor(editor));
     editor->credentials()->setAuthMethod(u"privateKey"_s);
     QQuickItem *editorField = shown(u"privateKeyArea"_s);
     ASSERT_NE(editorField, nullptr);

@@ -30,6 +30,33 @@ protected:
         ASSERT_NE(server, nullptr) << voiceSoundServerFailure();
     }
 
+    // What a recording of the played recording took in: its samples, and
+    // the loudest of them.
+    struct Recorded
+    {
+        qint64 samples = 0;
+        float peak = 0;
+    };
+
+    // Records while the recording plays, from one capture stream, and stops.
+    void recordThePlayback(Recorded &recorded)
+    {
+        AudioCapture capture;
+        std::atomic<qint64> samples = 0;
+        std::atomic<float> peak = 0;
+        ASSERT_TRUE(awaitFuture(capture.start([&](std::vector<float> chunk) {
+                        samples += qint64(chunk.size());
+                        for (float sample : chunk)
+                            if (std::abs(sample) > peak)
+                                peak = std::abs(sample);
+                    })).succeeded());
+        EXPECT_EQ(server->captureStreamCount(), 1);
+        auto playback = server->play(QString::fromLatin1(goForwardRecording));
+        ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
+        ASSERT_TRUE(awaitFuture(capture.stop()).succeeded());
+        recorded = {samples.load(), peak.load()};
+    }
+
     PulseAudioServer *server = nullptr;
 };
 
@@ -76,23 +103,12 @@ TEST(SampleRateConverter, KeepsEverySampleAcrossBuffersAndItsTail)
 
 TEST_F(AudioCaptureTest, RecordsWhatThePeerPlaysAndHandsOnTheTailAtStop)
 {
-    AudioCapture capture;
-    std::atomic<qint64> samples = 0;
-    std::atomic<float> peak = 0;
-    ASSERT_TRUE(awaitFuture(capture.start([&](std::vector<float> chunk) {
-                    samples += qint64(chunk.size());
-                    for (float sample : chunk)
-                        if (std::abs(sample) > peak)
-                            peak = std::abs(sample);
-                })).succeeded());
-    EXPECT_EQ(server->captureStreamCount(), 1);
-    auto playback = server->play(QString::fromLatin1(goForwardRecording));
-    ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
-    ASSERT_TRUE(awaitFuture(capture.stop()).succeeded());
+    Recorded recorded;
+    ASSERT_NO_FATAL_FAILURE(recordThePlayback(recorded));
     const qint64 played = QFileInfo(QString::fromLatin1(goForwardRecording)).size() / 2;
     // The sound server may still hold the last few milliseconds at the stop.
-    EXPECT_GE(samples.load(), played - 800);
-    EXPECT_GT(peak.load(), 0.05f);
+    EXPECT_GE(recorded.samples, played - 800);
+    EXPECT_GT(recorded.peak, 0.05f);
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->captureStreamCount() == 0; }, 5000));
 }
 
@@ -158,23 +174,10 @@ TEST_F(AudioCaptureTest, RecordsTheServersDefaultSourceWhateverItIs)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.arrange());
-        {
-            AudioCapture capture;
-            std::atomic<qint64> samples = 0;
-            std::atomic<float> peak = 0;
-            ASSERT_TRUE(awaitFuture(capture.start([&](std::vector<float> chunk) {
-                            samples += qint64(chunk.size());
-                            for (float sample : chunk)
-                                if (std::abs(sample) > peak)
-                                    peak = std::abs(sample);
-                        })).succeeded());
-            EXPECT_EQ(server->captureStreamCount(), 1);
-            auto playback = server->play(QString::fromLatin1(goForwardRecording));
-            ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
-            ASSERT_TRUE(awaitFuture(capture.stop()).succeeded());
-            EXPECT_GE(samples.load(), qint64(goForwardSamplesCaptured()));
-            EXPECT_GT(peak.load(), 0.05f);
-        }
+        Recorded recorded;
+        ASSERT_NO_FATAL_FAILURE(recordThePlayback(recorded));
+        EXPECT_GE(recorded.samples, qint64(goForwardSamplesCaptured()));
+        EXPECT_GT(recorded.peak, 0.05f);
         EXPECT_TRUE(QTest::qWaitFor([&] { return server->captureStreamCount() == 0; }, 5000));
         ASSERT_TRUE(c.restore());
     }
