@@ -1,9 +1,9 @@
 #include "app/SSHKeyListModel.h"
 #include "hosts/HostEditorModel.h"
 #include "support/CollectedWarnings.h"
-#include "support/ScopedOttavelApp.h"
+#include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
