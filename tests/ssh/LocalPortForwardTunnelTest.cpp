@@ -143,7 +143,7 @@ protected:
     {
         if (!sshdStarted)
             GTEST_SKIP() << "no sshd: " << sshd->errorString().toStdString();
-        host = rootKeyHost(1, u"Tunnel host"_s, *sshd);
+        host = accountKeyHost(1, u"Tunnel host"_s, *sshd);
     }
 
     LocalPortForwardConfiguration forwardTo(const LoopbackTcpServer &server, int localPort = ReservedLoopbackPort::freePort()) const

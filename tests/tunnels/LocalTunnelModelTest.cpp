@@ -50,8 +50,8 @@ protected:
     {
         if (!sshdStarted)
             GTEST_SKIP() << "no sshd: " << sshd->errorString().toStdString();
-        alpha = rootKeyHost(1, u"alpha"_s, *sshd);
-        beta = rootKeyHost(2, u"Beta"_s, *sshd);
+        alpha = accountKeyHost(1, u"alpha"_s, *sshd);
+        beta = accountKeyHost(2, u"Beta"_s, *sshd);
     }
 
     static LocalPortForwardConfiguration forward(const QString &bindHost = u"127.0.0.1"_s,
