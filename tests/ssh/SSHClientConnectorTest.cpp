@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <list>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -289,6 +292,45 @@ TEST_F(SSHClientConnectorTest, PeersThatDoNotSpeakSSHFailAtOnceForGood)
     EXPECT_EQ(SSHConnectionError(Kind::ServerSpeaksOnlySSH1).errorDescription(),
               u"The server speaks only the old SSH-1 protocol, which is not supported."_s);
     EXPECT_TRUE(questions.asked().isEmpty());
+}
+
+// Cut off at the connect time-out all the same, but a peer that sent
+// something is told apart from one that never answered. The three wait out
+// the time-out side by side.
+TEST_F(SSHClientConnectorTest, APeerThatAnswersTooSlowlyIsNotTakenForOneThatNeverAnswered)
+{
+    using namespace std::chrono_literals;
+    const struct
+    {
+        const char *peer;
+        LoopbackTcpServer::Handler handler;
+        SSHConnectionError expected;
+    } cases[] = {
+        {"a version line, one byte a second", HostileSSHPeers::dripping("SSH-2.0-OpenSSH_9.2p1\r\n", 1s),
+         SSHConnectionError(Kind::AnsweredTooSlowly)},
+        {"a line before it, one byte a second", HostileSSHPeers::dripping("Welcome to a slow server\r\n", 1s),
+         SSHConnectionError(Kind::AnsweredTooSlowly)},
+        {"nothing at all", HostileSSHPeers::saying({}), SSHConnectionError(Kind::TimedOut)},
+    };
+    std::list<LoopbackTcpServer> peers;
+    std::list<std::future<SSHConnectionError>> failures;
+    uint id = 62;
+    for (const auto &c : cases) {
+        Host host = accountKeyHost(id++, QString::fromLatin1(c.peer), sshd());
+        host.port = peers.emplace_back(c.handler).port();
+        failures.push_back(std::async(std::launch::async, [this, host] { return failureOf(host); }));
+    }
+    auto failure = failures.begin();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.peer);
+        const SSHConnectionError error = (failure++)->get();
+        EXPECT_EQ(error, c.expected);
+        EXPECT_TRUE(error.isConnectionLost());
+        EXPECT_FALSE(error.isPermanentFailure());
+    }
+    EXPECT_EQ(SSHConnectionError(Kind::AnsweredTooSlowly).errorDescription(),
+              u"Connection timed out. The host answered, but too slowly to finish connecting within 30 seconds — it "
+              u"or the network may be overloaded."_s);
 }
 
 TEST_F(SSHClientConnectorTest, LinesBeforeTheVersionLineAreSkippedUpToTheBound)
