@@ -797,14 +797,20 @@ TEST_F(SFTPBrowserModelTest, NewFolderOrRenameOntoATakenNameSaysSo)
 TEST_F(SFTPBrowserModelTest, OperationsWhileBusyAreDroppedAndALostSessionIsReplaced)
 {
     connectToFolder();
-    // While a listing runs, and while another operation runs.
+    // While a listing runs, and while another operation runs: the server's
+    // side stands still meanwhile, so that neither ends before the next
+    // operation is asked for.
+    QList<qint64> frozen = SshdSessions::freeze(sshd().port());
     auto listing = model->load(QFile::encodeName(root));
     ASSERT_TRUE(model->isBusy());
     QCoro::waitFor(model->createFolder(u"dropped"_s));
+    SshdSessions::thaw(frozen);
     QCoro::waitFor(listing);
+    frozen = SshdSessions::freeze(sshd().port());
     auto first = model->createFolder(u"first"_s);
     EXPECT_EQ(model->operationMessage(), u"Creating \u201Cfirst\u201D\u2026"_s);
     QCoro::waitFor(model->createFolder(u"second"_s));
+    SshdSessions::thaw(frozen);
     QCoro::waitFor(first);
     EXPECT_FALSE(QFileInfo::exists(path(u"dropped"_s)));
     EXPECT_TRUE(QFileInfo::exists(path(u"first"_s)));

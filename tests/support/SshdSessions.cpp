@@ -138,6 +138,22 @@ int killAll(int sshdPort)
     return int(killed.size());
 }
 
+QList<qint64> freeze(int sshdPort)
+{
+    QList<qint64> frozen;
+    for (const qint64 pid : processes(sshdPort)) {
+        if (::kill(pid_t(pid), SIGSTOP) == 0)
+            frozen.append(pid);
+    }
+    return frozen;
+}
+
+void thaw(const QList<qint64> &frozen)
+{
+    for (const qint64 pid : frozen)
+        ::kill(pid_t(pid), SIGCONT);
+}
+
 QList<qint64> startedBy(qint64 sshdPid, const QByteArray &environmentEntry)
 {
     const QHash<qint64, qint64> parentOf = parents();

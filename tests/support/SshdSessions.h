@@ -14,6 +14,10 @@ namespace SshdSessions {
 QList<qint64> processes(int sshdPort);
 // How many connections there are.
 int connections(int sshdPort);
+// Stops them (SIGSTOP), so that the server answers nothing on those
+// connections until thaw(); returns them.
+QList<qint64> freeze(int sshdPort);
+void thaw(const QList<qint64> &frozen);
 // Kills them (SIGKILL), so that every session of that sshd drops at once
 // without a goodbye, and waits until their sockets are closed (the client
 // side has its end of stream by then); the listening sshd stays. Returns how
