@@ -219,8 +219,8 @@ TEST_F(LocalTunnelModelTest, RejectedKeyFailsAndAStopWhileAskingFreesThePort)
     const QUuid id = only()->id;
     ASSERT_TRUE(waitForQuestion());
     EXPECT_EQ(model.pendingFingerprint(), sshd->hostKeyFingerprint());
-    EXPECT_TRUE(model.hostKeyAlertMessage().startsWith(u"Starting a tunnel through alpha (root@127.0.0.1:%1)."_s
-                                                          .arg(sshd->port())));
+    EXPECT_TRUE(model.hostKeyAlertMessage().startsWith(
+        u"Starting a tunnel through alpha (%1@127.0.0.1:%2)."_s.arg(sshd->account().name()).arg(sshd->port())));
     EXPECT_FALSE(model.canStart(beta, forward(), std::nullopt)) << "no start while a question is open";
     model.start(beta, forward(), std::nullopt, u"Other"_s);
     EXPECT_EQ(model.startErrorMessage(),
