@@ -94,18 +94,9 @@ QSet<QString> establishedSockets(int sshdPort)
     return socketInodes(u"/proc/net/tcp"_s, sshdPort) + socketInodes(u"/proc/net/tcp6"_s, sshdPort);
 }
 
-} // namespace
-
-namespace SshdSessions {
-
-int connections(int sshdPort)
+// The processes (other than this one) holding any of these sockets.
+QList<qint64> holders(const QSet<QString> &inodes)
 {
-    return int(establishedSockets(sshdPort).size());
-}
-
-QList<qint64> processes(int sshdPort)
-{
-    const QSet<QString> inodes = establishedSockets(sshdPort);
     QList<qint64> pids;
     if (inodes.isEmpty())
         return pids;
@@ -119,20 +110,37 @@ QList<qint64> processes(int sshdPort)
     return pids;
 }
 
+} // namespace
+
+namespace SshdSessions {
+
+int connections(int sshdPort)
+{
+    return int(establishedSockets(sshdPort).size());
+}
+
+QList<qint64> processes(int sshdPort)
+{
+    return holders(establishedSockets(sshdPort));
+}
+
 int killAll(int sshdPort)
 {
-    QList<qint64> killed;
-    for (const qint64 pid : processes(sshdPort)) {
-        if (::kill(pid_t(pid), SIGKILL) == 0)
-            killed.append(pid);
-    }
-    // New sessions may come meanwhile (a client that reconnects at once);
-    // only the killed ones are waited for.
+    // Whoever holds these sockets is killed until no one does: a session's
+    // privileged sshd hands its socket to the account's own sshd, which it
+    // forks after the login succeeded, so that one may not have been there
+    // at the first look. New sessions (a client that reconnects at once) are
+    // left alone.
+    const QSet<QString> inodes = establishedSockets(sshdPort);
+    QSet<qint64> killed;
     std::ignore = QTest::qWaitFor(
         [&] {
-            const QList<qint64> remaining = processes(sshdPort);
-            return std::none_of(killed.begin(), killed.end(),
-                                [&remaining](qint64 pid) { return remaining.contains(pid); });
+            const QList<qint64> holding = holders(inodes);
+            for (const qint64 pid : holding) {
+                if (::kill(pid_t(pid), SIGKILL) == 0)
+                    killed.insert(pid);
+            }
+            return holding.isEmpty();
         },
         closeTimeoutMs);
     return int(killed.size());

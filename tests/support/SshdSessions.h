@@ -18,8 +18,9 @@ int connections(int sshdPort);
 // connections until thaw(); returns them.
 QList<qint64> freeze(int sshdPort);
 void thaw(const QList<qint64> &frozen);
-// Kills them (SIGKILL), so that every session of that sshd drops at once
-// without a goodbye, and waits until their sockets are closed (the client
+// Kills them (SIGKILL), and whoever takes their sockets over meanwhile, so
+// that every session of that sshd drops at once without a goodbye, and waits
+// until their sockets are closed (the client
 // side has its end of stream by then); the listening sshd stays. Returns how
 // many were killed.
 int killAll(int sshdPort);
