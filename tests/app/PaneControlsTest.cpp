@@ -43,7 +43,7 @@ protected:
 
     QString openConnected(uint idNumber, const QString &name)
     {
-        const Host host = rootKeyHost(idNumber, name, sshd());
+        const Host host = accountKeyHost(idNumber, name, sshd());
         KeychainSecrets::save(sshd().hostKeyFingerprint(),
                               KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
         const QString id = model->openSession(host);

@@ -134,7 +134,7 @@ TEST_F(TerminalContainerSshdTest, EchoesTypedTextThroughTheItem)
     bool connected = false;
     QList<SSHHostKeyPromptContext> asked;
     TerminalContainer::Configuration configuration;
-    configuration.host = rootKeyHost(3, u"Loopback"_s, sshd());
+    configuration.host = accountKeyHost(3, u"Loopback"_s, sshd());
     configuration.theme = OttavThemePalette::systemDark();
     configuration.controller = &controller;
     configuration.callbacks.onConnected = [&] { connected = true; };

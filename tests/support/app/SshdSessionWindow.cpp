@@ -17,7 +17,7 @@ SshdSessionWindow::SshdSessionWindow(VoiceInputController::TranscriberFactory ma
 
 bool SshdSessionWindow::load(uint hostNumber, const SshdFixture &sshd)
 {
-    m_host = rootKeyHost(hostNumber, u"loopback"_s, sshd);
+    m_host = accountKeyHost(hostNumber, u"loopback"_s, sshd);
     KeychainSecrets::save(sshd.hostKeyFingerprint(),
                           KeychainSecrets::account(m_host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
     m_app->hostStore()->upsert(m_host);
