@@ -3,12 +3,13 @@
 # the tests (root's may start a language manager, or wait on its lock).
 #
 # When running as root, makes sure the account "ottavel-test" exists (created
-# here, marked by its comment, with a home from /etc/skel and /bin/bash) and
-# gives it a password generated for this run only. The name reaches the
-# tests through OTTAVEL_TEST_USER, the password through
-# OTTAVEL_TEST_PASSWORD; the password is never printed. An account of that
-# name that this script did not create is left alone. Whatever goes wrong,
-# the run goes on and the tests that need what is missing skip, saying why.
+# here, marked by its comment, with a home from /etc/skel and /bin/bash). It
+# signs in by key only: tests of password logins make accounts of their own,
+# each with its own password, so that runs side by side never change another
+# run's password. Its name reaches the tests through OTTAVEL_TEST_USER. An
+# account of that name that this script did not create is left alone.
+# Whatever goes wrong, the run goes on and the tests that need what is
+# missing skip, saying why.
 
 source "$(dirname "${BASH_SOURCE[0]}")/marked-account.sh"
 
@@ -22,14 +23,7 @@ ottavel_prepare_test_account() {
     fi
     ottavel_marked_account "$OTTAVEL_TEST_ACCOUNT" "$OTTAVEL_TEST_ACCOUNT_COMMENT" \
         "the tests that sign in to a test sshd will skip" || return 0
+    # Earlier runs gave it a password; none is needed now.
+    usermod --password '*' "$OTTAVEL_TEST_ACCOUNT" || true
     export OTTAVEL_TEST_USER="$OTTAVEL_TEST_ACCOUNT"
-    local password
-    password=$(head -c 24 /dev/urandom | base64 | tr -d '/+=')
-    # chpasswd reads from standard input, so the password never shows up in
-    # the process list.
-    if ! printf '%s:%s\n' "$OTTAVEL_TEST_ACCOUNT" "$password" | chpasswd; then
-        echo "Could not set a password for $OTTAVEL_TEST_ACCOUNT: password-login tests will skip." >&2
-        return 0
-    fi
-    export OTTAVEL_TEST_PASSWORD="$password"
 }

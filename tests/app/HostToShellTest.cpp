@@ -4,6 +4,7 @@
 #include "common/UuidText.h"
 #include "terminal/SSHTerminalView.h"
 #include "support/app/ScopedOttavelApp.h"
+#include "support/ScopedLocalAccount.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/app/ShownMainWindow.h"
@@ -35,9 +36,8 @@ protected:
         SshdTestSuite::SetUp();
         if (IsSkipped())
             return;
-        m_account = testAccount();
-        if (!m_account)
-            GTEST_SKIP() << "no test account for password logins (scripts/test prepares one)";
+        if (!m_account.isValid() || !m_account.setRandomPassword())
+            GTEST_SKIP() << m_account.errorString().toStdString();
         ASSERT_TRUE(m_main.load());
     }
 
@@ -122,12 +122,14 @@ protected:
     ScopedOttavelApp m_app;
     ScopedSecretStore m_secrets;
     ShownMainWindow m_main;
-    std::optional<std::pair<QString, QString>> m_account;
+    // A home and bash, as a person's account has.
+    ScopedLocalAccount m_account{u"/bin/bash"_s};
 };
 
 TEST_F(HostToShell, PasswordHostThenGeneratedKey)
 {
-    const auto &[user, password] = *m_account;
+    const QString user = m_account.name();
+    const QString password = m_account.password();
 
     auto added = editor();
     added->setName(u"loopback"_s);

@@ -763,10 +763,10 @@ TEST_P(SFTPTransferTest, UploadsStreamALocalFileAndNameAnUnreadableOne)
 
 TEST_P(SFTPTransferTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace)
 {
-    const auto account = testAccount();
-    if (!account)
-        GTEST_SKIP() << "no test account with a password (scripts/test prepares one when run as root)";
-    const passwd *user = ::getpwnam(account->first.toUtf8().constData());
+    ScopedLocalAccount account;
+    if (!account.isValid() || !account.setRandomPassword())
+        GTEST_SKIP() << account.errorString().toStdString();
+    const passwd *user = ::getpwnam(account.name().toUtf8().constData());
     ASSERT_NE(user, nullptr);
     // The folder is root's and closed to the account; the file in it is the
     // account's own.
@@ -777,7 +777,7 @@ TEST_P(SFTPTransferTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace)
     ASSERT_EQ(::chown(QFile::encodeName(file).constData(), user->pw_uid, user->pw_gid), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
 
-    const Host asAccount = passwordHost(8, u"Account"_s, server(), account->first, account->second);
+    const Host asAccount = passwordHost(8, u"Account"_s, server(), account.name(), account.password());
     auto connectionAsAccount = makeConnection(asAccount);
     const auto written = awaitFuture(connectionAsAccount->writeFile("new", remote(u"theirs.txt"_s), false));
     ASSERT_TRUE(written.succeeded()) << written.errorText().toStdString();

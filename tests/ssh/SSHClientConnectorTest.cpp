@@ -9,6 +9,7 @@
 #include "support/HostileSSHPeers.h"
 #include "support/LoopbackTcpServer.h"
 #include "support/ReservedLoopbackPort.h"
+#include "support/ScopedLocalAccount.h"
 #include "support/ScopedSecretStore.h"
 #include "support/SshKeygen.h"
 #include "support/SshdFixture.h"
@@ -194,14 +195,14 @@ TEST_F(SSHClientConnectorTest, UnreadablePinFailsInsteadOfAskingAgain)
 
 TEST_F(SSHClientConnectorTest, PasswordLogin)
 {
-    const auto account = testAccount();
-    if (!account)
-        GTEST_SKIP() << "no test account with a password (scripts/test prepares one when run as root)";
-    const Host host = passwordHost(6, u"Password"_s, sshd(), account->first, account->second);
+    ScopedLocalAccount account;
+    if (!account.isValid() || !account.setRandomPassword())
+        GTEST_SKIP() << account.errorString().toStdString();
+    const Host host = passwordHost(6, u"Password"_s, sshd(), account.name(), account.password());
     const auto clients = connect(host);
-    EXPECT_EQ(runRemote(clients.client->session(), "id -un"), account->first);
+    EXPECT_EQ(runRemote(clients.client->session(), "id -un"), account.name());
 
-    const Host wrong = passwordHost(7, u"Wrong"_s, sshd(), account->first, account->second + u"-wrong"_s);
+    const Host wrong = passwordHost(7, u"Wrong"_s, sshd(), account.name(), account.password() + u"-wrong"_s);
     const SSHConnectionError error = failureOf(wrong);
     EXPECT_EQ(error, SSHConnectionError(Kind::AuthenticationFailed));
     EXPECT_TRUE(error.isPermanentFailure());

@@ -45,6 +45,24 @@ ScopedLocalAccount::~ScopedLocalAccount()
         run(u"groupdel"_s, {m_sharedGroup});
 }
 
+bool ScopedLocalAccount::setRandomPassword()
+{
+    const QString password = QString::number(QRandomGenerator::system()->generate64(), 36)
+                             + QString::number(QRandomGenerator::system()->generate64(), 36);
+    // chpasswd reads standard input, so the password never shows up in the
+    // process list.
+    QProcess chpasswd;
+    chpasswd.start(u"chpasswd"_s, {});
+    chpasswd.write((m_name + u':' + password + u'\n').toUtf8());
+    chpasswd.closeWriteChannel();
+    if (!chpasswd.waitForFinished(30000) || chpasswd.exitStatus() != QProcess::NormalExit || chpasswd.exitCode() != 0) {
+        m_error = u"chpasswd refused a password for the account"_s;
+        return false;
+    }
+    m_password = password;
+    return true;
+}
+
 bool ScopedLocalAccount::create(const QString &loginShell)
 {
     if (::geteuid() != 0) {

@@ -34,6 +34,12 @@ public:
     // The group the account belongs to besides its own.
     gid_t sharedGroupId() const { return m_sharedGroupId; }
 
+    // Gives the account a password of its own, made up here, for password
+    // logins; false (and errorString()) when chpasswd refuses. Never print
+    // it.
+    bool setRandomPassword();
+    QString password() const { return m_password; }
+
 private:
     bool create(const QString &loginShell);
 
@@ -44,5 +50,6 @@ private:
     bool m_hasHome = false;
     uid_t m_uid = 0;
     gid_t m_sharedGroupId = 0;
+    QString m_password;
     QString m_error;
 };

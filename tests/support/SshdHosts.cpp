@@ -27,12 +27,3 @@ std::optional<QString> pinnedFingerprint(const QUuid &hostID)
 {
     return KeychainSecrets::read(KeychainSecrets::account(hostID, KeychainSecretKind::hostKeyFingerprint));
 }
-
-std::optional<std::pair<QString, QString>> testAccount()
-{
-    const QString user = qEnvironmentVariable("OTTAVEL_TEST_USER");
-    const QString password = qEnvironmentVariable("OTTAVEL_TEST_PASSWORD");
-    if (user.isEmpty() || password.isEmpty())
-        return std::nullopt;
-    return std::pair{user, password};
-}

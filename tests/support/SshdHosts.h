@@ -19,6 +19,3 @@ Host passwordHost(uint idNumber, const QString &name, const SshdFixture &sshd, c
 // The fingerprint pinned for the saved host, or nothing.
 std::optional<QString> pinnedFingerprint(const QUuid &hostID);
 
-// The local account that scripts/test prepares for password logins (user
-// name and password), or nothing when none was prepared. Never print it.
-std::optional<std::pair<QString, QString>> testAccount();
