@@ -25,7 +25,7 @@ public:
     // measured there is nothing on the server to clean up, and silence
     // counts at once.
     void sessionOpening();
-    // The time the session's first request took to be answered.
+    // The time a request that the server answers at once took.
     void roundTripMeasured(Clock::duration roundTrip);
     // The server answered something, or a wait for it begins now.
     void heard();

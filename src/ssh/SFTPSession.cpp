@@ -63,8 +63,6 @@ std::shared_ptr<SFTPSession> SFTPSession::open(const Host &host, const std::opti
     auto clients = SSHClientConnector::connect(host, jumpHost, onFirstContactHostKey, cancellation);
     const ssh_session session = clients.client->session();
     sftp_session sftp = sftp_new(session);
-    // INIT and the server's VERSION: one round trip.
-    const auto initStart = SFTPLinkWatch::Clock::now();
     if (!sftp || sftp_init(sftp) != SSH_OK) {
         const QString reason = text(ssh_get_error(session));
         const bool connected = ssh_is_connected(session);
@@ -76,7 +74,6 @@ std::shared_ptr<SFTPSession> SFTPSession::open(const Host &host, const std::opti
                 NetworkError(NetworkError::Kind::InputOutput, reason, ENOTCONN)));
         throw SSHConnectionError::underlying(reason);
     }
-    linkWatch->roundTripMeasured(SFTPLinkWatch::Clock::now() - initStart);
     // Opened with the session, so that the first transfer does not wait for
     // its three round trips.
     auto transferChannel = SFTPSideChannel::open(session, *linkWatch);

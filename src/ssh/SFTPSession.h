@@ -32,9 +32,9 @@ class SSHCancellation;
 class SFTPSession
 {
 public:
-    // Connects through SSHClientConnector and starts the SFTP subsystem,
-    // whose first exchange gives the watch the link's round trip. Throws the
-    // mapped SSHConnectionError; nothing stays open on failure.
+    // Connects through SSHClientConnector and starts the SFTP subsystem;
+    // opening the transfer channel gives the watch the link's round trip.
+    // Throws the mapped SSHConnectionError; nothing stays open on failure.
     static std::shared_ptr<SFTPSession> open(const Host &host, const std::optional<Host> &jumpHost,
                                              const SSHHostKeyFirstContactHandler &onFirstContactHostKey,
                                              const std::shared_ptr<SSHCancellation> &cancellation,

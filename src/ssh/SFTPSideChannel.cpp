@@ -25,7 +25,13 @@ std::unique_ptr<SFTPSideChannel> SFTPSideChannel::open(ssh_session session, SFTP
     ssh_channel channel = ssh_channel_new(session);
     if (!channel)
         return nullptr;
-    if (ssh_channel_open_session(channel) != SSH_OK || ssh_channel_request_subsystem(channel, "sftp") != SSH_OK) {
+    // sshd answers the opening itself, accepted or refused, so that its time
+    // is the link's round trip (the SFTP server's own start is not in it).
+    const auto sent = SFTPLinkWatch::Clock::now();
+    const bool opened = ssh_channel_open_session(channel) == SSH_OK;
+    if (ssh_is_connected(session))
+        linkWatch.roundTripMeasured(SFTPLinkWatch::Clock::now() - sent);
+    if (!opened || ssh_channel_request_subsystem(channel, "sftp") != SSH_OK) {
         ssh_channel_free(channel);
         return nullptr;
     }

@@ -45,8 +45,8 @@ public:
     static constexpr qsizetype receiveWindow = 6 * 1024 * 1024;
 
     // Opens the channel and exchanges INIT and VERSION; nothing when the
-    // server refuses either (too many channels, no SFTP). The watch
-    // outlives the channel.
+    // server refuses either (too many channels, no SFTP). The opening gives
+    // the watch the link's round trip; the watch outlives the channel.
     static std::unique_ptr<SFTPSideChannel> open(ssh_session session, SFTPLinkWatch &linkWatch);
     // Shares libssh's own channel of an initialised session, with the
     // version and extensions libssh was given; the session outlives it.
