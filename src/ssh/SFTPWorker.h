@@ -34,7 +34,7 @@ class SSHCancellation;
 // or lost session leaves on the server is kept in SFTPLeftovers and removed
 // by the next session to that server, of this connection or another.
 //
-// The public calls below cutOffHangingCancelledStep() are for operations, on
+// The public calls below cutOffStalledCancelledStep() are for operations, on
 // the worker thread.
 class SFTPWorker
 {
