@@ -451,22 +451,38 @@ TEST_F(SFTPBrowserModelTest, CancelledOrCutOffWritesLeaveTheOldFileAndNoPartialO
         QCoro::waitFor(model->disconnect());
         model = makeModel(linked);
         connectToFolder();
+        // Through the relay, the link goes quiet at the cancel until the
+        // item has ended: the cancel never waits for the server, and the
+        // clean-up behind it needs no later request.
+        const auto cancelAsTheLinkGoesQuiet = [&] {
+            if (relay)
+                relay->hold();
+            model->cancelActiveTransfer();
+        };
+        const auto releaseTheLink = [&] {
+            if (!relay)
+                return;
+            EXPECT_FALSE(hiddenLeftovers(root).isEmpty()) << "the clean-up is still to come";
+            relay->release();
+        };
 
         // Cancelled by the person while the data moves: the item ends at
-        // once, and the temporary goes behind it while the server answers.
-        QMetaObject::Connection cancelling = atFirstProgress([&] { model->cancelActiveTransfer(); });
+        // once, even when the link goes quiet at that moment, and the
+        // temporary goes behind it while the server answers.
+        QMetaObject::Connection cancelling = atFirstProgress(cancelAsTheLinkGoesQuiet);
         ASSERT_TRUE(model->enqueueUpload(big, u"kept"_s));
         ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
         ASSERT_TRUE(waitUntilFinished(lastItemID()));
         EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
         EXPECT_TRUE(model->errorMessage().isEmpty());
+        releaseTheLink();
         EXPECT_TRUE(noTemporary());
         EXPECT_EQ(fileContents(path(u"kept"_s)), original);
         QObject::disconnect(cancelling);
 
         // A new name never shows a partial file, during the write or after
         // its cancel.
-        cancelling = atFirstProgress([&] { model->cancelActiveTransfer(); });
+        cancelling = atFirstProgress(cancelAsTheLinkGoesQuiet);
         bool newNameSeen = false;
         QMetaObject::Connection looking = QObject::connect(
             model->transferQueue(), &QAbstractItemModel::dataChanged, model.get(),
@@ -475,6 +491,7 @@ TEST_F(SFTPBrowserModelTest, CancelledOrCutOffWritesLeaveTheOldFileAndNoPartialO
         ASSERT_TRUE(waitUntilFinished(lastItemID()));
         QObject::disconnect(cancelling);
         EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
+        releaseTheLink();
         EXPECT_TRUE(noTemporary());
         QObject::disconnect(looking);
         EXPECT_FALSE(newNameSeen || QFileInfo::exists(path(u"new.bin"_s)));
@@ -491,6 +508,19 @@ TEST_F(SFTPBrowserModelTest, CancelledOrCutOffWritesLeaveTheOldFileAndNoPartialO
         QCoro::waitFor(model->load(QFile::encodeName(root)));
         EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
         EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+        // Killed again, then the browser closed: the next browser to that
+        // server removes the temporary.
+        killing = atFirstProgress([&] { SshdSessions::killAll(sshd().port()); });
+        ASSERT_TRUE(model->enqueueUpload(big, u"kept"_s));
+        ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
+        ASSERT_TRUE(waitUntilFinished(lastItemID()));
+        QObject::disconnect(killing);
+        ASSERT_EQ(hiddenLeftovers(root).size(), 1) << "the killed server kept the temporary";
+        QCoro::waitFor(model->disconnect());
+        model = makeModel(linked);
+        connectToFolder();
+        EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+        EXPECT_EQ(fileContents(path(u"kept"_s)), original);
 
         // The browser closed while the data moves: a server that answers
         // gets the temporary removed before the session closes.

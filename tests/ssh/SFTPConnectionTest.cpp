@@ -735,9 +735,17 @@ TEST_P(SFTPTransferTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
             QFuture<void> writing;
             writing = link->writeFile(big, remote(row.remoteName), row.exclusive, [&](double) {
                 newNameSeen = newNameSeen || aNewNameShows();
+                // The link goes quiet at the cancel: it ends without
+                // waiting for the server.
+                if (relay)
+                    relay->hold();
                 writing.cancel();
             });
             EXPECT_TRUE(awaitFuture(writing).cancelled);
+            if (relay) {
+                EXPECT_FALSE(hiddenLeftovers(folder.path()).isEmpty()) << "the clean-up is still to come";
+                relay->release();
+            }
             // Cleaned up behind the cancel, with no request after it.
             EXPECT_TRUE(waitFor([&] { return hiddenLeftovers(folder.path()).isEmpty(); }));
             EXPECT_EQ(fileContents(path(u"kept"_s)), original);
@@ -768,11 +776,11 @@ TEST_P(SFTPTransferTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
     }
 }
 
-TEST_F(SFTPConnectionTest, WhatAKilledServerLeftIsRemovedByTheNextSessionAfterARestart)
+TEST_P(SFTPTransferTest, WhatAKilledServerLeftIsRemovedByTheNextSessionAfterARestart)
 {
     QTemporaryDir data;
     const QString store = data.filePath(u"sftp-leftovers.json"_s);
-    const SFTPLeftovers::Server server{host.username, host.hostname, host.port};
+    const SFTPLeftovers::Server serverAccount{host.username, host.hostname, host.port};
     const QByteArray original = "the original";
     ASSERT_TRUE(writeLocalFile(path(u"kept"_s), original));
     const QByteArray big = randomBytes(4 * 1024 * 1024, 17);
@@ -784,7 +792,7 @@ TEST_F(SFTPConnectionTest, WhatAKilledServerLeftIsRemovedByTheNextSessionAfterAR
             bool killed = false;
             const auto interrupted = awaitFuture(killedRun.writeFile(big, remote(name), exclusive, [&](double) {
                 if (!std::exchange(killed, true))
-                    SshdSessions::killAll(sshd->port());
+                    SshdSessions::killAll(server().port());
             }));
             ASSERT_TRUE(interrupted.errorAs<SSHConnectionError>().has_value()) << interrupted.errorText().toStdString();
         }
@@ -797,8 +805,8 @@ TEST_F(SFTPConnectionTest, WhatAKilledServerLeftIsRemovedByTheNextSessionAfterAR
         SFTPConnection nextRun(host, std::nullopt, questions.handler(), nextRunLeftovers);
         ASSERT_TRUE(awaitFuture(nextRun.listDirectory(remoteFolder())).succeeded());
         EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
-        EXPECT_TRUE(nextRunLeftovers->leftOn(server).isEmpty());
-        EXPECT_TRUE(SFTPLeftovers(store).leftOn(server).isEmpty()) << "the store file forgot it too";
+        EXPECT_TRUE(nextRunLeftovers->leftOn(serverAccount).isEmpty());
+        EXPECT_TRUE(SFTPLeftovers(store).leftOn(serverAccount).isEmpty()) << "the store file forgot it too";
     }
 }
 
