@@ -156,9 +156,10 @@ void SFTPBrowserModel::cancelActiveTransfer()
             resolveConflict(SFTPConflictDecision::Cancel);
         return;
     }
-    // Cancelling the future stops the transfer at its next piece and removes
-    // what it wrote; the session is then closed, and the next request
-    // connects again.
+    // Cancelling the future ends it at once (the item shows cancelled);
+    // behind it, the transfer stops at its next piece and removes what it
+    // wrote while the server answers, then the session is closed, and the
+    // next request connects again.
     m_currentTransfer->cancel();
     [](std::shared_ptr<SFTPConnection> connection, std::optional<QUrl> file) -> QCoro::Task<> {
         if (connection) {

@@ -22,24 +22,25 @@ namespace {
 // before the first byte arrives.
 constexpr quint64 maxReservation = 64 * 1024 * 1024;
 
-// How often a cancelled request that has not ended is looked at. One found
-// in the same step at two looks in a row waits on the server and is cut
-// off, so that it ends within a second.
+// How often a cancelled request that is still cleaning up is looked at, to
+// cut it off once its server has stopped answering (SFTPLinkWatch).
 constexpr std::chrono::milliseconds cancelledRequestLookInterval{250};
 
 } // namespace
 
 SFTPConnection::SFTPConnection(Host host, std::optional<Host> jumpHost,
-                               SSHHostKeyFirstContactHandler onFirstContactHostKey)
+                               SSHHostKeyFirstContactHandler onFirstContactHostKey,
+                               std::shared_ptr<SFTPLeftovers> leftovers)
     : m_cancellation(std::make_shared<SSHCancellation>())
     , m_callbackContext(std::make_unique<QObject>())
     , m_cancelledRequestLook(new QTimer(m_callbackContext.get()))
-    , m_worker(std::make_unique<SFTPWorker>(
-          SFTPWorker::Setup{std::move(host), std::move(jumpHost), std::move(onFirstContactHostKey)}, m_cancellation))
+    , m_worker(std::make_unique<SFTPWorker>(SFTPWorker::Setup{std::move(host), std::move(jumpHost),
+                                                              std::move(onFirstContactHostKey), std::move(leftovers)},
+                                            m_cancellation))
 {
     m_cancelledRequestLook->setInterval(cancelledRequestLookInterval);
     QObject::connect(m_cancelledRequestLook, &QTimer::timeout, m_callbackContext.get(),
-                     [this] { lookForHangingCancelledRequests(); });
+                     [this] { lookForStalledCancelledRequests(); });
 }
 
 SFTPConnection::~SFTPConnection()
@@ -86,20 +87,24 @@ QFuture<T> SFTPConnection::transfer(std::shared_ptr<Transfer> transfer, std::fun
 template<typename T>
 QFuture<T> SFTPConnection::posted(std::shared_ptr<SFTPQueuedOperation<T>> operation)
 {
-    QFuture<T> future = operation->future();
-    // Whoever cancels the future starts the looks for a request that does
-    // not end.
+    QFuture<T> future = operation->promise()->future();
+    // Whoever cancels the future sees it end at once; the looks for a
+    // request that the server no longer answers start.
     auto *watcher = new QFutureWatcher<T>(m_callbackContext.get());
-    QObject::connect(watcher, &QFutureWatcherBase::canceled, m_cancelledRequestLook, qOverload<>(&QTimer::start));
+    QObject::connect(watcher, &QFutureWatcherBase::canceled, m_cancelledRequestLook,
+                     [this, promise = operation->promise()] {
+                         promise->endIfCancelled();
+                         m_cancelledRequestLook->start();
+                     });
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
     watcher->setFuture(future);
     m_worker->post(std::move(operation));
     return future;
 }
 
-void SFTPConnection::lookForHangingCancelledRequests()
+void SFTPConnection::lookForStalledCancelledRequests()
 {
-    if (!m_worker->cutOffHangingCancelledStep())
+    if (!m_worker->cutOffStalledCancelledStep())
         m_cancelledRequestLook->stop();
 }
 

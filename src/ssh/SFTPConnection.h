@@ -2,6 +2,7 @@
 
 #include "records/Host.h"
 #include "ssh/SFTPEntry.h"
+#include "ssh/SFTPLeftovers.h"
 #include "ssh/SFTPListing.h"
 #include "ssh/SFTPProgressRelay.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
@@ -42,10 +43,14 @@ class SFTPQueuedOperation;
 //
 // Failures: the connector's SSHConnectionError when connecting;
 // SSHConnectionError when the connection is lost; the server's refusals as
-// SFTPError, unmapped. Cancelling a future stops its request at its next
-// piece (a listing: its next name), and the future ends cancelled; a
-// request that waits on a server which does not answer is cut off with its
-// session within a second (the next request connects afresh).
+// SFTPError, unmapped. A cancelled future ends cancelled at once, whatever
+// the server does. Its request stops at its next piece (a listing: its next
+// name) and cleans up behind, while the server answers: the answers still
+// in flight are taken in, and what a write made is removed. A request whose
+// server has stopped answering (judged by the round trip measured on its
+// session, SFTPLinkWatch) is cut off with its session instead; the next
+// request connects afresh, and what was left on the server is removed by
+// the next session to it (SFTPLeftovers).
 class SFTPConnection
 {
 public:
@@ -57,8 +62,10 @@ public:
     // past an expected size when the file is longer.
     using DownloadProgressHandler = std::function<void(double fraction, quint64 received)>;
 
-    // Does no input or output.
-    SFTPConnection(Host host, std::optional<Host> jumpHost, SSHHostKeyFirstContactHandler onFirstContactHostKey);
+    // Does no input or output. What writes leave on servers is kept in
+    // `leftovers`, the app's own unless given.
+    SFTPConnection(Host host, std::optional<Host> jumpHost, SSHHostKeyFirstContactHandler onFirstContactHostKey,
+                   std::shared_ptr<SFTPLeftovers> leftovers = SFTPLeftovers::inDataFolder());
     // Cancels what is under way, closes the session and joins the worker;
     // pending futures end cancelled.
     ~SFTPConnection();
@@ -70,7 +77,7 @@ public:
     // Closes the session and forgets the home folder; never fails.
     QFuture<void> disconnect();
     // Gives up on every request made so far, running or waiting: each ends
-    // cancelled within a second, whatever the server does (see above).
+    // cancelled at once, whatever the server does (see above).
     void cancelAll();
 
     // The home folder, asked of the server once per session. A failed
@@ -97,10 +104,12 @@ public:
                                std::optional<quint64> expectedSize = std::nullopt,
                                DownloadProgressHandler progress = {});
     // The remote file holds exactly `data` afterwards; with `exclusive` an
-    // existing file is refused and left unchanged. Without it an existing
-    // file is replaced whole through a temporary beside it (its mode kept),
-    // never truncated first. A failed or cancelled write removes what it
-    // created and leaves an old file as it was (see SFTPWriteTransfer).
+    // existing file is refused (SFTPNameTaken) and left unchanged. The data
+    // goes to a temporary beside the file, which takes its name only once
+    // complete: an existing file is replaced whole (its mode kept), never
+    // truncated first. A failed or cancelled write removes its temporary and
+    // leaves an old file as it was, and nothing under a new file's name (see
+    // SFTPWriteTransfer).
     QFuture<void> writeFile(const QByteArray &data, const QByteArray &path, bool exclusive,
                             ProgressHandler progress = {});
     // Like writeFile, reading the local file piece by piece as it is sent.
@@ -125,7 +134,7 @@ private:
     SFTPProgressRelay onCreatingThread(SFTPProgressRelay::Handler progress) const;
     SFTPProgressRelay onCreatingThread(ProgressHandler progress) const;
     // Until every cancelled request has ended.
-    void lookForHangingCancelledRequests();
+    void lookForStalledCancelledRequests();
 
     std::shared_ptr<SSHCancellation> m_cancellation;
     // Lives on the creating thread; progress calls are queued to it, and

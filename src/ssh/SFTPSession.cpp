@@ -2,7 +2,10 @@
 
 #include "ssh/NetworkError.h"
 #include "ssh/SFTPError.h"
+#include "ssh/SFTPLinkWatch.h"
 #include "ssh/SFTPListing.h"
+#include "ssh/SFTPNameTaken.h"
+#include "ssh/SFTPPath.h"
 #include "ssh/SFTPSideChannel.h"
 #include "ssh/SSHClient.h"
 #include "ssh/SSHConnectionError.h"
@@ -53,8 +56,10 @@ void closeClients(SSHClientConnector::Clients &clients)
 
 std::shared_ptr<SFTPSession> SFTPSession::open(const Host &host, const std::optional<Host> &jumpHost,
                                                const SSHHostKeyFirstContactHandler &onFirstContactHostKey,
-                                               const std::shared_ptr<SSHCancellation> &cancellation)
+                                               const std::shared_ptr<SSHCancellation> &cancellation,
+                                               const std::shared_ptr<SFTPLinkWatch> &linkWatch)
 {
+    linkWatch->sessionOpening();
     auto clients = SSHClientConnector::connect(host, jumpHost, onFirstContactHostKey, cancellation);
     const ssh_session session = clients.client->session();
     sftp_session sftp = sftp_new(session);
@@ -71,15 +76,17 @@ std::shared_ptr<SFTPSession> SFTPSession::open(const Host &host, const std::opti
     }
     // Opened with the session, so that the first transfer does not wait for
     // its three round trips.
-    auto transferChannel = SFTPSideChannel::open(session);
+    auto transferChannel = SFTPSideChannel::open(session, *linkWatch);
     if (!transferChannel)
-        transferChannel = SFTPSideChannel::borrow(sftp);
-    return std::shared_ptr<SFTPSession>(new SFTPSession(std::move(clients), sftp, std::move(transferChannel)));
+        transferChannel = SFTPSideChannel::borrow(sftp, *linkWatch);
+    return std::shared_ptr<SFTPSession>(
+        new SFTPSession(std::move(clients), sftp, std::move(transferChannel), linkWatch));
 }
 
 SFTPSession::SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp,
-                         std::unique_ptr<SFTPSideChannel> transferChannel)
+                         std::unique_ptr<SFTPSideChannel> transferChannel, std::shared_ptr<SFTPLinkWatch> linkWatch)
     : m_clients(std::move(clients))
+    , m_linkWatch(std::move(linkWatch))
     , m_sftp(sftp)
     , m_transferChannel(std::move(transferChannel))
 {
@@ -104,6 +111,7 @@ bool SFTPSession::isAlive()
 
 void SFTPSession::beginRequest()
 {
+    m_linkWatch->heard();
     m_transferChannel->settle();
     // libssh sets the status only when a status reply arrives and never
     // clears it.
@@ -241,8 +249,26 @@ void SFTPSession::rename(const QByteArray &from, const QByteArray &to)
 
 bool SFTPSession::posixRename(const QByteArray &from, const QByteArray &to)
 {
-    if (!m_transferChannel->offers("posix-rename@openssh.com", "1"))
+    if (!offersPosixRename())
         return false;
     m_transferChannel->posixRename(from, to);
     return true;
+}
+
+bool SFTPSession::offersPosixRename() const
+{
+    return m_transferChannel->offers("posix-rename@openssh.com", "1");
+}
+
+void SFTPSession::refusedToMake(const QByteArray &target, const SFTPError &refusal)
+{
+    bool taken = false;
+    try {
+        taken = exists(target);
+    } catch (...) {
+        // Nothing more is known: the refusal stands as the server gave it.
+    }
+    if (taken)
+        throw SFTPNameTaken(SFTPPath::lastComponent(target), refusal.statusCode());
+    throw refusal;
 }

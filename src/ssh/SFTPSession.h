@@ -12,6 +12,8 @@
 
 #include <libssh/sftp.h>
 
+class SFTPError;
+class SFTPLinkWatch;
 class SFTPListing;
 class SFTPSideChannel;
 class SSHCancellation;
@@ -26,14 +28,17 @@ class SSHCancellation;
 //
 // Every request throws SFTPError when the server refuses it, and a
 // NetworkError (ENOTCONN) when the connection or the SFTP channel is gone.
+// It tells its link watch what the server answers.
 class SFTPSession
 {
 public:
-    // Connects through SSHClientConnector and starts the SFTP subsystem.
+    // Connects through SSHClientConnector and starts the SFTP subsystem;
+    // opening the transfer channel gives the watch the link's round trip.
     // Throws the mapped SSHConnectionError; nothing stays open on failure.
     static std::shared_ptr<SFTPSession> open(const Host &host, const std::optional<Host> &jumpHost,
                                              const SSHHostKeyFirstContactHandler &onFirstContactHostKey,
-                                             const std::shared_ptr<SSHCancellation> &cancellation);
+                                             const std::shared_ptr<SSHCancellation> &cancellation,
+                                             const std::shared_ptr<SFTPLinkWatch> &linkWatch);
 
     // Closes the SFTP session, then the host's client, then the jump client.
     ~SFTPSession();
@@ -73,6 +78,11 @@ public:
     // posix-rename (on our channel); false, with nothing done, when it does
     // not.
     bool posixRename(const QByteArray &from, const QByteArray &to);
+    bool offersPosixRename() const;
+    // After the server refused to make `target` (a folder, a rename's new
+    // name): throws SFTPNameTaken when something stands there, since SFTP
+    // version 3 has no status for it, and the refusal itself otherwise.
+    [[noreturn]] void refusedToMake(const QByteArray &target, const SFTPError &refusal);
 
     // Our codec's channel, for file transfers.
     SFTPSideChannel &transferChannel() { return *m_transferChannel; }
@@ -84,7 +94,8 @@ public:
     sftp_session handle() const { return m_sftp; }
     // Clears the last status so that a failure is never blamed on an
     // earlier request's status, and takes in the replies still due to our
-    // codec on a shared channel. Call before each request of libssh's;
+    // codec on a shared channel. Call before each request of libssh's (the
+    // one before it was answered, as far as the link watch is concerned);
     // throws like a request when those replies do not come.
     void beginRequest();
     // Throws what the last failed request amounts to (see above).
@@ -92,10 +103,11 @@ public:
 
 private:
     SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp,
-                std::unique_ptr<SFTPSideChannel> transferChannel);
+                std::unique_ptr<SFTPSideChannel> transferChannel, std::shared_ptr<SFTPLinkWatch> linkWatch);
     bool isLost() const;
 
     SSHClientConnector::Clients m_clients;
+    std::shared_ptr<SFTPLinkWatch> m_linkWatch;
     sftp_session m_sftp;
     std::unique_ptr<SFTPSideChannel> m_transferChannel;
 };

@@ -2,6 +2,7 @@
 
 #include "ssh/NetworkError.h"
 #include "ssh/SFTPError.h"
+#include "ssh/SFTPLinkWatch.h"
 
 #include <cerrno>
 
@@ -19,16 +20,22 @@ std::chrono::steady_clock::time_point replyDeadline()
 
 } // namespace
 
-std::unique_ptr<SFTPSideChannel> SFTPSideChannel::open(ssh_session session)
+std::unique_ptr<SFTPSideChannel> SFTPSideChannel::open(ssh_session session, SFTPLinkWatch &linkWatch)
 {
     ssh_channel channel = ssh_channel_new(session);
     if (!channel)
         return nullptr;
-    if (ssh_channel_open_session(channel) != SSH_OK || ssh_channel_request_subsystem(channel, "sftp") != SSH_OK) {
+    // sshd answers the opening itself, accepted or refused, so that its time
+    // is the link's round trip (the SFTP server's own start is not in it).
+    const auto sent = SFTPLinkWatch::Clock::now();
+    const bool opened = ssh_channel_open_session(channel) == SSH_OK;
+    if (ssh_is_connected(session))
+        linkWatch.roundTripMeasured(SFTPLinkWatch::Clock::now() - sent);
+    if (!opened || ssh_channel_request_subsystem(channel, "sftp") != SSH_OK) {
         ssh_channel_free(channel);
         return nullptr;
     }
-    std::unique_ptr<SFTPSideChannel> side(new SFTPSideChannel(channel, false));
+    std::unique_ptr<SFTPSideChannel> side(new SFTPSideChannel(channel, false, linkWatch));
     try {
         const QByteArray init = SFTPPacketCodec::init();
         if (ssh_channel_write(channel, init.constData(), uint32_t(init.size())) != init.size())
@@ -44,9 +51,9 @@ std::unique_ptr<SFTPSideChannel> SFTPSideChannel::open(ssh_session session)
     return side;
 }
 
-std::unique_ptr<SFTPSideChannel> SFTPSideChannel::borrow(sftp_session sftp)
+std::unique_ptr<SFTPSideChannel> SFTPSideChannel::borrow(sftp_session sftp, SFTPLinkWatch &linkWatch)
 {
-    std::unique_ptr<SFTPSideChannel> side(new SFTPSideChannel(sftp->channel, true));
+    std::unique_ptr<SFTPSideChannel> side(new SFTPSideChannel(sftp->channel, true, linkWatch));
     SFTPPacketCodec::Version version{quint32(sftp_server_version(sftp)), {}};
     const unsigned int count = sftp_extensions_get_count(sftp);
     for (unsigned int i = 0; i < count; ++i) {
@@ -59,9 +66,10 @@ std::unique_ptr<SFTPSideChannel> SFTPSideChannel::borrow(sftp_session sftp)
     return side;
 }
 
-SFTPSideChannel::SFTPSideChannel(ssh_channel channel, bool isBorrowed)
+SFTPSideChannel::SFTPSideChannel(ssh_channel channel, bool isBorrowed, SFTPLinkWatch &linkWatch)
     : m_channel(channel)
     , m_isBorrowed(isBorrowed)
+    , m_linkWatch(linkWatch)
 {
 }
 
@@ -206,6 +214,8 @@ void SFTPSideChannel::receiveMore(std::chrono::steady_clock::time_point deadline
         ssh_channel_read_timeout(m_channel, m_readBuffer.data(), uint32_t(ask), 0, int(left.count()));
     if (count < 0 || (count == 0 && ssh_channel_is_eof(m_channel)))
         lost();
+    if (count > 0)
+        m_linkWatch.heard();
     m_readSinceWindowGrew += count;
     m_received.append(m_readBuffer.constData(), count);
     fileReceivedPackets();

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <memory>
 
+class SFTPLinkWatch;
+
 // An "sftp" subsystem channel spoken with our own codec, for what libssh
 // 0.10 cannot do: posix-rename, and file transfers with many requests in
 // flight. Worker thread only; freed before the session it rides on.
@@ -31,7 +33,7 @@
 // requests in flight at once. A reply to an id that is not in flight, or one
 // that cannot be parsed, breaks the channel: nothing more is read from it,
 // and its session counts as lost. Every wait for a reply is bounded by the
-// connect time-out.
+// connect time-out; whatever comes in is told to the session's link watch.
 class SFTPSideChannel
 {
 public:
@@ -43,11 +45,12 @@ public:
     static constexpr qsizetype receiveWindow = 6 * 1024 * 1024;
 
     // Opens the channel and exchanges INIT and VERSION; nothing when the
-    // server refuses either (too many channels, no SFTP).
-    static std::unique_ptr<SFTPSideChannel> open(ssh_session session);
+    // server refuses either (too many channels, no SFTP). The opening gives
+    // the watch the link's round trip; the watch outlives the channel.
+    static std::unique_ptr<SFTPSideChannel> open(ssh_session session, SFTPLinkWatch &linkWatch);
     // Shares libssh's own channel of an initialised session, with the
     // version and extensions libssh was given; the session outlives it.
-    static std::unique_ptr<SFTPSideChannel> borrow(sftp_session sftp);
+    static std::unique_ptr<SFTPSideChannel> borrow(sftp_session sftp, SFTPLinkWatch &linkWatch);
     ~SFTPSideChannel();
     SFTPSideChannel(const SFTPSideChannel &) = delete;
     SFTPSideChannel &operator=(const SFTPSideChannel &) = delete;
@@ -90,7 +93,7 @@ private:
     void expectOK(const SFTPPacketCodec::Packet &reply);
     // SFTPError for the status of a refusal (other packets are not a status).
     static void throwIfRefused(const SFTPPacketCodec::Packet &reply);
-    SFTPSideChannel(ssh_channel channel, bool isBorrowed);
+    SFTPSideChannel(ssh_channel channel, bool isBorrowed, SFTPLinkWatch &linkWatch);
     quint32 send(const QByteArray &packet, quint32 id);
     quint32 nextID();
     void receiveMore(std::chrono::steady_clock::time_point deadline);
@@ -100,6 +103,7 @@ private:
     ssh_channel m_channel;
     // libssh's channel, which libssh closes.
     bool m_isBorrowed;
+    SFTPLinkWatch &m_linkWatch;
     QByteArray m_readBuffer;
     // Bytes read since a read last asked for the whole window; starts high,
     // so that the first read grows the window.

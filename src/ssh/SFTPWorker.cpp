@@ -1,8 +1,8 @@
 #include "ssh/SFTPWorker.h"
 
-#include "ssh/SFTPOperation.h"
 #include "ssh/SFTPError.h"
-#include "ssh/SFTPNameTaken.h"
+#include "ssh/SFTPLinkWatch.h"
+#include "ssh/SFTPOperation.h"
 #include "ssh/SFTPPath.h"
 #include "ssh/SFTPSession.h"
 #include "ssh/SSHCancellation.h"
@@ -13,6 +13,7 @@
 SFTPWorker::SFTPWorker(Setup setup, std::shared_ptr<SSHCancellation> cancellation)
     : m_setup(std::move(setup))
     , m_cancellation(std::move(cancellation))
+    , m_linkWatch(std::make_shared<SFTPLinkWatch>())
     , m_thread([this] { run(); })
 {
 }
@@ -45,13 +46,12 @@ void SFTPWorker::cancelAll()
         m_running->cancel();
 }
 
-bool SFTPWorker::cutOffHangingCancelledStep()
+bool SFTPWorker::cutOffStalledCancelledStep()
 {
     std::lock_guard lock(m_mutex);
     const bool runningCancelled = m_running && m_running->isCancelled();
-    if (runningCancelled && m_stepAtLastLook == m_steps)
+    if (runningCancelled && m_linkWatch->hasStoppedAnswering())
         cutOffSession();
-    m_stepAtLastLook = runningCancelled ? m_steps : 0;
     return runningCancelled
         || std::ranges::any_of(m_queue, [](const auto &operation) { return operation->isCancelled(); });
 }
@@ -101,7 +101,8 @@ std::shared_ptr<SFTPOperation> SFTPWorker::nextOperation()
     std::lock_guard lock(m_mutex);
     m_running = std::move(m_queue.front());
     m_queue.pop_front();
-    ++m_steps;
+    // Whatever the step waits for, its wait begins now.
+    m_linkWatch->heard();
     return m_running;
 }
 
@@ -109,7 +110,7 @@ void SFTPWorker::connect()
 {
     disconnect();
     m_session = SFTPSession::open(m_setup.host, m_setup.jumpHost, m_setup.onFirstContactHostKey,
-                                  newSessionCancellation());
+                                  newSessionCancellation(), m_linkWatch);
     removeLeftovers();
 }
 
@@ -137,6 +138,14 @@ void SFTPWorker::throwIfReplaced(const std::shared_ptr<SFTPSession> &session) co
 void SFTPWorker::rethrowUnderLostConnectionRule(const std::shared_ptr<SFTPSession> &session,
                                                 std::exception_ptr error)
 {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SFTPError &) {
+        // The server's status reply: the session carried it, whatever
+        // words it holds (a file named "closed").
+        throw;
+    } catch (...) {
+    }
     const SSHConnectionError mapped = SSHConnectionError::from(error);
     if (!mapped.isConnectionLost())
         std::rethrow_exception(error);
@@ -153,26 +162,46 @@ std::unique_ptr<SFTPRemoteFile> SFTPWorker::openFile(const QByteArray &path, SFT
         session, [&] { return std::make_unique<SFTPRemoteFile>(session, path, mode, permissions); });
 }
 
+SFTPLeftovers::Server SFTPWorker::server() const
+{
+    return {m_setup.host.username, m_setup.host.hostname, m_setup.host.port};
+}
+
+void SFTPWorker::claimLeftover(const QByteArray &path)
+{
+    m_setup.leftovers->claim(server(), path);
+}
+
+void SFTPWorker::forgetLeftover(const QByteArray &path)
+{
+    m_setup.leftovers->forget(server(), path);
+}
+
 void SFTPWorker::removeLeftover(const QByteArray &path)
 {
-    m_leftovers.append(path);
-    if (m_session && m_session->isAlive())
-        removeLeftovers();
+    if (!m_session || !m_session->isAlive() || !tryRemoving(path))
+        m_setup.leftovers->leave(server(), path);
 }
 
 void SFTPWorker::removeLeftovers()
 {
-    QList<QByteArray> remaining;
-    for (const QByteArray &path : std::as_const(m_leftovers)) {
-        try {
-            m_session->removeFile(path);
-        } catch (const SFTPError &) {
-            // Gone already, or not ours to remove: nothing to retry.
-        } catch (...) {
-            remaining.append(path);
-        }
+    for (const QByteArray &path : m_setup.leftovers->leftOn(server())) {
+        if (!tryRemoving(path))
+            return;
     }
-    m_leftovers = remaining;
+}
+
+bool SFTPWorker::tryRemoving(const QByteArray &path)
+{
+    try {
+        m_session->removeFile(path);
+    } catch (const SFTPError &) {
+        // Gone already, or not ours to remove: nothing to retry.
+    } catch (...) {
+        return false;
+    }
+    forgetLeftover(path);
+    return true;
 }
 
 QByteArray SFTPWorker::homeDirectory()
@@ -196,21 +225,13 @@ std::optional<SFTPEntry> SFTPWorker::stat(const QByteArray &path)
 template<typename Request>
 void SFTPWorker::makeUnlessTaken(const QByteArray &target, Request &&body)
 {
-    try {
-        request(body);
-    } catch (const SFTPError &refusal) {
-        bool taken = false;
+    request([&](SFTPSession &session) {
         try {
-            taken = request([&target](SFTPSession &session) { return session.exists(target); });
-        } catch (...) {
-            // Nothing more is known: the refusal stands as the server gave it.
+            body(session);
+        } catch (const SFTPError &refusal) {
+            session.refusedToMake(target, refusal);
         }
-        if (taken)
-            // Outside the lost-connection rule: a name is no connection
-            // error, whatever words it holds.
-            throw SFTPNameTaken(SFTPPath::lastComponent(target), refusal.statusCode());
-        throw;
-    }
+    });
 }
 
 void SFTPWorker::createDirectory(const QByteArray &path)

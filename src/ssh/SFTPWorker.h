@@ -2,6 +2,7 @@
 
 #include "records/Host.h"
 #include "ssh/SFTPEntry.h"
+#include "ssh/SFTPLeftovers.h"
 #include "ssh/SFTPRemoteFile.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
 
@@ -14,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+class SFTPLinkWatch;
 class SFTPOperation;
 class SFTPSession;
 class SSHCancellation;
@@ -23,12 +25,16 @@ class SSHCancellation;
 // the session (connected lazily, dropped when the connection is lost) and the
 // home folder once resolved.
 //
-// An operation whose caller gave up ends at its next step or check. One that
-// waits on a server which does not answer is cut off instead: its session's
-// sockets are shut down, so that every call blocked in libssh returns at
-// once, and the next operation connects afresh.
+// An operation whose caller gave up ends at its next step or check, and
+// cleans up what it leaves on the server (answers still in flight, a
+// temporary to remove) while the server answers. One that waits on a server
+// which has stopped answering (SFTPLinkWatch) is cut off instead: its
+// session's sockets are shut down, so that every call blocked in libssh
+// returns at once, and the next operation connects afresh. What a cut-off
+// or lost session leaves on the server is kept in SFTPLeftovers and removed
+// by the next session to that server, of this connection or another.
 //
-// The public calls below cutOffHangingCancelledStep() are for operations, on
+// The public calls below cutOffStalledCancelledStep() are for operations, on
 // the worker thread.
 class SFTPWorker
 {
@@ -38,6 +44,7 @@ public:
         Host host;
         std::optional<Host> jumpHost;
         SSHHostKeyFirstContactHandler onFirstContactHostKey;
+        std::shared_ptr<SFTPLeftovers> leftovers;
     };
 
     // Starts the thread. Cancelling the cancellation stops blocked requests.
@@ -54,10 +61,10 @@ public:
     // its next step or check, and the looks below cut off one that waits.
     void cancelAll();
     // Any thread, looked at regularly while a cancelled operation has not
-    // ended: cuts off the session when the cancelled operation's step that
-    // runs now already ran at the last look (it waits on the server).
-    // Whether a cancelled operation is still to end.
-    bool cutOffHangingCancelledStep();
+    // ended: cuts off the session when the cancelled operation runs and the
+    // server has stopped answering. Whether a cancelled operation is still
+    // to end.
+    bool cutOffStalledCancelledStep();
 
     // Closes any session, then connects afresh. Throws the mapped
     // SSHConnectionError.
@@ -88,8 +95,14 @@ public:
     // Opens a remote file on the live session under the lost-connection rule.
     std::unique_ptr<SFTPRemoteFile> openFile(const QByteArray &path, SFTPRemoteFile::Mode mode,
                                              mode_t permissions = SFTPRemoteFile::defaultPermissions);
-    // Removes a file that a failed write created; when the session is gone,
-    // the next session removes it right after connecting.
+    // A file about to be made on the server, remembered until it is
+    // forgotten or removed (SFTPLeftovers).
+    void claimLeftover(const QByteArray &path);
+    // It took its name, or it was never made.
+    void forgetLeftover(const QByteArray &path);
+    // Removes a file that a failed or cancelled write made; when the session
+    // is gone, the next session to the server removes it right after
+    // connecting.
     void removeLeftover(const QByteArray &path);
 
     QByteArray homeDirectory();
@@ -102,7 +115,10 @@ public:
 
 private:
     void run();
+    // Removes what earlier sessions left on the server.
     void removeLeftovers();
+    // The server and account the leftovers are kept under.
+    SFTPLeftovers::Server server() const;
     // Marks the operation taken as the one running.
     std::shared_ptr<SFTPOperation> nextOperation();
     // The session's own cancellation, cut off at once when the running
@@ -111,6 +127,9 @@ private:
     // Under m_mutex.
     void cutOffSession();
     void throwIfReplaced(const std::shared_ptr<SFTPSession> &session) const;
+    // Removes one leftover on the live session; false when the connection
+    // failed (it stays for the next session).
+    bool tryRemoving(const QByteArray &path);
     // Runs a request that makes `target`; when the server refuses it while
     // something stands at `target`, throws SFTPNameTaken in its place.
     template<typename Request>
@@ -127,19 +146,16 @@ private:
 
     Setup m_setup;
     std::shared_ptr<SSHCancellation> m_cancellation;
+    std::shared_ptr<SFTPLinkWatch> m_linkWatch;
 
     // Worker thread only.
     std::shared_ptr<SFTPSession> m_session;
     std::optional<QByteArray> m_cachedHomeDirectory;
-    QList<QByteArray> m_leftovers;
 
     // Guards what other threads read or cut off.
     std::mutex m_mutex;
     std::deque<std::shared_ptr<SFTPOperation>> m_queue;
     std::shared_ptr<SFTPOperation> m_running;
-    // Counts the steps run, so that a look can tell one long step from two.
-    quint64 m_steps = 0;
-    quint64 m_stepAtLastLook = 0;
     std::shared_ptr<SSHCancellation> m_sessionCancellation;
 
     std::thread m_thread;

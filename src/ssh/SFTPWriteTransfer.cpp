@@ -1,30 +1,12 @@
 #include "ssh/SFTPWriteTransfer.h"
 
 #include "ssh/SFTPError.h"
+#include "ssh/SFTPPlacement.h"
 #include "ssh/SFTPRemoteFile.h"
-#include "ssh/SFTPReplacement.h"
 #include "ssh/SFTPSession.h"
 #include "ssh/SFTPWorker.h"
 
 #include <algorithm>
-
-namespace {
-
-// The temporary holds the new contents before it takes the old file's mode.
-constexpr mode_t temporaryPermissions = 0600;
-
-bool isPermissionDenied(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SFTPError &refused) {
-        return refused.statusCode() == SFTPError::permissionDenied;
-    } catch (...) {
-        return false;
-    }
-}
-
-} // namespace
 
 SFTPWriteTransfer::SFTPWriteTransfer(SFTPUploadSource source, QByteArray remotePath, bool exclusive,
                                      SFTPProgressRelay progress)
@@ -40,43 +22,38 @@ SFTPWriteTransfer::~SFTPWriteTransfer()
     // The writes in flight are drained and the remote handle closed before
     // its file is removed.
     m_file.reset();
-    if (m_worker && !m_createdPath.isEmpty())
-        m_worker->removeLeftover(m_createdPath);
+    if (m_worker && !m_temporaryPath.isEmpty())
+        m_worker->removeLeftover(m_temporaryPath);
 }
 
 void SFTPWriteTransfer::open(SFTPWorker &worker)
 {
     m_worker = &worker;
     m_size = m_source.open();
-    if (!m_exclusive) {
-        const auto session = worker.ensureConnected();
-        auto replacement = worker.underLostConnectionRule(
-            session, [&] { return SFTPReplacement::plan(*session, m_remotePath); });
-        if (replacement) {
-            m_replacement = std::make_unique<SFTPReplacement>(std::move(*replacement));
-            openForReplacing(worker);
-            return;
-        }
-    }
-    m_file = worker.openFile(m_remotePath, SFTPRemoteFile::Mode::CreateNew);
-    m_createdPath = m_remotePath;
-}
-
-void SFTPWriteTransfer::openForReplacing(SFTPWorker &worker)
-{
+    const auto session = worker.ensureConnected();
+    m_placement = std::make_unique<SFTPPlacement>(worker.underLostConnectionRule(
+        session, [&] { return SFTPPlacement::plan(*session, m_remotePath, m_exclusive); }));
+    m_temporaryPath = m_placement->temporaryPath();
+    worker.claimLeftover(m_temporaryPath);
     try {
-        m_file = worker.openFile(m_replacement->temporaryPath(), SFTPRemoteFile::Mode::CreateNew,
-                                 temporaryPermissions);
-        m_createdPath = m_replacement->temporaryPath();
-    } catch (...) {
-        if (!isPermissionDenied(std::current_exception()))
-            throw;
+        m_file = worker.openFile(m_temporaryPath, SFTPRemoteFile::Mode::CreateNew,
+                                 m_placement->temporaryPermissions());
+    } catch (const SFTPError &refused) {
+        // Refused: nothing was made.
+        letGoOfTemporary();
         // A folder that refuses new files may still let its file be
         // rewritten.
-        const QByteArray target = m_replacement->targetPath();
-        m_replacement.reset();
-        m_file = worker.openFile(target, SFTPRemoteFile::Mode::Replace);
+        if (refused.statusCode() != SFTPError::permissionDenied || !m_placement->replacesAFile())
+            throw;
+        rewriteInPlace(worker);
     }
+}
+
+void SFTPWriteTransfer::rewriteInPlace(SFTPWorker &worker)
+{
+    const QByteArray target = m_placement->targetPath();
+    m_placement.reset();
+    m_file = worker.openFile(target, SFTPRemoteFile::Mode::Replace);
 }
 
 void SFTPWriteTransfer::finish()
@@ -84,9 +61,20 @@ void SFTPWriteTransfer::finish()
     const auto session = m_file->session();
     m_file->close();
     m_file.reset();
-    if (m_replacement)
-        m_replacement->commit(*session);
-    m_createdPath.clear();
+    if (!m_placement)
+        return;
+    // Cut off while the old file is set aside, the temporary holds the only
+    // whole copy: it must stay.
+    if (m_placement->setsOldFileAside(*session))
+        letGoOfTemporary();
+    m_placement->commit(*session);
+    letGoOfTemporary();
+}
+
+void SFTPWriteTransfer::letGoOfTemporary()
+{
+    if (m_worker && !m_temporaryPath.isEmpty())
+        m_worker->forgetLeftover(std::exchange(m_temporaryPath, {}));
 }
 
 void SFTPWriteTransfer::sendWrites()

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
+class SFTPPlacement;
 class SFTPRemoteFile;
-class SFTPReplacement;
 class SFTPWorker;
 
 // Writes an upload source to a remote file in pieces of at most 65,536
@@ -20,16 +20,15 @@ class SFTPWorker;
 // first refused write ends it (the rest are drained), and it succeeds only
 // once every write was confirmed and the file closed.
 //
-// With `exclusive` the file is created and an existing one makes the server
-// refuse the open (it stays as it was). Without it an existing file is
-// replaced through a temporary beside it (SFTPReplacement) and never
-// truncated; only when its folder refuses the temporary (permission
-// denied) is it rewritten in place. A path where nothing stands is created
-// exclusively.
+// The bytes go to a temporary beside the file, which takes the file's name
+// only once complete (SFTPPlacement): with `exclusive` a name that is taken
+// is refused and left as it was; without it an existing file is replaced,
+// never truncated. Only when its folder refuses the temporary (permission
+// denied) is an existing file rewritten in place.
 //
-// A write that fails or is cancelled removes the file it created (the
-// temporary, or the new file); the worker retries the removal on the next
-// session when the connection was lost.
+// The temporary is remembered (SFTPLeftovers) before it is made. A write
+// that fails or is cancelled removes it while the server answers; when the
+// session is gone or cut off, the next session to the server removes it.
 //
 // Progress: offset / total as each piece is confirmed, in order, then 1.0
 // once the file is in place (once for an empty source); every report has
@@ -58,20 +57,24 @@ private:
     };
 
     void open(SFTPWorker &worker);
-    void openForReplacing(SFTPWorker &worker);
+    // For an existing file whose folder refuses the temporary.
+    void rewriteInPlace(SFTPWorker &worker);
     void sendWrites();
     bool confirmNextPiece(const std::function<void()> &checkCancelled);
     // Closes the file and moves it into place.
     void finish();
+    // The temporary is no longer this write's to remove.
+    void letGoOfTemporary();
 
     SFTPUploadSource m_source;
     QByteArray m_remotePath;
     bool m_exclusive;
     SFTPProgressRelay m_progress;
-    std::unique_ptr<SFTPReplacement> m_replacement;
+    // Absent while a file is rewritten in place.
+    std::unique_ptr<SFTPPlacement> m_placement;
     std::unique_ptr<SFTPRemoteFile> m_file;
-    // The file this write created and must remove unless it succeeds.
-    QByteArray m_createdPath;
+    // The temporary this write made and must remove unless it succeeds.
+    QByteArray m_temporaryPath;
     SFTPWorker *m_worker = nullptr;
     quint64 m_size = 0;
     // Sent, in offset order.

@@ -3,6 +3,7 @@
 #include "sftp/SFTPDownloadsFolder.h"
 #include "ssh/SSHConnectionError.h"
 #include "support/AccountFolder.h"
+#include "support/DelayRelay.h"
 #include "support/OneChannelSshd.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
@@ -420,62 +421,121 @@ TEST_F(SFTPBrowserModelTest, EveryKeepBothNameTakenFailsWithoutAQuestion)
     EXPECT_EQ(fileContents(path(u"a.txt"_s)), "a");
 }
 
-TEST_F(SFTPBrowserModelTest, CancelledOrCutOffReplaceLeavesTheOldFileAndNoTemporary)
+TEST_F(SFTPBrowserModelTest, CancelledOrCutOffWritesLeaveTheOldFileAndNoPartialOrTemporaryFile)
 {
-    connectToFolder();
     const QByteArray original = "the original";
     ASSERT_TRUE(writeLocalFile(path(u"kept"_s), original));
-    const QByteArray big = randomBytes(8 * 1024 * 1024, 5);
+    const QByteArray big = randomBytes(4 * 1024 * 1024, 5);
+    // Calls `act` once, at the active transfer's first progress.
+    const auto atFirstProgress = [&](std::function<void()> act) {
+        return QObject::connect(model->transferQueue(), &QAbstractItemModel::dataChanged, model.get(),
+                                [this, act, acted = false]() mutable {
+                                    const auto active = model->activeTransfer();
+                                    if (active && active->state.kind() == TransferState::Kind::Running
+                                        && active->progress > 0 && !std::exchange(acted, true))
+                                        act();
+                                });
+    };
+    const auto noTemporary = [&] { return waitFor([&] { return hiddenLeftovers(root).isEmpty(); }); };
 
-    // Cancelled by the person while the data moves.
-    QMetaObject::Connection cancelling = QObject::connect(
-        model->transferQueue(), &QAbstractItemModel::dataChanged, model.get(), [&] {
-            const auto active = model->activeTransfer();
-            if (active && active->state.kind() == TransferState::Kind::Running && active->progress > 0)
-                model->cancelActiveTransfer();
-        });
-    ASSERT_TRUE(model->enqueueUpload(big, u"kept"_s));
-    ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
-    ASSERT_TRUE(waitUntilFinished(lastItemID()));
-    QObject::disconnect(cancelling);
-    EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
-    EXPECT_EQ(fileContents(path(u"kept"_s)), original);
-    EXPECT_TRUE(model->errorMessage().isEmpty());
+    // On loopback, and on a link of 300 ms round trip, where the answers to
+    // a cancelled write are still on their way long after the cancel.
+    for (const std::chrono::milliseconds delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(150)}) {
+        SCOPED_TRACE(testing::Message() << delay.count() << " ms each way");
+        std::unique_ptr<DelayRelay> relay;
+        Host linked = host;
+        if (delay.count() > 0) {
+            relay = std::make_unique<DelayRelay>(sshd().port(), delay);
+            linked.port = relay->port();
+        }
+        QCoro::waitFor(model->disconnect());
+        model = makeModel(linked);
+        connectToFolder();
+        // Through the relay, the link goes quiet at the cancel until the
+        // item has ended: the cancel never waits for the server, and the
+        // clean-up behind it needs no later request.
+        const auto cancelAsTheLinkGoesQuiet = [&] {
+            if (relay)
+                relay->hold();
+            model->cancelActiveTransfer();
+        };
+        const auto releaseTheLink = [&] {
+            if (!relay)
+                return;
+            EXPECT_FALSE(hiddenLeftovers(root).isEmpty()) << "the clean-up is still to come";
+            relay->release();
+        };
 
-    // The server's session killed: the item fails, the old file stays, and
-    // the next session clears the temporary.
-    bool killed = false;
-    QMetaObject::Connection killing =
-        QObject::connect(model->transferQueue(), &QAbstractItemModel::dataChanged, model.get(), [&] {
-            const auto active = model->activeTransfer();
-            if (active && active->progress > 0 && !std::exchange(killed, true))
-                SshdSessions::killAll(sshd().port());
-        });
-    ASSERT_TRUE(model->enqueueUpload(big, u"kept"_s));
-    ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
-    ASSERT_TRUE(waitUntilFinished(lastItemID()));
-    QObject::disconnect(killing);
-    EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Failed);
-    EXPECT_EQ(fileContents(path(u"kept"_s)), original);
-    QCoro::waitFor(model->load(QFile::encodeName(root)));
-    EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
-    EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+        // Cancelled by the person while the data moves: the item ends at
+        // once, even when the link goes quiet at that moment, and the
+        // temporary goes behind it while the server answers.
+        QMetaObject::Connection cancelling = atFirstProgress(cancelAsTheLinkGoesQuiet);
+        ASSERT_TRUE(model->enqueueUpload(big, u"kept"_s));
+        ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
+        ASSERT_TRUE(waitUntilFinished(lastItemID()));
+        EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
+        EXPECT_TRUE(model->errorMessage().isEmpty());
+        releaseTheLink();
+        EXPECT_TRUE(noTemporary());
+        EXPECT_EQ(fileContents(path(u"kept"_s)), original);
+        QObject::disconnect(cancelling);
 
-    // The browser closed while the data moves: a server that answers gets
-    // the temporary removed before the session closes.
-    bool closing = false;
-    QMetaObject::Connection closeMidway =
-        QObject::connect(model->transferQueue(), &QAbstractItemModel::dataChanged, model.get(), [&] {
-            const auto active = model->activeTransfer();
-            if (active && active->progress > 0 && !std::exchange(closing, true))
-                model->disconnect();
+        // A new name never shows a partial file, during the write or after
+        // its cancel.
+        cancelling = atFirstProgress(cancelAsTheLinkGoesQuiet);
+        bool newNameSeen = false;
+        QMetaObject::Connection looking = QObject::connect(
+            model->transferQueue(), &QAbstractItemModel::dataChanged, model.get(),
+            [&] { newNameSeen = newNameSeen || QFileInfo::exists(path(u"new.bin"_s)); });
+        ASSERT_TRUE(model->enqueueUpload(big, u"new.bin"_s));
+        ASSERT_TRUE(waitUntilFinished(lastItemID()));
+        QObject::disconnect(cancelling);
+        EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
+        releaseTheLink();
+        EXPECT_TRUE(noTemporary());
+        QObject::disconnect(looking);
+        EXPECT_FALSE(newNameSeen || QFileInfo::exists(path(u"new.bin"_s)));
+
+        // The server's session killed: the item fails, the old file stays,
+        // and the next session removes the temporary.
+        QMetaObject::Connection killing = atFirstProgress([&] { SshdSessions::killAll(sshd().port()); });
+        ASSERT_TRUE(model->enqueueUpload(big, u"kept"_s));
+        ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
+        ASSERT_TRUE(waitUntilFinished(lastItemID()));
+        QObject::disconnect(killing);
+        EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Failed);
+        EXPECT_EQ(fileContents(path(u"kept"_s)), original);
+        QCoro::waitFor(model->load(QFile::encodeName(root)));
+        EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
+        EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+        // Killed again, then the browser closed: the next browser to that
+        // server removes the temporary.
+        killing = atFirstProgress([&] { SshdSessions::killAll(sshd().port()); });
+        ASSERT_TRUE(model->enqueueUpload(big, u"kept"_s));
+        ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
+        ASSERT_TRUE(waitUntilFinished(lastItemID()));
+        QObject::disconnect(killing);
+        ASSERT_EQ(hiddenLeftovers(root).size(), 1) << "the killed server kept the temporary";
+        QCoro::waitFor(model->disconnect());
+        model = makeModel(linked);
+        connectToFolder();
+        EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+        EXPECT_EQ(fileContents(path(u"kept"_s)), original);
+
+        // The browser closed while the data moves: a server that answers
+        // gets the temporary removed before the session closes.
+        bool closing = false;
+        QMetaObject::Connection closeMidway = atFirstProgress([&] {
+            closing = true;
+            model->disconnect();
         });
-    ASSERT_TRUE(model->enqueueUpload(big, u"kept"_s));
-    ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
-    ASSERT_TRUE(waitFor([&] { return closing && !model->isConnected(); }));
-    QObject::disconnect(closeMidway);
-    EXPECT_EQ(fileContents(path(u"kept"_s)), original);
-    EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+        ASSERT_TRUE(model->enqueueUpload(big, u"kept"_s));
+        ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
+        ASSERT_TRUE(waitFor([&] { return closing && !model->isConnected(); }));
+        QObject::disconnect(closeMidway);
+        EXPECT_EQ(fileContents(path(u"kept"_s)), original);
+        EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+    }
 }
 
 TEST_F(SFTPBrowserModelTest, PickedFilesAreStreamedAndAnUnreadableOneFailsItsItem)
@@ -548,7 +608,10 @@ TEST_F(SFTPBrowserModelTest, CancelledDownloadLeavesNoFile)
     ASSERT_TRUE(model->enqueueDownload(*entry(u"big"_s)));
     ASSERT_TRUE(waitUntilFinished(lastItemID()));
     EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
-    EXPECT_TRUE(QDir(SFTPDownloadsFolder::path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    // The partial file goes behind the cancel.
+    EXPECT_TRUE(waitFor([] {
+        return QDir(SFTPDownloadsFolder::path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }));
 }
 
 TEST_F(SFTPBrowserModelTest, ADownloadPastItsAnnouncedSizeShowsTheBytesReceived)

@@ -20,9 +20,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Far below the 30 s after which a request that got no answer fails by
-// itself.
-constexpr int promptlyMs = 10000;
+// Below the 30 s after which a request that got no answer fails by itself.
+// A silent server is left after ten of the link's round trips, and on a
+// loaded machine the round trip measured at the start can take a second.
+constexpr int promptlyMs = 20000;
 // A listing that is read to its bound.
 constexpr int listingLimitMs = 120000;
 

@@ -3,6 +3,8 @@
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPError.h"
 #include "ssh/SFTPFileTooLarge.h"
+#include "ssh/SFTPLeftovers.h"
+#include "ssh/SFTPLinkWatch.h"
 #include "ssh/SFTPPath.h"
 #include "ssh/SFTPSession.h"
 #include "ssh/SSHCancellation.h"
@@ -34,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -49,6 +52,13 @@ namespace {
 
 // For reads whose size does not matter to the test.
 constexpr quint64 anySize = std::numeric_limits<quint64>::max();
+
+// What a cancelled request cleans up behind its end, waited for on any
+// machine.
+bool waitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 60000);
+}
 
 // Files named by raw bytes, which QFile would take as UTF-8 text; owned
 // by the owner of their folder, as writeLocalFile() does.
@@ -506,7 +516,8 @@ TEST_P(SFTPTransferTest, FailedOrCancelledDownloadLeavesNoFile)
                                         4 * 1024 * 1024, [&download](double, quint64) { download.cancel(); });
     const auto cancelled = awaitFuture(download);
     EXPECT_TRUE(cancelled.cancelled);
-    EXPECT_EQ(downloads.entryList(QDir::Files | QDir::Hidden), QStringList{u"kept"_s});
+    // The partial file goes behind the cancel.
+    EXPECT_TRUE(waitFor([&] { return downloads.entryList(QDir::Files | QDir::Hidden) == QStringList{u"kept"_s}; }));
 }
 
 TEST_P(SFTPTransferTest, RequestsRunBetweenThePiecesOfALongTransfer)
@@ -699,7 +710,7 @@ TEST_P(SFTPTransferTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
 {
     const QByteArray original = "the original";
     ASSERT_TRUE(writeLocalFile(path(u"kept"_s), original));
-    const QByteArray big = randomBytes(2 * 1024 * 1024, 13);
+    const QByteArray big = randomBytes(4 * 1024 * 1024, 13);
 
     struct Case
     {
@@ -707,20 +718,53 @@ TEST_P(SFTPTransferTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
         QString remoteName;
         bool exclusive;
     };
-    for (const Case &row : {Case{"replace", u"kept"_s, false}, Case{"new name", u"fresh"_s, true}}) {
-        SCOPED_TRACE(row.name);
-        QFuture<void> writing;
-        writing = connection->writeFile(big, remote(row.remoteName), row.exclusive,
-                                        [&writing](double) { writing.cancel(); });
-        EXPECT_TRUE(awaitFuture(writing).cancelled);
-        EXPECT_EQ(fileContents(path(u"kept"_s)), original);
-        EXPECT_FALSE(QFileInfo::exists(path(u"fresh"_s)));
-        EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+    const Case cases[] = {{"replace", u"kept"_s, false},
+                          {"new name", u"fresh"_s, true},
+                          {"new name, replacing whatever comes", u"other"_s, false}};
+    const auto aNewNameShows = [&] { return QFileInfo::exists(path(u"fresh"_s)) || QFileInfo::exists(path(u"other"_s)); };
+    // On loopback, and on a link of 300 ms round trip, where the answers to
+    // a cancelled write are still on their way long after the cancel.
+    for (const std::chrono::milliseconds delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(150)}) {
+        std::unique_ptr<DelayRelay> relay;
+        Host linked = host;
+        if (delay.count() > 0) {
+            relay = std::make_unique<DelayRelay>(server().port(), delay);
+            linked.port = relay->port();
+        }
+        auto link = makeConnection(linked);
+        ASSERT_TRUE(awaitFuture(link->listDirectory(remoteFolder())).succeeded());
+        const qsizetype logins = server().log().count("Accepted ");
+        for (const Case &row : cases) {
+            SCOPED_TRACE(testing::Message() << row.name << ", " << delay.count() << " ms each way");
+            bool newNameSeen = false;
+            QFuture<void> writing;
+            writing = link->writeFile(big, remote(row.remoteName), row.exclusive, [&](double) {
+                newNameSeen = newNameSeen || aNewNameShows();
+                // The link goes quiet at the cancel: it ends without
+                // waiting for the server.
+                if (relay)
+                    relay->hold();
+                writing.cancel();
+            });
+            EXPECT_TRUE(awaitFuture(writing).cancelled);
+            if (relay) {
+                EXPECT_FALSE(hiddenLeftovers(folder.path()).isEmpty()) << "the clean-up is still to come";
+                relay->release();
+            }
+            // Cleaned up behind the cancel, with no request after it.
+            EXPECT_TRUE(waitFor([&] { return hiddenLeftovers(folder.path()).isEmpty(); }));
+            EXPECT_EQ(fileContents(path(u"kept"_s)), original);
+            EXPECT_FALSE(newNameSeen || aNewNameShows());
+        }
+        // The server answered all along: nothing was cut off, and the same
+        // session serves on.
+        ASSERT_TRUE(awaitFuture(link->listDirectory(remoteFolder())).succeeded());
+        EXPECT_EQ(server().log().count("Accepted "), logins) << delay.count() << " ms each way";
     }
 
     // A killed session: the write fails as a lost connection, and the next
     // session removes what it left.
-    for (const Case &row : {Case{"replace", u"kept"_s, false}, Case{"new name", u"fresh"_s, true}}) {
+    for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
         bool killed = false;
         const auto interrupted = awaitFuture(connection->writeFile(big, remote(row.remoteName), row.exclusive,
@@ -732,8 +776,42 @@ TEST_P(SFTPTransferTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
         ASSERT_TRUE(lost.has_value()) << interrupted.errorText().toStdString();
         EXPECT_EQ(fileContents(path(u"kept"_s)), original);
         ASSERT_TRUE(awaitFuture(connection->listDirectory(remoteFolder())).succeeded());
-        EXPECT_FALSE(QFileInfo::exists(path(u"fresh"_s)));
+        EXPECT_FALSE(aNewNameShows());
         EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+    }
+}
+
+TEST_P(SFTPTransferTest, WhatAKilledServerLeftIsRemovedByTheNextSessionAfterARestart)
+{
+    QTemporaryDir data;
+    const QString store = data.filePath(u"sftp-leftovers.json"_s);
+    const SFTPLeftovers::Server serverAccount{host.username, host.hostname, host.port};
+    const QByteArray original = "the original";
+    ASSERT_TRUE(writeLocalFile(path(u"kept"_s), original));
+    const QByteArray big = randomBytes(4 * 1024 * 1024, 17);
+    for (const auto &[name, exclusive] : {std::pair{u"kept"_s, false}, std::pair{u"fresh"_s, true}}) {
+        SCOPED_TRACE(name.toStdString());
+        {
+            // The app's run in which the server died mid-write, then ended.
+            SFTPConnection killedRun(host, std::nullopt, questions.handler(), std::make_shared<SFTPLeftovers>(store));
+            bool killed = false;
+            const auto interrupted = awaitFuture(killedRun.writeFile(big, remote(name), exclusive, [&](double) {
+                if (!std::exchange(killed, true))
+                    SshdSessions::killAll(server().port());
+            }));
+            ASSERT_TRUE(interrupted.errorAs<SSHConnectionError>().has_value()) << interrupted.errorText().toStdString();
+        }
+        ASSERT_EQ(hiddenLeftovers(folder.path()).size(), 1) << "the killed server kept the temporary";
+        EXPECT_EQ(fileContents(path(u"kept"_s)), original);
+        EXPECT_FALSE(QFileInfo::exists(path(u"fresh"_s)));
+
+        // The next run's first session to that server removes it.
+        const auto nextRunLeftovers = std::make_shared<SFTPLeftovers>(store);
+        SFTPConnection nextRun(host, std::nullopt, questions.handler(), nextRunLeftovers);
+        ASSERT_TRUE(awaitFuture(nextRun.listDirectory(remoteFolder())).succeeded());
+        EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+        EXPECT_TRUE(nextRunLeftovers->leftOn(serverAccount).isEmpty());
+        EXPECT_TRUE(SFTPLeftovers(store).leftOn(serverAccount).isEmpty()) << "the store file forgot it too";
     }
 }
 
@@ -854,7 +932,8 @@ TEST_F(SFTPConnectionTest, ADownloadThatWouldFillItsDiskStopsWithRoomToSpare)
 
 TEST_P(SFTPTransferTest, PosixRenameReplacesInOneStep)
 {
-    const auto session = SFTPSession::open(host, std::nullopt, questions.handler(), std::make_shared<SSHCancellation>());
+    const auto session = SFTPSession::open(host, std::nullopt, questions.handler(), std::make_shared<SSHCancellation>(),
+                                           std::make_shared<SFTPLinkWatch>());
     EXPECT_EQ(session->sharesOneChannel(), GetParam() == TransferChannel::Shared);
     ASSERT_TRUE(writeLocalFile(path(u"new"_s), "new"));
     ASSERT_TRUE(writeLocalFile(path(u"target"_s), "old"));
@@ -1011,7 +1090,7 @@ TEST_P(SFTPThroughARelayTest, CancellingWithRequestsInFlightLeavesNoFileAndTheCo
     download = connection->downloadFile(remote(u"big"_s), QUrl::fromLocalFile(local.filePath(u"big"_s)),
                                         8 * 1024 * 1024, [&download](double, quint64) { download.cancel(); });
     EXPECT_TRUE(awaitFuture(download).cancelled);
-    EXPECT_TRUE(QDir(local.path()).isEmpty());
+    EXPECT_TRUE(waitFor([&] { return QDir(local.path()).isEmpty(); }));
     const auto listed = awaitFuture(connection->listDirectory(remoteFolder()));
     ASSERT_TRUE(listed.succeeded()) << listed.errorText().toStdString();
     EXPECT_EQ(namesOf(*listed.value), QStringList{u"big"_s});

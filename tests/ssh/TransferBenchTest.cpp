@@ -95,14 +95,20 @@ void benchSftpAgainst(BenchPeer &peer)
 
     DelayRelay relay(peer.sshd.port(), relayDelay);
     ASSERT_NE(relay.port(), 0) << "the delay relay could not listen";
-    const qsizetype relayedSize = 32 * 1024 * 1024;
-    const QString relayedFile = peer.randomFile(u"relayed.bin"_s, relayedSize);
-    ASSERT_FALSE(relayedFile.isEmpty());
     Host relayed = peer.host;
     relayed.port = relay.port();
-    compareSftp(peer, relayed, relay.port(), relayedFile,
-                std::to_string(relayedSize / (1024 * 1024)) + " MB through a relay of "
-                    + std::to_string(relayDelay.count()) + " ms each way (50 ms round trip)");
+    // A short file ends while OpenSSH's sftp still widens its window of
+    // requests; a long one shows both in their steady state.
+    for (const auto &[megabytes, stage] : {std::pair{32, "short: a transfer's start weighs"},
+                                           std::pair{128, "long: steady state"}}) {
+        const qsizetype relayedSize = qsizetype(megabytes) * 1024 * 1024;
+        const QString relayedFile = peer.randomFile(u"relayed.bin"_s, relayedSize);
+        ASSERT_FALSE(relayedFile.isEmpty());
+        compareSftp(peer, relayed, relay.port(), relayedFile,
+                    std::to_string(megabytes) + " MB through a relay of " + std::to_string(relayDelay.count())
+                        + " ms each way (50 ms round trip; " + stage + ")");
+        QFile::remove(relayedFile);
+    }
 }
 
 } // namespace

@@ -7,13 +7,15 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <thread>
 
 namespace {
 
-// Copies `from` to `to`, each chunk sent `delay` after it was read; at the
-// end of the input it shuts down the sending side of `to`.
-void pump(int from, int to, std::chrono::milliseconds delay)
+// Copies `from` to `to`, each chunk sent `delay` after it was read and once
+// `waitWhileHeld` returns; at the end of the input it shuts down the sending
+// side of `to`.
+void pump(int from, int to, std::chrono::milliseconds delay, const std::function<void()> &waitWhileHeld)
 {
     using Clock = std::chrono::steady_clock;
     std::mutex mutex;
@@ -30,6 +32,7 @@ void pump(int from, int to, std::chrono::milliseconds delay)
             queue.pop_front();
             lock.unlock();
             std::this_thread::sleep_until(due);
+            waitWhileHeld();
             if (!LoopbackTcpServer::sendAll(to, chunk))
                 break;
         }
@@ -63,6 +66,7 @@ DelayRelay::~DelayRelay()
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        m_released.notify_all();
         for (const int socket : m_targetSockets)
             ::shutdown(socket, SHUT_RDWR);
     }
@@ -81,12 +85,32 @@ void DelayRelay::relay(int clientSocket)
         if (m_stopping)
             ::shutdown(target, SHUT_RDWR);
     }
-    std::thread upstream([&] { pump(clientSocket, target, m_delay); });
-    pump(target, clientSocket, m_delay);
+    const auto waitWhileHeld = [this] { this->waitWhileHeld(); };
+    std::thread upstream([&] { pump(clientSocket, target, m_delay, waitWhileHeld); });
+    pump(target, clientSocket, m_delay, waitWhileHeld);
     // The target closed: the client's side goes too, so that both pumps end.
     ::shutdown(clientSocket, SHUT_RDWR);
     upstream.join();
     std::lock_guard lock(m_mutex);
     m_targetSockets.remove(target);
     ::close(target);
+}
+
+void DelayRelay::hold()
+{
+    std::lock_guard lock(m_mutex);
+    m_held = true;
+}
+
+void DelayRelay::release()
+{
+    std::lock_guard lock(m_mutex);
+    m_held = false;
+    m_released.notify_all();
+}
+
+void DelayRelay::waitWhileHeld()
+{
+    std::unique_lock lock(m_mutex);
+    m_released.wait(lock, [this] { return !m_held || m_stopping; });
 }
