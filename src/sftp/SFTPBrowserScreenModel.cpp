@@ -499,7 +499,8 @@ QString SFTPBrowserScreenModel::exportFileName(const QUuid &transferID) const
 {
     const std::optional<TransferItem> item = m_model ? m_model->transferQueue()->item(transferID)
                                                      : std::nullopt;
-    return SFTPLocalFileName::sanitized(item && !item->filename.isEmpty() ? item->filename : u"file"_s);
+    return SFTPLocalFileName::shortened(
+        SFTPLocalFileName::sanitized(item && !item->filename.isEmpty() ? item->filename : u"file"_s));
 }
 
 QUrl SFTPBrowserScreenModel::exportFolder()
