@@ -47,8 +47,9 @@ QString messageOf(const std::exception_ptr &error)
 QString cutListingMessage(const SFTPListing &listing)
 {
     const QLocale locale;
-    const QString shown = u" The first "_s + locale.toString(listing.size())
-        + u" entries the server sent are shown."_s;
+    const QString shown = listing.size() == 1
+        ? u" The first entry the server sent is shown."_s
+        : u" The first "_s + locale.toString(listing.size()) + u" entries the server sent are shown."_s;
     switch (listing.limitReached()) {
     case SFTPListing::Limit::None:
         break;
@@ -59,6 +60,12 @@ QString cutListingMessage(const SFTPListing &listing)
         return u"The names in this folder take more than "_s
             + locale.formattedDataSize(SFTPListing::maximumNameBytes, 0, QLocale::DataSizeIecFormat)
             + u", more than the file browser lists."_s + shown;
+    case SFTPListing::Limit::NameLength:
+        // The only bound that the first name can pass.
+        return u"A name in this folder is longer than "_s
+            + locale.formattedDataSize(SFTPListing::maximumNameLength, 0, QLocale::DataSizeIecFormat)
+            + u", longer than any file system allows, so the file browser stops listing there."_s
+            + (listing.isEmpty() ? QString() : shown);
     }
     return {};
 }

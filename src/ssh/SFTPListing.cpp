@@ -35,6 +35,10 @@ bool SFTPListing::append(QByteArrayView name, const SFTPEntry &attributes)
         d->limit = Limit::Entries;
         return false;
     }
+    if (name.size() > maximumNameLength) {
+        d->limit = Limit::NameLength;
+        return false;
+    }
     if (name.size() > maximumNameBytes - d->names.size()) {
         d->limit = Limit::NameBytes;
         return false;

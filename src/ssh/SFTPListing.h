@@ -17,18 +17,30 @@
 // more than its names. Implicitly shared: copies are cheap.
 //
 // A listing holds at most maximumEntries entries whose names take at most
-// maximumNameBytes bytes together; what a server sends beyond either bound
-// is not kept, and limitReached() says which bound stopped it.
+// maximumNameBytes bytes together, none longer than maximumNameLength; it
+// stops at the first name that would pass a bound (what the server sends
+// from there on is not kept), and limitReached() says which bound stopped
+// it.
 class SFTPListing
 {
 public:
     static constexpr qsizetype maximumEntries = 1'000'000;
     static constexpr qsizetype maximumNameBytes = 64 * 1024 * 1024;
+    // No file system takes a longer name: most stop at 255 bytes, NTFS's
+    // 255 UTF-16 units take at most 765 bytes of UTF-8, and the longest
+    // known (Reiser4) stops at 3,976. A longer name is not a file's but a
+    // server's attempt to stall whatever lays it out.
+    static constexpr qsizetype maximumNameLength = 4096;
+    // A folder with a longer path is not listed: OpenSSH's server resolves
+    // no path beyond the system's PATH_MAX (4,096 bytes on Linux), and
+    // 4,096 UTF-16 units of a Windows path take at most 12 KiB of UTF-8.
+    static constexpr qsizetype maximumFolderLength = 16 * 1024;
 
     enum class Limit {
         None,
         Entries,
         NameBytes,
+        NameLength,
     };
 
     class const_iterator

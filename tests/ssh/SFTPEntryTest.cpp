@@ -98,7 +98,10 @@ TEST(SFTPListing, StopsAtEitherBoundAndSaysWhich)
     };
     const Case cases[] = {
         {"many short names", 1, SFTPListing::maximumEntries, SFTPListing::Limit::Entries},
-        {"long names", 1024 * 1024, SFTPListing::maximumNameBytes / (1024 * 1024), SFTPListing::Limit::NameBytes},
+        {"the longest names", SFTPListing::maximumNameLength, SFTPListing::maximumNameBytes / SFTPListing::maximumNameLength,
+         SFTPListing::Limit::NameBytes},
+        {"a name longer than any file system takes", SFTPListing::maximumNameLength + 1, 0,
+         SFTPListing::Limit::NameLength},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
