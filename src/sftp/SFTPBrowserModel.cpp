@@ -1,6 +1,7 @@
 #include "sftp/SFTPBrowserModel.h"
 
 #include "ssh/AwaitedFuture.h"
+#include "sftp/SFTPBreadcrumb.h"
 #include "sftp/SFTPBrowserConflictError.h"
 #include "sftp/SFTPConflictRules.h"
 #include "ssh/SFTPCancelled.h"
@@ -416,9 +417,11 @@ void SFTPBrowserModel::setPendingConflict(std::optional<SFTPConflictPrompt> prom
 
 QVariantList SFTPBrowserModel::breadcrumbsValue() const
 {
+    const QStringList titles = SFTPBreadcrumb::titles(m_currentPath);
     QVariantList crumbs;
-    for (const SFTPBreadcrumb &crumb : breadcrumbs())
-        crumbs.append(QVariantMap{{u"title"_s, crumb.title}, {u"isCurrent"_s, crumb.path == m_currentPath}});
+    crumbs.reserve(titles.size());
+    for (qsizetype position = 0; position < titles.size(); ++position)
+        crumbs.append(QVariantMap{{u"title"_s, titles.at(position)}, {u"isCurrent"_s, position == titles.size() - 1}});
     return crumbs;
 }
 

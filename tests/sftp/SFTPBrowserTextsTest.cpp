@@ -78,12 +78,25 @@ TEST_F(SFTPBrowserTexts, RowSymbolsFollowTheKind)
 
 TEST_F(SFTPBrowserTexts, BreadcrumbsAccumulateThePath)
 {
-    using Crumbs = QList<SFTPBreadcrumb>;
-    EXPECT_EQ(SFTPBreadcrumb::of("/"), (Crumbs{{"/", u"/"_s}}));
-    EXPECT_EQ(SFTPBreadcrumb::of("/var/log"), (Crumbs{{"/", u"/"_s}, {"/var", u"var"_s}, {"/var/log", u"log"_s}}));
-    EXPECT_EQ(SFTPBreadcrumb::of("a//b/"), (Crumbs{{"/", u"/"_s}, {"/a", u"a"_s}, {"/a/b", u"b"_s}}));
-    // A name that is not UTF-8 keeps its bytes in the crumb's path.
-    EXPECT_EQ(SFTPBreadcrumb::of("/caf\xE9").last().path, QByteArray("/caf\xE9"));
+    const struct
+    {
+        QByteArray currentPath;
+        QStringList titles;
+        QList<QByteArray> paths;
+    } cases[] = {
+        {"/", {u"/"_s}, {"/"}},
+        {"/var/log", {u"/"_s, u"var"_s, u"log"_s}, {"/", "/var", "/var/log"}},
+        {"a//b/", {u"/"_s, u"a"_s, u"b"_s}, {"/", "/a", "/a/b"}},
+        // A name that is not UTF-8 keeps its bytes in the crumb's path.
+        {"/caf\xE9", {u"/"_s, u"caf\uFFFD"_s}, {"/", "/caf\xE9"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.currentPath.toStdString());
+        EXPECT_EQ(SFTPBreadcrumb::titles(c.currentPath), c.titles);
+        for (qsizetype position = 0; position < c.paths.size(); ++position)
+            EXPECT_EQ(SFTPBreadcrumb::path(c.currentPath, position), c.paths.at(position));
+        EXPECT_EQ(SFTPBreadcrumb::path(c.currentPath, c.paths.size()), std::nullopt) << "past the last crumb";
+    }
 }
 
 TransferItem item(TransferDirection direction, TransferState state, std::optional<quint64> bytes = {},
