@@ -2,9 +2,9 @@
 #include "hosts/HostEditorModel.h"
 #include "keys/OpenSSHPrivateKeyImport.h"
 #include "support/CollectedWarnings.h"
-#include "support/ScopedOttavelApp.h"
+#include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

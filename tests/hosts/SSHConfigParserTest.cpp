@@ -1,6 +1,6 @@
 #include "hosts/SSHConfigParser.h"
 
-#include "support/SSHConfigPrinting.h"
+#include "support/app/SSHConfigPrinting.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

@@ -5,8 +5,8 @@
 
 #include "support/HostFixtures.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
-#include "support/SnippetFixtures.h"
+#include "support/app/ShownMainWindow.h"
+#include "support/terminal/SnippetFixtures.h"
 #include "voice/ScriptedTranscriber.h"
 
 #include <QCoreApplication>
