@@ -96,3 +96,15 @@ QString shortenedForDisplay(QStringView text, qsizetype maxLength)
         --cut;
     return text.first(cut).toString() + u"\u2026"_s;
 }
+
+QByteArray utf8Prefix(QByteArray utf8, qsizetype maxBytes)
+{
+    if (utf8.size() <= maxBytes)
+        return utf8;
+    // Back to the first byte of the character that does not fit.
+    qsizetype end = std::max<qsizetype>(maxBytes, 0);
+    while (end > 0 && (uchar(utf8.at(end)) & 0xC0) == 0x80)
+        --end;
+    utf8.truncate(end);
+    return utf8;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -41,3 +42,7 @@ QString curlyQuoted(const QString &text);
 // ending in "…" (within the bound, and never between the two halves of a
 // surrogate pair).
 QString shortenedForDisplay(QStringView text, qsizetype maxLength);
+
+// The longest start of the UTF-8 text that takes at most `maxBytes` bytes,
+// never cut inside a character.
+QByteArray utf8Prefix(QByteArray utf8, qsizetype maxBytes);

@@ -3,8 +3,10 @@ import QtQuick.Controls.Basic
 import Ottavel
 
 // The folders from the top to the shown one, each a button that opens it;
-// the row scrolls sideways and keeps the shown folder in view.
-Flickable {
+// the row scrolls sideways and keeps the shown folder in view. Only the
+// crumbs in view, and a few beside them, are made: a path a server makes
+// thousands of folders deep costs no more than a short one.
+ListView {
     id: strip
 
     // [{title, isCurrent}], from the top folder down.
@@ -14,45 +16,50 @@ Flickable {
 
     signal crumbClicked(int index)
 
-    implicitHeight: crumbRow.implicitHeight + 12
-    contentWidth: crumbRow.implicitWidth + 24
-    flickableDirection: Flickable.HorizontalFlick
+    // A list knows its items' height only once it has made them; a crumb
+    // that is never shown gives it first.
+    implicitHeight: sizer.implicitHeight + 12
+    orientation: ListView.Horizontal
+    // Spacers, not margins: moving to the end shows the footer too.
+    header: Item { width: 12 }
+    footer: Item { width: 12 }
+    spacing: 4
     boundsBehavior: Flickable.StopAtBounds
     clip: true
-    onContentWidthChanged: contentX = Math.max(0, contentWidth - width)
-    onWidthChanged: contentX = Math.max(0, contentWidth - width)
+    currentIndex: -1
+    model: crumbs
+    onCrumbsChanged: Qt.callLater(strip.positionViewAtEnd)
+    onWidthChanged: positionViewAtEnd()
 
-    Row {
-        id: crumbRow
-        x: 12
-        y: 6
+    OttavCapsuleButtonStyle {
+        id: sizer
+        visible: false
+        size: OttavCapsuleButtonStyle.Compact
+        text: "/"
+    }
+
+    delegate: Row {
+        required property var modelData
+        required property int index
+        height: strip.height
         spacing: 4
 
-        Repeater {
-            model: strip.crumbs
-
-            Row {
-                required property var modelData
-                required property int index
-                spacing: 4
-
-                OttavCapsuleButtonStyle {
-                    objectName: "pathCrumb"
-                    text: modelData.title
-                    tone: modelData.isCurrent ? OttavCapsuleButtonStyle.Neutral
-                                              : OttavCapsuleButtonStyle.Secondary
-                    size: OttavCapsuleButtonStyle.Compact
-                    enabled: !modelData.isCurrent && strip.crumbsEnabled
-                    onClicked: strip.crumbClicked(index)
-                }
-                OttavSymbol {
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: !modelData.isCurrent
-                    name: "chevron.right"
-                    color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.6)
-                    font.pixelSize: 10
-                }
-            }
+        OttavCapsuleButtonStyle {
+            objectName: "pathCrumb"
+            anchors.verticalCenter: parent.verticalCenter
+            text: modelData.title
+            tone: modelData.isCurrent ? OttavCapsuleButtonStyle.Neutral
+                                      : OttavCapsuleButtonStyle.Secondary
+            size: OttavCapsuleButtonStyle.Compact
+            enabled: !modelData.isCurrent && strip.crumbsEnabled
+            onClicked: strip.crumbClicked(index)
+        }
+        OttavSymbol {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !modelData.isCurrent
+            name: "chevron.right"
+            color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.6)
+            font.pixelSize: 10
         }
     }
 }

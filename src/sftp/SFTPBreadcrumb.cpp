@@ -2,15 +2,32 @@
 
 using namespace Qt::StringLiterals;
 
-QList<SFTPBreadcrumb> SFTPBreadcrumb::of(const QByteArray &currentPath)
+namespace SFTPBreadcrumb {
+
+QStringList titles(const QByteArray &currentPath)
 {
-    QList<SFTPBreadcrumb> crumbs{{"/", u"/"_s}};
+    QStringList titles{u"/"_s};
+    for (const QByteArray &piece : currentPath.split('/')) {
+        if (!piece.isEmpty())
+            titles.append(QString::fromUtf8(piece));
+    }
+    return titles;
+}
+
+std::optional<QByteArray> path(const QByteArray &currentPath, qsizetype position)
+{
+    if (position == 0)
+        return QByteArray("/");
     QByteArray accumulated;
+    qsizetype crumb = 0;
     for (const QByteArray &piece : currentPath.split('/')) {
         if (piece.isEmpty())
             continue;
         accumulated += '/' + piece;
-        crumbs.append({accumulated, QString::fromUtf8(piece)});
+        if (++crumb == position)
+            return accumulated;
     }
-    return crumbs;
+    return std::nullopt;
 }
+
+} // namespace SFTPBreadcrumb

@@ -1,20 +1,22 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
-#include <QString>
+#include <QStringList>
 
-// One crumb of the browser's path bar: a folder on the way from "/" to the
-// shown one (the server's bytes), and the title its button carries.
-struct SFTPBreadcrumb
-{
-    QByteArray path;
-    QString title;
+#include <optional>
 
-    // "/" first, then one crumb per non-empty component of the path, each
-    // with the accumulated path: "/var/log" gives "/", "/var", "/var/log";
-    // "a//b/" gives "/", "/a", "/a/b".
-    static QList<SFTPBreadcrumb> of(const QByteArray &currentPath);
+// The crumbs of the browser's path bar for the shown folder (the server's
+// bytes): "/" first, then one per non-empty component of the path, each
+// opening the folder made of the components up to it. The crumbs of
+// "/var/log" open "/", "/var" and "/var/log"; those of "a//b/" open "/",
+// "/a" and "/a/b". Only the crumb opened gets its folder's path: the paths
+// of every crumb of a folder thousands of folders deep would take the
+// square of its path's length.
+namespace SFTPBreadcrumb {
 
-    bool operator==(const SFTPBreadcrumb &) const = default;
-};
+// The crumbs' titles, from "/" down.
+QStringList titles(const QByteArray &currentPath);
+// The folder that the crumb at `position` opens; nothing past the last.
+std::optional<QByteArray> path(const QByteArray &currentPath, qsizetype position);
+
+} // namespace SFTPBreadcrumb

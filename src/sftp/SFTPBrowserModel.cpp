@@ -1,6 +1,7 @@
 #include "sftp/SFTPBrowserModel.h"
 
 #include "ssh/AwaitedFuture.h"
+#include "sftp/SFTPBreadcrumb.h"
 #include "sftp/SFTPBrowserConflictError.h"
 #include "sftp/SFTPConflictRules.h"
 #include "ssh/SFTPCancelled.h"
@@ -47,8 +48,9 @@ QString messageOf(const std::exception_ptr &error)
 QString cutListingMessage(const SFTPListing &listing)
 {
     const QLocale locale;
-    const QString shown = u" The first "_s + locale.toString(listing.size())
-        + u" entries the server sent are shown."_s;
+    const QString shown = listing.size() == 1
+        ? u" The first entry the server sent is shown."_s
+        : u" The first "_s + locale.toString(listing.size()) + u" entries the server sent are shown."_s;
     switch (listing.limitReached()) {
     case SFTPListing::Limit::None:
         break;
@@ -59,6 +61,12 @@ QString cutListingMessage(const SFTPListing &listing)
         return u"The names in this folder take more than "_s
             + locale.formattedDataSize(SFTPListing::maximumNameBytes, 0, QLocale::DataSizeIecFormat)
             + u", more than the file browser lists."_s + shown;
+    case SFTPListing::Limit::NameLength:
+        // The only bound that the first name can pass.
+        return u"A name in this folder is longer than "_s
+            + locale.formattedDataSize(SFTPListing::maximumNameLength, 0, QLocale::DataSizeIecFormat)
+            + u", longer than any file system allows, so the file browser stops listing there."_s
+            + (listing.isEmpty() ? QString() : shown);
     }
     return {};
 }
@@ -409,9 +417,11 @@ void SFTPBrowserModel::setPendingConflict(std::optional<SFTPConflictPrompt> prom
 
 QVariantList SFTPBrowserModel::breadcrumbsValue() const
 {
+    const QStringList titles = SFTPBreadcrumb::titles(m_currentPath);
     QVariantList crumbs;
-    for (const SFTPBreadcrumb &crumb : breadcrumbs())
-        crumbs.append(QVariantMap{{u"title"_s, crumb.title}, {u"isCurrent"_s, crumb.path == m_currentPath}});
+    crumbs.reserve(titles.size());
+    for (qsizetype position = 0; position < titles.size(); ++position)
+        crumbs.append(QVariantMap{{u"title"_s, titles.at(position)}, {u"isCurrent"_s, position == titles.size() - 1}});
     return crumbs;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "records/Host.h"
-#include "sftp/SFTPBreadcrumb.h"
 #include "sftp/SFTPConflictDecision.h"
 #include "sftp/SFTPConflictPrompt.h"
 #include "sftp/SFTPTransferQueueModel.h"
@@ -119,8 +118,6 @@ public:
     bool hasCurrentTransfer() const { return m_currentTransfer.has_value(); }
 
     void setErrorMessage(const QString &message);
-    // The crumbs of the shown folder, from its bytes.
-    QList<SFTPBreadcrumb> breadcrumbs() const { return SFTPBreadcrumb::of(m_currentPath); }
 
     // Connecting and listing.
 

@@ -2,6 +2,7 @@
 
 #include "platform/NonBlockingOpen.h"
 #include "ssh/AwaitedFuture.h"
+#include "sftp/SFTPBreadcrumb.h"
 #include "sftp/SFTPConflictAlert.h"
 #include "sftp/SFTPDownloadDocument.h"
 #include "sftp/SFTPEditableText.h"
@@ -228,10 +229,10 @@ void SFTPBrowserScreenModel::openCrumb(int position)
 {
     if (!m_model || m_model->isBusy())
         return;
-    const QList<SFTPBreadcrumb> crumbs = m_model->breadcrumbs();
-    if (position < 0 || position >= crumbs.size() || crumbs.at(position).path == m_model->currentPathBytes())
+    const std::optional<QByteArray> folder = SFTPBreadcrumb::path(m_model->currentPathBytes(), position);
+    if (!folder || *folder == m_model->currentPathBytes())
         return;
-    m_model->load(crumbs.at(position).path);
+    m_model->load(*folder);
 }
 
 // MARK: Rows
@@ -499,7 +500,8 @@ QString SFTPBrowserScreenModel::exportFileName(const QUuid &transferID) const
 {
     const std::optional<TransferItem> item = m_model ? m_model->transferQueue()->item(transferID)
                                                      : std::nullopt;
-    return SFTPLocalFileName::sanitized(item && !item->filename.isEmpty() ? item->filename : u"file"_s);
+    return SFTPLocalFileName::shortened(
+        SFTPLocalFileName::sanitized(item && !item->filename.isEmpty() ? item->filename : u"file"_s));
 }
 
 QUrl SFTPBrowserScreenModel::exportFolder()

@@ -169,8 +169,8 @@ public:
     // the download waits in the queue until the person removes it.
     QCoro::Task<> exportTransfer(QUuid id, QString targetPath);
     Q_INVOKABLE void exportTo(const QUuid &transferID, const QUrl &target);
-    // The name the exporter offers: the item's (made safe; "file" without
-    // one).
+    // The name the exporter offers: the item's, made safe and short enough
+    // for a local file ("file" without one).
     Q_INVOKABLE QString exportFileName(const QUuid &transferID) const;
     static QUrl exportFolder();
 

@@ -17,35 +17,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The longest file name most file systems take, in bytes.
-constexpr qsizetype maximumNameBytes = 255;
-// Longer tails are no extension worth keeping.
-constexpr qsizetype maximumExtensionBytes = 32;
-
 QString safeName(const QString &remoteName)
 {
     if (remoteName.isEmpty())
         return u"download"_s;
     return SFTPLocalFileName::sanitized(remoteName).replace(u':', u'_');
-}
-
-// Drops characters from the end of `text` until its UTF-8 fits.
-QString cutToBytes(QString text, qsizetype bytes)
-{
-    while (text.toUtf8().size() > bytes)
-        text.chop(text.size() >= 2 && text.at(text.size() - 1).isLowSurrogate() ? 2 : 1);
-    return text;
-}
-
-QString shortened(const QString &name, qsizetype bytes)
-{
-    if (name.toUtf8().size() <= bytes)
-        return name;
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension = dot > 0 ? name.sliced(dot) : QString();
-    if (extension.isEmpty() || extension.toUtf8().size() > maximumExtensionBytes)
-        return cutToBytes(name, bytes);
-    return cutToBytes(name.first(dot), bytes - extension.toUtf8().size()) + extension;
 }
 
 [[noreturn]] void refuse(const QString &folder)
@@ -81,7 +57,7 @@ void prepare()
 QUrl temporaryDownloadURL(const QString &remoteName)
 {
     const QString prefix = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'-';
-    const QString name = shortened(safeName(remoteName), maximumNameBytes - prefix.size());
+    const QString name = SFTPLocalFileName::shortened(safeName(remoteName), SFTPLocalFileName::maximumBytes - prefix.size());
     return QUrl::fromLocalFile(path() + u'/' + prefix + name);
 }
 

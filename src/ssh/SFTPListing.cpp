@@ -1,9 +1,11 @@
 #include "ssh/SFTPListing.h"
 
 #include "common/LocalizedSortKey.h"
+#include "common/TextFolding.h"
 #include "ssh/SFTPPath.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -15,6 +17,13 @@ enum Flag : quint8 {
     HasPermissions = 0x08,
     HasModificationTime = 0x10,
 };
+
+// Entries sorted by collation keys at a time. A key takes about a hundred
+// bytes (more than an entry of the listing does), so keys for a whole large
+// folder would take several times the listing itself, and the memory they
+// leave behind stays with the process; runs of this size keep them to a few
+// megabytes, and sort faster than one run, their keys staying in the cache.
+constexpr size_t entriesPerRun = 65536;
 
 } // namespace
 
@@ -35,6 +44,10 @@ bool SFTPListing::append(QByteArrayView name, const SFTPEntry &attributes)
         d->limit = Limit::Entries;
         return false;
     }
+    if (name.size() > maximumNameLength) {
+        d->limit = Limit::NameLength;
+        return false;
+    }
     if (name.size() > maximumNameBytes - d->names.size()) {
         d->limit = Limit::NameBytes;
         return false;
@@ -53,7 +66,8 @@ bool SFTPListing::append(QByteArrayView name, const SFTPEntry &attributes)
     }
     if (attributes.modificationDate) {
         record.flags |= HasModificationTime;
-        record.modificationTime = attributes.modificationDate->toSecsSinceEpoch();
+        record.modificationTime = quint32(std::clamp<qint64>(attributes.modificationDate->toSecsSinceEpoch(), 0,
+                                                             std::numeric_limits<quint32>::max()));
     }
     d->names.append(name);
     d->records.push_back(record);
@@ -62,29 +76,15 @@ bool SFTPListing::append(QByteArrayView name, const SFTPEntry &attributes)
 
 void SFTPListing::sortForDisplay()
 {
-    Data &data = *d;
-    // One key per name, made once: comparing the names themselves would
-    // convert and collate each of them at every comparison.
-    std::vector<LocalizedSortKey> keys;
-    keys.reserve(data.records.size());
-    for (const Record &record : data.records)
-        keys.emplace_back(QString::fromUtf8(nameOf(record)));
-    std::vector<quint32> order(data.records.size());
+    std::vector<quint32> order(d->records.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-        const bool aIsDirectory = data.records[a].flags & IsDirectory;
-        if (aIsDirectory != bool(data.records[b].flags & IsDirectory))
-            return aIsDirectory;
-        return keys[a].compare(keys[b]) < 0;
-    });
-    std::vector<Record> sorted;
-    sorted.reserve(order.size());
-    for (const quint32 index : order)
-        sorted.push_back(data.records[index]);
-    data.records = std::move(sorted);
+    sortRuns(order);
+    mergeRuns(order);
+    reorderRecords(order);
     // Nothing is added once the listing is sorted: the room kept for
     // growing goes.
-    data.names.squeeze();
+    d->names.squeeze();
+    d->records.shrink_to_fit();
 }
 
 qsizetype SFTPListing::size() const
@@ -124,4 +124,68 @@ SFTPListing::Limit SFTPListing::limitReached() const
 QByteArrayView SFTPListing::nameOf(const Record &record) const
 {
     return QByteArrayView(d->names).sliced(record.nameOffset, record.nameSize);
+}
+
+QString SFTPListing::displayNameOf(quint32 index) const
+{
+    return QString::fromUtf8(nameOf(d->records[index]));
+}
+
+bool SFTPListing::isDirectory(quint32 index) const
+{
+    return d->records[index].flags & IsDirectory;
+}
+
+void SFTPListing::sortRuns(std::vector<quint32> &order) const
+{
+    for (size_t begin = 0; begin < order.size(); begin += entriesPerRun) {
+        const size_t end = std::min(order.size(), begin + entriesPerRun);
+        std::vector<LocalizedSortKey> keys;
+        keys.reserve(end - begin);
+        for (size_t index = begin; index < end; ++index)
+            keys.emplace_back(displayNameOf(quint32(index)));
+        std::stable_sort(order.begin() + qsizetype(begin), order.begin() + qsizetype(end),
+                         [&](quint32 a, quint32 b) {
+                             if (isDirectory(a) != isDirectory(b))
+                                 return isDirectory(a);
+                             return keys[a - begin].compare(keys[b - begin]) < 0;
+                         });
+    }
+}
+
+void SFTPListing::mergeRuns(std::vector<quint32> &order) const
+{
+    // The keys' order is the comparison's (see LocalizedSortKey), so runs
+    // sorted by keys merge by it.
+    const auto comesFirst = [this](quint32 a, quint32 b) {
+        if (isDirectory(a) != isDirectory(b))
+            return isDirectory(a);
+        return TextFolding::compareLocalizedCaseInsensitive(displayNameOf(a), displayNameOf(b)) < 0;
+    };
+    const auto at = [&order](size_t position) { return order.begin() + qsizetype(std::min(position, order.size())); };
+    for (size_t width = entriesPerRun; width < order.size(); width *= 2) {
+        for (size_t begin = 0; begin + width < order.size(); begin += 2 * width)
+            std::inplace_merge(at(begin), at(begin + width), at(begin + 2 * width), comesFirst);
+    }
+}
+
+void SFTPListing::reorderRecords(std::vector<quint32> &order)
+{
+    std::vector<Record> &records = d->records;
+    // Each cycle of the permutation in turn: the record that belongs at a
+    // place moves there, and the place is marked done.
+    for (quint32 start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        const Record held = records[start];
+        quint32 place = start;
+        while (order[place] != start) {
+            const quint32 from = order[place];
+            records[place] = records[from];
+            order[place] = place;
+            place = from;
+        }
+        records[place] = held;
+        order[place] = place;
+    }
 }

@@ -9,26 +9,39 @@
 
 #include <cstddef>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 // The entries of one remote folder, kept compactly: the folder's path once,
-// the names' bytes back to back, and a record of 32 bytes per entry. An
+// the names' bytes back to back, and a record of 24 bytes per entry. An
 // SFTPEntry is made only for the entry asked for, so a listing costs little
 // more than its names. Implicitly shared: copies are cheap.
 //
 // A listing holds at most maximumEntries entries whose names take at most
-// maximumNameBytes bytes together; what a server sends beyond either bound
-// is not kept, and limitReached() says which bound stopped it.
+// maximumNameBytes bytes together, none longer than maximumNameLength; it
+// stops at the first name that would pass a bound (what the server sends
+// from there on is not kept), and limitReached() says which bound stopped
+// it.
 class SFTPListing
 {
 public:
     static constexpr qsizetype maximumEntries = 1'000'000;
     static constexpr qsizetype maximumNameBytes = 64 * 1024 * 1024;
+    // No file system takes a longer name: most stop at 255 bytes, NTFS's
+    // 255 UTF-16 units take at most 765 bytes of UTF-8, and the longest
+    // known (Reiser4) stops at 3,976. A longer name is not a file's but a
+    // server's attempt to stall whatever lays it out.
+    static constexpr qsizetype maximumNameLength = 4096;
+    // A folder with a longer path is not listed: OpenSSH's server resolves
+    // no path beyond the system's PATH_MAX (4,096 bytes on Linux), and
+    // 4,096 UTF-16 units of a Windows path take at most 12 KiB of UTF-8.
+    static constexpr qsizetype maximumFolderLength = 16 * 1024;
 
     enum class Limit {
         None,
         Entries,
         NameBytes,
+        NameLength,
     };
 
     class const_iterator
@@ -73,12 +86,14 @@ public:
     explicit SFTPListing(QByteArray folder);
 
     // Adds the name with the kind, size, permissions and date of
-    // `attributes` (whose name and paths are not read). False, with nothing
-    // added, when the name would pass a bound; limitReached() then says
-    // which.
+    // `attributes` (whose name and paths are not read); the date is kept in
+    // whole seconds from 1970 to 2106, as SFTP version 3 carries it. False,
+    // with nothing added, when the name would pass a bound; limitReached()
+    // then says which.
     bool append(QByteArrayView name, const SFTPEntry &attributes);
     // Folders first, then names by the locale's case-insensitive comparison;
-    // equal entries keep their order.
+    // equal entries keep their order. Takes about 6 bytes an entry while it
+    // runs, beyond a few megabytes.
     void sortForDisplay();
 
     qsizetype size() const;
@@ -94,13 +109,17 @@ public:
 private:
     struct Record
     {
-        quint32 nameOffset = 0;
-        quint32 nameSize = 0;
-        quint32 permissions = 0;
-        quint8 flags = 0;
         quint64 size = 0;
-        qint64 modificationTime = 0;
+        quint32 nameOffset = 0;
+        quint32 permissions = 0;
+        // Seconds since 1970.
+        quint32 modificationTime = 0;
+        quint16 nameSize = 0;
+        quint8 flags = 0;
     };
+    static_assert(sizeof(Record) == 24);
+    static_assert(maximumNameBytes <= std::numeric_limits<quint32>::max()
+                  && maximumNameLength <= std::numeric_limits<quint16>::max());
     struct Data : QSharedData
     {
         QByteArray folder;
@@ -110,6 +129,15 @@ private:
     };
 
     QByteArrayView nameOf(const Record &record) const;
+    QString displayNameOf(quint32 index) const;
+    bool isDirectory(quint32 index) const;
+    // Sorts each run of `order` (a run is a few tens of thousands of
+    // entries) by collation keys made for that run only.
+    void sortRuns(std::vector<quint32> &order) const;
+    // Merges the sorted runs by comparing names themselves.
+    void mergeRuns(std::vector<quint32> &order) const;
+    // Puts the records in `order` in place; leaves `order` the identity.
+    void reorderRecords(std::vector<quint32> &order);
 
     QSharedDataPointer<Data> d;
 };

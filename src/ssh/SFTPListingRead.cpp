@@ -1,5 +1,6 @@
 #include "ssh/SFTPListingRead.h"
 
+#include "ssh/SFTPFolderPathTooLong.h"
 #include "ssh/SFTPSession.h"
 #include "ssh/SFTPWorker.h"
 
@@ -24,10 +25,12 @@ SFTPListingRead::~SFTPListingRead()
 bool SFTPListingRead::step(SFTPWorker &worker, const std::function<void()> &checkCancelled)
 {
     if (!m_session) {
+        SFTPFolderPathTooLong::check(m_path);
         const auto session = worker.ensureConnected();
         worker.underLostConnectionRule(session, [&] {
             // Entry paths are built on the canonical folder, not the caller's path.
             QByteArray folder = session->realPath(m_path);
+            SFTPFolderPathTooLong::check(folder);
             m_folder = session->openFolder(folder);
             m_listing = SFTPListing(std::move(folder));
         });

@@ -1,5 +1,7 @@
 #include "ssh/SFTPLocalFileName.h"
 
+#include "common/StringExtensions.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -21,6 +23,15 @@ bool isBidiControl(QChar c)
         || (code >= 0x2066 && code <= 0x2069);
 }
 
+// Longer tails are no extension worth keeping.
+constexpr qsizetype maximumExtensionBytes = 32;
+
+// The longest start of `text` whose UTF-8 fits in `bytes`.
+QString cutToBytes(const QString &text, qsizetype bytes)
+{
+    return QString::fromUtf8(utf8Prefix(text.toUtf8(), bytes));
+}
+
 } // namespace
 
 QString sanitized(const QString &remoteName)
@@ -40,6 +51,18 @@ QString sanitized(const QString &remoteName)
 QString pathInFolder(const QString &folder, const QString &remoteName)
 {
     return QDir(folder).filePath(sanitized(remoteName));
+}
+
+QString shortened(const QString &name, qsizetype bytes)
+{
+    if (name.toUtf8().size() <= bytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? name.sliced(dot) : QString();
+    const qsizetype extensionBytes = extension.toUtf8().size();
+    if (extension.isEmpty() || extensionBytes > maximumExtensionBytes)
+        return cutToBytes(name, bytes);
+    return cutToBytes(name.first(dot), bytes - extensionBytes) + extension;
 }
 
 } // namespace SFTPLocalFileName

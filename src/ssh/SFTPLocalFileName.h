@@ -17,4 +17,11 @@ QString sanitized(const QString &remoteName);
 // The path of the sanitised name inside folder.
 QString pathInFolder(const QString &folder, const QString &remoteName);
 
+// The longest file name most local file systems take, in bytes.
+constexpr qsizetype maximumBytes = 255;
+
+// The name cut to at most `bytes` bytes of UTF-8, on a character's
+// boundary, keeping its extension (up to 32 bytes of one).
+QString shortened(const QString &name, qsizetype bytes = maximumBytes);
+
 } // namespace SFTPLocalFileName

@@ -1,5 +1,7 @@
 #include "ssh/SFTPPacketCodec.h"
 
+#include "common/StringExtensions.h"
+
 #include <QtEndian>
 
 namespace {
@@ -37,6 +39,13 @@ QByteArray finished(QByteArray packet)
 {
     qToBigEndian(quint32(packet.size() - 4), packet.data());
     return packet;
+}
+
+QByteArray shortenedMessage(const QByteArray &message)
+{
+    if (message.size() <= SFTPPacketCodec::maximumStatusMessageLength)
+        return message;
+    return utf8Prefix(message, SFTPPacketCodec::maximumStatusMessageLength) + "\u2026";
 }
 
 // A request up to its handle.
@@ -207,8 +216,7 @@ std::optional<Status> parseStatus(const Packet &packet)
     if (!code)
         return std::nullopt;
     // Version 3 servers may leave out the message and its language tag.
-    const QByteArray message = reader.string().value_or(QByteArray());
-    return Status{*id, *code, message};
+    return Status{*id, *code, shortenedMessage(reader.string().value_or(QByteArray()))};
 }
 
 std::optional<Handle> parseHandle(const Packet &packet)

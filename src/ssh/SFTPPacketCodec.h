@@ -37,6 +37,10 @@ constexpr quint32 statusOK = 0;
 constexpr quint32 statusEndOfFile = 1;
 // The largest packet we take from a server (OpenSSH's own bound).
 constexpr quint32 maximumPacketLength = 256 * 1024;
+// The most of a status message that is kept: it is shown to the person, and
+// a quarter of a megabyte of it would only stall the screen that lays it
+// out (libssh keeps its own error texts to the same length).
+constexpr qsizetype maximumStatusMessageLength = 1024;
 
 struct Packet
 {
@@ -55,6 +59,8 @@ struct Status
 {
     quint32 requestID = 0;
     quint32 code = 0;
+    // At most maximumStatusMessageLength bytes of the server's message, cut
+    // on a UTF-8 character's boundary, with "…" after a cut.
     QByteArray message;
 };
 

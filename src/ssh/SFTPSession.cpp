@@ -29,6 +29,18 @@ QString text(const char *utf8)
     return utf8 ? QString::fromUtf8(utf8) : QString();
 }
 
+// The long name's first letter after spaces and tabs: all of it that tells
+// an entry's kind (SFTPEntry::kindOf), taken without decoding the rest,
+// which a server can make megabytes long.
+QString longNameLead(const char *longName)
+{
+    if (!longName)
+        return {};
+    while (*longName == ' ' || *longName == '\t')
+        ++longName;
+    return QString::fromUtf8(longName, *longName ? 1 : 0);
+}
+
 SFTPEntry entryFrom(const sftp_attributes_struct &attributes, const QString &longName)
 {
     SFTPEntry entry;
@@ -170,7 +182,7 @@ bool SFTPSession::readName(sftp_dir folder, SFTPListing &listing)
         const QByteArrayView name(attributes->name);
         if (name == "." || name == "..")
             continue;
-        return listing.append(name, entryFrom(*attributes, text(attributes->longname)));
+        return listing.append(name, entryFrom(*attributes, longNameLead(attributes->longname)));
     }
 }
 

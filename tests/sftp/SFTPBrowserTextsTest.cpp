@@ -6,6 +6,8 @@
 #include "sftp/SFTPHostKeyPromptMessage.h"
 #include "sftp/SFTPTransferQueueText.h"
 #include "sftp/SFTPDownloadsFolder.h"
+#include "platform/ByteCountText.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <QStandardPaths>
 #include <QTextDocument>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -75,12 +78,25 @@ TEST_F(SFTPBrowserTexts, RowSymbolsFollowTheKind)
 
 TEST_F(SFTPBrowserTexts, BreadcrumbsAccumulateThePath)
 {
-    using Crumbs = QList<SFTPBreadcrumb>;
-    EXPECT_EQ(SFTPBreadcrumb::of("/"), (Crumbs{{"/", u"/"_s}}));
-    EXPECT_EQ(SFTPBreadcrumb::of("/var/log"), (Crumbs{{"/", u"/"_s}, {"/var", u"var"_s}, {"/var/log", u"log"_s}}));
-    EXPECT_EQ(SFTPBreadcrumb::of("a//b/"), (Crumbs{{"/", u"/"_s}, {"/a", u"a"_s}, {"/a/b", u"b"_s}}));
-    // A name that is not UTF-8 keeps its bytes in the crumb's path.
-    EXPECT_EQ(SFTPBreadcrumb::of("/caf\xE9").last().path, QByteArray("/caf\xE9"));
+    const struct
+    {
+        QByteArray currentPath;
+        QStringList titles;
+        QList<QByteArray> paths;
+    } cases[] = {
+        {"/", {u"/"_s}, {"/"}},
+        {"/var/log", {u"/"_s, u"var"_s, u"log"_s}, {"/", "/var", "/var/log"}},
+        {"a//b/", {u"/"_s, u"a"_s, u"b"_s}, {"/", "/a", "/a/b"}},
+        // A name that is not UTF-8 keeps its bytes in the crumb's path.
+        {"/caf\xE9", {u"/"_s, u"caf\uFFFD"_s}, {"/", "/caf\xE9"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.currentPath.toStdString());
+        EXPECT_EQ(SFTPBreadcrumb::titles(c.currentPath), c.titles);
+        for (qsizetype position = 0; position < c.paths.size(); ++position)
+            EXPECT_EQ(SFTPBreadcrumb::path(c.currentPath, position), c.paths.at(position));
+        EXPECT_EQ(SFTPBreadcrumb::path(c.currentPath, c.paths.size()), std::nullopt) << "past the last crumb";
+    }
 }
 
 TransferItem item(TransferDirection direction, TransferState state, std::optional<quint64> bytes = {},
@@ -297,6 +313,58 @@ TEST_F(SFTPBrowserTexts, ExportWritesWholeOrLeavesTheTargetAlone)
     QFuture<void> failed = gone.exportTo(target);
     EXPECT_THROW(failed.waitForFinished(), std::runtime_error);
     EXPECT_EQ(QFileInfo(target).size(), bytes.size());
+}
+
+TEST_F(SFTPBrowserTexts, ExportToAFullDiskSaysSoAndLeavesNothing)
+{
+    constexpr qint64 diskSize = 4 << 20;
+    const SmallDisk disk(diskSize);
+    if (!disk.isValid())
+        GTEST_SKIP() << disk.errorString().toStdString();
+    // Threads made from now on see the disk: the pool's older ones go.
+    QThreadPool::globalInstance()->waitForDone();
+    QTemporaryDir folder;
+    const QString local = folder.filePath(u"download"_s);
+    const auto exportOf = [&](qint64 size, const QString &target) -> QString {
+        QFile file(local);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+            return u"no local file"_s;
+        file.close();
+        QFuture<void> exported = SFTPDownloadDocument{QUrl::fromLocalFile(local), u"mid.bin"_s}.exportTo(target);
+        try {
+            exported.waitForFinished();
+        } catch (const std::runtime_error &error) {
+            return QString::fromUtf8(error.what());
+        }
+        return {};
+    };
+    const struct
+    {
+        const char *what;
+        qint64 size;
+        qint64 filling;
+    } cases[] = {
+        {"more than the disk holds", 2 * diskSize, 0},
+        // Room for it when it starts; the disk fills while it is written,
+        // in the middle of a piece.
+        {"more than is left", 3 << 20, (2 << 20) + (300 << 10)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString filler = disk.path() + u"/filler"_s;
+        QFile fill(filler);
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        ASSERT_EQ(fill.write(QByteArray(c.filling, 'f')), c.filling);
+        fill.close();
+        EXPECT_EQ(exportOf(c.size, disk.path() + u"/out.bin"_s).toStdString(),
+                  (u"Couldn't save \u201Cmid.bin\u201D: the disk is full (the file takes "_s
+                   + byteCountText(quint64(c.size)) + u")."_s)
+                      .toStdString());
+        QFile::remove(filler);
+        EXPECT_TRUE(QDir(disk.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            << "nothing partial is left";
+        EXPECT_EQ(QFileInfo(local).size(), c.size) << "the download is kept";
+    }
 }
 
 } // namespace

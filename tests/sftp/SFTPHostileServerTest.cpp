@@ -107,9 +107,9 @@ TEST_F(SFTPHostileServerTest, FolderThatNeverEndsStopsAtABoundAndShowsWhatCame)
         {"/endless", 1000000,
          u"This folder holds more than 1,000,000 entries, more than the file browser lists. The first 1,000,000 "
          "entries the server sent are shown."_s},
-        // 16,000-byte names: as many as 64 MiB holds.
-        {"/long-names", 4194,
-         u"The names in this folder take more than 64 MiB, more than the file browser lists. The first 4,194 "
+        // Names of 4,096 bytes, the longest taken: as many as 64 MiB holds.
+        {"/long-names", 16384,
+         u"The names in this folder take more than 64 MiB, more than the file browser lists. The first 16,384 "
          "entries the server sent are shown."_s},
     };
     for (const Case &c : cases) {
@@ -124,6 +124,57 @@ TEST_F(SFTPHostileServerTest, FolderThatNeverEndsStopsAtABoundAndShowsWhatCame)
     QCoro::waitFor(model->load("/"));
     EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
     EXPECT_TRUE(entry(u"million"_s).has_value());
+}
+
+TEST_F(SFTPHostileServerTest, ANameLongerThanAnyFileSystemTakesEndsTheListingThere)
+{
+    struct Case
+    {
+        QByteArray folder;
+        QStringList names;
+        QString message;
+    };
+    const QString cut = u"A name in this folder is longer than 4 KiB, longer than any file system allows, so the file "
+                        "browser stops listing there. The first entry the server sent is shown."_s;
+    const Case cases[] = {
+        {"/long-name/4096", {u"a-before"_s, QString(4096, u'n'), u"z-after"_s}, {}},
+        {"/long-name/4097", {u"a-before"_s}, cut},
+        // Megabytes of it never reach the model, let alone a row.
+        {"/long-name/10000000", {u"a-before"_s}, cut},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        QCoro::waitFor(model->load(c.folder));
+        EXPECT_EQ(model->currentPath().toUtf8(), c.folder);
+        QStringList names;
+        for (const SFTPEntry &listed : model->entries())
+            names.append(listed.name);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(model->errorMessage().toStdString(), c.message.toStdString());
+    }
+}
+
+TEST_F(SFTPHostileServerTest, AFolderPathLongerThanAListingTakesIsNotOpened)
+{
+    // The longest path taken is listed and shown.
+    QCoro::waitFor(model->load("/long-path/16384"));
+    EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
+    const QByteArray longest = model->currentPathBytes();
+    EXPECT_EQ(longest.size(), 16384);
+    EXPECT_EQ(model->entries().size(), 1);
+
+    // Longer, as the server resolves a folder or as it is asked for (a
+    // terminal reports the folder it is in): refused, and the folder shown
+    // stays.
+    const QByteArray longer[] = {"/long-path/16385", "/long-path/2000000", '/' + QByteArray(16384, 'a')};
+    for (const QByteArray &path : longer) {
+        SCOPED_TRACE(path.left(20).toStdString());
+        QCoro::waitFor(model->load(path));
+        EXPECT_EQ(model->errorMessage().toStdString(),
+                  "This folder's path is longer than 16 KiB, more than the file browser lists.");
+        EXPECT_EQ(model->currentPathBytes(), longest);
+        EXPECT_EQ(model->entries().size(), 1);
+    }
 }
 
 TEST_F(SFTPHostileServerTest, MillionNamesAreListedWholeInOrder)

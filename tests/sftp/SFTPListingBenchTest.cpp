@@ -21,6 +21,7 @@
 #include <iostream>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,9 +178,13 @@ TEST(SFTPListingBench, DISABLED_MillionNamesFromAServerAgainstOpenSSHSftp)
     const int rounds = benchRounds(3);
     BenchComparison time;
     BenchComparison bytesPerName;
+    BenchSamples keptBytesPerName;
     for (int round = 0; round < rounds; ++round) {
         // The last round's listing goes first, so that it is not counted.
         QCoro::waitFor(screen.model()->load("/"));
+        // What the last round freed goes back to the system, so that each
+        // round counts the memory it takes as the first one does.
+        ::malloc_trim(0);
         resetPeakResident();
         const qint64 before = statusBytes("VmRSS");
         QElapsedTimer timer;
@@ -189,6 +194,7 @@ TEST(SFTPListingBench, DISABLED_MillionNamesFromAServerAgainstOpenSSHSftp)
         browser.window->grabWindow();
         const double ourSeconds = seconds(timer);
         const double ourBytesPerName = double(statusBytes("VmHWM") - before) / names;
+        keptBytesPerName.add(double(statusBytes("VmRSS") - before) / names);
 
         const ChildRun connection = runSftpBatch(peer, "pwd\n");
         const ChildRun listing = runSftpBatch(peer, "ls -1 /million\n");
@@ -199,6 +205,8 @@ TEST(SFTPListingBench, DISABLED_MillionNamesFromAServerAgainstOpenSSHSftp)
                     rounds);
     time.print("time", "s");
     bytesPerName.print("peak memory per name", "bytes");
+    std::cout << "  memory per name kept once the rows are drawn: Ottavel " << keptBytesPerName.summary("bytes")
+              << '\n';
     QCoro::waitFor(screen.model()->disconnect());
 }
 

@@ -1,3 +1,4 @@
+#include "common/TextFolding.h"
 #include "ssh/SFTPEntry.h"
 #include "ssh/SFTPListing.h"
 #include "ssh/SFTPLocalFileName.h"
@@ -5,8 +6,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -59,6 +64,43 @@ TEST(SFTPListing, DisplayOrderPutsFoldersFirstAndKeepsTies)
     EXPECT_EQ(names, QStringList({u"A"_s, u"a"_s, u"b"_s, u"apple"_s, u"Banana"_s, u"cherry"_s}));
 }
 
+TEST(SFTPListing, LargeListingsComeInTheOrderOfTheComparisonItself)
+{
+    // Far more entries than are sorted in one run, so that runs are merged;
+    // names that differ only in case compare equal, and each entry's size
+    // is its place in the server's order.
+    constexpr int count = 200'003;
+    const QStringList stems = {u"alpha"_s, u"Alpha"_s, u"éclair"_s, u"Eclair"_s, u"zeta"_s, u"_tmp"_s, u"10"_s};
+    QRandomGenerator random(42);
+    SFTPListing listing("/");
+    for (int place = 0; place < count; ++place) {
+        SFTPEntry attributes;
+        attributes.isDirectory = random.bounded(10) == 0;
+        attributes.size = quint64(place);
+        const QString name = stems.at(random.bounded(int(stems.size()))) + QString::number(random.bounded(3000));
+        ASSERT_TRUE(listing.append(name.toUtf8(), attributes));
+    }
+    listing.sortForDisplay();
+
+    ASSERT_EQ(listing.size(), count);
+    std::vector<bool> seen(count);
+    int misplaced = 0;
+    SFTPEntry previous = listing.at(0);
+    seen[*previous.size] = true;
+    for (qsizetype index = 1; index < listing.size(); ++index) {
+        const SFTPEntry entry = listing.at(index);
+        seen[*entry.size] = true;
+        const int order = previous.isDirectory != entry.isDirectory
+            ? (previous.isDirectory ? -1 : 1)
+            : TextFolding::compareLocalizedCaseInsensitive(previous.name, entry.name);
+        if (order > 0 || (order == 0 && *previous.size > *entry.size))
+            ++misplaced;
+        previous = entry;
+    }
+    EXPECT_EQ(misplaced, 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), count) << "every entry once";
+}
+
 TEST(SFTPListing, EntriesComeBackWithTheirPathsAndAttributes)
 {
     SFTPListing root("/");
@@ -98,7 +140,10 @@ TEST(SFTPListing, StopsAtEitherBoundAndSaysWhich)
     };
     const Case cases[] = {
         {"many short names", 1, SFTPListing::maximumEntries, SFTPListing::Limit::Entries},
-        {"long names", 1024 * 1024, SFTPListing::maximumNameBytes / (1024 * 1024), SFTPListing::Limit::NameBytes},
+        {"the longest names", SFTPListing::maximumNameLength, SFTPListing::maximumNameBytes / SFTPListing::maximumNameLength,
+         SFTPListing::Limit::NameBytes},
+        {"a name longer than any file system takes", SFTPListing::maximumNameLength + 1, 0,
+         SFTPListing::Limit::NameLength},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -119,6 +119,22 @@ TEST(SFTPPacketCodec, ReadsRepliesAcrossPartialReads)
     }
 }
 
+TEST(SFTPPacketCodec, KeepsAStatusMessageShortEnoughToShow)
+{
+    // Three-byte characters, so that the bound falls inside one of them.
+    const QByteArray euro = "\xE2\x82\xAC";
+    QByteArray huge = "x";
+    while (huge.size() < 200 * 1024)
+        huge += euro;
+    const auto status = parseStatus(Packet{typeStatus, u32(7) + u32(4) + str(huge) + str("")});
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->message, "x" + euro.repeated((maximumStatusMessageLength - 1) / 3) + "\xE2\x80\xA6")
+        << "whole characters, then an ellipsis";
+
+    const QByteArray longest(maximumStatusMessageLength, 'm');
+    EXPECT_EQ(parseStatus(Packet{typeStatus, u32(7) + u32(4) + str(longest)})->message, longest);
+}
+
 TEST(SFTPPacketCodec, RefusesMalformedPackets)
 {
     Packet parsed;

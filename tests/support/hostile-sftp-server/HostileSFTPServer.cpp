@@ -3,11 +3,16 @@
 // depends on the folder or file asked for:
 //
 //   /endless       every READDIR answers 1,000 new names; never an end
-//   /long-names    every READDIR answers 8 new names of 16,000 bytes each
+//   /long-names    every READDIR answers 8 new names of 4,096 bytes each
 //   /million       1,000,000 names, "file-0000000" to "file-0999999", 1,000
 //                  a reply, then the end
 //   /stalled       opens, but READDIR is never answered
 //   /stalled-file  a 1 MiB file that opens, but READ is never answered
+//   /long-name/N   "a-before", a name of N bytes and "z-after", in that
+//                  order; /long-name lists a few sizes
+//   /long-path/N   a folder whose REALPATH is a path of N bytes
+//                  ("/long-path/d/d/..."), holding one file "inside";
+//                  /long-path lists a few sizes
 //
 // The root lists these; REALPATH of "." is "/". Everything else is refused
 // as unsupported. Requests are read on while one goes unanswered, so a
@@ -17,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,9 +188,40 @@ private:
 
     // The folders and files.
 
+    static bool startsWith(const std::string &text, const std::string &prefix)
+    {
+        return text.compare(0, prefix.size(), prefix) == 0;
+    }
+
     static bool isFolder(const std::string &path)
     {
-        return path == "/" || path == "/endless" || path == "/long-names" || path == "/million" || path == "/stalled";
+        return path == "/" || path == "/endless" || path == "/long-names" || path == "/million" || path == "/stalled"
+            || path == "/long-name" || startsWith(path, "/long-name/") || path == "/long-path"
+            || startsWith(path, "/long-path/");
+    }
+
+    // The N of "<prefix>N", or nothing when what follows the prefix is not
+    // a number.
+    static std::optional<uint64_t> sizeAfter(const std::string &path, const std::string &prefix)
+    {
+        if (!startsWith(path, prefix) || path.size() == prefix.size() || path.size() > prefix.size() + 12)
+            return std::nullopt;
+        uint64_t size = 0;
+        for (const char digit : path.substr(prefix.size())) {
+            if (digit < '0' || digit > '9')
+                return std::nullopt;
+            size = size * 10 + uint64_t(digit - '0');
+        }
+        return size;
+    }
+
+    // "/long-path/d/d/...", N bytes long (at least its first two parts).
+    static std::string longPath(uint64_t size)
+    {
+        std::string path = "/long-path";
+        while (path.size() + 2 <= size)
+            path += "/d";
+        return path + std::string(size - std::min<uint64_t>(size, path.size()), 'd');
     }
 
     static bool isStalledFile(const std::string &path) { return path == "/stalled-file"; }
@@ -196,6 +233,8 @@ private:
         std::string result = path;
         while (result.size() > 1 && result.back() == '/')
             result.pop_back();
+        if (const auto size = sizeAfter(result, "/long-path/"))
+            return longPath(*size);
         return result;
     }
 
@@ -249,15 +288,28 @@ private:
         std::vector<std::pair<std::string, uint32_t>> names;
         if (folder.path == "/") {
             if (folder.sent++ == 0)
-                names = {{".", folderMode},         {"..", folderMode},      {"endless", folderMode},
-                         {"long-names", folderMode}, {"million", folderMode}, {"stalled", folderMode},
-                         {"stalled-file", fileMode}};
+                names = {{".", folderMode},         {"..", folderMode},        {"endless", folderMode},
+                         {"long-names", folderMode}, {"long-name", folderMode}, {"long-path", folderMode},
+                         {"million", folderMode},    {"stalled", folderMode},   {"stalled-file", fileMode}};
+        } else if (folder.path == "/long-name") {
+            if (folder.sent++ == 0)
+                names = {{"4096", folderMode}, {"4097", folderMode}, {"2000000", folderMode},
+                         {"10000000", folderMode}, {"50000000", folderMode}};
+        } else if (folder.path == "/long-path") {
+            if (folder.sent++ == 0)
+                names = {{"16384", folderMode}, {"16385", folderMode}, {"2000000", folderMode}};
+        } else if (const auto size = sizeAfter(folder.path, "/long-name/")) {
+            if (folder.sent++ == 0)
+                names = {{"a-before", fileMode}, {std::string(*size, 'n'), fileMode}, {"z-after", fileMode}};
+        } else if (startsWith(folder.path, "/long-path/")) {
+            if (folder.sent++ == 0)
+                names = {{"inside", fileMode}};
         } else if (folder.path == "/endless") {
             for (int i = 0; i < 1000; ++i)
                 names.emplace_back(numbered("entry-", folder.sent++, 7), fileMode);
         } else if (folder.path == "/long-names") {
             for (int i = 0; i < 8; ++i)
-                names.emplace_back(numbered(std::string(15990, 'n').c_str(), folder.sent++, 10), fileMode);
+                names.emplace_back(numbered(std::string(4086, 'n').c_str(), folder.sent++, 10), fileMode);
         } else if (folder.path == "/million") {
             for (int i = 0; i < 1000 && folder.sent < 1000000; ++i)
                 names.emplace_back(numbered("file-", folder.sent++, 7), fileMode);
