@@ -4,10 +4,12 @@
 #include "sftp/SFTPBrowserScreenModel.h"
 #include "support/BenchPeer.h"
 #include "support/HostileSFTPPeer.h"
+#include "support/MainThreadTurns.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -142,25 +144,69 @@ ChildRun runSftpBatch(const HostileSFTPPeer &peer, const QByteArray &commands)
                        + QStringList{u"-b"_s, batch, peer.destination()});
 }
 
-// Milliseconds of the longest turn of the main thread while the file in
-// `row` downloads; the downloaded copy is removed after.
-double longestTurnDuringDownload(SFTPBrowserScreenModel &screen, int row)
+// The app's own file browser (the screen with its path bar, rows and
+// Transfers banner) on `folder` of a host, in a window at phone size.
+const QByteArray browserWindow = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import Ottavel
+ApplicationWindow {
+    id: root
+    width: 400; height: 760; visible: true
+    required property var host
+    required property string folder
+    SFTPBrowserScreen { anchors.fill: parent; host: root.host; initialPath: root.folder }
+}
+)";
+
+// How the main thread fared while one download ran in the browser.
+struct DownloadTurns
 {
-    qint64 longestMs = 0;
-    QElapsedTimer turn;
-    QTimer ticker;
-    ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longestMs = std::max(longestMs, turn.restart()); });
-    EXPECT_TRUE(screen.queueDownload(row));
-    turn.start();
-    ticker.start();
-    const auto &queue = *screen.model()->transferQueue();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !queue.items().isEmpty() && queue.items().constLast().state.isFinished(); },
-                                600000));
-    ticker.stop();
-    if (!queue.items().isEmpty())
-        QFile::remove(queue.items().constLast().localPath.value_or(QString()));
-    return double(longestMs);
+    double longestMs = 0;
+    double percentile99Ms = 0;
+    qsizetype over8Ms = 0;
+    double framesPerSecond = 0;
+    double megabytesPerSecond = 0;
+};
+
+// Queues the download of `row` as its row's Download does (which opens the
+// Transfers sheet), closes the sheet again at once unless `withSheet`, and
+// runs the event loop until the download has ended; then clears it from
+// the queue, which deletes the copy.
+DownloadTurns downloadInBrowser(SFTPBrowserScreenModel &screen, QQuickWindow &window, int row, bool withSheet)
+{
+    const SFTPTransferQueueModel &queue = *screen.model()->transferQueue();
+    const auto finished = [&] { return !queue.items().isEmpty() && queue.items().constLast().state.isFinished(); };
+    QEventLoop loop;
+    QObject::connect(&screen, &SFTPBrowserScreenModel::queueChanged, &loop, [&] {
+        if (finished())
+            loop.quit();
+    });
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    int frames = 0;
+    const auto frameSwapped = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    DownloadTurns figures;
+    QElapsedTimer timer;
+    {
+        MainThreadTurns turns;
+        timer.start();
+        EXPECT_TRUE(screen.queueDownload(row));
+        if (!withSheet)
+            screen.setShowingTransferQueue(false);
+        if (!finished())
+            loop.exec();
+        figures.longestMs = turns.longestMs();
+        figures.percentile99Ms = turns.percentileMs(99);
+        figures.over8Ms = turns.countLongerThan(8);
+    }
+    const double elapsed = seconds(timer);
+    QObject::disconnect(frameSwapped);
+    EXPECT_TRUE(finished() && queue.items().constLast().state.kind() == TransferState::Kind::Completed);
+    figures.framesPerSecond = frames / elapsed;
+    figures.megabytesPerSecond = megabytesPerSecond(benchBytes(), elapsed);
+    screen.setShowingTransferQueue(false);
+    screen.model()->clearFinishedTransfers();
+    return figures;
 }
 
 } // namespace
@@ -202,7 +248,7 @@ TEST(SFTPListingBench, DISABLED_MillionNamesFromAServerAgainstOpenSSHSftp)
     QCoro::waitFor(screen.model()->disconnect());
 }
 
-TEST(SFTPListingBench, DISABLED_ListingOfTwentyThousandEntriesAndTheMainThreadDuringADownload)
+TEST(SFTPListingBench, DISABLED_ListingOfTwentyThousandEntries)
 {
     BenchPeer peer;
     ASSERT_TRUE(peer.start()) << peer.errorString().toStdString();
@@ -238,25 +284,65 @@ TEST(SFTPListingBench, DISABLED_ListingOfTwentyThousandEntriesAndTheMainThreadDu
                     rounds);
     listing.print("listing", "s");
 
-    // A large download: how long the main thread is held at a time while
-    // progress comes in.
-    const QString big = peer.files.filePath(u"big.bin"_s);
-    {
-        QFile file(big);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(benchBytes()));
-    }
-    QCoro::waitFor(screen.model()->load(QFile::encodeName(peer.files.path())));
-    int bigRow = -1;
-    for (int row = 0; row < screen.files()->rowCount(); ++row) {
-        if (screen.files()->entry(row)->name == u"big.bin"_s)
-            bigRow = row;
-    }
-    ASSERT_GE(bigRow, 0);
-    BenchSamples longestTurns;
-    for (int round = 0; round < rounds; ++round)
-        longestTurns.add(longestTurnDuringDownload(screen, bigRow));
-    std::cout << "Longest main-thread turn during a " << benchBytes() / (1024 * 1024)
-              << " MB download: " << longestTurns.summary("ms") << '\n';
     QCoro::waitFor(screen.model()->disconnect());
+}
+
+// A large download in the app's own file browser, as a person waits on it:
+// first with the Transfers sheet that queueing it opens, then with the sheet
+// closed and the Transfers banner at the bottom of the browser.
+TEST(SFTPListingBench, DISABLED_MainThreadDuringADownloadInTheFileBrowser)
+{
+    BenchPeer peer;
+    ASSERT_TRUE(peer.start()) << peer.errorString().toStdString();
+    const QString folder = peer.accountFolder(u"download"_s);
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_FALSE(peer.randomFile(u"download/big.bin"_s, benchBytes()).isEmpty());
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    engine.setInitialProperties({{u"host"_s, QVariant::fromValue(peer.host)}, {u"folder"_s, folder}});
+    engine.loadData(browserWindow);
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    ASSERT_NE(window, nullptr);
+    auto *screenItem = window->findChild<QObject *>(u"sftpBrowserScreen"_s);
+    ASSERT_NE(screenItem, nullptr);
+    auto *screen = screenItem->property("screenModel").value<SFTPBrowserScreenModel *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->model() && screen->model()->isConnected()
+                                             && !screen->model()->isLoading() && screen->files()->rowCount() == 1; },
+                                30000));
+    // The window's first frames are drawn before anything is timed. The
+    // first download of a run reads the Transfers sheet's QML and draws it
+    // for the first time; it is shown apart.
+    QTest::qWait(500);
+    const DownloadTurns first = downloadInBrowser(*screen, *window, 0, true);
+
+    const int rounds = benchRounds();
+    BenchSamples longest[2], percentile99[2], over8[2], frameRates[2], rates[2];
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool withSheet : {true, false}) {
+            const DownloadTurns figures = downloadInBrowser(*screen, *window, 0, withSheet);
+            longest[withSheet].add(figures.longestMs);
+            percentile99[withSheet].add(figures.percentile99Ms);
+            over8[withSheet].add(double(figures.over8Ms));
+            frameRates[withSheet].add(figures.framesPerSecond);
+            rates[withSheet].add(figures.megabytesPerSecond);
+        }
+    }
+    printBenchTitle("The main thread during a " + std::to_string(benchBytes() / (1024 * 1024))
+                        + " MB download in the file browser (400 x 760, "
+                        + (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
+                               ? "software" : "hardware")
+                        + " scene graph), from queueing it until it has ended",
+                    rounds);
+    std::cout << "  the run's first download, which opens the Transfers sheet for the first time: longest turn "
+              << benchFigure(first.longestMs) << " ms, turns over 8 ms " << first.over8Ms << '\n';
+    for (const bool withSheet : {true, false}) {
+        std::cout << (withSheet ? "  with the Transfers sheet open: " : "  with the Transfers banner: ")
+                  << "longest turn " << longest[withSheet].summary("ms") << ", 99th percentile "
+                  << percentile99[withSheet].summary("ms") << ", turns over 8 ms "
+                  << over8[withSheet].summary() << ", frames " << frameRates[withSheet].summary("per second")
+                  << ", download " << rates[withSheet].summary("MB/s") << '\n';
+    }
+    QCoro::waitFor(screen->model()->disconnect());
 }
