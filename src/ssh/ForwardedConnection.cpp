@@ -226,6 +226,7 @@ qsizetype ForwardedConnection::channelReadSize()
 bool ForwardedConnection::readChannel()
 {
     bool changed = false;
+    const uint64_t socketBytesAtStart = m_socketCounter->in_bytes;
     while (!m_remoteEnded && m_toLocal.size() < bufferLimit) {
         const uint64_t socketBytesBefore = m_socketCounter->in_bytes;
         // Takes what the session has for the channel without waiting for
@@ -244,8 +245,10 @@ bool ForwardedConnection::readChannel()
         } else if (count == SSH_ERROR) {
             fail(sessionFailure(m_session));
             return true;
-        } else if (m_socketCounter->in_bytes == socketBytesBefore) {
-            // The session's socket had nothing more.
+        } else if (m_socketCounter->in_bytes == socketBytesBefore
+                   || m_socketCounter->in_bytes - socketBytesAtStart > uint64_t(bufferLimit)) {
+            // The session's socket had nothing more, or what it had went to
+            // other channels, whose connections get their turn now.
             break;
         }
         // Otherwise the read took in part of a packet (libssh reads its
