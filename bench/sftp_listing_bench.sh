@@ -5,10 +5,12 @@
 # against the same sshd, in the same rounds, and prints the time and the
 # peak memory per name with their ratios. Then a real folder of 20,000
 # entries, timed the same way against `ls -l`. Then a large download in the
-# app's own file browser (the screen with its Transfers sheet, then with its
-# Transfers banner), shown offscreen: the main thread's longest turns (from
-# the event loop waking to its next wait, as Qt's own event dispatcher
-# reports them: QT_NO_GLIB=1), the frames drawn and the rate. Both sign in
+# app's own file browser, shown offscreen: the Download tap (which opens the
+# Transfers sheet) and the sheet's Done until the frame that shows them,
+# then the main thread's turns while the data moves, with the sheet open and
+# with the Transfers banner (each from the event loop waking to its next
+# wait, as Qt's own event dispatcher reports them: QT_NO_GLIB=1), the frames
+# drawn and the rate. Both sign in
 # as the plain bench account, but to the made-up server as root (its only
 # shell is the server itself). Needs root (sshd, the account) and a build.
 # Size of the download: OTTAVEL_BENCH_MB (256); rounds: OTTAVEL_BENCH_ROUNDS

@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
+#include <optional>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -159,9 +161,14 @@ ApplicationWindow {
 }
 )";
 
-// How the main thread fared while one download ran in the browser.
+// How the main thread fared while one download ran in the browser: the
+// taps until the frame that shows them, the longest turn of all, and the
+// turns while the data moves (from its first progress on).
 struct DownloadTurns
 {
+    double queueTapMs = 0;
+    double doneTapMs = 0;
+    double longestOfAllMs = 0;
     double longestMs = 0;
     double percentile99Ms = 0;
     qsizetype over8Ms = 0;
@@ -169,39 +176,72 @@ struct DownloadTurns
     double megabytesPerSecond = 0;
 };
 
-// Queues the download of `row` as its row's Download does (which opens the
-// Transfers sheet), closes the sheet again at once unless `withSheet`, and
-// runs the event loop until the download has ended; then clears it from
-// the queue, which deletes the copy.
+// Runs `tap` in a turn of the event loop of its own, as a tap would run,
+// then calls `shown` with the milliseconds from the tap to the end of the
+// next frame drawn, when the person sees what it did.
+void tapUntilDrawn(QQuickWindow &window, const std::function<void()> &tap, const std::function<void(double)> &shown)
+{
+    QMetaObject::invokeMethod(
+        &window,
+        [&window, tap, shown] {
+            auto timer = std::make_shared<QElapsedTimer>();
+            timer->start();
+            tap();
+            auto drawn = std::make_shared<QMetaObject::Connection>();
+            *drawn = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [drawn, timer, shown] {
+                QObject::disconnect(*drawn);
+                shown(double(timer->nsecsElapsed()) / 1e6);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+// Queues the download of `row` as its row's Download does, which opens the
+// Transfers sheet; unless `withSheet`, then closes the sheet as its Done
+// does. The event loop runs until the download has ended; then the download
+// is cleared from the queue, which deletes the copy.
 DownloadTurns downloadInBrowser(SFTPBrowserScreenModel &screen, QQuickWindow &window, int row, bool withSheet)
 {
     const SFTPTransferQueueModel &queue = *screen.model()->transferQueue();
     const auto finished = [&] { return !queue.items().isEmpty() && queue.items().constLast().state.isFinished(); };
+    DownloadTurns figures;
+    bool tapped = false;
+    std::optional<MainThreadTurns> moving;
     QEventLoop loop;
     QObject::connect(&screen, &SFTPBrowserScreenModel::queueChanged, &loop, [&] {
+        if (tapped && !moving && screen.activeTransferProgress() > 0)
+            moving.emplace();
         if (finished())
             loop.quit();
     });
     QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     int frames = 0;
     const auto frameSwapped = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
-    DownloadTurns figures;
+    MainThreadTurns all;
     QElapsedTimer timer;
-    {
-        MainThreadTurns turns;
-        timer.start();
-        EXPECT_TRUE(screen.queueDownload(row));
-        if (!withSheet)
-            screen.setShowingTransferQueue(false);
-        if (!finished())
-            loop.exec();
-        figures.longestMs = turns.longestMs();
-        figures.percentile99Ms = turns.percentileMs(99);
-        figures.over8Ms = turns.countLongerThan(8);
-    }
+    timer.start();
+    tapUntilDrawn(window, [&] { EXPECT_TRUE(screen.queueDownload(row)); }, [&](double ms) {
+        figures.queueTapMs = ms;
+        if (withSheet) {
+            tapped = true;
+            return;
+        }
+        tapUntilDrawn(window, [&] { screen.setShowingTransferQueue(false); }, [&](double doneMs) {
+            figures.doneTapMs = doneMs;
+            tapped = true;
+        });
+    });
+    loop.exec();
     const double elapsed = seconds(timer);
     QObject::disconnect(frameSwapped);
     EXPECT_TRUE(finished() && queue.items().constLast().state.kind() == TransferState::Kind::Completed);
+    EXPECT_TRUE(moving) << "no progress was shown before the download ended";
+    figures.longestOfAllMs = all.longestMs();
+    if (moving) {
+        figures.longestMs = moving->longestMs();
+        figures.percentile99Ms = moving->percentileMs(99);
+        figures.over8Ms = moving->countLongerThan(8);
+    }
     figures.framesPerSecond = frames / elapsed;
     figures.megabytesPerSecond = megabytesPerSecond(benchBytes(), elapsed);
     screen.setShowingTransferQueue(false);
@@ -318,10 +358,14 @@ TEST(SFTPListingBench, DISABLED_MainThreadDuringADownloadInTheFileBrowser)
     const DownloadTurns first = downloadInBrowser(*screen, *window, 0, true);
 
     const int rounds = benchRounds();
-    BenchSamples longest[2], percentile99[2], over8[2], frameRates[2], rates[2];
+    BenchSamples queueTaps, doneTaps, longestOfAll, longest[2], percentile99[2], over8[2], frameRates[2], rates[2];
     for (int round = 0; round < rounds; ++round) {
         for (const bool withSheet : {true, false}) {
             const DownloadTurns figures = downloadInBrowser(*screen, *window, 0, withSheet);
+            queueTaps.add(figures.queueTapMs);
+            if (!withSheet)
+                doneTaps.add(figures.doneTapMs);
+            longestOfAll.add(figures.longestOfAllMs);
             longest[withSheet].add(figures.longestMs);
             percentile99[withSheet].add(figures.percentile99Ms);
             over8[withSheet].add(double(figures.over8Ms));
@@ -333,16 +377,22 @@ TEST(SFTPListingBench, DISABLED_MainThreadDuringADownloadInTheFileBrowser)
                         + " MB download in the file browser (400 x 760, "
                         + (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
                                ? "software" : "hardware")
-                        + " scene graph), from queueing it until it has ended",
+                        + " scene graph)",
                     rounds);
-    std::cout << "  the run's first download, which opens the Transfers sheet for the first time: longest turn "
-              << benchFigure(first.longestMs) << " ms, turns over 8 ms " << first.over8Ms << '\n';
+    std::cout << "  the run's first download, which reads the Transfers sheet's QML: Download tap until drawn "
+              << benchFigure(first.queueTapMs) << " ms, longest turn " << benchFigure(first.longestOfAllMs)
+              << " ms, while the data moves " << benchFigure(first.longestMs) << " ms\n"
+              << "  Download tap until drawn (it queues the download and opens the Transfers sheet, which is made "
+                 "anew each time it opens): "
+              << queueTaps.summary("ms") << "; the sheet's Done until drawn: " << doneTaps.summary("ms")
+              << "; the longest turn of all, taps included: " << longestOfAll.summary("ms") << '\n';
     for (const bool withSheet : {true, false}) {
-        std::cout << (withSheet ? "  with the Transfers sheet open: " : "  with the Transfers banner: ")
+        std::cout << (withSheet ? "  while the data moves, the Transfers sheet open: "
+                                : "  while the data moves, the Transfers banner: ")
                   << "longest turn " << longest[withSheet].summary("ms") << ", 99th percentile "
-                  << percentile99[withSheet].summary("ms") << ", turns over 8 ms "
-                  << over8[withSheet].summary() << ", frames " << frameRates[withSheet].summary("per second")
-                  << ", download " << rates[withSheet].summary("MB/s") << '\n';
+                  << percentile99[withSheet].summary("ms") << ", turns over 8 ms " << over8[withSheet].summary()
+                  << ", frames " << frameRates[withSheet].summary("per second") << ", download "
+                  << rates[withSheet].summary("MB/s") << '\n';
     }
     QCoro::waitFor(screen->model()->disconnect());
 }
