@@ -234,7 +234,11 @@ DownloadTurns downloadInBrowser(SFTPBrowserScreenModel &screen, QQuickWindow &wi
     loop.exec();
     const double elapsed = seconds(timer);
     QObject::disconnect(frameSwapped);
-    EXPECT_TRUE(finished() && queue.items().constLast().state.kind() == TransferState::Kind::Completed);
+    EXPECT_TRUE(finished() && queue.items().constLast().state.kind() == TransferState::Kind::Completed)
+        << (queue.items().isEmpty() ? std::string("nothing was queued")
+                                    : (queue.items().constLast().state.name() + u' '
+                                       + queue.items().constLast().state.failureMessage())
+                                          .toStdString());
     EXPECT_TRUE(moving) << "no progress was shown before the download ended";
     figures.longestOfAllMs = all.longestMs();
     if (moving) {
