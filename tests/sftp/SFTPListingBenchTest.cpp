@@ -170,6 +170,7 @@ struct DownloadTurns
     double doneTapMs = 0;
     double longestOfAllMs = 0;
     double longestMs = 0;
+    double longestCpuMs = 0;
     double percentile99Ms = 0;
     qsizetype over8Ms = 0;
     double framesPerSecond = 0;
@@ -243,6 +244,7 @@ DownloadTurns downloadInBrowser(SFTPBrowserScreenModel &screen, QQuickWindow &wi
     figures.longestOfAllMs = all.longestMs();
     if (moving) {
         figures.longestMs = moving->longestMs();
+        figures.longestCpuMs = moving->cpuOfLongestMs();
         figures.percentile99Ms = moving->percentileMs(99);
         figures.over8Ms = moving->countLongerThan(8);
     }
@@ -362,7 +364,7 @@ TEST(SFTPListingBench, DISABLED_MainThreadDuringADownloadInTheFileBrowser)
     const DownloadTurns first = downloadInBrowser(*screen, *window, 0, true);
 
     const int rounds = benchRounds();
-    BenchSamples queueTaps, doneTaps, longestOfAll, longest[2], percentile99[2], over8[2], frameRates[2], rates[2];
+    BenchSamples queueTaps, doneTaps, longestOfAll, longest[2], longestCpu[2], percentile99[2], over8[2], frameRates[2], rates[2];
     for (int round = 0; round < rounds; ++round) {
         for (const bool withSheet : {true, false}) {
             const DownloadTurns figures = downloadInBrowser(*screen, *window, 0, withSheet);
@@ -371,6 +373,7 @@ TEST(SFTPListingBench, DISABLED_MainThreadDuringADownloadInTheFileBrowser)
                 doneTaps.add(figures.doneTapMs);
             longestOfAll.add(figures.longestOfAllMs);
             longest[withSheet].add(figures.longestMs);
+            longestCpu[withSheet].add(figures.longestCpuMs);
             percentile99[withSheet].add(figures.percentile99Ms);
             over8[withSheet].add(double(figures.over8Ms));
             frameRates[withSheet].add(figures.framesPerSecond);
@@ -393,7 +396,8 @@ TEST(SFTPListingBench, DISABLED_MainThreadDuringADownloadInTheFileBrowser)
     for (const bool withSheet : {true, false}) {
         std::cout << (withSheet ? "  while the data moves, the Transfers sheet open: "
                                 : "  while the data moves, the Transfers banner: ")
-                  << "longest turn " << longest[withSheet].summary("ms") << ", 99th percentile "
+                  << "longest turn " << longest[withSheet].summary("ms") << " (the main thread's CPU time in it "
+                  << longestCpu[withSheet].summary("ms") << "), 99th percentile "
                   << percentile99[withSheet].summary("ms") << ", turns over 8 ms " << over8[withSheet].summary()
                   << ", frames " << frameRates[withSheet].summary("per second") << ", download "
                   << rates[withSheet].summary("MB/s") << '\n';

@@ -258,14 +258,17 @@ Window {
     ASSERT_EQ(engine.rootObjects().size(), 1);
 
     BenchSamples longestTurns;
+    BenchSamples longestTurnsCpu;
     const auto figures = setup.compareWithSshL(ourPorts, [&](const std::function<void()> &measure) {
         MainThreadTurns turns;
         MainThreadTurns::runBeside(measure);
         longestTurns.add(turns.longestMs());
+        longestTurnsCpu.add(turns.cpuOfLongestMs());
     });
     ASSERT_TRUE(figures) << "ssh -L did not come up";
     printBenchTitle(setup.title("Local port forward run by the tunnel model with its status card shown"),
                     benchRounds());
     figures->print();
-    std::cout << "  longest main-thread turn while forwarding: " << longestTurns.summary("ms") << '\n';
+    std::cout << "  longest main-thread turn while forwarding: " << longestTurns.summary("ms")
+              << " (the main thread's CPU time in it " << longestTurnsCpu.summary("ms") << ")\n";
 }

@@ -6,16 +6,33 @@
 #include <algorithm>
 #include <thread>
 
+#include <time.h>
+
+namespace {
+
+qint64 threadCpuNs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+} // namespace
+
 MainThreadTurns::MainThreadTurns()
 {
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
     m_awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] {
-        if (!m_turn.isValid())
+        if (!m_turn.isValid()) {
             m_turn.start();
+            m_turnCpuStartNs = threadCpuNs();
+        }
     });
     m_aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
-        if (m_turn.isValid())
+        if (m_turn.isValid()) {
             m_turnsNs.append(m_turn.nsecsElapsed());
+            m_turnsCpuNs.append(threadCpuNs() - m_turnCpuStartNs);
+        }
         m_turn.invalidate();
     });
 }
@@ -29,6 +46,13 @@ MainThreadTurns::~MainThreadTurns()
 double MainThreadTurns::longestMs() const
 {
     return m_turnsNs.isEmpty() ? 0 : double(*std::ranges::max_element(m_turnsNs)) / 1e6;
+}
+
+double MainThreadTurns::cpuOfLongestMs() const
+{
+    if (m_turnsNs.isEmpty())
+        return 0;
+    return double(m_turnsCpuNs[std::ranges::max_element(m_turnsNs) - m_turnsNs.begin()]) / 1e6;
 }
 
 double MainThreadTurns::percentileMs(double percent) const

@@ -23,6 +23,10 @@ public:
     // The turn that `percent` of the turns are no longer than.
     double percentileMs(double percent) const;
     qsizetype countLongerThan(double ms) const;
+    // The main thread's own CPU time in its longest turn: well below the
+    // turn's length when the thread waited for a core on a loaded machine
+    // rather than worked.
+    double cpuOfLongestMs() const;
 
     // Runs the main thread's event loop until `work`, on a thread of its
     // own, has ended. The loop waits while it has nothing to do, so it takes
@@ -31,7 +35,9 @@ public:
 
 private:
     QElapsedTimer m_turn;
+    qint64 m_turnCpuStartNs = 0;
     QList<qint64> m_turnsNs;
+    QList<qint64> m_turnsCpuNs;
     QMetaObject::Connection m_awake;
     QMetaObject::Connection m_aboutToBlock;
 };
