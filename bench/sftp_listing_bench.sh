@@ -18,4 +18,4 @@
 source "$(dirname "$0")/lib/bench.sh"
 ottavel_bench_account
 export QT_NO_GLIB=1
-ottavel_bench ottavel_sftp_tests 'SFTPListingBench.DISABLED_*'
+ottavel_bench ottavel_sftp_screens_tests 'SFTPListingBench.DISABLED_*'

@@ -1,10 +1,10 @@
 #include "app/TerminalWorkspaceModel.h"
 #include "secrets/KeychainSecrets.h"
 #include "terminal/SSHTerminalView.h"
-#include "support/ScopedOttavelApp.h"
+#include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 #include "support/SshdHosts.h"
 #include "support/SshdTestSuite.h"
 

@@ -1,7 +1,7 @@
 // Not tests: the SFTP benchmarks that bench/sftp_bench.sh runs. They are
 // disabled, so ctest never runs them; they print rates and ratios against
-// OpenSSH's own clients measured against the same sshd in the same rounds,
-// and assert none.
+// OpenSSH's own sftp measured against the same sshd in the same rounds, and
+// assert none.
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPRemoteFile.h"
 #include "support/BenchPeer.h"

@@ -7,7 +7,7 @@
 #include "support/OpenedUrls.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 #include "support/SshdTestSuite.h"
 #include "support/SshdHosts.h"
 #include "support/TestFiles.h"

@@ -1,4 +1,4 @@
-#include "support/SshdSessionWindow.h"
+#include "support/app/SshdSessionWindow.h"
 
 #include "secrets/KeychainSecrets.h"
 #include "common/UuidText.h"
