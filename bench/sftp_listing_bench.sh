@@ -4,11 +4,17 @@
 # request to its rows drawn in a frame) and with OpenSSH's `sftp -b` (ls -1)
 # against the same sshd, in the same rounds, and prints the time and the
 # peak memory per name with their ratios. Then a real folder of 20,000
-# entries, timed the same way against `ls -l`, and the longest main-thread
-# turn while a large download reports progress. Both sign in as the plain
-# bench account, to the made-up server too. Needs root (sshd, the account)
-# and a build. Size of the download: OTTAVEL_BENCH_MB (256); rounds:
-# OTTAVEL_BENCH_ROUNDS (5).
+# entries, timed the same way against `ls -l`. Then a large download in the
+# app's own file browser, shown offscreen: the Download tap (which opens the
+# Transfers sheet) and the sheet's Done until the frame that shows them,
+# then the main thread's turns while the data moves, with the sheet open and
+# with the Transfers banner (each from the event loop waking to its next
+# wait, as Qt's own event dispatcher reports them: QT_NO_GLIB=1), the frames
+# drawn and the rate. Both sign in as the plain bench account, to the
+# made-up server too. Needs root (sshd, the account) and a build.
+# Size of the download: OTTAVEL_BENCH_MB (256); rounds: OTTAVEL_BENCH_ROUNDS
+# (5).
 source "$(dirname "$0")/lib/bench.sh"
 ottavel_bench_account
-ottavel_bench ottavel_sftp_tests 'SFTPListingBench.DISABLED_*'
+export QT_NO_GLIB=1
+ottavel_bench ottavel_sftp_screens_tests 'SFTPListingBench.DISABLED_*'

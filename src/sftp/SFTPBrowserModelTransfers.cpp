@@ -5,6 +5,7 @@
 #include "ssh/AwaitedFuture.h"
 #include "sftp/SFTPConflictRules.h"
 #include "sftp/SFTPDownloadsFolder.h"
+#include "sftp/SFTPProgressThrottle.h"
 #include "ssh/SFTPCancelled.h"
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPPath.h"
@@ -301,10 +302,11 @@ QCoro::Task<> SFTPBrowserModel::performUpload(QUuid id, UploadPayload payload,
         item.progress = 0;
         item.transferredBytes = 0;
     });
-    auto progress = [self, id](double fraction) {
+    const auto throttle = std::make_shared<SFTPProgressThrottle>([self, id](double fraction, quint64) {
         if (self)
             self->updateTransferProgress(id, fraction);
-    };
+    });
+    auto progress = [throttle](double fraction) { throttle->report(fraction, 0); };
     const TransferFuture writing =
         localFile ? connection->uploadFile(*localFile, target->path, target->exclusive, progress)
                   : connection->writeFile(std::get<QByteArray>(payload.source), target->path, target->exclusive,
@@ -315,6 +317,7 @@ QCoro::Task<> SFTPBrowserModel::performUpload(QUuid id, UploadPayload payload,
     } catch (...) {
         failure = caught();
     }
+    throttle->flush();
     if (!self)
         co_return;
     if (failure) {
@@ -393,17 +396,20 @@ QCoro::Task<> SFTPBrowserModel::performDownload(QUuid id, SFTPEntry entry,
     if (!self)
         co_return;
     if (!failure && !m_transferCancellationRequested) {
-        auto progress = [self, id](double fraction, quint64 received) {
+        const auto throttle = std::make_shared<SFTPProgressThrottle>([self, id](double fraction, quint64 received) {
             if (self)
                 self->updateDownloadProgress(id, fraction, received);
-        };
-        const TransferFuture downloading = connection->downloadFile(entry.pathBytes, url, entry.size, progress);
+        });
+        const TransferFuture downloading = connection->downloadFile(
+            entry.pathBytes, url, entry.size,
+            [throttle](double fraction, quint64 received) { throttle->report(fraction, received); });
         setCurrentTransfer(slot, downloading);
         try {
             co_await awaitedFuture(downloading);
         } catch (...) {
             failure = caught();
         }
+        throttle->flush();
         if (!self)
             co_return;
     } else if (!failure) {

@@ -64,6 +64,8 @@ Page {
                 onRemoveRequested: sheet.model.removeTransfer(transferID)
                 onExportRequested: {
                     sheet.exportingTransferID = transferID
+                    exporterLoader.active = true
+                    const exporter = exporterLoader.item
                     exporter.fileName = sheet.screenModel.exportFileName(transferID)
                     exporter.open()
                 }
@@ -104,17 +106,23 @@ Page {
         }
     }
 
-    // Cancelling keeps the download in the queue, to export it later.
-    OttavFileDialog {
-        id: exporter
-        objectName: "transferExporter"
-        fileMode: OttavFileDialogModel.SaveFile
-        title: qsTr("Export")
-        folder: sheet.screenModel.exportFolder
-        onAccepted: {
-            sheet.screenModel.exportTo(sheet.exportingTransferID, selectedFile)
-            sheet.exportingTransferID = undefined
+    // Cancelling keeps the download in the queue, to export it later. The
+    // dialog is made at the first export: made with the sheet, it took about
+    // half of the time that the sheet takes to open, in the turn of the tap
+    // that opens it.
+    Loader {
+        id: exporterLoader
+        active: false
+        sourceComponent: OttavFileDialog {
+            objectName: "transferExporter"
+            fileMode: OttavFileDialogModel.SaveFile
+            title: qsTr("Export")
+            folder: sheet.screenModel.exportFolder
+            onAccepted: {
+                sheet.screenModel.exportTo(sheet.exportingTransferID, selectedFile)
+                sheet.exportingTransferID = undefined
+            }
+            onRejected: sheet.exportingTransferID = undefined
         }
-        onRejected: sheet.exportingTransferID = undefined
     }
 }

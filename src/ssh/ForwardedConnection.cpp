@@ -66,10 +66,11 @@ bool wouldBlock(int error)
 
 } // namespace
 
-ForwardedConnection::ForwardedConnection(int socket, ssh_session session, const QString &remoteHost,
-                                         qint64 remotePort)
+ForwardedConnection::ForwardedConnection(int socket, ssh_session session, const ssh_counter_struct &socketCounter,
+                                         const QString &remoteHost, qint64 remotePort)
     : m_socket(socket)
     , m_session(session)
+    , m_socketCounter(&socketCounter)
     , m_channel(ssh_channel_new(session))
     , m_remoteHost(remoteHost.toUtf8())
     , m_remotePort(int(remotePort))
@@ -225,7 +226,9 @@ qsizetype ForwardedConnection::channelReadSize()
 bool ForwardedConnection::readChannel()
 {
     bool changed = false;
+    const uint64_t socketBytesAtStart = m_socketCounter->in_bytes;
     while (!m_remoteEnded && m_toLocal.size() < bufferLimit) {
+        const uint64_t socketBytesBefore = m_socketCounter->in_bytes;
         // Takes what the session has for the channel without waiting for
         // more: at most one read of the session's socket.
         const int count = m_toLocal.fill(channelReadSize(), [this](char *into, qsizetype room) {
@@ -242,9 +245,16 @@ bool ForwardedConnection::readChannel()
         } else if (count == SSH_ERROR) {
             fail(sessionFailure(m_session));
             return true;
-        } else {
+        } else if (m_socketCounter->in_bytes == socketBytesBefore
+                   || m_socketCounter->in_bytes - socketBytesAtStart > uint64_t(bufferLimit)) {
+            // The session's socket had nothing more, or what it had went to
+            // other channels, whose connections get their turn now.
             break;
         }
+        // Otherwise the read took in part of a packet (libssh reads its
+        // socket a few KiB at a time): the rest is likely there already,
+        // and reading on spares the poll loop a round per piece and the
+        // local side a write per packet.
     }
     return changed;
 }

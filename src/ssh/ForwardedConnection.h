@@ -25,7 +25,10 @@ class ForwardedConnection
 public:
     // Takes the accepted socket and starts opening the channel to
     // remoteHost:remotePort, naming the socket's peer as originator.
-    ForwardedConnection(int socket, ssh_session session, const QString &remoteHost, qint64 remotePort);
+    // `socketCounter` is the session's socket counter (ssh_set_counters),
+    // which must outlive this connection.
+    ForwardedConnection(int socket, ssh_session session, const ssh_counter_struct &socketCounter,
+                        const QString &remoteHost, qint64 remotePort);
     // Closes the channel and the socket.
     ~ForwardedConnection();
     ForwardedConnection(const ForwardedConnection &) = delete;
@@ -72,6 +75,7 @@ private:
 
     int m_socket;
     ssh_session m_session;
+    const ssh_counter_struct *m_socketCounter;
     ssh_channel m_channel;
     QByteArray m_remoteHost;
     int m_remotePort;

@@ -82,6 +82,7 @@ std::unique_ptr<SSHClient> LocalPortForwardRun::connectClient()
                       .client;
     // The poll loop below serves every channel of the session at once.
     ssh_set_blocking(client->session(), 0);
+    ssh_set_counters(client->session(), &m_socketCounter, nullptr);
     enableKeepalive(client->pollFd());
     return client;
 }
@@ -192,9 +193,8 @@ void LocalPortForwardRun::acceptConnections(int listeningSocket)
 {
     const LocalPortForwardConfiguration &configuration = m_setup.configuration;
     for (int socket; (socket = TcpListener::accept(listeningSocket)) >= 0;)
-        m_connections.push_back(std::make_unique<ForwardedConnection>(socket, m_client->session(),
-                                                                      configuration.remoteHost,
-                                                                      configuration.remotePort));
+        m_connections.push_back(std::make_unique<ForwardedConnection>(
+            socket, m_client->session(), m_socketCounter, configuration.remoteHost, configuration.remotePort));
 }
 
 void LocalPortForwardRun::pumpConnections()

@@ -9,6 +9,8 @@
 #include <list>
 #include <memory>
 
+#include <libssh/libssh.h>
+
 class ForwardedConnection;
 class SSHCancellation;
 class SSHClient;
@@ -65,6 +67,9 @@ private:
     std::shared_ptr<SSHCancellation> m_cancellation;
     TunnelEventRelay &m_events;
 
+    // Bytes read from the client's socket; the forwarded connections read
+    // it to tell when the socket has nothing more.
+    ssh_counter_struct m_socketCounter{};
     // Destroyed in reverse: connections, listener, client.
     std::unique_ptr<SSHClient> m_client;
     std::unique_ptr<TcpListener> m_listener;

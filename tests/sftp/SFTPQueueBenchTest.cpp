@@ -54,8 +54,48 @@ bool runLastItem(SFTPBrowserModel &model, const std::function<void()> &whileRunn
     return model.transferQueue()->item(id)->state.kind() == TransferState::Kind::Completed;
 }
 
+// Our whole upload: a new browser connects and lists `folder`, then the
+// queue uploads `local` into it; the seconds from the start to the item's
+// end, and the most memory the upload added (MiB) to what was resident
+// once connected.
+std::pair<double, double> uploadWhole(const BenchPeer &peer, const QString &local, const QString &folder)
+{
+    QElapsedTimer timer;
+    timer.start();
+    SFTPBrowserModel model(peer.host, std::nullopt);
+    QCoro::waitFor(model.connect(QFile::encodeName(folder)));
+    EXPECT_TRUE(model.isConnected()) << model.errorMessage().toStdString();
+    const qint64 baseline = residentBytes();
+    qint64 peak = baseline;
+    EXPECT_TRUE(model.enqueueUploadFile(local));
+    EXPECT_TRUE(runLastItem(model, [&] { peak = std::max(peak, residentBytes()); }));
+    const double elapsed = seconds(timer);
+    QCoro::waitFor(model.disconnect());
+    return {elapsed, double(peak - baseline) / (1024.0 * 1024.0)};
+}
+
+// Our whole download of the one file in `folder`: connecting and listing
+// included, until the item's end. The copy is removed with the browser.
+double downloadWhole(const BenchPeer &peer, const QString &folder)
+{
+    QElapsedTimer timer;
+    timer.start();
+    SFTPBrowserModel model(peer.host, std::nullopt);
+    QCoro::waitFor(model.connect(QFile::encodeName(folder)));
+    EXPECT_TRUE(model.isConnected()) << model.errorMessage().toStdString();
+    EXPECT_EQ(model.entries().size(), 1);
+    EXPECT_TRUE(!model.entries().isEmpty() && model.enqueueDownload(model.entries().at(0)));
+    EXPECT_TRUE(runLastItem(model));
+    const double elapsed = seconds(timer);
+    QCoro::waitFor(model.disconnect());
+    return elapsed;
+}
+
 } // namespace
 
+// Each side is timed whole, from its start until the file is complete:
+// our browser connecting and listing the folder, then its queue moving the
+// file; OpenSSH's sftp connecting and running one put or get.
 TEST(SFTPQueueBench, DISABLED_UploadAndDownloadThroughTheQueueAgainstOpenSSHSftp)
 {
     BenchPeer peer;
@@ -65,47 +105,41 @@ TEST(SFTPQueueBench, DISABLED_UploadAndDownloadThroughTheQueueAgainstOpenSSHSftp
     ASSERT_FALSE(local.isEmpty());
     const QString up = peer.accountFolder(u"up"_s);
     ASSERT_FALSE(up.isEmpty());
-
-    SFTPBrowserModel model(peer.host, std::nullopt);
-    QCoro::waitFor(model.connect(QFile::encodeName(up)));
-    ASSERT_TRUE(model.isConnected()) << model.errorMessage().toStdString();
+    const QString uploaded = QDir(up).filePath(u"local.bin"_s);
+    const QString theirCopy = peer.files.filePath(u"theirs.bin"_s);
 
     const int rounds = benchRounds();
     BenchComparison upload;
     BenchComparison download;
     BenchSamples uploadMemory;
     for (int round = 0; round < rounds; ++round) {
-        const qint64 baseline = residentBytes();
-        qint64 peak = baseline;
-        QElapsedTimer timer;
-        timer.start();
-        ASSERT_TRUE(model.enqueueUploadFile(local));
-        ASSERT_TRUE(runLastItem(model, [&] { peak = std::max(peak, residentBytes()); }));
-        const double ourUpload = seconds(timer);
-        uploadMemory.add(double(peak - baseline) / (1024.0 * 1024.0));
+        const auto theirs = [&](const QString &command) {
+            const double elapsed = peer.timeSftpBatch(command + u' ' + local + u' ' + theirCopy + u'\n');
+            QFile::remove(theirCopy);
+            return elapsed;
+        };
+        double ourUpload = 0;
+        double theirUpload = 0;
+        inTurns(
+            round,
+            [&] {
+                double memory = 0;
+                std::tie(ourUpload, memory) = uploadWhole(peer, local, up);
+                uploadMemory.add(memory);
+            },
+            [&] { theirUpload = theirs(u"put"_s); });
+        double ourDownload = 0;
+        double theirDownload = 0;
+        inTurns(
+            round, [&] { ourDownload = downloadWhole(peer, up); }, [&] { theirDownload = theirs(u"get"_s); });
+        QFile::remove(uploaded);
 
-        QCoro::waitFor(model.load(QFile::encodeName(up)));
-        ASSERT_EQ(model.entries().size(), 1);
-        timer.start();
-        ASSERT_TRUE(model.enqueueDownload(model.entries().at(0)));
-        ASSERT_TRUE(runLastItem(model));
-        const double ourDownload = seconds(timer);
-        QFile::remove(model.transferQueue()->items().constLast().localPath.value_or(QString()));
-        QFile::remove(QDir(up).filePath(u"local.bin"_s));
-
-        const QString theirCopy = peer.files.filePath(u"theirs.bin"_s);
-        const double setUp = peer.timeSftpBatch(u"pwd\n"_s);
-        const double theirUpload = peer.timeSftpBatch(u"put "_s + local + u' ' + theirCopy + u'\n') - setUp;
-        QFile::remove(theirCopy);
-        const double theirDownload = peer.timeSftpBatch(u"get "_s + local + u' ' + theirCopy + u'\n') - setUp;
-        QFile::remove(theirCopy);
         upload.add(megabytesPerSecond(size, ourUpload), megabytesPerSecond(size, theirUpload));
         download.add(megabytesPerSecond(size, ourDownload), megabytesPerSecond(size, theirDownload));
     }
-    QCoro::waitFor(model.disconnect());
 
     printBenchTitle("SFTP browser queue, " + std::to_string(size / (1024 * 1024))
-                        + " MB on loopback, MB/s (higher is better)",
+                        + " MB on loopback, each side timed whole (connecting included), MB/s (higher is better)",
                     rounds);
     upload.print("upload  ", "MB/s");
     download.print("download", "MB/s");

@@ -1,6 +1,9 @@
 // Not a test: the connect benchmark that bench/connect_bench.sh runs. It is
 // disabled, so ctest never runs it; it prints times and asserts none.
+#include "platform/QtKeychainSecretStore.h"
+#include "secrets/KeychainSecrets.h"
 #include "ssh/SSHConnection.h"
+#include "ssh/SSHCredentials.h"
 #include "support/BenchComparison.h"
 #include "support/BenchSshd.h"
 #include "support/TerminalRecorder.h"
@@ -13,11 +16,45 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int promptTimeoutMs = 30000;
+
+// The system's Secret Service, over D-Bus, as the shared secret store while
+// it lives, as the app has it: our connection reads the key and the pinned
+// host key from there.
+class SecretServiceAsSharedStore
+{
+public:
+    SecretServiceAsSharedStore()
+        : m_previous(SecretStore::shared())
+    {
+        SecretStore::setShared(&m_store);
+    }
+    ~SecretServiceAsSharedStore() { SecretStore::setShared(m_previous); }
+    SecretServiceAsSharedStore(const SecretServiceAsSharedStore &) = delete;
+    SecretServiceAsSharedStore &operator=(const SecretServiceAsSharedStore &) = delete;
+
+private:
+    QtKeychainSecretStore m_store;
+    SecretStore *m_previous;
+};
+
+// Milliseconds of the reads that a connection to `host` makes from the
+// store before it signs in, made the same way: the private key with its
+// passphrase (there is none), then the pinned host key.
+double timeSecretReads(const Host &host)
+{
+    QElapsedTimer timer;
+    timer.start();
+    SSHCredentials::authenticationMethod(host);
+    KeychainSecrets::readResult(KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint));
+    return timer.nsecsElapsed() / 1e6;
+}
 
 // The bench account's shell is ready: its prompt ("user@host:~$ ", colour
 // codes around the text but none after it) ends what it printed so far.
@@ -86,18 +123,31 @@ double timeOpenSSH(const BenchSshd &bench)
 
 TEST(ConnectBench, DISABLED_ConnectToPrompt)
 {
+    // Only inside the throw-away keyring that bench/connect_bench.sh starts,
+    // never a person's own.
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("OTTAVEL_TEST_SECRET_SERVICE"))
+        << "run it through bench/connect_bench.sh, which starts a Secret Service of its own";
     BenchSshd bench;
+    SecretServiceAsSharedStore secretService;
     ASSERT_TRUE(bench.start()) << bench.errorString().toStdString();
+    ASSERT_TRUE(KeychainSecrets::read(KeychainSecrets::account(bench.host.id, KeychainSecretKind::privateKey)))
+        << "the key could not be stored in the Secret Service";
 
     const int rounds = benchRounds(20);
     BenchComparison connect;
+    BenchSamples secretReads;
     testing::internal::CaptureStdout(); // the connection's own log lines
-    for (int round = 0; round < rounds; ++round)
+    for (int round = 0; round < rounds; ++round) {
         connect.add(timeOttavel(bench.host, bench.questions), timeOpenSSH(bench));
+        secretReads.add(timeSecretReads(bench.host));
+    }
     testing::internal::GetCapturedStdout();
 
-    printBenchTitle("Connect to the login shell's prompt on loopback, signed in as a plain account (OpenSSH: "
-                    "ssh -tt host)",
+    printBenchTitle("Connect to the login shell's prompt on loopback, signed in as a plain account with a key "
+                    "(Ottavel reads it from the Secret Service over D-Bus, OpenSSH from its file: ssh -tt host)",
                     rounds);
     connect.print("connect to prompt", "ms");
+    std::cout << "  Ottavel's reads from the Secret Service that each connect makes (the key, its passphrase, the "
+                 "pinned host key), timed alone: "
+              << secretReads.summary("ms") << '\n';
 }

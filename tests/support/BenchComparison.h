@@ -32,6 +32,21 @@ private:
     BenchSamples m_ratio;
 };
 
+// Runs both sides of one round: ours first in even rounds, the reference
+// first in odd ones. Whoever goes second finds caches warm and the
+// machine's load changed, and neither side should gain from that.
+template <typename Ours, typename Reference>
+void inTurns(int round, Ours ours, Reference reference)
+{
+    if (round % 2 == 0) {
+        ours();
+        reference();
+    } else {
+        reference();
+        ours();
+    }
+}
+
 // The line above every bench's figures: "<title>; median (lowest-highest)
 // of N rounds".
 void printBenchTitle(const std::string &title, int rounds);

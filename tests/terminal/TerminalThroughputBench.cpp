@@ -16,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <iostream>
@@ -113,16 +111,7 @@ qint64 timeThroughTmux(const QTemporaryDir &folder, const QString &file, int his
 }
 
 
-// Bytes this process holds on its heap (small and mapped blocks): unlike
-// its resident size, this falls when memory is freed, so one measurement
-// does not hide in memory another one freed.
-qint64 heapInUseKiB()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks + info.hblkhd) / 1024;
-}
-
-// Resident memory in KiB of a process (VmRSS).
+// Resident memory in KiB of a process (VmRSS): a pid, or "self".
 qint64 residentKiB(const QString &pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -204,6 +193,16 @@ QString writtenFile(const QTemporaryDir &folder, const QByteArray &bytes)
     return path;
 }
 
+// How a view draws: painted straight into a window without a graphics API,
+// else an image or the GPU renderer's quads.
+const char *rendererOf(const TerminalEmulatorView &view)
+{
+    if (view.isGpuRendererActive())
+        return "GPU";
+    return view.window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software painter"
+                                                                                                : "image";
+}
+
 // A terminal item filling an 800 x 480 window, keeping 5000 lines; with
 // OTTAVEL_BENCH_GPU set it asks for the GPU renderer, which a window on a
 // display with OpenGL (QT_QPA_PLATFORM=xcb) can give.
@@ -220,15 +219,7 @@ struct ShownView
         view->emulator()->setScrollbackLimit(5000);
     }
 
-    // How the view draws: painted straight into a window without a
-    // graphics API, else an image or the GPU renderer's quads.
-    const char *renderer() const
-    {
-        if (view->isGpuRendererActive())
-            return "GPU";
-        return window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software painter"
-                                                                                            : "image";
-    }
+    const char *renderer() const { return rendererOf(*view); }
 
     QQuickWindow window;
     TerminalEmulatorView *view = nullptr;
@@ -294,47 +285,162 @@ namespace {
 
 constexpr int scrollbackTerminals = 10;
 constexpr int scrollbackLines = 10000;
+// Enough lines that every scrollback (and tmux's history) is full.
+constexpr int fedLines = 14000;
 
-// MiB of heap that each of ten terminal cores holding `output` in full
-// scrollbacks takes.
-double coreScrollbackMiB(const QByteArray &output)
+// Plain text as a log or a source file prints it: words on lines of 0 to
+// 79 characters, no escape sequences.
+QByteArray plainTextOutput()
 {
-    const qint64 idle = heapInUseKiB();
+    std::mt19937 random(2);
+    static const char *const words[] = {"the", "terminal", "keeps", "its", "lines", "in", "a", "ring", "of",
+                                        "blocks", "return", "value;", "if", "(count", ">", "0)", "{", "}", "//",
+                                        "error:", "connection", "closed", "by", "127.0.0.1", "port", "22"};
+    QByteArray out;
+    for (int line = 0; line < fedLines; ++line) {
+        const qsizetype length = qsizetype(random() % 80);
+        QByteArray text;
+        while (text.size() < length)
+            text += QByteArray(words[random() % std::size(words)]) + ' ';
+        out += text.left(length) + "\r\n";
+    }
+    return out;
+}
+
+// `ls -l --color` as GNU ls prints it: folders in bold blue, programs in
+// bold green, links in bold cyan, each name's colour reset after it.
+QByteArray colouredListingOutput()
+{
+    std::mt19937 random(3);
+    static const char *const kinds[][2] = {{"drwxr-xr-x", "01;34"}, {"-rwxr-xr-x", "01;32"},
+                                           {"lrwxrwxrwx", "01;36"}, {"-rw-r--r--", "0"}};
+    QByteArray out;
+    for (int line = 0; line < fedLines; ++line) {
+        const auto &kind = kinds[random() % std::size(kinds)];
+        out += QByteArray(kind[0]) + ' ' + QByteArray::number(int(random() % 9) + 1) + " user user "
+            + QByteArray::number(int(random() % 1000000)).rightJustified(7) + " Jan "
+            + QByteArray::number(int(random() % 28) + 1).rightJustified(2) + " 12:"
+            + QByteArray::number(int(random() % 60)).rightJustified(2, '0') + " \x1b[" + kind[1] + "mname-"
+            + QByteArray::number(line) + "\x1b[0m\r\n";
+    }
+    return out;
+}
+
+// The memory that terminals holding their lines add, and the lines they
+// kept; for views, how they draw.
+struct ScrollbackFigure
+{
+    qint64 bytes = 0;
+    qint64 lines = 0;
+    std::string renderer;
+
+    double bytesPerLine() const { return lines > 0 ? double(bytes) / double(lines) : 0; }
+};
+
+// Set in the child process that makes one measurement of ours: "core" or
+// "view", a space and the file of output to feed.
+constexpr char scrollbackChild[] = "OTTAVEL_BENCH_SCROLLBACK_CHILD";
+constexpr QByteArrayView scrollbackLine = "SCROLLBACK ";
+
+// Feeds `output` in the pieces the throughput rounds use: libvterm takes
+// four bytes of stack per byte of text in one write, which a whole file at
+// once would leave resident and count as scrollback.
+void feedInChunks(TerminalEmulator &emulator, const QByteArray &output)
+{
+    for (qsizetype offset = 0; offset < output.size(); offset += chunkSize)
+        emulator.feed(QByteArrayView(output).sliced(offset, std::min(chunkSize, output.size() - offset)));
+}
+
+// Ten terminal cores fed `output`, their scrollbacks full, against this
+// process's resident memory. As tmux's server has its first pane before it
+// is measured, one idle terminal is made before.
+ScrollbackFigure coreScrollback(const QByteArray &output)
+{
+    TerminalEmulator first(80, 24);
+    const qint64 idle = residentKiB(QStringLiteral("self")) * 1024;
     std::vector<std::unique_ptr<TerminalEmulator>> cores;
+    qint64 lines = 0;
     for (int i = 0; i < scrollbackTerminals; ++i) {
         cores.push_back(std::make_unique<TerminalEmulator>(80, 24));
         cores.back()->setScrollbackLimit(scrollbackLines);
-        cores.back()->feed(output);
+        feedInChunks(*cores.back(), output);
+        lines += cores.back()->scrollbackLineCount();
     }
-    EXPECT_EQ(cores.back()->scrollbackLineCount(), scrollbackLines);
-    return (heapInUseKiB() - idle) / 1024.0 / scrollbackTerminals;
+    return {residentKiB(QStringLiteral("self")) * 1024 - idle, lines, {}};
 }
 
-// The same for ten views drawn in a window.
-double viewScrollbackMiB(const QByteArray &output)
+// The same for ten views drawn in a window, which shows one idle view
+// before it is measured.
+ScrollbackFigure viewScrollback(const QByteArray &output)
 {
     QQuickWindow window;
     window.resize(800, 480);
+    (new TerminalEmulatorView(window.contentItem()))->setSize(window.size());
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.grabWindow();
-    const qint64 idle = heapInUseKiB();
+    const qint64 idle = residentKiB(QStringLiteral("self")) * 1024;
+    qint64 lines = 0;
     for (int i = 0; i < scrollbackTerminals; ++i) {
         auto *view = new TerminalEmulatorView(window.contentItem());
         view->setSize(window.size());
         view->emulator()->setScrollbackLimit(scrollbackLines);
-        view->emulator()->feed(output);
+        feedInChunks(*view->emulator(), output);
+        lines += view->emulator()->scrollbackLineCount();
     }
     window.grabWindow();
     QCoreApplication::processEvents();
-    return (heapInUseKiB() - idle) / 1024.0 / scrollbackTerminals;
+    const auto *last = qobject_cast<const TerminalEmulatorView *>(window.contentItem()->childItems().constLast());
+    return {residentKiB(QStringLiteral("self")) * 1024 - idle, lines, rendererOf(*last)};
 }
 
-// MiB of resident memory that each of ten tmux panes holding `file` in its
-// history adds to the tmux server.
-double tmuxScrollbackMiB(const QTemporaryDir &folder, const QString &file)
+// In the child: the one measurement it was started for, printed on a line
+// of its own.
+void measureScrollbackInThisProcess(const QByteArray &request)
 {
-    const QString socket = folder.filePath(QStringLiteral("tmux.sock"));
+    const QList<QByteArray> words = request.split(' ');
+    QFile file(QString::fromLocal8Bit(words.value(1)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray output = file.readAll();
+    const ScrollbackFigure figure = words.value(0) == "view" ? viewScrollback(output) : coreScrollback(output);
+    std::cout << scrollbackLine.toByteArray().toStdString() << figure.bytes << ' ' << figure.lines << ' '
+              << figure.renderer << std::endl;
+}
+
+// Ours measured in a new process, as tmux's server is new each time: a
+// process that has done other work holds memory that it freed, and new
+// lines would fill that first.
+ScrollbackFigure scrollbackInChild(const QString &kind, const QString &file)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(scrollbackChild), kind + u' ' + file);
+    child.setProcessEnvironment(environment);
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
+                                                             QString::fromUtf8(test->name()))});
+    EXPECT_TRUE(child.waitForFinished(600'000));
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith(scrollbackLine)) {
+            const QList<QByteArray> words = line.sliced(scrollbackLine.size()).split(' ');
+            return {words.value(0).toLongLong(), words.value(1).toLongLong(),
+                    line.sliced(scrollbackLine.size()).split(' ').mid(2).join(' ').toStdString()};
+        }
+    }
+    ADD_FAILURE() << "the " << kind.toStdString() << " measurement printed nothing";
+    return {};
+}
+
+// Ten tmux panes that printed `file`, against the tmux server's resident
+// memory, per line of history that tmux kept: it drops a tenth of its
+// limit at a time, so it keeps between 9,000 and 10,000 lines, and counts
+// them in #{history_size}.
+ScrollbackFigure tmuxScrollback(const QTemporaryDir &folder, const QString &file, int round)
+{
+    // A server of its own each round: the last one may still be going away.
+    const QString socket = folder.filePath(QStringLiteral("tmux-%1.sock").arg(round));
     const QStringList base{QStringLiteral("-S"), socket, QStringLiteral("-f"), tmuxConfig(folder, scrollbackLines)};
     const auto tmux = [&](const QStringList &arguments) {
         QProcess process;
@@ -346,49 +452,70 @@ double tmuxScrollbackMiB(const QTemporaryDir &folder, const QString &file)
           QStringLiteral("-y"), QStringLiteral("24"), QStringLiteral("sleep 100000")});
     const QString server = QString::fromLatin1(tmux({QStringLiteral("display-message"), QStringLiteral("-p"),
                                                      QStringLiteral("#{pid}")}));
-    const qint64 idle = residentKiB(server);
+    const qint64 idle = residentKiB(server) * 1024;
     for (int i = 0; i < scrollbackTerminals; ++i) {
         const QString fed = QStringLiteral("fed%1").arg(i);
         tmux({QStringLiteral("new-window"), QStringLiteral("-d"),
               QStringLiteral("cat '%1'; tmux -S '%2' wait-for -S %3; sleep 100000").arg(file, socket, fed)});
         tmux({QStringLiteral("wait-for"), fed});
     }
-    const qint64 full = residentKiB(server);
+    const qint64 full = residentKiB(server) * 1024;
+    qint64 lines = 0;
+    for (const QByteArray &size :
+         tmux({QStringLiteral("list-panes"), QStringLiteral("-a"), QStringLiteral("-F"), QStringLiteral("#{history_size}")})
+             .split('\n'))
+        lines += size.toLongLong();
     tmux({QStringLiteral("kill-server")});
-    return (full - idle) / 1024.0 / scrollbackTerminals;
+    return {full - idle, lines, {}};
 }
 
-} // namespace
-
-// Ten full scrollbacks of 10,000 lines: the terminal cores, then the same
-// shown as drawn views, against ten tmux panes holding the same lines.
-TEST(TerminalThroughputBench, DISABLED_HoldsTenFullScrollbacks)
+// Rounds of the three measurements on one kind of output.
+void compareScrollbacks(const std::string &kind, const QByteArray &output)
 {
-    // About 40,000 rows of output: every scrollback is full.
-    const QByteArray output = mixedOutput(2 * 1024 * 1024);
     QTemporaryDir folder;
     const QString file = writtenFile(folder, output);
-
     const int rounds = benchRounds();
     BenchComparison core("core", "tmux");
     BenchComparison view("view", "tmux");
     BenchSamples beyondCore;
+    BenchSamples beyondCorePerView;
+    BenchSamples tmuxLines;
+    std::string renderer;
     for (int round = 0; round < rounds; ++round) {
-        const double corePane = coreScrollbackMiB(output);
-        const double viewPane = viewScrollbackMiB(output);
-        const double tmuxPane = tmuxScrollbackMiB(folder, file);
-        core.add(corePane, tmuxPane);
-        view.add(viewPane, tmuxPane);
-        beyondCore.add(viewPane - corePane);
+        const ScrollbackFigure corePanes = scrollbackInChild(QStringLiteral("core"), file);
+        const ScrollbackFigure viewPanes = scrollbackInChild(QStringLiteral("view"), file);
+        const ScrollbackFigure tmuxPanes = tmuxScrollback(folder, file, round);
+        EXPECT_EQ(corePanes.lines, qint64(scrollbackTerminals) * scrollbackLines);
+        EXPECT_GT(tmuxPanes.lines, 0) << "tmux kept no lines";
+        core.add(corePanes.bytesPerLine(), tmuxPanes.bytesPerLine());
+        view.add(viewPanes.bytesPerLine(), tmuxPanes.bytesPerLine());
+        beyondCore.add(viewPanes.bytesPerLine() - corePanes.bytesPerLine());
+        beyondCorePerView.add(double(viewPanes.bytes - corePanes.bytes) / scrollbackTerminals / 1024);
+        tmuxLines.add(double(tmuxPanes.lines) / scrollbackTerminals);
+        renderer = viewPanes.renderer;
     }
-
-    printBenchTitle("Memory of each of " + std::to_string(scrollbackTerminals) + " terminals holding "
-                        + std::to_string(scrollbackLines)
-                        + " lines of 80-column mixed output (ours: heap in use, tmux: resident), MiB",
+    printBenchTitle("Resident memory per line kept, " + kind + ", of " + std::to_string(scrollbackTerminals)
+                        + " terminals keeping " + std::to_string(scrollbackLines)
+                        + " lines each against as many tmux panes (history-limit " + std::to_string(scrollbackLines)
+                        + ", lines kept: " + tmuxLines.summary() + " a pane), each measured in a new process, bytes",
                     rounds);
-    core.print("terminal core", "MiB");
-    view.print("drawn view", "MiB");
-    std::cout << "  drawn view beyond its core: " << beyondCore.summary("MiB") << '\n';
+    core.print("terminal core", "bytes");
+    view.print("drawn view (" + renderer + " renderer)", "bytes");
+    std::cout << "  drawn view beyond its core: " << beyondCore.summary("bytes") << " a line, "
+              << beyondCorePerView.summary("KiB") << " a view\n";
+}
+
+} // namespace
+
+// Ten full scrollbacks of 10,000 lines, plain text and coloured: the
+// terminal cores, then the same shown as drawn views, against ten tmux panes
+// holding the same lines.
+TEST(TerminalThroughputBench, DISABLED_HoldsTenFullScrollbacks)
+{
+    if (const QByteArray request = qgetenv(scrollbackChild); !request.isEmpty())
+        return measureScrollbackInThisProcess(request);
+    compareScrollbacks("plain text", plainTextOutput());
+    compareScrollbacks("coloured ls -l", colouredListingOutput());
 }
 
 // The shown view fed by a real SSH connection, against OpenSSH's client

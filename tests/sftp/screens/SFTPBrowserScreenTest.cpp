@@ -193,11 +193,14 @@ TEST_F(SFTPBrowserScreenTest, BrowseByTapAndCrumbThenDownloadAndExport)
     // Into a folder that cannot be written: the item and its file stay.
     QDir(exports.path()).mkdir(u"locked"_s);
     QFile::setPermissions(exports.filePath(u"locked"_s), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QObject *exporter = m_main.window()->findChild<QObject *>(u"transferExporter"_s);
-    ASSERT_NE(exporter, nullptr);
+    // The exporter is made at the first Export.
+    QObject *exporter = nullptr;
     const auto openExporter = [&] {
         m_main.click(m_main.item(u"transferRowAction"_s));
-        return waitFor([&] { return exporter->property("opened").toBool(); });
+        return waitFor([&] {
+            exporter = m_main.window()->findChild<QObject *>(u"transferExporter"_s);
+            return exporter && exporter->property("opened").toBool();
+        });
     };
     // Cancelling the exporter keeps the finished download, to export later.
     ASSERT_TRUE(openExporter());
