@@ -155,6 +155,35 @@ TEST_P(TerminalEmulatorViewRenderers, DrawsTextAndColoursOfThePalette)
     EXPECT_EQ(shown.cellColour(themed, 30, 4), rgb(dracula.terminalBackground));
 }
 
+// Reverse screen (DECSCNM, the light-background screens of vttest and the
+// visual bell of many programs) swaps the default colours; coloured text
+// keeps its colour, and reverse video inverts against the swapped ones.
+TEST_P(TerminalEmulatorViewRenderers, ReverseScreenSwapsTheDefaultColours)
+{
+    ShownTerminal shown(GetParam());
+    ASSERT_TRUE(shown.exposed);
+    if (GetParam() && !shown.view->isGpuRendererActive())
+        GTEST_SKIP() << "this scene graph has no graphics API";
+    TerminalEmulator &terminal = *shown.view->emulator();
+    terminal.feed("\x1b[?5hplain \x1b[31mred\x1b[0m \x1b[7mrev\x1b[0m");
+    const QImage reversed = shown.grab();
+    const QRgb foreground = rgb(palette().terminalForeground);
+    const QRgb background = rgb(palette().terminalBackground);
+    EXPECT_EQ(shown.cellColour(reversed, 30, 4), foreground);
+    EXPECT_EQ(shown.cellColour(reversed, 0, 0, {0.05, 0.05}), foreground);
+    EXPECT_TRUE(shown.cellContains(reversed, 0, 0, background));
+    EXPECT_EQ(shown.cellColour(reversed, 6, 0, {0.05, 0.05}), foreground);
+    EXPECT_TRUE(shown.cellContains(reversed, 6, 0, rgb(palette().ansiColors[1])));
+    EXPECT_EQ(shown.cellColour(reversed, 10, 0, {0.05, 0.05}), background);
+    EXPECT_TRUE(shown.cellContains(reversed, 10, 0, foreground));
+
+    terminal.feed("\x1b[?5l");
+    const QImage normal = shown.grab();
+    EXPECT_EQ(shown.cellColour(normal, 30, 4), background);
+    EXPECT_EQ(shown.cellColour(normal, 0, 0, {0.05, 0.05}), background);
+    EXPECT_EQ(shown.cellColour(normal, 10, 0, {0.05, 0.05}), foreground);
+}
+
 TEST_P(TerminalEmulatorViewRenderers, ScrolledBackViewKeepsShowingTheSameRows)
 {
     ShownTerminal shown(GetParam());
