@@ -4,6 +4,7 @@
 #include "terminal/TerminalEmulatorView.h"
 #include "common/TerminalRepeatScheduler.h"
 #include "terminal/TerminalTestPrinters.h"
+#include "terminal/TerminalTextReadings.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -279,6 +280,25 @@ TEST(TerminalEmulatorView, GridFollowsTheSizeAndTheFont)
     EXPECT_EQ(terminal.columns(), int(shown.view->width() / shown.view->cellSize().width()));
     EXPECT_EQ(terminal.rows(), int(shown.view->height() / shown.view->cellSize().height()));
     EXPECT_EQ(sizes.count(), 2);
+}
+
+// A smaller font gives more rows; they are filled from the scrollback, so
+// the prompt stays on the last row and no blank band opens at the top.
+TEST(TerminalEmulatorView, ASmallerFontFillsTheNewRowsFromTheScrollback)
+{
+    ShownTerminal shown(false);
+    ASSERT_TRUE(shown.exposed);
+    TerminalEmulator &terminal = *shown.view->emulator();
+    shown.view->setFontSize(14);
+    for (int line = 1; line <= 60; ++line)
+        terminal.feed("line " + QByteArray::number(line) + "\r\n");
+    terminal.feed("$");
+    const int rowsBefore = terminal.rows();
+    shown.view->setFontSize(12);
+    ASSERT_GT(terminal.rows(), rowsBefore);
+    const QStringList rows = screenRows(terminal);
+    EXPECT_EQ(rows.last(), u"$"_s);
+    EXPECT_EQ(rows.first(), u"line %1"_s.arg(60 - terminal.rows() + 2));
 }
 
 TEST(TerminalEmulatorView, KeysAndTypedTextBecomeBytes)
