@@ -177,6 +177,8 @@ TEST_P(TerminalEmulatorViewRenderers, ReverseScreenSwapsTheDefaultColours)
     EXPECT_TRUE(shown.cellContains(reversed, 6, 0, rgb(palette().ansiColors[1])));
     EXPECT_EQ(shown.cellColour(reversed, 10, 0, {0.05, 0.05}), background);
     EXPECT_TRUE(shown.cellContains(reversed, 10, 0, foreground));
+    // The cursor after "rev" shows against the light screen.
+    EXPECT_EQ(shown.cellColour(reversed, 13, 0, {0.5, 0.1}), background);
 
     terminal.feed("\x1b[?5l");
     const QImage normal = shown.grab();
