@@ -6,9 +6,9 @@
 # peak memory per name with their ratios. Then a real folder of 20,000
 # entries, timed the same way against `ls -l`, and the longest main-thread
 # turn while a large download reports progress. Both sign in as the plain
-# bench account, but to the made-up server as root (its only shell is the
-# server itself). Needs root (sshd, the account) and a build. Size of the
-# download: OTTAVEL_BENCH_MB (256); rounds: OTTAVEL_BENCH_ROUNDS (5).
+# bench account, to the made-up server too. Needs root (sshd, the account)
+# and a build. Size of the download: OTTAVEL_BENCH_MB (256); rounds:
+# OTTAVEL_BENCH_ROUNDS (5).
 source "$(dirname "$0")/lib/bench.sh"
 ottavel_bench_account
 ottavel_bench ottavel_sftp_tests 'SFTPListingBench.DISABLED_*'

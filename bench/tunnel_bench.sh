@@ -11,4 +11,4 @@
 source "$(dirname "$0")/lib/bench.sh"
 ottavel_bench_account
 export QT_NO_GLIB=1
-ottavel_bench ottavel_ssh_tests 'TunnelBench.DISABLED_*'
+ottavel_bench ottavel_tunnels_tests 'TunnelBench.DISABLED_*'

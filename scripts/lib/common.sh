@@ -16,7 +16,8 @@ OTTAVEL_PACKAGES=(
     libgtest-dev libgmock-dev
     openssh-server openssh-client tmux fish tcsh zsh vim gnome-keyring dbus dbus-x11 xvfb xdotool
     fonts-dejavu-core fonts-noto-color-emoji fonts-wqy-microhei polkitd openssl
-    libpocketsphinx-dev pocketsphinx-en-us pocketsphinx-testdata libsamplerate0-dev pulseaudio pulseaudio-utils
+    libpocketsphinx-dev pocketsphinx-en-us pocketsphinx-testdata libsamplerate0-dev libpulse-dev
+    pulseaudio pulseaudio-utils
 )
 
 ottavel_install_packages() {

@@ -111,26 +111,11 @@ Page {
                         onClicked: keyFileDialog.open()
                     }
                 }
-                TextArea {
-                    objectName: "privateKeyArea"
+                PrivateKeyTextArea {
                     Layout.fillWidth: true
-                    Layout.minimumHeight: 180
+                    minimumAreaHeight: 180
                     text: importer.privateKey
                     onTextChanged: importer.privateKey = text
-                    wrapMode: TextEdit.WrapAnywhere
-                    textFormat: TextEdit.PlainText
-                    font.family: "monospace"
-                    font.pixelSize: 12
-                    color: OttavThemePaletteKey.text
-                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
-                    selectByMouse: true
-                    Accessible.name: qsTr("OpenSSH private key")
-                    background: Rectangle {
-                        radius: 8
-                        color: OttavThemePaletteKey.elevatedSurface
-                        border.width: parent.activeFocus ? 1 : 0
-                        border.color: OttavThemePaletteKey.accent
-                    }
                 }
             }
         }

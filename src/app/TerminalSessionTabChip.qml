@@ -63,7 +63,8 @@ Item {
                         width: Math.min(implicitWidth, chip.titleColumnLimit)
                         text: chip.title
                         textFormat: Text.PlainText
-                        elide: Text.ElideRight
+                        // A shell's title is "user@host: folder": both ends tell.
+                        elide: Text.ElideMiddle
                         maximumLineCount: 1
                         color: OttavThemePaletteKey.primaryLabel
                         font.pixelSize: 15

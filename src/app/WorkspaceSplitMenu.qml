@@ -58,6 +58,8 @@ T.AbstractButton {
             spacing: 10
 
             OttavSymbol {
+                id: rowSymbol
+
                 anchors.verticalCenter: parent.verticalCenter
                 name: row.symbol
                 color: row.enabled ? OttavThemePaletteKey.text : OttavThemePaletteKey.secondaryText
@@ -65,9 +67,12 @@ T.AbstractButton {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                // Within the row: a session's title ("user@host: folder") may
+                // be far wider than the menu.
+                width: Math.min(implicitWidth, row.availableWidth - rowSymbol.width - parent.spacing)
                 text: row.text
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                elide: Text.ElideMiddle
                 color: OttavThemePaletteKey.text
                 font.pixelSize: 15
             }
@@ -121,7 +126,7 @@ T.AbstractButton {
                 topPadding: 6
                 bottomPadding: 4
                 width: parent.width
-                elide: Text.ElideRight
+                elide: Text.ElideMiddle
                 textFormat: Text.PlainText
                 text: qsTr("Split %1 with").arg(menuButton.focusTitle !== "" ? menuButton.focusTitle
                                                                               : qsTr("selected session"))

@@ -4,6 +4,8 @@
 #include <QtQmlIntegration/qqmlintegration.h>
 
 class QQuickItem;
+// The moc output registers the argument type, which must be complete there.
+Q_MOC_INCLUDE(<QQuickItem>)
 
 // For QML: whether a modal popup (a sheet, a dialog, an alert) lies over an
 // item, so that its pointer handlers leave alone the presses that Qt still

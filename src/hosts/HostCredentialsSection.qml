@@ -125,21 +125,9 @@ HostFormSection {
                     width: keyInput.width
                     text: qsTr("Private Key (OpenSSH / ed25519 or RSA)")
                 }
-                TextArea {
+                PrivateKeyTextArea {
                     id: keyArea
-                    objectName: "privateKeyArea"
                     width: keyInput.width
-                    height: Math.max(120, implicitHeight)
-                    wrapMode: TextEdit.WrapAnywhere
-                    font.family: "monospace"
-                    font.pixelSize: 12
-                    color: OttavThemePaletteKey.text
-                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
-                    selectByMouse: true
-                    background: Rectangle {
-                        radius: 8
-                        color: OttavThemePaletteKey.elevatedSurface
-                    }
                     onTextChanged: section.privateKey.setNewValue(text)
                 }
                 HostFormTextField {

@@ -14,6 +14,9 @@
 #include <optional>
 
 class HostStore;
+// The moc output reads the store property through a QPointer, which needs the
+// whole type.
+Q_MOC_INCLUDE("stores/HostStore.h")
 
 // The host editor: the form for a new host or for a saved one (the host
 // value handed over when the editor opened; a fresher copy in the store is

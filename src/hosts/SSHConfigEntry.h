@@ -15,6 +15,7 @@
 struct SSHConfigEntry
 {
     QString alias;
+    // With "%h" (the alias) and "%%" expanded, as OpenSSH does.
     std::optional<QString> hostname;
     std::optional<QString> username;
     // Always 1 to 65535 when present.

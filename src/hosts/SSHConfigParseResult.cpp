@@ -1,5 +1,7 @@
 #include "hosts/SSHConfigParseResult.h"
 
+#include "hosts/SSHConfigParser.h"
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -17,7 +19,12 @@ qsizetype SSHConfigParseResult::sourceLine(qsizetype entry) const
 
 std::optional<QString> SSHConfigParseResult::hostname(qsizetype entry) const
 {
-    return value(entry, &Values::hostname);
+    const Span span = valueSpan(entry, &Values::hostname);
+    if (!span.isPresent())
+        return std::nullopt;
+    // One value (of a defaults block, or a Host line's) serves every alias it
+    // applies to, each with its own "%h".
+    return SSHConfigParser::expandHostName(QStringView(m_text).sliced(span.start, span.length), alias(entry));
 }
 
 std::optional<QString> SSHConfigParseResult::username(qsizetype entry) const

@@ -36,7 +36,8 @@ public:
     qsizetype entryCount() const { return m_aliases.size(); }
     QStringView alias(qsizetype entry) const;
     qsizetype sourceLine(qsizetype entry) const;
-    // The values that apply: the Host line's own, else the defaults'.
+    // The values that apply: the Host line's own, else the defaults'. The
+    // host name's "%h" is the entry's alias (SSHConfigParser::expandHostName).
     std::optional<QString> hostname(qsizetype entry) const;
     std::optional<QString> username(qsizetype entry) const;
     std::optional<int> port(qsizetype entry) const;

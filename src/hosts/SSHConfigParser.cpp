@@ -113,3 +113,26 @@ bool SSHConfigParser::isWildcardPattern(QStringView pattern)
     }
     return false;
 }
+
+QString SSHConfigParser::expandHostName(QStringView value, QStringView alias)
+{
+    if (!value.contains(u'%'))
+        return value.toString();
+    const qsizetype bound = std::max(maximumExpandedHostName, value.size() + alias.size());
+    QString expanded;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar token = value.at(i) == u'%' && i + 1 < value.size() ? value.at(i + 1) : QChar();
+        if (token == u'h') {
+            expanded += alias;
+        } else if (token == u'%') {
+            expanded += u'%';
+        } else {
+            expanded += value.at(i);
+            continue;
+        }
+        ++i;
+        if (expanded.size() > bound)
+            return value.toString();
+    }
+    return expanded;
+}

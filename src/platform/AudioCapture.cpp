@@ -32,9 +32,9 @@ QFuture<void> AudioCapture::start(ChunkHandler handler)
     QFuture<void> future = started->future();
     started->start();
     // The device list belongs to the main thread; the stream to the audio thread.
-    QAudioDevice device = QMediaDevices::defaultAudioInput();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, device, handler = std::move(handler), live = m_live,
-                                         started] { worker->start(device, handler, live, *started); });
+    QList<QAudioDevice> listed = QMediaDevices::audioInputs();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, listed = std::move(listed), handler = std::move(handler),
+                                         live = m_live, started] { worker->start(listed, handler, live, *started); });
     return future;
 }
 

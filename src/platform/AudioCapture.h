@@ -11,9 +11,10 @@
 class AudioCaptureWorker;
 
 // The microphone: records the system's default audio input (the sound
-// server's default source) in the device's preferred format, on an audio
-// thread of its own, in buffers of 1024 frames, and hands each buffer on
-// converted to 16 kHz mono float samples.
+// server's default source, whatever it is: a monitor of an output is an
+// input too) in the device's preferred format, on an audio thread of its
+// own, in buffers of 1024 frames, and hands each buffer on converted to
+// 16 kHz mono float samples.
 //
 // One recording at a time: every start first ends the recording before it,
 // so the capture holds at most one stream of the sound server, and a start
@@ -33,8 +34,8 @@ public:
     AudioCapture(const AudioCapture &) = delete;
     AudioCapture &operator=(const AudioCapture &) = delete;
 
-    // Opens the default input. Fails with AudioCaptureError when there is no
-    // input or the sound server refuses it.
+    // Opens the default input. Fails with AudioCaptureError when the sound
+    // server has no source or refuses it.
     QFuture<void> start(ChunkHandler handler);
     // Hands on what is still in the stream and in the converter, then closes
     // the stream; finishes after the last chunk was handed on. Never fails.

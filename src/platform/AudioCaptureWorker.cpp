@@ -1,9 +1,12 @@
 #include "platform/AudioCaptureWorker.h"
 
 #include "platform/AudioCaptureError.h"
+#include "platform/PulseAudioDefaultSource.h"
 #include "platform/SampleRateConverter.h"
 
 #include <QAudioSource>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -34,12 +37,12 @@ AudioCaptureWorker::~AudioCaptureWorker()
     release();
 }
 
-void AudioCaptureWorker::start(const QAudioDevice &device, AudioCapture::ChunkHandler handler,
+void AudioCaptureWorker::start(const QList<QAudioDevice> &listed, AudioCapture::ChunkHandler handler,
                                std::shared_ptr<std::atomic<bool>> live, QPromise<void> &started)
 {
     release();
     try {
-        open(device);
+        openDefault(listed);
     } catch (...) {
         release();
         started.setException(std::current_exception());
@@ -48,7 +51,40 @@ void AudioCaptureWorker::start(const QAudioDevice &device, AudioCapture::ChunkHa
     }
     m_handler = std::move(handler);
     m_live = std::move(live);
+    if (m_serverSource)
+        QMetaObject::invokeMethod(this, [this, recording = ++m_recording] { readServerSource(recording); },
+                                  Qt::QueuedConnection);
     started.finish();
+}
+
+void AudioCaptureWorker::readServerSource(quint64 recording)
+{
+    if (!m_serverSource || recording != m_recording)
+        return;
+    std::optional<std::vector<float>> samples = m_serverSource->read();
+    // A server that went away ends the recording, as Qt's stream would.
+    if (!samples) {
+        release();
+        return;
+    }
+    handOnSamples(std::move(*samples));
+    QMetaObject::invokeMethod(this, [this, recording] { readServerSource(recording); }, Qt::QueuedConnection);
+}
+
+void AudioCaptureWorker::openDefault(const QList<QAudioDevice> &listed)
+{
+    const std::optional<QByteArray> name = PulseAudioDefaultSource::name();
+    // No server: whatever Qt offers, if anything.
+    if (!name) {
+        open(listed.value(0));
+        return;
+    }
+    const auto device =
+        std::find_if(listed.cbegin(), listed.cend(), [&](const QAudioDevice &input) { return input.id() == *name; });
+    if (device != listed.cend())
+        open(*device);
+    else
+        m_serverSource = std::make_unique<PulseAudioDefaultSource>(AudioCapture::framesPerBuffer);
 }
 
 void AudioCaptureWorker::open(const QAudioDevice &device)
@@ -69,8 +105,12 @@ void AudioCaptureWorker::open(const QAudioDevice &device)
 
 void AudioCaptureWorker::stop(bool handOnTail)
 {
-    if (!m_source)
+    if (m_serverSource && handOnTail)
+        handOnSamples(m_serverSource->readHeld());
+    if (!m_source) {
+        release();
         return;
+    }
     if (handOnTail) {
         readAvailable();
         handOn(m_pending);
@@ -117,6 +157,7 @@ void AudioCaptureWorker::release()
     // deleted, where the next start may be served: everything is let go of
     // first, so that start finds nothing held and its recording is kept.
     std::unique_ptr<QAudioSource> source = std::move(m_source);
+    m_serverSource.reset();
     if (m_input)
         disconnect(m_input, nullptr, this, nullptr);
     m_input = nullptr;

@@ -25,6 +25,9 @@ FolderCloudKeyValueStore::FolderCloudKeyValueStore(QString folder, QObject *pare
     , m_folder(std::move(folder))
 {
     DataFolder::create(m_folder);
+    // A sync tool would copy them to every other device.
+    StoreFile::removeAbandonedWrites(m_folder,
+                                     [](QStringView name) { return keyForFileName(name.toString()).has_value(); });
     m_known = readFolder();
 
     m_settleTimer.setSingleShot(true);

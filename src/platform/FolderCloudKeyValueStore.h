@@ -19,6 +19,9 @@
 // is not written, as a cloud store's quota refuses it; the key keeps its
 // previous value.
 //
+// The new files of writes that were killed midway are removed when the store
+// is made (see StoreFile::removeAbandonedWrites).
+//
 // Own writes are told apart by content: the store remembers the bytes it
 // last wrote or saw under every key, and a change is external only when the
 // file no longer holds those bytes. The watcher lives on the thread that

@@ -3,13 +3,16 @@
 #include "platform/DataFolder.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace StoreFile {
@@ -52,6 +55,62 @@ bool failed(QString *error, const QString &reason)
     return false;
 }
 
+// mkostemp's template: the name, a dot and six letters or digits.
+constexpr qsizetype temporarySuffixLength = 7;
+
+bool isTemporarySuffix(QStringView suffix)
+{
+    return suffix.size() == temporarySuffixLength && suffix.front() == u'.'
+           && std::all_of(suffix.begin() + 1, suffix.end(), [](QChar c) {
+                  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+              });
+}
+
+// A clean-up can take a new file in the moment between mkostemp and the
+// lock; the writer then finds it locked or without a name, and makes another.
+constexpr int temporaryAttempts = 8;
+
+// A new file (mkostemp never goes through a link) of mode 0600 next to
+// `path`, locked; its name in `temporary`. -1 with errno set on failure.
+// The lock never waits, so a file system whose locks hang cannot hang a save.
+int createLockedTemporary(const QByteArray &path, QByteArray &temporary)
+{
+    for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
+        temporary = path + ".XXXXXX";
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        // Where the file system has no locks, a clean-up cannot take one
+        // either and removes nothing.
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (!locked && errno != EWOULDBLOCK)
+            return fd;
+        struct stat status {};
+        if (locked && ::fstat(fd, &status) == 0 && status.st_nlink > 0)
+            return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+// Removes the file at `path` when it is a regular file of this user that
+// nobody holds locked, and still the file that was opened.
+void removeIfAbandoned(const QByteArray &path)
+{
+    // O_NOFOLLOW refuses a link; O_NONBLOCK keeps a pipe from blocking.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid()
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0
+        && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        ::unlink(path.constData());
+    ::close(fd);
+}
+
 } // namespace
 
 std::optional<QByteArray> read(const QString &path, std::optional<qint64> maxBytes)
@@ -90,23 +149,43 @@ bool replace(const QString &path, const QByteArray &bytes, QString *error)
 {
     const QString absolutePath = QFileInfo(path).absoluteFilePath();
     moveAsideUnlessRegular(absolutePath);
-    // mkostemp makes a new file (never through a link) with mode 0600.
-    QByteArray temporary = nativePath(absolutePath) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    QByteArray temporary;
+    const int fd = createLockedTemporary(nativePath(absolutePath), temporary);
     if (fd < 0)
         return failed(error, qt_error_string(errno));
     QFile file;
     const bool written = adopt(file, fd, QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
-                         && file.flush() && ::fsync(fd) == 0;
-    int failure = errno;
+                         && file.flush() && ::fsync(fd) == 0 && file.error() == QFileDevice::NoError;
+    // Renamed while still open, so the lock is held until the new file has
+    // the store file's name.
+    const bool renamed = written && ::rename(temporary.constData(), nativePath(absolutePath).constData()) == 0;
+    const int failure = errno;
+    const QString fileError = file.error() != QFileDevice::NoError ? file.errorString() : QString();
     file.close();
-    if (written && file.error() == QFileDevice::NoError) {
-        if (::rename(temporary.constData(), nativePath(absolutePath).constData()) == 0)
-            return true;
-        failure = errno;
-    }
+    if (renamed)
+        return true;
     ::unlink(temporary.constData());
-    return failed(error, file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(failure));
+    return failed(error, !fileError.isEmpty() ? fileError : qt_error_string(failure));
+}
+
+void removeAbandonedWrites(const QString &folder, const std::function<bool(QStringView name)> &isStoreName)
+{
+    // System also lists pipes and dangling links, which are looked at like
+    // any other file and left alone.
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QStringView view(name);
+        if (view.size() > temporarySuffixLength && isTemporarySuffix(view.last(temporarySuffixLength))
+            && isStoreName(view.chopped(temporarySuffixLength)))
+            removeIfAbandoned(nativePath(folder + u'/' + name));
+    }
+}
+
+void removeAbandonedWrites(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    removeAbandonedWrites(info.absolutePath(), [&name](QStringView candidate) { return candidate == name; });
 }
 
 bool isTaken(const QString &path)

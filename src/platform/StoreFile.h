@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
+#include <functional>
 #include <optional>
 
 // Whole-file reads and writes for the stores' data files. A file is always
@@ -17,6 +19,13 @@
 // and a write renames its new file over the name, which replaces a link
 // instead of following it. Files are made readable by the user alone (0600),
 // folders too (0700, see DataFolder::create).
+//
+// The new file is "<name>.XXXXXX" (mkostemp's six letters and digits), held
+// under an exclusive lock (flock) from before its first byte until it has
+// been renamed over the name. A writer killed meanwhile leaves it behind,
+// unlocked: the stores remove such files when they load, and only those, so
+// that a second instance of the app (or another thread) never loses the one
+// it is writing.
 namespace StoreFile {
 
 // The whole contents; nothing when the file is missing or cannot be read.
@@ -42,12 +51,23 @@ QString moveAside(const QString &path);
 // Whether anything, even a dangling link, stands at the name.
 bool isTaken(const QString &path);
 
-// Reads and decodes a whole file. A file that exists but cannot be read or
-// decoded is moved aside, so the next save cannot destroy it; either way the
-// result is nothing and the caller starts empty.
+// Removes the new files that killed writes left in `folder`: regular files
+// of this user named "<name>.XXXXXX" whose <name> `isStoreName` accepts, that
+// no writer holds locked. Links, pipes, folders and every other name are
+// left alone; nothing is followed or opened for writing.
+void removeAbandonedWrites(const QString &folder, const std::function<bool(QStringView name)> &isStoreName);
+
+// removeAbandonedWrites for the one store file at `path`.
+void removeAbandonedWrites(const QString &path);
+
+// Reads and decodes a whole file, once the new files that killed writes of
+// it left behind are gone. A file that exists but cannot be read or decoded
+// is moved aside, so the next save cannot destroy it; either way the result
+// is nothing and the caller starts empty.
 template <typename T>
 std::optional<T> load(const QString &path, std::optional<T> (*decode)(const QByteArray &))
 {
+    removeAbandonedWrites(path);
     const std::optional<QByteArray> bytes = read(path);
     std::optional<T> value = bytes ? decode(*bytes) : std::nullopt;
     if (!value)

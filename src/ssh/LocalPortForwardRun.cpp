@@ -107,6 +107,10 @@ LocalPortForwardRuntimeInfo LocalPortForwardRun::open()
 void LocalPortForwardRun::serve()
 {
     while (serveSession()) {
+        // A stop shuts the session's socket down (the flag is set first):
+        // that drop is no reason to reconnect, nor to say so.
+        if (m_cancellation->isCancelled())
+            return;
         m_events.send(LocalPortForwardEvent::reconnecting());
         // The connections end with the session that carried them.
         m_connections.clear();

@@ -91,12 +91,21 @@ void SSHClient::configure(const QString &address, const QString &username)
 
 void SSHClient::handshake(const SSHAuthenticationMethod &method, const TOFUHostKeyValidator &validator)
 {
-    const auto deadline = SSHVersionExchange::Clock::now() + timeout;
+    using Clock = SSHVersionExchange::Clock;
+    const auto deadline = Clock::now() + timeout;
     SSHVersionExchange::sendClientVersion(m_session, m_relaySocket, m_socket, *m_cancellation, deadline);
     SSHVersionExchange::skipServerPreamble(m_socket, *m_cancellation, deadline);
     handOverServerSocket();
-    if (ssh_connect(m_session) != SSH_OK)
+    const auto keyExchangeStarted = Clock::now();
+    if (ssh_connect(m_session) != SSH_OK) {
+        // The server's version line has begun to come, so a failure that
+        // took libssh's whole time-out is a server too slow to finish, not
+        // one that never answered. (libssh tells a time-out only by its
+        // message text.)
+        if (Clock::now() - keyExchangeStarted >= timeout && !m_cancellation->isCancelled())
+            throw SSHConnectionError(SSHConnectionError::Kind::AnsweredTooSlowly);
         SSHSessionFailure::raiseKeyExchangeFailure(m_session);
+    }
     validator.validate(m_session, m_cancellation);
     m_cancellation->throwIfCancelled();
     method.authenticate(m_session);

@@ -37,7 +37,9 @@ public:
     // then authentication. Throws the lower layer's error, the validator's
     // SSHConnectionError, SSHConnectionError::NotSSHServer for a peer that
     // does not speak SSH, ServerSpeaksOnlySSH1 for one that speaks only SSH-1,
-    // or SSHConnectionError::NotConnected once cancelled.
+    // AnsweredTooSlowly for one that began but had not finished its version
+    // line or key exchange within the time-out, or
+    // SSHConnectionError::NotConnected once cancelled.
     static std::unique_ptr<SSHClient> open(int socketFd, const QString &address, const SSHAuthenticationMethod &method,
                                            const TOFUHostKeyValidator &validator,
                                            const std::shared_ptr<SSHCancellation> &cancellation);

@@ -1,6 +1,7 @@
 #include "ssh/SSHConnectionError.h"
 
 #include "ssh/NetworkError.h"
+#include "ssh/SSHClient.h"
 #include "ssh/SSHClientError.h"
 
 #include <cerrno>
@@ -255,6 +256,9 @@ QString SSHConnectionError::errorDescription() const
         return u"The server did not answer as an SSH server."_s;
     case Kind::ServerSpeaksOnlySSH1:
         return u"The server speaks only the old SSH-1 protocol, which is not supported."_s;
+    case Kind::AnsweredTooSlowly:
+        return u"Connection timed out. The host answered, but too slowly to finish connecting within %1 seconds "
+               u"— it or the network may be overloaded."_s.arg(SSHClient::timeout.count());
     }
     return {};
 }
@@ -265,6 +269,7 @@ bool SSHConnectionError::isConnectionLost() const
     case Kind::ConnectionRefused:
     case Kind::HostUnreachable:
     case Kind::TimedOut:
+    case Kind::AnsweredTooSlowly:
     case Kind::NotConnected:
         return true;
     case Kind::Underlying: {

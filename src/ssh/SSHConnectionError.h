@@ -37,6 +37,10 @@ public:
         // The server's version line offers only SSH-1 ("SSH-1.5-..."), which
         // libssh does not speak; "SSH-1.99-" servers speak SSH-2 as well.
         ServerSpeaksOnlySSH1,
+        // The peer sent something but had not finished its part of the
+        // handshake when the connect time-out ran out (TimedOut is for one
+        // that sent nothing at all).
+        AnsweredTooSlowly,
     };
 
     // The cases without a payload; the others have their own factories.

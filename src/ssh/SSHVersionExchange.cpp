@@ -40,14 +40,23 @@ constexpr auto lookAgainAfter = 10ms;
     failInputOutput(QString::fromUtf8(std::strerror(error)), error);
 }
 
+// The deadline passed: a time-out for a server that has sent nothing yet,
+// too slow an answer for one that has.
+[[noreturn]] void failTimedOut(bool serverAnswered)
+{
+    if (serverAnswered)
+        throw SSHConnectionError(SSHConnectionError::Kind::AnsweredTooSlowly);
+    failInputOutput(u"Timeout waiting for the server's version line"_s, ETIMEDOUT);
+}
+
 // Waits until fd is readable, at most until the deadline and, when given,
 // at most `atMost`. Throws once cancelled, or when the deadline has passed.
-void waitReadable(int fd, SSHCancellation &cancellation, Clock::time_point deadline,
+void waitReadable(int fd, SSHCancellation &cancellation, Clock::time_point deadline, bool serverAnswered,
                   std::optional<std::chrono::milliseconds> atMost = std::nullopt)
 {
     const auto now = Clock::now();
     if (now >= deadline)
-        failInputOutput(u"Timeout waiting for the server's version line"_s, ETIMEDOUT);
+        failTimedOut(serverAnswered);
     auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     if (atMost)
         wait = std::min(wait, *atMost);
@@ -115,7 +124,7 @@ void SSHVersionExchange::sendClientVersion(ssh_session session, int relaySocket,
     while (!line.endsWith('\n')) {
         if (ssh_connect(session) == SSH_ERROR)
             SSHSessionFailure::raise(session);
-        waitReadable(relaySocket, cancellation, deadline, lookAgainAfter);
+        waitReadable(relaySocket, cancellation, deadline, false, lookAgainAfter);
         char buffer[256];
         const ssize_t count = ::recv(relaySocket, buffer, sizeof buffer, MSG_DONTWAIT);
         if (count > 0)
@@ -133,7 +142,7 @@ void SSHVersionExchange::skipServerPreamble(int serverSocket, SSHCancellation &c
     bool atLineStart = true;
     char buffer[4096];
     for (;;) {
-        waitReadable(serverSocket, cancellation, deadline);
+        waitReadable(serverSocket, cancellation, deadline, bytes > 0);
         const QByteArrayView waiting = peek(serverSocket, buffer, sizeof buffer);
         if (waiting.isEmpty())
             continue;
@@ -142,7 +151,7 @@ void SSHVersionExchange::skipServerPreamble(int serverSocket, SSHCancellation &c
                 return;
             // Too little of the line to tell yet, and it stays readable:
             // only cancelling can wake this wait early.
-            waitReadable(cancellation.wakeupFd(), cancellation, deadline, lookAgainAfter);
+            waitReadable(cancellation.wakeupFd(), cancellation, deadline, true, lookAgainAfter);
             continue;
         }
         const qsizetype lineEnd = waiting.indexOf('\n');

@@ -42,8 +42,10 @@ void sendClientVersion(ssh_session session, int relaySocket, int serverSocket, S
 // Reads and drops what the server sends before its version line and leaves
 // that line unread. Throws SSHConnectionError::NotSSHServer beyond the
 // bounds above; NetworkError (InputOutput) when the connection closes
-// (ENOTCONN) or fails (its errno) or the deadline passes (ETIMEDOUT);
-// SSHConnectionError::NotConnected once cancelled.
+// (ENOTCONN) or fails (its errno) or the deadline passes with nothing
+// received (ETIMEDOUT); SSHConnectionError::AnsweredTooSlowly when it passes
+// after the server has sent something; SSHConnectionError::NotConnected once
+// cancelled.
 void skipServerPreamble(int serverSocket, SSHCancellation &cancellation, Clock::time_point deadline);
 
 } // namespace SSHVersionExchange

@@ -314,7 +314,12 @@ QString VoiceDictationSheetModel::actionSymbol() const
 
 bool VoiceDictationSheetModel::isActionEnabled() const
 {
-    return isCommandMode() ? !commandMatches().isEmpty() : hasTrimmedTranscript();
+    if (isCommandMode())
+        return !commandMatches().isEmpty();
+    // Until the recording has ended, the engine may still replace what it
+    // heard so far (at Stop, with its text over all of it): only the text
+    // that will stay, once shown, is inserted.
+    return !isRecording() && hasTrimmedTranscript();
 }
 
 void VoiceDictationSheetModel::toggleRecording()

@@ -19,7 +19,10 @@
 // appears) cancels the recording and is stored for the next sheet.
 //
 // The sheet's results go out as signals just before `finished`: `insert`
-// with the transcript unchanged, `runSnippet` with the chosen snippet. The
+// with the transcript unchanged, `runSnippet` with the chosen snippet.
+// Insert waits for the recording's end, when the engine's final text has
+// replaced the interim one on screen, so that what is inserted is what the
+// sheet shows and will keep showing. The
 // recording is cancelled whenever the sheet goes away (this model dies with
 // it), and a Record task that resumes after that starts nothing. Main thread.
 class VoiceDictationSheetModel : public QObject

@@ -1,6 +1,6 @@
-#include "support/InlineQmlWindow.h"
+#include "support/app/InlineQmlWindow.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 
 #include <QDir>
 #include <QFile>

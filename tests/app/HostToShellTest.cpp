@@ -3,10 +3,10 @@
 #include "secrets/KeychainSecrets.h"
 #include "common/UuidText.h"
 #include "terminal/SSHTerminalView.h"
-#include "support/ScopedOttavelApp.h"
+#include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 #include "support/SshdHosts.h"
 #include "support/SshdTestSuite.h"
 

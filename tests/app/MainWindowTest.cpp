@@ -1,5 +1,5 @@
 #include "app/TerminalWorkspaceModel.h"
-#include "support/ScopedOttavelApp.h"
+#include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedUserDefaults.h"
 
 #include <QQmlApplicationEngine>

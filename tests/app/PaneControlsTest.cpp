@@ -1,10 +1,10 @@
 #include "app/TerminalWorkspaceModel.h"
 #include "secrets/KeychainSecrets.h"
 #include "terminal/SSHTerminalView.h"
-#include "support/ScopedOttavelApp.h"
+#include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 #include "support/SshdHosts.h"
 #include "support/SshdTestSuite.h"
 
@@ -43,7 +43,7 @@ protected:
 
     QString openConnected(uint idNumber, const QString &name)
     {
-        const Host host = rootKeyHost(idNumber, name, sshd());
+        const Host host = accountKeyHost(idNumber, name, sshd());
         KeychainSecrets::save(sshd().hostKeyFingerprint(),
                               KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
         const QString id = model->openSession(host);

@@ -1,4 +1,4 @@
-#include "support/InlineQmlWindow.h"
+#include "support/app/InlineQmlWindow.h"
 #include "support/ScopedUserDefaults.h"
 
 #include <QGuiApplication>

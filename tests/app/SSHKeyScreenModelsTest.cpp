@@ -5,7 +5,7 @@
 #include "secrets/KeychainSecrets.h"
 #include "support/LockedKeyringSession.h"
 #include "support/ManualScheduler.h"
-#include "support/ScopedOttavelApp.h"
+#include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/SshKeygen.h"

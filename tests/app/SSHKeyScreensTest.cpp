@@ -1,12 +1,14 @@
 #include "app/SSHKeyListModel.h"
 #include "hosts/HostEditorModel.h"
+#include "keys/OpenSSHPrivateKeyImport.h"
 #include "support/CollectedWarnings.h"
-#include "support/ScopedOttavelApp.h"
+#include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -34,6 +36,13 @@ protected:
             return true;
         });
     }
+    // "+" then "New Host" on the host list: the editor's model, once it is up.
+    void openNewHostEditor(HostEditorModel *&editor)
+    {
+        ASSERT_TRUE(clickShown(u"addHostButton"_s));
+        ASSERT_TRUE(clickShown(u"newHostItem"_s));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window.window()->findChild<HostEditorModel *>()); }));
+    }
     // Warnings from the key screens and their sheets.
     QStringList keyScreenWarnings() const
     {
@@ -56,10 +65,8 @@ TEST_F(SSHKeyScreensTest, EditorReachesTheKeyListWhoseGeneratedKeyIsShownAndCopi
 {
     ASSERT_TRUE(std::holds_alternative<SSHKeyIdentity>(app->sshKeyStore()->generateEd25519Key(u"Existing"_s, {})));
     ASSERT_TRUE(window.load());
-    ASSERT_TRUE(clickShown(u"addHostButton"_s));
-    ASSERT_TRUE(clickShown(u"newHostItem"_s));
     HostEditorModel *editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window.window()->findChild<HostEditorModel *>()); }));
+    ASSERT_NO_FATAL_FAILURE(openNewHostEditor(editor));
     editor->credentials()->setPrivateKeySource(u"savedKey"_s);
 
     ASSERT_TRUE(clickShown(u"manageKeysRow"_s));
@@ -100,10 +107,8 @@ TEST_F(SSHKeyScreensTest, EditorReachesTheKeyListWhoseGeneratedKeyIsShownAndCopi
 TEST_F(SSHKeyScreensTest, EditorShowsTheLineOfAGeneratedPerHostKey)
 {
     ASSERT_TRUE(window.load());
-    ASSERT_TRUE(clickShown(u"addHostButton"_s));
-    ASSERT_TRUE(clickShown(u"newHostItem"_s));
     HostEditorModel *editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window.window()->findChild<HostEditorModel *>()); }));
+    ASSERT_NO_FATAL_FAILURE(openNewHostEditor(editor));
     EXPECT_TRUE(isGone(u"showPublicKeyButton"_s));
     ASSERT_TRUE(clickShown(u"generateKeyButton"_s));
     QQuickItem *line = shown(u"publicKeyText"_s);
@@ -122,5 +127,97 @@ TEST_F(SSHKeyScreensTest, EditorShowsTheLineOfAGeneratedPerHostKey)
     QTest::touchEvent(window.window(), touchScreen).press(0, at);
     QTest::touchEvent(window.window(), touchScreen).release(0, at);
     EXPECT_NE(shown(u"publicKeyText"_s), nullptr);
+    EXPECT_TRUE(keyScreenWarnings().isEmpty()) << keyScreenWarnings().join(u'\n').toStdString();
+}
+
+namespace {
+
+// A text of `bytes` bytes of UTF-8.
+QString textOfBytes(qsizetype bytes)
+{
+    return QString(bytes, u'k');
+}
+
+qsizetype utf8Size(QQuickItem *field)
+{
+    return field->property("text").toString().toUtf8().size();
+}
+
+void commitInputMethodText(QQuickItem *field, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(field, &event);
+}
+
+} // namespace
+
+// Both key fields (the host editor's and the import sheet's) take a key by
+// any way in, and refuse, before it is laid out, whatever would take them
+// past a key text's bound: a paste by Ctrl+V or Shift+Insert, input-method
+// text, or typing at the bound. A note says so until the text changes.
+TEST_F(SSHKeyScreensTest, KeyFieldsNeverHoldMoreThanAKeyText)
+{
+    ASSERT_TRUE(window.load());
+    HostEditorModel *editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openNewHostEditor(editor));
+    editor->credentials()->setAuthMethod(u"privateKey"_s);
+    QQuickItem *editorField = shown(u"privateKeyArea"_s);
+    ASSERT_NE(editorField, nullptr);
+
+    const auto check = [&](QQuickItem *field) {
+        const auto refusalShown = [&] {
+            QQuickItem *note = ShownMainWindow::childOf(field->parentItem(), u"privateKeyRefusal"_s);
+            return note && note->isVisible();
+        };
+        scrollIntoView(field);
+        field->forceActiveFocus();
+        const QString key = u"-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"_s;
+        const QString oversized = textOfBytes(maximumPrivateKeyTextSize + 1);
+
+        QGuiApplication::clipboard()->setText(oversized);
+        QTest::keyClick(window.window(), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(window.window(), Qt::Key_Insert, Qt::ShiftModifier);
+        commitInputMethodText(field, oversized);
+        EXPECT_EQ(field->property("text").toString(), QString());
+        EXPECT_TRUE(refusalShown());
+
+        QGuiApplication::clipboard()->setText(key);
+        QTest::keyClick(window.window(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->property("text").toString(), key);
+        EXPECT_FALSE(refusalShown());
+
+        // Two bytes short of the bound: a two-byte letter still fits, then
+        // nothing more; a selection that is replaced makes room again.
+        field->setProperty("text", textOfBytes(maximumPrivateKeyTextSize - 2));
+        field->setProperty("cursorPosition", field->property("length"));
+        QTest::sendKeyEvent(QTest::Click, window.window(), Qt::Key_Eacute, u"\u00e9"_s, Qt::NoModifier);
+        QTest::keyClick(window.window(), 'a');
+        QTest::keyClick(window.window(), 'b');
+        EXPECT_EQ(utf8Size(field), maximumPrivateKeyTextSize);
+        EXPECT_TRUE(refusalShown());
+        field->setProperty("text", textOfBytes(maximumPrivateKeyTextSize));
+        QMetaObject::invokeMethod(field, "select", Q_ARG(int, 0), Q_ARG(int, int(key.size())));
+        QGuiApplication::clipboard()->setText(key);
+        QTest::keyClick(window.window(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(utf8Size(field), maximumPrivateKeyTextSize);
+        EXPECT_TRUE(field->property("text").toString().startsWith(key));
+        field->setProperty("text", QString());
+    };
+    check(editorField);
+
+    editor->credentials()->setPrivateKeySource(u"savedKey"_s);
+    ASSERT_TRUE(clickShown(u"manageKeysRow"_s));
+    ASSERT_TRUE(clickShown(u"addKeyButton"_s));
+    ASSERT_TRUE(clickShown(u"importKeyItem"_s));
+    QQuickItem *importField = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QQuickItem *candidate : window.items(u"privateKeyArea"_s)) {
+            if (candidate != editorField && candidate->isVisible())
+                importField = candidate;
+        }
+        return importField != nullptr;
+    }));
+    check(importField);
     EXPECT_TRUE(keyScreenWarnings().isEmpty()) << keyScreenWarnings().join(u'\n').toStdString();
 }

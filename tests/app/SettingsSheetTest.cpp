@@ -9,10 +9,10 @@
 #include "support/CollectedWarnings.h"
 #include "support/HostFixtures.h"
 #include "support/LoopbackTcpServer.h"
-#include "support/ScopedOttavelApp.h"
+#include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 
 #include <QImage>
 #include <QQuickItem>

@@ -1,5 +1,5 @@
-#include "support/InlineQmlWindow.h"
-#include "support/ScopedOttavelApp.h"
+#include "support/app/InlineQmlWindow.h"
+#include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedUserDefaults.h"
 
 #include <QGuiApplication>

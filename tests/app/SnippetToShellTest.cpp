@@ -1,8 +1,8 @@
 #include "app/TerminalWorkspaceModel.h"
 #include "snippets/SnippetStore.h"
 #include "terminal/SSHTerminalView.h"
-#include "support/SnippetFixtures.h"
-#include "support/SshdSessionWindow.h"
+#include "support/terminal/SnippetFixtures.h"
+#include "support/app/SshdSessionWindow.h"
 #include "support/SshdTestSuite.h"
 
 #include <QQuickItem>

@@ -1,10 +1,10 @@
 #include "app/TerminalCommandPaletteModel.h"
 #include "snippets/SnippetStore.h"
 #include "support/HostFixtures.h"
-#include "support/ScopedOttavelApp.h"
+#include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
-#include "support/SnippetFixtures.h"
+#include "support/app/ShownMainWindow.h"
+#include "support/terminal/SnippetFixtures.h"
 
 #include <QAbstractItemModelTester>
 #include <QJSEngine>

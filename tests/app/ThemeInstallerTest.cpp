@@ -1,8 +1,8 @@
 #include "design/OttavThemeInstaller.h"
 #include "theme/OttavThemePaletteKey.h"
-#include "support/ScopedOttavelApp.h"
+#include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -2,10 +2,10 @@
 #include "support/LoopbackClient.h"
 #include "support/LoopbackTcpServer.h"
 #include "support/ReservedLoopbackPort.h"
-#include "support/ScopedOttavelApp.h"
+#include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 #include "support/SshdHosts.h"
 #include "support/SshdTestSuite.h"
 #include "platform/StoreFile.h"
@@ -35,7 +35,7 @@ protected:
         SshdTestSuite::SetUp();
         if (IsSkipped())
             return;
-        m_host = rootKeyHost(1, u"Tunnel host"_s, sshd());
+        m_host = accountKeyHost(1, u"Tunnel host"_s, sshd());
         m_app->hostStore()->upsert(m_host);
         // Tall enough to show the whole sheet without scrolling.
         ASSERT_TRUE(m_main.load({1024, 2000}));

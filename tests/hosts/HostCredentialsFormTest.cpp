@@ -2,7 +2,7 @@
 #include "hosts/PrivateKeySummary.h"
 #include "keys/Ed25519PrivateKey.h"
 #include "support/FutureOutcome.h"
-#include "support/HostEditorFixtures.h"
+#include "support/app/HostEditorFixtures.h"
 #include "support/HostScreensEnvironment.h"
 #include "support/SshKeygen.h"
 

@@ -5,7 +5,7 @@
 #include "keys/OpenSSHKeyContainer.h"
 #include "keys/OpenSSHPrivateKeyImport.h"
 #include "support/FutureOutcome.h"
-#include "support/HostEditorFixtures.h"
+#include "support/app/HostEditorFixtures.h"
 #include "support/HostFixtures.h"
 #include "support/HostScreensEnvironment.h"
 #include "support/ScriptedUserPresence.h"

@@ -1,6 +1,6 @@
 #include "hosts/SSHConfigParser.h"
 
-#include "support/SSHConfigPrinting.h"
+#include "support/app/SSHConfigPrinting.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -181,6 +181,17 @@ const ParseCase parseCases[] = {
             u"ProxyJump j1 j2"_s}),
      {.entries = {{.alias = u"a"_s, .identityFile = u"two"_s, .proxyJump = u"u@j1:2222,j2"_s, .sourceLine = 1},
                   {.alias = u"b"_s, .proxyJump = u"j1"_s, .sourceLine = 5}}}},
+    {"HostName expands %h to each alias it applies to and %% to a percent sign",
+     lines({u"Host *"_s, u"HostName %h.example.internal"_s, u"Host web db"_s, u"Host odd"_s,
+            u"HostName 100%%.%h%%h%p%"_s}),
+     {.entries = {{.alias = u"web"_s, .hostname = u"web.example.internal"_s, .sourceLine = 3},
+                  {.alias = u"db"_s, .hostname = u"db.example.internal"_s, .sourceLine = 3},
+                  {.alias = u"odd"_s, .hostname = u"100%.odd%h%p%"_s, .sourceLine = 4}},
+      .skippedHostBlocks = {defaultsBlock(1)}}},
+    {"tokens stay as written outside HostName",
+     lines({u"Host web"_s, u"User %h"_s, u"IdentityFile ~/.ssh/%h_%%"_s, u"ProxyJump %h-jump"_s}),
+     {.entries = {{.alias = u"web"_s, .username = u"%h"_s, .identityFile = u"~/.ssh/%h_%%"_s,
+                   .proxyJump = u"%h-jump"_s, .sourceLine = 1}}}},
     {"Include is reported, never followed",
      lines({u"Include ~/.ssh/config.d/*"_s, u"Host web"_s}),
      {.entries = {{.alias = u"web"_s,
@@ -282,8 +293,32 @@ TEST(SSHConfigParser, AccessorsAgreeWithTheWholeRecords)
     EXPECT_EQ(result.matchDirectiveCount(), 2);
 }
 
+// "%h" is the alias however long; a value that would grow far past its own
+// text and the alias together stays as written.
+TEST(SSHConfigParser, HostNameExpansionIsBoundedByTheTextItComesFrom)
+{
+    const QString longAlias(3000, u'a');
+    const QString manyTokens = u"%h"_s.repeated(100000);
+    struct Case {
+        const char *name;
+        QString value;
+        QString alias;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"long alias once", u"%h.example"_s, longAlias, longAlias + u".example"_s},
+        {"short alias many times within the bound", u"%h."_s.repeated(1000), u"ab"_s, u"ab."_s.repeated(1000)},
+        {"long alias many times", u"%h%h"_s, longAlias, u"%h%h"_s},
+        {"a crafted value of tokens", manyTokens, longAlias, manyTokens},
+        {"no token at all", u"plain.example"_s, longAlias, u"plain.example"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SSHConfigParser::expandHostName(c.value, c.alias), c.expected) << c.name;
+}
+
 // Where OpenSSH and this parser agree (one value per keyword, "Host *"
-// last, no Match), `ssh -G` gives the same hostname, user and port.
+// last, no Match, HostName tokens OpenSSH knows), `ssh -G` gives the same
+// hostname, user and port.
 TEST(SSHConfigParser, AgreesWithOpenSSHWhereTheRulesMeet)
 {
     const QString text = lines({
@@ -302,6 +337,10 @@ TEST(SSHConfigParser, AgreesWithOpenSSHWhereTheRulesMeet)
         u"  Port 0022"_s,
         u"Host v6"_s,
         u"  HostName 2001:db8::5"_s,
+        u"Host tokens"_s,
+        u"  HostName %h.example.internal"_s,
+        u"Host percent"_s,
+        u"  HostName 100%%.%h"_s,
         u"Host *"_s,
         u"  HostName default.example"_s,
         u"  Port 2299"_s,
@@ -316,7 +355,7 @@ TEST(SSHConfigParser, AgreesWithOpenSSHWhereTheRulesMeet)
     file.close();
 
     const SSHConfigParseValues result = parsed(text);
-    ASSERT_EQ(result.entries.size(), 7);
+    ASSERT_EQ(result.entries.size(), 9);
     for (const SSHConfigEntry &entry : result.entries) {
         QProcess ssh;
         ssh.start(u"ssh"_s, {u"-G"_s, u"-F"_s, path, entry.alias});

@@ -179,3 +179,30 @@ TEST(FolderCloudKeyValueStore, ValuesAboveTheBoundAreKeptAsideUnreadAndNeverWrit
     store.setData(QByteArray(bound + 1, 'y'), hostsKey);
     EXPECT_EQ(store.data(hostsKey), QByteArray("[]"));
 }
+
+// Killed writes leave "<value file>.XXXXXX" files, which a sync tool would
+// copy to every device: the store removes them when it is made, and
+// nothing else of the folder.
+TEST(FolderCloudKeyValueStore, StartRemovesTheNewFilesOfKilledWritesOnly)
+{
+    QTemporaryDir folder;
+    const QStringList abandoned = {QStringLiteral("hosts.v1.value.Ab12Cd"),
+                                   QStringLiteral("hostTombstones.v1.value.9zZ9zZ"),
+                                   QStringLiteral("%2E..value.Qq11Ww")};
+    const QStringList kept = {QStringLiteral("hosts.v1.value"),
+                              QStringLiteral("hosts.v1.value.sync-conflict"),
+                              QStringLiteral("notes.txt.Ab12Cd"),
+                              QStringLiteral(".hosts.v1.value.Ab12Cd"),
+                              QStringLiteral("hosts.v1 (2).value.Ab12Cd"),
+                              QStringLiteral(".syncthing.hosts.v1.value.tmp")};
+    for (const QString &name : abandoned + kept)
+        ASSERT_TRUE(StoreFile::write(folder.filePath(name), "[]")) << name.toStdString();
+
+    FolderCloudKeyValueStore store(folder.path());
+    QStringList expected = kept;
+    expected.sort();
+    QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    left.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(store.data(hostsKey), QByteArray("[]"));
+}

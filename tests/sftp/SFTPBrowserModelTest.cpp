@@ -2,6 +2,7 @@
 #include "secrets/KeychainSecrets.h"
 #include "sftp/SFTPDownloadsFolder.h"
 #include "ssh/SSHConnectionError.h"
+#include "support/AccountFolder.h"
 #include "support/OneChannelSshd.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
@@ -25,7 +26,6 @@
 #include <functional>
 #include <memory>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         // The server's canonical form of the folder (no links on the way).
         root = QFileInfo(folder.path()).canonicalFilePath();
-        host = rootKeyHost(1, u"Files"_s, server());
+        host = accountKeyHost(1, u"Files"_s, server());
         model = makeModel(host);
     }
 
@@ -150,7 +150,7 @@ protected:
 
     ScopedSecretStore secrets;
     ScopedUserDefaults defaults;
-    QTemporaryDir folder;
+    AccountFolder folder;
     QString root;
     Host host;
     HostKeyTrustDecision hostKeyAnswer = HostKeyTrustDecision::Trust;
@@ -165,7 +165,7 @@ protected:
 TEST_F(SFTPBrowserModelTest, ConnectPinsATrustedKeyAndListsTheInitialOrHomeFolder)
 {
     ASSERT_TRUE(writeLocalFile(path(u"b.txt"_s), "b"));
-    ASSERT_TRUE(QDir(root).mkdir(u"A"_s));
+    ASSERT_TRUE(makeLocalFolder(path(u"A"_s)));
     connectToFolder();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].context.role, SSHHostKeyPromptRole::TargetHost);
@@ -178,7 +178,7 @@ TEST_F(SFTPBrowserModelTest, ConnectPinsATrustedKeyAndListsTheInitialOrHomeFolde
     for (const QByteArray &initial : {QByteArray(), QByteArray("")}) {
         auto again = makeModel(host);
         QCoro::waitFor(again->connect(initial));
-        EXPECT_EQ(again->currentPath(), QString::fromLocal8Bit(::getpwnam("root")->pw_dir));
+        EXPECT_EQ(again->currentPath(), server().account().home());
         EXPECT_TRUE(again->errorMessage().isEmpty()) << again->errorMessage().toStdString();
         QCoro::waitFor(again->disconnect());
     }
@@ -199,7 +199,7 @@ TEST_F(SFTPBrowserModelTest, RejectedKeyFailsTheConnectWithItsText)
 
 TEST_F(SFTPBrowserModelTest, JumpHostIsAskedAboutFirst)
 {
-    const Host jump = rootKeyHost(2, u"Jump"_s, sshd());
+    const Host jump = accountKeyHost(2, u"Jump"_s, sshd());
     host.jumpHostID = jump.id;
     model = makeModel(host, jump);
     connectToFolder();
@@ -232,11 +232,11 @@ TEST_F(SFTPBrowserModelTest, FailedFirstListingStaysOnTheRootWithTheError)
 TEST_F(SFTPBrowserModelTest, RelativeEmptyFolderKeepsItsPathAndAFullOneShowsTheServersPath)
 {
     connectToFolder();
-    ASSERT_TRUE(QDir(root).mkpath(u"empty"_s));
-    ASSERT_TRUE(QDir(root).mkpath(u"full"_s));
+    ASSERT_TRUE(makeLocalFolder(path(u"empty"_s)));
+    ASSERT_TRUE(makeLocalFolder(path(u"full"_s)));
     ASSERT_TRUE(writeLocalFile(path(u"full/f"_s), "f"));
-    // Relative to root's home folder, reaching this test's folder.
-    const QByteArray up = QFile::encodeName(QDir(QString::fromLocal8Bit(::getpwnam("root")->pw_dir)).relativeFilePath(root));
+    // Relative to the account's home folder, reaching this test's folder.
+    const QByteArray up = QFile::encodeName(QDir(server().account().home()).relativeFilePath(root));
     QCoro::waitFor(model->load(up + "/empty"));
     EXPECT_EQ(model->currentPath(), QString::fromUtf8(up + "/empty"));
     QCoro::waitFor(model->load(up + "/full/."));
@@ -334,7 +334,7 @@ TEST_F(SFTPBrowserModelTest, NewNameIsWrittenExclusivelyAndTheShownFolderReloade
     EXPECT_TRUE(waitFor([&] { return entry(u"a_b.txt"_s).has_value(); })) << "the shown folder was reloaded";
 
     // Into a folder no longer shown: no reload of the one on screen.
-    ASSERT_TRUE(QDir(root).mkdir(u"other"_s));
+    ASSERT_TRUE(makeLocalFolder(path(u"other"_s)));
     ASSERT_TRUE(model->enqueueUpload("x", u"away.txt"_s));
     const QUuid away = lastItemID();
     QCoro::waitFor(model->load(remote(u"other"_s)));
@@ -391,7 +391,7 @@ TEST_F(SFTPBrowserModelTest, ExistingNameAsksAndEachAnswerDoesWhatItSays)
     EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
     EXPECT_FALSE(model->hasPendingConflict());
 
-    ASSERT_TRUE(QDir(root).mkdir(u"folder"_s));
+    ASSERT_TRUE(makeLocalFolder(path(u"folder"_s)));
     ASSERT_TRUE(model->enqueueUpload("x", u"folder"_s));
     prompt = answerConflict(SFTPConflictDecision::Replace);
     ASSERT_TRUE(prompt.has_value());
@@ -505,7 +505,7 @@ TEST_F(SFTPBrowserModelTest, PickedFilesAreStreamedAndAnUnreadableOneFailsItsIte
 TEST_F(SFTPBrowserModelTest, DownloadsLandPrivatelyAndDisconnectDeletesThem)
 {
     ASSERT_TRUE(writeLocalFile(path(u"notes.txt"_s), "notes"));
-    ASSERT_TRUE(QDir(root).mkdir(u"dir"_s));
+    ASSERT_TRUE(makeLocalFolder(path(u"dir"_s)));
     ASSERT_TRUE(QFile::link(path(u"dir"_s), path(u"dirlink"_s)));
     connectToFolder();
 
@@ -672,7 +672,7 @@ TEST_F(SFTPBrowserModelTest, TextSaveAsksOnlyWhenTheFileChangedOrAFolderStandsTh
 
     // A folder in its place: replace refuses, keep both writes beside it.
     QFile::remove(notes);
-    ASSERT_TRUE(QDir(root).mkdir(u"notes.txt"_s));
+    ASSERT_TRUE(makeLocalFolder(path(u"notes.txt"_s)));
     saving = model->saveTextEdits(u"mine"_s, listed.pathBytes, std::nullopt);
     ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
     EXPECT_FALSE(QCoro::waitFor(saving));
@@ -692,7 +692,7 @@ TEST_F(SFTPBrowserModelTest, OpeningReadsAtMostTheLimitAlsoThroughALink)
 {
     ASSERT_TRUE(writeLocalFile(path(u"huge"_s), randomBytes(2 * 1024 * 1024, 8)));
     ASSERT_TRUE(QFile::link(path(u"huge"_s), path(u"small-looking"_s)));
-    ASSERT_TRUE(QDir(root).mkdir(u"dir"_s));
+    ASSERT_TRUE(makeLocalFolder(path(u"dir"_s)));
     ASSERT_TRUE(QFile::link(path(u"dir"_s), path(u"dirlink"_s)));
     connectToFolder();
 
@@ -761,7 +761,7 @@ TEST_F(SFTPBrowserModelTest, NewFolderOrRenameOntoATakenNameSaysSo)
     ASSERT_TRUE(writeLocalFile(path(u"taken.txt"_s), "t"));
     ASSERT_TRUE(writeLocalFile(path(u"other.txt"_s), "o"));
     ASSERT_TRUE(writeLocalFile(path(u"gone.txt"_s), "g"));
-    ASSERT_TRUE(QDir(root).mkdir(u"folder"_s));
+    ASSERT_TRUE(makeLocalFolder(path(u"folder"_s)));
     connectToFolder();
     struct Case
     {
@@ -797,14 +797,20 @@ TEST_F(SFTPBrowserModelTest, NewFolderOrRenameOntoATakenNameSaysSo)
 TEST_F(SFTPBrowserModelTest, OperationsWhileBusyAreDroppedAndALostSessionIsReplaced)
 {
     connectToFolder();
-    // While a listing runs, and while another operation runs.
+    // While a listing runs, and while another operation runs: the server's
+    // side stands still meanwhile, so that neither ends before the next
+    // operation is asked for.
+    QList<qint64> frozen = SshdSessions::freeze(sshd().port());
     auto listing = model->load(QFile::encodeName(root));
     ASSERT_TRUE(model->isBusy());
     QCoro::waitFor(model->createFolder(u"dropped"_s));
+    SshdSessions::thaw(frozen);
     QCoro::waitFor(listing);
+    frozen = SshdSessions::freeze(sshd().port());
     auto first = model->createFolder(u"first"_s);
     EXPECT_EQ(model->operationMessage(), u"Creating \u201Cfirst\u201D\u2026"_s);
     QCoro::waitFor(model->createFolder(u"second"_s));
+    SshdSessions::thaw(frozen);
     QCoro::waitFor(first);
     EXPECT_FALSE(QFileInfo::exists(path(u"dropped"_s)));
     EXPECT_TRUE(QFileInfo::exists(path(u"first"_s)));
@@ -819,6 +825,11 @@ namespace {
 
 // The server's root folder is a folder of this test (a chrooted
 // internal-sftp), so that requests on "/" never touch this machine's root.
+//
+// The one place where a test signs in as root: sshd wants the chroot folder
+// root's and closed to others, so no other account can make anything in
+// "/". Its sessions only ever run sshd's own SFTP server, never a shell, so
+// no start-up file of root's is read.
 class ChrootedSFTPBrowserModelTest : public ::testing::Test
 {
 protected:
@@ -828,8 +839,8 @@ protected:
         // to others: /run is, /tmp is not.
         chroot = new QTemporaryDir(u"/run/ottavel-chroot-XXXXXX"_s);
         ::chmod(QFile::encodeName(chroot->path()).constData(), 0755);
-        sshd = new SshdFixture({u"Match User root"_s, u"    ChrootDirectory "_s + chroot->path(),
-                                u"    ForceCommand internal-sftp"_s});
+        sshd = new SshdFixture({u"Match User root"_s, u"    PermitRootLogin prohibit-password"_s,
+                                u"    ChrootDirectory "_s + chroot->path(), u"    ForceCommand internal-sftp"_s});
         started = chroot->isValid() && sshd->start();
     }
 
@@ -843,7 +854,9 @@ protected:
     {
         if (!started)
             GTEST_SKIP() << "no chrooted sshd: " << sshd->errorString().toStdString();
-        model = std::make_unique<SFTPBrowserModel>(rootKeyHost(1, u"Chroot"_s, *sshd), std::nullopt);
+        Host asRoot = accountKeyHost(1, u"Chroot"_s, *sshd);
+        asRoot.username = u"root"_s;
+        model = std::make_unique<SFTPBrowserModel>(asRoot, std::nullopt);
         KeychainSecrets::saveHostKeyFingerprint(sshd->hostKeyFingerprint(), model->host().id);
         QCoro::waitFor(model->connect("/"));
         ASSERT_TRUE(model->isConnected()) << model->errorMessage().toStdString();

@@ -167,7 +167,7 @@ double longestTurnDuringDownload(SFTPBrowserScreenModel &screen, int row)
 
 TEST(SFTPListingBench, DISABLED_MillionNamesFromAServerAgainstOpenSSHSftp)
 {
-    HostileSFTPPeer peer;
+    HostileSFTPPeer peer(BenchSshd::Account::Bench);
     ASSERT_TRUE(peer.start()) << peer.errorString().toStdString();
     constexpr int names = 1000000;
     DrawnBrowser browser;

@@ -1,5 +1,5 @@
 #include "snippets/SnippetMatcher.h"
-#include "support/SnippetFixtures.h"
+#include "support/terminal/SnippetFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "support/HostFixtures.h"
 #include "support/HostStoreDevice.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
-#include "support/SnippetFixtures.h"
+#include "support/app/ShownMainWindow.h"
+#include "support/terminal/SnippetFixtures.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlEngine>

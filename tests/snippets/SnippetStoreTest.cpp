@@ -2,7 +2,7 @@
 #include "common/UuidText.h"
 #include "snippets/SnippetStore.h"
 #include "support/HostFixtures.h"
-#include "support/SnippetFixtures.h"
+#include "support/terminal/SnippetFixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "snippets/Snippet.h"
 #include "snippets/SnippetDisplaySection.h"
 #include "support/HostFixtures.h"
-#include "support/SnippetFixtures.h"
+#include "support/terminal/SnippetFixtures.h"
 #include "terminal/TerminalTestPrinters.h"
 
 #include <QJsonDocument>

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using EventKind = LocalPortForwardEvent::Kind;
@@ -143,7 +144,7 @@ protected:
     {
         if (!sshdStarted)
             GTEST_SKIP() << "no sshd: " << sshd->errorString().toStdString();
-        host = rootKeyHost(1, u"Tunnel host"_s, *sshd);
+        host = accountKeyHost(1, u"Tunnel host"_s, *sshd);
     }
 
     LocalPortForwardConfiguration forwardTo(const LoopbackTcpServer &server, int localPort = ReservedLoopbackPort::freePort()) const
@@ -344,6 +345,33 @@ TEST_F(LocalPortForwardTunnelTest, StopFreesThePortAndAStartAfterwardsWorks)
     ASSERT_TRUE(awaitFuture(tunnel->start()).succeeded());
     EXPECT_EQ(echoThrough(configuration.localPort, "after"), "after");
     EXPECT_EQ(log.count(EventKind::Listening), 2);
+}
+
+// A stop shuts the session's socket down under the forward's thread, which
+// may be moving bytes just then: that is no dropped connection.
+TEST_F(LocalPortForwardTunnelTest, StoppingWhileBytesFlowIsNoReconnect)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        EventLog log;
+        const auto configuration = forwardTo(*echoServer);
+        auto tunnel = startedTunnel(configuration, log);
+        Client client(configuration.localPort);
+        ASSERT_TRUE(client.isConnected());
+        // Echoed both ways until the forward closes the connection.
+        std::thread sender([&client] {
+            const QByteArray chunk(64 * 1024, 'x');
+            while (client.send(chunk)) {
+            }
+        });
+        std::thread reader([&client] { client.readAll(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.remoteToLocal > 0; }, waitMs));
+        EXPECT_TRUE(awaitFuture(tunnel->stop()).succeeded());
+        ::shutdown(client.fd(), SHUT_RDWR);
+        sender.join();
+        reader.join();
+        EXPECT_EQ(log.count(EventKind::Reconnecting), 0);
+    }
 }
 
 TEST_F(LocalPortForwardTunnelTest, StartingARunningForwardReplacesIt)

@@ -7,6 +7,7 @@
 #include "ssh/SFTPSession.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHConnectionError.h"
+#include "support/AccountFolder.h"
 #include "support/DelayRelay.h"
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
@@ -49,13 +50,15 @@ namespace {
 // For reads whose size does not matter to the test.
 constexpr quint64 anySize = std::numeric_limits<quint64>::max();
 
-// Files named by raw bytes, which QFile would take as UTF-8 text.
-bool writeRawFile(const QByteArray &path, const QByteArray &bytes)
+// Files named by raw bytes, which QFile would take as UTF-8 text; owned
+// by the owner of their folder, as writeLocalFile() does.
+bool writeRawFile(const QByteArray &path, const QByteArray &bytes, uid_t owner, gid_t group)
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
+        && ::fchown(fd, owner, group) == 0;
     return ::close(fd) == 0 && written;
 }
 
@@ -151,7 +154,7 @@ protected:
         if (!started)
             GTEST_SKIP() << "no sshd: " << sshd->errorString().toStdString();
         ASSERT_TRUE(folder.isValid());
-        host = rootKeyHost(1, u"Files"_s, server());
+        host = accountKeyHost(1, u"Files"_s, server());
         connection = makeConnection(host);
     }
 
@@ -163,8 +166,8 @@ protected:
         return std::make_unique<SFTPConnection>(target, jump, questions.handler());
     }
 
-    // The folder is on this machine and the sshd serves it as root, so a
-    // remote path is also a local one.
+    // The folder is on this machine and the sshd serves it to its owner, so
+    // a remote path is also a local one.
     QString path(const QString &name) const { return folder.filePath(name); }
     // The same path as the server receives it.
     QByteArray remote(const QString &name) const { return QFile::encodeName(path(name)); }
@@ -176,7 +179,7 @@ protected:
     ScopedSecretStore secrets;
     ScopedUserDefaults defaults;
     HostKeyQuestions questions;
-    QTemporaryDir folder;
+    AccountFolder folder;
     Host host;
     std::unique_ptr<SFTPConnection> connection;
 };
@@ -240,8 +243,8 @@ TEST_F(SFTPConnectionTest, ListsFoldersFirstThenNamesIgnoringCaseWithCanonicalPa
 {
     for (const QString &name : {u"cherry"_s, u"apple"_s, u"Banana"_s})
         ASSERT_TRUE(writeLocalFile(path(name), name.toUtf8()));
-    ASSERT_TRUE(QDir(folder.path()).mkdir(u"zeta"_s));
-    ASSERT_TRUE(QDir(folder.path()).mkdir(u"Alpha"_s));
+    ASSERT_TRUE(makeLocalFolder(path(u"zeta"_s)));
+    ASSERT_TRUE(makeLocalFolder(path(u"Alpha"_s)));
     ASSERT_TRUE(QFile::link(path(u"apple"_s), path(u"link"_s)));
 
     // A trailing slash and a "." step: the server's canonical form is used.
@@ -407,7 +410,9 @@ TEST_F(SFTPConnectionTest, NamesThatAreNotUtf8StayReachable)
     QHash<QByteArray, QByteArray> contents;
     for (const QByteArray &name : names) {
         contents[name] = "contents of " + name.toHex();
-        ASSERT_TRUE(writeRawFile(SFTPPath::child(remoteFolder(), name), contents[name])) << name.toHex().toStdString();
+        ASSERT_TRUE(writeRawFile(SFTPPath::child(remoteFolder(), name), contents[name], server().account().uid(),
+                                 server().account().gid()))
+            << name.toHex().toStdString();
     }
 
     const auto listing = awaitFuture(connection->listDirectory(remoteFolder()));
@@ -613,8 +618,8 @@ TEST_P(SFTPTransferTest, KilledSessionIsReplacedOnNextUse)
 
 TEST_F(SFTPConnectionTest, WorksThroughAJumpHostAndReconnectsBoth)
 {
-    Host jump = rootKeyHost(3, u"Jump"_s, *sshd);
-    Host target = rootKeyHost(4, u"Target"_s, *sshd);
+    Host jump = accountKeyHost(3, u"Jump"_s, *sshd);
+    Host target = accountKeyHost(4, u"Target"_s, *sshd);
     target.jumpHostID = jump.id;
     auto viaJump = makeConnection(target, jump);
     ASSERT_TRUE(writeLocalFile(path(u"file"_s), "through the jump host"));
@@ -654,7 +659,6 @@ TEST_P(SFTPTransferTest, ReplacingWritesATemporaryThatOthersCannotReadThenKeepsT
     const QString target = path(u"secret"_s);
     ASSERT_TRUE(writeLocalFile(target, original));
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(target).constData(), 0, 4), 0);
 
     // Looked at between the pieces, while the worker waits for the report.
     QList<mode_t> temporaryModes;
@@ -673,13 +677,14 @@ TEST_P(SFTPTransferTest, ReplacingWritesATemporaryThatOthersCannotReadThenKeepsT
     for (qsizetype i = 0; i + 1 < targetWhileWriting.size(); ++i)
         EXPECT_EQ(targetWhileWriting[i], original) << "the old file is whole until the end";
     EXPECT_EQ(modeOf(target), mode_t(0640));
-    EXPECT_EQ(QFileInfo(target).groupId(), 4u);
+    EXPECT_EQ(QFileInfo(target).ownerId(), server().account().uid());
+    EXPECT_EQ(QFileInfo(target).groupId(), server().account().gid());
     EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
 }
 
 TEST_P(SFTPTransferTest, ReplacingThroughALinkReplacesItsTargetAndKeepsTheLink)
 {
-    ASSERT_TRUE(QDir(folder.path()).mkdir(u"real"_s));
+    ASSERT_TRUE(makeLocalFolder(path(u"real"_s)));
     ASSERT_TRUE(writeLocalFile(path(u"real/file"_s), "old"));
     ASSERT_TRUE(QFile::link(path(u"real/file"_s), path(u"link"_s)));
 
@@ -765,6 +770,7 @@ TEST_P(SFTPTransferTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace)
     ASSERT_NE(user, nullptr);
     // The folder is root's and closed to the account; the file in it is the
     // account's own.
+    ASSERT_EQ(::chown(QFile::encodeName(folder.path()).constData(), 0, 0), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
     const QString file = path(u"theirs.txt"_s);
     ASSERT_TRUE(writeLocalFile(file, "old text"));
@@ -801,7 +807,7 @@ TEST_F(SFTPConnectionTest, ReplacingAGroupSharedFileOfAnotherOwnerKeepsItsGroup)
     ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 0, saver.sharedGroupId()), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0664), 0);
 
-    Host asSaver = rootKeyHost(10, u"Saver"_s, *sshd);
+    Host asSaver = accountKeyHost(10, u"Saver"_s, *sshd);
     asSaver.username = saver.name();
     auto connectionAsSaver = makeConnection(asSaver);
     const auto written = awaitFuture(connectionAsSaver->writeFile("new", remote(u"shared.txt"_s), false));
@@ -1112,11 +1118,9 @@ TEST_F(SFTPConnectionTest, RepliesThatDoNotFitTheirRequestFailTheTransferAndDrop
     const QString modeFile = path(u"mode"_s);
     const QString startLog = path(u"starts"_s);
     ASSERT_TRUE(writeLocalFile(script, hostileSftpServer));
-    // SHLVL keeps the login shell that runs it from reading root's .bashrc
-    // (bash does under sshd), which can take seconds.
-    SshdFixture hostile({u"SetEnv SHLVL=1"_s, u"ForceCommand /usr/bin/perl %1 %2 %3"_s.arg(script, modeFile, startLog)});
+    SshdFixture hostile({u"ForceCommand /usr/bin/perl %1 %2 %3"_s.arg(script, modeFile, startLog)});
     ASSERT_TRUE(hostile.start()) << hostile.errorString().toStdString();
-    auto connectionToHostile = makeConnection(rootKeyHost(9, u"Hostile"_s, hostile));
+    auto connectionToHostile = makeConnection(accountKeyHost(9, u"Hostile"_s, hostile));
 
     // A short piece before the end is asked for again, never taken as the end.
     ASSERT_TRUE(writeLocalFile(modeFile, "short"));

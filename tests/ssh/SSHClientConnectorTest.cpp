@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <list>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -98,10 +101,11 @@ protected:
 
 TEST_F(SSHClientConnectorTest, FirstContactAsksOnceAndPinsTheServerKey)
 {
-    const Host host = rootKeyHost(1, u"Target"_s, sshd());
+    const Host host = accountKeyHost(1, u"Target"_s, sshd());
     {
         const auto clients = connect(host);
-        EXPECT_EQ(runRemote(clients.client->session(), "echo connected-as-$(id -un)"), u"connected-as-root"_s);
+        EXPECT_EQ(runRemote(clients.client->session(), "echo connected-as-$(id -un)"),
+                  u"connected-as-"_s + sshd().account().name());
         EXPECT_EQ(clients.jumpClient, nullptr);
     }
     const SSHHostKeyPromptRequest expected{contextOf(host, SSHHostKeyPromptRole::TargetHost),
@@ -118,7 +122,7 @@ TEST_F(SSHClientConnectorTest, FirstContactAsksOnceAndPinsTheServerKey)
 TEST_F(SSHClientConnectorTest, RejectedKeyIsNotPinned)
 {
     HostKeyQuestions rejecting(HostKeyTrustDecision::Reject);
-    const Host host = rootKeyHost(2, u"Target"_s, sshd());
+    const Host host = accountKeyHost(2, u"Target"_s, sshd());
     try {
         SSHClientConnector::connect(host, std::nullopt, rejecting.handler(), std::make_shared<SSHCancellation>());
         ADD_FAILURE() << "a rejected key connected";
@@ -131,7 +135,7 @@ TEST_F(SSHClientConnectorTest, RejectedKeyIsNotPinned)
 
 TEST_F(SSHClientConnectorTest, PinThatDiffersEvenInLetterCaseIsAMismatch)
 {
-    const Host host = rootKeyHost(3, u"Target"_s, sshd());
+    const Host host = accountKeyHost(3, u"Target"_s, sshd());
     const QString presented = sshd().hostKeyFingerprint();
     const QString pinned = u"SHA256:"_s + presented.mid(7).toLower();
     ASSERT_NE(pinned, presented);
@@ -146,7 +150,7 @@ TEST_F(SSHClientConnectorTest, ChangedServerKeyIsAMismatchAndKeepsThePin)
 {
     SshdFixture reinstalled;
     ASSERT_TRUE(reinstalled.start()) << reinstalled.errorString().toStdString();
-    Host host = rootKeyHost(4, u"Reinstalled"_s, reinstalled);
+    Host host = accountKeyHost(4, u"Reinstalled"_s, reinstalled);
     connect(host);
     const QString trusted = reinstalled.hostKeyFingerprint();
     ASSERT_EQ(pinnedFingerprint(host.id), trusted);
@@ -181,7 +185,7 @@ TEST_F(SSHClientConnectorTest, UnreadablePinFailsInsteadOfAskingAgain)
 {
     PinsUnreadableStore store;
     SecretStore::setShared(&store);
-    const Host host = rootKeyHost(5, u"Target"_s, sshd());
+    const Host host = accountKeyHost(5, u"Target"_s, sshd());
     const SSHConnectionError error = failureOf(host);
     SecretStore::setShared(&*secrets);
     EXPECT_EQ(error.kind(), Kind::Underlying);
@@ -217,7 +221,7 @@ TEST_F(SSHClientConnectorTest, KeyLoginWithEncryptedAndRsaKeys)
         const QString name = QString::fromLatin1(key.type);
         const QString privateKey = keygen.generate(name, name, key.passphrase);
         ASSERT_TRUE(sshd().authorize(keygen.publicKeyLine(name, key.passphrase)));
-        Host host = testHost(id++, name, u"127.0.0.1"_s, u"root"_s, sshd().port());
+        Host host = testHost(id++, name, u"127.0.0.1"_s, sshd().account().name(), sshd().port());
         host.authMethod = AuthMethod::privateKey;
         KeychainSecrets::save(privateKey, KeychainSecrets::account(host.id, KeychainSecretKind::privateKey), false, false);
         KeychainSecrets::save(key.passphrase, KeychainSecrets::account(host.id, KeychainSecretKind::passphrase), false, false);
@@ -230,9 +234,9 @@ TEST_F(SSHClientConnectorTest, NetworkFailuresAreMapped)
 {
     const ReservedLoopbackPort closedPort;
     ASSERT_NE(closedPort.port(), 0);
-    Host closed = rootKeyHost(20, u"Closed"_s, sshd());
+    Host closed = accountKeyHost(20, u"Closed"_s, sshd());
     closed.port = closedPort.port();
-    Host unknown = rootKeyHost(21, u"Unknown"_s, sshd());
+    Host unknown = accountKeyHost(21, u"Unknown"_s, sshd());
     unknown.hostname = u"ottavel-no-such-host.invalid"_s;
 
     EXPECT_EQ(failureOf(closed), SSHConnectionError(Kind::ConnectionRefused));
@@ -267,7 +271,7 @@ TEST_F(SSHClientConnectorTest, PeersThatDoNotSpeakSSHFailAtOnceForGood)
         // What a busy OpenSSH server says before it hangs up: worth a retry.
         {"a line, then a close", HostileSSHPeers::sayingAndClosing("Exceeded MaxStartups\r\n"), Kind::NotConnected},
     };
-    Host host = rootKeyHost(60, u"Impostor"_s, sshd());
+    Host host = accountKeyHost(60, u"Impostor"_s, sshd());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.peer);
         sent = 0;
@@ -290,9 +294,48 @@ TEST_F(SSHClientConnectorTest, PeersThatDoNotSpeakSSHFailAtOnceForGood)
     EXPECT_TRUE(questions.asked().isEmpty());
 }
 
+// Cut off at the connect time-out all the same, but a peer that sent
+// something is told apart from one that never answered. The three wait out
+// the time-out side by side.
+TEST_F(SSHClientConnectorTest, APeerThatAnswersTooSlowlyIsNotTakenForOneThatNeverAnswered)
+{
+    using namespace std::chrono_literals;
+    const struct
+    {
+        const char *peer;
+        LoopbackTcpServer::Handler handler;
+        SSHConnectionError expected;
+    } cases[] = {
+        {"a version line, one byte a second", HostileSSHPeers::dripping("SSH-2.0-OpenSSH_9.2p1\r\n", 1s),
+         SSHConnectionError(Kind::AnsweredTooSlowly)},
+        {"a line before it, one byte a second", HostileSSHPeers::dripping("Welcome to a slow server\r\n", 1s),
+         SSHConnectionError(Kind::AnsweredTooSlowly)},
+        {"nothing at all", HostileSSHPeers::saying({}), SSHConnectionError(Kind::TimedOut)},
+    };
+    std::list<LoopbackTcpServer> peers;
+    std::list<std::future<SSHConnectionError>> failures;
+    uint id = 62;
+    for (const auto &c : cases) {
+        Host host = accountKeyHost(id++, QString::fromLatin1(c.peer), sshd());
+        host.port = peers.emplace_back(c.handler).port();
+        failures.push_back(std::async(std::launch::async, [this, host] { return failureOf(host); }));
+    }
+    auto failure = failures.begin();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.peer);
+        const SSHConnectionError error = (failure++)->get();
+        EXPECT_EQ(error, c.expected);
+        EXPECT_TRUE(error.isConnectionLost());
+        EXPECT_FALSE(error.isPermanentFailure());
+    }
+    EXPECT_EQ(SSHConnectionError(Kind::AnsweredTooSlowly).errorDescription(),
+              u"Connection timed out. The host answered, but too slowly to finish connecting within 30 seconds — it "
+              u"or the network may be overloaded."_s);
+}
+
 TEST_F(SSHClientConnectorTest, LinesBeforeTheVersionLineAreSkippedUpToTheBound)
 {
-    Host host = rootKeyHost(61, u"Behind a greeter"_s, sshd());
+    Host host = accountKeyHost(61, u"Behind a greeter"_s, sshd());
     {
         // Also a server that waits for the client's version line first.
         LoopbackTcpServer greeter(HostileSSHPeers::linesBeforeServer(1024, int(sshd().port())));
@@ -307,14 +350,14 @@ TEST_F(SSHClientConnectorTest, LinesBeforeTheVersionLineAreSkippedUpToTheBound)
 
 TEST_F(SSHClientConnectorTest, JumpHostIsAskedFirstAndCarriesTheTarget)
 {
-    const Host jumpHost = rootKeyHost(30, u"Bastion"_s, *jump);
-    Host host = rootKeyHost(31, u"Inner"_s, sshd());
+    const Host jumpHost = accountKeyHost(30, u"Bastion"_s, *jump);
+    Host host = accountKeyHost(31, u"Inner"_s, sshd());
     host.jumpHostID = jumpHost.id;
     {
         const auto clients = connect(host, jumpHost);
         ASSERT_NE(clients.jumpClient, nullptr);
         // The target sees the jump host's forwarded connection, not us.
-        EXPECT_EQ(runRemote(clients.client->session(), "echo through-$(id -un)"), u"through-root"_s);
+        EXPECT_EQ(runRemote(clients.client->session(), "echo through-$(id -un)"), u"through-"_s + sshd().account().name());
     }
     const QList<SSHHostKeyPromptRequest> expected{
         {contextOf(jumpHost, SSHHostKeyPromptRole::JumpHost), jump->hostKeyFingerprint()},
@@ -332,7 +375,7 @@ TEST_F(SSHClientConnectorTest, JumpHostFailuresSayWhichHop)
 {
     Host jumpHost = testHost(40, u"Bastion"_s, u"127.0.0.1"_s, u"root"_s, jump->port());
     jumpHost.authMethod = AuthMethod::privateKey; // no key stored
-    Host host = rootKeyHost(41, u"Inner"_s, sshd());
+    Host host = accountKeyHost(41, u"Inner"_s, sshd());
     host.jumpHostID = jumpHost.id;
 
     const SSHConnectionError jumpError = failureOf(host, jumpHost);
@@ -340,7 +383,7 @@ TEST_F(SSHClientConnectorTest, JumpHostFailuresSayWhichHop)
     EXPECT_TRUE(jumpError.errorDescription().startsWith(u"Couldn't connect to jump host “"_s));
     EXPECT_TRUE(jumpError.errorDescription().endsWith(u"No stored password or key was found for this host."_s));
 
-    const Host workingJump = rootKeyHost(42, u"Bastion"_s, *jump);
+    const Host workingJump = accountKeyHost(42, u"Bastion"_s, *jump);
     Host keyless = testHost(43, u"Inner"_s, u"127.0.0.1"_s, u"root"_s, sshd().port());
     keyless.authMethod = AuthMethod::privateKey;
     keyless.jumpHostID = workingJump.id;
@@ -351,9 +394,9 @@ TEST_F(SSHClientConnectorTest, JumpHostFailuresSayWhichHop)
 
 TEST_F(SSHClientConnectorTest, MissingJumpHostFailsBeforeAnyNetworkActivity)
 {
-    Host host = rootKeyHost(50, u"Self"_s, sshd());
+    Host host = accountKeyHost(50, u"Self"_s, sshd());
     host.hostname = u"ottavel-no-such-host.invalid"_s;
-    Host other = rootKeyHost(51, u"Other"_s, *jump);
+    Host other = accountKeyHost(51, u"Other"_s, *jump);
 
     host.jumpHostID = host.id;
     EXPECT_EQ(failureOf(host, host), SSHConnectionError(Kind::JumpHostMissing));

@@ -67,7 +67,7 @@ TEST_F(SSHConnectionTest, OpensThePtyAtTheUsableSize)
         int rows;
         const char *expected;
     } sizes[] = {{0, 0, "size=24x80."}, {2, 1, "size=24x80."}, {3, 2, "size=2x3."}, {120, 1, "size=24x120."}};
-    const Host host = rootKeyHost(1, u"Target"_s, sshd());
+    const Host host = accountKeyHost(1, u"Target"_s, sshd());
     for (const auto &size : sizes) {
         SCOPED_TRACE(size.expected);
         TerminalRecorder recorder;
@@ -81,7 +81,7 @@ TEST_F(SSHConnectionTest, OpensThePtyAtTheUsableSize)
 TEST_F(SSHConnectionTest, EchoesInputAndFollowsResizes)
 {
     TerminalRecorder recorder;
-    const Host host = rootKeyHost(2, u"Target"_s, sshd());
+    const Host host = accountKeyHost(2, u"Target"_s, sshd());
     auto connection = makeConnection(host, recorder);
     const QFuture<void> connecting = connection->connect(100, 30);
     // Typed before the shell takes input: dropped, never run later.
@@ -103,7 +103,7 @@ TEST_F(SSHConnectionTest, EchoesInputAndFollowsResizes)
 TEST_F(SSHConnectionTest, CleanExitDeliversAllOutputBeforeTheCloseReport)
 {
     TerminalRecorder recorder;
-    auto connection = connected(rootKeyHost(3, u"Target"_s, sshd()), recorder);
+    auto connection = connected(accountKeyHost(3, u"Target"_s, sshd()), recorder);
     connection->send(command("seq 1 30000; exit"));
     ASSERT_TRUE(recorder.waitForClose());
     EXPECT_EQ(recorder.closeError(), std::nullopt);
@@ -115,7 +115,7 @@ TEST_F(SSHConnectionTest, CleanExitDeliversAllOutputBeforeTheCloseReport)
 TEST_F(SSHConnectionTest, LostConnectionIsReportedAfterTheOutputBeforeIt)
 {
     TerminalRecorder recorder;
-    auto connection = connected(rootKeyHost(4, u"Target"_s, sshd()), recorder);
+    auto connection = connected(accountKeyHost(4, u"Target"_s, sshd()), recorder);
     // Killing the server's session process drops the connection without a goodbye.
     connection->send(command("seq 1 20000; read x; kill -9 $PPID"));
     ASSERT_TRUE(recorder.waitForOutput("\n20000\r\n"));
@@ -130,7 +130,7 @@ TEST_F(SSHConnectionTest, LostConnectionIsReportedAfterTheOutputBeforeIt)
 TEST_F(SSHConnectionTest, DisconnectClosesOnceAndDropsLaterInput)
 {
     TerminalRecorder recorder;
-    auto connection = connected(rootKeyHost(5, u"Target"_s, sshd()), recorder);
+    auto connection = connected(accountKeyHost(5, u"Target"_s, sshd()), recorder);
     EXPECT_TRUE(TerminalRecorder::waitFor(connection->disconnect()));
     ASSERT_TRUE(recorder.waitForClose());
     EXPECT_EQ(recorder.closeError(), std::nullopt);
@@ -143,7 +143,7 @@ TEST_F(SSHConnectionTest, DisconnectClosesOnceAndDropsLaterInput)
 TEST_F(SSHConnectionTest, LargeInputArrivesWholeAndNeverHoldsUpADisconnect)
 {
     TerminalRecorder recorder;
-    auto connection = connected(rootKeyHost(16, u"Target"_s, sshd()), recorder);
+    auto connection = connected(accountKeyHost(16, u"Target"_s, sshd()), recorder);
     // More than the server's window for the shell's input: the rest goes out
     // as the program reads.
     const QByteArray input(4 << 20, 'x');
@@ -168,7 +168,7 @@ TEST_F(SSHConnectionTest, LargeInputArrivesWholeAndNeverHoldsUpADisconnect)
 TEST_F(SSHConnectionTest, InputAndStopsGetThroughEndlessOutput)
 {
     TerminalRecorder recorder;
-    auto connection = connected(rootKeyHost(17, u"Target"_s, sshd()), recorder);
+    auto connection = connected(accountKeyHost(17, u"Target"_s, sshd()), recorder);
     // Output that never pauses: a Ctrl-C, and then a stop, still get through.
     connection->send(command("yes endless"));
     ASSERT_TRUE(recorder.waitForOutput("endless\r\nendless\r\nendless"));
@@ -185,7 +185,7 @@ TEST_F(SSHConnectionTest, InputAndStopsGetThroughEndlessOutput)
 
 TEST_F(SSHConnectionTest, DisconnectWhileAskingAboutTheHostKeyEndsTheAttempt)
 {
-    const Host host = rootKeyHost(6, u"Target"_s, sshd());
+    const Host host = accountKeyHost(6, u"Target"_s, sshd());
     QPromise<HostKeyTrustDecision> neverAnswered;
     neverAnswered.start();
     TerminalRecorder recorder;
@@ -211,8 +211,8 @@ TEST_F(SSHConnectionTest, DisconnectWhileAskingAboutTheHostKeyEndsTheAttempt)
 // In the SSH log, which stays off standard output.
 TEST_F(SSHConnectionTest, LogsItsProgressInTheSshLog)
 {
-    const Host host = rootKeyHost(7, u"Logged"_s, sshd());
-    const QString description = u"Logged (root@127.0.0.1:%1)"_s.arg(sshd().port());
+    const Host host = accountKeyHost(7, u"Logged"_s, sshd());
+    const QString description = u"Logged (%1@127.0.0.1:%2)"_s.arg(sshd().account().name()).arg(sshd().port());
     TerminalRecorder recorder;
     CapturedLog captured("ottavel.ssh");
     testing::internal::CaptureStdout();
@@ -255,8 +255,8 @@ TEST_F(SSHConnectionTest, WorksThroughAJumpHost)
 {
     SshdFixture jump;
     ASSERT_TRUE(jump.start()) << jump.errorString().toStdString();
-    const Host jumpHost = rootKeyHost(10, u"Bastion"_s, jump);
-    Host host = rootKeyHost(11, u"Inner"_s, sshd());
+    const Host jumpHost = accountKeyHost(10, u"Bastion"_s, jump);
+    Host host = accountKeyHost(11, u"Inner"_s, sshd());
     host.jumpHostID = jumpHost.id;
     TerminalRecorder recorder;
     auto connection = makeConnection(host, recorder, jumpHost);
@@ -301,14 +301,15 @@ TEST_F(SSHConnectionTest, PtyThatNeverOpensFailsTheConnect)
     SshdFixture noTty({u"PermitTTY no"_s});
     ASSERT_TRUE(noTty.start()) << noTty.errorString().toStdString();
     TerminalRecorder recorder;
-    const Host host = rootKeyHost(13, u"No TTY"_s, noTty);
+    const Host host = accountKeyHost(13, u"No TTY"_s, noTty);
     CapturedLog captured("ottavel.ssh");
     auto connection = makeConnection(host, recorder);
     const auto error = TerminalRecorder::errorOf(connection->connect(80, 24));
     const QString log = captured.text();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), Kind::Underlying);
-    EXPECT_TRUE(log.contains(u"Ottavel SSH: PTY writer never became ready for No TTY (root@"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"Ottavel SSH: PTY writer never became ready for No TTY (%1@"_s.arg(noTty.account().name())))
+        << log.toStdString();
     EXPECT_FALSE(recorder.isClosed());
 }
 
@@ -319,13 +320,13 @@ TEST_F(SSHConnectionTest, SilentShellGetsOneEmptyReturnAfterASecond)
     ASSERT_TRUE(silent.start()) << silent.errorString().toStdString();
     TerminalRecorder recorder;
     CapturedLog captured("ottavel.ssh");
-    auto connection = makeConnection(rootKeyHost(14, u"Silent"_s, silent), recorder);
+    auto connection = makeConnection(accountKeyHost(14, u"Silent"_s, silent), recorder);
     ASSERT_EQ(TerminalRecorder::errorOf(connection->connect(80, 24)), std::nullopt);
     EXPECT_TRUE(recorder.waitForOutput("got-return-9"));
     EXPECT_TRUE(recorder.waitForClose());
     const QString log = captured.text();
     EXPECT_EQ(log.count(u"; sending an empty Return"_s), 1) << log.toStdString() << recorder.output().toStdString();
-    EXPECT_TRUE(log.contains(u"Ottavel SSH: no output after PTY open for Silent (root@"_s));
+    EXPECT_TRUE(log.contains(u"Ottavel SSH: no output after PTY open for Silent (%1@"_s.arg(silent.account().name())));
 }
 
 // A server that accepts LANG gets a UTF-8 one; tmux draws UTF-8 even where
@@ -335,13 +336,13 @@ TEST_F(SSHConnectionTest, TheShellAndTmuxSpeakUtf8)
     SshdFixture acceptsLang({u"AcceptEnv LANG"_s});
     ASSERT_TRUE(acceptsLang.start()) << acceptsLang.errorString().toStdString();
     TerminalRecorder shell;
-    auto connection = connected(rootKeyHost(20, u"Locale"_s, acceptsLang), shell);
+    auto connection = connected(accountKeyHost(20, u"Locale"_s, acceptsLang), shell);
     connection->send(command("locale | grep LC_CTYPE | sed 's/^/ctype-/'"));
     EXPECT_TRUE(shell.waitForOutput("ctype-LC_CTYPE=\"")) << shell.output().toStdString();
     const QByteArray ctype = shell.output().mid(shell.output().indexOf("ctype-LC_CTYPE=")).split('\r').first().toLower();
     EXPECT_TRUE(ctype.contains("utf-8") || ctype.contains("utf8")) << ctype.toStdString();
 
-    Host host = rootKeyHost(21, u"Tmux UTF-8"_s, sshd());
+    Host host = accountKeyHost(21, u"Tmux UTF-8"_s, sshd());
     host.attachTmux = true;
     host.tmuxSessionName = u"utf8"_s;
     TerminalRecorder tmux;
@@ -356,7 +357,7 @@ TEST_F(SSHConnectionTest, TheShellAndTmuxSpeakUtf8)
 
 TEST_F(SSHConnectionTest, AttachesTmuxToTheSanitisedSessionAndRemembersIt)
 {
-    Host host = rootKeyHost(15, u"Tmux"_s, sshd());
+    Host host = accountKeyHost(15, u"Tmux"_s, sshd());
     host.attachTmux = true;
     host.tmuxSessionName = u"my session:1"_s;
     const auto clients = [&] { return sshd().tmux({u"list-clients"_s, u"-F"_s, u"#{session_name}"_s}).value_or(QString()); };

@@ -5,29 +5,31 @@
 
 #include <QDir>
 
-#include <pwd.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 
 BenchSshd::BenchSshd(QStringList extraConfig, Account account)
     : sshd(std::move(extraConfig))
     , m_signIn(account)
 {
+    if (account == Account::Bench)
+        sshd.setAccount(LocalAccount::namedIn("OTTAVEL_BENCH_USER"));
 }
 
 bool BenchSshd::start()
 {
-    if (!findAccount())
-        return false;
-    if (!files.isValid() || !giveToAccount(files.path())) {
-        m_error = u"no folder for the bench account"_s;
+    if (m_signIn == Account::Bench && !sshd.account().isValid()) {
+        m_error = u"no plain account to sign in as: run the bench through its script in bench/, which makes one "
+                  "and names it in OTTAVEL_BENCH_USER"_s;
         return false;
     }
     if (!sshd.start())
         return false;
+    if (!files.isValid() || !sshd.account().giveTo(files.path())) {
+        m_error = u"no folder for the account"_s;
+        return false;
+    }
     keyFile = keygen.writeKeyFile(u"client"_s, sshd.clientPrivateKey());
-    host = accountKeyHost(1, u"Bench"_s, sshd, m_account);
+    host = accountKeyHost(1, u"Bench"_s, sshd);
     KeychainSecrets::saveHostKeyFingerprint(sshd.hostKeyFingerprint(), host.id);
     return true;
 }
@@ -35,25 +37,6 @@ bool BenchSshd::start()
 QString BenchSshd::errorString() const
 {
     return m_error.isEmpty() ? sshd.errorString() : m_error;
-}
-
-bool BenchSshd::findAccount()
-{
-    m_account = m_signIn == Account::Root ? u"root"_s : qEnvironmentVariable("OTTAVEL_BENCH_USER");
-    const passwd *account = m_account.isEmpty() ? nullptr : ::getpwnam(m_account.toUtf8().constData());
-    if (!account || (account->pw_uid == 0) != (m_signIn == Account::Root)) {
-        m_error = u"no plain account to sign in as: run the bench through its script in bench/, which makes one "
-                  "and names it in OTTAVEL_BENCH_USER"_s;
-        return false;
-    }
-    m_uid = account->pw_uid;
-    m_gid = account->pw_gid;
-    return true;
-}
-
-bool BenchSshd::giveToAccount(const QString &path) const
-{
-    return ::chown(QFile::encodeName(path).constData(), m_uid, m_gid) == 0;
 }
 
 QStringList BenchSshd::openSSHOptions(const QString &portOption, int port) const
@@ -70,7 +53,7 @@ QStringList BenchSshd::openSSHOptions(const QString &portOption, int port) const
 
 QString BenchSshd::destination() const
 {
-    return m_account + u"@127.0.0.1"_s;
+    return sshd.account().name() + u"@127.0.0.1"_s;
 }
 
 QStringList BenchSshd::openSshArguments(const QString &command) const
@@ -84,5 +67,5 @@ QStringList BenchSshd::openSshArguments(const QString &command) const
 QString BenchSshd::accountFolder(const QString &name) const
 {
     const QString path = QDir(files.path()).filePath(name);
-    return QDir().mkpath(path) && giveToAccount(path) ? path : QString();
+    return QDir().mkpath(path) && sshd.account().giveTo(path) ? path : QString();
 }

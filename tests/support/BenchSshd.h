@@ -10,8 +10,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <sys/types.h>
-
 // What the benchmarks that compare with OpenSSH's clients need: a temporary
 // sshd and the plain account that the bench scripts make (its name in
 // OTTAVEL_BENCH_USER), which both sides sign in as, so that a login runs the
@@ -23,9 +21,9 @@
 // and write.
 struct BenchSshd
 {
-    // Who signs in. Root only where no shell's start-up is timed: a server
-    // whose subsystem is a program of the tests', which the suite uses too.
-    enum class Account { Bench, Root };
+    // Who signs in: the benchmarks' account, or, for the tests that use such
+    // a server too, the tests' own (see SshdFixture).
+    enum class Account { Bench, Tests };
 
     // Extra sshd_config lines, as SshdFixture takes them.
     explicit BenchSshd(QStringList extraConfig = {}, Account account = Account::Bench);
@@ -60,12 +58,6 @@ struct BenchSshd
     QTemporaryDir files;
 
 private:
-    bool findAccount();
-    bool giveToAccount(const QString &path) const;
-
     Account m_signIn;
-    QString m_account;
-    uid_t m_uid = 0;
-    gid_t m_gid = 0;
     QString m_error;
 };

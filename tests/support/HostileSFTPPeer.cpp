@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 bool HostileSFTPPeer::start()
 {
     sshd.setSftpSubsystem(QStringLiteral(OTTAVEL_HOSTILE_SFTP_SERVER) + u' ' + m_notes.filePath(u"held"_s));
-    return m_notes.isValid() && BenchPeer::start();
+    return m_notes.isValid() && BenchPeer::start() && sshd.account().giveTo(m_notes.path());
 }
 
 int HostileSFTPPeer::heldRequests() const

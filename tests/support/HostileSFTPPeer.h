@@ -10,10 +10,9 @@
 // (its host key pinned) and OpenSSH's sftp pointed at the same server.
 struct HostileSFTPPeer : BenchPeer
 {
-    // As root: no shell's start-up is timed here, and the server writes its
-    // notes where only root may.
-    HostileSFTPPeer()
-        : BenchPeer({}, Account::Root)
+    // The tests sign in as their own account, the benchmarks as theirs.
+    explicit HostileSFTPPeer(Account account = Account::Tests)
+        : BenchPeer({}, account)
     {
     }
 
@@ -23,5 +22,6 @@ struct HostileSFTPPeer : BenchPeer
     int heldRequests() const;
 
 private:
+    // The server's notes, written as the account.
     QTemporaryDir m_notes;
 };

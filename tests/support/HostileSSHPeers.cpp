@@ -33,6 +33,20 @@ void relay(int a, int b)
     }
 }
 
+// Reads and drops what comes for `interval`; false once the peer has gone.
+bool dropIncomingFor(int socket, std::chrono::milliseconds interval)
+{
+    const auto until = std::chrono::steady_clock::now() + interval;
+    char buffer[4096];
+    for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+        pollfd ready{socket, POLLIN, 0};
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+        if (::poll(&ready, 1, int(left.count())) > 0 && ::recv(socket, buffer, sizeof buffer, 0) <= 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 LoopbackTcpServer::Handler HostileSSHPeers::endless(QByteArray line, std::atomic<qint64> &sent)
@@ -54,6 +68,17 @@ LoopbackTcpServer::Handler HostileSSHPeers::saying(QByteArray bytes)
 LoopbackTcpServer::Handler HostileSSHPeers::sayingAndClosing(QByteArray bytes)
 {
     return [bytes](int socket) { LoopbackTcpServer::sendAll(socket, bytes); };
+}
+
+LoopbackTcpServer::Handler HostileSSHPeers::dripping(QByteArray bytes, std::chrono::milliseconds interval)
+{
+    return [bytes, interval](int socket) {
+        for (const char byte : bytes) {
+            if (!LoopbackTcpServer::sendAll(socket, QByteArray(1, byte)) || !dropIncomingFor(socket, interval))
+                return;
+        }
+        LoopbackTcpServer::readAll(socket);
+    };
 }
 
 LoopbackTcpServer::Handler HostileSSHPeers::linesBeforeServer(int lines, int port)

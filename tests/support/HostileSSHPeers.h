@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <chrono>
 
 // Handlers for a LoopbackTcpServer that stands where an SSH server should:
 // peers that do not speak SSH, and a real server behind lines of text.
@@ -18,6 +19,10 @@ LoopbackTcpServer::Handler endless(QByteArray line, std::atomic<qint64> &sent);
 LoopbackTcpServer::Handler saying(QByteArray bytes);
 // Sends `bytes` and closes at once.
 LoopbackTcpServer::Handler sayingAndClosing(QByteArray bytes);
+// Sends `bytes` one at a time, `interval` apart (what the client sends is
+// read and dropped meanwhile), then waits for the client to close; stops
+// when the client goes away.
+LoopbackTcpServer::Handler dripping(QByteArray bytes, std::chrono::milliseconds interval);
 // Says nothing until the client's version line has come (as a protocol
 // multiplexer does), then sends `lines` lines of text and from there on
 // relays both ways to the SSH server on 127.0.0.1:port.

@@ -55,8 +55,7 @@ bool PulseAudioServer::start()
     m_process->start(u"pulseaudio"_s,
                      {u"-n"_s, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s, u"--use-pid-file=no"_s,
                       u"--log-target=stderr"_s,
-                      u"-L"_s, u"module-native-protocol-unix socket=%1 auth-anonymous=1"_s.arg(socketPath()),
-                      u"-L"_s, u"module-null-sink sink_name=%1"_s.arg(QString::fromLatin1(speakerName))});
+                      u"-L"_s, u"module-native-protocol-unix socket=%1 auth-anonymous=1"_s.arg(socketPath())});
     if (!m_process->waitForStarted(startTimeoutMs)) {
         m_error = u"pulseaudio did not start: "_s + m_process->errorString();
         return false;
@@ -68,11 +67,20 @@ bool PulseAudioServer::start()
         m_error = u"pulseaudio does not answer"_s;
         return false;
     }
-    if (!loadMicrophone()) {
-        m_error = u"the microphone source could not be made"_s;
+    if (!loadSpeaker() || !loadMicrophone()) {
+        m_error = u"the speaker and microphone could not be made"_s;
         return false;
     }
     return true;
+}
+
+bool PulseAudioServer::loadSpeaker()
+{
+    const auto module =
+        pactl({u"load-module"_s, u"module-null-sink"_s, u"sink_name=%1"_s.arg(QString::fromLatin1(speakerName))});
+    if (module)
+        m_speakerModule = module->trimmed();
+    return module.has_value();
 }
 
 bool PulseAudioServer::loadMicrophone()
@@ -133,4 +141,14 @@ bool PulseAudioServer::removeMicrophone()
 bool PulseAudioServer::restoreMicrophone()
 {
     return loadMicrophone() && QTest::qWaitFor(microphoneListed, deviceListTimeoutMs);
+}
+
+bool PulseAudioServer::removeSpeaker()
+{
+    return pactl({u"unload-module"_s, m_speakerModule}).has_value();
+}
+
+bool PulseAudioServer::restoreSpeaker()
+{
+    return loadSpeaker();
 }

@@ -41,20 +41,27 @@ public:
     // The capture streams that clients have open (`pactl list short
     // source-outputs`, without the remapped source's own).
     int captureStreamCount() const;
-    // Takes the microphone away (the server then has no input Qt lists) and
-    // gives it back; each waits until Qt's device list shows the change.
+    // Takes the microphone away (the server then has no input Qt lists: its
+    // default source is the speaker's monitor) and gives it back; each waits
+    // until Qt's device list shows the change.
     bool removeMicrophone();
     bool restoreMicrophone();
+    // Takes the speaker away too, once the microphone is gone (the server
+    // then has no source at all), and gives it back.
+    bool removeSpeaker();
+    bool restoreSpeaker();
 
     // Runs pactl against the server; its output, or nothing when it failed.
     std::optional<QString> pactl(const QStringList &arguments) const;
 
 private:
     QString socketPath() const;
+    bool loadSpeaker();
     bool loadMicrophone();
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
+    QString m_speakerModule;
     QString m_microphoneModule;
     QString m_error;
 };

@@ -21,24 +21,31 @@ bool run(const QString &program, const QStringList &arguments)
 } // namespace
 
 ScopedLocalAccount::ScopedLocalAccount()
+    : ScopedLocalAccount(QString())
+{
+}
+
+ScopedLocalAccount::ScopedLocalAccount(const QString &loginShell)
+    : m_hasHome(!loginShell.isEmpty())
 {
     const QString tag = QString::number(QRandomGenerator::system()->generate(), 16);
     m_name = u"ottavel-t"_s + tag;
     m_sharedGroup = u"ottavel-g"_s + tag;
-    if (!create() && m_error.isEmpty())
+    if (!create(m_hasHome ? loginShell : u"/bin/sh"_s) && m_error.isEmpty())
         m_error = u"the account could not be made"_s;
 }
 
 ScopedLocalAccount::~ScopedLocalAccount()
 {
-    // userdel also removes the account's own group.
+    // userdel also removes the account's own group (and, with --remove, its
+    // home).
     if (m_madeUser)
-        run(u"userdel"_s, {m_name});
+        run(u"userdel"_s, m_hasHome ? QStringList{u"--remove"_s, m_name} : QStringList{m_name});
     if (m_madeGroup)
         run(u"groupdel"_s, {m_sharedGroup});
 }
 
-bool ScopedLocalAccount::create()
+bool ScopedLocalAccount::create(const QString &loginShell)
 {
     if (::geteuid() != 0) {
         m_error = u"making an account needs root"_s;
@@ -49,8 +56,9 @@ bool ScopedLocalAccount::create()
         return false;
     // "*" is no password at all, where "!" (useradd's default) would lock the
     // account, and sshd turns locked accounts away whatever the key.
-    m_madeUser = run(u"useradd"_s, {u"--no-create-home"_s, u"--shell"_s, u"/bin/sh"_s, u"--password"_s, u"*"_s,
-                                    u"--groups"_s, m_sharedGroup, u"--comment"_s, u"Ottavel test account"_s, m_name});
+    m_madeUser = run(u"useradd"_s, {m_hasHome ? u"--create-home"_s : u"--no-create-home"_s, u"--shell"_s, loginShell,
+                                    u"--password"_s, u"*"_s, u"--groups"_s, m_sharedGroup, u"--comment"_s,
+                                    u"Ottavel test account"_s, m_name});
     if (!m_madeUser)
         return false;
     const passwd *account = ::getpwnam(m_name.toUtf8().constData());

@@ -9,14 +9,19 @@
 // shares with no other account. Its name and groups are fresh for each
 // object, so that test programs running side by side never meet. It can log
 // in to a test sshd with the fixture's client key (the fixture's
-// authorized_keys serves every account).
+// authorized_keys serves every account). For tests about login shells, it
+// can have one of its own and a home (from /etc/skel, removed with it) for
+// what that shell keeps there.
 //
 // Needs root (useradd, groupadd); isValid() is false otherwise, and
 // errorString() says why.
 class ScopedLocalAccount
 {
 public:
+    // No home, /bin/sh as its shell.
     ScopedLocalAccount();
+    // A home, and `loginShell`.
+    explicit ScopedLocalAccount(const QString &loginShell);
     ~ScopedLocalAccount();
     ScopedLocalAccount(const ScopedLocalAccount &) = delete;
     ScopedLocalAccount &operator=(const ScopedLocalAccount &) = delete;
@@ -30,12 +35,13 @@ public:
     gid_t sharedGroupId() const { return m_sharedGroupId; }
 
 private:
-    bool create();
+    bool create(const QString &loginShell);
 
     QString m_name;
     QString m_sharedGroup;
     bool m_madeGroup = false;
     bool m_madeUser = false;
+    bool m_hasHome = false;
     uid_t m_uid = 0;
     gid_t m_sharedGroupId = 0;
     QString m_error;

@@ -2,18 +2,22 @@
 
 #include "support/LoopbackTcpServer.h"
 #include "support/ReservedLoopbackPort.h"
+#include "support/SshdSessions.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QTest>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -72,8 +76,6 @@ SshdFixture::SshdFixture(QStringList extraConfig)
 SshdFixture::~SshdFixture()
 {
     stop();
-    if (QFile::exists(tmuxSocket()))
-        tmux({u"kill-server"_s});
 }
 
 void SshdFixture::setPrivateMounts(QList<std::pair<QString, QString>> sourceAndTarget)
@@ -86,20 +88,23 @@ QString SshdFixture::path(const QString &name) const
     return m_dir.filePath(name);
 }
 
+QString SshdFixture::tmuxFolder() const
+{
+    return path(u"tmux"_s);
+}
+
 bool SshdFixture::start()
 {
     if (::geteuid() != 0) {
         m_error = u"sshd needs root to log users in"_s;
         return false;
     }
-    // sshd reads authorized_keys as the user logging in: other accounts may
-    // pass through the folder (not list it) and read that one file.
-    if (!m_dir.isValid() || !QDir().mkpath(u"/run/sshd"_s)
-        || !QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                    | QFile::ExeGroup | QFile::ExeOther)) {
-        m_error = u"no folder for sshd"_s;
+    if (!m_account.isValid()) {
+        m_error = u"no account to sign in as: scripts/test makes one and names it in OTTAVEL_TEST_USER"_s;
         return false;
     }
+    if (!prepareFolder())
+        return false;
     const QString clientKey = path(u"client_ed25519"_s);
     if (!runTool(u"ssh-keygen"_s, {u"-q"_s, u"-t"_s, u"ed25519"_s, u"-N"_s, QString(), u"-f"_s, clientKey})) {
         m_error = u"ssh-keygen could not make the client key"_s;
@@ -113,6 +118,22 @@ bool SshdFixture::start()
     }
     m_clientPrivateKey = QString::fromUtf8(keyFile.readAll());
     return authorize(QString::fromUtf8(publicKeyFile.readAll())) && generateHostKey() && launch();
+}
+
+bool SshdFixture::prepareFolder()
+{
+    // sshd reads authorized_keys as the user logging in: other accounts may
+    // pass through the folder (not list it) and read that one file. Each
+    // account's tmux makes a private folder of its own in the tmux folder,
+    // as in /tmp.
+    const auto passThrough = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    if (!m_dir.isValid() || !QDir().mkpath(u"/run/sshd"_s) || !QFile::setPermissions(m_dir.path(), passThrough)
+        || !QDir(m_dir.path()).mkdir(u"tmux"_s)
+        || ::chmod(QFile::encodeName(tmuxFolder()).constData(), S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO) != 0) {
+        m_error = u"no folder for sshd"_s;
+        return false;
+    }
+    return true;
 }
 
 bool SshdFixture::generateHostKey()
@@ -137,7 +158,7 @@ bool SshdFixture::writeConfig()
         u"AuthorizedKeysFile "_s + path(u"authorized_keys"_s),
         u"StrictModes no"_s,
         u"UsePAM no"_s,
-        u"PermitRootLogin prohibit-password"_s,
+        u"PermitRootLogin no"_s,
         u"PasswordAuthentication yes"_s,
         u"KbdInteractiveAuthentication no"_s,
         u"AllowTcpForwarding yes"_s,
@@ -149,7 +170,7 @@ bool SshdFixture::writeConfig()
     };
     // sshd takes the first SetEnv line only: the extra variables join ours,
     // ahead of any Match block among the extra lines.
-    QString setEnv = u"SetEnv TMUX_TMPDIR="_s + m_dir.path();
+    QString setEnv = u"SetEnv TMUX_TMPDIR="_s + tmuxFolder();
     QStringList extra;
     for (const QString &line : m_extraConfig) {
         if (line.startsWith(u"SetEnv "_s))
@@ -199,21 +220,34 @@ bool SshdFixture::launch()
     return false;
 }
 
-void SshdFixture::stop()
+QList<qint64> SshdFixture::stopListening()
 {
     if (!m_process)
-        return;
+        return {};
+    // Found while sshd still holds its tree together.
+    const QList<qint64> sessions = SshdSessions::startedBy(m_process->processId(), sessionMarker());
     m_process->terminate();
     if (!m_process->waitForFinished(5000)) {
         m_process->kill();
         m_process->waitForFinished();
     }
     m_process.reset();
+    return sessions;
+}
+
+void SshdFixture::stop()
+{
+    SshdSessions::endAll(stopListening() + std::exchange(m_earlierSessions, {}), sessionMarker());
+}
+
+QByteArray SshdFixture::sessionMarker() const
+{
+    return QFile::encodeName(u"TMUX_TMPDIR="_s + tmuxFolder());
 }
 
 bool SshdFixture::restartWithNewHostKey()
 {
-    stop();
+    m_earlierSessions += stopListening();
     return generateHostKey() && launch();
 }
 
@@ -237,17 +271,28 @@ bool SshdFixture::authorize(const QString &publicKeyLine)
 
 QString SshdFixture::tmuxSocket() const
 {
-    return path(u"tmux-%1/default"_s.arg(::getuid()));
+    return QDir(tmuxFolder()).filePath(u"tmux-%1/default"_s.arg(m_account.uid()));
+}
+
+std::optional<QString> SshdFixture::runTmux(const QStringList &arguments) const
+{
+    QProcess process;
+    m_account.runAs(process);
+    // As the sessions find it: tmux makes its socket's folder only when it
+    // chooses the socket itself, and a server started without that folder
+    // dies at once.
+    QProcessEnvironment environment = process.processEnvironment();
+    environment.insert(u"TMUX_TMPDIR"_s, tmuxFolder());
+    process.setProcessEnvironment(environment);
+    process.start(u"tmux"_s, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 std::optional<QString> SshdFixture::tmux(const QStringList &arguments) const
 {
-    // tmux makes its socket's folder only when it chooses the socket itself;
-    // without the folder a server started here dies at once.
-    const QString folder = QFileInfo(tmuxSocket()).path();
-    if (QDir().mkpath(folder))
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const std::optional<QString> output = runTool(u"tmux"_s, QStringList{u"-S"_s, tmuxSocket()} + arguments);
+    const std::optional<QString> output = runTmux(arguments);
     // The server exits a moment after a kill-server, or a kill that left it
     // without sessions (unless its exit-empty option is off), has returned; a
     // command that reached it meanwhile would fail with "server exited
@@ -264,10 +309,17 @@ std::optional<QString> SshdFixture::tmux(const QStringList &arguments) const
 
 bool SshdFixture::tmuxServerStays() const
 {
-    const QStringList socket{u"-S"_s, tmuxSocket()};
-    return runTool(u"tmux"_s, socket + QStringList{u"has-session"_s})
-        || runTool(u"tmux"_s, socket + QStringList{u"show-options"_s, u"-gv"_s, u"exit-empty"_s}).value_or(QString()).trimmed()
-        == u"off"_s;
+    return runTmux({u"has-session"_s})
+        || runTmux({u"show-options"_s, u"-gv"_s, u"exit-empty"_s}).value_or(QString()).trimmed() == u"off"_s;
+}
+
+bool SshdFixture::sessionsRun(const QStringList &commandLine) const
+{
+    if (!m_process)
+        return false;
+    const QList<qint64> sessions = SshdSessions::startedBy(m_process->processId(), sessionMarker());
+    return std::any_of(sessions.begin(), sessions.end(),
+                       [&](qint64 pid) { return SshdSessions::commandLine(pid) == commandLine; });
 }
 
 QString SshdFixture::log() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LocalAccount.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -11,14 +13,17 @@
 
 // A real OpenSSH server for integration tests: /usr/sbin/sshd on a free
 // loopback port, with a configuration, host key, authorized keys and pid
-// file of its own in a temporary folder. Key login works for root
-// (PermitRootLogin prohibit-password) and, with authorize(), for local
-// accounts, which also log in with their passwords; and TCP forwarding is
-// on, so one fixture can serve as the jump host in front of another. tmux started through it keeps its server in the
-// fixture's folder (TMUX_TMPDIR), away from any other tmux.
+// file of its own in a temporary folder. Tests sign in as the fixture's
+// account (see account()), never as root (PermitRootLogin no), with the
+// fixture's client key; with authorize(), other keys log in too, and local
+// accounts also log in with their passwords. TCP forwarding is on, so one
+// fixture can serve as the jump host in front of another. tmux started
+// through it keeps its server in the fixture's folder (TMUX_TMPDIR), away
+// from any other tmux. Stopping it ends every process its sessions started.
 //
-// Needs root (sshd must be able to switch users). Failures are reported by
-// start() and errorString(); tests skip or fail with that text.
+// Needs root (sshd must be able to switch users) and the account. Failures
+// are reported by start() and errorString(); tests skip or fail with that
+// text.
 class SshdFixture
 {
 public:
@@ -37,46 +42,71 @@ public:
     // Before start(): the command that serves the "sftp" subsystem in place
     // of sshd's own internal-sftp.
     void setSftpSubsystem(QString command) { m_sftpSubsystem = std::move(command); }
+    // Before start(): who signs in, in place of the tests' own account (the
+    // one scripts/test makes and names in OTTAVEL_TEST_USER).
+    void setAccount(LocalAccount account) { m_account = std::move(account); }
 
     // Makes a host key and a client key, then starts sshd and waits until it
     // accepts connections.
     bool start();
+    // Stops sshd and ends every process of its sessions: the ones below it,
+    // and those that left its tree (a tmux server) but carry its
+    // environment.
     void stop();
     // A newly generated host key: the server "was reinstalled". The port
-    // stays unless another process took it meanwhile.
+    // stays unless another process took it meanwhile; sessions of the old
+    // server run on until stop().
     bool restartWithNewHostKey();
 
     QString errorString() const { return m_error; }
     int port() const { return m_port; }
+    // The account that tests sign in as; valid once start() succeeded.
+    const LocalAccount &account() const { return m_account; }
     // The host key's fingerprint as `ssh-keygen -lf` prints it.
     QString hostKeyFingerprint() const;
-    // An unencrypted Ed25519 private key (OpenSSH text) that root may log in with.
+    // An unencrypted Ed25519 private key (OpenSSH text) that the account (and
+    // every other one but root) may log in with.
     QString clientPrivateKey() const { return m_clientPrivateKey; }
     // Lets another public key log in.
     bool authorize(const QString &publicKeyLine);
-    // The socket of the tmux server that sessions of this sshd start.
+    // The socket of the tmux server that the account's sessions of this sshd
+    // start.
     QString tmuxSocket() const;
-    // Runs tmux against that server; returns its standard output, or
-    // nothing when tmux failed. After a kill it waits until the server has
-    // exited or is sure to stay.
+    // Runs tmux as the account against that server; returns its standard
+    // output, or nothing when tmux failed. After a kill it waits until the
+    // server has exited or is sure to stay.
     std::optional<QString> tmux(const QStringList &arguments) const;
+    // Whether a process of its sessions runs this program with these
+    // arguments now.
+    bool sessionsRun(const QStringList &commandLine) const;
     // The server's log (sshd -E), for failure messages.
     QString log() const;
 
 private:
+    bool prepareFolder();
+    // Stops sshd alone; returns the processes of its sessions.
+    QList<qint64> stopListening();
+    // The environment entry that every process of the sessions carries.
+    QByteArray sessionMarker() const;
     bool generateHostKey();
     bool writeConfig();
     bool launch();
+    std::optional<QString> runTmux(const QStringList &arguments) const;
     // It has a session, or is set to run on without one.
     bool tmuxServerStays() const;
     QString path(const QString &name) const;
+    // TMUX_TMPDIR of the sessions, which each of their processes inherits.
+    QString tmuxFolder() const;
 
     QStringList m_extraConfig;
     QList<std::pair<QString, QString>> m_privateMounts;
     QString m_sftpSubsystem = QStringLiteral("internal-sftp");
+    LocalAccount m_account = LocalAccount::ofTests();
     QTemporaryDir m_dir;
     QString m_clientPrivateKey;
     QString m_error;
     int m_port = 0;
     std::unique_ptr<QProcess> m_process;
+    // Sessions of the server before a restart.
+    QList<qint64> m_earlierSessions;
 };

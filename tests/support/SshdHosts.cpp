@@ -6,18 +6,13 @@
 
 using namespace Qt::StringLiterals;
 
-Host accountKeyHost(uint idNumber, const QString &name, const SshdFixture &sshd, const QString &username)
+Host accountKeyHost(uint idNumber, const QString &name, const SshdFixture &sshd)
 {
-    Host host = testHost(idNumber, name, u"127.0.0.1"_s, username, sshd.port());
+    Host host = testHost(idNumber, name, u"127.0.0.1"_s, sshd.account().name(), sshd.port());
     host.authMethod = AuthMethod::privateKey;
     KeychainSecrets::save(sshd.clientPrivateKey(), KeychainSecrets::account(host.id, KeychainSecretKind::privateKey),
                           false, false);
     return host;
-}
-
-Host rootKeyHost(uint idNumber, const QString &name, const SshdFixture &sshd)
-{
-    return accountKeyHost(idNumber, name, sshd, u"root"_s);
 }
 
 Host passwordHost(uint idNumber, const QString &name, const SshdFixture &sshd, const QString &username,

@@ -9,11 +9,10 @@ class SshdFixture;
 
 // Saved hosts that point at a test sshd.
 
-// `username` on the fixture, signing in with the fixture's client key, which
-// is stored as the host's own key item in the shared secret store.
-Host accountKeyHost(uint idNumber, const QString &name, const SshdFixture &sshd, const QString &username);
-// The same as root.
-Host rootKeyHost(uint idNumber, const QString &name, const SshdFixture &sshd);
+// The fixture's account (see SshdFixture::account()) on the fixture, signing
+// in with the fixture's client key, which is stored as the host's own key
+// item in the shared secret store.
+Host accountKeyHost(uint idNumber, const QString &name, const SshdFixture &sshd);
 // A password login as `username`, with `password` stored for the host.
 Host passwordHost(uint idNumber, const QString &name, const SshdFixture &sshd, const QString &username,
                   const QString &password);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QTest>
@@ -37,6 +38,42 @@ QSet<QString> socketInodes(const QString &table, int port)
     return inodes;
 }
 
+// The processes there are now, with their parents.
+QHash<qint64, qint64> parents()
+{
+    QHash<qint64, qint64> parentOf;
+    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+        if (!isPid || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        // A zombie has ended already; only its parent's wait is missing.
+        if (fields.size() > 1 && fields[0] != "Z")
+            parentOf.insert(pid, fields[1].toLongLong());
+    }
+    return parentOf;
+}
+
+bool carries(qint64 pid, const QByteArray &environmentEntry)
+{
+    QFile environ(u"/proc/%1/environ"_s.arg(pid));
+    return environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(environmentEntry);
+}
+
+QList<qint64> carrying(const QList<qint64> &pids, const QByteArray &environmentEntry)
+{
+    QList<qint64> found;
+    for (const qint64 pid : pids) {
+        if (carries(pid, environmentEntry))
+            found.append(pid);
+    }
+    return found;
+}
+
 bool holdsAnyOf(const QString &pid, const QSet<QString> &inodes)
 {
     const QDir fds(u"/proc/"_s + pid + u"/fd"_s);
@@ -52,14 +89,14 @@ bool holdsAnyOf(const QString &pid, const QSet<QString> &inodes)
     return false;
 }
 
-} // namespace
-
-namespace SshdSessions {
-
-QList<qint64> processes(int sshdPort)
+QSet<QString> establishedSockets(int sshdPort)
 {
-    const QSet<QString> inodes =
-        socketInodes(u"/proc/net/tcp"_s, sshdPort) + socketInodes(u"/proc/net/tcp6"_s, sshdPort);
+    return socketInodes(u"/proc/net/tcp"_s, sshdPort) + socketInodes(u"/proc/net/tcp6"_s, sshdPort);
+}
+
+// The processes (other than this one) holding any of these sockets.
+QList<qint64> holders(const QSet<QString> &inodes)
+{
     QList<qint64> pids;
     if (inodes.isEmpty())
         return pids;
@@ -73,23 +110,107 @@ QList<qint64> processes(int sshdPort)
     return pids;
 }
 
+} // namespace
+
+namespace SshdSessions {
+
+int connections(int sshdPort)
+{
+    return int(establishedSockets(sshdPort).size());
+}
+
+QList<qint64> processes(int sshdPort)
+{
+    return holders(establishedSockets(sshdPort));
+}
+
 int killAll(int sshdPort)
 {
-    QList<qint64> killed;
-    for (const qint64 pid : processes(sshdPort)) {
-        if (::kill(pid_t(pid), SIGKILL) == 0)
-            killed.append(pid);
-    }
-    // New sessions may come meanwhile (a client that reconnects at once);
-    // only the killed ones are waited for.
+    // Whoever holds these sockets is killed until no one does: a session's
+    // privileged sshd hands its socket to the account's own sshd, which it
+    // forks after the login succeeded, so that one may not have been there
+    // at the first look. New sessions (a client that reconnects at once) are
+    // left alone.
+    const QSet<QString> inodes = establishedSockets(sshdPort);
+    QSet<qint64> killed;
     std::ignore = QTest::qWaitFor(
         [&] {
-            const QList<qint64> remaining = processes(sshdPort);
-            return std::none_of(killed.begin(), killed.end(),
-                                [&remaining](qint64 pid) { return remaining.contains(pid); });
+            const QList<qint64> holding = holders(inodes);
+            for (const qint64 pid : holding) {
+                if (::kill(pid_t(pid), SIGKILL) == 0)
+                    killed.insert(pid);
+            }
+            return holding.isEmpty();
         },
         closeTimeoutMs);
     return int(killed.size());
+}
+
+QList<qint64> freeze(int sshdPort)
+{
+    QList<qint64> frozen;
+    for (const qint64 pid : processes(sshdPort)) {
+        if (::kill(pid_t(pid), SIGSTOP) == 0)
+            frozen.append(pid);
+    }
+    return frozen;
+}
+
+void thaw(const QList<qint64> &frozen)
+{
+    for (const qint64 pid : frozen)
+        ::kill(pid_t(pid), SIGCONT);
+}
+
+QList<qint64> startedBy(qint64 sshdPid, const QByteArray &environmentEntry)
+{
+    const QHash<qint64, qint64> parentOf = parents();
+    QList<qint64> found = carrying(parentOf.keys(), environmentEntry);
+    QList<qint64> below{sshdPid};
+    for (qsizetype next = 0; next < below.size(); ++next) {
+        for (auto it = parentOf.begin(); it != parentOf.end(); ++it) {
+            if (it.value() == below[next] && !below.contains(it.key()))
+                below.append(it.key());
+        }
+    }
+    for (const qint64 pid : below.mid(1)) {
+        if (!found.contains(pid))
+            found.append(pid);
+    }
+    return found;
+}
+
+void endAll(const QList<qint64> &processes, const QByteArray &environmentEntry)
+{
+    QList<qint64> left = processes;
+    std::ignore = QTest::qWaitFor(
+        [&] {
+            for (const qint64 pid : std::as_const(left))
+                ::kill(pid_t(pid), SIGKILL);
+            const QList<qint64> alive = parents().keys();
+            QList<qint64> found = carrying(alive, environmentEntry);
+            for (const qint64 pid : std::as_const(left)) {
+                if (alive.contains(pid) && !found.contains(pid))
+                    found.append(pid);
+            }
+            left = found;
+            return left.isEmpty();
+        },
+        closeTimeoutMs);
+}
+
+QStringList commandLine(qint64 pid)
+{
+    QFile file(u"/proc/%1/cmdline"_s.arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList arguments;
+    for (const QByteArray &argument : file.readAll().split('\0'))
+        arguments.append(QString::fromLocal8Bit(argument));
+    // The list ends with a NUL.
+    if (!arguments.isEmpty() && arguments.constLast().isEmpty())
+        arguments.removeLast();
+    return arguments;
 }
 
 } // namespace SshdSessions

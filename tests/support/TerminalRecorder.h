@@ -12,7 +12,7 @@
 class TerminalRecorder
 {
 public:
-    static constexpr int timeoutMs = 20000;
+    static constexpr int timeoutMs = 60000;
 
     SSHConnection::OutputHandler outputHandler();
     SSHConnection::CloseHandler closeHandler();

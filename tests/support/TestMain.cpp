@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QQmlExtensionPlugin>
 #include <QStandardPaths>
 
-Q_IMPORT_QML_PLUGIN(OttavelPlugin)
-
 // Every test program runs inside a GUI application on the offscreen platform,
-// with the standard folders redirected to Qt's test locations.
+// with the standard folders redirected to Qt's test locations. Programs that
+// link the QML module's plugin (through ottavel_test_support_app) have it
+// imported by the plugin's own initialiser.
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,11 +1,11 @@
 #include "theme/OttavTheme.h"
-#include "support/SnippetFixtures.h"
+#include "support/terminal/SnippetFixtures.h"
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalTestPrinters.h"
 #include "support/HostFixtures.h"
 #include "support/ManualScheduler.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ScriptedTerminalConnections.h"
+#include "support/terminal/ScriptedTerminalConnections.h"
 #include "support/SSHConnectionErrorPrinting.h"
 
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 #include "ssh/SSHConnectionError.h"
 #include "terminal/TerminalScreenModel.h"
 #include "terminal/TerminalTestPrinters.h"
+#include "support/AccountFolder.h"
 #include "support/HostFixtures.h"
 #include "support/HostStoreDevice.h"
 #include "support/ScopedSecretStore.h"
@@ -69,7 +70,7 @@ protected:
     ScopedSecretStore secrets;
     ScopedUserDefaults defaults;
     QTemporaryDir folder;
-    QTemporaryDir remote;
+    AccountFolder remote;
     HostStoreDevice device;
     std::unique_ptr<TerminalScreenModel> model = std::make_unique<TerminalScreenModel>();
     QList<double> progress;
@@ -79,9 +80,9 @@ protected:
 
 TEST_F(TerminalAttachmentUploadTest, LandsInTheReportedFolderOrElseHome)
 {
-    open(rootKeyHost(11, u"Uploads"_s, sshd()));
+    open(accountKeyHost(11, u"Uploads"_s, sshd()));
     reportFolder(remote.filePath(u"a b"_s));
-    ASSERT_TRUE(QDir(remote.path()).mkdir(u"a b"_s));
+    ASSERT_TRUE(makeLocalFolder(remote.filePath(u"a b"_s)));
     const QByteArray text = "caf\xc3\xa9\n\x01 tail";
     ASSERT_TRUE(upload({TerminalAttachment::bytes(text, u"notes/today.txt"_s)}));
     const QString landed = remote.filePath(u"a b/notes_today.txt"_s);
@@ -96,7 +97,7 @@ TEST_F(TerminalAttachmentUploadTest, LandsInTheReportedFolderOrElseHome)
     EXPECT_EQ(model->attachmentUploadTarget(), u"Target: server home folder"_s);
     const QString name = u"ottavel-upload-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".txt"_s;
     ASSERT_TRUE(upload({TerminalAttachment::bytes("home", name)}));
-    const QString home = QDir::homePath() + u'/' + name;
+    const QString home = sshd().account().home() + u'/' + name;
     EXPECT_EQ(model->attachmentAlertPaths(), QStringList{home});
     EXPECT_EQ(fileContents(home), "home");
     QFile::remove(home);
@@ -106,7 +107,7 @@ TEST_F(TerminalAttachmentUploadTest, LandsInTheReportedFolderOrElseHome)
 // twice.
 TEST_F(TerminalAttachmentUploadTest, ProgressReachesEachFilesEndAcrossTheBatch)
 {
-    open(rootKeyHost(12, u"Batch"_s, sshd()));
+    open(accountKeyHost(12, u"Batch"_s, sshd()));
     reportFolder(remote.path());
     const QByteArray first = randomBytes(1 << 20, 1);
     const QByteArray second = randomBytes(1 << 20, 2);
@@ -136,7 +137,7 @@ TEST_F(TerminalAttachmentUploadTest, ProgressReachesEachFilesEndAcrossTheBatch)
 // upload and leaves the old file whole.
 TEST_F(TerminalAttachmentUploadTest, ReplacingNeverLosesTheOldFile)
 {
-    open(rootKeyHost(13, u"Replace"_s, sshd()));
+    open(accountKeyHost(13, u"Replace"_s, sshd()));
     reportFolder(remote.path());
     const QString target = remote.filePath(u"run.sh"_s);
     ASSERT_TRUE(writeLocalFile(target, "old"));
@@ -166,7 +167,7 @@ TEST_F(TerminalAttachmentUploadTest, ReplacingNeverLosesTheOldFile)
 // does, and a rejection ends the upload.
 TEST_F(TerminalAttachmentUploadTest, ARejectedHostKeyFailsTheUpload)
 {
-    open(rootKeyHost(14, u"Unknown"_s, sshd()), false);
+    open(accountKeyHost(14, u"Unknown"_s, sshd()), false);
     reportFolder(remote.path());
     model->startAttachmentUpload({TerminalAttachment::bytes("x", u"x.txt"_s)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasHostKeyPrompt(); }, uploadTimeoutMs));
@@ -181,7 +182,7 @@ TEST_F(TerminalAttachmentUploadTest, ARejectedHostKeyFailsTheUpload)
 // The jump host was deleted: the upload fails closed, never directly.
 TEST_F(TerminalAttachmentUploadTest, AMissingJumpHostFailsTheUpload)
 {
-    Host host = rootKeyHost(15, u"Behind"_s, sshd());
+    Host host = accountKeyHost(15, u"Behind"_s, sshd());
     host.jumpHostID = QUuid::createUuid();
     open(host);
     reportFolder(remote.path());
@@ -195,7 +196,7 @@ TEST_F(TerminalAttachmentUploadTest, AMissingJumpHostFailsTheUpload)
 // rejected and nothing is written.
 TEST_F(TerminalAttachmentUploadTest, AScreenThatIsGoneRejectsItsUploadsQuestion)
 {
-    open(rootKeyHost(16, u"Closed"_s, sshd()), false);
+    open(accountKeyHost(16, u"Closed"_s, sshd()), false);
     reportFolder(remote.path());
     model->startAttachmentUpload({TerminalAttachment::bytes("x", u"x.txt"_s)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasHostKeyPrompt(); }, uploadTimeoutMs));

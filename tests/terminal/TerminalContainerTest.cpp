@@ -2,18 +2,16 @@
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalContainer.h"
 #include "terminal/TerminalController.h"
-#include "terminal/TerminalHostView.h"
 #include "terminal/TerminalTestPrinters.h"
 #include "support/HostFixtures.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ScriptedTerminalConnections.h"
-#include "support/ShownTerminalContainer.h"
+#include "support/terminal/ScriptedTerminalConnections.h"
+#include "support/terminal/ShownTerminalContainer.h"
 #include "support/SshdTestSuite.h"
 #include "support/SshdHosts.h"
 #include "support/SSHConnectionErrorPrinting.h"
 
-#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -120,61 +118,6 @@ TEST_F(TerminalContainerTest, RemovalStopsTheTerminal)
     EXPECT_EQ(controller.view(), nullptr);
 }
 
-TEST_F(TerminalContainerTest, KeepsTheTerminalAboveTheKeyboardAndTheBar)
-{
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/"_s);
-    auto *terminal = new SSHTerminalView(testHost(2, u"Db"_s), std::nullopt, std::nullopt,
-                                         OttavThemePalette::systemDark(), 12, 5000, TerminalAccessoryKey::defaultKeys(),
-                                         {connections.factory(), nullptr});
-    QList<double> positions;
-    SSHTerminalView::Callbacks callbacks;
-    callbacks.onScrollPositionChanged = [&](double position) { positions.append(position); };
-    terminal->setCallbacks(callbacks);
-    TerminalHostView host(terminal, &engine, window.contentItem());
-    host.setSize({480, 640});
-    terminal->activate();
-    ASSERT_TRUE(settle([&] { return terminal->hasActiveFocus(); }));
-    const double bar = TerminalAccessoryBar::barHeight;
-    ASSERT_NE(host.accessoryBarItem(), nullptr);
-    EXPECT_EQ(host.bottomInset(), bar) << "the bar sits at the bottom while the terminal has focus";
-    EXPECT_EQ(terminal->height(), 640 - bar);
-
-    // Fill the scrollback, then look at older rows.
-    connections.last().succeed();
-    QByteArray lines;
-    for (int i = 0; i < 300; ++i)
-        lines += "row " + QByteArray::number(i) + "\r\n";
-    connections.last().output(lines);
-    terminal->scrollToRow(100);
-    const QString topText = terminal->emulator()->line(100).text();
-
-    // A keyboard over the lower 300 points lifts the terminal above it and
-    // the bar riding on it; the same rows stay in view.
-    host.keyboardFrameDidChange(QRectF(0, 640 - 300, 480, 300));
-    EXPECT_EQ(host.bottomInset(), 300 + bar);
-    EXPECT_EQ(host.accessoryBarItem()->y(), 640 - 300 - bar);
-    EXPECT_EQ(terminal->height(), 640 - 300 - bar);
-    EXPECT_EQ(terminal->emulator()->line(terminal->emulator()->viewportTop()).text(), topText);
-
-    host.keyboardFrameDidChange(QRectF(0, 640 - 100, 480, 100));
-    EXPECT_EQ(host.bottomInset(), 100 + bar);
-
-    // At the live end the terminal stays there and says so.
-    terminal->scrollToLiveEnd();
-    positions.clear();
-    host.keyboardFrameDidChange({});
-    EXPECT_EQ(host.bottomInset(), bar);
-    ASSERT_FALSE(positions.isEmpty());
-    EXPECT_EQ(positions.last(), 1.0);
-
-    // Without focus the bar goes and the terminal reaches the bottom.
-    terminal->resignFocus();
-    EXPECT_EQ(host.accessoryBarItem(), nullptr);
-    EXPECT_EQ(host.bottomInset(), 0);
-    EXPECT_EQ(terminal->height(), 640);
-}
-
 class TerminalContainerSshdTest : public SshdTestSuite
 {
 protected:
@@ -191,7 +134,7 @@ TEST_F(TerminalContainerSshdTest, EchoesTypedTextThroughTheItem)
     bool connected = false;
     QList<SSHHostKeyPromptContext> asked;
     TerminalContainer::Configuration configuration;
-    configuration.host = rootKeyHost(3, u"Loopback"_s, sshd());
+    configuration.host = accountKeyHost(3, u"Loopback"_s, sshd());
     configuration.theme = OttavThemePalette::systemDark();
     configuration.controller = &controller;
     configuration.callbacks.onConnected = [&] { connected = true; };

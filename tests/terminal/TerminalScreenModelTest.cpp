@@ -8,8 +8,8 @@
 #include "support/HostStoreDevice.h"
 #include "support/ManualScheduler.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ScriptedTerminalConnections.h"
-#include "support/ShownTerminalContainer.h"
+#include "support/terminal/ScriptedTerminalConnections.h"
+#include "support/terminal/ShownTerminalContainer.h"
 #include "support/SSHConnectionErrorPrinting.h"
 
 #include <QClipboard>

@@ -5,9 +5,9 @@
 #include "support/HostStoreDevice.h"
 #include "support/ManualScheduler.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ScriptedTerminalConnections.h"
-#include "support/ShownTerminalContainer.h"
-#include "support/SnippetFixtures.h"
+#include "support/terminal/ScriptedTerminalConnections.h"
+#include "support/terminal/ShownTerminalContainer.h"
+#include "support/terminal/SnippetFixtures.h"
 
 #include <QTemporaryDir>
 #include <QTest>

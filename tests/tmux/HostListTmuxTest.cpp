@@ -30,7 +30,7 @@ protected:
 
     Host savedTmuxHost(uint id)
     {
-        Host host = rootKeyHost(id, u"Box"_s, sshd());
+        Host host = accountKeyHost(id, u"Box"_s, sshd());
         host.attachTmux = true;
         KeychainSecrets::save(sshd().hostKeyFingerprint(),
                               KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false, false);

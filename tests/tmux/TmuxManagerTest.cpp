@@ -5,8 +5,10 @@
 #include "ssh/ShellQuoting.h"
 #include "tmux/TmuxManager.h"
 #include "tmux/TmuxManagerError.h"
+#include "support/AccountFolder.h"
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
+#include "support/ScopedLocalAccount.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/SshdFixture.h"
@@ -14,20 +16,23 @@
 #include "support/SshdSessions.h"
 #include "support/SshdTestSuite.h"
 #include "support/TerminalRecorder.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// For a login, a tmux command or a session's end, whatever else the machine
+// is doing.
+constexpr int commandTimeoutMs = 60000;
 
 // Names that a shell would read as code, quotes, globs or options, and ones
 // tmux would read as a target pattern. (tmux 3.3a itself reads a target that
@@ -130,7 +135,7 @@ protected:
 
     std::unique_ptr<TmuxManager> manager(const SshdFixture &server, uint id = 1)
     {
-        return std::make_unique<TmuxManager>(rootKeyHost(id, u"Tmux"_s, server), std::nullopt, questions.handler());
+        return std::make_unique<TmuxManager>(accountKeyHost(id, u"Tmux"_s, server), std::nullopt, questions.handler());
     }
 
     QStringList listed(TmuxManager &tmux)
@@ -149,7 +154,7 @@ protected:
 
 TEST_F(TmuxManagerTest, HostileNamesAreListedRenamedAndKilledAlone)
 {
-    const QString marker = QDir::homePath() + u"/M"_s;
+    const QString marker = sshd().account().home() + u"/M"_s;
     QFile::remove(marker);
     // Each round ends with no session: a server that exited then could still
     // be going away when the next round's first session is made.
@@ -168,7 +173,7 @@ TEST_F(TmuxManagerTest, HostileNamesAreListedRenamedAndKilledAlone)
         // Attached verbatim by a terminal: no new session appears.
         if (!name.startsWith(u'=')) {
             TerminalRecorder recorder;
-            SSHConnection terminal(rootKeyHost(1, u"Tmux"_s, sshd()), std::nullopt, name, recorder.outputHandler(),
+            SSHConnection terminal(accountKeyHost(1, u"Tmux"_s, sshd()), std::nullopt, name, recorder.outputHandler(),
                                    recorder.closeHandler(), questions.handler());
             ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
             EXPECT_TRUE(QTest::qWaitFor(
@@ -176,7 +181,7 @@ TEST_F(TmuxManagerTest, HostileNamesAreListedRenamedAndKilledAlone)
                     return sshd().tmux({u"list-clients"_s, u"-F"_s, u"#{session_name}"_s}).value_or(QString()).trimmed()
                         == name;
                 },
-                20000))
+                commandTimeoutMs))
                 << recorder.output().toStdString();
         }
         EXPECT_EQ(listed(*tmux).size(), 2);
@@ -212,7 +217,7 @@ TEST_F(TmuxManagerTest, TheExitStatusDecidesNotTheErrorOutput)
 {
     // A login profile that talks on the error output: the account's shell
     // writes to it on every start, then runs bash.
-    QTemporaryDir dir;
+    const AccountFolder dir;
     const QString noisyShell = dir.filePath(u"bash"_s);
     QFile script(noisyShell);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
@@ -262,7 +267,7 @@ TEST_F(TmuxManagerTest, NoTmuxOnTheServerIsReportedAsSuch)
 
     // A terminal that should attach says so and goes on in a normal shell.
     TerminalRecorder recorder;
-    SSHConnection terminal(rootKeyHost(3, u"Tmux"_s, bare), std::nullopt, u"x"_s, recorder.outputHandler(),
+    SSHConnection terminal(accountKeyHost(3, u"Tmux"_s, bare), std::nullopt, u"x"_s, recorder.outputHandler(),
                            recorder.closeHandler(), questions.handler());
     ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
     EXPECT_TRUE(recorder.waitForOutput("tmux was not found on the server")) << recorder.output().toStdString();
@@ -273,33 +278,18 @@ TEST_F(TmuxManagerTest, NoTmuxOnTheServerIsReportedAsSuch)
 
 namespace {
 
-// An sshd whose sessions see root's login shell as `shell`: root's entry in
-// a private copy of the user database names it. Null (with the reason in
-// `why`) where private mounts are refused.
-std::unique_ptr<SshdFixture> serverWithLoginShell(const QString &shell, const QTemporaryDir &dir, QString &why)
+// An sshd that the account signs in to: tmux there is the account's.
+// Null, with the reason in `why`, when it did not start.
+std::unique_ptr<SshdFixture> serverFor(const ScopedLocalAccount &account, QString &why)
 {
-    QFile passwd(u"/etc/passwd"_s);
-    if (!passwd.open(QIODevice::ReadOnly)) {
-        why = passwd.errorString();
+    if (!account.isValid()) {
+        why = account.errorString();
         return nullptr;
     }
-    QStringList lines = QString::fromUtf8(passwd.readAll()).split(u'\n');
-    for (QString &line : lines) {
-        if (line.startsWith(u"root:"_s))
-            line = line.section(u':', 0, 5) + u':' + shell;
-    }
-    QFile copy(dir.filePath(u"passwd"_s));
-    if (!copy.open(QIODevice::WriteOnly)) {
-        why = copy.errorString();
-        return nullptr;
-    }
-    copy.write(lines.join(u'\n').toUtf8());
-    copy.close();
-    copy.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
     auto server = std::make_unique<SshdFixture>();
-    server->setPrivateMounts({{copy.fileName(), u"/etc/passwd"_s}});
+    server->setAccount(LocalAccount::named(account.name()));
     if (!server->start()) {
-        why = u"no private mount namespace: "_s + server->errorString();
+        why = server->errorString();
         return nullptr;
     }
     return server;
@@ -320,9 +310,9 @@ TEST_F(TmuxManagerTest, WorksUnderFishAndTcshLoginShells)
         SCOPED_TRACE(shell.toStdString());
         if (!QFile::exists(shell))
             GTEST_SKIP() << shell.toStdString() << " is not installed";
-        QTemporaryDir dir;
+        const ScopedLocalAccount account(shell);
         QString why;
-        const std::unique_ptr<SshdFixture> server = serverWithLoginShell(shell, dir, why);
+        const std::unique_ptr<SshdFixture> server = serverFor(account, why);
         if (!server)
             GTEST_SKIP() << why.toStdString();
         auto tmux = manager(*server, id);
@@ -338,10 +328,10 @@ TEST_F(TmuxManagerTest, WorksUnderFishAndTcshLoginShells)
 
         // The terminal's attach line, typed into that shell.
         TerminalRecorder recorder;
-        SSHConnection terminal(rootKeyHost(id, u"Tmux"_s, *server), std::nullopt, u"it"_s, recorder.outputHandler(),
+        SSHConnection terminal(accountKeyHost(id, u"Tmux"_s, *server), std::nullopt, u"it"_s, recorder.outputHandler(),
                                recorder.closeHandler(), questions.handler());
         ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return attachedTo(*server, u"it"_s); }, 20000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return attachedTo(*server, u"it"_s); }, commandTimeoutMs))
             << recorder.output().toStdString();
         server->tmux({u"kill-server"_s});
     }
@@ -359,16 +349,19 @@ TEST_F(TmuxManagerTest, DetachingEndsTheSessionUnderEveryLoginShell)
             ADD_FAILURE() << shell.toStdString() << " is not installed (scripts/lib/common.sh installs it)";
             continue;
         }
-        QTemporaryDir dir;
+        const ScopedLocalAccount account(shell);
         QString why;
-        const std::unique_ptr<SshdFixture> server = serverWithLoginShell(shell, dir, why);
+        const std::unique_ptr<SshdFixture> server = serverFor(account, why);
         if (!server)
             GTEST_SKIP() << why.toStdString();
+        // zsh asks a new account how to set it up (reading the keys typed
+        // meanwhile) until it has a ~/.zshrc, as it does after its first login.
+        ASSERT_TRUE(writeLocalFile(server->account().home() + u"/.zshrc"_s, {}));
         TerminalRecorder recorder;
-        SSHConnection terminal(rootKeyHost(id, u"Tmux"_s, *server), std::nullopt, u"work"_s,
+        SSHConnection terminal(accountKeyHost(id, u"Tmux"_s, *server), std::nullopt, u"work"_s,
                                recorder.outputHandler(), recorder.closeHandler(), questions.handler());
         ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return attachedTo(*server, u"work"_s); }, 20000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return attachedTo(*server, u"work"_s); }, commandTimeoutMs))
             << recorder.output().toStdString();
         ASSERT_TRUE(server->tmux({u"detach-client"_s, u"-s"_s, u"=work"_s}));
         EXPECT_TRUE(recorder.waitForClose()) << recorder.output().toStdString();
@@ -412,7 +405,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir;
+    AccountFolder m_dir;
 };
 
 } // namespace
@@ -451,7 +444,7 @@ TEST_F(TmuxManagerTest, OnlyTheFirstCommandOnAConnectionStartsTheLoginShell)
 // terminal's own tmux uses.
 TEST_F(TmuxManagerTest, AProfileThatMovesTmuxKeepsCommandsOnItsServer)
 {
-    QTemporaryDir moved;
+    const AccountFolder moved;
     const CountedLoginShell shell(u"TMUX_TMPDIR='%1'; export TMUX_TMPDIR"_s.arg(moved.path()));
     SshdFixture server({u"SetEnv SHELL="_s + shell.path()});
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
@@ -460,10 +453,11 @@ TEST_F(TmuxManagerTest, AProfileThatMovesTmuxKeepsCommandsOnItsServer)
     const auto created = awaitFuture(tmux->createSession(u"there"_s));
     EXPECT_TRUE(created.succeeded()) << created.errorText().toStdString();
     EXPECT_EQ(listed(*tmux), QStringList{u"there"_s});
-    EXPECT_TRUE(QFileInfo::exists(moved.filePath(u"tmux-%1/default"_s.arg(::getuid()))));
+    const QString movedSocket = moved.filePath(u"tmux-%1/default"_s.arg(server.account().uid()));
+    EXPECT_TRUE(QFileInfo::exists(movedSocket));
     EXPECT_FALSE(server.tmux({u"has-session"_s, u"-t"_s, u"=there"_s}));
     EXPECT_EQ(shell.starts(), 3);
-    QProcess::execute(u"tmux"_s, {u"-S"_s, moved.filePath(u"tmux-%1/default"_s.arg(::getuid())), u"kill-server"_s});
+    QProcess::execute(u"tmux"_s, {u"-S"_s, movedSocket, u"kill-server"_s});
 }
 
 TEST_F(TmuxManagerTest, OverlappingFirstCommandsShareOneConnection)
@@ -473,17 +467,16 @@ TEST_F(TmuxManagerTest, OverlappingFirstCommandsShareOneConnection)
     auto second = tmux->listSessions();
     EXPECT_TRUE(awaitFuture(first).succeeded());
     EXPECT_TRUE(awaitFuture(second).succeeded());
-    EXPECT_EQ(SshdSessions::processes(sshd().port()).size(), 1);
+    EXPECT_EQ(SshdSessions::connections(sshd().port()), 1);
     tmux.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return SshdSessions::processes(sshd().port()).isEmpty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SshdSessions::processes(sshd().port()).isEmpty(); }, commandTimeoutMs));
 }
 
 TEST_F(TmuxManagerTest, ALostConnectionFailsItsCommandAndTheNextOneReconnects)
 {
     auto tmux = manager(sshd());
-    auto sleeping = tmux->execute(u"sleep 5"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !SshdSessions::processes(sshd().port()).isEmpty(); }, 10000));
-    QTest::qWait(300);
+    auto sleeping = tmux->execute(u"sleep 600"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sshd().sessionsRun({u"sleep"_s, u"600"_s}); }, commandTimeoutMs));
     ASSERT_GT(SshdSessions::killAll(sshd().port()), 0);
     const auto cut = awaitFuture(sleeping);
     ASSERT_TRUE(cut.errorAs<SSHConnectionError>()) << cut.errorText().toStdString();

@@ -83,7 +83,7 @@ TEST_F(TmuxScreensTest, ListsTheSessionsAndAsksForAnAttach)
 {
     ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"work"_s}));
     ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"a b"_s}));
-    TmuxSessionsModel model(rootKeyHost(1, u"Box"_s, sshd()), std::nullopt);
+    TmuxSessionsModel model(accountKeyHost(1, u"Box"_s, sshd()), std::nullopt);
     QObject::connect(&model, &TmuxSessionsModel::hostKeyQuestionChanged, &model, [&model] {
         if (model.hasHostKeyQuestion())
             model.answerHostKeyQuestion(true);

@@ -28,7 +28,7 @@ protected:
     // A model whose host's key is trusted already, so nothing is asked.
     std::unique_ptr<TmuxSessionsModel> trustedModel(uint id)
     {
-        auto model = std::make_unique<TmuxSessionsModel>(rootKeyHost(id, u"Box"_s, sshd()), std::nullopt);
+        auto model = std::make_unique<TmuxSessionsModel>(accountKeyHost(id, u"Box"_s, sshd()), std::nullopt);
         QObject::connect(model.get(), &TmuxSessionsModel::hostKeyQuestionChanged, model.get(), [raw = model.get()] {
             if (raw->hasHostKeyQuestion())
                 raw->resolveHostKeyPrompt(HostKeyTrustDecision::Trust);
@@ -65,7 +65,7 @@ TEST_F(TmuxSessionsModelTest, SortsByNameIgnoringCaseAndKeepsServerOrderForTies)
 // is busy for as long as the test wishes.
 TEST_F(TmuxSessionsModelTest, RefusesChangesWhileBusyAndRejectsADisplacedQuestion)
 {
-    auto model = std::make_unique<TmuxSessionsModel>(rootKeyHost(2, u"Box"_s, sshd()), std::nullopt);
+    auto model = std::make_unique<TmuxSessionsModel>(accountKeyHost(2, u"Box"_s, sshd()), std::nullopt);
     auto listing = model->refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasHostKeyQuestion(); }, 20000));
     EXPECT_TRUE(model->isBusy());

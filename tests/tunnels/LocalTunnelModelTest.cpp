@@ -50,8 +50,8 @@ protected:
     {
         if (!sshdStarted)
             GTEST_SKIP() << "no sshd: " << sshd->errorString().toStdString();
-        alpha = rootKeyHost(1, u"alpha"_s, *sshd);
-        beta = rootKeyHost(2, u"Beta"_s, *sshd);
+        alpha = accountKeyHost(1, u"alpha"_s, *sshd);
+        beta = accountKeyHost(2, u"Beta"_s, *sshd);
     }
 
     static LocalPortForwardConfiguration forward(const QString &bindHost = u"127.0.0.1"_s,
@@ -219,8 +219,8 @@ TEST_F(LocalTunnelModelTest, RejectedKeyFailsAndAStopWhileAskingFreesThePort)
     const QUuid id = only()->id;
     ASSERT_TRUE(waitForQuestion());
     EXPECT_EQ(model.pendingFingerprint(), sshd->hostKeyFingerprint());
-    EXPECT_TRUE(model.hostKeyAlertMessage().startsWith(u"Starting a tunnel through alpha (root@127.0.0.1:%1)."_s
-                                                          .arg(sshd->port())));
+    EXPECT_TRUE(model.hostKeyAlertMessage().startsWith(
+        u"Starting a tunnel through alpha (%1@127.0.0.1:%2)."_s.arg(sshd->account().name()).arg(sshd->port())));
     EXPECT_FALSE(model.canStart(beta, forward(), std::nullopt)) << "no start while a question is open";
     model.start(beta, forward(), std::nullopt, u"Other"_s);
     EXPECT_EQ(model.startErrorMessage(),

@@ -5,6 +5,7 @@
 #include "support/TaskOutcome.h"
 #include "voice/VoiceTestEnvironment.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -124,12 +125,25 @@ TEST_F(AppleSpeechTranscriberTest, NothingOfAReplacedRecordingReachesTheNext)
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->captureStreamCount() == 0; }, 5000));
 }
 
+// A sound server whose only source is the monitor of its speaker (no
+// microphone Qt lists): that source is the microphone.
+TEST_F(AppleSpeechTranscriberTest, AMonitorAsTheOnlySourceIsHeard)
+{
+    ASSERT_TRUE(server->removeMicrophone());
+    const auto restore = qScopeGuard([this] { EXPECT_TRUE(server->restoreMicrophone()); });
+    QStringList texts;
+    ASSERT_NO_FATAL_FAILURE(startInto(texts));
+    play(goForwardRecording);
+    EXPECT_EQ(stop(), goForwardText);
+}
+
 TEST_F(AppleSpeechTranscriberTest, NoInputDeviceFailsTheStartAndHoldsNothing)
 {
     ASSERT_TRUE(server->removeMicrophone());
+    ASSERT_TRUE(server->removeSpeaker());
     QStringList texts;
     const auto started = awaitTask(transcriber.start([&texts](const QString &text) { texts << text; }));
-    const bool restored = server->restoreMicrophone();
+    const bool restored = server->restoreSpeaker() && server->restoreMicrophone();
     ASSERT_TRUE(started.error);
     const auto error = started.errorAs<SpeechError>();
     ASSERT_TRUE(error);

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace {
@@ -27,6 +28,33 @@ protected:
     {
         server = voiceSoundServer();
         ASSERT_NE(server, nullptr) << voiceSoundServerFailure();
+    }
+
+    // What a recording of the played recording took in: its samples, and
+    // the loudest of them.
+    struct Recorded
+    {
+        qint64 samples = 0;
+        float peak = 0;
+    };
+
+    // Records while the recording plays, from one capture stream, and stops.
+    void recordThePlayback(Recorded &recorded)
+    {
+        AudioCapture capture;
+        std::atomic<qint64> samples = 0;
+        std::atomic<float> peak = 0;
+        ASSERT_TRUE(awaitFuture(capture.start([&](std::vector<float> chunk) {
+                        samples += qint64(chunk.size());
+                        for (float sample : chunk)
+                            if (std::abs(sample) > peak)
+                                peak = std::abs(sample);
+                    })).succeeded());
+        EXPECT_EQ(server->captureStreamCount(), 1);
+        auto playback = server->play(QString::fromLatin1(goForwardRecording));
+        ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
+        ASSERT_TRUE(awaitFuture(capture.stop()).succeeded());
+        recorded = {samples.load(), peak.load()};
     }
 
     PulseAudioServer *server = nullptr;
@@ -75,23 +103,12 @@ TEST(SampleRateConverter, KeepsEverySampleAcrossBuffersAndItsTail)
 
 TEST_F(AudioCaptureTest, RecordsWhatThePeerPlaysAndHandsOnTheTailAtStop)
 {
-    AudioCapture capture;
-    std::atomic<qint64> samples = 0;
-    std::atomic<float> peak = 0;
-    ASSERT_TRUE(awaitFuture(capture.start([&](std::vector<float> chunk) {
-                    samples += qint64(chunk.size());
-                    for (float sample : chunk)
-                        if (std::abs(sample) > peak)
-                            peak = std::abs(sample);
-                })).succeeded());
-    EXPECT_EQ(server->captureStreamCount(), 1);
-    auto playback = server->play(QString::fromLatin1(goForwardRecording));
-    ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
-    ASSERT_TRUE(awaitFuture(capture.stop()).succeeded());
+    Recorded recorded;
+    ASSERT_NO_FATAL_FAILURE(recordThePlayback(recorded));
     const qint64 played = QFileInfo(QString::fromLatin1(goForwardRecording)).size() / 2;
     // The sound server may still hold the last few milliseconds at the stop.
-    EXPECT_GE(samples.load(), played - 800);
-    EXPECT_GT(peak.load(), 0.05f);
+    EXPECT_GE(recorded.samples, played - 800);
+    EXPECT_GT(recorded.peak, 0.05f);
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->captureStreamCount() == 0; }, 5000));
 }
 
@@ -101,7 +118,7 @@ TEST_F(AudioCaptureTest, RecordsWhatThePeerPlaysAndHandsOnTheTailAtStop)
 TEST_F(AudioCaptureTest, AStartServedWhileTheStreamBeforeItClosesKeepsItsRecording)
 {
     AudioCaptureWorker worker;
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    const QList<QAudioDevice> device = QMediaDevices::audioInputs();
     const auto live = [] { return std::make_shared<std::atomic<bool>>(true); };
     QPromise<void> first;
     first.start();
@@ -122,4 +139,46 @@ TEST_F(AudioCaptureTest, AStartServedWhileTheStreamBeforeItClosesKeepsItsRecordi
     worker.stop(true);
     EXPECT_GE(samples.load(), qint64(goForwardSamplesCaptured()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->captureStreamCount() == 0; }, 5000));
+}
+
+// Whatever the sound server's default source is, that is what is recorded:
+// the speaker's monitor, which Qt does not list, or the microphone when Qt
+// lists a silent source before it.
+TEST_F(AudioCaptureTest, RecordsTheServersDefaultSourceWhateverItIs)
+{
+    const auto listedInputs = [](qsizetype count) {
+        return QTest::qWaitFor([count] { return QMediaDevices::audioInputs().size() == count; }, 10000);
+    };
+    QString silentModule;
+    struct Case {
+        const char *name;
+        std::function<bool()> arrange;
+        std::function<bool()> restore;
+    };
+    const Case cases[] = {
+        {"the speaker's monitor", [&] { return server->removeMicrophone(); },
+         [&] { return server->restoreMicrophone(); }},
+        {"the microphone listed after a silent source",
+         [&] {
+             const QStringList load = {QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                                       QStringLiteral("source_name=ottavel_silence")};
+             const auto module = server->removeMicrophone() ? server->pactl(load) : std::nullopt;
+             silentModule = module.value_or(QString()).trimmed();
+             return module && server->restoreMicrophone() && listedInputs(2)
+                    && QMediaDevices::audioInputs().constFirst().id() == "ottavel_silence";
+         },
+         [&] {
+             return server->pactl({QStringLiteral("unload-module"), silentModule}) && listedInputs(1);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.arrange());
+        Recorded recorded;
+        ASSERT_NO_FATAL_FAILURE(recordThePlayback(recorded));
+        EXPECT_GE(recorded.samples, qint64(goForwardSamplesCaptured()));
+        EXPECT_GT(recorded.peak, 0.05f);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server->captureStreamCount() == 0; }, 5000));
+        ASSERT_TRUE(c.restore());
+    }
 }

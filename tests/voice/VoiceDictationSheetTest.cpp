@@ -5,8 +5,8 @@
 
 #include "support/HostFixtures.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
-#include "support/SnippetFixtures.h"
+#include "support/app/ShownMainWindow.h"
+#include "support/terminal/SnippetFixtures.h"
 #include "voice/ScriptedTranscriber.h"
 
 #include <QCoreApplication>
@@ -137,7 +137,7 @@ const ReadingCase readingCases[] = {
          h.engine->partialHandler(u"go for"_s);
      },
      {{u"statusText"_s, u"Listening\u2026"_s}, {u"microphoneSymbol"_s, u"waveform"_s}, {u"recordTitle"_s, u"Stop"_s},
-      {u"recordSymbol"_s, u"stop.circle.fill"_s}, {u"transcriptText"_s, u"go for"_s}, {u"isActionEnabled"_s, true}}},
+      {u"recordSymbol"_s, u"stop.circle.fill"_s}, {u"transcriptText"_s, u"go for"_s}, {u"isActionEnabled"_s, false}}},
     {"SpacesOnlyCommandMode",
      [](SheetHarness &h) {
          h.addSnippets(1);
@@ -286,6 +286,27 @@ TEST(VoiceDictationSheetTest, ResultsAndDismissal)
              h.sheet.runRow(testSnippetId(2).toString(QUuid::WithoutBraces).toUpper());
          },
          {}, {u"go forward fast"_s}, 1},
+        {"InsertWaitsForTheFinalTextAndInsertsItAsShown",
+         [](SheetHarness &h) {
+             h.engine->held = ScriptedTranscriber::Step::Stop;
+             h.engine->finalText = u"go forward ten"_s;
+             h.sheet.toggleRecording();
+             SheetHarness::settle();
+             h.engine->partialHandler(u"go forward can we"_s);
+             h.sheet.performAction();
+             h.sheet.toggleRecording();
+             SheetHarness::settle();
+             // Stopping: the engine is still working out its final text.
+             EXPECT_EQ(h.sheet.transcriptText(), u"go forward can we"_s);
+             EXPECT_FALSE(h.sheet.isActionEnabled());
+             h.sheet.performAction();
+             h.engine->release();
+             SheetHarness::settle();
+             EXPECT_EQ(h.sheet.transcriptText(), u"go forward ten"_s);
+             EXPECT_TRUE(h.sheet.isActionEnabled());
+             h.sheet.performAction();
+         },
+         {u"go forward ten"_s}, {}, 1},
         {"DismissWhileRecordingCallsNeither",
          [](SheetHarness &h) {
              h.sheet.toggleRecording();

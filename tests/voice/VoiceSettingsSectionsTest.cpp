@@ -3,7 +3,7 @@
 #include "voice/VoiceSettings.h"
 
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 #include "voice/ScriptedTranscriber.h"
 
 #include <QQmlEngine>

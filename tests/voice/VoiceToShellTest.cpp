@@ -11,9 +11,9 @@
 
 #include "support/LoopbackHttpsServer.h"
 #include "support/PulseAudioServer.h"
-#include "support/ShownMainWindow.h"
-#include "support/SnippetFixtures.h"
-#include "support/SshdSessionWindow.h"
+#include "support/app/ShownMainWindow.h"
+#include "support/terminal/SnippetFixtures.h"
+#include "support/app/SshdSessionWindow.h"
 #include "support/SshdTestSuite.h"
 #include "support/WhisperTestModel.h"
 #include "voice/ObservedWhisperEngine.h"

@@ -1,6 +1,6 @@
 #include "CensusTour.h"
 
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 
 #include <QDir>
 #include <QQuickItem>

@@ -45,7 +45,7 @@ QString RealMainWindow::screenText(SSHTerminalView *terminal)
 
 SSHTerminalView *RealMainWindow::openConnectedSession(uint hostNumber, const QString &name, QObject *&screenModel)
 {
-    const Host host = rootKeyHost(hostNumber, name, sshd());
+    const Host host = accountKeyHost(hostNumber, name, sshd());
     KeychainSecrets::save(sshd().hostKeyFingerprint(),
                           KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
     m_main.workspace()->openSession(host);

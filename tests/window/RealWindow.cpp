@@ -1,6 +1,6 @@
 #include "RealWindow.h"
 
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 
 #include <QGuiApplication>
 #include <QProcess>

@@ -1,9 +1,9 @@
 #include "RealWindow.h"
 
-#include "support/ScopedOttavelApp.h"
+#include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -7,15 +7,17 @@
 #include "stores/SSHKeyStore.h"
 #include "platform/UserDefaults.h"
 #include "snippets/SnippetStore.h"
+#include "support/AccountFolder.h"
 #include "support/HostFixtures.h"
 #include "support/ReservedLoopbackPort.h"
-#include "support/ScopedOttavelApp.h"
+#include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
-#include "support/SnippetFixtures.h"
+#include "support/app/ShownMainWindow.h"
+#include "support/terminal/SnippetFixtures.h"
 #include "support/SshdHosts.h"
 #include "support/SshdTestSuite.h"
+#include "support/TestFiles.h"
 #include "terminal/SSHTerminalView.h"
 #include "tunnels/TunnelStore.h"
 #include "voice/VoiceInputController.h"
@@ -96,16 +98,16 @@ protected:
     // to browse.
     void saveData()
     {
-        Host web = rootKeyHost(1, u"web"_s, sshd());
+        Host web = accountKeyHost(1, u"web"_s, sshd());
         web.favorite = true;
         web.tags = {u"prod"_s, u"eu"_s, u"blue"_s};
         web.group = u"Servers"_s;
         web.attachTmux = true;
         web.lastConnectedAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
-        Host build = rootKeyHost(2, u"build-runner"_s, sshd());
+        Host build = accountKeyHost(2, u"build-runner"_s, sshd());
         // Chinese, Japanese and Korean, which need a font of their own.
         build.tags = {u"ci"_s, u"東京"_s, u"서울"_s};
-        Host fresh = rootKeyHost(3, u"new-server"_s, sshd());
+        Host fresh = accountKeyHost(3, u"new-server"_s, sshd());
         Host offline = testHost(4, u"offline"_s, u"127.0.0.1"_s, u"root"_s, m_closedPort.port());
         KeychainSecrets::save(u"census"_s, KeychainSecrets::account(offline.id, KeychainSecretKind::password), false,
                               false);
@@ -122,12 +124,9 @@ protected:
         snippets->upsert(testSnippet(2, u"tail log"_s, u"tail -n {{lines}} {{file}}"_s));
         snippets->upsert(testSnippet(3, u"reboot"_s, u"sudo reboot"_s, {.requiresConfirmation = true}));
 
-        for (const QString &name : {u"notes.txt"_s, u"report.csv"_s}) {
-            QFile remote(m_remoteFolder.filePath(name));
-            ASSERT_TRUE(remote.open(QIODevice::WriteOnly));
-            remote.write("census\n");
-        }
-        QDir(m_remoteFolder.path()).mkdir(u"logs"_s);
+        for (const QString &name : {u"notes.txt"_s, u"report.csv"_s})
+            ASSERT_TRUE(writeLocalFile(m_remoteFolder.filePath(name), "census\n"));
+        ASSERT_TRUE(makeLocalFolder(m_remoteFolder.filePath(u"logs"_s)));
         QFile local(m_localFolder.filePath(u"notes.txt"_s));
         ASSERT_TRUE(local.open(QIODevice::WriteOnly));
         local.write("a newer copy\n");
@@ -311,7 +310,7 @@ protected:
     ScopedSecretStore m_secrets;
     ShownMainWindow m_main;
     CensusTour m_tour{m_main, QString::fromLatin1(GetParam().name)};
-    QTemporaryDir m_remoteFolder;
+    AccountFolder m_remoteFolder;
     QTemporaryDir m_localFolder;
 };
 

@@ -1,4 +1,4 @@
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 
 #include "app/TerminalWorkspaceModel.h"
 #include "terminal/SSHTerminalView.h"

@@ -1,4 +1,4 @@
-#include "support/ShownTerminalContainer.h"
+#include "support/terminal/ShownTerminalContainer.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "support/SnippetFixtures.h"
+#include "support/terminal/SnippetFixtures.h"
 
 #include "common/ReferenceDate.h"
 

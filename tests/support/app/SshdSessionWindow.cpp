@@ -1,4 +1,4 @@
-#include "support/SshdSessionWindow.h"
+#include "support/app/SshdSessionWindow.h"
 
 #include "secrets/KeychainSecrets.h"
 #include "common/UuidText.h"
@@ -17,7 +17,7 @@ SshdSessionWindow::SshdSessionWindow(VoiceInputController::TranscriberFactory ma
 
 bool SshdSessionWindow::load(uint hostNumber, const SshdFixture &sshd)
 {
-    m_host = rootKeyHost(hostNumber, u"loopback"_s, sshd);
+    m_host = accountKeyHost(hostNumber, u"loopback"_s, sshd);
     KeychainSecrets::save(sshd.hostKeyFingerprint(),
                           KeychainSecrets::account(m_host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
     m_app->hostStore()->upsert(m_host);

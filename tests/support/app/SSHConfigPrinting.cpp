@@ -1,4 +1,4 @@
-#include "support/SSHConfigPrinting.h"
+#include "support/app/SSHConfigPrinting.h"
 
 namespace {
 

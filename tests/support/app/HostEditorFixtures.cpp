@@ -1,4 +1,4 @@
-#include "support/HostEditorFixtures.h"
+#include "support/app/HostEditorFixtures.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "support/SSHConfigParseValues.h"
+#include "support/app/SSHConfigParseValues.h"
 
 SSHConfigParseValues SSHConfigParseValues::of(const SSHConfigParseResult &result)
 {

@@ -2,12 +2,13 @@
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalScreenModel.h"
 #include "terminal/TerminalTestPrinters.h"
+#include "support/AccountFolder.h"
 #include "support/HostFixtures.h"
 #include "support/HostStoreDevice.h"
 #include "support/OpenedUrls.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 #include "support/SshdTestSuite.h"
 #include "support/SshdHosts.h"
 #include "support/TestFiles.h"
@@ -269,7 +270,7 @@ protected:
 
 TEST_F(TerminalScreenSshdTest, TrustingTheKeyPinsItAndConnects)
 {
-    const Host host = rootKeyHost(2, u"Fresh"_s, sshd());
+    const Host host = accountKeyHost(2, u"Fresh"_s, sshd());
     ShownScreen screen(host, store);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("hostKeyAlert"); }, connectTimeoutMs));
     EXPECT_TRUE(screen.model->hostKeyAlertMessage().contains(sshd().hostKeyFingerprint()));
@@ -289,7 +290,7 @@ TEST_F(TerminalScreenSshdTest, TrustingTheKeyPinsItAndConnects)
 
 TEST_F(TerminalScreenSshdTest, ReturnRejectsTheKeyAndTheSessionEndsInTheCloseAlert)
 {
-    const Host host = rootKeyHost(3, u"Stranger"_s, sshd());
+    const Host host = accountKeyHost(3, u"Stranger"_s, sshd());
     ShownScreen screen(host, store);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("hostKeyAlert"); }, connectTimeoutMs));
     // Return answers the focused button, which is Cancel, never the trust.
@@ -303,7 +304,7 @@ TEST_F(TerminalScreenSshdTest, ReturnRejectsTheKeyAndTheSessionEndsInTheCloseAle
 
 TEST_F(TerminalScreenSshdTest, AWrongPasswordEndsInTheCloseAlert)
 {
-    Host host = passwordHost(4, u"Locked"_s, sshd(), u"root"_s, u"not-the-password"_s);
+    Host host = passwordHost(4, u"Locked"_s, sshd(), sshd().account().name(), u"not-the-password"_s);
     pinServerKey(host);
     ShownScreen screen(host, store);
     ASSERT_TRUE(screen.waitForStatus(u"disconnected"_s));
@@ -321,7 +322,7 @@ TEST_F(TerminalScreenSshdTest, AWrongPasswordEndsInTheCloseAlert)
 
 TEST_F(TerminalScreenSshdTest, AKilledShellReconnectsByItself)
 {
-    const Host host = rootKeyHost(5, u"Flaky"_s, sshd());
+    const Host host = accountKeyHost(5, u"Flaky"_s, sshd());
     pinServerKey(host);
     ShownScreen screen(host, store);
     ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
@@ -388,7 +389,7 @@ TEST_F(TerminalScreenSshdTest, AShellThatEndsByItselfEndsTheSession)
 
 TEST_F(TerminalScreenSshdTest, OnlyTheTerminalBeingTypedInSetsTheClipboard)
 {
-    const Host host = rootKeyHost(6, u"Clipper"_s, sshd());
+    const Host host = accountKeyHost(6, u"Clipper"_s, sshd());
     pinServerKey(host);
     ShownScreen screen(host, store);
     ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
@@ -422,10 +423,10 @@ TEST_F(TerminalScreenSshdTest, OnlyTheTerminalBeingTypedInSetsTheClipboard)
 
 TEST_F(TerminalScreenSshdTest, FollowsTheShellsWorkingDirectoryReports)
 {
-    const Host host = rootKeyHost(7, u"Reporter"_s, sshd());
+    const Host host = accountKeyHost(7, u"Reporter"_s, sshd());
     pinServerKey(host);
-    QTemporaryDir remote;
-    ASSERT_TRUE(QDir(remote.path()).mkdir(u"src x"_s));
+    const AccountFolder remote;
+    ASSERT_TRUE(makeLocalFolder(remote.filePath(u"src x"_s)));
     ShownScreen screen(host, store);
     ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
     // Each command ends in a marker, so seeing the marker means its report
@@ -606,11 +607,11 @@ TEST_F(TerminalScreenTest, AttachmentEntriesAndTheUploadCard)
 // command completed with it prints the path unchanged.
 TEST_F(TerminalScreenSshdTest, UploadedClipboardPathIsInsertedIntoTheCommandLine)
 {
-    const Host host = rootKeyHost(8, u"Paths"_s, sshd());
+    const Host host = accountKeyHost(8, u"Paths"_s, sshd());
     pinServerKey(host);
-    QTemporaryDir remote;
+    const AccountFolder remote;
     const QString target = remote.filePath(u"it's here"_s);
-    ASSERT_TRUE(QDir(remote.path()).mkdir(u"it's here"_s));
+    ASSERT_TRUE(makeLocalFolder(target));
     ShownScreen screen(host, store);
     ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
     QByteArray location = QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded).toUtf8();

@@ -1,4 +1,4 @@
-#include "support/ScriptedTerminalConnections.h"
+#include "support/terminal/ScriptedTerminalConnections.h"
 
 namespace {
 

@@ -4,14 +4,16 @@
 #include "sftp/SFTPDownloadsFolder.h"
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalScreenModel.h"
+#include "support/AccountFolder.h"
 #include "support/HostileSFTPPeer.h"
-#include "support/ScopedOttavelApp.h"
+#include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 #include "support/SshdHosts.h"
 #include "support/SshdSessions.h"
 #include "support/SshdTestSuite.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,17 +47,15 @@ protected:
             return;
         ASSERT_TRUE(m_folder.isValid());
         root = QFileInfo(m_folder.path()).canonicalFilePath();
-        host = rootKeyHost(7, u"Files"_s, sshd());
+        host = accountKeyHost(7, u"Files"_s, sshd());
         m_app->hostStore()->upsert(host);
         ASSERT_TRUE(m_main.load({1024, 720}));
     }
 
     void write(const QString &name, const QByteArray &bytes)
     {
-        QDir().mkpath(QFileInfo(path(name)).absolutePath());
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        ASSERT_TRUE(makeLocalFolder(QFileInfo(path(name)).absolutePath()));
+        ASSERT_TRUE(writeLocalFile(path(name), bytes));
     }
     QByteArray read(const QString &name) const
     {
@@ -141,7 +141,7 @@ protected:
     ScopedOttavelApp m_app;
     ScopedSecretStore m_secrets;
     ShownMainWindow m_main;
-    QTemporaryDir m_folder;
+    AccountFolder m_folder;
     QString root;
     Host host;
 };
@@ -149,7 +149,7 @@ protected:
 TEST_F(SFTPBrowserScreenTest, BrowseByTapAndCrumbThenDownloadAndExport)
 {
     write(u"docs/inner/readme.txt"_s, "hello");
-    QDir().mkpath(path(u"empty"_s));
+    ASSERT_TRUE(makeLocalFolder(path(u"empty"_s)));
     write(u"data.bin"_s, QByteArray(200000, 'd'));
     openFromHostRow(root);
     ASSERT_FALSE(HasFatalFailure());

@@ -1,6 +1,6 @@
-#include "support/InlineQmlWindow.h"
+#include "support/app/InlineQmlWindow.h"
 
-#include "support/ShownMainWindow.h"
+#include "support/app/ShownMainWindow.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

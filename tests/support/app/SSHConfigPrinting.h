@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/SSHConfigParseValues.h"
+#include "support/app/SSHConfigParseValues.h"
 
 #include <ostream>
 

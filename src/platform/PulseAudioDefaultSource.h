@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+struct pa_simple;
+
+// The sound server's default source, whichever it is, recorded through
+// PulseAudio's simple API (PipeWire serves it too) as 16 kHz mono float
+// samples, which the server converts to. Qt Multimedia lists no monitor
+// sources, so a default source that is the monitor of an output (a headless
+// machine's null sink, a loopback set up for dictation) is recorded here.
+//
+// Reads block until their frames have come, at most a read's length of
+// real time; one thread uses an instance.
+class PulseAudioDefaultSource
+{
+public:
+    static constexpr int sampleRate = 16000;
+    // A server that has not answered by then is taken for none.
+    static constexpr std::chrono::seconds answerTimeout{5};
+
+    // The name of the server's default source (Qt Multimedia's id of that
+    // device, when Qt lists it); nothing when no server answers, an empty
+    // name when it has no default source. Blocks for the server's answer.
+    static std::optional<QByteArray> name();
+
+    // Opens a recording stream on the default source. Throws
+    // AudioCaptureError when no server answers or it has no source.
+    explicit PulseAudioDefaultSource(qsizetype framesPerRead);
+    ~PulseAudioDefaultSource();
+    PulseAudioDefaultSource(const PulseAudioDefaultSource &) = delete;
+    PulseAudioDefaultSource &operator=(const PulseAudioDefaultSource &) = delete;
+
+    // The next framesPerRead frames; nothing once the stream has failed
+    // (the server went away).
+    std::optional<std::vector<float>> read();
+    // What the server already holds for the stream (at most a second),
+    // without waiting for more to be recorded.
+    std::vector<float> readHeld();
+
+private:
+    std::optional<std::vector<float>> read(qsizetype frames);
+
+    pa_simple *m_stream = nullptr;
+    qsizetype m_framesPerRead;
+};

@@ -1,0 +1,42 @@
+#include "app/OttavelApp.h"
+#include "platform/StoreFile.h"
+#include "platform/UserDefaults.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// The app killed while it saved leaves a new file beside each store file it
+// was writing. The next start removes them from the data folder, its cloud
+// folder and the settings' folder, and keeps everything else there.
+TEST(AbandonedWrites, StartRemovesThoseOfEveryStoreFile)
+{
+    QTemporaryDir root;
+    const QString data = root.filePath(QStringLiteral("data"));
+    const QString cloud = data + QStringLiteral("/cloud");
+    const QString config = root.filePath(QStringLiteral("config"));
+    const QStringList storeFiles = {
+        data + QStringLiteral("/hosts.json"),          data + QStringLiteral("/host-tombstones.json"),
+        data + QStringLiteral("/ssh-keys.json"),       data + QStringLiteral("/snippets.json"),
+        data + QStringLiteral("/snippet-history.json"), data + QStringLiteral("/tunnels.json"),
+        cloud + QStringLiteral("/hosts.v1.value"),     cloud + QStringLiteral("/hostTombstones.v1.value"),
+        config + QStringLiteral("/settings.json"),
+    };
+    const QStringList others = {data + QStringLiteral("/notes.json.Ab12Cd"),
+                                cloud + QStringLiteral("/hosts.v1.value.sync-conflict"),
+                                config + QStringLiteral("/other.json.Ab12Cd")};
+    for (const QString &path : storeFiles)
+        ASSERT_TRUE(StoreFile::write(path + QStringLiteral(".Xy12Zw"), "[")) << path.toStdString();
+    for (const QString &path : others)
+        ASSERT_TRUE(StoreFile::write(path, "mine")) << path.toStdString();
+
+    {
+        UserDefaults defaults(config + QStringLiteral("/settings.json"));
+        OttavelApp app(data);
+    }
+
+    for (const QString &path : storeFiles)
+        EXPECT_FALSE(StoreFile::isTaken(path + QStringLiteral(".Xy12Zw"))) << path.toStdString();
+    for (const QString &path : others)
+        EXPECT_EQ(StoreFile::read(path), QByteArray("mine")) << path.toStdString();
+}
