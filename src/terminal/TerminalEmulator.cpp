@@ -1,5 +1,6 @@
 #include "terminal/TerminalEmulator.h"
 
+#include "terminal/TerminalControlSequence.h"
 #include "terminal/TerminalRewrap.h"
 #include "terminal/TerminalScreenGrid.h"
 
@@ -224,10 +225,16 @@ public:
         : m_emulator(emulator)
     {
     }
-    void passThrough(QByteArrayView bytes) override { m_emulator.writeToVterm(bytes); }
+    void passThrough(QByteArrayView bytes) override
+    {
+        m_emulator.m_characterSets.followShifts(bytes);
+        m_emulator.writeToVterm(bytes);
+    }
     void operatingSystemCommand(QByteArrayView command) override { m_emulator.handleCommand(command); }
     void deviceControlString(QByteArrayView string) override { m_emulator.handleControlString(string); }
     void repeatPrecedingCharacter(int count) override { m_emulator.repeatPrecedingCharacter(count); }
+    bool takeControlSequence(QByteArrayView sequence) override { return m_emulator.handleControlSequence(sequence); }
+    bool takeEscapeSequence(QByteArrayView sequence) override { return m_emulator.handleEscapeSequence(sequence); }
     void alternateScreenRequested() override
     {
         if (!m_emulator.m_alternateActive)
@@ -400,7 +407,7 @@ void TerminalEmulator::resize(int columns, int rows)
         return;
     ChangeBatch batch(*this);
     const qint64 firstLineBefore = m_scrollback.evictedCount();
-    m_grid->setAutowrap(askAutowrap());
+    m_grid->setAutowrap(isDecModeSet(7));
     m_columns = columns;
     m_rows = rows;
     vterm_set_size(m_vterm, rows, columns);
@@ -415,15 +422,34 @@ void TerminalEmulator::resize(int columns, int rows)
     Q_EMIT sizeChanged(columns, rows);
 }
 
-// libvterm 0.1.4 tells whether text wraps at the right edge only to a mode
-// request (DECRQM), whose answer is kept from the server.
-bool TerminalEmulator::askAutowrap()
+// libvterm 0.1.4 tells some of its state (whether text wraps at the right
+// edge, origin mode, the margins) only to the requests a program could send,
+// DECRQM and DECRQSS; their answers are kept from the server.
+QByteArray TerminalEmulator::askVterm(QByteArrayView request)
 {
     const qsizetype before = m_pendingOutput.size();
-    writeToVtermAsIs("\x1b[?7$p");
-    const bool isOff = m_pendingOutput.sliced(before) == "\x1b[?7;2$y";
+    writeToVtermAsIs(request);
+    const QByteArray answer = m_pendingOutput.sliced(before);
     m_pendingOutput.truncate(before);
-    return !isOff;
+    return answer;
+}
+
+bool TerminalEmulator::isDecModeSet(int mode)
+{
+    const QByteArray number = QByteArray::number(mode);
+    return askVterm("\x1b[?" + number + "$p") == "\x1b[?" + number + ";1$y";
+}
+
+// The first number of a margin setting ("r" for the top and bottom, "s"
+// for the left and right), 1-based; 1 when libvterm gives none.
+int TerminalEmulator::firstMargin(char setting)
+{
+    const QByteArray answer = askVterm("\x1bP$q" + QByteArray(1, setting) + "\x1b\\");
+    const QByteArray head = "\x1bP1$r";
+    if (!answer.startsWith(head))
+        return 1;
+    const int first = answer.sliced(head.size()).split(';').constFirst().toInt();
+    return std::max(first, 1);
 }
 
 // MARK: Input
@@ -620,6 +646,118 @@ void TerminalEmulator::repeatPrecedingCharacter(int count)
     writeToVterm(character.repeated(std::min(count, m_columns * m_rows)));
 }
 
+// What libvterm 0.1.4 ignores or gets wrong: erasing the scrollback (ED 3),
+// the cursor position report in origin mode (libvterm counts from the
+// screen's corner), the column mode (DECCOLM, which libvterm ignores) and the
+// character sets kept with the cursor by the alternate screen's modes.
+bool TerminalEmulator::handleControlSequence(QByteArrayView sequence)
+{
+    if (sequence == "\x1b[!p") {
+        m_characterSets.reset();
+        return false;
+    }
+    const char final = sequence.back();
+    if (final != 'J' && final != 'n' && final != 'h' && final != 'l')
+        return false;
+    const std::optional<TerminalControlSequence> parsed = TerminalControlSequence::parse(sequence);
+    if (!parsed)
+        return false;
+    if (final == 'J' && !parsed->marker && parsed->parameters.front() == 3) {
+        eraseScrollback();
+        return true;
+    }
+    if (final == 'n' && (!parsed->marker || parsed->marker == '?') && parsed->parameters == std::vector<int>{6}) {
+        reportCursorPosition(parsed->marker == '?');
+        return true;
+    }
+    const bool setsDecModes = (final == 'h' || final == 'l') && parsed->marker == '?';
+    if (!setsDecModes)
+        return false;
+    const bool selectsColumns = parsed->hasParameter(3);
+    const bool savesCursor = parsed->hasParameter(1048) || parsed->hasParameter(1049);
+    if (!selectsColumns && !savesCursor)
+        return false;
+    writeToVterm(sequence);
+    if (selectsColumns)
+        resetForColumnMode();
+    if (savesCursor)
+        keepCharacterSetsWithCursor(final == 'h');
+    return true;
+}
+
+// Follows the character sets' designations; DECSC and DECRC keep them with
+// the cursor, and a full reset forgets them.
+bool TerminalEmulator::handleEscapeSequence(QByteArrayView sequence)
+{
+    m_characterSets.follow(sequence);
+    const bool savesCursor = sequence == "\x1b" "7";
+    if (savesCursor || sequence == "\x1b" "8") {
+        writeToVterm(sequence);
+        keepCharacterSetsWithCursor(savesCursor);
+        return true;
+    }
+    if (sequence == "\x1b" "c")
+        m_characterSets.reset();
+    return false;
+}
+
+// After libvterm saved or restored the cursor.
+void TerminalEmulator::keepCharacterSetsWithCursor(bool saving)
+{
+    if (saving)
+        m_characterSets.save();
+    else
+        writeToVtermAsIs(m_characterSets.restore());
+}
+
+// "ESC [ row ; column R", or with "?" after the "[" for the DEC form. In
+// origin mode both count from the margins' corner.
+void TerminalEmulator::reportCursorPosition(bool decForm)
+{
+    QPoint cursor = cursorPosition() + QPoint(1, 1);
+    if (isDecModeSet(6)) {
+        cursor.ry() -= firstMargin('r') - 1;
+        if (isDecModeSet(69))
+            cursor.rx() -= firstMargin('s') - 1;
+    }
+    m_pendingOutput += "\x1b[" + QByteArray(decForm ? "?" : "") + QByteArray::number(cursor.y()) + ';'
+        + QByteArray::number(cursor.x()) + 'R';
+}
+
+// A DEC terminal switching between 80 and 132 columns clears the screen,
+// resets the margins and homes the cursor. The width stays the one the
+// window gives; the rest is done, so that a program that asks for a width
+// draws on a clean screen.
+void TerminalEmulator::resetForColumnMode()
+{
+    resetMarginsAndMoveCursor({0, 0});
+    writeToVterm("\x1b[2J");
+}
+
+// Like "clear" asks, the lines above the screen go; whatever pointed into
+// them (the selection, a search highlight, a scrolled-back view) goes too.
+void TerminalEmulator::eraseScrollback()
+{
+    if (m_scrollback.size() == 0)
+        return;
+    m_scrollback.clear();
+    markTextChanged();
+    if (m_alternateActive)
+        return;
+    m_viewportLine.reset();
+    const auto wasErased = [this](const std::optional<TextRange> &range) {
+        return range && !rowOfLine(range->start.line);
+    };
+    if (wasErased(m_searchHighlight)) {
+        m_searchHighlight.reset();
+        m_searchIndex.reset();
+    }
+    if (wasErased(m_selection)) {
+        m_selection.reset();
+        Q_EMIT selectionChanged();
+    }
+}
+
 void TerminalEmulator::handleHyperlink(QByteArrayView parameters)
 {
     // "params;URI": a non-empty URI opens a link, an empty one closes it, and
@@ -782,33 +920,47 @@ void TerminalEmulator::setAlternateScreen(bool active)
     Q_EMIT alternateScreenActiveChanged(active);
 }
 
-QStringList TerminalEmulator::bufferLines(Buffer buffer) const
+void TerminalEmulator::forEachRow(Buffer buffer, const std::function<void(const TerminalLine &)> &visit) const
 {
     if (buffer == Buffer::Active)
         buffer = m_alternateActive ? Buffer::Alternate : Buffer::Normal;
-    QStringList lines;
     if (buffer == Buffer::Alternate && !m_alternateActive)
-        return lines;
+        return;
     if (buffer == Buffer::Normal) {
         for (int i = 0; i < m_scrollback.size(); ++i)
-            lines << m_scrollback.line(i).text();
+            visit(m_scrollback.line(i));
     }
     if (buffer == Buffer::Normal && m_alternateActive) {
         for (const TerminalLine &row : m_mainScreenCopy)
-            lines << row.text();
+            visit(row);
     } else {
         for (int row = 0; row < m_rows; ++row)
-            lines << screenLine(row).text();
+            visit(screenLine(row));
     }
+}
+
+QStringList TerminalEmulator::bufferLines(Buffer buffer, LineBreaks breaks) const
+{
+    QStringList lines;
+    bool joinsNext = false;
+    forEachRow(buffer, [&](const TerminalLine &row) {
+        const bool goesOn = breaks == LineBreaks::WhereLinesEnd && row.wrapped;
+        const QString text = goesOn ? row.wrappedText(m_columns) : row.text();
+        if (joinsNext)
+            lines.last() += text;
+        else
+            lines << text;
+        joinsNext = goesOn;
+    });
     while (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();
     return lines;
 }
 
-QByteArray TerminalEmulator::exportText(Buffer buffer) const
+QByteArray TerminalEmulator::exportText(Buffer buffer, LineBreaks breaks) const
 {
     QByteArray text;
-    for (const QString &line : bufferLines(buffer)) {
+    for (const QString &line : bufferLines(buffer, breaks)) {
         text += line.toUtf8();
         text += '\n';
     }
@@ -1023,7 +1175,7 @@ bool TerminalEmulator::step(const QString &term, int direction)
 const QList<TerminalSearchMatch> &TerminalEmulator::matchesOf(const QString &term) const
 {
     if (!m_matchCache || m_matchCache->term != term || m_matchCache->generation != m_textGeneration)
-        m_matchCache = MatchCache{term, m_textGeneration, TerminalSearchMatch::collect(bufferLines(Buffer::Active), term)};
+        m_matchCache = MatchCache{term, m_textGeneration, TerminalSearchMatch::collect(bufferLines(Buffer::Active, LineBreaks::EveryRow), term)};
     return m_matchCache->matches;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "terminal/TerminalCharacterSets.h"
 #include "terminal/TerminalLine.h"
 #include "terminal/TerminalScrollback.h"
 #include "terminal/TerminalSearchMatch.h"
@@ -15,6 +16,7 @@
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -133,11 +135,16 @@ public:
     void setScrollbackLimit(int lines);
     int scrollbackLineCount() const { return m_scrollback.size(); }
 
-    // The text of a buffer, one "\n"-ended line per row with trailing blanks
-    // removed, as UTF-8; blank rows below the last written row or the cursor
-    // are left out. The normal buffer includes the scrollback; the alternate
-    // one is empty while it is not shown.
-    QByteArray exportText(Buffer buffer) const;
+    // Where exportText ends lines: after every row, or only where the text
+    // does not go on in the next row, so that a line that wrapped comes out
+    // whole, as copying a selection gives it.
+    enum class LineBreaks { EveryRow, WhereLinesEnd };
+
+    // The text of a buffer, "\n"-ended lines with trailing blanks removed, as
+    // UTF-8; blank rows below the last written row or the cursor are left
+    // out. The normal buffer includes the scrollback; the alternate one is
+    // empty while it is not shown.
+    QByteArray exportText(Buffer buffer, LineBreaks breaks = LineBreaks::EveryRow) const;
 
     // Viewport.
     int viewportTop() const;
@@ -227,7 +234,15 @@ private:
     void writeToVtermAsIs(QByteArrayView bytes);
     void keepCursorOnScreen();
     void resetMarginsAndMoveCursor(QPoint cursor);
-    bool askAutowrap();
+    QByteArray askVterm(QByteArrayView request);
+    bool isDecModeSet(int mode);
+    int firstMargin(char setting);
+    bool handleControlSequence(QByteArrayView sequence);
+    bool handleEscapeSequence(QByteArrayView sequence);
+    void keepCharacterSetsWithCursor(bool saving);
+    void reportCursorPosition(bool decForm);
+    void resetForColumnMode();
+    void eraseScrollback();
     void handleCommand(QByteArrayView command);
     void handleControlString(QByteArrayView string);
     void repeatPrecedingCharacter(int count);
@@ -258,8 +273,10 @@ private:
     qint64 firstLineNumber() const;
     TerminalTextPosition positionOf(int row, int column) const;
     std::optional<int> rowOfLine(qint64 lineNumber) const;
-    // The buffer's rows as text, blank rows at the end left out.
-    QStringList bufferLines(Buffer buffer) const;
+    // Each row of a buffer, top to bottom, blank rows at the end included.
+    void forEachRow(Buffer buffer, const std::function<void(const TerminalLine &)> &visit) const;
+    // The buffer's lines as text, blank lines at the end left out.
+    QStringList bufferLines(Buffer buffer, LineBreaks breaks) const;
     void highlightMatch(int row, int column, int length);
     bool step(const QString &term, int direction);
     QString rangeText(TerminalTextPosition start, TerminalTextPosition end) const;
@@ -269,6 +286,7 @@ private:
     std::unique_ptr<GridClient> m_gridClient;
     std::unique_ptr<TerminalScreenGrid> m_grid;
     TerminalStreamScanner m_scanner;
+    TerminalCharacterSets m_characterSets;
     TerminalScrollback m_scrollback{defaultScrollbackLimit};
     // The main screen's rows while the alternate screen is shown.
     std::vector<TerminalLine> m_mainScreenCopy;

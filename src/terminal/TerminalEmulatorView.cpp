@@ -362,8 +362,16 @@ void TerminalEmulatorView::itemChange(ItemChange change, const ItemChangeData &v
 
 TerminalFrame TerminalEmulatorView::buildFrame(TerminalGlyphAtlas &atlas) const
 {
+    // Reverse screen (DECSCNM) swaps the default colours. The cells read
+    // with their reverse attribute flipped by it, as libvterm's screen
+    // reads them, so the flip is taken back to find each cell's own. The
+    // cursor takes the swapped text colour: its own may be the new
+    // background's.
+    const bool reverseScreen = m_emulator.isReverseVideo();
+    const QRgb cursorColour = reverseScreen ? m_palette.background : m_palette.cursor;
+    const QRgb cursorTextColour = reverseScreen ? m_palette.foreground : m_palette.cursorText;
     TerminalFrame frame;
-    frame.background = QColor::fromRgb(m_emulator.isReverseVideo() ? m_palette.foreground : m_palette.background);
+    frame.background = QColor::fromRgb(reverseScreen ? m_palette.foreground : m_palette.background);
     const QSizeF cell(atlas.metrics().cellWidth / atlas.devicePixelRatio(),
                       atlas.metrics().cellHeight / atlas.devicePixelRatio());
     const int columns = m_emulator.columns();
@@ -382,14 +390,14 @@ TerminalFrame TerminalEmulatorView::buildFrame(TerminalGlyphAtlas &atlas) const
                 continue;
             const int span = cellData.width == 2 ? 2 : 1;
             const QRectF rect(column * cell.width(), viewRow * cell.height(), span * cell.width(), cell.height());
-            QRgb foreground = m_palette.resolve(cellData.foreground, true);
-            QRgb background = m_palette.resolve(cellData.background, false);
-            if (cellData.has(TerminalCell::Reverse) != m_emulator.isReverseVideo())
+            QRgb foreground = m_palette.resolve(cellData.foreground, !reverseScreen);
+            QRgb background = m_palette.resolve(cellData.background, reverseScreen);
+            if (cellData.has(TerminalCell::Reverse) != reverseScreen)
                 std::swap(foreground, background);
             const bool isCursor = showCursor && row == cursorRow && column == cursor.x();
             if (isCursor && solidCursor) {
-                background = m_palette.cursor;
-                foreground = m_palette.cursorText;
+                background = cursorColour;
+                foreground = cursorTextColour;
             }
             if (background != frame.background.rgb())
                 addFill(frame.fills, rect, QColor::fromRgb(background));
@@ -405,7 +413,7 @@ TerminalFrame TerminalEmulatorView::buildFrame(TerminalGlyphAtlas &atlas) const
                 frame.glyphs.push_back({rect, atlas.glyph(blank ? u" "_s : text, foreground, style, span)});
 
             if (isCursor && !solidCursor) {
-                const QColor color = QColor::fromRgb(m_palette.cursor);
+                const QColor color = QColor::fromRgb(cursorColour);
                 const qreal thickness = std::max<qreal>(1, std::round(cell.height() / 12));
                 switch (m_emulator.cursorShape()) {
                 case TerminalEmulator::CursorShape::Underline:

@@ -44,3 +44,13 @@ QString TerminalLine::text() const
         result += cellText(column);
     return result;
 }
+
+QString TerminalLine::wrappedText(int columns) const
+{
+    const int end = lastCellSkipped ? columns - 1 : columns;
+    QString result;
+    result.reserve(end);
+    for (int column = 0; column < end; ++column)
+        result += cellText(column);
+    return result;
+}

@@ -34,6 +34,10 @@ struct TerminalLine
     // The row's text, one entry per cell that starts a character, with the
     // trailing blanks removed.
     QString text() const;
+    // The text of a row that wrapped, as part of the line that goes on in
+    // the next row: every cell of a row `columns` wide, blanks included, but
+    // not a last cell left empty by a wide character that did not fit.
+    QString wrappedText(int columns) const;
 
     friend bool operator==(const TerminalLine &, const TerminalLine &) = default;
 };

@@ -269,6 +269,13 @@ void TerminalScreenModel::handleClosed(const std::optional<SSHConnectionError> &
 void TerminalScreenModel::handleUnexpectedDisconnect(const std::optional<SSHConnectionError> &error)
 {
     m_snippets->cancelRunOnConnect();
+    // A shell that ended by itself (exit, a killed shell, tmux detached)
+    // closes its connection without an error: the session ends as the close
+    // button ends it. Only a lost connection is retried.
+    if (!error && m_hasEstablishedConnection) {
+        closeSession();
+        return;
+    }
     // A first connection that fails, and causes no retry can fix (credentials,
     // keys, host keys, a missing jump host), end in the close alert.
     if (!m_hasEstablishedConnection || (error && error->isPermanentFailure())) {

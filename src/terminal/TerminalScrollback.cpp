@@ -120,10 +120,20 @@ void TerminalScrollback::releaseBlock(Block block)
         m_spare = std::move(block);
 }
 
+void TerminalScrollback::clear()
+{
+    evictDownTo(0);
+}
+
 int TerminalScrollback::evictBeyondLimit()
 {
+    return evictDownTo(m_limit);
+}
+
+int TerminalScrollback::evictDownTo(int kept)
+{
     int dropped = 0;
-    while (m_rows.size() > size_t(m_limit)) {
+    while (m_rows.size() > size_t(kept)) {
         m_rows.pop_front();
         ++dropped;
     }

@@ -32,6 +32,8 @@ public:
     void setLimit(int limit);
 
     int size() const { return int(m_rows.size()); }
+    // Drops every line, as if each had gone over the limit.
+    void clear();
     // 0 is the oldest line.
     TerminalLine line(int index) const;
     qint64 evictedCount() const { return m_evicted; }
@@ -70,6 +72,8 @@ private:
     // Files the row just written at the end of the newest block.
     int appendRow(qsizetype length);
     int evictBeyondLimit();
+    // Drops the oldest lines until `kept` are left; answers how many went.
+    int evictDownTo(int kept);
     Block &blockWithRoomFor(qsizetype length);
     void releaseBlock(Block block);
     qint64 newestBlockNumber() const { return m_firstBlock + qint64(m_blocks.size()) - 1; }

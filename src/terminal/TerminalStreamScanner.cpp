@@ -41,10 +41,17 @@ bool isC0Control(char byte)
     return byte >= 0 && byte < 0x20;
 }
 
+// C0 controls within a sequence act where they stand; DEL is ignored there.
+// Neither ends the sequence's parameters.
+bool actsInPlace(char byte)
+{
+    return isC0Control(byte) || byte == 0x7F;
+}
+
 // The count of a REP sequence from what stands between "ESC [" and its
 // final "b": the first parameter, 0 or none meaning 1. None when a private
 // marker, an intermediate byte or any other byte makes it something else.
-// C0 controls and DEL within a sequence are no part of it.
+// Bytes that act in place are no part of it.
 std::optional<int> repeatCount(QByteArrayView parameters)
 {
     qint64 count = 0;
@@ -55,11 +62,45 @@ std::optional<int> repeatCount(QByteArrayView parameters)
                 count = std::min<qint64>(count * 10 + (byte - '0'), INT_MAX);
         } else if (byte == ';' || byte == ':') {
             inFirstParameter = false;
-        } else if (!isC0Control(byte) && byte != 0x7F) {
+        } else if (!actsInPlace(byte)) {
             return std::nullopt;
         }
     }
     return std::max<int>(int(count), 1);
+}
+
+// The bytes between ESC and the final byte of an escape sequence.
+bool isIntermediate(char byte)
+{
+    return byte >= 0x20 && byte <= 0x2F;
+}
+
+// Digits, the separators ";" and ":", and the private markers "<=>?".
+bool isParameterByte(char byte)
+{
+    return byte >= 0x30 && byte <= 0x3F;
+}
+
+// Leaves out the parameters after the first maximumParameters of the run of
+// parameter bytes that starts at `first`, keeping the bytes that act in
+// place among them.
+void dropExcessParameters(QByteArray &sequence, qsizetype first)
+{
+    int parameters = 1;
+    qsizetype cut = -1;
+    qsizetype end = first;
+    for (; end < sequence.size(); ++end) {
+        const char byte = sequence[end];
+        if (!isParameterByte(byte) && !actsInPlace(byte))
+            break;
+        if ((byte == ';' || byte == ':') && ++parameters > TerminalStreamScanner::maximumParameters && cut < 0)
+            cut = end;
+    }
+    if (cut < 0)
+        return;
+    QByteArray kept = sequence.first(cut);
+    std::copy_if(sequence.begin() + cut, sequence.begin() + end, std::back_inserter(kept), actsInPlace);
+    sequence = kept + sequence.sliced(end);
 }
 
 bool isContinuationByte(char byte)
@@ -124,6 +165,9 @@ void TerminalStreamScanner::scan(QByteArrayView chunk, Sink &sink)
             break;
         case State::ControlSequence:
             i += scanControlSequence(rest, sink);
+            break;
+        case State::EscapeSequence:
+            i += scanEscapeSequence(rest, sink);
             break;
         case State::CommandEscape:
             scanCommandEscape(rest[0], sink);
@@ -279,14 +323,59 @@ void TerminalStreamScanner::scanEscape(char byte, Sink &sink)
     default:
         break;
     }
+    if (isIntermediate(byte)) {
+        // Held until its final byte (a character set's, say), so that it
+        // reaches libvterm whole.
+        m_heldSequence.append(sequence, 2);
+        m_state = State::EscapeSequence;
+        return;
+    }
     if (byte >= 0 && byte < 0x20 && !abortsSequence(byte)) {
         // A C0 control inside an escape sequence is executed in place; the
         // escape sequence goes on.
         sink.passThrough(QByteArrayView(&byte, 1));
         return;
     }
-    sink.passThrough(QByteArrayView(sequence, 2));
+    passEscapeSequence(QByteArrayView(sequence, 2), sink);
     m_state = State::Ground;
+}
+
+// The rest of an escape sequence with intermediate bytes. Controls act in
+// place; an escape, CAN or SUB abandons it, as in the VT parsers.
+qsizetype TerminalStreamScanner::scanEscapeSequence(QByteArrayView rest, Sink &sink)
+{
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const char byte = rest[i];
+        if (isIntermediate(byte)) {
+            appendBounded(m_heldSequence, m_heldSequenceTooLong, QByteArrayView(&byte, 1), maximumHeldSequenceLength);
+            continue;
+        }
+        if (byte == ESC || abortsSequence(byte)) {
+            abandonHeldSequence(sink);
+            if (abortsSequence(byte))
+                sink.passThrough(QByteArrayView(&byte, 1));
+            m_state = byte == ESC ? State::Escape : State::Ground;
+            return i + 1;
+        }
+        if (actsInPlace(byte)) {
+            if (byte != 0x7F)
+                sink.passThrough(QByteArrayView(&byte, 1));
+            continue;
+        }
+        appendBounded(m_heldSequence, m_heldSequenceTooLong, QByteArrayView(&byte, 1), maximumHeldSequenceLength);
+        if (!m_heldSequenceTooLong)
+            passEscapeSequence(m_heldSequence, sink);
+        clearHeldSequence();
+        m_state = State::Ground;
+        return i + 1;
+    }
+    return rest.size();
+}
+
+void TerminalStreamScanner::passEscapeSequence(QByteArrayView sequence, Sink &sink)
+{
+    if (!sink.takeEscapeSequence(sequence))
+        sink.passThrough(sequence);
 }
 
 qsizetype TerminalStreamScanner::scanControlSequence(QByteArrayView rest, Sink &sink)
@@ -299,10 +388,11 @@ qsizetype TerminalStreamScanner::scanControlSequence(QByteArrayView rest, Sink &
         // An ESC is not part of the sequence it cuts short.
         appendBounded(m_heldSequence, m_heldSequenceTooLong, rest.first(byte == ESC ? i : i + 1),
                       maximumHeldSequenceLength);
+        dropExcessParameters(m_heldSequence, 2);
         if (isFinal)
             finishControlSequence(sink);
         else
-            passHeldSequence(sink);
+            abandonHeldSequence(sink);
         m_state = byte == ESC ? State::Escape : State::Ground;
         return i + 1;
     }
@@ -312,13 +402,20 @@ qsizetype TerminalStreamScanner::scanControlSequence(QByteArrayView rest, Sink &
 
 void TerminalStreamScanner::finishControlSequence(Sink &sink)
 {
-    if (!m_heldSequenceTooLong && m_heldSequence.back() == 'b') {
+    if (m_heldSequenceTooLong) {
+        passHeldSequence(sink);
+        return;
+    }
+    if (m_heldSequence.back() == 'b') {
         passRepeat(sink);
         return;
     }
-    if (!m_heldSequenceTooLong && selectsAlternateScreen(m_heldSequence))
+    if (selectsAlternateScreen(m_heldSequence))
         sink.alternateScreenRequested();
-    passHeldSequence(sink);
+    if (sink.takeControlSequence(m_heldSequence))
+        clearHeldSequence();
+    else
+        passHeldSequence(sink);
 }
 
 // Emptied without giving up its memory: a flood of coloured text holds a
@@ -327,8 +424,34 @@ void TerminalStreamScanner::passHeldSequence(Sink &sink)
 {
     if (!m_heldSequenceTooLong)
         sink.passThrough(m_heldSequence);
+    clearHeldSequence();
+}
+
+// A sequence cut short by ESC, CAN or SUB is abandoned, as in the VT
+// parsers; only the controls within it (and the CAN or SUB that cut it) act.
+// libvterm never gets it unfinished: when the escape that cut it starts a
+// string kept from libvterm (OSC, DCS, SOS, PM, APC), libvterm would never
+// see that escape and would take the text after the string as more of the
+// sequence, past the parameters it keeps.
+void TerminalStreamScanner::abandonHeldSequence(Sink &sink)
+{
+    if (!m_heldSequenceTooLong)
+        passControls(QByteArrayView(m_heldSequence).sliced(2), sink);
+    clearHeldSequence();
+}
+
+void TerminalStreamScanner::clearHeldSequence()
+{
     m_heldSequence.resize(0);
     m_heldSequenceTooLong = false;
+}
+
+void TerminalStreamScanner::passControls(QByteArrayView sequence, Sink &sink)
+{
+    QByteArray controls;
+    std::copy_if(sequence.begin(), sequence.end(), std::back_inserter(controls), isC0Control);
+    if (!controls.isEmpty())
+        sink.passThrough(controls);
 }
 
 // The C0 controls within the sequence still act first, as libvterm runs
@@ -337,13 +460,10 @@ void TerminalStreamScanner::passHeldSequence(Sink &sink)
 void TerminalStreamScanner::passRepeat(Sink &sink)
 {
     const QByteArrayView parameters = QByteArrayView(m_heldSequence).sliced(2, m_heldSequence.size() - 3);
-    QByteArray controls;
-    std::copy_if(parameters.begin(), parameters.end(), std::back_inserter(controls), isC0Control);
-    if (!controls.isEmpty())
-        sink.passThrough(controls);
+    passControls(parameters, sink);
     if (const std::optional<int> count = repeatCount(parameters))
         sink.repeatPrecedingCharacter(*count);
-    m_heldSequence.resize(0);
+    clearHeldSequence();
 }
 
 void TerminalStreamScanner::scanCommandEscape(char byte, Sink &sink)
@@ -367,6 +487,7 @@ void TerminalStreamScanner::finishCommand(Sink &sink)
 
 void TerminalStreamScanner::finishControlString(Sink &sink)
 {
+    dropExcessParameters(m_controlString, 0);
     if (!m_controlStringTooLong)
         sink.deviceControlString(m_controlString);
     m_controlString.clear();

@@ -20,6 +20,13 @@
 // steps over the last printed character by its width and loops for ever
 // when that width is zero (nothing printed yet, or a zero-width character
 // it could not join to one). The sink repeats the character instead.
+// No sequence reaches the sink with more parameters than libvterm 0.1.4
+// keeps (maximumParameters): it writes past its list on the next one, which
+// killed the process. Like a DEC terminal, the parameters beyond are left
+// out and the sequence acts on the ones kept. And no control or escape
+// sequence reaches it unfinished: each is held until its final byte, and one
+// cut short by an escape, CAN or SUB is abandoned, only the controls within
+// it acting.
 //
 // Feeding a stream in any chunking gives the same calls (apart from how
 // pass-through bytes are grouped) as feeding it whole.
@@ -44,22 +51,39 @@ public:
         // REP: the last printed character is to be printed `count` more
         // times (at least 1; large counts are saturated, not wrapped).
         virtual void repeatPrecedingCharacter(int count) = 0;
+        // A complete control sequence (CSI) about to be passed through;
+        // true when the sink has dealt with it, and it goes no further.
+        virtual bool takeControlSequence(QByteArrayView sequence)
+        {
+            Q_UNUSED(sequence);
+            return false;
+        }
+        // The same for a complete escape sequence that is not one of the
+        // above: ESC, any intermediate bytes and the final byte.
+        virtual bool takeEscapeSequence(QByteArrayView sequence)
+        {
+            Q_UNUSED(sequence);
+            return false;
+        }
     };
 
     // Longer OSC strings are dropped whole; this still fits a 1 MiB clipboard
     // copy in Base64.
     static constexpr qsizetype maximumCommandLength = 2 * 1024 * 1024;
-    // Longer CSI sequences are dropped whole: passed on in pieces, their
-    // tail would reach libvterm unexamined.
+    // Longer CSI and escape sequences are dropped whole: passed on in
+    // pieces, their tail would reach libvterm unexamined.
     static constexpr qsizetype maximumHeldSequenceLength = 256;
     // Longer device control strings are dropped whole; the ones a terminal
     // answers are a few bytes long.
     static constexpr qsizetype maximumControlStringLength = 1024;
+    // Parameters of a control sequence or device control string that are
+    // handed on; a sub-parameter (after ":") counts as one of its own.
+    static constexpr int maximumParameters = 16;
 
     void scan(QByteArrayView chunk, Sink &sink);
 
 private:
-    enum class State { Ground, Escape, ControlSequence, Command, CommandEscape, ControlString, IgnoredString };
+    enum class State { Ground, Escape, EscapeSequence, ControlSequence, Command, CommandEscape, ControlString, IgnoredString };
 
     qsizetype completeCharacter(QByteArrayView chunk, Sink &sink);
     qsizetype scanGround(QByteArrayView rest, Sink &sink);
@@ -67,9 +91,14 @@ private:
     qsizetype scanIgnoredString(QByteArrayView rest);
     qsizetype scanCommand(QByteArrayView rest, Sink &sink);
     void scanEscape(char byte, Sink &sink);
+    qsizetype scanEscapeSequence(QByteArrayView rest, Sink &sink);
+    static void passEscapeSequence(QByteArrayView sequence, Sink &sink);
     qsizetype scanControlSequence(QByteArrayView rest, Sink &sink);
     void finishControlSequence(Sink &sink);
     void passHeldSequence(Sink &sink);
+    void abandonHeldSequence(Sink &sink);
+    void clearHeldSequence();
+    static void passControls(QByteArrayView sequence, Sink &sink);
     void passRepeat(Sink &sink);
     void scanCommandEscape(char byte, Sink &sink);
     void finishCommand(Sink &sink);

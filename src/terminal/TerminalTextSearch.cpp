@@ -28,10 +28,12 @@ QString TerminalTextSearch::decodeTerminalText(const QByteArray &bytes)
 
 QString TerminalTextSearch::bufferText() const
 {
-    const QString normal = decodeTerminalText(m_emulator.exportText(TerminalEmulator::Buffer::Normal));
+    // A line that wrapped is copied whole, as a selection copies it.
+    constexpr auto wholeLines = TerminalEmulator::LineBreaks::WhereLinesEnd;
+    const QString normal = decodeTerminalText(m_emulator.exportText(TerminalEmulator::Buffer::Normal, wholeLines));
     if (!m_emulator.isAlternateScreenActive())
         return normal;
-    const QString alternate = decodeTerminalText(m_emulator.exportText(TerminalEmulator::Buffer::Alternate));
+    const QString alternate = decodeTerminalText(m_emulator.exportText(TerminalEmulator::Buffer::Alternate, wholeLines));
     if (TextFolding::trimmed(alternate).isEmpty())
         return normal;
     if (TextFolding::trimmed(normal).isEmpty())

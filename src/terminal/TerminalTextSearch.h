@@ -26,9 +26,9 @@ public:
     // UTF-8, strictly; bytes that are not valid UTF-8 become U+FFFD.
     static QString decodeTerminalText(const QByteArray &bytes);
 
-    // The main screen with its scrollback; while the alternate screen is shown
-    // and neither is blank, followed by the separator and the alternate
-    // screen's text.
+    // The main screen with its scrollback, a line that wrapped as one line;
+    // while the alternate screen is shown and neither is blank, followed by
+    // the separator and the alternate screen's text.
     QString bufferText() const;
     // Puts bufferText on the clipboard; false, leaving the clipboard alone,
     // when it holds nothing but white space.

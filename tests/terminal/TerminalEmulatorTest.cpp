@@ -26,6 +26,14 @@ QByteArray allSent(const QSignalSpy &spy)
     return bytes;
 }
 
+// What the terminal sends back for one feed.
+QByteArray answerTo(TerminalEmulator &terminal, const QByteArray &output)
+{
+    QSignalSpy sent(&terminal, &TerminalEmulator::bytesToSend);
+    terminal.feed(output);
+    return allSent(sent);
+}
+
 } // namespace
 
 TEST(TerminalEmulator, WritesTextWithColoursAndAttributes)
@@ -164,6 +172,94 @@ TEST(TerminalEmulator, RepliesToQueriesInOneChunkPerFeed)
 
     ASSERT_EQ(sent.count(), 1);
     EXPECT_EQ(sent.at(0).at(0).toByteArray(), QByteArray("\x1b[1;3R\x1b]11;rgb:0000/8080/ffff\x1b\\"));
+}
+
+// In origin mode the cursor's position counts from the corner of the
+// margins, in the report as in the moves.
+TEST(TerminalEmulator, CursorPositionReportCountsFromTheMarginsInOriginMode)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray output;
+        QByteArray answer;
+    } cases[] = {
+        {"no origin mode", "\x1b[4;18r\x1b[5;10H\x1b[6n", "\x1b[5;10R"},
+        {"origin mode", "\x1b[4;18r\x1b[?6h\x1b[5;1H\x1b[6n", "\x1b[5;1R"},
+        {"the DEC form", "\x1b[4;18r\x1b[?6h\x1b[5;1H\x1b[?6n", "\x1b[?5;1R"},
+        {"left and right margins", "\x1b[?69h\x1b[3;10s\x1b[4;18r\x1b[?6h\x1b[2;3H\x1b[6n", "\x1b[2;3R"},
+        {"left and right margins off", "\x1b[3;10s\x1b[4;18r\x1b[?6h\x1b[2;3H\x1b[6n", "\x1b[2;3R"},
+        {"origin mode off again", "\x1b[4;18r\x1b[?6h\x1b[?6l\x1b[2;3H\x1b[6n", "\x1b[2;3R"},
+    };
+    for (const auto &c : cases) {
+        TerminalEmulator terminal(80, 24);
+        EXPECT_EQ(answerTo(terminal, c.output), c.answer) << c.name;
+    }
+}
+
+// "clear" erases the scrollback with ESC [ 3 J; the screen stays, and what
+// pointed into the erased lines goes with them.
+TEST(TerminalEmulator, EraseScrollbackDropsTheLinesAboveTheScreen)
+{
+    TerminalEmulator terminal(20, 4);
+    terminal.feed(numberedLines(1, 10));
+    ASSERT_EQ(terminal.scrollbackLineCount(), 7);
+    terminal.scrollToRow(2);
+    terminal.setSelection(1, 0, 1, 5);
+    terminal.feed("\x1b[3J");
+    EXPECT_EQ(terminal.scrollbackLineCount(), 0);
+    EXPECT_EQ(screenRows(terminal), (QStringList{u"line 8"_s, u"line 9"_s, u"line 10"_s, u""_s}));
+    EXPECT_FALSE(terminal.hasSelection());
+    EXPECT_TRUE(terminal.isViewportAtBottom());
+
+    // New lines go into the scrollback as before, and the view follows them.
+    terminal.feed(numberedLines(11, 12));
+    EXPECT_EQ(terminal.exportText(TerminalEmulator::Buffer::Normal), "line 8\nline 9\nline 10\nline 11\nline 12\n");
+    EXPECT_TRUE(terminal.isViewportAtBottom());
+
+    terminal.feed("\x1b[H\x1b[2J\x1b[3J");
+    EXPECT_TRUE(terminal.exportText(TerminalEmulator::Buffer::Normal).isEmpty());
+}
+
+// DECCOLM keeps the width the window gives, and does the rest a DEC
+// terminal does: clears the screen, resets the margins, homes the cursor.
+TEST(TerminalEmulator, ColumnModeKeepsTheWidthButClearsTheScreen)
+{
+    for (const QByteArray mode : {"\x1b[?3h", "\x1b[?3l"}) {
+        TerminalEmulator terminal(20, 5);
+        terminal.feed("text\r\nmore\x1b[2;4r\x1b[?69h\x1b[3;9s\x1b[?6h\x1b[2;3H");
+        terminal.feed(mode);
+        EXPECT_EQ(terminal.columns(), 20);
+        EXPECT_EQ(screenRows(terminal), QStringList(5, QString())) << mode.toStdString();
+        EXPECT_EQ(terminal.cursorPosition(), QPoint(0, 0)) << mode.toStdString();
+        EXPECT_EQ(answerTo(terminal, "\x1bP$qr\x1b\\\x1bP$qs\x1b\\"), "\x1bP1$r1;5r\x1b\\\x1bP1$r1;20s\x1b\\")
+            << mode.toStdString();
+    }
+}
+
+// Saving the cursor (DECSC, and the alternate screen's mode 1049) keeps the
+// character sets and the shift between them, and restoring the cursor
+// brings them back: a line drawn after the restore is a line again.
+TEST(TerminalEmulator, SavedCursorKeepsTheCharacterSets)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray output;
+        QString row;
+    } cases[] = {
+        {"a designated set", "\x1b(0q\x1b" "7\x1b(Bq\x1b" "8q", u"\u2500\u2500"_s},
+        {"the shift to G1", "\x1b)0\x0eq\x1b" "7\x0fq\x1b" "8q", u"\u2500\u2500"_s},
+        {"the alternate screen", "\x1b(0q\x1b[?1049h\x1b(Bx\x1b[?1049lq", u"\u2500\u2500"_s},
+        {"nothing saved", "\x1b(0\x1b" "8q", u"q"_s},
+        {"a full reset forgets", "\x1b(0\x1b" "7\x1b" "c\x1b" "8q", u"q"_s},
+        {"a soft reset forgets", "\x1b(0\x1b" "7\x1b[!p\x1b" "8q", u"q"_s},
+    };
+    for (const auto &c : cases) {
+        TerminalEmulator terminal(20, 4);
+        terminal.feed(c.output);
+        EXPECT_EQ(terminal.screenLine(0).text(), c.row) << c.name;
+    }
 }
 
 TEST(TerminalEmulator, AlternateScreenKeepsTheMainScreenForExport)

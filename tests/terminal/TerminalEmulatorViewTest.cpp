@@ -1,6 +1,7 @@
 #include "theme/OttavThemePalette.h"
 #include "terminal/TerminalEmulatorView.h"
 #include "terminal/TerminalTestPrinters.h"
+#include "terminal/TerminalTextReadings.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -107,6 +108,37 @@ TEST_P(TerminalEmulatorViewRenderers, DrawsTextAndColoursOfThePalette)
     EXPECT_EQ(shown.cellColour(themed, 30, 4), rgb(dracula.terminalBackground));
 }
 
+// Reverse screen (DECSCNM, the light-background screens of vttest and the
+// visual bell of many programs) swaps the default colours; coloured text
+// keeps its colour, and reverse video inverts against the swapped ones.
+TEST_P(TerminalEmulatorViewRenderers, ReverseScreenSwapsTheDefaultColours)
+{
+    ShownTerminal shown(GetParam());
+    ASSERT_TRUE(shown.exposed);
+    if (GetParam() && !shown.view->isGpuRendererActive())
+        GTEST_SKIP() << "this scene graph has no graphics API";
+    TerminalEmulator &terminal = *shown.view->emulator();
+    terminal.feed("\x1b[?5hplain \x1b[31mred\x1b[0m \x1b[7mrev\x1b[0m");
+    const QImage reversed = shown.grab();
+    const QRgb foreground = rgb(palette().terminalForeground);
+    const QRgb background = rgb(palette().terminalBackground);
+    EXPECT_EQ(shown.cellColour(reversed, 30, 4), foreground);
+    EXPECT_EQ(shown.cellColour(reversed, 0, 0, {0.05, 0.05}), foreground);
+    EXPECT_TRUE(shown.cellContains(reversed, 0, 0, background));
+    EXPECT_EQ(shown.cellColour(reversed, 6, 0, {0.05, 0.05}), foreground);
+    EXPECT_TRUE(shown.cellContains(reversed, 6, 0, rgb(palette().ansiColors[1])));
+    EXPECT_EQ(shown.cellColour(reversed, 10, 0, {0.05, 0.05}), background);
+    EXPECT_TRUE(shown.cellContains(reversed, 10, 0, foreground));
+    // The cursor after "rev" shows against the light screen.
+    EXPECT_EQ(shown.cellColour(reversed, 13, 0, {0.5, 0.1}), background);
+
+    terminal.feed("\x1b[?5l");
+    const QImage normal = shown.grab();
+    EXPECT_EQ(shown.cellColour(normal, 30, 4), background);
+    EXPECT_EQ(shown.cellColour(normal, 0, 0, {0.05, 0.05}), background);
+    EXPECT_EQ(shown.cellColour(normal, 10, 0, {0.05, 0.05}), foreground);
+}
+
 TEST_P(TerminalEmulatorViewRenderers, ScrolledBackViewKeepsShowingTheSameRows)
 {
     ShownTerminal shown(GetParam());
@@ -202,6 +234,25 @@ TEST(TerminalEmulatorView, GridFollowsTheSizeAndTheFont)
     EXPECT_EQ(terminal.columns(), int(shown.view->width() / shown.view->cellSize().width()));
     EXPECT_EQ(terminal.rows(), int(shown.view->height() / shown.view->cellSize().height()));
     EXPECT_EQ(sizes.count(), 2);
+}
+
+// A smaller font gives more rows; they are filled from the scrollback, so
+// the prompt stays on the last row and no blank band opens at the top.
+TEST(TerminalEmulatorView, ASmallerFontFillsTheNewRowsFromTheScrollback)
+{
+    ShownTerminal shown(false);
+    ASSERT_TRUE(shown.exposed);
+    TerminalEmulator &terminal = *shown.view->emulator();
+    shown.view->setFontSize(14);
+    for (int line = 1; line <= 60; ++line)
+        terminal.feed("line " + QByteArray::number(line) + "\r\n");
+    terminal.feed("$");
+    const int rowsBefore = terminal.rows();
+    shown.view->setFontSize(12);
+    ASSERT_GT(terminal.rows(), rowsBefore);
+    const QStringList rows = screenRows(terminal);
+    EXPECT_EQ(rows.last(), u"$"_s);
+    EXPECT_EQ(rows.first(), u"line %1"_s.arg(60 - terminal.rows() + 2));
 }
 
 TEST(TerminalEmulatorView, KeysAndTypedTextBecomeBytes)

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
 #include <random>
 #include <variant>
 
@@ -43,6 +47,43 @@ void expectSound(const TerminalEmulator &terminal, const std::string &context)
     EXPECT_LT(cursor.x(), terminal.columns()) << context;
     for (int row = 0; row < terminal.rows(); ++row)
         EXPECT_EQ(int(terminal.screenLine(row).cells.size()), terminal.columns()) << context;
+}
+
+// Two 20x4 terminals given the same output, one whole and one byte by byte
+// (the worst case of SSH reads).
+std::array<std::unique_ptr<TerminalEmulator>, 2> fedWholeAndByteByByte(const QByteArray &output)
+{
+    std::array<std::unique_ptr<TerminalEmulator>, 2> terminals{std::make_unique<TerminalEmulator>(20, 4),
+                                                               std::make_unique<TerminalEmulator>(20, 4)};
+    terminals[0]->feed(output);
+    for (const char byte : output)
+        terminals[1]->feed(QByteArrayView(&byte, 1));
+    return terminals;
+}
+
+// The pieces, and for each parameter count that once mattered to libvterm a
+// control sequence and a device string with that many parameters, one
+// with sub-parameters, and one without its final byte (which a later piece
+// may end).
+std::vector<QByteArray> withManyParameters(std::vector<QByteArray> pieces)
+{
+    for (const int count : {2, 9, 16, 17, 18, 21, 31, 61, 101, 149, 150}) {
+        const QByteArray semicolons = QByteArray("1;").repeated(count - 1) + '1';
+        const QByteArray colons = QByteArray("1:").repeated(count - 1) + '1';
+        pieces.insert(pieces.end(), {"\x1b[" + semicolons + 'm', "\x1b[" + colons + 'm', "\x1b[" + semicolons,
+                                     "\x1b[" + QByteArray(count - 1, ';') + 'm', "\x1bP" + semicolons + "$qm\x1b\\"});
+    }
+    return pieces;
+}
+
+// OTTAVEL_FUZZ_SEED, or a fresh one each run.
+unsigned fuzzSeed()
+{
+    const char *given = std::getenv("OTTAVEL_FUZZ_SEED");
+    const unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device()();
+    std::cout << "Random terminal output from seed " << seed << " (OTTAVEL_FUZZ_SEED=" << seed << " repeats it)"
+              << std::endl;
+    return seed;
 }
 
 } // namespace
@@ -87,6 +128,10 @@ TEST(TerminalHostileOutput, KnownCrashesOfTheEmulationLibraryAreHarmless)
         {"a wide character on the narrowest grid",
          {Resize{1, 3}, QByteArray("\x1b[4h\xe4\xb8\xad")},
          QString(QChar(0x4E2D)),
+         0},
+        {"a sequence cut short by a title, whose parameters go on as text",
+         {QByteArray("\x1b[1;1;1;1;1;1;1;1;1;1\x1b]0;t\x07;1;1;1;1;1;1;1;1mx")},
+         QStringLiteral(";1;1;1;1;1;1;1;1mx"),
          0},
         {"device string split after its introducer and inside its terminator",
          {QByteArray("\x1bP$\x1f"), QByteArray("\x1b"), QByteArray("\\u")},
@@ -133,15 +178,46 @@ TEST(TerminalHostileOutput, RepeatPrintsThePrecedingCharacterAndNeverHangs)
     };
     for (const Case &c : cases) {
         HangWatchdog watchdog(c.name);
-        TerminalEmulator whole(20, 4);
-        whole.feed(c.output);
-        TerminalEmulator byByte(20, 4);
-        for (const char byte : c.output)
-            byByte.feed(QByteArrayView(&byte, 1));
-        for (TerminalEmulator *terminal : {&whole, &byByte}) {
+        for (const std::unique_ptr<TerminalEmulator> &terminal : fedWholeAndByteByByte(c.output)) {
             expectSound(*terminal, c.name);
             for (int row = 0; row < c.rows.size(); ++row)
                 EXPECT_EQ(terminal->screenLine(row).text(), c.rows[row]) << c.name << ", row " << row;
+        }
+    }
+}
+
+// libvterm 0.1.4 keeps 16 parameters and wrote past them from the
+// seventeenth on, killing the app. The parameters beyond are left out, so the
+// first (bold) still applies and the last (red) only while it is among the
+// sixteen; sub-parameters count too. A sequence longer than the scanner
+// holds is dropped whole. Fed whole and byte by byte.
+TEST(TerminalHostileOutput, ParametersBeyondSixteenAreLeftOut)
+{
+    struct Case
+    {
+        std::string name;
+        QByteArray output;
+        bool bold;
+        bool red;
+    };
+    std::vector<Case> cases;
+    for (const int count : {2, 9, 16, 17, 18, 21, 31, 61, 101, 149, 150}) {
+        const std::string n = std::to_string(count);
+        const bool kept = count <= TerminalStreamScanner::maximumParameters;
+        const QByteArray ones = QByteArray("1;").repeated(count - 1);
+        const bool fits = 2 + ones.size() + 3 <= TerminalStreamScanner::maximumHeldSequenceLength;
+        cases.push_back({n + " parameters, sub-parameters between", "\x1b[1" + QByteArray(count - 2, ':') + ";31mx", true, kept});
+        cases.push_back({n + " parameters, written out", "\x1b[" + ones + "31mx", fits, fits && kept});
+        cases.push_back({n + " parameters, cut short", "\x1b[1;31m\x1b[" + ones + "\x18x", true, true});
+        cases.push_back({n + " parameters in a device string", "\x1bP" + ones + "1$qm\x1b\\\x1b[1;31mx", true, true});
+    }
+    for (const Case &c : cases) {
+        for (const std::unique_ptr<TerminalEmulator> &terminal : fedWholeAndByteByByte(c.output)) {
+            expectSound(*terminal, c.name);
+            const TerminalLine row = terminal->screenLine(0);
+            ASSERT_EQ(row.text(), u"x"_s) << c.name;
+            EXPECT_EQ(row.cells[0].has(TerminalCell::Bold), c.bold) << c.name;
+            EXPECT_EQ(row.cells[0].foreground == TerminalColor::indexed(1), c.red) << c.name;
         }
     }
 }
@@ -189,10 +265,12 @@ TEST(TerminalHostileOutput, StatusRequestsGetAnAnswerWhateverTheirTerminator)
 
 // Random escape-heavy output with random resizes (some below four rows) and
 // both screens. A few seconds in the suite; OTTAVEL_FUZZ_SECONDS runs it
-// longer by hand. Each round's seed is in the failure message.
+// longer by hand. Each run starts from a random seed, printed at the start;
+// each round's seed is in the failure message, and OTTAVEL_FUZZ_SEED starts
+// from a given one again.
 TEST(TerminalHostileOutput, RandomOutputAndResizesNeverLeaveTheGrid)
 {
-    static const QByteArray pieces[] = {
+    static const std::vector<QByteArray> pieces = withManyParameters({
         "\x1b[4h", "\x1b[4l", "\x1b#8", "\x1b#6", "\x1b#3", "\x1b[?6h", "\x1b[?6l", "\x1b[?1049h", "\x1b[?1049l",
         "\x1b[?47h", "\x1b[?47l", "\x1b[?1047h", "\x1b[?1047l", "\x1b[H", "\x1b[24;80H", "\x1b[99;999H",
         "\x1b[5;10r", "\x1b[r", "\x1b[2;3r", "\x1b[10;20r", "\x1b[?69h", "\x1b[?69l", "\x1b[2;5s", "\x1b[40;90s",
@@ -201,16 +279,17 @@ TEST(TerminalHostileOutput, RandomOutputAndResizesNeverLeaveTheGrid)
         "\x1b[?7h", "\x1b[100C", "\x1b[100B", "\x1b[3g", "\x1bH", "\x1b" "c", "\x1b[!p", "\x1b[6n", "\x1b[31;1m",
         "\xe4\xb8\xad", "e\xcc\x81", "\x1bP$qm\x1b\\", "\x1bP$qt\x07", "\x1bP$\x1f", "\x1b\\", "\x1b]0;t\x07",
         "\x1b]8;;https://example.com\x07", "\x1b", "\x1b[", "\x18", "\x1b[b", "\x1b[3b", "\x1b[2;b",
-        "\xe2\x80\x8b", "\x1b_apc\x1b\\", "\x1b^",
-    };
+        "\xe2\x80\x8b", "\x1b_apc\x1b\\", "\x1b^", "m", ";1",
+    });
     const char *configured = std::getenv("OTTAVEL_FUZZ_SECONDS");
     const auto budget = std::chrono::seconds(configured ? std::atoi(configured) : 3);
     const auto end = std::chrono::steady_clock::now() + budget;
+    const unsigned firstSeed = fuzzSeed();
     HangWatchdog watchdog("random terminal output");
-    for (unsigned seed = 1; std::chrono::steady_clock::now() < end; ++seed) {
+    for (unsigned seed = firstSeed; std::chrono::steady_clock::now() < end; ++seed) {
         watchdog.kick();
         std::mt19937 random(seed);
-        std::uniform_int_distribution<int> pick(0, int(std::size(pieces)) - 1);
+        std::uniform_int_distribution<int> pick(0, int(pieces.size()) - 1);
         std::uniform_int_distribution<int> columns(1, 200);
         std::uniform_int_distribution<int> rows(1, 30);
         TerminalEmulator terminal(80, 24);

@@ -121,7 +121,7 @@ TEST_F(TerminalScreenModelTest, RetriesWithGrowingWaitsThenStopsAsConnectionLost
     // Reconnect Now tries once more; its failure stops at once.
     model.performReconnect();
     EXPECT_EQ(model.reconnectState().attempt, 7);
-    model.handleUnexpectedDisconnect(std::nullopt);
+    model.handleUnexpectedDisconnect(timedOut);
     EXPECT_EQ(lastStatus(), u"disconnected"_s);
     EXPECT_EQ(scheduler.pendingCount(), 0);
 }
@@ -185,6 +185,31 @@ TEST_F(TerminalScreenModelTest, ExpectedClosesEndTheSessionOrExplainTheError)
     EXPECT_FALSE(clean.showCloseAlert());
 }
 
+// A connection that closes without an error had its shell end by itself
+// (exit, a killed shell, tmux detached): the session ends as its close
+// button ends it, also when a reconnection brought it back. Only a lost
+// connection is retried.
+TEST_F(TerminalScreenModelTest, AShellThatEndsByItselfEndsTheSession)
+{
+    dropAfterConnecting();
+    scheduler.advance(1s);
+    model.handleConnected();
+    statuses.clear();
+    model.handleUnexpectedDisconnect(std::nullopt);
+    EXPECT_EQ(statuses, QStringList{u"closing"_s});
+    EXPECT_EQ(closeRequests, 1);
+    EXPECT_FALSE(model.showsReconnectBanner());
+    EXPECT_FALSE(model.showCloseAlert());
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+
+    // Before the first connection nothing ended by itself: the close alert
+    // says the connection closed.
+    TerminalScreenModel fresh(scheduler);
+    fresh.handleUnexpectedDisconnect(std::nullopt);
+    EXPECT_TRUE(fresh.showCloseAlert());
+    EXPECT_EQ(fresh.closeAlertMessage(), u"The connection was closed."_s);
+}
+
 TEST_F(TerminalScreenModelTest, ReturningToTheForegroundSkipsTheWait)
 {
     dropAfterConnecting();
@@ -241,9 +266,8 @@ TEST_F(TerminalScreenModelTest, ManualReconnectKeepsTheCountUntilAConnectionSucc
     // A success resets the count: the next drop waits 1 s again.
     model.reconnectManually();
     model.handleConnected();
-    model.handleUnexpectedDisconnect(std::nullopt);
+    model.handleUnexpectedDisconnect(timedOut);
     EXPECT_EQ(scheduler.lastScheduledDelay(), 1s);
-    EXPECT_EQ(model.reconnectDetail(), u"Attempting to reconnect automatically\u2026"_s);
 
     // The banner's Close ends the wait and the session.
     model.closeFromBanner();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <numeric>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct Event
     QByteArray data;
 
     friend bool operator==(const Event &, const Event &) = default;
+    friend void PrintTo(const Event &event, std::ostream *out)
+    {
+        static const char *const kinds[] = {"bytes", "command", "alternate screen", "repeat"};
+        *out << kinds[event.kind] << " \"" << event.data.toPercentEncoding(" ;:?=$").toStdString() << '"';
+    }
 };
 
 // Records what the scanner hands on, joining neighbouring pass-through
@@ -154,6 +160,65 @@ TEST(TerminalStreamScanner, TakesRepeatsOutAndSwallowsSosPmAndApcStrings)
     std::vector<qsizetype> everyByte(size_t(stream.size() - 1));
     std::iota(everyByte.begin(), everyByte.end(), 1);
     EXPECT_EQ(scanInChunks(stream, everyByte), expected);
+}
+
+// libvterm 0.1.4 writes past its list of 16 parameters. What follows the
+// sixteenth is left out up to the intermediate and final bytes; the bytes that
+// act in place among the parameters stay.
+TEST(TerminalStreamScanner, ParametersBeyondTheSixteenthAreLeftOut)
+{
+    const QByteArray sixteen = "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16";
+    const struct
+    {
+        const char *name;
+        QByteArray stream;
+        QByteArray passed;
+    } cases[] = {
+        {"sixteen are kept", "\x1b[" + sixteen + "m", "\x1b[" + sixteen + "m"},
+        {"the seventeenth goes", "\x1b[" + sixteen + ";17m", "\x1b[" + sixteen + "m"},
+        {"empty ones count", "\x1b[1" + QByteArray(40, ';') + "31m", "\x1b[1" + QByteArray(15, ';') + "m"},
+        {"sub-parameters count", "\x1b[" + sixteen + ":1:2m", "\x1b[" + sixteen + "m"},
+        {"private marker and intermediate stay", "\x1b[?" + sixteen + ";17;18$p", "\x1b[?" + sixteen + "$p"},
+        {"controls and DEL among them stay", "\x1b[" + sixteen + ";1\b7\x7f;1\rm", "\x1b[" + sixteen + "\b\x7f\rm"},
+
+        {"device control strings too", "\x1bP" + sixteen + ";17$qm\x1b\\", "\x1bP" + sixteen + "$qm\x1b\\"},
+    };
+    for (const auto &c : cases) {
+        const std::vector<Event> expected = {{Event::Bytes, c.passed}};
+        EXPECT_EQ(scanWhole(c.stream), expected) << c.name;
+        std::vector<qsizetype> everyByte(size_t(c.stream.size() - 1));
+        std::iota(everyByte.begin(), everyByte.end(), 1);
+        EXPECT_EQ(scanInChunks(c.stream, everyByte), expected) << c.name;
+    }
+}
+
+// A control or escape sequence cut short is abandoned: only the controls
+// within it and the CAN or SUB that cut it go on, never the unfinished
+// sequence, which libvterm would go on reading in the text after a string it
+// never sees. A whole one goes on in one piece.
+TEST(TerminalStreamScanner, SequencesCutShortAreAbandoned)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray stream;
+        std::vector<Event> expected;
+    } cases[] = {
+        {"by CAN", "\x1b[1;2\r3\x18x", {{Event::Bytes, "\r\x18x"}}},
+        {"by SUB", "\x1b[?1\x1ax", {{Event::Bytes, "\x1ax"}}},
+        {"by an escape sequence", "\x1b[1;\n2\x1b" "7x", {{Event::Bytes, "\n\x1b" "7x"}}},
+        {"by a command", "\x1b[1;2\x1b]0;t\x07;3mx", {{Event::Command, "0;t"}, {Event::Bytes, ";3mx"}}},
+        {"by a device string", "\x1b[1;2\x1bP$qm\x1b\\;3mx", {{Event::Bytes, "\x1bP$qm\x1b\\;3mx"}}},
+        {"by an application string", "\x1b[1;2\x1b_apc\x1b\\;3mx", {{Event::Bytes, ";3mx"}}},
+        {"an escape sequence, by a command", "\x1b(\r\x1b]0;t\x07" "0x", {{Event::Bytes, "\r"}, {Event::Command, "0;t"}, {Event::Bytes, "0x"}}},
+        {"an escape sequence whole", "\x1b(\r0x\x1b" "7", {{Event::Bytes, "\r\x1b(0x\x1b" "7"}}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(scanWhole(c.stream), c.expected) << c.name;
+        std::vector<qsizetype> everyByte(size_t(c.stream.size() - 1));
+        std::iota(everyByte.begin(), everyByte.end(), 1);
+        EXPECT_EQ(scanInChunks(c.stream, everyByte), c.expected) << c.name;
+    }
 }
 
 TEST(TerminalStreamScanner, AbortedAndOverlongCommandsAreDropped)

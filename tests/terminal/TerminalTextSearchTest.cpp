@@ -21,7 +21,7 @@ QList<QPair<int, int>> positions(const QList<TerminalSearchMatch> &matches)
 
 } // namespace
 
-TEST(TerminalTextSearch, ExportJoinsTheMainAndAlternateScreensOnlyWhenBothHoldText)
+TEST(TerminalTextSearch, ExportJoinsWrappedRowsAndBothScreensWhenBothHoldText)
 {
     struct Case
     {
@@ -34,6 +34,14 @@ TEST(TerminalTextSearch, ExportJoinsTheMainAndAlternateScreensOnlyWhenBothHoldTe
         {"alternate over a blank main screen", "\x1b[?1049hfull screen", u"full screen\n"_s},
         {"both", "$ top\x1b[?1049h\x1b[Hprocesses", u"$ top\n"_s + TerminalTextSearch::alternateScreenSeparator + u"processes\n"_s},
         {"blank alternate screen", "$ less\x1b[?1049h", u"$ less\n"_s},
+        // Lines that wrapped come out whole, as a selection copies them.
+        {"a wrapped line", "1 2 3 4 5 6 7 8 9 10 11 12\r\nnext", u"1 2 3 4 5 6 7 8 9 10 11 12\nnext\n"_s},
+        {"wrapped at a space", QByteArray(19, 'a') + " bbb", QString(19, u'a') + u" bbb\n"_s},
+        {"a wide character that did not fit", QByteArray(19, 'a') + "\xe4\xb8\xad", QString(19, u'a') + u"\u4e2d\n"_s},
+        {"from the scrollback into the screen", "one\r\ntwo\r\nthree\r\n" + QByteArray(50, 'w') + "\r\nend\r\nlast",
+         u"one\ntwo\nthree\n"_s + QString(50, u'w') + u"\nend\nlast\n"_s},
+        {"on the alternate screen", "$ top\x1b[?1049h\x1b[H" + QByteArray(25, 'p'),
+         u"$ top\n"_s + TerminalTextSearch::alternateScreenSeparator + QString(25, u'p') + u'\n'},
     };
     for (const Case &c : cases) {
         TerminalEmulator terminal(20, 4);

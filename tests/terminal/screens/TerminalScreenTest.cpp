@@ -342,6 +342,51 @@ TEST_F(TerminalScreenSshdTest, AKilledShellReconnectsByItself)
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"\nback-42"_s); }, 20000));
 }
 
+// The shell ending by itself, by exit, killed on the server or as the tmux
+// it was replaced by detaches, ends the session as the close button does:
+// no reconnecting, no alert.
+TEST_F(TerminalScreenSshdTest, AShellThatEndsByItselfEndsTheSession)
+{
+    const struct
+    {
+        const char *name;
+        bool attachesTmux;
+        QByteArray typed;
+    } endings[] = {
+        {"exit", false, "exit\r"},
+        {"the shell killed", false, "kill -9 $$\r"},
+        {"tmux detached", true, "\x02" "d"},
+    };
+    uint id = 20;
+    for (const auto &ending : endings) {
+        SCOPED_TRACE(ending.name);
+        Host host = rootKeyHost(++id, u"Ending"_s, sshd());
+        host.attachTmux = ending.attachesTmux;
+        host.tmuxSessionName = u"ending"_s;
+        pinServerKey(host);
+        ShownScreen screen(host, store);
+        bool closeRequested = false;
+        QObject::connect(screen.model, &TerminalScreenModel::closeRequested, [&] { closeRequested = true; });
+        ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
+        if (ending.attachesTmux) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return sshd().tmux({u"list-clients"_s, u"-F"_s, u"#{session_name}"_s}).value_or(QString()).trimmed()
+                        == u"ending"_s;
+                },
+                shellReplyTimeoutMs));
+        }
+        screen.terminal()->send(ending.typed);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return closeRequested; }, shellReplyTimeoutMs));
+        EXPECT_EQ(screen.statuses.last(), u"closing"_s);
+        EXPECT_FALSE(screen.statuses.contains(u"reconnecting"_s)) << screen.statuses.join(u' ').toStdString();
+        EXPECT_FALSE(screen.model->showsReconnectBanner());
+        EXPECT_FALSE(screen.model->showCloseAlert());
+        if (ending.attachesTmux)
+            sshd().tmux({u"kill-server"_s});
+    }
+}
+
 TEST_F(TerminalScreenSshdTest, OnlyTheTerminalBeingTypedInSetsTheClipboard)
 {
     const Host host = accountKeyHost(6, u"Clipper"_s, sshd());
