@@ -360,7 +360,7 @@ TEST_F(TerminalScreenSshdTest, AShellThatEndsByItselfEndsTheSession)
     uint id = 20;
     for (const auto &ending : endings) {
         SCOPED_TRACE(ending.name);
-        Host host = rootKeyHost(++id, u"Ending"_s, sshd());
+        Host host = accountKeyHost(++id, u"Ending"_s, sshd());
         host.attachTmux = ending.attachesTmux;
         host.tmuxSessionName = u"ending"_s;
         pinServerKey(host);
