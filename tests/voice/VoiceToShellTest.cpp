@@ -121,7 +121,7 @@ protected:
             [&] {
                 const QStringList shown = rows(pane);
                 return std::any_of(shown.cbegin(), shown.cend(),
-                                   [](const QString &row) { return row.endsWith(u'#') || row.endsWith(u'$'); });
+                                   [](const QString &row) { return isPrompt(row); });
             },
             shellTimeoutMs));
         return pane;
@@ -280,6 +280,12 @@ protected:
         return QDir(m_models.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
+    // A shell's prompt ends the row: "#" for root, "$" for other accounts.
+    static bool isPrompt(const QString &row)
+    {
+        return row.endsWith(u'#') || row.endsWith(u'$');
+    }
+
     // The text waits on the prompt's row, and after Ctrl-C ends that line
     // (the shell handles input in order) a new prompt follows with nothing
     // in between: typed, not run.
@@ -289,7 +295,9 @@ protected:
             [&] {
                 const QStringList shown = rows(pane);
                 return std::any_of(shown.cbegin(), shown.cend(),
-                                   [&](const QString &row) { return row.endsWith(u"# "_s + text); });
+                                   [&](const QString &row) {
+                                       return row.endsWith(text) && isPrompt(row.chopped(text.size()).trimmed());
+                                   });
             },
             shellTimeoutMs))
             << rows(pane).join(u'\n').toStdString();
@@ -298,9 +306,9 @@ protected:
             [&] {
                 const QStringList shown = rows(pane);
                 const qsizetype typed = shown.indexOf(QRegularExpression(
-                    u".*# "_s + QRegularExpression::escape(text) + u".*"_s));
+                    u".*[#$] "_s + QRegularExpression::escape(text) + u".*"_s));
                 return typed >= 0 && std::any_of(shown.cbegin() + typed + 1, shown.cend(),
-                                                 [](const QString &row) { return row.endsWith(u'#'); });
+                                                 [](const QString &row) { return isPrompt(row); });
             },
             shellTimeoutMs))
             << rows(pane).join(u'\n').toStdString();
