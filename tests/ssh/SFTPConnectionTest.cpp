@@ -1099,6 +1099,8 @@ TEST_P(SFTPThroughARelayTest, CancellingWithRequestsInFlightLeavesNoFileAndTheCo
     upload = connection->writeFile(randomBytes(8 * 1024 * 1024, 42), remote(u"up"_s), true,
                                    [&upload](double) { upload.cancel(); });
     EXPECT_TRUE(awaitFuture(upload).cancelled);
+    // The cancel ends the upload at once; its temporary goes behind it.
+    EXPECT_TRUE(waitFor([&] { return hiddenLeftovers(folder.path()).isEmpty(); }));
     const auto afterUpload = awaitFuture(connection->listDirectory(remoteFolder()));
     ASSERT_TRUE(afterUpload.succeeded()) << afterUpload.errorText().toStdString();
     EXPECT_EQ(namesOf(*afterUpload.value), QStringList{u"big"_s}) << "the cancelled upload left nothing";
