@@ -3,7 +3,6 @@
 #include "records/Host.h"
 
 #include <optional>
-#include <utility>
 
 class SshdFixture;
 
