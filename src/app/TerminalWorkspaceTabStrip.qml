@@ -60,6 +60,17 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
+        // A mouse wheel turns vertically; here it scrolls the strip
+        // sideways, so that a desktop user reaches the chips past the edge.
+        // (A touchpad's sideways swipe is the Flickable's own.)
+        WheelHandler {
+            target: null
+            onWheel: event => {
+                const limit = Math.max(0, tabs.contentWidth - tabs.width)
+                tabs.contentX = Math.max(0, Math.min(limit, tabs.contentX - event.angleDelta.y / 2))
+            }
+        }
+
         Row {
             id: row
 

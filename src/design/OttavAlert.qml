@@ -93,17 +93,34 @@ Popup {
             height: childrenRect.height
             visible: children.length > 0
         }
-        Item {
-            width: parent.width
-            height: buttonRow.implicitHeight
+        // Side by side at the trailing end when they fit in the alert's
+        // width; otherwise one under the other, each as wide as the alert,
+        // so that no title is cut short and no button leaves the alert.
+        GridLayout {
+            id: buttonRow
 
-            // Never wider than the alert: buttons that do not fit side by
-            // side give up width (their titles shrink, then elide).
-            RowLayout {
-                id: buttonRow
-                anchors.right: parent.right
-                width: Math.min(implicitWidth, parent.width)
-                spacing: 8
+            readonly property real sideBySideWidth: {
+                let total = 0
+                let shown = 0
+                for (let i = 0; i < children.length; ++i) {
+                    if (!children[i].visible)
+                        continue
+                    total += children[i].implicitWidth
+                    ++shown
+                }
+                return total + Math.max(0, shown - 1) * columnSpacing
+            }
+            readonly property bool stacked: sideBySideWidth > parent.width
+
+            objectName: "alertButtons"
+            anchors.right: parent.right
+            width: stacked ? parent.width : Math.min(implicitWidth, parent.width)
+            columns: stacked ? 1 : Math.max(1, children.length)
+            columnSpacing: 8
+            rowSpacing: 8
+            onStackedChanged: {
+                for (let i = 0; i < children.length; ++i)
+                    children[i].Layout.fillWidth = stacked
             }
         }
     }

@@ -152,9 +152,12 @@ QString SFTPBrowserScreenModel::queueBannerTitle() const
 {
     if (!m_model)
         return {};
-    const SFTPTransferQueueModel *queue = m_model->transferQueue();
-    return SFTPTransferQueueText::bannerTitle(m_model->activeTransfer(), queue->rowCount(),
-                                              queue->finishedTransferCount());
+    return SFTPTransferQueueText::bannerTitle(m_model->activeTransfer(), m_model->transferQueue()->items());
+}
+
+bool SFTPBrowserScreenModel::queueHasOnlyFailures() const
+{
+    return m_model && SFTPTransferQueueText::onlyFailures(m_model->activeTransfer(), m_model->transferQueue()->items());
 }
 
 QString SFTPBrowserScreenModel::queueBannerSubtitle() const

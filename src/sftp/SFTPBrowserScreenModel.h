@@ -58,6 +58,8 @@ class SFTPBrowserScreenModel : public QObject
     /// ("running", ...; empty without one) and progress.
     Q_PROPERTY(int transferCount READ transferCount NOTIFY queueChanged)
     Q_PROPERTY(QString queueBannerTitle READ queueBannerTitle NOTIFY queueChanged)
+    // Every transfer of the queue failed: the banner shows a warning.
+    Q_PROPERTY(bool queueHasOnlyFailures READ queueHasOnlyFailures NOTIFY queueChanged)
     Q_PROPERTY(QString queueBannerSubtitle READ queueBannerSubtitle NOTIFY queueChanged)
     Q_PROPERTY(QString activeTransferState READ activeTransferState NOTIFY queueChanged)
     Q_PROPERTY(double activeTransferProgress READ activeTransferProgress NOTIFY queueChanged)
@@ -104,6 +106,7 @@ public:
 
     int transferCount() const;
     QString queueBannerTitle() const;
+    bool queueHasOnlyFailures() const;
     QString queueBannerSubtitle() const;
     QString activeTransferState() const;
     double activeTransferProgress() const;

@@ -51,9 +51,10 @@ Control {
                 padding: 0
             }
             OttavSymbol {
+                objectName: "queueBannerSymbol"
                 visible: !banner.inFlight
-                name: "tray.full"
-                color: OttavThemePaletteKey.accent
+                name: banner.screenModel.queueHasOnlyFailures ? "exclamationmark.triangle.fill" : "tray.full"
+                color: banner.screenModel.queueHasOnlyFailures ? OttavThemePaletteKey.red : OttavThemePaletteKey.accent
                 font.pixelSize: 18
             }
             ColumnLayout {

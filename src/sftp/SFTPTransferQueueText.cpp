@@ -1,6 +1,5 @@
 #include "sftp/SFTPTransferQueueText.h"
 
-#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -42,11 +41,23 @@ QString stateLabel(const TransferState &state)
     return {};
 }
 
-QString bannerTitle(const std::optional<TransferItem> &active, int totalCount, int finishedCount)
+bool onlyFailures(const std::optional<TransferItem> &active, const QList<TransferItem> &queue)
+{
+    return !active && !queue.isEmpty() && std::ranges::all_of(queue, [](const TransferItem &item) {
+        return item.state.kind() == TransferState::Kind::Failed;
+    });
+}
+
+QString bannerTitle(const std::optional<TransferItem> &active, const QList<TransferItem> &queue)
 {
     if (active)
         return (active->direction == TransferDirection::Download ? u"Downloading "_s : u"Uploading "_s)
             + active->filename;
+    const auto totalCount = int(queue.size());
+    if (onlyFailures(active, queue))
+        return totalCount == 1 ? u"Transfer failed"_s : u"Transfers failed"_s;
+    const auto finishedCount =
+        int(std::ranges::count_if(queue, [](const TransferItem &item) { return item.state.isFinished(); }));
     if (finishedCount == totalCount)
         return finishedCount == 1 ? u"Transfer finished"_s : u"Transfers finished"_s;
     if (totalCount == 1)
@@ -74,13 +85,8 @@ QString bannerSubtitle(const std::optional<TransferItem> &active, const QList<Tr
 QString rowDetail(const TransferItem &item)
 {
     const bool isDownload = item.direction == TransferDirection::Download;
-    QString location;
-    if (isDownload && item.completedFileURL)
-        location = QFileInfo(item.completedFileURL->toLocalFile()).fileName();
-    else
-        location = QString::fromUtf8(item.remotePath);
     return joined({(isDownload ? u"Download"_s : u"Upload"_s) + separator + stateLabel(item.state), item.sizeText(),
-                   location});
+                   QString::fromUtf8(item.remotePath)});
 }
 
 } // namespace SFTPTransferQueueText

@@ -17,15 +17,18 @@ namespace SFTPTransferQueueText {
 QString stateLabel(const TransferState &state);
 
 // "Downloading name" or "Uploading name" for the active item; without one,
-// what the queue holds as a whole.
-QString bannerTitle(const std::optional<TransferItem> &active, int totalCount, int finishedCount);
+// what the queue holds as a whole ("Transfer failed" when every item has
+// finished and each of them failed).
+QString bannerTitle(const std::optional<TransferItem> &active, const QList<TransferItem> &queue);
+// No item active, and every item finished by failing.
+bool onlyFailures(const std::optional<TransferItem> &active, const QList<TransferItem> &queue);
 // The active item's state, size and how many of the queue's items wait;
 // without one, how many completed, were cancelled and failed (each told
 // apart), with a pointer to the queue sheet.
 QString bannerSubtitle(const std::optional<TransferItem> &active, const QList<TransferItem> &queue);
 
-// A queue row's second line: direction and state, size, and where the
-// file is (a download's local file once it has one).
+// A queue row's second line: direction and state, size, and the file's
+// path on the server (a download's local copy has a private cache name).
 QString rowDetail(const TransferItem &item);
 
 } // namespace SFTPTransferQueueText

@@ -56,8 +56,11 @@ Page {
                 text: pickerModel.isEditing ? qsTr("Done") : qsTr("Edit")
                 onClicked: pickerModel.isEditing = !pickerModel.isEditing
             }
+            // While the list is being edited its own Done ends the editing;
+            // a second Done beside it would read the same and do otherwise.
             ToolButton {
                 objectName: "doneButton"
+                visible: !pickerModel.isEditing
                 text: qsTr("Done")
                 onClicked: page.done()
             }
@@ -116,7 +119,9 @@ Page {
                 font.weight: Font.DemiBold
             }
 
-            delegate: OttavSwipeRow {
+            // A section's footer stays under its last row, outside the part
+            // that slides open.
+            delegate: Column {
                 id: entry
 
                 required property int index
@@ -137,93 +142,101 @@ Page {
                 readonly property bool isHistory: kind === "history"
 
                 width: list.width
-                leftPadding: 16
-                rightPadding: 16
-                topPadding: 4
-                bottomPadding: 4
-                swipeEnabled: !isHistory && !pickerModel.isEditing
-                faceColor: OttavThemePaletteKey.background
 
-                ColumnLayout {
-                    width: parent.width
-                    spacing: 4
+                OttavSwipeRow {
+                    id: swipe
+                    width: entry.width
+                    leftPadding: 16
+                    rightPadding: 16
+                    topPadding: 4
+                    bottomPadding: 4
+                    swipeEnabled: !entry.isHistory && !pickerModel.isEditing
+                    faceColor: OttavThemePaletteKey.background
 
-                    RowLayout {
-                        spacing: 8
+                    ColumnLayout {
+                        width: parent.width
+                        spacing: 4
 
-                        SnippetPickerRow {
-                            objectName: entry.isHistory ? "historyRow" : "snippetRow"
-                            Layout.fillWidth: true
-                            isHistory: entry.isHistory
-                            symbol: entry.symbol
-                            name: entry.name
-                            detailLine: entry.detailLine
-                            preview: entry.preview
-                            caption: entry.caption
-                            requiresConfirmation: !entry.isHistory && entry.requiresConfirmation
-                            isAvailable: entry.isAvailable
-                            onChosen: page.choose(entry.snippet)
-                        }
-                        OttavIconButtonStyle {
-                            objectName: "moveUpButton"
-                            visible: pickerModel.isEditing && !entry.isHistory
-                            enabled: entry.indexInSection > 0
-                            size: 30
-                            text: "\u2191"
-                            Accessible.name: qsTr("Move %1 Up").arg(entry.name)
-                            onClicked: pickerModel.moveRow(entry.index, true)
-                        }
-                        OttavIconButtonStyle {
-                            objectName: "moveDownButton"
-                            visible: pickerModel.isEditing && !entry.isHistory
-                            enabled: entry.indexInSection + 1 < entry.sectionCount
-                            size: 30
-                            text: "\u2193"
-                            Accessible.name: qsTr("Move %1 Down").arg(entry.name)
-                            onClicked: pickerModel.moveRow(entry.index, false)
+                        RowLayout {
+                            spacing: 8
+
+                            SnippetPickerRow {
+                                objectName: entry.isHistory ? "historyRow" : "snippetRow"
+                                Layout.fillWidth: true
+                                isHistory: entry.isHistory
+                                symbol: entry.symbol
+                                name: entry.name
+                                detailLine: entry.detailLine
+                                preview: entry.preview
+                                caption: entry.caption
+                                requiresConfirmation: !entry.isHistory && entry.requiresConfirmation
+                                isAvailable: entry.isAvailable
+                                onChosen: page.choose(entry.snippet)
+                            }
+                            OttavIconButtonStyle {
+                                objectName: "moveUpButton"
+                                visible: pickerModel.isEditing && !entry.isHistory
+                                enabled: entry.indexInSection > 0
+                                size: 30
+                                text: "\u2191"
+                                Accessible.name: qsTr("Move %1 Up").arg(entry.name)
+                                onClicked: pickerModel.moveRow(entry.index, true)
+                            }
+                            OttavIconButtonStyle {
+                                objectName: "moveDownButton"
+                                visible: pickerModel.isEditing && !entry.isHistory
+                                enabled: entry.indexInSection + 1 < entry.sectionCount
+                                size: 30
+                                text: "\u2193"
+                                Accessible.name: qsTr("Move %1 Down").arg(entry.name)
+                                onClicked: pickerModel.moveRow(entry.index, false)
+                            }
                         }
                     }
-                    HostFormCaption {
-                        objectName: "sectionFooter"
-                        visible: entry.sectionFooter !== ""
-                        Layout.topMargin: 4
-                        text: entry.sectionFooter
+
+                    // Swiping reveals the actions; nothing happens on a full
+                    // swipe alone.
+                    trailing: Row {
+                        height: parent.height
+                        HostSwipeAction {
+                            objectName: "editSwipeAction"
+                            text: qsTr("Edit")
+                            tint: "#0A84FF"
+                            onTriggered: {
+                                swipe.close()
+                                page.editorTarget = entry.snippet
+                            }
+                        }
+                        HostSwipeAction {
+                            objectName: "deleteSwipeAction"
+                            text: qsTr("Delete")
+                            tint: OttavThemePaletteKey.red
+                            onTriggered: pickerModel.deleteSnippet(entry.snippetId)
+                        }
+                    }
+
+                    menuEnabled: !entry.isHistory
+                    onMenuRequested: rowMenu.popup()
+                    Menu {
+                        id: rowMenu
+                        MenuItem {
+                            text: qsTr("Edit")
+                            onTriggered: page.editorTarget = entry.snippet
+                        }
+                        MenuItem {
+                            text: qsTr("Delete")
+                            onTriggered: pickerModel.deleteSnippet(entry.snippetId)
+                        }
                     }
                 }
-
-                // Swiping reveals the actions; nothing happens on a full
-                // swipe alone.
-                trailing: Row {
-                    height: parent.height
-                    HostSwipeAction {
-                        objectName: "editSwipeAction"
-                        text: qsTr("Edit")
-                        tint: "#0A84FF"
-                        onTriggered: {
-                            entry.close()
-                            page.editorTarget = entry.snippet
-                        }
-                    }
-                    HostSwipeAction {
-                        objectName: "deleteSwipeAction"
-                        text: qsTr("Delete")
-                        tint: OttavThemePaletteKey.red
-                        onTriggered: pickerModel.deleteSnippet(entry.snippetId)
-                    }
-                }
-
-                menuEnabled: !entry.isHistory
-                onMenuRequested: rowMenu.popup()
-                Menu {
-                    id: rowMenu
-                    MenuItem {
-                        text: qsTr("Edit")
-                        onTriggered: page.editorTarget = entry.snippet
-                    }
-                    MenuItem {
-                        text: qsTr("Delete")
-                        onTriggered: pickerModel.deleteSnippet(entry.snippetId)
-                    }
+                HostFormCaption {
+                    objectName: "sectionFooter"
+                    visible: entry.sectionFooter !== ""
+                    x: 16
+                    width: entry.width - 32
+                    topPadding: 4
+                    bottomPadding: 4
+                    text: entry.sectionFooter
                 }
             }
 

@@ -73,6 +73,10 @@ SSHTerminalView::SSHTerminalView(Host host, std::optional<Host> jumpHost, std::o
         if (m_callbacks.onLinkTapped)
             m_callbacks.onLinkTapped(url);
     });
+    connect(this, &TerminalEmulatorView::linkOpenFailed, this, [this](const QUrl &url) {
+        if (m_callbacks.onLinkOpenFailed)
+            m_callbacks.onLinkOpenFailed(url);
+    });
 
     applyFontSize(fontSize);
     terminal->setScrollbackLimit(m_scrollbackLines);

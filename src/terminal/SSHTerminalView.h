@@ -79,6 +79,8 @@ public:
         std::function<void()> onClipboardSetByServer;
         // A touch tap on a link; nothing opens until the owner says so.
         std::function<void(const QUrl &url)> onLinkTapped;
+        // A link that was to open and that no app on this device took.
+        std::function<void(const QUrl &url)> onLinkOpenFailed;
     };
 
     struct ScrollState

@@ -696,8 +696,8 @@ void TerminalEmulatorView::openLinkAt(const QPointF &position)
     const QString shown = m_hoveredLink;
     const QUrl url = linkUnder(position);
     setHoveredLink(shownTarget(url));
-    if (url.isValid() && shownTarget(url) == shown)
-        QDesktopServices::openUrl(url);
+    if (url.isValid() && shownTarget(url) == shown && !QDesktopServices::openUrl(url))
+        Q_EMIT linkOpenFailed(url);
 }
 
 void TerminalEmulatorView::setHoveredLink(const QString &link)

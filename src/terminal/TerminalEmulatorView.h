@@ -99,6 +99,9 @@ Q_SIGNALS:
     // A touch tap on a link (web or mail only). Touch has no pointer to
     // hover with, so the owner shows the whole target before anything opens.
     void linkTapped(const QUrl &url);
+    // A link the user opened with the pointer that no app on this device
+    // would take (no web browser or mail app set up).
+    void linkOpenFailed(const QUrl &url);
     void hoveredLinkChanged();
     // The program in the terminal set the clipboard.
     void clipboardSetByServer();

@@ -819,12 +819,22 @@ Page {
         objectName: "settingsSheet"
         wanted: screenModel.showingSettings && screen.visible && screen.isWorkspaceActive
         onDismissed: screenModel.showingSettings = false
+        // The settings push the accessory keys and the SSH keys onto a
+        // stack of their own.
         content: Component {
-            SettingsSheet {
-                keyStore: screen.keyStore
-                voiceController: screen.voiceController
-                onFinished: screenModel.showingSettings = false
+            StackView {
+                focus: true
+                clip: true
+                initialItem: terminalSettingsPage
             }
+        }
+    }
+    Component {
+        id: terminalSettingsPage
+        SettingsSheet {
+            keyStore: screen.keyStore
+            voiceController: screen.voiceController
+            onFinished: screenModel.showingSettings = false
         }
     }
 

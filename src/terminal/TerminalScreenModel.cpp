@@ -226,6 +226,10 @@ SSHTerminalView::Callbacks TerminalScreenModel::terminalCallbacks()
         if (self)
             self->presentLinkPrompt(url);
     };
+    callbacks.onLinkOpenFailed = [self](const QUrl &url) {
+        if (self)
+            self->showLinkOpenFailure(url);
+    };
     return callbacks;
 }
 

@@ -254,6 +254,8 @@ public:
     // A touch tap on a link of the terminal: nothing opens before the person
     // has seen the target and chosen Open.
     void presentLinkPrompt(const QUrl &url);
+    // Says that the link could not be opened, naming its target.
+    void showLinkOpenFailure(const QUrl &url);
     const std::optional<QUrl> &promptedLink() const { return m_promptedLink; }
     bool hasLinkPrompt() const { return m_promptedLink.has_value(); }
     QString linkPromptTarget() const;
@@ -335,8 +337,9 @@ public:
     // What Upload Clipboard would send now.
     static QList<TerminalAttachment> collectClipboardAttachments();
     Q_INVOKABLE void uploadClipboard();
-    // The file dialog's picks.
-    Q_INVOKABLE void handleImportedFiles(const QList<QUrl> &files);
+    // The file dialog's picks: local file addresses, as the dialog's list
+    // reaches C++ from QML (a list of url values).
+    Q_INVOKABLE void handleImportedFiles(const QVariantList &files);
     // The photo picker's pick.
     Q_INVOKABLE void handlePickedPhoto(const QUrl &file);
     // A camera sheet's photo or video.

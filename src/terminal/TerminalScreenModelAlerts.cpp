@@ -78,8 +78,15 @@ void TerminalScreenModel::openPromptedLink()
     // What opens is what the alert showed, whatever the terminal shows now.
     const std::optional<QUrl> link = std::exchange(m_promptedLink, std::nullopt);
     Q_EMIT changed();
-    if (link)
-        QDesktopServices::openUrl(*link);
+    if (link && !QDesktopServices::openUrl(*link))
+        showLinkOpenFailure(*link);
+}
+
+void TerminalScreenModel::showLinkOpenFailure(const QUrl &url)
+{
+    showAttachmentAlert(tr("Couldn't Open Link"),
+                        tr("No web browser or mail app on this device opened %1.")
+                            .arg(TerminalEmulatorView::shownTarget(url)));
 }
 
 void TerminalScreenModel::dismissLinkPrompt()

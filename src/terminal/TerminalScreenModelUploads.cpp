@@ -54,10 +54,13 @@ void TerminalScreenModel::uploadClipboard()
     startAttachmentUpload(attachments);
 }
 
-void TerminalScreenModel::handleImportedFiles(const QList<QUrl> &files)
+void TerminalScreenModel::handleImportedFiles(const QVariantList &files)
 {
     setShowingAttachmentImporter(false);
-    const QList<TerminalAttachment> attachments = TerminalAttachment::fromLocations(files);
+    QList<QUrl> locations;
+    for (const QVariant &file : files)
+        locations.append(file.toUrl());
+    const QList<TerminalAttachment> attachments = TerminalAttachment::fromLocations(locations);
     if (attachments.isEmpty()) {
         showAttachmentAlert(u"No Files Uploaded"_s, u"Ottavel couldn't read the selected file(s)."_s);
         return;

@@ -149,10 +149,12 @@ TEST_F(SFTPBrowserTexts, QueueBannerTexts)
         {std::nullopt, queue({failed, done, cancelled, failed}), u"Transfers finished"_s,
          u"1 complete"_s + dot + u"1 cancelled"_s + dot + u"2 failed"_s + dot + details},
         {std::nullopt, queue({failed, waiting}), u"2 transfers queued"_s, u"1 failed"_s + dot + details},
+        // A queue whose every transfer failed says so.
+        {std::nullopt, queue({failed}), u"Transfer failed"_s, u"1 failed"_s + dot + details},
+        {std::nullopt, queue({failed, failed}), u"Transfers failed"_s, u"2 failed"_s + dot + details},
     };
     for (const Case &c : cases) {
-        const auto finished = int(std::ranges::count_if(c.queue, [](const TransferItem &i) { return i.state.isFinished(); }));
-        EXPECT_EQ(SFTPTransferQueueText::bannerTitle(c.active, int(c.queue.size()), finished), c.title);
+        EXPECT_EQ(SFTPTransferQueueText::bannerTitle(c.active, c.queue), c.title);
         EXPECT_EQ(SFTPTransferQueueText::bannerSubtitle(c.active, c.queue), c.subtitle);
     }
 }
@@ -162,8 +164,9 @@ TEST_F(SFTPBrowserTexts, QueueRowDetails)
     using Kind = TransferState::Kind;
     auto done = item(TransferDirection::Download, Kind::Completed, 2000, 2000);
     done.completedFileURL = QUrl::fromLocalFile(u"/tmp/OttavelSFTPDownloads/ID-a.bin"_s);
+    // The server's path, not the private name of the local copy.
     EXPECT_EQ(SFTPTransferQueueText::rowDetail(done),
-              u"Download"_s + dot + u"Complete"_s + dot + u"2.0 kB"_s + dot + u"ID-a.bin"_s);
+              u"Download"_s + dot + u"Complete"_s + dot + u"2.0 kB"_s + dot + u"/srv/a.bin"_s);
     EXPECT_EQ(SFTPTransferQueueText::rowDetail(item(TransferDirection::Upload, TransferState::failed(u"x"_s))),
               u"Upload"_s + dot + u"Failed"_s + dot + u"/srv/a.bin"_s);
     EXPECT_EQ(SFTPTransferQueueText::rowDetail(item(TransferDirection::Download, Kind::Cancelled, 0)),
