@@ -50,7 +50,8 @@ Page {
             size: 34
             text: "+"
             Accessible.name: qsTr("Add SSH Key")
-            onClicked: addMenu.popup(this, 0, height)
+            // Its trailing edge under the button's, so it opens inside the sheet.
+            onClicked: addMenu.popup(this, width - addMenu.width, height)
 
             Menu {
                 id: addMenu

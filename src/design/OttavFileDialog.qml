@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Ottavel
 
 // The app's file dialog, for every open and save: a sheet over the window
@@ -12,7 +11,7 @@ import Ottavel
 // Save writes is where the dialog shows. `accepted` comes with
 // `selectedFile` (or `selectedFiles`) set to absolute local addresses;
 // every other way of closing it is `rejected`.
-Popup {
+OttavSheetPopup {
     id: dialog
 
     property alias fileMode: chooser.fileMode
@@ -41,13 +40,7 @@ Popup {
         close()
     }
 
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
-    width: parent ? Math.min(parent.width, 640) : 640
-    height: parent ? (parent.height > 700 ? parent.height - 48 : parent.height) : 480
-    modal: true
     focus: true
-    padding: 0
     closePolicy: Popup.CloseOnEscape
 
     onAboutToShow: {

@@ -15,6 +15,33 @@ ListView {
     readonly property int rowsPerPage: Math.max(1, Math.floor(height / Math.max(1, currentItem ? currentItem.height
                                                                                                  : 44)) - 1)
 
+    // The row nearest the top (1) or the bottom (-1) edge of the view,
+    // passing over section headings there, or -1 for none.
+    function rowInViewFrom(direction) {
+        const edge = direction > 0 ? contentY + 1 : contentY + height - 1
+        for (let y = edge; y >= contentY && y < contentY + height; y += 4 * direction) {
+            const row = indexAt(width / 2, y)
+            if (row >= 0)
+                return row
+        }
+        return -1
+    }
+    // Scrolls a screenful up (-1) or down (1): the row that was last in
+    // view comes to the top, or the other way round, and the current row
+    // keeps its place on the screen.
+    function page(direction) {
+        const first = rowInViewFrom(1)
+        if (count === 0 || first < 0)
+            return
+        const top = Math.max(0, Math.min(count - 1, first + direction * rowsPerPage))
+        const onScreen = currentIndex >= first && currentIndex <= rowInViewFrom(-1)
+        currentIndex = Math.max(0, Math.min(count - 1, top + (onScreen ? currentIndex - first : 0)))
+        positionViewAtIndex(top, ListView.Beginning)
+        // The top row was perhaps only partly in view: the current row
+        // may have slid off the other edge by as much.
+        positionViewAtIndex(currentIndex, ListView.Contain)
+    }
+
     // Moves the current row and brings it into view.
     function moveTo(row) {
         if (count === 0)
@@ -46,10 +73,10 @@ ListView {
             positionViewAtEnd()
             break
         case Qt.Key_PageUp:
-            moveTo((currentIndex < 0 ? indexAt(0, contentY) : currentIndex) - rowsPerPage)
+            page(-1)
             break
         case Qt.Key_PageDown:
-            moveTo((currentIndex < 0 ? indexAt(0, contentY) : currentIndex) + rowsPerPage)
+            page(1)
             break
         default:
             return

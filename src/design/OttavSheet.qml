@@ -1,13 +1,12 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Ottavel
 
 // A modal sheet with a navigation stack of its own. Its content is made
 // afresh each time it is presented and destroyed when it closes, with
 // everything it held; Escape closes it, as do the content's own Cancel and
 // Done. `closed` is the presenter's dismissal handler, whatever closed it.
-Popup {
+OttavSheetPopup {
     id: sheet
 
     // The first screen of the sheet's stack.
@@ -30,13 +29,7 @@ Popup {
         open()
     }
 
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
-    width: parent ? Math.min(parent.width, 640) : 640
-    height: parent ? (parent.height > 700 ? parent.height - 48 : parent.height) : 480
-    modal: true
     focus: true
-    padding: 0
     closePolicy: Popup.CloseOnEscape
     onClosed: loader.active = false
     background: Rectangle {

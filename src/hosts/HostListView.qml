@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Ottavel
 
 // The Hosts tab: the saved hosts in sections, a search field, the display
@@ -276,6 +275,7 @@ Page {
                         objectName: "tmuxHostKeyAlert"
                         title: qsTr("Unknown Host Key")
                         message: wanted ? hostList.hostKeyAlertMessage(entry.hostId) : ""
+                        monospacedPart: wanted ? sessionsPanel.sessions.hostKeyFingerprint : ""
                         wanted: sessionsPanel.sessions !== null && sessionsPanel.sessions.hasHostKeyQuestion
                         onClosed: if (sessionsPanel.sessions) sessionsPanel.sessions.answerHostKeyQuestion(false)
 
@@ -429,15 +429,9 @@ Page {
     }
 
     // The tunnels sheet of one host, with the list's one tunnel model.
-    Popup {
+    OttavSheetPopup {
         id: tunnelSheet
         objectName: "tunnelSheet"
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent.width, 640)
-        height: parent.height > 700 ? parent.height - 48 : parent.height
-        modal: true
-        padding: 0
         closePolicy: Popup.CloseOnEscape
         onClosed: hostList.dismissTunnels()
         background: Rectangle {

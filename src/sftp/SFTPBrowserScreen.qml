@@ -73,7 +73,8 @@ Page {
             text: "\u22EF"
             Accessible.name: qsTr("File Actions")
             enabled: screen.connected && !screen.model.isBusy
-            onClicked: actionsMenu.popup(this, 0, height)
+            // Its trailing edge under the button's, so it opens inside the sheet.
+            onClicked: actionsMenu.popup(this, width - actionsMenu.width, height)
 
             Menu {
                 id: actionsMenu

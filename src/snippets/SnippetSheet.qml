@@ -1,12 +1,11 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Ottavel
 
 // A modal sheet over the window holding one screen. The screen is made when
 // the sheet opens and destroyed when it closes, with everything it held.
 // Open while `wanted`; Escape or a click beside it reports `dismissed`.
-Popup {
+OttavSheetPopup {
     id: sheet
 
     property bool wanted
@@ -15,12 +14,6 @@ Popup {
 
     signal dismissed()
 
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width : 640, 640)
-    height: parent && parent.height > 700 ? parent.height - 48 : (parent ? parent.height : 600)
-    modal: true
-    padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onWantedChanged: wanted ? open() : close()
     Component.onCompleted: if (wanted) open()

@@ -51,6 +51,9 @@ class TmuxSessionsModel : public QObject
     /// A listing or a change runs: the screen's buttons wait.
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY stateChanged)
     Q_PROPERTY(bool hasHostKeyQuestion READ hasHostKeyQuestion NOTIFY hostKeyQuestionChanged)
+    /// The asked key's fingerprint, shown apart in the question so that it
+    /// never breaks across lines; empty without a question.
+    Q_PROPERTY(QString hostKeyFingerprint READ hostKeyFingerprint NOTIFY hostKeyQuestionChanged)
 
 public:
     TmuxSessionsModel(Host host, std::optional<Host> jumpHost, QObject *parent = nullptr);
@@ -69,6 +72,10 @@ public:
     bool isBusy() const { return m_isLoading || m_busyMessage.has_value(); }
     const std::optional<SSHHostKeyPromptRequest> &pendingHostKeyPrompt() const { return m_pendingHostKeyPrompt; }
     bool hasHostKeyQuestion() const { return m_pendingHostKeyPrompt.has_value(); }
+    QString hostKeyFingerprint() const
+    {
+        return m_pendingHostKeyPrompt ? m_pendingHostKeyPrompt->fingerprint : QString();
+    }
 
     // Takes current copies of the host and its jump host. When a field that
     // the connection depends on changed, the open question is rejected, the

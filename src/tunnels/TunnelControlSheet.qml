@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Ottavel
 
 // The "Tunnels" sheet of one saved host: the host, its saved profiles, the
@@ -311,15 +310,11 @@ Page {
 
     // The profile editor in a sheet of its own; each opening gets a fresh
     // editor, so one filled for another profile never saves under this id.
-    Popup {
+    OttavSheetPopup {
         id: editorSheet
         objectName: "profileEditorSheet"
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent.width, 600)
-        height: parent.height > 700 ? parent.height - 72 : parent.height
-        modal: true
-        padding: 0
+        maxWidth: 600
+        topGap: 72
         closePolicy: Popup.CloseOnEscape
         onClosed: editorLoader.active = false
         background: Rectangle {
@@ -350,14 +345,17 @@ Page {
         // to a newer one that replaced it unseen.
         property int shownId: 0
         property string shownMessage
+        property string shownFingerprint
 
         function showCurrent() {
             shownId = sheet.model.hostKeyQuestionId
             shownMessage = sheet.model.hostKeyAlertMessage
+            shownFingerprint = sheet.model.pendingFingerprint
         }
 
         title: qsTr("Unknown Host Key")
         message: shownMessage
+        monospacedPart: shownFingerprint
         wanted: sheet.model.hasHostKeyQuestion && sheet.visible
         onAboutToShow: showCurrent()
         // Closed by Escape or a click outside while still asked: rejected.

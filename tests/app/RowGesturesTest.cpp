@@ -243,7 +243,9 @@ TEST_F(RowGestures, ListsPageByKeyboardAndWheelAndShowAScrollBar)
     QTest::keyClick(m_shown.window(), Qt::Key_Home);
     EXPECT_EQ(current(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toReal() <= 0; }));
+    // The first Page Down from the top already scrolls a screenful.
     QTest::keyClick(m_shown.window(), Qt::Key_PageDown);
     EXPECT_GT(current(), 8);
     EXPECT_TRUE(QTest::qWaitFor([&] { return showsRow(current()); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toReal() > list->height() / 2; }));
 }
