@@ -49,6 +49,9 @@ Item {
     }
 
     implicitHeight: faceContent.childrenRect.height + topPadding + bottomPadding
+    // Actions that can no longer be reached by a drag do not stay open
+    // (the list went into edit mode, say).
+    onSwipeEnabledChanged: if (!swipeEnabled) close()
 
     Row {
         id: leadingActions
