@@ -470,6 +470,8 @@ Page {
     SnippetSheet {
         objectName: "transferQueueSheet"
         focus: true
+        // Opened by a Download tap while the download starts.
+        asynchronous: true
         wanted: screenModel.showingTransferQueue
         onDismissed: screenModel.showingTransferQueue = false
         content: Component {

@@ -10,6 +10,10 @@ OttavSheetPopup {
 
     property bool wanted
     property Component content
+    // Makes the screen over several turns of the event loop, none long
+    // enough to hold up a frame, while the sheet already shows: for a
+    // screen opened while other work (a transfer) wants the main thread.
+    property bool asynchronous: false
     readonly property Item screen: loader.item
 
     signal dismissed()
@@ -28,6 +32,7 @@ OttavSheetPopup {
         id: loader
         active: sheet.opened || sheet.visible
         sourceComponent: sheet.content
+        asynchronous: sheet.asynchronous
         focus: true
     }
 }

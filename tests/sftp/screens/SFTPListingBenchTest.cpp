@@ -180,17 +180,20 @@ struct DownloadTurns
 
 // Runs `tap` in a turn of the event loop of its own, as a tap would run,
 // then calls `shown` with the milliseconds from the tap to the end of the
-// next frame drawn, when the person sees what it did.
-void tapUntilDrawn(QQuickWindow &window, const std::function<void()> &tap, const std::function<void(double)> &shown)
+// first frame drawn once `ready` holds, when the person sees what it did.
+void tapUntilDrawn(QQuickWindow &window, const std::function<void()> &tap, const std::function<bool()> &ready,
+                   const std::function<void(double)> &shown)
 {
     QMetaObject::invokeMethod(
         &window,
-        [&window, tap, shown] {
+        [&window, tap, ready, shown] {
             auto timer = std::make_shared<QElapsedTimer>();
             timer->start();
             tap();
             auto drawn = std::make_shared<QMetaObject::Connection>();
-            *drawn = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [drawn, timer, shown] {
+            *drawn = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [drawn, timer, ready, shown] {
+                if (!ready())
+                    return;
                 QObject::disconnect(*drawn);
                 shown(double(timer->nsecsElapsed()) / 1e6);
             });
@@ -222,13 +225,17 @@ DownloadTurns downloadInBrowser(SFTPBrowserScreenModel &screen, QQuickWindow &wi
     MainThreadTurns all;
     QElapsedTimer timer;
     timer.start();
-    tapUntilDrawn(window, [&] { EXPECT_TRUE(screen.queueDownload(row)); }, [&](double ms) {
+    // The sheet is made over several turns: the tap is shown once its rows are.
+    QObject *sheet = window.findChild<QObject *>(u"transferQueueSheet"_s);
+    EXPECT_NE(sheet, nullptr);
+    const auto sheetMade = [sheet] { return sheet && sheet->property("screen").value<QObject *>() != nullptr; };
+    tapUntilDrawn(window, [&] { EXPECT_TRUE(screen.queueDownload(row)); }, sheetMade, [&](double ms) {
         figures.queueTapMs = ms;
         if (withSheet) {
             tapped = true;
             return;
         }
-        tapUntilDrawn(window, [&] { screen.setShowingTransferQueue(false); }, [&](double doneMs) {
+        tapUntilDrawn(window, [&] { screen.setShowingTransferQueue(false); }, [] { return true; }, [&](double doneMs) {
             figures.doneTapMs = doneMs;
             tapped = true;
         });
