@@ -49,11 +49,27 @@ Rectangle {
     Accessible.role: Accessible.PageTabList
     Accessible.name: qsTr("Workspace tabs")
 
+    // The Hosts tab stays in place at the leading edge, so that the way back
+    // to the hosts is always in reach; the session chips scroll beside it.
+    WorkspaceHostsTab {
+        id: hostsTab
+        objectName: "hostsTab"
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        isSelected: strip.isHostsSelected
+        sessionCount: strip.sessionCount
+        onClicked: strip.selectHostsRequested()
+    }
+
     Flickable {
         id: tabs
 
-        anchors.fill: parent
-        implicitHeight: row.implicitHeight
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: hostsTab.right
+        anchors.right: parent.right
+        implicitHeight: Math.max(row.implicitHeight, hostsTab.implicitHeight + row.topPadding + row.bottomPadding)
         contentWidth: row.implicitWidth
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
@@ -76,18 +92,11 @@ Rectangle {
 
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
-            leftPadding: 12
+            leftPadding: 8
             rightPadding: 12
             topPadding: 8
             bottomPadding: 8
 
-            WorkspaceHostsTab {
-                objectName: "hostsTab"
-                anchors.verticalCenter: parent.verticalCenter
-                isSelected: strip.isHostsSelected
-                sessionCount: strip.sessionCount
-                onClicked: strip.selectHostsRequested()
-            }
             WorkspaceSplitMenu {
                 objectName: "splitMenu"
                 onMenuClosed: strip.splitMenuClosed()
