@@ -85,7 +85,7 @@ void TerminalScreenModel::openPromptedLink()
 void TerminalScreenModel::showLinkOpenFailure(const QUrl &url)
 {
     showAttachmentAlert(tr("Couldn't Open Link"),
-                        tr("No web browser or mail app on this device opened %1.")
+                        tr("No web browser or mail app on this device opened \u201C%1\u201D.")
                             .arg(TerminalEmulatorView::shownTarget(url)));
 }
 
