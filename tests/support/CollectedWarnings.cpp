@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QStringList g_collected;
@@ -30,6 +32,16 @@ CollectedWarnings::~CollectedWarnings()
 QStringList CollectedWarnings::all() const
 {
     return g_collected;
+}
+
+QStringList CollectedWarnings::fromQml() const
+{
+    QStringList found;
+    for (const QString &warning : g_collected) {
+        if (warning.contains(u".qml"_s) || warning.startsWith(u"qrc:"_s) || warning.startsWith(u"QML"_s))
+            found << warning;
+    }
+    return found;
 }
 
 QStringList CollectedWarnings::mentioning(const QStringList &texts) const

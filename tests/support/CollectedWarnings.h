@@ -16,6 +16,9 @@ public:
     QStringList all() const;
     // The warnings that mention any of the given texts.
     QStringList mentioning(const QStringList &texts) const;
+    // The warnings and errors of QML: a .qml file's TypeError or binding
+    // loop, a component that did not load.
+    QStringList fromQml() const;
 
 private:
     QtMessageHandler m_previous;

@@ -1,6 +1,7 @@
 #include "CensusTour.h"
 
 #include "support/app/ShownMainWindow.h"
+#include "window/support/WindowLayers.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -9,8 +10,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -78,17 +77,7 @@ void CensusTour::settle()
 
 QQuickItem *CensusTour::topPopup() const
 {
-    QQuickItem *top = nullptr;
-    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
-        for (QQuickItem *child : item->childItems()) {
-            if (!child->inherits("QQuickPopupItem"))
-                visit(child);
-            else if (child->isVisible() && (!top || child->z() >= top->z()))
-                top = child;
-        }
-    };
-    visit(m_main.window()->contentItem());
-    return top;
+    return WindowLayers::topPopup(m_main.window());
 }
 
 void CensusTour::look(const QString &screen)
@@ -160,12 +149,10 @@ void CensusTour::record(const QString &screen, const QStringList &faults)
 
 void CensusTour::recordWarnings(const QString &screen)
 {
-    const QStringList all = m_warnings.all();
+    const QStringList all = m_warnings.fromQml();
     QStringList fresh;
-    for (qsizetype i = m_warningsSeen; i < all.size(); ++i) {
-        if (all[i].contains(u".qml"_s) || all[i].startsWith(u"qrc:"_s) || all[i].startsWith(u"QML"_s))
-            fresh << u"QML logged: "_s + all[i];
-    }
+    for (qsizetype i = m_warningsSeen; i < all.size(); ++i)
+        fresh << u"QML logged: "_s + all[i];
     m_warningsSeen = all.size();
     record(screen, fresh);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LayoutCensus.h"
+#include "window/support/LayoutCensus.h"
 #include "support/CollectedWarnings.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "RealMainWindow.h"
 
-#include "RealWindow.h"
+#include "window/support/RealWindow.h"
 
 #include "app/TerminalWorkspaceModel.h"
 #include "secrets/KeychainSecrets.h"
@@ -23,16 +23,6 @@ void RealMainWindow::SetUp()
 bool RealMainWindow::xclick(QQuickItem *target)
 {
     return RealWindow::click(m_main, target);
-}
-
-bool RealMainWindow::xtype(const QString &text)
-{
-    return QProcess::execute(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"20"_s, text}) == 0;
-}
-
-bool RealMainWindow::xkey(const QString &key)
-{
-    return QProcess::execute(u"xdotool"_s, {u"key"_s, key}) == 0;
 }
 
 QString RealMainWindow::screenText(SSHTerminalView *terminal)

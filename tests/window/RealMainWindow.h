@@ -25,10 +25,6 @@ protected:
 
     // A real click of the X server's pointer at the item's centre.
     bool xclick(QQuickItem *target);
-    // Text typed, and a key pressed by its X name ("Return"), through the X
-    // server's keyboard.
-    static bool xtype(const QString &text);
-    static bool xkey(const QString &key);
     static QString screenText(SSHTerminalView *terminal);
 
     // Opens a session on the test sshd as root and waits until it is

@@ -1,4 +1,5 @@
 #include "RealMainWindow.h"
+#include "window/support/RealWindow.h"
 
 #include "stores/SSHKeyStore.h"
 
@@ -71,8 +72,8 @@ TEST_F(RealWindowFileDialog, SavesUnderATypedNameWithReturn)
 {
     openSaveDialog();
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(xtype(u"typed"_s));
-    ASSERT_TRUE(xkey(u"Return"_s));
+    ASSERT_TRUE(RealWindow::type(u"typed"_s));
+    ASSERT_TRUE(RealWindow::key(u"Return"_s));
     EXPECT_TRUE(holdsTheKey(u"typed.pub"_s)) << QDir(m_home.path()).entryList().join(u' ').toStdString();
 }
 
@@ -94,7 +95,7 @@ TEST_F(RealWindowFileDialog, SavesInAFolderEnteredFirstWithOneClickOnSave)
         return !crumbs.isEmpty() && crumbs.last()->property("text").toString() == u"keys"_s;
     }));
     ASSERT_TRUE(xclick(m_main.shown(u"fileDialogNameField"_s)));
-    ASSERT_TRUE(xtype(u"entered"_s));
+    ASSERT_TRUE(RealWindow::type(u"entered"_s));
     ASSERT_TRUE(xclick(m_main.shown(u"fileDialogAcceptButton"_s)));
     EXPECT_TRUE(holdsTheKey(u"keys/entered.pub"_s)) << QDir(m_home.filePath(u"keys"_s)).entryList().join(u' ').toStdString();
 }

@@ -1,4 +1,4 @@
-#include "RealWindow.h"
+#include "window/support/RealWindow.h"
 
 #include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"

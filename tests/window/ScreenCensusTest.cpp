@@ -1,5 +1,6 @@
 #include "CensusTour.h"
-#include "RealWindow.h"
+#include "window/support/RealWindow.h"
+#include "window/support/WindowLayers.h"
 
 #include "app/TerminalWorkspaceModel.h"
 #include "secrets/KeychainSecrets.h"
@@ -210,17 +211,7 @@ protected:
         return QTest::qWaitFor([&] { return popupCount() == count; }, screenTimeoutMs);
     }
 
-    int popupCount() const
-    {
-        int count = 0;
-        for (QQuickItem *item : m_main.window()->contentItem()->childItems()) {
-            if (!item->inherits("QQuickOverlay"))
-                continue;
-            for (QQuickItem *popup : item->childItems())
-                count += popup->inherits("QQuickPopupItem") && popup->isVisible();
-        }
-        return count;
-    }
+    int popupCount() const { return WindowLayers::openPopups(m_main.window()); }
 
     // Closes popups down to `count` open ones.
     void closeDownTo(int count)

@@ -1,4 +1,4 @@
-#include "LayoutCensus.h"
+#include "window/support/LayoutCensus.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -215,6 +215,30 @@ QList<Leaf> shownLeaves(QQuickWindow *window)
     return leaves;
 }
 
+QList<Leaf> leavesOf(QQuickWindow *window, QQuickItem *layer)
+{
+    QList<Leaf> leaves = shownLeaves(window);
+    leaves.removeIf([&](const Leaf &leaf) { return leaf.layer != layer; });
+    return leaves;
+}
+
+// The leaf past the window's edges, its popup's, or its own button's.
+QStringList outsideFaults(const Leaf &leaf, QQuickWindow *window)
+{
+    const QString name = LayoutCensus::describe(leaf.item) + u' ' + rectText(leaf.shown);
+    QStringList found;
+    if (!contains(QRectF(0, 0, window->width(), window->height()), leaf.shown))
+        found << u"outside the window: "_s + name;
+    if (leaf.layer) {
+        const QRectF popup = clippedRect(leaf.layer, drawnRect(leaf.layer));
+        if (!contains(popup, leaf.shown))
+            found << u"outside its popup %1: %2"_s.arg(LayoutCensus::describe(leaf.layer) + rectText(popup), name);
+    }
+    if (leaf.unit && leaf.unit != leaf.item && !contains(drawnRect(leaf.unit), leaf.shown))
+        found << u"outside its control %1: %2"_s.arg(LayoutCensus::describe(leaf.unit), name);
+    return found;
+}
+
 } // namespace
 
 LayoutCensus::LayoutCensus(QSet<QString> overlaysOverTerminal)
@@ -248,23 +272,21 @@ bool LayoutCensus::isIntendedOverlay(QQuickItem *a, QQuickItem *b) const
     return (isTerminal(a) && floatsOverTerminal(b)) || (isTerminal(b) && floatsOverTerminal(a));
 }
 
+QStringList LayoutCensus::containmentFaults(QQuickWindow *window, QQuickItem *layer)
+{
+    QStringList found;
+    for (const Leaf &leaf : leavesOf(window, layer))
+        found << outsideFaults(leaf, window);
+    return found;
+}
+
 QStringList LayoutCensus::faults(QQuickWindow *window, QQuickItem *layer) const
 {
-    QList<Leaf> leaves = shownLeaves(window);
-    leaves.removeIf([&](const Leaf &leaf) { return leaf.layer != layer; });
-    const QRectF windowRect(0, 0, window->width(), window->height());
+    const QList<Leaf> leaves = leavesOf(window, layer);
     QStringList found;
     for (const Leaf &leaf : leaves) {
         const QString name = describe(leaf.item) + u' ' + rectText(leaf.shown);
-        if (!contains(windowRect, leaf.shown))
-            found << u"outside the window: "_s + name;
-        if (leaf.layer) {
-            const QRectF popup = clippedRect(leaf.layer, drawnRect(leaf.layer));
-            if (!contains(popup, leaf.shown))
-                found << u"outside its popup %1: %2"_s.arg(describe(leaf.layer) + rectText(popup), name);
-        }
-        if (leaf.unit && leaf.unit != leaf.item && !contains(drawnRect(leaf.unit), leaf.shown))
-            found << u"outside its control %1: %2"_s.arg(describe(leaf.unit), name);
+        found << outsideFaults(leaf, window);
         if (isText(leaf.item) && !drawsEveryCharacter(leaf.item))
             found << u"drawn with boxes for characters no font has: "_s + name;
         if (isText(leaf.item) && isClippedByItsBox(leaf.item))

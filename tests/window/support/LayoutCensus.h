@@ -32,6 +32,9 @@ public:
     // own content) shows as it is drawn now, one line each. What lies under
     // a popup is a layer of its own, looked at before the popup opened.
     QStringList faults(QQuickWindow *window, QQuickItem *layer) const;
+    // Only the first of those faults: what of `layer` lies outside the
+    // window, outside its popup, or outside its own button.
+    static QStringList containmentFaults(QQuickWindow *window, QQuickItem *layer);
     // A summary of where every leaf is, which changes while anything moves
     // or fades: equal twice in a row means the window has settled.
     static QString layoutSignature(QQuickWindow *window);

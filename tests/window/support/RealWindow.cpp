@@ -1,4 +1,4 @@
-#include "RealWindow.h"
+#include "window/support/RealWindow.h"
 
 #include "support/app/ShownMainWindow.h"
 
@@ -26,13 +26,23 @@ bool RealWindow::show(ShownMainWindow &window, QSize size)
     return exposed;
 }
 
-bool RealWindow::click(ShownMainWindow &window, QQuickItem *target)
+bool RealWindow::click(ShownMainWindow &window, QQuickItem *target, int button)
 {
     if (!target || !window.renderFrame())
         return false;
     const QPoint at = window.window()->mapToGlobal(
         target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     const int exitCode = QProcess::execute(u"xdotool"_s, {u"mousemove"_s, u"--sync"_s, QString::number(at.x()),
-                                                         QString::number(at.y()), u"click"_s, u"1"_s});
+                                                         QString::number(at.y()), u"click"_s, QString::number(button)});
     return exitCode == 0;
+}
+
+bool RealWindow::type(const QString &text)
+{
+    return QProcess::execute(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"20"_s, text}) == 0;
+}
+
+bool RealWindow::key(const QString &key)
+{
+    return QProcess::execute(u"xdotool"_s, {u"key"_s, key}) == 0;
 }

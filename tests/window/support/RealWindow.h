@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+class QQuickItem;
+class ShownMainWindow;
+
+// The app's main window on the real X11 display that run-in-x11.sh starts,
+// and the X server's own pointer and keyboard driven with xdotool: the path
+// a person's click or key takes, which QTest's synthetic events skip.
+namespace RealWindow {
+
+// Loads the main window at `size` in the top-left corner of the screen and
+// waits until it is shown; false (with a test failure) when the program
+// was not run on the xcb platform or the window never showed.
+bool show(ShownMainWindow &window, QSize size);
+
+// A click of the pointer's button (1 left, 3 right) at the item's centre,
+// once the window has drawn what changed; false when the item is not drawn
+// or xdotool failed.
+bool click(ShownMainWindow &window, QQuickItem *target, int button = 1);
+
+// Text typed, and a key pressed by its X name ("Return", "ctrl+a"), on the
+// X server's keyboard, into the window that has the focus.
+bool type(const QString &text);
+bool key(const QString &key);
+
+} // namespace RealWindow

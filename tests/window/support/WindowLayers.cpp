@@ -1,0 +1,33 @@
+#include "window/support/WindowLayers.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+QList<QQuickItem *> WindowLayers::openPopupItems(QQuickWindow *window)
+{
+    QList<QQuickItem *> shown;
+    for (QQuickItem *layer : window->contentItem()->childItems()) {
+        if (!layer->inherits("QQuickOverlay"))
+            continue;
+        for (QQuickItem *popup : layer->childItems()) {
+            if (popup->inherits("QQuickPopupItem") && popup->isVisible())
+                shown << popup;
+        }
+    }
+    return shown;
+}
+
+QQuickItem *WindowLayers::topPopup(QQuickWindow *window)
+{
+    QQuickItem *top = nullptr;
+    for (QQuickItem *popup : openPopupItems(window)) {
+        if (!top || popup->z() >= top->z())
+            top = popup;
+    }
+    return top;
+}
+
+int WindowLayers::openPopups(QQuickWindow *window)
+{
+    return int(openPopupItems(window).size());
+}
