@@ -342,7 +342,13 @@ Page {
                     }
                 }
 
-                onMenuRequested: contextMenu.popup()
+                // A session row under the host has a menu of its own: a
+                // press there opens that one only.
+                onMenuRequested: position => {
+                    const inPanel = sessionsPanel.mapFromItem(entry, position)
+                    if (!sessionsPanel.visible || !sessionsPanel.contains(inPanel))
+                        contextMenu.popup()
+                }
 
                 Menu {
                     id: contextMenu
