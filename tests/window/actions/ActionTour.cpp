@@ -160,12 +160,18 @@ bool ActionTour::openFileBrowser()
         && m_press.shownWith(u"sftpBrowserScreen"_s, "connected", true);
 }
 
+QQuickItem *ActionTour::browser() const
+{
+    QQuickItem *shown = nullptr;
+    for (QQuickItem *candidate : m_main.items(u"sftpBrowserScreen"_s)) {
+        if (candidate->isVisible())
+            shown = candidate;
+    }
+    return shown;
+}
+
 QObject *ActionTour::filesModel() const
 {
-    QObject *model = nullptr;
-    for (QQuickItem *browser : m_main.items(u"sftpBrowserScreen"_s)) {
-        if (browser->isVisible())
-            model = browser->property("screenModel").value<QObject *>();
-    }
-    return model;
+    QQuickItem *screen = browser();
+    return screen ? screen->property("screenModel").value<QObject *>() : nullptr;
 }

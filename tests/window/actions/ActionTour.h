@@ -84,7 +84,10 @@ protected:
     // nothing.
     void checkCameraEntry(const std::function<bool()> &openMenu, const QString &entry, const QString &where,
                           bool pressWhenDisabled);
+    // The file browser shown, its model, and whether it lists the file.
+    QQuickItem *browser() const;
     QObject *filesModel() const;
+    bool listed(const QString &file) const;
 
     ScopedUserDefaults m_defaults;
     ScopedOttavelApp m_app;

@@ -29,6 +29,15 @@ bool ActionTour::chooseInFileRowMenu(const QString &file, const QString &entry)
     return m_press.openMenu(u"fileRow"_s, "name", file) && m_press.pressEntry(entry);
 }
 
+bool ActionTour::listed(const QString &file) const
+{
+    for (QQuickItem *row : ShownMainWindow::itemsNamed(browser(), u"fileRow"_s)) {
+        if (row->property("name") == file)
+            return true;
+    }
+    return false;
+}
+
 void ActionTour::filesMenus()
 {
     ASSERT_TRUE(showSession(m_sessionID));
@@ -62,20 +71,19 @@ void ActionTour::filesMenus()
     ASSERT_TRUE(answerAlert(u"createFolderButton"_s));
     EXPECT_TRUE(m_press.waitFor([&] { return QDir(m_served.filePath(u"made-here"_s)).exists(); },
                                 u"the new folder on the server"_s));
+    EXPECT_TRUE(m_press.waitFor([&] { return listed(u"made-here"_s); }, u"the new folder listed"_s));
 
     ASSERT_TRUE(writeLocalFile(m_served.filePath(u"behind.txt"_s), "made behind the browser's back\n"));
     ASSERT_TRUE(chooseInFilesMenu(u"Refresh"_s));
-    m_press.closeDownTo(1);
-    EXPECT_TRUE(m_press.waitFor(
-        [&] {
-            for (QQuickItem *row : ShownMainWindow::itemsNamed(m_press.topLayer(), u"fileRow"_s)) {
-                if (row->property("name") == u"behind.txt"_s)
-                    return true;
-            }
-            return false;
-        },
-        u"the refreshed listing"_s));
+    EXPECT_TRUE(m_press.waitFor([&] { return listed(u"behind.txt"_s); }, u"the refreshed listing"_s));
     m_press.check(u"Files ⋯ › Refresh"_s);
+    // Refresh makes the browser busy, which disables the menu as it closes,
+    // and the click then goes on to the file row under the entry, which
+    // may open that file (a fault of the app's): once the browser is idle,
+    // what that opened is closed.
+    ASSERT_TRUE(m_press.waitFor([&] { return m_press.shown(u"browserActionsButton"_s, browser())->isEnabled(); },
+                                u"the browser to be idle"_s));
+    m_press.closeDownTo(1);
 }
 
 void ActionTour::fileRowMenus()

@@ -134,26 +134,26 @@ void ActionTour::tmuxSessionMenus()
         if (!m_press.openMenu(u"sessionName"_s, "text", session))
             return false;
         // A right click on a session opens the host row's menu too, over
-        // the session's own: closed here, so that the session's entries
-        // are reached. (A fault of the app: the row's menu handler does not
-        // leave a click that a session row inside it took.)
+        // the session's own (a fault of the app: the host row's right-click
+        // handler also takes a click that the session row inside it took).
+        // It is closed here, so that the session's entries are reached.
         if (m_press.openPopups() == 2)
             m_press.closeDownTo(1);
         return m_press.pressEntry(entry);
     };
-    const auto listed = [&](const QString &session) {
+    const auto hasSession = [&](const QString &session) {
         return sshd().tmux({u"list-sessions"_s, u"-F"_s, u"#S"_s}).value_or(QString()).split(u'\n').contains(session);
     };
     ASSERT_TRUE(choose(u"scratch"_s, u"Rename"_s));
     ASSERT_TRUE(m_press.fill(u"renameField"_s, u"renamed"_s));
     m_press.check(u"tmux menu › Rename"_s);
     ASSERT_TRUE(answerAlert(u"renameButton"_s));
-    EXPECT_TRUE(m_press.waitFor([&] { return listed(u"renamed"_s); }, u"the tmux session renamed"_s));
+    EXPECT_TRUE(m_press.waitFor([&] { return hasSession(u"renamed"_s); }, u"the tmux session renamed"_s));
 
     ASSERT_TRUE(choose(u"renamed"_s, u"Delete Session"_s));
     m_press.check(u"tmux menu › Delete Session"_s);
     ASSERT_TRUE(answerAlert(u"confirmDeleteButton"_s));
-    EXPECT_TRUE(m_press.waitFor([&] { return !listed(u"renamed"_s); }, u"the tmux session deleted"_s));
+    EXPECT_TRUE(m_press.waitFor([&] { return !hasSession(u"renamed"_s); }, u"the tmux session deleted"_s));
 
     ASSERT_TRUE(choose(u"tour"_s, u"Attach"_s));
     ASSERT_TRUE(m_press.waitFor([&] { return !m_main.workspace()->isHostsSelected() && screenModel(); },

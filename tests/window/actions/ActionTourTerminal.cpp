@@ -73,7 +73,7 @@ void ActionTour::checkCameraEntry(const std::function<bool()> &openMenu, const Q
     EXPECT_EQ(item->isEnabled(), hasCamera) << entry.toStdString();
     if (!hasCamera && pressWhenDisabled) {
         const int open = m_press.openPopups();
-        ASSERT_TRUE(m_press.press(item) && m_main.renderFrame() && m_main.renderFrame());
+        ASSERT_TRUE(m_press.pressDisabled(item) && m_main.renderFrame() && m_main.renderFrame());
         EXPECT_EQ(m_press.openPopups(), open) << entry.toStdString() << " opened something while disabled";
     }
     m_press.check(where + u" › "_s + entry);

@@ -145,7 +145,7 @@ void PressedWindow::wheelIntoView(const QPointer<QQuickItem> &item) const
     }
 }
 
-QPointer<QQuickItem> PressedWindow::ready(const Finder &find) const
+QPointer<QQuickItem> PressedWindow::ready(const Finder &find, bool enabled) const
 {
     // Lists make their rows anew as they change: a row may go while it
     // settles, and its new one is looked for again.
@@ -156,12 +156,15 @@ QPointer<QQuickItem> PressedWindow::ready(const Finder &find) const
             return nullptr;
         ShownMainWindow::scrollIntoView(item);
         wheelIntoView(item);
-        const bool still = waitUntilStill(item);
+        // A control that a busy screen disables is pressed once it is
+        // enabled again, as a person waits for it.
+        const bool usable = !enabled || QTest::qWaitFor([&] { return !item || item->isEnabled(); }, stepTimeoutMs);
+        const bool still = usable && waitUntilStill(item);
         if (!item)
             continue;
         const QString name = LayoutCensus::describe(item);
-        if (!still) {
-            failed(name + u" never stopped moving"_s);
+        if (!usable || !still) {
+            failed(name + (usable ? u" never stopped moving"_s : u" stayed disabled"_s));
             return nullptr;
         }
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -184,12 +187,17 @@ bool PressedWindow::click(QQuickItem *item, int button)
 
 bool PressedWindow::press(const Finder &find, int button)
 {
-    return click(ready(find), button);
+    return click(ready(find, true), button);
+}
+
+bool PressedWindow::pressDisabled(QQuickItem *item)
+{
+    return click(ready([item] { return item; }, false), 1);
 }
 
 bool PressedWindow::pressOpening(const Finder &find, int button)
 {
-    const QPointer<QQuickItem> item = ready(find);
+    const QPointer<QQuickItem> item = ready(find, true);
     const QList<QQuickItem *> before = WindowLayers::openPopupItems(m_main.window());
     return click(item, button) && waitFor(
         [&] {

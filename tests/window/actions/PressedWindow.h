@@ -45,13 +45,17 @@ public:
     using Finder = std::function<QQuickItem *()>;
 
     // A click of the pointer's button (1 left, 3 right) on what `find`
-    // returns, once it is scrolled into view and has stopped moving (found
-    // again when a list made it anew meanwhile); false, with a test
-    // failure, when it never showed or lies outside the window.
+    // returns, once it is scrolled into view, enabled and has stopped
+    // moving (found again when a list made it anew meanwhile); false, with
+    // a test failure, when it never showed, stayed disabled or lies
+    // outside the window.
     bool press(const Finder &find, int button = 1);
     bool press(QQuickItem *item) { return press([item] { return item; }); }
     bool press(const QString &name) { return press([=, this] { return shown(name); }); }
     bool pressEntry(const QString &text) { return press([=, this] { return entry(text); }); }
+    // A click on an item that a person sees disabled, to show that it does
+    // nothing.
+    bool pressDisabled(QQuickItem *item);
     // A press that opens a popup (a menu, a sheet); false, with a test
     // failure, when none opened.
     bool pressOpening(const Finder &find, int button = 1);
@@ -85,9 +89,10 @@ public:
     void check(const QString &step);
 
 private:
-    // What `find` returns once it is still and in the window, ready for a
-    // click; null, with a test failure, when it never is.
-    QPointer<QQuickItem> ready(const Finder &find) const;
+    // What `find` returns once it is still, in the window and (when asked)
+    // enabled, ready for a click; null, with a test failure, when it never
+    // is.
+    QPointer<QQuickItem> ready(const Finder &find, bool enabled) const;
     bool click(QQuickItem *item, int button);
     // Turns the mouse wheel over the strip that scrolls the item sideways
     // until the item is in view.
