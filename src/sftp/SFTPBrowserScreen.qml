@@ -75,52 +75,55 @@ Page {
             enabled: screen.connected && !screen.model.isBusy
             // Its trailing edge under the button's, so it opens inside the sheet.
             onClicked: actionsMenu.popup(this, width - actionsMenu.width, height)
+        }
+    }
 
-            Menu {
-                id: actionsMenu
-                objectName: "browserActionsMenu"
-                OttavSymbolMenuItem {
-                    objectName: "uploadFileItem"
-                    symbol: "doc.badge.plus"
-                    text: qsTr("Upload File\u2026")
-                    onTriggered: importer.open()
-                }
-                OttavSymbolMenuItem {
-                    objectName: "uploadPhotoItem"
-                    symbol: "photo.on.rectangle"
-                    text: qsTr("Upload Photo or Video\u2026")
-                    onTriggered: photoPicker.open()
-                }
-                OttavSymbolMenuItem {
-                    objectName: "takePhotoItem"
-                    symbol: "camera"
-                    text: qsTr("Take Photo\u2026")
-                    enabled: DeviceMedia.cameraAvailable
-                    onTriggered: screen.showingCameraPhoto = true
-                }
-                OttavSymbolMenuItem {
-                    objectName: "recordVideoItem"
-                    symbol: "video"
-                    text: qsTr("Record Video\u2026")
-                    enabled: DeviceMedia.cameraAvailable
-                    onTriggered: screen.showingCameraVideo = true
-                }
-                OttavSymbolMenuItem {
-                    objectName: "newFolderItem"
-                    symbol: "folder.badge.plus"
-                    text: qsTr("New Folder")
-                    onTriggered: {
-                        newFolderField.text = ""
-                        screen.showingNewFolder = true
-                    }
-                }
-                OttavSymbolMenuItem {
-                    objectName: "refreshItem"
-                    symbol: "arrow.clockwise"
-                    text: qsTr("Refresh")
-                    onTriggered: screenModel.refresh()
-                }
+    // Kept apart from its button, which is disabled while the browser is
+    // busy: an entry that makes it busy (Refresh) must not disable the menu
+    // under the click that chose it, or the click goes on to the row below.
+    Menu {
+        id: actionsMenu
+        objectName: "browserActionsMenu"
+        OttavSymbolMenuItem {
+            objectName: "uploadFileItem"
+            symbol: "doc.badge.plus"
+            text: qsTr("Upload File\u2026")
+            onTriggered: importer.open()
+        }
+        OttavSymbolMenuItem {
+            objectName: "uploadPhotoItem"
+            symbol: "photo.on.rectangle"
+            text: qsTr("Upload Photo or Video\u2026")
+            onTriggered: photoPicker.open()
+        }
+        OttavSymbolMenuItem {
+            objectName: "takePhotoItem"
+            symbol: "camera"
+            text: qsTr("Take Photo\u2026")
+            enabled: DeviceMedia.cameraAvailable
+            onTriggered: screen.showingCameraPhoto = true
+        }
+        OttavSymbolMenuItem {
+            objectName: "recordVideoItem"
+            symbol: "video"
+            text: qsTr("Record Video\u2026")
+            enabled: DeviceMedia.cameraAvailable
+            onTriggered: screen.showingCameraVideo = true
+        }
+        OttavSymbolMenuItem {
+            objectName: "newFolderItem"
+            symbol: "folder.badge.plus"
+            text: qsTr("New Folder")
+            onTriggered: {
+                newFolderField.text = ""
+                screen.showingNewFolder = true
             }
+        }
+        OttavSymbolMenuItem {
+            objectName: "refreshItem"
+            symbol: "arrow.clockwise"
+            text: qsTr("Refresh")
+            onTriggered: screenModel.refresh()
         }
     }
 
