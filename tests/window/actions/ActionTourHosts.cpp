@@ -79,7 +79,9 @@ void ActionTour::hostMenu()
     ASSERT_TRUE(showHosts());
     const auto choose = [&](const QString &host, const QString &entry) {
         m_press.closeDownTo(0);
-        return m_press.openMenu(u"hostEntry"_s, "name", host) && m_press.pressEntry(entry);
+        // On the host's own line: the sessions listed under it have menus
+        // of their own.
+        return m_press.openMenu(u"hostName"_s, "text", host) && m_press.pressEntry(entry);
     };
     ASSERT_TRUE(choose(u"build"_s, u"Show Sessions"_s) && m_press.shown(u"tmuxSessionsView"_s));
     m_press.check(u"host menu › Show Sessions"_s);
