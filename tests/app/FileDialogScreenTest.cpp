@@ -136,8 +136,18 @@ TEST_F(FileDialogScreen, EnteringAFolderThenSaveWorksTheFirstTimeByMouseAndTouch
         ASSERT_NE(show(phone, "fileMode: OttavFileDialogModel.SaveFile; fileName: \"report.txt\""), nullptr);
         way.press(row(u"docs"_s));
         ASSERT_NE(row(u"inner.txt"_s), nullptr) << "the folder did not open";
-        EXPECT_EQ(ShownMainWindow::itemsNamed(m_window->contentItem(), u"pathCrumb"_s).last()->property("text"), u"docs"_s)
-            << "the path shows the folder listed";
+        // The path bar makes its crumbs as they come into view, in no
+        // order: the last one is the rightmost.
+        const auto lastCrumb = [this] {
+            QQuickItem *rightmost = nullptr;
+            for (QQuickItem *crumb : ShownMainWindow::itemsNamed(m_window->contentItem(), u"pathCrumb"_s)) {
+                if (!rightmost || crumb->mapToScene({}).x() > rightmost->mapToScene({}).x())
+                    rightmost = crumb;
+            }
+            return rightmost ? rightmost->property("text").toString() : QString();
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lastCrumb() == u"docs"_s; }))
+            << "the path shows the folder listed, not " << lastCrumb().toStdString();
         way.press(named(u"fileDialogAcceptButton"_s));
         EXPECT_TRUE(closedWith({fileUrl(u"docs/report.txt"_s)})) << picked().join(u' ').toStdString();
     }
