@@ -153,44 +153,40 @@ Page {
                     swipeEnabled: !entry.isHistory && !pickerModel.isEditing
                     faceColor: OttavThemePaletteKey.background
 
-                    ColumnLayout {
+                    RowLayout {
                         width: parent.width
-                        spacing: 4
+                        spacing: 8
 
-                        RowLayout {
-                            spacing: 8
-
-                            SnippetPickerRow {
-                                objectName: entry.isHistory ? "historyRow" : "snippetRow"
-                                Layout.fillWidth: true
-                                isHistory: entry.isHistory
-                                symbol: entry.symbol
-                                name: entry.name
-                                detailLine: entry.detailLine
-                                preview: entry.preview
-                                caption: entry.caption
-                                requiresConfirmation: !entry.isHistory && entry.requiresConfirmation
-                                isAvailable: entry.isAvailable
-                                onChosen: page.choose(entry.snippet)
-                            }
-                            OttavIconButtonStyle {
-                                objectName: "moveUpButton"
-                                visible: pickerModel.isEditing && !entry.isHistory
-                                enabled: entry.indexInSection > 0
-                                size: 30
-                                text: "\u2191"
-                                Accessible.name: qsTr("Move %1 Up").arg(entry.name)
-                                onClicked: pickerModel.moveRow(entry.index, true)
-                            }
-                            OttavIconButtonStyle {
-                                objectName: "moveDownButton"
-                                visible: pickerModel.isEditing && !entry.isHistory
-                                enabled: entry.indexInSection + 1 < entry.sectionCount
-                                size: 30
-                                text: "\u2193"
-                                Accessible.name: qsTr("Move %1 Down").arg(entry.name)
-                                onClicked: pickerModel.moveRow(entry.index, false)
-                            }
+                        SnippetPickerRow {
+                            objectName: entry.isHistory ? "historyRow" : "snippetRow"
+                            Layout.fillWidth: true
+                            isHistory: entry.isHistory
+                            symbol: entry.symbol
+                            name: entry.name
+                            detailLine: entry.detailLine
+                            preview: entry.preview
+                            caption: entry.caption
+                            requiresConfirmation: !entry.isHistory && entry.requiresConfirmation
+                            isAvailable: entry.isAvailable
+                            onChosen: page.choose(entry.snippet)
+                        }
+                        OttavIconButtonStyle {
+                            objectName: "moveUpButton"
+                            visible: pickerModel.isEditing && !entry.isHistory
+                            enabled: entry.indexInSection > 0
+                            size: 30
+                            text: "\u2191"
+                            Accessible.name: qsTr("Move %1 Up").arg(entry.name)
+                            onClicked: pickerModel.moveRow(entry.index, true)
+                        }
+                        OttavIconButtonStyle {
+                            objectName: "moveDownButton"
+                            visible: pickerModel.isEditing && !entry.isHistory
+                            enabled: entry.indexInSection + 1 < entry.sectionCount
+                            size: 30
+                            text: "\u2193"
+                            Accessible.name: qsTr("Move %1 Down").arg(entry.name)
+                            onClicked: pickerModel.moveRow(entry.index, false)
                         }
                     }
 
