@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +13,16 @@
 #include <thread>
 
 namespace {
+
+// A network path passes each segment on as it comes. A relay whose sockets
+// kept Nagle's algorithm would hold a small chunk (a window adjust, a status
+// reply) until the chunk before it was acknowledged, a delay no link adds;
+// it cut an SFTP upload through the relay to 27 MB/s where 35 went through.
+void sendEachChunkAtOnce(int socket)
+{
+    const int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
 
 // Copies `from` to `to`, each chunk sent `delay` after it was read and once
 // `waitWhileHeld` returns; at the end of the input it shuts down the sending
@@ -85,6 +97,8 @@ void DelayRelay::relay(int clientSocket)
         if (m_stopping)
             ::shutdown(target, SHUT_RDWR);
     }
+    sendEachChunkAtOnce(target);
+    sendEachChunkAtOnce(clientSocket);
     const auto waitWhileHeld = [this] { this->waitWhileHeld(); };
     std::thread upstream([&] { pump(clientSocket, target, m_delay, waitWhileHeld); });
     pump(target, clientSocket, m_delay, waitWhileHeld);
