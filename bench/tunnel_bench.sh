@@ -11,10 +11,9 @@
 # offscreen, with the longest main-thread turn (from the event loop waking
 # to its next wait, as Qt's own event dispatcher reports them: QT_NO_GLIB=1).
 # From the server, libssh 0.10 takes the session's socket in reads of
-# 4 KiB, each after a poll() of its own (strace shows both, perf the forward's
-# thread spending about four fifths of its time in the kernel and libc
-# around them); ssh reads 32 KiB at a time. That, not the bench, is what
-# holds the remote-to-local ratio below 1.
+# 4 KiB, each after a poll() of its own (strace shows both); ssh reads 32 KiB
+# at a time. The CPU times show whether the forward's thread is what limits
+# its rate: from the server it spends less than ssh on the same bytes.
 # Both sign in as the plain bench account. Needs root (sshd, the account)
 # and a build (scripts/test or scripts/run make one). Size: OTTAVEL_BENCH_MB
 # (256); rounds: OTTAVEL_BENCH_ROUNDS (5).
