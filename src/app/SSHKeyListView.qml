@@ -53,7 +53,7 @@ Page {
             // Its trailing edge under the button's, so it opens inside the sheet.
             onClicked: addMenu.popup(this, width - addMenu.width, height)
 
-            Menu {
+            OttavMenu {
                 id: addMenu
                 MenuItem {
                     objectName: "generateKeyItem"
@@ -130,7 +130,7 @@ Page {
 
             onMenuRequested: position => contextMenu.popup(entry, position.x, position.y)
 
-            Menu {
+            OttavMenu {
                 id: contextMenu
                 objectName: "keyContextMenu"
                 MenuItem {

@@ -92,7 +92,7 @@ Page {
                 Accessible.name: qsTr("Add or Import Host")
                 onClicked: addMenu.popup(this, 0, height)
 
-                Menu {
+                OttavMenu {
                     id: addMenu
                     MenuItem {
                         objectName: "newHostItem"
@@ -350,7 +350,7 @@ Page {
                         contextMenu.popup()
                 }
 
-                Menu {
+                OttavMenu {
                     id: contextMenu
                     MenuItem {
                         text: qsTr("Connect")

@@ -81,7 +81,7 @@ Page {
     // Kept apart from its button, which is disabled while the browser is
     // busy: an entry that makes it busy (Refresh) must not disable the menu
     // under the click that chose it, or the click goes on to the row below.
-    Menu {
+    OttavMenu {
         id: actionsMenu
         objectName: "browserActionsMenu"
         OttavSymbolMenuItem {
@@ -224,7 +224,7 @@ Page {
 
                 onMenuRequested: rowMenu.popup()
 
-                Menu {
+                OttavMenu {
                     id: rowMenu
                     objectName: "fileRowMenu"
                     MenuItem {

@@ -213,7 +213,7 @@ Page {
 
                     menuEnabled: !entry.isHistory
                     onMenuRequested: rowMenu.popup()
-                    Menu {
+                    OttavMenu {
                         id: rowMenu
                         MenuItem {
                             text: qsTr("Edit")

@@ -205,7 +205,7 @@ Page {
                 Accessible.name: qsTr("Clipboard and Attachments")
                 onClicked: clipboardMenu.open()
 
-                Menu {
+                OttavMenu {
                     id: clipboardMenu
                     objectName: "clipboardMenu"
                     y: clipboardButton.height

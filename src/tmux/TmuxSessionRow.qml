@@ -31,7 +31,7 @@ Rectangle {
         acceptedDevices: PointerDevice.TouchScreen
         onLongPressed: menu.popup()
     }
-    Menu {
+    OttavMenu {
         id: menu
         MenuItem {
             text: qsTr("Attach")

@@ -141,7 +141,7 @@ ColumnLayout {
         implicitHeight: 4
     }
 
-    Menu {
+    OttavMenu {
         id: menu
         objectName: "profileMenu"
         MenuItem {

@@ -59,11 +59,11 @@ void ActionTour::filesMenus()
         [&] { return QDir(m_served.path()).entryList({u"typed*.txt"_s}, QDir::Files).size() == 2; },
         u"both copies on the server"_s, connectTimeoutMs));
 
-    // Not pressed while disabled: a click on a disabled entry of this menu
-    // goes through it to what lies under it (a fault of the app's, which
-    // closes the browser at desktop size and opens a file at phone size).
+    // Pressed while disabled: the press stays in the menu. It once went
+    // through to what lies under the entry, which closed the browser at
+    // desktop size and opened a file at phone size.
     for (const QString &entry : {u"Take Photo\u2026"_s, u"Record Video\u2026"_s})
-        checkCameraEntry([this] { return openFilesMenu(); }, entry, u"Files ⋯"_s, false);
+        checkCameraEntry([this] { return openFilesMenu(); }, entry, u"Files ⋯"_s, true);
 
     ASSERT_TRUE(chooseInFilesMenu(u"New Folder"_s));
     ASSERT_TRUE(m_press.fill(u"newFolderField"_s, u"made-here"_s));
@@ -77,10 +77,7 @@ void ActionTour::filesMenus()
     ASSERT_TRUE(chooseInFilesMenu(u"Refresh"_s));
     EXPECT_TRUE(m_press.waitFor([&] { return listed(u"behind.txt"_s); }, u"the refreshed listing"_s));
     m_press.check(u"Files ⋯ › Refresh"_s);
-    // Refresh makes the browser busy, which disables the menu as it closes,
-    // and the click then goes on to the file row under the entry, which
-    // may open that file (a fault of the app's): once the browser is idle,
-    // what that opened is closed.
+    // Refresh makes the browser busy for a moment; the next step needs it idle.
     ASSERT_TRUE(m_press.waitFor([&] { return m_press.shown(u"browserActionsButton"_s, browser())->isEnabled(); },
                                 u"the browser to be idle"_s));
     m_press.closeDownTo(1);

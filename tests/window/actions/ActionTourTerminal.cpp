@@ -8,6 +8,7 @@
 #include "snippets/SnippetStore.h"
 #include "support/TestFiles.h"
 #include "terminal/SSHTerminalView.h"
+#include "window/support/WindowLayers.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -72,9 +73,12 @@ void ActionTour::checkCameraEntry(const std::function<bool()> &openMenu, const Q
     const bool hasCamera = DeviceMedia().isCameraAvailable();
     EXPECT_EQ(item->isEnabled(), hasCamera) << entry.toStdString();
     if (!hasCamera && pressWhenDisabled) {
-        const int open = m_press.openPopups();
+        // The same popups, not only as many: a press that went through could
+        // close the menu and open what lay under it.
+        const QList<QQuickItem *> open = WindowLayers::openPopupItems(m_main.window());
         ASSERT_TRUE(m_press.pressDisabled(item) && m_main.renderFrame() && m_main.renderFrame());
-        EXPECT_EQ(m_press.openPopups(), open) << entry.toStdString() << " opened something while disabled";
+        EXPECT_EQ(WindowLayers::openPopupItems(m_main.window()), open)
+            << entry.toStdString() << " changed the open popups while disabled";
     }
     m_press.check(where + u" › "_s + entry);
 }
