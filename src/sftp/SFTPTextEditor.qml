@@ -13,6 +13,10 @@ Page {
 
     signal finished()
 
+    // Takes the keyboard when the sheet opens (the page and the scroll view
+    // are focus scopes), for the text area in it.
+    focus: true
+
     background: Rectangle {
         color: OttavThemePaletteKey.background
     }
@@ -48,6 +52,7 @@ Page {
         OttavThemedScrollContent {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            focus: true
 
             TextArea {
                 id: textArea

@@ -318,7 +318,8 @@ TEST_F(SFTPBrowserScreenTest, EditSavesTheSameBytesThenEditsAndAsksWhenChanged)
     ASSERT_TRUE(waitFor([&] { return browser()->hasEditorFile(); }));
     QQuickItem *area = m_main.shown(u"editorTextArea"_s);
     ASSERT_NE(area, nullptr);
-    m_main.click(area);
+    // Typed into at once: the editor takes the keyboard as it opens.
+    ASSERT_TRUE(waitFor([&] { return area->hasActiveFocus(); }));
     QTest::keyClick(m_main.window(), Qt::Key_End, Qt::ControlModifier);
     for (const char letter : {'f', 'o', 'u', 'r'})
         QTest::keyClick(m_main.window(), letter);
