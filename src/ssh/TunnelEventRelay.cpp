@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <algorithm>
 #include <memory>
 
 TunnelEventRelay::TunnelEventRelay(QObject *context, Handler onEvent)
@@ -13,6 +14,13 @@ TunnelEventRelay::TunnelEventRelay(QObject *context, Handler onEvent)
 void TunnelEventRelay::post(std::function<void()> call)
 {
     QMetaObject::invokeMethod(m_context, std::move(call), Qt::QueuedConnection);
+}
+
+template <typename T>
+std::weak_ptr<QPromise<T>> TunnelEventRelay::keep(Kept<T> &kept, QPromise<T> promise)
+{
+    std::erase_if(kept, [](const std::shared_ptr<QPromise<T>> &earlier) { return earlier->future().isFinished(); });
+    return kept.emplace_back(std::make_shared<QPromise<T>>(std::move(promise)));
 }
 
 void TunnelEventRelay::addBytes(quint64 localToRemote, quint64 remoteToLocal)
@@ -56,17 +64,20 @@ void TunnelEventRelay::sendListening(const LocalPortForwardRuntimeInfo &info,
                                      QPromise<LocalPortForwardRuntimeInfo> started)
 {
     flushBytes();
-    auto promise = std::make_shared<QPromise<LocalPortForwardRuntimeInfo>>(std::move(started));
-    post([onEvent = m_onEvent, info, promise] {
+    post([onEvent = m_onEvent, info, promise = keep(m_starts, std::move(started))] {
         onEvent(LocalPortForwardEvent::listening(info));
-        promise->addResult(info);
-        promise->finish();
+        if (const auto started = promise.lock()) {
+            started->addResult(info);
+            started->finish();
+        }
     });
 }
 
 void TunnelEventRelay::finishAfterEvents(QPromise<void> promise)
 {
     flushBytes();
-    auto shared = std::make_shared<QPromise<void>>(std::move(promise));
-    post([shared] { shared->finish(); });
+    post([promise = keep(m_stops, std::move(promise))] {
+        if (const auto stopped = promise.lock())
+            stopped->finish();
+    });
 }

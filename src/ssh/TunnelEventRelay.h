@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QObject;
 
@@ -44,12 +46,24 @@ public:
     void finishAfterEvents(QPromise<void> promise);
 
 private:
+    template <typename T>
+    using Kept = std::vector<std::shared_ptr<QPromise<T>>>;
+
     void flushBytes();
     void post(std::function<void()> call);
+    // Keeps `promise` here until it is finished, and hands its call a weak
+    // reference. A call that is never made (the application's event queue
+    // torn down with the call still in it) must not cancel the promise:
+    // cancelling posts an event, and posting into a queue that is being
+    // torn down never returns, so the application never ended.
+    template <typename T>
+    static std::weak_ptr<QPromise<T>> keep(Kept<T> &kept, QPromise<T> promise);
 
     QObject *m_context;
     Handler m_onEvent;
     quint64 m_localToRemote = 0;
     quint64 m_remoteToLocal = 0;
     Clock::time_point m_lastBytes;
+    Kept<LocalPortForwardRuntimeInfo> m_starts;
+    Kept<void> m_stops;
 };
