@@ -110,10 +110,13 @@ Page {
                 footer: qsTr("Profiles store reusable endpoint metadata only. SSH credentials stay in the system keyring for this host. Multiple profiles can run at once as long as their local bind ports differ.")
 
                 Repeater {
-                    model: controls.profileRows
+                    // Rows stay while their values change (a tunnel that
+                    // starts or stops), so that a row's open menu stays.
+                    model: controls.profileIds
                     OttavSwipeRow {
                         id: entry
-                        required property var modelData
+                        required property int index
+                        readonly property var modelData: controls.profileRows[index] ?? ({})
                         objectName: "profileEntry"
                         Layout.fillWidth: true
                         faceColor: OttavThemePaletteKey.surface

@@ -135,9 +135,11 @@ void TunnelControlSheetModel::refresh()
     }
     const QList<TunnelProfile> profiles = m_tunnelStore ? m_tunnelStore->profiles(m_host.id) : QList<TunnelProfile>();
     QVariantList rows;
+    QStringList ids;
     QVariantMap names;
     for (const TunnelProfile &profile : profiles) {
         rows.append(profileRow(profile));
+        ids.append(UuidText::toString(profile.id));
         // A damaged file may hold two profiles with one id: the first name stays.
         names.insert(UuidText::toString(profile.id), names.value(UuidText::toString(profile.id), profile.displayName()));
     }
@@ -152,6 +154,7 @@ void TunnelControlSheetModel::refresh()
     m_hasValidForm = configuration.has_value();
     m_canStartAdHoc = canStartAdHoc;
     m_profileRows = rows;
+    m_profileIds = ids;
     m_profileNames = names;
     m_hasTunnels = hasTunnels;
     Q_EMIT stateChanged();

@@ -48,6 +48,10 @@ class TunnelControlSheetModel : public TunnelEndpointForm
     /// badgeText/badgeSymbol/badgeTone (empty without a badge), autoStart,
     /// conflictMessage, canStart, isListening.
     Q_PROPERTY(QVariantList profileRows READ profileRows NOTIFY stateChanged)
+    /// The profileId of each of profileRows, in the same order: it changes
+    /// only when profiles come, go or move, so that a list made from it
+    /// keeps its rows (and a row's open menu) while their values change.
+    Q_PROPERTY(QStringList profileIds READ profileIds NOTIFY stateChanged)
     /// Profile id text to display name, for the status cards.
     Q_PROPERTY(QVariantMap profileNames READ profileNames NOTIFY stateChanged)
     /// Whether the host has any tunnel, in any state ("Stop All").
@@ -77,6 +81,7 @@ public:
     bool hasValidForm() const { return m_hasValidForm; }
     bool canStartAdHoc() const { return m_canStartAdHoc; }
     QVariantList profileRows() const { return m_profileRows; }
+    QStringList profileIds() const { return m_profileIds; }
     QVariantMap profileNames() const { return m_profileNames; }
     bool hasTunnels() const { return m_hasTunnels; }
     QString saveErrorMessage() const { return m_saveErrorMessage; }
@@ -116,6 +121,7 @@ private:
     bool m_canStartAdHoc = false;
     bool m_hasTunnels = false;
     QVariantList m_profileRows;
+    QStringList m_profileIds;
     QVariantMap m_profileNames;
     QString m_saveErrorMessage;
 };

@@ -14,6 +14,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -142,8 +143,13 @@ TEST_F(TunnelSheetWindow, AdHocTunnelThenSavedProfileFromTheRowMenu)
     EXPECT_EQ(m_app->tunnelStore()->profiles().size(), 1);
     EXPECT_EQ(text(u"newProfileButton"_s), u"+ New Tunnel Profile"_s);
 
+    // The profile's row stays while its tunnel starts, and with it a menu
+    // opened on it.
+    const QPointer<QQuickItem> profileRow = m_main.item(u"profileEntry"_s);
+    ASSERT_TRUE(profileRow);
     m_main.click(m_main.item(u"startProfileButton"_s));
     ASSERT_TRUE(waitForText(u"statusBadge"_s, u"Active"_s));
+    EXPECT_TRUE(profileRow && m_main.item(u"profileEntry"_s) == profileRow) << "the profile's row was made anew";
     // The form now holds the profile's endpoints, which its tunnel holds.
     EXPECT_EQ(text(u"formMessage"_s).toStdString(),
               u"Local port 127.0.0.1:%1 is already used by localhost:%2 on Tunnel host. "
