@@ -55,7 +55,7 @@ private:
     // reference. A call that is never made (the application's event queue
     // torn down with the call still in it) must not cancel the promise:
     // cancelling posts an event, and posting into a queue that is being
-    // torn down never returns, so the application never ended.
+    // torn down never returns: the application would never end.
     template <typename T>
     static std::weak_ptr<QPromise<T>> keep(Kept<T> &kept, QPromise<T> promise);
 

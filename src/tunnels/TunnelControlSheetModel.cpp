@@ -138,10 +138,11 @@ void TunnelControlSheetModel::refresh()
     QStringList ids;
     QVariantMap names;
     for (const TunnelProfile &profile : profiles) {
+        const QString id = UuidText::toString(profile.id);
         rows.append(profileRow(profile));
-        ids.append(UuidText::toString(profile.id));
+        ids.append(id);
         // A damaged file may hold two profiles with one id: the first name stays.
-        names.insert(UuidText::toString(profile.id), names.value(UuidText::toString(profile.id), profile.displayName()));
+        names.insert(id, names.value(id, profile.displayName()));
     }
     const bool hasTunnels = m_tunnelModel && !m_tunnelModel->tunnels(m_host.id).isEmpty();
 
