@@ -19,30 +19,13 @@ OttavSheetPopup {
     signal dismissed()
 
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    onWantedChanged: wanted ? openWhenDue() : close()
+    onWantedChanged: wanted ? open() : close()
     Component.onCompleted: if (wanted) open()
     onClosed: if (wanted) dismissed()
 
     background: Rectangle {
         radius: 14
         color: OttavThemePaletteKey.background
-    }
-
-    // An asynchronous sheet opens once the frame after the request is drawn,
-    // so that the tap that asked for it and the sheet's opening each hold up
-    // a frame of their own at most.
-    function openWhenDue() {
-        const shown = sheet.parent ? sheet.parent.Window.window : null
-        if (!sheet.asynchronous || !shown || !shown.visible) {
-            open()
-            return
-        }
-        const openAfterFrame = () => {
-            shown.frameSwapped.disconnect(openAfterFrame)
-            if (sheet.wanted)
-                open()
-        }
-        shown.frameSwapped.connect(openAfterFrame)
     }
 
     contentItem: Loader {
