@@ -9,12 +9,14 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -196,6 +198,9 @@ bool SshdFixture::launch()
         }
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Ends with the test program, also one that crashed: left running,
+        // it would hold the runner's output open.
+        m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         const QStringList sshd{u"/usr/sbin/sshd"_s, u"-D"_s, u"-f"_s, path(u"sshd_config"_s), u"-E"_s,
                                path(u"sshd.log"_s)};
         if (m_privateMounts.isEmpty()) {

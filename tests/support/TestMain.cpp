@@ -3,12 +3,18 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 // Every test program runs inside a GUI application on the offscreen platform,
 // with the standard folders redirected to Qt's test locations. Programs that
 // link the QML module's plugin (through ottavel_test_support_app) have it
 // imported by the plugin's own initialiser.
 int main(int argc, char *argv[])
 {
+    // What the runner left open (ctest's log and pipes) goes to no program
+    // a test starts: a tmux server lives on by design, and one that held
+    // them kept ctest waiting long after a test program had crashed.
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
