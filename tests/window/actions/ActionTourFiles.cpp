@@ -80,7 +80,8 @@ void ActionTour::filesMenus()
     // Refresh makes the browser busy for a moment; the next step needs it idle.
     ASSERT_TRUE(m_press.waitFor([&] { return m_press.shown(u"browserActionsButton"_s, browser())->isEnabled(); },
                                 u"the browser to be idle"_s));
-    m_press.closeDownTo(1);
+    // Nothing opened under the entry that was chosen: the browser alone.
+    EXPECT_TRUE(m_press.waitForPopups(1));
 }
 
 void ActionTour::fileRowMenus()

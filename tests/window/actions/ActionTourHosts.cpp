@@ -135,12 +135,9 @@ void ActionTour::tmuxSessionMenus()
     const auto choose = [&](const QString &session, const QString &entry) {
         if (!m_press.openMenu(u"sessionName"_s, "text", session))
             return false;
-        // A right click on a session opens the host row's menu too, over
-        // the session's own (a fault of the app: the host row's right-click
-        // handler also takes a click that the session row inside it took).
-        // It is closed here, so that the session's entries are reached.
-        if (m_press.openPopups() == 2)
-            m_press.closeDownTo(1);
+        // The session's menu only: the host row under it keeps its own
+        // menu closed.
+        EXPECT_EQ(m_press.openPopups(), 1) << "a right click on a session opened its host's menu too";
         return m_press.pressEntry(entry);
     };
     const auto hasSession = [&](const QString &session) {
