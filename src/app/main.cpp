@@ -1,3 +1,4 @@
+#include "app/OttavIncubationController.h"
 #include "app/OttavelApp.h"
 #include "app/StartupProbe.h"
 #include "platform/CoreDumps.h"
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
     OttavelApp shared(DataFolder::path());
 
     QQmlApplicationEngine engine;
+    const OttavIncubationController incubation(engine);
     engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,

@@ -346,8 +346,11 @@ Page {
             Layout.preferredHeight: bannerLoader.item ? bannerLoader.item.implicitHeight + 8 : 0
             visible: screen.bannerKind !== ""
 
+            // Made over several turns: the Download tap that brings the
+            // transfers banner also opens the Transfers sheet over it.
             Loader {
                 id: bannerLoader
+                asynchronous: true
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.leftMargin: 12

@@ -1,6 +1,7 @@
 // Not a test: the benchmarks that bench/sftp_listing_bench.sh runs.
 // Disabled, so ctest never runs them; they print figures against OpenSSH's
 // sftp measured in the same rounds and assert nothing about them.
+#include "app/OttavIncubationController.h"
 #include "sftp/SFTPBrowserScreenModel.h"
 #include "support/BenchPeer.h"
 #include "support/HostileSFTPPeer.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -209,6 +211,12 @@ DownloadTurns downloadInBrowser(SFTPBrowserScreenModel &screen, QQuickWindow &wi
 {
     const SFTPTransferQueueModel &queue = *screen.model()->transferQueue();
     const auto finished = [&] { return !queue.items().isEmpty() && queue.items().constLast().state.isFinished(); };
+    // What the last download closed is deleted and drawn away before the
+    // tap, as it would be long before a person taps again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    EXPECT_TRUE(drawn.wait());
     DownloadTurns figures;
     bool tapped = false;
     std::optional<MainThreadTurns> moving;
@@ -360,6 +368,7 @@ TEST(SFTPListingBench, DISABLED_MainThreadDuringADownloadInTheFileBrowser)
     ASSERT_FALSE(peer.randomFile(u"download/big.bin"_s, benchBytes()).isEmpty());
 
     QQmlApplicationEngine engine;
+    const OttavIncubationController incubation(engine);
     engine.addImportPath(u"qrc:/"_s);
     engine.setInitialProperties({{u"host"_s, QVariant::fromValue(peer.host)}, {u"folder"_s, folder}});
     engine.loadData(browserWindow);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/OttavIncubationController.h"
+
 #include <QList>
 #include <QPointF>
 #include <QQmlApplicationEngine>
@@ -50,6 +52,10 @@ public:
     // Lets the window lay out and draw what changed, as the person would see
     // it before their next tap.
     bool renderFrame();
+    // Whether QML is still making something asynchronously (a sheet's
+    // screen, a banner): until it is made and a frame has laid it out, what
+    // it will show is not where it will be.
+    bool isMakingItems() const { return m_incubation.incubatingObjectCount() > 0; }
     // A click at `at` in the target's coordinates, by default its centre.
     void click(QQuickItem *target, QPointF at = {});
     // A finger's tap at the target's centre, on a touch screen of the test's.
@@ -61,6 +67,8 @@ public:
 
 private:
     QQmlApplicationEngine m_engine;
+    // As the app's: what QML makes asynchronously is made in short steps.
+    OttavIncubationController m_incubation{m_engine};
     QQuickWindow *m_window = nullptr;
     TerminalWorkspaceModel *m_workspace = nullptr;
 };

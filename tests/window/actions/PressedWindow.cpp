@@ -115,11 +115,12 @@ bool PressedWindow::waitUntilStill(const QPointer<QQuickItem> &item) const
     QRectF last;
     return QTest::qWaitFor(
         [&] {
+            const bool making = m_main.isMakingItems();
             m_main.renderFrame();
             if (!item)
                 return true;
             const QRectF now = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            const bool still = now == last && !isStackSliding(item);
+            const bool still = !making && now == last && !isStackSliding(item);
             last = now;
             return still;
         },

@@ -103,6 +103,8 @@ private:
     // saved there for a person to look at.
     void failed(const QString &what) const;
     void reportQmlWarnings(const QString &step) const;
+    // Until nothing is being made and the item stays where the last frame
+    // drew it.
     bool waitUntilStill(const QPointer<QQuickItem> &item) const;
 
     ShownMainWindow &m_main;
