@@ -12,8 +12,12 @@
 # to its next wait, as Qt's own event dispatcher reports them: QT_NO_GLIB=1).
 # From the server, libssh 0.10 takes the session's socket in reads of
 # 4 KiB, each after a poll() of its own (strace shows both); ssh reads 32 KiB
-# at a time. The CPU times show whether the forward's thread is what limits
-# its rate: from the server it spends less than ssh on the same bytes.
+# at a time. The CPU times show what limits the rate: the forward's own (from
+# the server it spends less than ssh on the same bytes), and sshd's for the
+# bench account's sessions, in sshd itself and in the kernel for it (sshd is
+# busy for nearly all of a transfer; serving our connection, which sends it
+# about 1.7 times as many TCP acknowledgements as ssh's, it spends more of
+# its time in the kernel).
 # Both sign in as the plain bench account. Needs root (sshd, the account)
 # and a build (scripts/test or scripts/run make one). Size: OTTAVEL_BENCH_MB
 # (256); rounds: OTTAVEL_BENCH_ROUNDS (5).

@@ -6,6 +6,7 @@
 #include "ssh/LocalPortForwardTunnel.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHClientConnector.h"
+#include "support/AccountSshdCpu.h"
 #include "support/BenchPeer.h"
 #include "support/BenchTraffic.h"
 #include "support/FutureOutcome.h"
@@ -32,58 +33,68 @@ namespace {
 
 constexpr int messages = 1000;
 
-struct TunnelFigures
+// One direction's transfer: its seconds, the CPU time of the process that
+// carries the forward (all its threads) and that of sshd.
+struct DirectionFigures
 {
-    double uploadSeconds = 0;
-    double downloadSeconds = 0;
-    double roundTripMicroseconds = 0;
-    // Of the process that carries the forward, all its threads.
-    double uploadCpuSeconds = 0;
-    double downloadCpuSeconds = 0;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    AccountSshdCpu sshd;
 };
 
-// CPU-seconds that `carrier` spends while `transfer` runs, with the
-// transfer's own figure; 0 for both when either failed.
+struct TunnelFigures
+{
+    DirectionFigures upload;
+    DirectionFigures download;
+    double roundTripMicroseconds = 0;
+};
+
+// `transfer` timed, with the CPU time that `carrier` and the sshd sessions
+// of `sshdAccount` spend while it runs; 0 for all when it failed.
 template <typename Transfer>
-std::pair<double, double> timedWithCpu(pid_t carrier, Transfer transfer)
+DirectionFigures timedWithCpu(pid_t carrier, uid_t sshdAccount, Transfer transfer)
 {
     const auto cpuBefore = processCpuSeconds(carrier);
+    const AccountSshdCpu sshdBefore = AccountSshdCpu::now(sshdAccount);
     const std::optional<double> figure = transfer();
+    const AccountSshdCpu sshd = AccountSshdCpu::now(sshdAccount) - sshdBefore;
     const auto cpuAfter = processCpuSeconds(carrier);
     EXPECT_TRUE(figure && cpuBefore && cpuAfter) << "a transfer through the forward failed";
     if (!figure || !cpuBefore || !cpuAfter)
-        return {0, 0};
-    return {*figure, *cpuAfter - *cpuBefore};
+        return {};
+    return {*figure, *cpuAfter - *cpuBefore, sshd};
 }
 
 // Upload into the sink, download from the source, then ping-pong small
 // messages with the echo, through forwards to them on `ports` carried by
-// the process `carrier`.
-TunnelFigures measureForward(const BenchTraffic &traffic, const QList<int> &ports, pid_t carrier)
+// the process `carrier` and served by sshd as `sshdAccount`.
+TunnelFigures measureForward(const BenchTraffic &traffic, const QList<int> &ports, pid_t carrier, uid_t sshdAccount)
 {
     TunnelFigures figures;
-    std::tie(figures.uploadSeconds, figures.uploadCpuSeconds) =
-        timedWithCpu(carrier, [&] { return traffic.upload(ports[0]); });
-    std::tie(figures.downloadSeconds, figures.downloadCpuSeconds) =
-        timedWithCpu(carrier, [&] { return traffic.download(ports[1]); });
+    figures.upload = timedWithCpu(carrier, sshdAccount, [&] { return traffic.upload(ports[0]); });
+    figures.download = timedWithCpu(carrier, sshdAccount, [&] { return traffic.download(ports[1]); });
     const auto roundTrip = traffic.roundTripMicroseconds(ports[2], messages);
     EXPECT_TRUE(roundTrip) << "the round trips through the forward failed";
     figures.roundTripMicroseconds = roundTrip.value_or(0);
     return figures;
 }
 
-// Both directions, their CPU time and the round trip, ours against ssh -L,
-// round by round.
+// Both directions, their CPU time, sshd's and the round trip, ours against
+// ssh -L, round by round.
 struct TunnelComparisons
 {
     void add(const TunnelFigures &ours, const TunnelFigures &theirs, qsizetype size)
     {
-        upload.add(megabytesPerSecond(size, ours.uploadSeconds), megabytesPerSecond(size, theirs.uploadSeconds));
-        download.add(megabytesPerSecond(size, ours.downloadSeconds),
-                     megabytesPerSecond(size, theirs.downloadSeconds));
+        upload.add(megabytesPerSecond(size, ours.upload.seconds), megabytesPerSecond(size, theirs.upload.seconds));
+        download.add(megabytesPerSecond(size, ours.download.seconds),
+                     megabytesPerSecond(size, theirs.download.seconds));
         roundTrip.add(ours.roundTripMicroseconds, theirs.roundTripMicroseconds);
-        uploadCpu.add(ours.uploadCpuSeconds, theirs.uploadCpuSeconds);
-        downloadCpu.add(ours.downloadCpuSeconds, theirs.downloadCpuSeconds);
+        uploadCpu.add(ours.upload.cpuSeconds, theirs.upload.cpuSeconds);
+        downloadCpu.add(ours.download.cpuSeconds, theirs.download.cpuSeconds);
+        uploadSshd.add(ours.upload.sshd.totalSeconds(), theirs.upload.sshd.totalSeconds());
+        downloadSshd.add(ours.download.sshd.totalSeconds(), theirs.download.sshd.totalSeconds());
+        downloadSshdUser.add(ours.download.sshd.userSeconds, theirs.download.sshd.userSeconds);
+        downloadSshdKernel.add(ours.download.sshd.kernelSeconds, theirs.download.sshd.kernelSeconds);
     }
 
     void print() const
@@ -92,6 +103,10 @@ struct TunnelComparisons
         download.print("remote to local", "MB/s");
         uploadCpu.print("CPU of the forward, local to remote", "s");
         downloadCpu.print("CPU of the forward, remote to local", "s");
+        uploadSshd.print("CPU of sshd, local to remote", "s");
+        downloadSshd.print("CPU of sshd, remote to local", "s");
+        downloadSshdUser.print("  of it in sshd itself", "s");
+        downloadSshdKernel.print("  of it in the kernel for sshd", "s");
         roundTrip.print("round trip of a 64-byte message (mean of " + std::to_string(messages) + ")", "us");
     }
 
@@ -100,6 +115,10 @@ struct TunnelComparisons
     BenchComparison roundTrip;
     BenchComparison uploadCpu;
     BenchComparison downloadCpu;
+    BenchComparison uploadSshd;
+    BenchComparison downloadSshd;
+    BenchComparison downloadSshdUser;
+    BenchComparison downloadSshdKernel;
 };
 
 // The cipher that our connections agree on with the peer's sshd, which
@@ -183,9 +202,11 @@ struct TunnelBenchSetup
         for (int round = 0; round < benchRounds(); ++round) {
             TunnelFigures ours;
             TunnelFigures theirs;
+            const uid_t sshdAccount = peer.sshd.account().uid();
             inTurns(
-                round, [&] { aroundOurs([&] { ours = measureForward(traffic, ourPorts, ::getpid()); }); },
-                [&] { theirs = measureForward(traffic, theirPorts, pid_t(ssh.processId())); });
+                round,
+                [&] { aroundOurs([&] { ours = measureForward(traffic, ourPorts, ::getpid(), sshdAccount); }); },
+                [&] { theirs = measureForward(traffic, theirPorts, pid_t(ssh.processId()), sshdAccount); });
             figures.add(ours, theirs, traffic.bytes());
         }
         ssh.terminate();
