@@ -6,6 +6,7 @@
 #include "support/BenchPeer.h"
 #include "support/HostileSFTPPeer.h"
 #include "support/MainThreadTurns.h"
+#include "support/app/NextFrame.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -214,9 +214,7 @@ DownloadTurns downloadInBrowser(SFTPBrowserScreenModel &screen, QQuickWindow &wi
     // What the last download closed is deleted and drawn away before the
     // tap, as it would be long before a person taps again.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
-    window.update();
-    EXPECT_TRUE(drawn.wait());
+    EXPECT_TRUE(drawNextFrame(window));
     DownloadTurns figures;
     bool tapped = false;
     std::optional<MainThreadTurns> moving;

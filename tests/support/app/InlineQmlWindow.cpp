@@ -1,10 +1,10 @@
 #include "support/app/InlineQmlWindow.h"
 
+#include "support/app/NextFrame.h"
 #include "support/app/ShownMainWindow.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -52,9 +52,7 @@ QQuickItem *InlineQmlWindow::shown(const QString &name) const
 
 bool InlineQmlWindow::rendered()
 {
-    QSignalSpy frames(m_window, &QQuickWindow::frameSwapped);
-    m_window->update();
-    return frames.wait();
+    return drawNextFrame(*m_window);
 }
 
 void InlineQmlWindow::click(QQuickItem *target)

@@ -1,11 +1,11 @@
 #include "support/app/ShownMainWindow.h"
 
 #include "app/TerminalWorkspaceModel.h"
+#include "support/app/NextFrame.h"
 #include "terminal/SSHTerminalView.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -134,9 +134,7 @@ void ShownMainWindow::scrollIntoView(QQuickItem *target)
 
 bool ShownMainWindow::renderFrame()
 {
-    QSignalSpy frames(m_window, &QQuickWindow::frameSwapped);
-    m_window->update();
-    return frames.wait();
+    return drawNextFrame(*m_window);
 }
 
 void ShownMainWindow::click(QQuickItem *target, QPointF at)
