@@ -15,7 +15,7 @@ namespace {
 constexpr int userField = 11;
 constexpr int kernelField = 12;
 
-void addProcess(const QString &folder, AccountSshdCpu &sum)
+void addProcess(const QString &folder, double secondsPerTick, AccountSshdCpu &sum)
 {
     QFile stat(folder + u"/stat"_s);
     if (!stat.open(QIODevice::ReadOnly))
@@ -28,9 +28,8 @@ void addProcess(const QString &folder, AccountSshdCpu &sum)
     const QList<QByteArray> fields = line.mid(close + 2).split(' ');
     if (fields.size() <= kernelField)
         return;
-    const double tick = double(::sysconf(_SC_CLK_TCK));
-    sum.userSeconds += fields[userField].toDouble() / tick;
-    sum.kernelSeconds += fields[kernelField].toDouble() / tick;
+    sum.userSeconds += fields[userField].toDouble() * secondsPerTick;
+    sum.kernelSeconds += fields[kernelField].toDouble() * secondsPerTick;
 }
 
 } // namespace
@@ -38,12 +37,13 @@ void addProcess(const QString &folder, AccountSshdCpu &sum)
 AccountSshdCpu AccountSshdCpu::now(uid_t account)
 {
     AccountSshdCpu sum;
+    const double secondsPerTick = 1.0 / double(::sysconf(_SC_CLK_TCK));
     const QDir processes(u"/proc"_s);
     for (const QFileInfo &entry : processes.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
         entry.fileName().toInt(&isPid);
         if (isPid && entry.ownerId() == account)
-            addProcess(entry.filePath(), sum);
+            addProcess(entry.filePath(), secondsPerTick, sum);
     }
     return sum;
 }

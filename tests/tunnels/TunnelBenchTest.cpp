@@ -199,10 +199,10 @@ struct TunnelBenchSetup
         // The first frames of a window shown are drawn before anything is timed.
         QTest::qWait(500);
         TunnelComparisons figures;
+        const uid_t sshdAccount = peer.sshd.account().uid();
         for (int round = 0; round < benchRounds(); ++round) {
             TunnelFigures ours;
             TunnelFigures theirs;
-            const uid_t sshdAccount = peer.sshd.account().uid();
             inTurns(
                 round,
                 [&] { aroundOurs([&] { ours = measureForward(traffic, ourPorts, ::getpid(), sshdAccount); }); },

@@ -392,8 +392,7 @@ TEST_F(SFTPBrowserScreenTest, ADownloadPastItsSizeShowsTheBytesReceivedOnABarWit
         QQuickItem *subtitle = m_main.item(u"queueBannerSubtitle"_s);
         return subtitle && subtitle->property("text").toString().contains(u" received"_s);
     }));
-    // The sheet opens after the frame that shows the tap, and makes its rows
-    // over several turns.
+    // The sheet makes its rows over several turns.
     ASSERT_TRUE(waitFor([&] { return m_main.item(u"transferRowProgress"_s) != nullptr; }));
     m_main.renderFrame();
     for (const QString &bar : {u"queueBannerProgress"_s, u"transferRowProgress"_s}) {
