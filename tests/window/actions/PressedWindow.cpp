@@ -286,7 +286,13 @@ void PressedWindow::check(const QString &step)
     for (QQuickItem *popup : WindowLayers::openPopupItems(m_main.window())) {
         if (!isShown(popup) || !waitUntilStill(popup))
             continue;
-        for (const QString &fault : LayoutCensus::containmentFaults(m_main.window(), popup)) {
+        QStringList faults = LayoutCensus::containmentFaults(m_main.window(), popup);
+        // What was made a moment ago may still wait for the frame that lays
+        // it out (a banner below the window, where its layout held nothing):
+        // a fault is judged again once the screen has settled over frames.
+        if (!faults.isEmpty() && waitUntilStill(popup))
+            faults = LayoutCensus::containmentFaults(m_main.window(), popup);
+        for (const QString &fault : faults) {
             if (!m_faultsSeen.contains(fault))
                 failed(step + u": "_s + fault);
             m_faultsSeen.insert(fault);
