@@ -78,7 +78,15 @@ void SFTPWorker::run()
         const bool finished = operation->step(*this);
         std::lock_guard lock(m_mutex);
         m_running.reset();
-        if (!finished)
+        if (finished)
+            continue;
+        // A cancelled operation's next step only cleans up, over the session
+        // it used: before whatever was queued since the cancel (the
+        // disconnect that follows it), not behind it. Looked at under the
+        // lock that post() takes, so a cancel made before a post is seen.
+        if (operation->isCancelled())
+            m_queue.push_front(operation);
+        else
             m_queue.push_back(operation);
     }
     // Libssh objects are released on this thread: first the operations

@@ -27,7 +27,8 @@ class SSHCancellation;
 //
 // An operation whose caller gave up ends at its next step or check, and
 // cleans up what it leaves on the server (answers still in flight, a
-// temporary to remove) while the server answers. One that waits on a server
+// temporary to remove) while the server answers, before any operation posted
+// after the give-up runs. One that waits on a server
 // which has stopped answering (SFTPLinkWatch) is cut off instead: its
 // session's sockets are shut down, so that every call blocked in libssh
 // returns at once, and the next operation connects afresh. What a cut-off
