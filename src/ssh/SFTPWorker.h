@@ -28,10 +28,10 @@ class SSHCancellation;
 // An operation whose caller gave up ends at its next step or check, and
 // cleans up what it leaves on the server (answers still in flight, a
 // temporary to remove) while the server answers, before any operation posted
-// after the give-up runs. One that waits on a server
-// which has stopped answering (SFTPLinkWatch) is cut off instead: its
-// session's sockets are shut down, so that every call blocked in libssh
-// returns at once, and the next operation connects afresh. What a cut-off
+// after the give-up runs. One that waits on a server which has stopped
+// answering (SFTPLinkWatch) is cut off instead: its session's sockets are
+// shut down, so that every call blocked in libssh returns at once, and the
+// next operation connects afresh. What a cut-off
 // or lost session leaves on the server is kept in SFTPLeftovers and removed
 // by the next session to that server, of this connection or another.
 //
