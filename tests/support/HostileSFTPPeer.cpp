@@ -6,8 +6,12 @@ using namespace Qt::StringLiterals;
 
 bool HostileSFTPPeer::start()
 {
-    sshd.setSftpSubsystem(QStringLiteral(OTTAVEL_HOSTILE_SFTP_SERVER) + u' ' + m_notes.filePath(u"held"_s));
-    return m_notes.isValid() && BenchPeer::start() && sshd.account().giveTo(m_notes.path());
+    // The account runs a copy in its own folder: the build may lie where
+    // only root can reach it (a checkout in a folder of mode 0700).
+    const QString server = m_notes.filePath(u"hostile-sftp-server"_s);
+    sshd.setSftpSubsystem(server + u' ' + m_notes.filePath(u"held"_s));
+    return m_notes.isValid() && QFile::copy(QStringLiteral(OTTAVEL_HOSTILE_SFTP_SERVER), server)
+        && BenchPeer::start() && sshd.account().giveTo(m_notes.path());
 }
 
 int HostileSFTPPeer::heldRequests() const

@@ -22,6 +22,7 @@ struct HostileSFTPPeer : BenchPeer
     int heldRequests() const;
 
 private:
-    // The server's notes, written as the account.
+    // The server's notes, written as the account, and the copy of it that
+    // the account runs.
     QTemporaryDir m_notes;
 };
