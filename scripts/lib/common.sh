@@ -66,14 +66,15 @@ ottavel_configure() {
 }
 
 # Builds the targets named (everything when none is), showing the build's
-# step count on one line.
+# step count on one line; OTTAVEL_JOBS compile jobs at once (every core when
+# unset), for a machine that builds other checkouts beside this one.
 ottavel_build() {
     local targets=()
     [ $# -gt 0 ] && targets=(--target "$@")
     local what=${1:-everything}
     ottavel_log_header "Building $what"
     local status=0
-    cmake --build "$OTTAVEL_BUILD" --parallel "$(nproc)" "${targets[@]}" 2>&1 |
+    cmake --build "$OTTAVEL_BUILD" --parallel "${OTTAVEL_JOBS:-$(nproc)}" "${targets[@]}" 2>&1 |
         tee -a "$OTTAVEL_LOG" | ottavel_build_progress "$what" || status=$?
     if [ "$status" -ne 0 ]; then
         ottavel_failed "Building $what"

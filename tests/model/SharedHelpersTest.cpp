@@ -1,6 +1,7 @@
 #include "common/ReferenceDate.h"
 #include "common/TextFolding.h"
 #include "common/UuidText.h"
+#include "common/VisibleText.h"
 
 #include <gtest/gtest.h>
 
@@ -52,4 +53,29 @@ TEST(TextFolding, ComparesWithoutCase)
     EXPECT_EQ(TextFolding::compareLocalizedCaseInsensitive(QStringLiteral("alpha"), QStringLiteral("ALPHA")), 0);
     EXPECT_LT(TextFolding::compareLocalizedCaseInsensitive(QStringLiteral("alpha"), QStringLiteral("Beta")), 0);
     EXPECT_GT(TextFolding::compareLocalizedCaseInsensitive(QStringLiteral("host10"), QStringLiteral("Host1")), 0);
+}
+
+TEST(VisibleText, WritesOutControlAndBidiCharactersOnly)
+{
+    const struct {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("plain name-1_x"), QStringLiteral("plain name-1_x")},
+        {QStringLiteral("aa\x15touch ~/pwned #"), QStringLiteral("aa^Utouch ~/pwned #")},
+        {QStringLiteral("\x03\x1b[31m\x07"), QStringLiteral("^C^[[31m^G")},
+        {QString(QChar(0)) + QStringLiteral("x\x7f"), QStringLiteral("^@x^?")},
+        {QStringLiteral("tab\tnew\nline\r"), QStringLiteral("tab^Inew^Jline^M")},
+        {QStringLiteral("\u0085\u009b\u0080"), QStringLiteral("\\u0085\\u009B\\u0080")},
+        {QStringLiteral("evil\u202Etxt.exe"), QStringLiteral("evil\\u202Etxt.exe")},
+        {QStringLiteral("\u2066\u2067\u2068\u2069\u200E\u200F\u061C\u202A\u202B\u202C\u202D"),
+         QStringLiteral("\\u2066\\u2067\\u2068\\u2069\\u200E\\u200F\\u061C\\u202A\\u202B\\u202C\\u202D")},
+        {QStringLiteral("a\u2028b\u2029"), QStringLiteral("a\\u2028b\\u2029")},
+        // Right-to-left letters, wide characters and emoji are names, not marks.
+        {QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u4E2D\u6587 \U0001F600"),
+         QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u4E2D\u6587 \U0001F600")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VisibleText::visible(c.text), c.shown) << c.text.toStdString();
+    EXPECT_EQ(VisibleText::isolated(QStringLiteral("a\u202Eb")), QStringLiteral("\u2068a\\u202Eb\u2069"));
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Outside text (a server's listing, a synced record, a file name) shown as
+// data: nothing in it may move the cursor, break a line, restyle or reverse
+// what is drawn around it.
+namespace VisibleText {
+
+// Whether a character is one that visible() writes out: C0 and C1 controls,
+// DEL, the bidirectional formatting marks (embeddings, overrides, isolates,
+// LRM/RLM/ALM) and the line and paragraph separators.
+bool isHidden(char32_t codePoint);
+
+// The text with every hidden character written out: C0 controls and DEL in
+// caret notation ("^U", "^?"), the others as "\u" and four hex digits
+// ("\u202E"). Everything else, right-to-left letters included, stays.
+QString visible(const QString &text);
+
+// visible() inside a first-strong isolate (FSI ... PDI), so that right-to-left
+// letters in the text order only themselves, never the text around it.
+QString isolated(const QString &text);
+
+} // namespace VisibleText

@@ -1,0 +1,18 @@
+#include "design/OttavVisibleText.h"
+
+#include "common/VisibleText.h"
+
+OttavVisibleText::OttavVisibleText(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString OttavVisibleText::visible(const QString &text) const
+{
+    return VisibleText::visible(text);
+}
+
+QString OttavVisibleText::isolated(const QString &text) const
+{
+    return VisibleText::isolated(text);
+}
