@@ -55,13 +55,17 @@ bool failed(QString *error, const QString &reason)
     return false;
 }
 
-// mkostemp's template: the name, a dot and six letters or digits.
-constexpr qsizetype temporarySuffixLength = 7;
+// The new file's name: the store file's name, a marker that no one would
+// give a file of their own, and mkostemp's six letters and digits. Only
+// names of exactly this form are ever removed as abandoned writes.
+constexpr QStringView temporaryMarker = u".ottavel-new-";
+constexpr qsizetype temporaryRandomLength = 6;
+constexpr qsizetype temporarySuffixLength = temporaryMarker.size() + temporaryRandomLength;
 
 bool isTemporarySuffix(QStringView suffix)
 {
-    return suffix.size() == temporarySuffixLength && suffix.front() == u'.'
-           && std::all_of(suffix.begin() + 1, suffix.end(), [](QChar c) {
+    return suffix.size() == temporarySuffixLength && suffix.startsWith(temporaryMarker)
+           && std::all_of(suffix.begin() + temporaryMarker.size(), suffix.end(), [](QChar c) {
                   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
               });
 }
@@ -76,7 +80,7 @@ constexpr int temporaryAttempts = 8;
 int createLockedTemporary(const QByteArray &path, QByteArray &temporary)
 {
     for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
-        temporary = path + ".XXXXXX";
+        temporary = path + temporaryMarker.toLatin1() + "XXXXXX";
         const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (fd < 0)
             return -1;
@@ -94,8 +98,9 @@ int createLockedTemporary(const QByteArray &path, QByteArray &temporary)
     return -1;
 }
 
-// Removes the file at `path` when it is a regular file of this user that
-// nobody holds locked, and still the file that was opened.
+// Removes the file at `path` when it is a regular file of this user with no
+// other name (a new file has one until it is renamed; a hard link made by
+// hand has two) that nobody holds locked, and still the file that was opened.
 void removeIfAbandoned(const QByteArray &path)
 {
     // O_NOFOLLOW refuses a link; O_NONBLOCK keeps a pipe from blocking.
@@ -105,6 +110,7 @@ void removeIfAbandoned(const QByteArray &path)
     struct stat opened {};
     struct stat named {};
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid()
+        && opened.st_nlink == 1
         && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0
         && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
         ::unlink(path.constData());

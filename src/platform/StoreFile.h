@@ -20,12 +20,13 @@
 // instead of following it. Files are made readable by the user alone (0600),
 // folders too (0700, see DataFolder::create).
 //
-// The new file is "<name>.XXXXXX" (mkostemp's six letters and digits), held
-// under an exclusive lock (flock) from before its first byte until it has
-// been renamed over the name. A writer killed meanwhile leaves it behind,
+// The new file is "<name>.ottavel-new-XXXXXX" (mkostemp's six letters and
+// digits after a marker that no one gives a file of their own), held under
+// an exclusive lock (flock) from before its first byte until it has been
+// renamed over the name. A writer killed meanwhile leaves it behind,
 // unlocked: the stores remove such files when they load, and only those, so
 // that a second instance of the app (or another thread) never loses the one
-// it is writing.
+// it is writing, and a person's "hosts.json.backup" beside the store stays.
 namespace StoreFile {
 
 // The whole contents; nothing when the file is missing or cannot be read.
@@ -52,9 +53,10 @@ QString moveAside(const QString &path);
 bool isTaken(const QString &path);
 
 // Removes the new files that killed writes left in `folder`: regular files
-// of this user named "<name>.XXXXXX" whose <name> `isStoreName` accepts, that
-// no writer holds locked. Links, pipes, folders and every other name are
-// left alone; nothing is followed or opened for writing.
+// of this user with one name, "<name>.ottavel-new-XXXXXX" whose <name>
+// `isStoreName` accepts, that no writer holds locked. Links, pipes, folders,
+// hard links and every other name are left alone; nothing is followed or
+// opened for writing.
 void removeAbandonedWrites(const QString &folder, const std::function<bool(QStringView name)> &isStoreName);
 
 // removeAbandonedWrites for the one store file at `path`.

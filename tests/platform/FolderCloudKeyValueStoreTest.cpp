@@ -180,20 +180,23 @@ TEST(FolderCloudKeyValueStore, ValuesAboveTheBoundAreKeptAsideUnreadAndNeverWrit
     EXPECT_EQ(store.data(hostsKey), QByteArray("[]"));
 }
 
-// Killed writes leave "<value file>.XXXXXX" files, which a sync tool would
-// copy to every device: the store removes them when it is made, and
-// nothing else of the folder.
+// Killed writes leave "<value file>.ottavel-new-XXXXXX" files, which a sync
+// tool would copy to every device: the store removes them when it is made,
+// and nothing else of the folder (a person's backup beside a value, files of
+// the older "<value file>.XXXXXX" form).
 TEST(FolderCloudKeyValueStore, StartRemovesTheNewFilesOfKilledWritesOnly)
 {
     QTemporaryDir folder;
-    const QStringList abandoned = {QStringLiteral("hosts.v1.value.Ab12Cd"),
-                                   QStringLiteral("hostTombstones.v1.value.9zZ9zZ"),
-                                   QStringLiteral("%2E..value.Qq11Ww")};
+    const QStringList abandoned = {QStringLiteral("hosts.v1.value.ottavel-new-Ab12Cd"),
+                                   QStringLiteral("hostTombstones.v1.value.ottavel-new-9zZ9zZ"),
+                                   QStringLiteral("%2E..value.ottavel-new-Qq11Ww")};
     const QStringList kept = {QStringLiteral("hosts.v1.value"),
                               QStringLiteral("hosts.v1.value.sync-conflict"),
-                              QStringLiteral("notes.txt.Ab12Cd"),
-                              QStringLiteral(".hosts.v1.value.Ab12Cd"),
-                              QStringLiteral("hosts.v1 (2).value.Ab12Cd"),
+                              QStringLiteral("hosts.v1.value.backup"),
+                              QStringLiteral("hosts.v1.value.Ab12Cd"),
+                              QStringLiteral("notes.txt.ottavel-new-Ab12Cd"),
+                              QStringLiteral(".hosts.v1.value.ottavel-new-Ab12Cd"),
+                              QStringLiteral("hosts.v1 (2).value.ottavel-new-Ab12Cd"),
                               QStringLiteral(".syncthing.hosts.v1.value.tmp")};
     for (const QString &name : abandoned + kept)
         ASSERT_TRUE(StoreFile::write(folder.filePath(name), "[]")) << name.toStdString();

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -124,10 +126,12 @@ std::optional<QByteArray> decodeAnything(const QByteArray &bytes)
 
 } // namespace
 
-// A write killed between its new file and the rename leaves "<name>.XXXXXX"
-// behind. Loading the store removes exactly those of its own file that no
-// writer holds: never another name, a link, a pipe or a folder, and never
-// the new file another instance is writing.
+// A write killed between its new file and the rename leaves
+// "<name>.ottavel-new-XXXXXX" behind. Loading the store removes exactly those
+// of its own file that no writer holds: never a name of another form (a
+// person's "value.json.backup", or the older "<name>.XXXXXX" form), a hard
+// link, a link, a pipe or a folder, and never the new file another instance
+// is writing.
 TEST(StoreFile, LoadingRemovesOnlyTheUnlockedNewFilesOfItsOwnName)
 {
     QTemporaryDir root;
@@ -136,30 +140,42 @@ TEST(StoreFile, LoadingRemovesOnlyTheUnlockedNewFilesOfItsOwnName)
     const QString decoy = root.filePath(QStringLiteral("decoy"));
     ASSERT_TRUE(StoreFile::write(decoy, "decoy"));
     ASSERT_TRUE(StoreFile::write(path, "kept"));
-    const QStringList abandoned = {QStringLiteral("value.json.Ab12Cd"), QStringLiteral("value.json.zzzzzz"),
-                                   QStringLiteral("value.json.000000")};
+    const QStringList abandoned = {QStringLiteral("value.json.ottavel-new-Ab12Cd"),
+                                   QStringLiteral("value.json.ottavel-new-zzzzzz"),
+                                   QStringLiteral("value.json.ottavel-new-000000")};
     const QStringList others = {
-        QStringLiteral("value.json.Ab12C"),    QStringLiteral("value.json.Ab12Cde"),
-        QStringLiteral("value.json.Ab_2Cd"),   QStringLiteral("value.json.Ab12Cd.bak"),
-        QStringLiteral("value.jsonxAb12Cd"),   QStringLiteral("other.json.Ab12Cd"),
-        QStringLiteral(".value.json.Ab12Cd"),  QStringLiteral("value.json.unreadable-20240102T030405Z"),
-        QStringLiteral("value.json.Ab12\u00e9d"),
+        QStringLiteral("value.json.Ab12Cd"),
+        QStringLiteral("value.json.backup"),
+        QStringLiteral("value.json.keep01"),
+        QStringLiteral("value.json.ottavel-new-Ab12C"),
+        QStringLiteral("value.json.ottavel-new-Ab12Cde"),
+        QStringLiteral("value.json.ottavel-new-Ab_2Cd"),
+        QStringLiteral("value.json.ottavel-new-Ab12Cd.bak"),
+        QStringLiteral("value.json.ottavel-old-Ab12Cd"),
+        QStringLiteral("value.jsonxottavel-new-Ab12Cd"),
+        QStringLiteral("other.json.ottavel-new-Ab12Cd"),
+        QStringLiteral(".value.json.ottavel-new-Ab12Cd"),
+        QStringLiteral("value.json.unreadable-20240102T030405Z"),
+        QStringLiteral("value.json.ottavel-new-Ab12\u00e9d"),
     };
     for (const QString &name : abandoned + others)
         ASSERT_TRUE(StoreFile::write(folder + u'/' + name, "left")) << name.toStdString();
-    ASSERT_TRUE(QFile::link(decoy, folder + QStringLiteral("/value.json.Lk12Cd")));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/value.json.Pp12Cd")).constData(), 0600), 0);
-    ASSERT_TRUE(QDir().mkdir(folder + QStringLiteral("/value.json.Dd12Cd")));
-    const QString beingWritten = folder + QStringLiteral("/value.json.Wr12Cd");
+    ASSERT_TRUE(QFile::link(decoy, folder + QStringLiteral("/value.json.ottavel-new-Lk12Cd")));
+    ASSERT_EQ(::link(QFile::encodeName(decoy).constData(),
+                     QFile::encodeName(folder + QStringLiteral("/value.json.ottavel-new-Hl12Cd")).constData()),
+              0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/value.json.ottavel-new-Pp12Cd")).constData(), 0600),
+              0);
+    ASSERT_TRUE(QDir().mkdir(folder + QStringLiteral("/value.json.ottavel-new-Dd12Cd")));
+    const QString beingWritten = folder + QStringLiteral("/value.json.ottavel-new-Wr12Cd");
     ASSERT_TRUE(StoreFile::write(beingWritten, "half"));
     auto writer = std::make_unique<HeldLock>(beingWritten);
     ASSERT_TRUE(writer->isLocked());
 
     EXPECT_EQ(StoreFile::load(path, &decodeAnything), QByteArray("kept"));
-    QStringList expected = others + QStringList{QStringLiteral("value.json"), QStringLiteral("value.json.Lk12Cd"),
-                                                QStringLiteral("value.json.Pp12Cd"),
-                                                QStringLiteral("value.json.Dd12Cd"),
-                                                QStringLiteral("value.json.Wr12Cd")};
+    QStringList expected = others + QStringList{QStringLiteral("value.json")};
+    for (const char *random : {"Lk12Cd", "Hl12Cd", "Pp12Cd", "Dd12Cd", "Wr12Cd"})
+        expected << QStringLiteral("value.json.ottavel-new-") + QLatin1String(random);
     expected.sort();
     EXPECT_EQ(entriesOf(folder), expected);
     EXPECT_EQ(StoreFile::read(decoy), QByteArray("decoy"));
@@ -167,8 +183,33 @@ TEST(StoreFile, LoadingRemovesOnlyTheUnlockedNewFilesOfItsOwnName)
     // Once its writer is gone, the next start finds it abandoned.
     writer.reset();
     EXPECT_EQ(StoreFile::load(path, &decodeAnything), QByteArray("kept"));
-    expected.removeOne(QStringLiteral("value.json.Wr12Cd"));
+    expected.removeOne(QStringLiteral("value.json.ottavel-new-Wr12Cd"));
     EXPECT_EQ(entriesOf(folder), expected);
+}
+
+// What a killed write leaves is what the clean-up removes: a writer's new
+// file, seen while it is written, has the name the clean-up looks for.
+TEST(StoreFile, AWritersNewFileHasTheNameTheCleanUpRemoves)
+{
+    QTemporaryDir root;
+    const QString path = root.filePath(QStringLiteral("value.json"));
+    std::atomic<bool> writing = true;
+    std::thread writer([&] {
+        while (writing.load())
+            StoreFile::write(path, QByteArray(4 * 1024 * 1024, 'x'));
+    });
+    QString seen;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (const QString &name : entriesOf(root.path())) {
+            if (name != u"value.json")
+                seen = name;
+        }
+        return !seen.isEmpty();
+    }, 10000));
+    writing = false;
+    writer.join();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\Avalue\\.json\\.ottavel-new-[A-Za-z0-9]{6}\\z")).match(seen).hasMatch())
+        << seen.toStdString();
 }
 
 // An instance that starts while another saves removes nothing the other is
