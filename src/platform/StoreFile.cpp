@@ -119,7 +119,7 @@ void removeIfAbandoned(const QByteArray &path)
 
 } // namespace
 
-std::optional<QByteArray> read(const QString &path, std::optional<qint64> maxBytes)
+std::optional<QByteArray> read(const QString &path, qint64 maxBytes)
 {
     // O_NOFOLLOW refuses a link at the name; O_NONBLOCK keeps a planted pipe
     // from blocking the open.
@@ -129,16 +129,21 @@ std::optional<QByteArray> read(const QString &path, std::optional<qint64> maxByt
     QFile file;
     if (fd < 0 || !adopt(file, fd, QIODevice::ReadOnly))
         return std::nullopt;
-    if (!isRegularFile(fd) || (maxBytes && file.size() > *maxBytes)) {
+    if (!isRegularFile(fd) || file.size() > maxBytes) {
         file.close();
         moveAside(path);
         return std::nullopt;
     }
-    // One byte past the bound tells a file that grew since its size was taken.
-    QByteArray bytes = maxBytes ? file.read(*maxBytes + 1) : file.readAll();
+    // A read allocates all it asks for, so it asks for the size the file
+    // has; the byte past it tells a file that grew since, which is read on
+    // up to one byte past the bound.
+    const qint64 size = file.size();
+    QByteArray bytes = file.read(size + 1);
+    if (bytes.size() > size)
+        bytes += file.read(maxBytes + 1 - bytes.size());
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    if (maxBytes && bytes.size() > *maxBytes) {
+    if (bytes.size() > maxBytes) {
         file.close();
         moveAside(path);
         return std::nullopt;

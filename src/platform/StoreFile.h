@@ -29,10 +29,15 @@
 // it is writing, and a person's "hosts.json.backup" beside the store stays.
 namespace StoreFile {
 
+// No store file comes near this: a host list of this size holds about
+// 120,000 hosts. A larger file is not read at all: one host whose name alone
+// took hundreds of MiB took the app past any memory at every start.
+inline constexpr qint64 maximumStoreSize = 32 * 1024 * 1024;
+
 // The whole contents; nothing when the file is missing or cannot be read.
 // Something other than a regular file at the name is moved aside unread, and
-// so is a file of more than `maxBytes` (when given), which is never read whole.
-std::optional<QByteArray> read(const QString &path, std::optional<qint64> maxBytes = std::nullopt);
+// so is a file of more than `maxBytes`, which is never read whole.
+std::optional<QByteArray> read(const QString &path, qint64 maxBytes = maximumStoreSize);
 
 // Replaces the file atomically, creating missing folders first. False when
 // anything failed; the old file is then untouched.
@@ -63,9 +68,9 @@ void removeAbandonedWrites(const QString &folder, const std::function<bool(QStri
 void removeAbandonedWrites(const QString &path);
 
 // Reads and decodes a whole file, once the new files that killed writes of
-// it left behind are gone. A file that exists but cannot be read or decoded
-// is moved aside, so the next save cannot destroy it; either way the result
-// is nothing and the caller starts empty.
+// it left behind are gone. A file that exists but cannot be read or decoded,
+// or is larger than maximumStoreSize, is moved aside, so the next save cannot
+// destroy it; either way the result is nothing and the caller starts empty.
 template <typename T>
 std::optional<T> load(const QString &path, std::optional<T> (*decode)(const QByteArray &))
 {

@@ -189,12 +189,15 @@ TEST_F(HostStoreTest, LoadsSortedHostsAndTombstonesWithoutWriting)
     EXPECT_EQ(device.tombstonesFile(), tombstoneBytes);
 }
 
-TEST_F(HostStoreTest, UndecodableFilesAreKeptAsideAndTheStoreStartsEmpty)
+// Files that do not decode, or that are larger than any store (one host
+// whose name alone is that large), are kept aside, and the app starts.
+TEST_F(HostStoreTest, UndecodableAndOversizedFilesAreKeptAsideAndTheStoreStartsEmpty)
 {
     const Host good = testHost(1, QStringLiteral("good"));
     QJsonObject badHost = good.toJson();
     badHost.insert(QStringLiteral("authMethod"), QStringLiteral("keyboardInteractive"));
     const QString id = UuidText::toString(good.id);
+    const Host huge = testHost(3, QString(StoreFile::maximumStoreSize, u'n'));
     const struct {
         QByteArray hosts;
         QByteArray tombstones;
@@ -203,6 +206,7 @@ TEST_F(HostStoreTest, UndecodableFilesAreKeptAsideAndTheStoreStartsEmpty)
         {"{}", "[\"not-a-uuid\",1]"},
         {"[" + QJsonDocument(good.toJson()).toJson() + "," + QJsonDocument(badHost).toJson() + "]",
          "[\"" + id.toLatin1() + "\",\"1\"]"},
+        {Host::listToJson({huge}), "[" + QByteArray(StoreFile::maximumStoreSize, ' ') + "]"},
     };
     for (const auto &c : cases) {
         QTemporaryDir root;
@@ -211,8 +215,8 @@ TEST_F(HostStoreTest, UndecodableFilesAreKeptAsideAndTheStoreStartsEmpty)
         ASSERT_TRUE(StoreFile::write(folder + QStringLiteral("/host-tombstones.json"), c.tombstones));
 
         HostStoreDevice device(folder, root.filePath(QStringLiteral("cloud")));
-        EXPECT_TRUE(device.store.hosts().isEmpty()) << c.hosts.toStdString();
-        EXPECT_TRUE(device.store.tombstones().isEmpty()) << c.tombstones.toStdString();
+        EXPECT_TRUE(device.store.hosts().isEmpty()) << c.hosts.left(100).toStdString();
+        EXPECT_TRUE(device.store.tombstones().isEmpty()) << c.tombstones.left(100).toStdString();
         device.store.upsert(testHost(2, QStringLiteral("new")));
 
         // The new state is saved; what the person had is still there.
@@ -223,7 +227,9 @@ TEST_F(HostStoreTest, UndecodableFilesAreKeptAsideAndTheStoreStartsEmpty)
         ASSERT_EQ(aside.size(), 2) << aside.join(u' ').toStdString();
         for (const QString &name : aside) {
             const QByteArray expected = name.startsWith(u"hosts.json.unreadable-") ? c.hosts : c.tombstones;
-            EXPECT_EQ(StoreFile::read(folder + u'/' + name), expected) << name.toStdString();
+            QFile file(folder + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readAll() == expected) << name.toStdString();
         }
     }
 

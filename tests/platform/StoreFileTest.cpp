@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,6 +126,28 @@ std::optional<QByteArray> decodeAnything(const QByteArray &bytes)
 }
 
 } // namespace
+
+// A store file past the bound is kept aside unread, like one that does not
+// decode, and the store starts empty; one at the bound loads.
+TEST(StoreFile, LoadingKeepsAsideAFileLargerThanAnyStore)
+{
+    for (const qint64 size : {StoreFile::maximumStoreSize, StoreFile::maximumStoreSize + 1}) {
+        QTemporaryDir root;
+        const QString path = root.filePath(QStringLiteral("value.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size));
+        file.close();
+
+        const std::optional<QByteArray> loaded = StoreFile::load(path, &decodeAnything);
+        const bool fits = size <= StoreFile::maximumStoreSize;
+        EXPECT_EQ(loaded.has_value(), fits) << size;
+        EXPECT_EQ(StoreFile::isTaken(path), fits) << size;
+        const QStringList aside = QDir(root.path()).entryList({QStringLiteral("value.json.unreadable-*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), fits ? 0 : 1) << size;
+        if (!fits)
+            EXPECT_EQ(QFileInfo(root.filePath(aside.first())).size(), size);
+    }
+}
 
 // A write killed between its new file and the rename leaves
 // "<name>.ottavel-new-XXXXXX" behind. Loading the store removes exactly those
