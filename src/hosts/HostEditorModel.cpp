@@ -201,7 +201,7 @@ std::optional<qint64> HostEditorModel::parsedPort(const QString &text)
 bool HostEditorModel::isValidPort(const QString &text)
 {
     const std::optional<qint64> port = parsedPort(text);
-    return port && *port >= 1 && *port <= 65535;
+    return port && Host::isValidPort(*port);
 }
 
 bool HostEditorModel::canSave() const

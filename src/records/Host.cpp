@@ -132,6 +132,11 @@ std::optional<QList<Host>> Host::listFromJson(const QByteArray &json)
     return JsonFields::decodeList<Host>(json, &Host::fromJson);
 }
 
+bool Host::isValidPort(qint64 port)
+{
+    return port >= 1 && port <= 65535;
+}
+
 QString Host::connectionHostname(const QString &hostname)
 {
     const QString trimmed = TextFolding::trimmed(hostname);

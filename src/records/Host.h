@@ -44,7 +44,8 @@ public:
     QUuid id;
     QString name;
     QString hostname;
-    // No range is enforced: the record keeps what was stored.
+    // No range is enforced: the record keeps what was stored. The editor
+    // saves and the cloud merge takes only ports that isValidPort accepts.
     qint64 port = 22;
     QString username;
     AuthMethod authMethod = AuthMethod::password;
@@ -81,6 +82,9 @@ public:
     // the bytes are not a JSON array or any one host does not read.
     static QByteArray listToJson(const QList<Host> &hosts);
     static std::optional<QList<Host>> listFromJson(const QByteArray &json);
+
+    // Whether a port can be dialled: 1 to 65535.
+    static bool isValidPort(qint64 port);
 
     // The address to dial: the trimmed text, or the part inside a leading
     // "[...]" (IPv6 literals, a trailing ":port" dropped).

@@ -11,6 +11,51 @@
 
 #include <algorithm>
 
+namespace {
+
+// Takes out the hosts that the merge does not accept; returns their ids.
+QSet<QUuid> removeRefusedHosts(QList<Host> &hosts)
+{
+    QSet<QUuid> refused;
+    hosts.removeIf([&](const Host &host) {
+        if (Host::isValidPort(host.port))
+            return false;
+        refused.insert(host.id);
+        return true;
+    });
+    return refused;
+}
+
+// Each returns whether it moved a date back to `latest`.
+bool clampDate(QDateTime &date, const QDateTime &latest)
+{
+    if (date <= latest)
+        return false;
+    date = latest;
+    return true;
+}
+
+bool clampDates(QList<Host> &hosts, const QDateTime &latest)
+{
+    bool clamped = false;
+    for (Host &host : hosts) {
+        clamped |= clampDate(host.modifiedAt, latest);
+        if (host.lastConnectedAt)
+            clamped |= clampDate(*host.lastConnectedAt, latest);
+    }
+    return clamped;
+}
+
+bool clampDates(HostTombstoneMap &tombstones, const QDateTime &latest)
+{
+    bool clamped = false;
+    for (QDateTime &deletedAt : tombstones)
+        clamped |= clampDate(deletedAt, latest);
+    return clamped;
+}
+
+} // namespace
+
 const QString HostStore::cloudHostsKey = QStringLiteral("hosts.v1");
 const QString HostStore::cloudTombstonesKey = QStringLiteral("hostTombstones.v1");
 
@@ -117,11 +162,11 @@ void HostStore::mergeFromCloud()
     const std::optional<QByteArray> remoteHostsData = m_cloud->data(cloudHostsKey);
     const std::optional<QList<Host>> decodedHosts
         = remoteHostsData ? Host::listFromJson(*remoteHostsData) : std::optional(QList<Host>());
-    const QList<Host> remoteHosts = decodedHosts.value_or(QList<Host>());
+    QList<Host> remoteHosts = decodedHosts.value_or(QList<Host>());
     const std::optional<QByteArray> remoteTombstonesData = m_cloud->data(cloudTombstonesKey);
     const std::optional<HostTombstoneMap> decodedTombstones
         = remoteTombstonesData ? HostTombstones::decode(*remoteTombstonesData) : std::optional(HostTombstoneMap());
-    const HostTombstoneMap remoteTombstones = decodedTombstones.value_or(HostTombstoneMap());
+    HostTombstoneMap remoteTombstones = decodedTombstones.value_or(HostTombstoneMap());
 
     // A cloud store that never held hosts is seeded with ours, even when we
     // have none; an empty or unreadable value there is merged as empty.
@@ -130,7 +175,18 @@ void HostStore::mergeFromCloud()
         return;
     }
 
+    // A host the editor could not have saved is not taken. The cloud's copy
+    // of its id tells nothing of what the cloud lacks, as with a value this
+    // build cannot read.
+    const QSet<QUuid> refusedIDs = removeRefusedHosts(remoteHosts);
+    const QDateTime latest = QDateTime::currentDateTimeUtc().addDuration(clockAllowance);
+    const bool remoteHostsWereAhead = clampDates(remoteHosts, latest);
+    const bool remoteWasAhead = clampDates(remoteTombstones, latest) || remoteHostsWereAhead;
+    QList<Host> localHosts = m_hosts;
     HostTombstoneMap tombstones = m_tombstones;
+    clampDates(localHosts, latest);
+    clampDates(tombstones, latest);
+
     for (auto it = remoteTombstones.constBegin(); it != remoteTombstones.constEnd(); ++it) {
         const auto local = tombstones.constFind(it.key());
         if (local == tombstones.constEnd() || *local < it.value())
@@ -138,9 +194,9 @@ void HostStore::mergeFromCloud()
     }
 
     QHash<QUuid, Host> byID;
-    for (const Host &host : m_hosts)
+    for (const Host &host : std::as_const(localHosts))
         byID.insert(host.id, host);
-    for (const Host &remote : remoteHosts) {
+    for (const Host &remote : std::as_const(remoteHosts)) {
         const auto local = byID.constFind(remote.id);
         byID.insert(remote.id, local == byID.constEnd() ? remote : mergeHost(*local, remote));
     }
@@ -164,8 +220,8 @@ void HostStore::mergeFromCloud()
     // a real change here replaces it, or this device and a newer one would
     // overwrite each other for ever.
     const bool cloudIsReadable = decodedHosts && decodedTombstones;
-    const bool cloudIsCurrent
-        = !cloudIsReadable || !cloudIsBehind(remoteHosts, remoteTombstones, merged, tombstones);
+    const bool cloudIsCurrent = !cloudIsReadable
+        || !cloudIsBehind(remoteHosts, remoteTombstones, merged, tombstones, refusedIDs);
     const bool changed = merged != m_hosts || tombstones != m_tombstones;
     if (changed) {
         // A host deleted on another device takes its secrets with it here
@@ -181,12 +237,16 @@ void HostStore::mergeFromCloud()
         m_tombstones = std::move(tombstones);
         saveToDisk();
     }
-    if (changed || !cloudIsCurrent)
+    // A date taken in from a clock ahead of ours is not pushed back clamped
+    // unless the cloud lacks something: the device with that clock would
+    // push its own date again, and the two would write for ever.
+    if (!cloudIsCurrent || (changed && !remoteWasAhead))
         pushNow();
 }
 
 bool HostStore::cloudIsBehind(const QList<Host> &remoteHosts, const HostTombstoneMap &remoteTombstones,
-                              const QList<Host> &merged, const HostTombstoneMap &tombstones)
+                              const QList<Host> &merged, const HostTombstoneMap &tombstones,
+                              const QSet<QUuid> &refusedIDs)
 {
     // Tombstones only ever grow or get later, so any difference means the
     // cloud lacks one of ours.
@@ -195,14 +255,17 @@ bool HostStore::cloudIsBehind(const QList<Host> &remoteHosts, const HostTombston
     QHash<QUuid, const Host *> remoteByID;
     for (const Host &host : remoteHosts)
         remoteByID.insert(host.id, &host);
-    if (remoteByID.size() != merged.size())
-        return true;
+    qsizetype judged = 0;
     for (const Host &host : merged) {
+        if (refusedIDs.contains(host.id))
+            continue;
         const Host *remote = remoteByID.value(host.id);
         if (!remote || remote->modifiedAt < host.modifiedAt || remote->lastConnectedAt != host.lastConnectedAt)
             return true;
+        ++judged;
     }
-    return false;
+    // The cloud still holds a host that the merge dropped.
+    return judged != remoteByID.size();
 }
 
 Host HostStore::mergeHost(const Host &local, const Host &remote)

@@ -8,9 +8,12 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <QtQmlIntegration/qqmlintegration.h>
+
+#include <chrono>
 
 class CloudKeyValueStore;
 
@@ -68,15 +71,27 @@ public:
     // value that does not decode counts as empty and is overwritten only by
     // a change. A host the merge drops loses its secrets and remembered tmux
     // session, as in deleteHost.
+    //
+    // A cloud host whose port no one can dial is left out, as the host
+    // editor would not save it. Every date later than clockAllowance past
+    // this device's clock, here or in the cloud, is merged as that late, so
+    // that a device with a wrong clock (or a damaged value) does not win
+    // every later merge; while the cloud holds such a date, a change is
+    // pushed only when the cloud lacks part of the merged state.
     void mergeFromCloud();
     // One host as held here and in the cloud: the copy with the later
     // modifiedAt (this device's on a tie), with the later lastConnectedAt of
     // the two.
     static Host mergeHost(const Host &local, const Host &remote);
     // Whether the cloud copy lacks a host, a tombstone, a later edit or a
-    // later connection time of the merged state.
+    // later connection time of the merged state, or holds a host it dropped.
+    // The hosts of `refusedIDs` are not judged.
     static bool cloudIsBehind(const QList<Host> &remoteHosts, const HostTombstoneMap &remoteTombstones,
-                              const QList<Host> &merged, const HostTombstoneMap &tombstones);
+                              const QList<Host> &merged, const HostTombstoneMap &tombstones,
+                              const QSet<QUuid> &refusedIDs);
+
+    // How far another device's clock may run ahead of this one's.
+    static constexpr std::chrono::minutes clockAllowance{5};
 
 Q_SIGNALS:
     void hostsChanged();

@@ -368,3 +368,82 @@ TEST_F(HostStoreCloudTest, AHostThisBuildCannotReadStaysInTheCloudAndWritesStop)
     EXPECT_EQ(newer.writes, 1);
     EXPECT_EQ(a.cloudHosts(), settled);
 }
+
+// A host from the cloud with a port that the host editor would refuse is
+// not taken, whether new here or a later copy of a host kept here, and it
+// makes nothing here look behind: nothing is written or pushed for it.
+// Hosts beside it are merged, and what is pushed then holds none of them.
+TEST_F(HostStoreCloudTest, CloudHostsWithPortsNoOneCanDialAreRefused)
+{
+    const Host web = hostAt(1, "web", 100);
+    putLocalFiles({web}, {});
+    QList<Host> refused{hostAt(1, "web on port 0", 200)};
+    refused[0].port = 0;
+    const qint64 refusedPorts[] = {0, -1, 65536, (qint64(1) << 53) + 1};
+    for (uint i = 0; i < std::size(refusedPorts); ++i) {
+        refused.append(hostAt(10 + i, "refused", 100));
+        refused.last().port = refusedPorts[i];
+    }
+    const QByteArray refusedOnly = Host::listToJson(refused);
+    putInCloud(HostStore::cloudHostsKey, refusedOnly);
+    putInCloud(HostStore::cloudTombstonesKey, "[]");
+
+    HostStoreDevice device(folder("data"), folder("cloud"));
+    const std::optional<QByteArray> hostsFile = device.hostsFile();
+    QSignalSpy changed(&device.store, &HostStore::hostsChanged);
+    device.store.mergeFromCloud();
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(device.store.hosts(), QList<Host>{web});
+    EXPECT_EQ(device.hostsFile(), hostsFile);
+    EXPECT_EQ(device.cloudHosts(), refusedOnly);
+
+    QList<Host> remote = refused;
+    for (const qint64 port : {1, 65535}) {
+        remote.append(hostAt(20 + remote.size(), "accepted", 100));
+        remote.last().port = port;
+    }
+    putInCloud(HostStore::cloudHostsKey, Host::listToJson(remote));
+    device.store.mergeFromCloud();
+    QList<Host> expected{web, remote.at(remote.size() - 2), remote.last()};
+    Host::sortByHostOrder(expected);
+    EXPECT_EQ(device.store.hosts(), expected);
+    EXPECT_EQ(device.hostsFile(), Host::listToJson(device.store.hosts()));
+    EXPECT_EQ(device.cloudHosts(), device.hostsFile());
+}
+
+// A date far ahead of this device's clock (a device with a wrong clock, or
+// a damaged value) is merged as clockAllowance past now, here and in the
+// files. It is not pushed back: a device whose clock is ahead would push its
+// own date again, and the two would write for ever.
+TEST_F(HostStoreCloudTest, DatesFarAheadAreMergedAsALittlePastNowAndNotPushedBack)
+{
+    constexpr double farAhead = 9e15;
+    Host poisoned = hostAt(3, "ahead here too", farAhead, farAhead);
+    putLocalFiles({hostAt(1, "web", 100, 150), hostAt(2, "db", 100), poisoned}, {});
+    const QByteArray remoteHosts = Host::listToJson({hostAt(1, "from ahead", farAhead, farAhead), poisoned});
+    const QByteArray remoteTombstones = HostTombstones::encode({{testHostId(2), at(farAhead)}});
+    putInCloud(HostStore::cloudHostsKey, remoteHosts);
+    putInCloud(HostStore::cloudTombstonesKey, remoteTombstones);
+
+    HostStoreDevice device(folder("data"), folder("cloud"));
+    const QDateTime earliest = QDateTime::currentDateTimeUtc().addDuration(HostStore::clockAllowance);
+    device.store.mergeFromCloud();
+    const QDateTime latest = QDateTime::currentDateTimeUtc().addDuration(HostStore::clockAllowance);
+
+    const auto isClamped = [&](const std::optional<QDateTime> &date) {
+        return date && *date >= earliest && *date <= latest;
+    };
+    ASSERT_EQ(device.store.hosts().size(), 2);
+    EXPECT_EQ(findHost(device.store.hosts(), testHostId(1))->name, QStringLiteral("from ahead"));
+    EXPECT_TRUE(findHost(device.store.hosts(), poisoned.id));
+    for (const Host &host : device.store.hosts()) {
+        EXPECT_TRUE(isClamped(host.modifiedAt)) << host.name.toStdString();
+        EXPECT_TRUE(isClamped(host.lastConnectedAt)) << host.name.toStdString();
+    }
+    EXPECT_EQ(device.store.tombstones().keys(), QList<QUuid>{testHostId(2)});
+    EXPECT_TRUE(isClamped(device.store.tombstones().value(testHostId(2))));
+    EXPECT_EQ(device.hostsFile(), Host::listToJson(device.store.hosts()));
+    EXPECT_EQ(device.tombstonesFile(), HostTombstones::encode(device.store.tombstones()));
+    EXPECT_EQ(device.cloudHosts(), remoteHosts);
+    EXPECT_EQ(device.cloudTombstones(), remoteTombstones);
+}
