@@ -42,6 +42,24 @@ std::optional<Ed25519PrivateKey> Ed25519PrivateKey::generate()
     return key;
 }
 
+std::optional<QByteArray> Ed25519PrivateKey::publicKeyOfSeed(QByteArrayView seed)
+{
+    if (seed.size() != 32)
+        return std::nullopt;
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
+        EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char *>(seed.data()),
+                                     size_t(seed.size())),
+        &EVP_PKEY_free);
+    QByteArray publicKey(32, Qt::Uninitialized);
+    size_t publicLength = size_t(publicKey.size());
+    if (!pkey
+        || EVP_PKEY_get_raw_public_key(pkey.get(), reinterpret_cast<unsigned char *>(publicKey.data()), &publicLength)
+               != 1
+        || publicLength != 32)
+        return std::nullopt;
+    return publicKey;
+}
+
 Ed25519PrivateKey::Ed25519PrivateKey(Ed25519PrivateKey &&other) noexcept
     : m_seed(other.m_seed)
     , m_publicKey(other.m_publicKey)

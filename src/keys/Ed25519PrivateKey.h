@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
@@ -13,6 +14,10 @@ class Ed25519PrivateKey
 public:
     // Nothing only when the system's random source or OpenSSL fails.
     static std::optional<Ed25519PrivateKey> generate();
+
+    // The 32-byte public key that a 32-byte seed gives; nothing for a seed of
+    // another size.
+    static std::optional<QByteArray> publicKeyOfSeed(QByteArrayView seed);
 
     Ed25519PrivateKey(const Ed25519PrivateKey &) = delete;
     Ed25519PrivateKey &operator=(const Ed25519PrivateKey &) = delete;

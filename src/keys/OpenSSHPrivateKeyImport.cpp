@@ -1,5 +1,6 @@
 #include "keys/OpenSSHPrivateKeyImport.h"
 
+#include "keys/Ed25519PrivateKey.h"
 #include "keys/OpenSSHKeyContainer.h"
 #include "keys/OpenSSHKeyDetectionFailure.h"
 #include "keys/OpenSSHKeyType.h"
@@ -11,8 +12,10 @@
 #include <QStringDecoder>
 
 #include <libssh/libssh.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -52,11 +55,6 @@ bool hasSupportedEncryption(const OpenSSHKeyContainer &container)
     return supportedCiphers.contains(container.cipherName) && kdfs.contains(container.kdfName);
 }
 
-// ssh-keygen's default is 16 rounds and people who raise it choose a few
-// hundred; each round costs about 10 ms, so 10,000 already blocks for minutes
-// and a hostile file can ask for 2^32 - 1.
-constexpr quint32 maxBcryptRounds = 10'000;
-
 // The cipher's name as shown in a message: a name from a file is shown only
 // when it looks like one.
 QString cipherDisplayName(const QByteArray &name)
@@ -72,7 +70,7 @@ std::optional<SSHKeyImportError> encryptionProblem(const OpenSSHKeyContainer &co
         return SSHKeyImportError(SSHKeyImportError::unsupportedCipher, cipherDisplayName(container.cipherName));
     if (container.kdfName == "bcrypt") {
         const auto rounds = container.bcryptRounds();
-        if (rounds && *rounds > maxBcryptRounds)
+        if (rounds && *rounds > maximumBcryptRounds)
             return SSHKeyImportError(SSHKeyImportError::excessiveKeyDerivation, QString::number(*rounds));
     }
     return std::nullopt;
@@ -119,14 +117,57 @@ std::optional<QList<QByteArray>> publicKeyFields(ssh_key privateKey, int count)
     return fields;
 }
 
-std::optional<QByteArray> ed25519PublicKey(ssh_key key)
+// The unencrypted private section of a key that libssh read (and decrypted),
+// as libssh itself writes the key out again.
+std::optional<QByteArray> plainPrivateSection(ssh_key key)
+{
+    char *exported = nullptr;
+    if (ssh_pki_export_privkey_base64(key, nullptr, nullptr, nullptr, &exported) != SSH_OK)
+        return std::nullopt;
+    QString text = QString::fromLatin1(exported);
+    OPENSSL_cleanse(exported, std::strlen(exported));
+    ssh_string_free_char(exported);
+    std::optional<OpenSSHKeyContainer> container = OpenSSHKeyContainer::read(text);
+    SecretWipe::wipe(text);
+    if (!container || container->cipherName != "none")
+        return std::nullopt;
+    return std::move(container->privateSection);
+}
+
+// The public key that an Ed25519 key's seed gives, when the public key that
+// its private section states beside the seed (on its own, and again after
+// the seed) is that one; nothing otherwise. A signature made with the seed
+// never verifies under another public key, so such a key could not sign in.
+std::optional<QByteArray> ed25519PublicKeyOfSeed(ssh_key key)
 {
     if (ssh_key_type(key) != SSH_KEYTYPE_ED25519)
         return std::nullopt;
-    const auto fields = publicKeyFields(key, 2);
-    if (!fields || fields->at(0) != "ssh-ed25519" || fields->at(1).size() != 32)
+    std::optional<QByteArray> section = plainPrivateSection(key);
+    if (!section)
         return std::nullopt;
-    return fields->at(1);
+    qsizetype offset = 0;
+    const bool checked = readSSHUInt32(*section, offset) && readSSHUInt32(*section, offset);
+    const auto typeName = readSSHString(*section, offset);
+    const auto statedKey = readSSHString(*section, offset);
+    std::optional<QByteArray> secret = readSSHString(*section, offset);
+    SecretWipe::wipe(*section);
+    std::optional<QByteArray> derivedKey;
+    if (checked && typeName == "ssh-ed25519" && statedKey && secret && secret->size() == 64) {
+        derivedKey = Ed25519PrivateKey::publicKeyOfSeed(QByteArrayView(*secret).first(32));
+        if (derivedKey != statedKey || QByteArrayView(*secret).sliced(32) != *statedKey)
+            derivedKey.reset();
+    }
+    if (secret)
+        SecretWipe::wipe(*secret);
+    return derivedKey;
+}
+
+QByteArray ed25519PublicKeyBlob(const QByteArray &rawPublicKey)
+{
+    QByteArray blob;
+    appendSSHString(blob, "ssh-ed25519");
+    appendSSHString(blob, rawPublicKey);
+    return blob;
 }
 
 // The "ssh-rsa" blob rebuilt from the key's exponent and modulus.
@@ -157,6 +198,15 @@ SSHKeyImportError readFailure(OpenSSHKeyType type, bool encrypted)
     if (encrypted)
         return SSHKeyImportError::incorrectPassphrase;
     return {SSHKeyImportError::invalidPrivateKey, u"The %1 private key could not be read"_s.arg(displayName(type))};
+}
+
+// The person would copy the public key to servers: one the private key does
+// not give would never let them sign in with it.
+SSHKeyImportError halvesDiffer()
+{
+    return {SSHKeyImportError::invalidPrivateKey,
+            u"the public key in this file does not belong to its private key. The file is damaged or was "
+            u"altered; use the key file that ssh-keygen wrote."_s};
 }
 
 } // namespace
@@ -255,11 +305,13 @@ std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const
     if (!key)
         return readFailure(type, encrypted);
 
+    // The public key shown and stored is the one the private half gives, and
+    // the file's own public key must be that one, as OpenSSH requires.
     SSHKeyImportResult result;
     if (type == OpenSSHKeyType::ed25519) {
-        const auto rawPublicKey = ed25519PublicKey(key.get());
-        if (!rawPublicKey)
-            return readFailure(type, encrypted);
+        const auto rawPublicKey = ed25519PublicKeyOfSeed(key.get());
+        if (!rawPublicKey || ed25519PublicKeyBlob(*rawPublicKey) != container->publicKeyBlob)
+            return halvesDiffer();
         result.algorithm = u"ed25519"_s;
         result.publicKey = SSHKeyIdentity::openSSHPublicKeyLine(*rawPublicKey, sanitizedComment);
     } else {
@@ -267,6 +319,8 @@ std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const
         if (!blob)
             return SSHKeyImportError(SSHKeyImportError::invalidPrivateKey,
                                      u"Could not read the RSA public key material."_s);
+        if (*blob != container->publicKeyBlob)
+            return halvesDiffer();
         result.algorithm = u"rsa"_s;
         result.publicKey = rsaPublicKeyLine(*blob, sanitizedComment);
     }

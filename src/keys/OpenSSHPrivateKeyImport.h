@@ -19,6 +19,15 @@
 // of UTF-8: a key is a few KiB.
 inline constexpr qsizetype maximumPrivateKeyTextSize = 1024 * 1024;
 
+// The most bcrypt rounds an encrypted key may ask for. The key is unlocked
+// at every connection that uses it, and libssh's derivation cannot be
+// stopped: on a busy 8-core desktop each round took 5.5 ms with aes128-ctr
+// and 11 ms with ssh-keygen's default aes256-ctr, so 256 rounds unlock in
+// 1.4 to 2.9 s where 10,000 took over a minute at each import and each
+// connection. ssh-keygen makes 16 rounds and the usual advice is 100; a
+// hostile file can ask for 2^32 - 1.
+inline constexpr quint32 maximumBcryptRounds = 256;
+
 // Whether the text is beyond maximumPrivateKeyTextSize.
 bool isOversizedPrivateKeyText(const QString &text);
 

@@ -1,6 +1,7 @@
 #include "keys/SSHKeyImportError.h"
 
 #include "keys/OpenSSHKeyDetectionFailure.h"
+#include "keys/OpenSSHPrivateKeyImport.h"
 
 using namespace Qt::StringLiterals;
 
@@ -34,9 +35,9 @@ QString SSHKeyImportError::errorDescription() const
         return u"This key is encrypted with "_s + m_payload
                + u", which Ottavel cannot decrypt. Re-encrypt it with ssh-keygen -p -Z aes256-ctr."_s;
     case excessiveKeyDerivation:
-        return u"This key asks for "_s + m_payload
-               + u" rounds of passphrase hashing, more than the 10,000 Ottavel allows. "
-                 u"Re-encrypt it with ssh-keygen -p -a 100."_s;
+        return u"This key asks for "_s + m_payload + u" rounds of passphrase hashing, more than the "_s
+               + QString::number(maximumBcryptRounds)
+               + u" Ottavel allows. Re-encrypt it with ssh-keygen -p -a 100."_s;
     case privateKeyNotStored:
         return u"The private key could not be saved in the system keyring, so the key was not added."_s;
     }

@@ -18,8 +18,8 @@ public:
         // The private section is encrypted with a cipher the key reader
         // cannot decrypt. Payload: the cipher's name.
         unsupportedCipher,
-        // The KDF asks for more bcrypt rounds than a key may (the work would
-        // take hours to years). Payload: the number of rounds.
+        // The KDF asks for more bcrypt rounds than a key may
+        // (maximumBcryptRounds). Payload: the number of rounds.
         excessiveKeyDerivation,
         // The private half could not be written to the secret store, so the
         // key was not added at all.

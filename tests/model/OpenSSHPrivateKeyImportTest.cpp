@@ -74,6 +74,38 @@ QString containerNaming(const QByteArray &typeName)
     return container.armouredText();
 }
 
+// The key file with `blob` as its own public key (outside the private section).
+QString withPublicKeyBlob(const QString &text, const QByteArray &blob)
+{
+    OpenSSHKeyContainer container = OpenSSHKeyContainer::read(text).value();
+    container.publicKeyBlob = blob;
+    return container.armouredText();
+}
+
+QByteArray publicKeyBlobOf(const QString &text)
+{
+    return OpenSSHKeyContainer::read(text).value().publicKeyBlob;
+}
+
+// An unencrypted Ed25519 key file whose private section states `publicKey`
+// beside its seed, and after it when `alsoAfterSeed`.
+QString withEd25519KeyBesideSeed(const QString &text, const QByteArray &publicKey, bool alsoAfterSeed)
+{
+    OpenSSHKeyContainer container = OpenSSHKeyContainer::read(text).value();
+    const QByteArray &section = container.privateSection;
+    // Two check numbers, then the key type, the public key and the secret.
+    qsizetype offset = 8;
+    const QByteArray typeName = readSSHString(section, offset).value();
+    readSSHString(section, offset).value();
+    const QByteArray secret = readSSHString(section, offset).value();
+    QByteArray changed = section.first(8);
+    appendSSHString(changed, typeName);
+    appendSSHString(changed, publicKey);
+    appendSSHString(changed, alsoAfterSeed ? secret.first(32) + publicKey : secret);
+    container.privateSection = changed + section.sliced(offset);
+    return container.armouredText();
+}
+
 } // namespace
 
 TEST_F(OpenSSHPrivateKeyImport, UnencryptedKeysGiveSshKeygensPublicKeyWithTheCallersComment)
@@ -124,6 +156,45 @@ TEST_F(OpenSSHPrivateKeyImport, EncryptedKeysNeedTheirPassphrase)
         EXPECT_TRUE(result.passphrase == passphrase) << "the passphrase is returned exactly as given";
     }
     EXPECT_EQ(isEncryptedOpenSSHKey(keys->ed25519), false);
+}
+
+// The public key shown, stored and copied to servers is the one the private
+// half gives: a file in which another key's public key stands anywhere (the
+// container's own, or beside or after the seed in its private section) is
+// refused, encrypted or not.
+TEST_F(OpenSSHPrivateKeyImport, AFileWhosePublicKeyIsAnotherKeysIsRefused)
+{
+    const QByteArray otherBlob = publicKeyBlobOf(keys->ed25519Encrypted);
+    qsizetype offset = 0;
+    readSSHString(otherBlob, offset);
+    const QByteArray otherKey = readSSHString(otherBlob, offset).value();
+    const QString otherEverywhere = withPublicKeyBlob(withEd25519KeyBesideSeed(keys->ed25519, otherKey, true), otherBlob);
+    SshKeygen keygen;
+    keygen.writeKeyFile(u"mixed"_s, otherEverywhere);
+    const QString otherEverywhereEncrypted = keygen.reencrypt(u"mixed"_s, {}, passphrase);
+
+    const struct {
+        const char *what;
+        QString text;
+        std::optional<QString> passphrase;
+    } cases[] = {
+        {"beside the seed", withEd25519KeyBesideSeed(keys->ed25519, otherKey, false), {}},
+        {"beside and after the seed, and the file's", otherEverywhere, {}},
+        {"the same, encrypted by ssh-keygen", otherEverywhereEncrypted, passphrase},
+        {"the file's (Ed25519)", withPublicKeyBlob(keys->ed25519, otherBlob), {}},
+        {"the file's (Ed25519, encrypted)", withPublicKeyBlob(keys->ed25519Encrypted, publicKeyBlobOf(keys->ed25519)),
+         passphrase},
+        {"the file's (RSA)", withPublicKeyBlob(keys->rsa, publicKeyBlobOf(keys->rsaEncrypted)), {}},
+        {"the file's (RSA, encrypted)", withPublicKeyBlob(keys->rsaEncrypted, publicKeyBlobOf(keys->rsa)), passphrase},
+    };
+    for (const auto &c : cases) {
+        const auto error = errorOf(parseOpenSSHPrivateKey(c.text, c.passphrase, {}));
+        ASSERT_TRUE(error) << c.what;
+        EXPECT_EQ(error->errorDescription(),
+                  u"The private key could not be imported: the public key in this file does not belong to its "
+                  u"private key. The file is damaged or was altered; use the key file that ssh-keygen wrote."_s)
+            << c.what;
+    }
 }
 
 TEST_F(OpenSSHPrivateKeyImport, HeaderNamesCipherAndKdf)
@@ -222,22 +293,24 @@ TEST_F(OpenSSHPrivateKeyImport, CiphersOutsideTheSupportedSetAreNamed)
               SSHKeyImportError(SSHKeyImportError::unsupportedCipher, u"an unknown cipher"_s));
 }
 
-// Rounds a hostile key file asks for would run for hours to years, with no
-// way to stop them: they are refused before any work, at import and at
+// A key is unlocked at every connection, and libssh's key derivation cannot
+// be stopped: rounds past a few seconds' work (and the hours to years a
+// hostile file can ask for) are refused before any work, at import and at
 // connection alike.
-TEST_F(OpenSSHPrivateKeyImport, AbsurdKeyDerivationIsRefusedBeforeAnyWork)
+TEST_F(OpenSSHPrivateKeyImport, KeyDerivationPastTheCapIsRefusedBeforeAnyWork)
 {
-    for (const quint32 rounds : {100'000u, 4'294'967'295u}) {
+    for (const quint32 rounds : {257u, 10'000u, 4'294'967'295u}) {
         const QString text = withBcryptRounds(keys->ed25519Encrypted, rounds);
 
         const auto error = errorOf(parseOpenSSHPrivateKey(text, passphrase, {}));
         ASSERT_TRUE(error) << rounds;
         EXPECT_EQ(*error, SSHKeyImportError(SSHKeyImportError::excessiveKeyDerivation, QString::number(rounds)));
         EXPECT_EQ(error->errorDescription(), u"This key asks for "_s + QString::number(rounds)
-                                                 + u" rounds of passphrase hashing, more than the 10,000 Ottavel "
+                                                 + u" rounds of passphrase hashing, more than the 256 Ottavel "
                                                    u"allows. Re-encrypt it with ssh-keygen -p -a 100."_s);
         EXPECT_EQ(openSSHKeyEncryptionProblem(text), error);
     }
+    EXPECT_FALSE(openSSHKeyEncryptionProblem(withBcryptRounds(keys->ed25519Encrypted, 256)));
 
     // What people choose with ssh-keygen -a still imports.
     SshKeygen keygen;

@@ -30,6 +30,17 @@ QString SshKeygen::generate(const QString &name, const QString &type, const QStr
 {
     run(QStringList{u"-q"_s, u"-t"_s, type, u"-N"_s, passphrase, u"-C"_s, u"stored comment"_s, u"-f"_s, path(name)}
         + extraArguments);
+    return keyFileText(name);
+}
+
+QString SshKeygen::reencrypt(const QString &name, const QString &oldPassphrase, const QString &newPassphrase)
+{
+    run({u"-q"_s, u"-p"_s, u"-P"_s, oldPassphrase, u"-N"_s, newPassphrase, u"-f"_s, path(name)});
+    return keyFileText(name);
+}
+
+QString SshKeygen::keyFileText(const QString &name) const
+{
     QFile file(path(name));
     if (!file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "no key file was written";

@@ -22,6 +22,10 @@ public:
     // Writes a private-key text to a file of mode 0600 and returns its path.
     QString writeKeyFile(const QString &name, const QString &text);
 
+    // "ssh-keygen -p": the key file encrypted anew with `newPassphrase`.
+    // Returns the file's new text.
+    QString reencrypt(const QString &name, const QString &oldPassphrase, const QString &newPassphrase);
+
     // "ssh-keygen -y": the public-key line of a private-key file.
     QString publicKeyLine(const QString &name, const QString &passphrase = {});
     // "ssh-keygen -lf": the "SHA256:..." fingerprint of a key file.
@@ -31,6 +35,7 @@ public:
 
 private:
     QString run(const QStringList &arguments);
+    QString keyFileText(const QString &name) const;
 
     QTemporaryDir m_dir;
 };
