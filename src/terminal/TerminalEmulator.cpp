@@ -366,9 +366,11 @@ void TerminalEmulator::writeToVterm(QByteArrayView bytes)
 // libvterm 0.1.4 can leave its cursor outside the grid: a resize to fewer
 // rows scrolls the screen up by the written rows below the new bottom even
 // when that is more than the rows above the cursor (a screen filled by
-// ESC # 8 with the cursor at the top), and restoring a cursor saved on a
-// larger screen (ESC 8, leaving the alternate screen) does not bound it. The
-// next character is then written outside the grid. Relative moves bring the
+// ESC # 8 with the cursor at the top), restoring a cursor saved on a larger
+// screen (ESC 8, leaving the alternate screen) does not bound it, and a
+// character of negative width moves it left past the edge (C1 controls in
+// UTF-8, the only ones, are kept from it by the stream scanner). The next
+// character is then written outside the grid. Relative moves bring the
 // cursor back: libvterm bounds the cursor after each, whatever the modes.
 void TerminalEmulator::keepCursorOnScreen()
 {
@@ -381,6 +383,8 @@ void TerminalEmulator::keepCursorOnScreen()
         writeToVtermAsIs("\x1b[" + QByteArray::number(cursor.row - m_rows + 1) + 'A');
     else if (cursor.col >= m_columns)
         writeToVtermAsIs("\x1b[" + QByteArray::number(cursor.col - m_columns + 1) + 'D');
+    else if (cursor.col < 0)
+        writeToVtermAsIs("\x1b[" + QByteArray::number(-cursor.col) + 'C');
 }
 
 // libvterm 0.1.4 keeps the top and left margins of a scrolling region when

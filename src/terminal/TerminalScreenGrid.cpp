@@ -143,6 +143,25 @@ TerminalScreenGrid::Cell *TerminalScreenGrid::cellAt(int row, int column)
     return &shown()[size_t(row)].cells[size_t(column)];
 }
 
+bool TerminalScreenGrid::contains(VTermPos position) const
+{
+    return position.row >= 0 && position.row < m_rows && position.col >= 0 && position.col < m_columns;
+}
+
+bool TerminalScreenGrid::contains(VTermRect rect) const
+{
+    return rect.start_row >= 0 && rect.end_row <= m_rows && rect.start_col >= 0 && rect.end_col <= m_columns;
+}
+
+VTermRect TerminalScreenGrid::clipped(VTermRect rect) const
+{
+    rect.start_row = std::clamp(rect.start_row, 0, m_rows);
+    rect.end_row = std::clamp(rect.end_row, rect.start_row, m_rows);
+    rect.start_col = std::clamp(rect.start_col, 0, m_columns);
+    rect.end_col = std::clamp(rect.end_col, rect.start_col, m_columns);
+    return rect;
+}
+
 void TerminalScreenGrid::readLine(int row, TerminalLine &line) const
 {
     readRow(shown(), row, line);
@@ -261,7 +280,8 @@ int TerminalScreenGrid::putGlyph(VTermGlyphInfo *info, VTermPos position)
         if (info->chars[i] == 0)
             break;
     }
-    if (position.row < 0 || position.row >= m_rows || position.col < 0 || position.col >= m_columns)
+    Q_ASSERT(contains(position));
+    if (!contains(position))
         return 0;
     Row &target = shown()[size_t(position.row)];
     // libvterm puts a wrapped glyph at the start of the next row without
@@ -305,6 +325,8 @@ QByteArray TerminalScreenGrid::lastPrintedCharacter() const
 
 int TerminalScreenGrid::scrollRect(VTermRect rect, int downward, int rightward)
 {
+    Q_ASSERT(contains(rect));
+    rect = clipped(rect);
     vterm_scroll_rect(rect, downward, rightward, TerminalScreenGridCallbacks::moveRect, TerminalScreenGridCallbacks::erase,
                       this);
     if (downward != 0)
@@ -329,6 +351,9 @@ void TerminalScreenGrid::endContinuations(VTermRect rect, int downward)
 
 int TerminalScreenGrid::moveRect(VTermRect destination, VTermRect source)
 {
+    Q_ASSERT(contains(destination) && contains(source));
+    if (!contains(destination) || !contains(source))
+        return 1;
     if (destination.start_row == 0 && destination.start_col == 0 && destination.end_col == m_columns
         && !m_alternateShown) {
         for (int row = 0; row < source.start_row; ++row) {
@@ -716,7 +741,8 @@ int TerminalScreenGrid::placeRewrappedRows(std::vector<TerminalLine> &lines, int
 
 int TerminalScreenGrid::setLineInfo(int row, const VTermLineInfo *info, const VTermLineInfo *old)
 {
-    if (info->doublewidth == old->doublewidth && info->doubleheight == old->doubleheight)
+    Q_ASSERT(row >= 0 && row < m_rows);
+    if (row < 0 || row >= m_rows || (info->doublewidth == old->doublewidth && info->doubleheight == old->doubleheight))
         return 1;
     for (int column = 0; column < m_columns; ++column) {
         Cell *cell = cellAt(row, column);

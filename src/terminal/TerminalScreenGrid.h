@@ -156,6 +156,13 @@ private:
     Buffer &shown() { return m_alternateShown ? m_alternate : m_main; }
     const Buffer &shown() const { return m_alternateShown ? m_alternate : m_main; }
     Cell *cellAt(int row, int column);
+    // libvterm's callbacks are kept to the grid's cells whatever its cursor
+    // did: a rectangle or position outside the grid would be read or written
+    // outside the rows' storage. Debug builds stop there, as it means the
+    // cursor left the grid.
+    bool contains(VTermPos position) const;
+    bool contains(VTermRect rect) const;
+    VTermRect clipped(VTermRect rect) const;
     Buffer resized(const Buffer &buffer, int rows, int columns) const;
     bool isBlankFrom(int row, int column) const;
     // The first `count` cells of a row.
