@@ -675,9 +675,9 @@ void TerminalScreenGrid::rewrapMain(int rows, int columns)
     }
     cursor.row = std::clamp(cursor.row, 0, m_rows - 1);
 
-    TerminalRewrap rewrap(m_columns, columns);
+    TerminalRewrap rewrap(m_columns, columns, rows);
     m_client.rewrapScrollback(rewrap);
-    const int firstRow = rewrap.rowCount();
+    const int firstRow = rewrap.firstRowToTake();
     TerminalLine line;
     for (int row = 0; row < m_rows; ++row) {
         readRow(m_main, row, line);
