@@ -93,6 +93,37 @@ QUrl openableUrl(const QString &text)
     return {};
 }
 
+// Whether an SGR sequence ("ESC [" parameters "m") conceals the text that
+// follows (8), shows it again (28, and 0 or nothing, which reset every
+// attribute), or leaves it; none for another sequence ending in "m". The
+// numbers that 38 and 48 take for a colour are no attributes. Controls
+// inside act in place and are no part of it.
+std::optional<bool> concealmentSetBy(QByteArrayView sequence)
+{
+    QByteArray parameters;
+    for (const char byte : sequence.sliced(2, sequence.size() - 3)) {
+        if ((byte >= '0' && byte <= '9') || byte == ';' || byte == ':')
+            parameters += byte;
+        else if (byte >= 0x20 && byte != 0x7F)
+            return std::nullopt;
+    }
+    const QList<QByteArray> fields = parameters.split(';');
+    std::optional<bool> concealed;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const int value = fields[i].split(':').constFirst().toInt();
+        if (value == 0 || value == 28) {
+            concealed = false;
+        } else if (value == 8) {
+            concealed = true;
+        } else if ((value == 38 || value == 48) && !fields[i].contains(':') && i + 1 < fields.size()) {
+            // "5;index" or "2;red;green;blue"
+            const int kind = fields[i + 1].toInt();
+            i += kind == 5 ? 2 : kind == 2 ? 4 : 1;
+        }
+    }
+    return concealed;
+}
+
 VTermModifier vtermModifiers(Qt::KeyboardModifiers modifiers)
 {
     int result = VTERM_MOD_NONE;
@@ -652,15 +683,21 @@ void TerminalEmulator::repeatPrecedingCharacter(int count)
 
 // What libvterm 0.1.4 ignores or gets wrong: erasing the scrollback (ED 3),
 // the cursor position report in origin mode (libvterm counts from the
-// screen's corner), the column mode (DECCOLM, which libvterm ignores) and the
-// character sets kept with the cursor by the alternate screen's modes.
+// screen's corner), the column mode (DECCOLM, which libvterm ignores), the
+// character sets kept with the cursor by the alternate screen's modes and
+// concealed text (SGR 8), which libvterm does not know.
 bool TerminalEmulator::handleControlSequence(QByteArrayView sequence)
 {
     if (sequence == "\x1b[!p") {
-        m_characterSets.reset();
+        resetWhatLibvtermDoesNotKeep();
         return false;
     }
     const char final = sequence.back();
+    if (final == 'm') {
+        if (const std::optional<bool> concealed = concealmentSetBy(sequence))
+            m_grid->setConcealed(*concealed);
+        return false;
+    }
     if (final != 'J' && final != 'n' && final != 'h' && final != 'l')
         return false;
     const std::optional<TerminalControlSequence> parsed = TerminalControlSequence::parse(sequence);
@@ -685,7 +722,7 @@ bool TerminalEmulator::handleControlSequence(QByteArrayView sequence)
     if (selectsColumns)
         resetForColumnMode();
     if (savesCursor)
-        keepCharacterSetsWithCursor(final == 'h');
+        keepWithCursor(final == 'h');
     return true;
 }
 
@@ -697,21 +734,33 @@ bool TerminalEmulator::handleEscapeSequence(QByteArrayView sequence)
     const bool savesCursor = sequence == "\x1b" "7";
     if (savesCursor || sequence == "\x1b" "8") {
         writeToVterm(sequence);
-        keepCharacterSetsWithCursor(savesCursor);
+        keepWithCursor(savesCursor);
         return true;
     }
     if (sequence == "\x1b" "c")
-        m_characterSets.reset();
+        resetWhatLibvtermDoesNotKeep();
     return false;
 }
 
-// After libvterm saved or restored the cursor.
-void TerminalEmulator::keepCharacterSetsWithCursor(bool saving)
+// After libvterm saved or restored the cursor, with its pen: the character
+// sets and concealment, which it does not keep, are kept here.
+void TerminalEmulator::keepWithCursor(bool saving)
 {
-    if (saving)
+    if (saving) {
         m_characterSets.save();
-    else
+        m_concealedWithCursor = m_grid->isConcealed();
+    } else {
         writeToVtermAsIs(m_characterSets.restore());
+        m_grid->setConcealed(m_concealedWithCursor);
+    }
+}
+
+// A full or soft reset.
+void TerminalEmulator::resetWhatLibvtermDoesNotKeep()
+{
+    m_characterSets.reset();
+    m_grid->setConcealed(false);
+    m_concealedWithCursor = false;
 }
 
 // "ESC [ row ; column R", or with "?" after the "[" for the DEC form. In

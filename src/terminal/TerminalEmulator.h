@@ -239,7 +239,8 @@ private:
     int firstMargin(char setting);
     bool handleControlSequence(QByteArrayView sequence);
     bool handleEscapeSequence(QByteArrayView sequence);
-    void keepCharacterSetsWithCursor(bool saving);
+    void keepWithCursor(bool saving);
+    void resetWhatLibvtermDoesNotKeep();
     void reportCursorPosition(bool decForm);
     void resetForColumnMode();
     void eraseScrollback();
@@ -287,6 +288,7 @@ private:
     std::unique_ptr<TerminalScreenGrid> m_grid;
     TerminalStreamScanner m_scanner;
     TerminalCharacterSets m_characterSets;
+    bool m_concealedWithCursor = false;
     TerminalScrollback m_scrollback{defaultScrollbackLimit};
     // The main screen's rows while the alternate screen is shown.
     std::vector<TerminalLine> m_mainScreenCopy;

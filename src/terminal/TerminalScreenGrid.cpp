@@ -31,9 +31,9 @@ VTermColor toVterm(TerminalColor color, const VTermColor &defaultColor)
     return result;
 }
 
-std::uint8_t attributesOf(const VTermScreenCellAttrs &attributes, bool reverseVideo)
+std::uint8_t attributesOf(const VTermScreenCellAttrs &attributes, bool concealed, bool reverseVideo)
 {
-    std::uint8_t result = 0;
+    std::uint8_t result = concealed ? TerminalCell::Conceal : 0;
     if (attributes.bold)
         result |= TerminalCell::Bold;
     if (attributes.underline)
@@ -54,7 +54,7 @@ std::uint8_t attributesOf(const VTermScreenCellAttrs &attributes, bool reverseVi
 template<typename Pen>
 bool sameLook(const Pen &a, const Pen &b)
 {
-    return std::memcmp(&a.foreground, &b.foreground, sizeof a.foreground) == 0
+    return a.isConcealed == b.isConcealed && std::memcmp(&a.foreground, &b.foreground, sizeof a.foreground) == 0
         && std::memcmp(&a.background, &b.background, sizeof a.background) == 0
         && std::memcmp(&a.attributes, &b.attributes, sizeof a.attributes) == 0;
 }
@@ -230,7 +230,7 @@ void TerminalScreenGrid::readCells(const Cells &cells, int count, TerminalLine &
             cell.foreground = previous.foreground;
             cell.background = previous.background;
         } else {
-            cell.attributes = attributesOf(source.pen.attributes, m_reverseVideo);
+            cell.attributes = attributesOf(source.pen.attributes, source.pen.isConcealed, m_reverseVideo);
             cell.foreground = fromVterm(source.pen.foreground);
             cell.background = fromVterm(source.pen.background);
         }
@@ -541,6 +541,7 @@ void TerminalScreenGrid::writeLine(Row &row, const TerminalLine &line)
         attributes.blink = source.has(TerminalCell::Blink);
         attributes.reverse = unsigned(source.has(TerminalCell::Reverse)) ^ unsigned(m_reverseVideo);
         attributes.strike = source.has(TerminalCell::Strike);
+        cell.pen.isConcealed = source.has(TerminalCell::Conceal);
         cell.pen.foreground = toVterm(source.foreground, defaultForeground);
         cell.pen.background = toVterm(source.background, defaultBackground);
     };

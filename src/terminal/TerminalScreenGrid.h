@@ -86,6 +86,11 @@ public:
     // waits at the edge to wrap.
     void setAutowrap(bool isOn) { m_autowrap = isOn; }
 
+    // Concealed text (SGR 8), which libvterm 0.1.4 does not know: what is
+    // printed while it is set keeps its characters but is not shown.
+    void setConcealed(bool concealed) { m_pen.isConcealed = concealed; }
+    bool isConcealed() const { return m_pen.isConcealed; }
+
     // Taken once after a resize that cut the main screen's text again.
     std::optional<Rewrapped> takeRewrapped();
     // Taken once after the alternate screen went away, when the main
@@ -108,6 +113,7 @@ private:
         VTermColor background{};
         VTermScreenCellAttrs attributes{};
         bool isProtected = false;
+        bool isConcealed = false;
 
         // Field by field: a whole copy was compiled into overlapping
         // unaligned words and made erasing and printing several times slower.
@@ -117,6 +123,7 @@ private:
             background = pen.background;
             attributes = pen.attributes;
             isProtected = pen.isProtected;
+            isConcealed = pen.isConcealed;
         }
     };
     // Twenty-four bytes: printing, erasing and reading a row touch every
