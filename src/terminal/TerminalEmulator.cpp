@@ -49,21 +49,6 @@ CellText cellText(const TerminalLine &line, int columns)
     return result;
 }
 
-// The first cell of each grapheme of the line's text, plus the end cell.
-std::vector<int> graphemeCells(const TerminalLine &line, int columns)
-{
-    const CellText cells = cellText(line, columns);
-    std::vector<int> starts;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, cells.text);
-    while (finder.position() < cells.text.size()) {
-        starts.push_back(cells.cellAtOffset[size_t(finder.position())]);
-        if (finder.toNextBoundary() == -1)
-            break;
-    }
-    starts.push_back(columns);
-    return starts;
-}
-
 // A mail link keeps only its subject and body: other fields could attach
 // local files or add recipients the person does not see.
 QUrl withMailFieldsOnly(QUrl url)
@@ -992,28 +977,34 @@ void TerminalEmulator::forEachRow(Buffer buffer, const std::function<void(const 
     }
 }
 
-QStringList TerminalEmulator::bufferLines(Buffer buffer, LineBreaks breaks) const
+TerminalEmulator::BufferLines TerminalEmulator::bufferLines(Buffer buffer, LineBreaks breaks) const
 {
-    QStringList lines;
+    BufferLines lines;
     bool joinsNext = false;
+    int rowNumber = 0;
     forEachRow(buffer, [&](const TerminalLine &row) {
         const bool goesOn = breaks == LineBreaks::WhereLinesEnd && row.wrapped;
         const QString text = goesOn ? row.wrappedText(m_columns) : row.text();
-        if (joinsNext)
-            lines.last() += text;
-        else
-            lines << text;
+        if (joinsNext) {
+            lines.text.last() += text;
+        } else {
+            lines.text << text;
+            lines.firstRows.push_back(rowNumber);
+        }
         joinsNext = goesOn;
+        ++rowNumber;
     });
-    while (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
+    while (!lines.text.isEmpty() && lines.text.constLast().isEmpty()) {
+        lines.text.removeLast();
+        lines.firstRows.pop_back();
+    }
     return lines;
 }
 
 QByteArray TerminalEmulator::exportText(Buffer buffer, LineBreaks breaks) const
 {
     QByteArray text;
-    for (const QString &line : bufferLines(buffer, breaks)) {
+    for (const QString &line : bufferLines(buffer, breaks).text) {
         text += line.toUtf8();
         text += '\n';
     }
@@ -1209,7 +1200,8 @@ bool TerminalEmulator::findPrevious(const QString &term)
 
 bool TerminalEmulator::step(const QString &term, int direction)
 {
-    const QList<TerminalSearchMatch> &matches = matchesOf(term);
+    const MatchCache &found = matchesOf(term);
+    const QList<TerminalSearchMatch> &matches = found.matches;
     if (matches.isEmpty()) {
         clearSearchHighlight();
         return false;
@@ -1221,25 +1213,57 @@ bool TerminalEmulator::step(const QString &term, int direction)
     m_searchTerm = term;
     m_searchIndex = index;
     const TerminalSearchMatch match = matches[index];
-    highlightMatch(match.row, match.column, match.length);
+    highlightMatch(found.firstRows[size_t(match.row)], match);
     return true;
 }
 
-const QList<TerminalSearchMatch> &TerminalEmulator::matchesOf(const QString &term) const
+// The lines searched are whole: an occurrence that a wrap split is found,
+// as copying the text would show it.
+const TerminalEmulator::MatchCache &TerminalEmulator::matchesOf(const QString &term) const
 {
-    if (!m_matchCache || m_matchCache->term != term || m_matchCache->generation != m_textGeneration)
-        m_matchCache = MatchCache{term, m_textGeneration, TerminalSearchMatch::collect(bufferLines(Buffer::Active, LineBreaks::EveryRow), term)};
-    return m_matchCache->matches;
+    if (!m_matchCache || m_matchCache->term != term || m_matchCache->generation != m_textGeneration) {
+        BufferLines lines = bufferLines(Buffer::Active, LineBreaks::WhereLinesEnd);
+        m_matchCache = MatchCache{term, m_textGeneration, TerminalSearchMatch::collect(lines.text, term),
+                                  std::move(lines.firstRows)};
+    }
+    return *m_matchCache;
 }
 
-void TerminalEmulator::highlightMatch(int row, int column, int length)
+// The first cell of each grapheme of the line that starts at `firstRow`,
+// over every row it wrapped into, and after them the end of its last row.
+std::vector<TerminalTextPosition> TerminalEmulator::graphemePositions(int firstRow) const
 {
-    const std::vector<int> graphemes = graphemeCells(line(row), m_columns);
-    const auto cellOf = [&](int grapheme) {
+    QString text;
+    std::vector<TerminalTextPosition> positionAtOffset;
+    int row = firstRow;
+    for (bool goesOn = true; goesOn && row < lineCount(); ++row) {
+        const TerminalLine cells = line(row);
+        goesOn = cells.wrapped;
+        // A last cell left empty by a wide character is no part of the text.
+        const CellText rowText = cellText(cells, goesOn && cells.lastCellSkipped ? m_columns - 1 : m_columns);
+        text += rowText.text;
+        for (const int column : rowText.cellAtOffset)
+            positionAtOffset.push_back(positionOf(row, column));
+    }
+    std::vector<TerminalTextPosition> starts;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    while (finder.position() < text.size()) {
+        starts.push_back(positionAtOffset[size_t(finder.position())]);
+        if (finder.toNextBoundary() == -1)
+            break;
+    }
+    starts.push_back(positionOf(row - 1, m_columns));
+    return starts;
+}
+
+void TerminalEmulator::highlightMatch(int firstRow, const TerminalSearchMatch &match)
+{
+    const std::vector<TerminalTextPosition> graphemes = graphemePositions(firstRow);
+    const auto positionOfGrapheme = [&](int grapheme) {
         return graphemes[size_t(std::clamp(grapheme, 0, int(graphemes.size()) - 1))];
     };
     ChangeBatch batch(*this);
-    m_searchHighlight = TextRange{positionOf(row, cellOf(column)), positionOf(row, cellOf(column + length))};
+    m_searchHighlight = TextRange{positionOfGrapheme(match.column), positionOfGrapheme(match.column + match.length)};
     markChanged();
 }
 
