@@ -363,6 +363,24 @@ void TerminalEmulator::feed(QByteArrayView bytes)
     m_scanner.scan(bytes, sink);
 }
 
+void TerminalEmulator::startNewSession()
+{
+    ChangeBatch batch(*this);
+    m_scanner = {};
+    m_openLink.reset();
+    if (m_alternateActive)
+        writeToVterm("\x1b[?1049l");
+    int rowsWritten = m_rows;
+    while (rowsWritten > 0 && screenLine(rowsWritten - 1).text().isEmpty())
+        --rowsWritten;
+    // One row at a time: a scroll of the whole screen at once would erase it
+    // instead of moving its rows into the scrollback.
+    resetMarginsAndMoveCursor({0, 0});
+    writeToVterm(QByteArray("\x1b[S").repeated(rowsWritten));
+    writeToVterm("\x1b" "c");
+    resetWhatLibvtermDoesNotKeep();
+}
+
 void TerminalEmulator::writeToVtermAsIs(QByteArrayView bytes)
 {
     vterm_input_write(m_vterm, bytes.data(), size_t(bytes.size()));

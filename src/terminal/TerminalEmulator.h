@@ -95,6 +95,12 @@ public:
 
     // Server output, in chunks of any size and split anywhere.
     void feed(QByteArrayView bytes);
+    // Readies the terminal for the output of another session (a reconnect):
+    // the main screen's text goes into the scrollback, above a clean screen,
+    // and the terminal is reset as a new one is (the alternate screen, modes,
+    // colours, character sets, a sequence or string the old session left
+    // unfinished). The scrollback, the title and the folder stay.
+    void startNewSession();
     // At least minimumColumns and 1 row. A new width cuts the main screen's
     // text and its scrollback again, so nothing is cut off: the cursor, the
     // selection, links and a scrolled-back viewport stay on their text.
