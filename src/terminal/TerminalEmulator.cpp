@@ -81,31 +81,45 @@ QUrl openableUrl(const QString &text)
 // Whether an SGR sequence ("ESC [" parameters "m") conceals the text that
 // follows (8), shows it again (28, and 0 or nothing, which reset every
 // attribute), or leaves it; none for another sequence ending in "m". The
-// numbers that 38 and 48 take for a colour are no attributes. Controls
-// inside act in place and are no part of it.
+// numbers of a 38 or 48 colour ("5;index", "2;red;green;blue") are no
+// attributes. Controls inside act in place and are no part of it. Read
+// without allocating: coloured output holds one every few bytes.
 std::optional<bool> concealmentSetBy(QByteArrayView sequence)
 {
-    QByteArray parameters;
-    for (const char byte : sequence.sliced(2, sequence.size() - 3)) {
-        if ((byte >= '0' && byte <= '9') || byte == ';' || byte == ':')
-            parameters += byte;
-        else if (byte >= 0x20 && byte != 0x7F)
-            return std::nullopt;
-    }
-    const QList<QByteArray> fields = parameters.split(';');
     std::optional<bool> concealed;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        const int value = fields[i].split(':').constFirst().toInt();
-        if (value == 0 || value == 28) {
+    int value = 0;
+    bool inSubParameters = false;
+    bool expectsColourKind = false;
+    int colourNumbersLeft = 0;
+    const auto endParameter = [&] {
+        if (colourNumbersLeft > 0) {
+            --colourNumbersLeft;
+        } else if (expectsColourKind) {
+            expectsColourKind = false;
+            colourNumbersLeft = value == 5 ? 1 : value == 2 ? 3 : 0;
+        } else if (value == 0 || value == 28) {
             concealed = false;
         } else if (value == 8) {
             concealed = true;
-        } else if ((value == 38 || value == 48) && !fields[i].contains(':') && i + 1 < fields.size()) {
-            // "5;index" or "2;red;green;blue"
-            const int kind = fields[i + 1].toInt();
-            i += kind == 5 ? 2 : kind == 2 ? 4 : 1;
+        } else if ((value == 38 || value == 48) && !inSubParameters) {
+            expectsColourKind = true;
+        }
+        value = 0;
+        inSubParameters = false;
+    };
+    for (const char byte : sequence.sliced(2, sequence.size() - 3)) {
+        if (byte >= '0' && byte <= '9') {
+            if (!inSubParameters)
+                value = std::min(value * 10 + (byte - '0'), 1000);
+        } else if (byte == ':') {
+            inSubParameters = true;
+        } else if (byte == ';') {
+            endParameter();
+        } else if (byte >= 0x20 && byte != 0x7F) {
+            return std::nullopt;
         }
     }
+    endParameter();
     return concealed;
 }
 
