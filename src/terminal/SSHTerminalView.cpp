@@ -259,10 +259,18 @@ TerminalConnection::Callbacks SSHTerminalView::connectionCallbacks(const QUuid &
     return callbacks;
 }
 
+// A reconnect's first output starts on a clean screen below what the last
+// connection left, which stays in the scrollback.
 void SSHTerminalView::receiveOutput(const QUuid &id, const QByteArray &bytes)
 {
-    if (isActive(id))
-        feedRemoteOutput(bytes);
+    if (!isActive(id))
+        return;
+    if (m_shownConnectionID != id) {
+        if (m_shownConnectionID)
+            emulator()->startNewSession();
+        m_shownConnectionID = id;
+    }
+    feedRemoteOutput(bytes);
 }
 
 void SSHTerminalView::feedRemoteOutput(const QByteArray &bytes)

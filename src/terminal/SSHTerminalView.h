@@ -226,5 +226,7 @@ private:
     // The pending retry of startWhenReady while the grid is too small.
     std::unique_ptr<QObject> m_usableSizeRetry;
     bool m_isFeedingRemoteOutput = false;
+    // The attempt whose output the screen shows.
+    std::optional<QUuid> m_shownConnectionID;
     bool m_hasForwardedLocalInput = false;
 };

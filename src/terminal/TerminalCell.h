@@ -16,6 +16,8 @@ struct TerminalCell
         Blink = 1 << 3,
         Reverse = 1 << 4,
         Strike = 1 << 5,
+        // Concealed (SGR 8): the text is kept but not shown.
+        Conceal = 1 << 6,
     };
 
     // The base code point; 0 for a cell nothing was written to.

@@ -49,21 +49,6 @@ CellText cellText(const TerminalLine &line, int columns)
     return result;
 }
 
-// The first cell of each grapheme of the line's text, plus the end cell.
-std::vector<int> graphemeCells(const TerminalLine &line, int columns)
-{
-    const CellText cells = cellText(line, columns);
-    std::vector<int> starts;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, cells.text);
-    while (finder.position() < cells.text.size()) {
-        starts.push_back(cells.cellAtOffset[size_t(finder.position())]);
-        if (finder.toNextBoundary() == -1)
-            break;
-    }
-    starts.push_back(columns);
-    return starts;
-}
-
 // A mail link keeps only its subject and body: other fields could attach
 // local files or add recipients the person does not see.
 QUrl withMailFieldsOnly(QUrl url)
@@ -91,6 +76,51 @@ QUrl openableUrl(const QString &text)
     if ((scheme == u"http" || scheme == u"https") && !url.host().isEmpty() && url.userInfo().isEmpty())
         return url;
     return {};
+}
+
+// Whether an SGR sequence ("ESC [" parameters "m") conceals the text that
+// follows (8), shows it again (28, and 0 or nothing, which reset every
+// attribute), or leaves it; none for another sequence ending in "m". The
+// numbers of a 38 or 48 colour ("5;index", "2;red;green;blue") are no
+// attributes. Controls inside act in place and are no part of it. Read
+// without allocating: coloured output holds one every few bytes.
+std::optional<bool> concealmentSetBy(QByteArrayView sequence)
+{
+    std::optional<bool> concealed;
+    int value = 0;
+    bool inSubParameters = false;
+    bool expectsColourKind = false;
+    int colourNumbersLeft = 0;
+    const auto endParameter = [&] {
+        if (colourNumbersLeft > 0) {
+            --colourNumbersLeft;
+        } else if (expectsColourKind) {
+            expectsColourKind = false;
+            colourNumbersLeft = value == 5 ? 1 : value == 2 ? 3 : 0;
+        } else if (value == 0 || value == 28) {
+            concealed = false;
+        } else if (value == 8) {
+            concealed = true;
+        } else if ((value == 38 || value == 48) && !inSubParameters) {
+            expectsColourKind = true;
+        }
+        value = 0;
+        inSubParameters = false;
+    };
+    for (const char byte : sequence.sliced(2, sequence.size() - 3)) {
+        if (byte >= '0' && byte <= '9') {
+            if (!inSubParameters)
+                value = std::min(value * 10 + (byte - '0'), 1000);
+        } else if (byte == ':') {
+            inSubParameters = true;
+        } else if (byte == ';') {
+            endParameter();
+        } else if (byte >= 0x20 && byte != 0x7F) {
+            return std::nullopt;
+        }
+    }
+    endParameter();
+    return concealed;
 }
 
 VTermModifier vtermModifiers(Qt::KeyboardModifiers modifiers)
@@ -347,6 +377,24 @@ void TerminalEmulator::feed(QByteArrayView bytes)
     m_scanner.scan(bytes, sink);
 }
 
+void TerminalEmulator::startNewSession()
+{
+    ChangeBatch batch(*this);
+    m_scanner = {};
+    m_openLink.reset();
+    if (m_alternateActive)
+        writeToVterm("\x1b[?1049l");
+    int rowsWritten = m_rows;
+    while (rowsWritten > 0 && screenLine(rowsWritten - 1).text().isEmpty())
+        --rowsWritten;
+    // One row at a time: a scroll of the whole screen at once would erase it
+    // instead of moving its rows into the scrollback.
+    resetMarginsAndMoveCursor({0, 0});
+    writeToVterm(QByteArray("\x1b[S").repeated(rowsWritten));
+    writeToVterm("\x1b" "c");
+    resetWhatLibvtermDoesNotKeep();
+}
+
 void TerminalEmulator::writeToVtermAsIs(QByteArrayView bytes)
 {
     vterm_input_write(m_vterm, bytes.data(), size_t(bytes.size()));
@@ -366,9 +414,11 @@ void TerminalEmulator::writeToVterm(QByteArrayView bytes)
 // libvterm 0.1.4 can leave its cursor outside the grid: a resize to fewer
 // rows scrolls the screen up by the written rows below the new bottom even
 // when that is more than the rows above the cursor (a screen filled by
-// ESC # 8 with the cursor at the top), and restoring a cursor saved on a
-// larger screen (ESC 8, leaving the alternate screen) does not bound it. The
-// next character is then written outside the grid. Relative moves bring the
+// ESC # 8 with the cursor at the top), restoring a cursor saved on a larger
+// screen (ESC 8, leaving the alternate screen) does not bound it, and a
+// character of negative width moves it left past the edge (C1 controls in
+// UTF-8, the only ones, are kept from it by the stream scanner). The next
+// character is then written outside the grid. Relative moves bring the
 // cursor back: libvterm bounds the cursor after each, whatever the modes.
 void TerminalEmulator::keepCursorOnScreen()
 {
@@ -381,6 +431,8 @@ void TerminalEmulator::keepCursorOnScreen()
         writeToVtermAsIs("\x1b[" + QByteArray::number(cursor.row - m_rows + 1) + 'A');
     else if (cursor.col >= m_columns)
         writeToVtermAsIs("\x1b[" + QByteArray::number(cursor.col - m_columns + 1) + 'D');
+    else if (cursor.col < 0)
+        writeToVtermAsIs("\x1b[" + QByteArray::number(-cursor.col) + 'C');
 }
 
 // libvterm 0.1.4 keeps the top and left margins of a scrolling region when
@@ -648,15 +700,21 @@ void TerminalEmulator::repeatPrecedingCharacter(int count)
 
 // What libvterm 0.1.4 ignores or gets wrong: erasing the scrollback (ED 3),
 // the cursor position report in origin mode (libvterm counts from the
-// screen's corner), the column mode (DECCOLM, which libvterm ignores) and the
-// character sets kept with the cursor by the alternate screen's modes.
+// screen's corner), the column mode (DECCOLM, which libvterm ignores), the
+// character sets kept with the cursor by the alternate screen's modes and
+// concealed text (SGR 8), which libvterm does not know.
 bool TerminalEmulator::handleControlSequence(QByteArrayView sequence)
 {
     if (sequence == "\x1b[!p") {
-        m_characterSets.reset();
+        resetWhatLibvtermDoesNotKeep();
         return false;
     }
     const char final = sequence.back();
+    if (final == 'm') {
+        if (const std::optional<bool> concealed = concealmentSetBy(sequence))
+            m_grid->setConcealed(*concealed);
+        return false;
+    }
     if (final != 'J' && final != 'n' && final != 'h' && final != 'l')
         return false;
     const std::optional<TerminalControlSequence> parsed = TerminalControlSequence::parse(sequence);
@@ -681,7 +739,7 @@ bool TerminalEmulator::handleControlSequence(QByteArrayView sequence)
     if (selectsColumns)
         resetForColumnMode();
     if (savesCursor)
-        keepCharacterSetsWithCursor(final == 'h');
+        keepWithCursor(final == 'h');
     return true;
 }
 
@@ -693,21 +751,33 @@ bool TerminalEmulator::handleEscapeSequence(QByteArrayView sequence)
     const bool savesCursor = sequence == "\x1b" "7";
     if (savesCursor || sequence == "\x1b" "8") {
         writeToVterm(sequence);
-        keepCharacterSetsWithCursor(savesCursor);
+        keepWithCursor(savesCursor);
         return true;
     }
     if (sequence == "\x1b" "c")
-        m_characterSets.reset();
+        resetWhatLibvtermDoesNotKeep();
     return false;
 }
 
-// After libvterm saved or restored the cursor.
-void TerminalEmulator::keepCharacterSetsWithCursor(bool saving)
+// After libvterm saved or restored the cursor, with its pen: the character
+// sets and concealment, which it does not keep, are kept here.
+void TerminalEmulator::keepWithCursor(bool saving)
 {
-    if (saving)
+    if (saving) {
         m_characterSets.save();
-    else
+        m_concealedWithCursor = m_grid->isConcealed();
+    } else {
         writeToVtermAsIs(m_characterSets.restore());
+        m_grid->setConcealed(m_concealedWithCursor);
+    }
+}
+
+// A full or soft reset.
+void TerminalEmulator::resetWhatLibvtermDoesNotKeep()
+{
+    m_characterSets.reset();
+    m_grid->setConcealed(false);
+    m_concealedWithCursor = false;
 }
 
 // "ESC [ row ; column R", or with "?" after the "[" for the DEC form. In
@@ -939,28 +1009,34 @@ void TerminalEmulator::forEachRow(Buffer buffer, const std::function<void(const 
     }
 }
 
-QStringList TerminalEmulator::bufferLines(Buffer buffer, LineBreaks breaks) const
+TerminalEmulator::BufferLines TerminalEmulator::bufferLines(Buffer buffer, LineBreaks breaks) const
 {
-    QStringList lines;
+    BufferLines lines;
     bool joinsNext = false;
+    int rowNumber = 0;
     forEachRow(buffer, [&](const TerminalLine &row) {
         const bool goesOn = breaks == LineBreaks::WhereLinesEnd && row.wrapped;
         const QString text = goesOn ? row.wrappedText(m_columns) : row.text();
-        if (joinsNext)
-            lines.last() += text;
-        else
-            lines << text;
+        if (joinsNext) {
+            lines.text.last() += text;
+        } else {
+            lines.text << text;
+            lines.firstRows.push_back(rowNumber);
+        }
         joinsNext = goesOn;
+        ++rowNumber;
     });
-    while (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
+    while (!lines.text.isEmpty() && lines.text.constLast().isEmpty()) {
+        lines.text.removeLast();
+        lines.firstRows.pop_back();
+    }
     return lines;
 }
 
 QByteArray TerminalEmulator::exportText(Buffer buffer, LineBreaks breaks) const
 {
     QByteArray text;
-    for (const QString &line : bufferLines(buffer, breaks)) {
+    for (const QString &line : bufferLines(buffer, breaks).text) {
         text += line.toUtf8();
         text += '\n';
     }
@@ -1156,7 +1232,8 @@ bool TerminalEmulator::findPrevious(const QString &term)
 
 bool TerminalEmulator::step(const QString &term, int direction)
 {
-    const QList<TerminalSearchMatch> &matches = matchesOf(term);
+    const MatchCache &found = matchesOf(term);
+    const QList<TerminalSearchMatch> &matches = found.matches;
     if (matches.isEmpty()) {
         clearSearchHighlight();
         return false;
@@ -1168,25 +1245,57 @@ bool TerminalEmulator::step(const QString &term, int direction)
     m_searchTerm = term;
     m_searchIndex = index;
     const TerminalSearchMatch match = matches[index];
-    highlightMatch(match.row, match.column, match.length);
+    highlightMatch(found.firstRows[size_t(match.row)], match);
     return true;
 }
 
-const QList<TerminalSearchMatch> &TerminalEmulator::matchesOf(const QString &term) const
+// The lines searched are whole: an occurrence that a wrap split is found,
+// as copying the text would show it.
+const TerminalEmulator::MatchCache &TerminalEmulator::matchesOf(const QString &term) const
 {
-    if (!m_matchCache || m_matchCache->term != term || m_matchCache->generation != m_textGeneration)
-        m_matchCache = MatchCache{term, m_textGeneration, TerminalSearchMatch::collect(bufferLines(Buffer::Active, LineBreaks::EveryRow), term)};
-    return m_matchCache->matches;
+    if (!m_matchCache || m_matchCache->term != term || m_matchCache->generation != m_textGeneration) {
+        BufferLines lines = bufferLines(Buffer::Active, LineBreaks::WhereLinesEnd);
+        m_matchCache = MatchCache{term, m_textGeneration, TerminalSearchMatch::collect(lines.text, term),
+                                  std::move(lines.firstRows)};
+    }
+    return *m_matchCache;
 }
 
-void TerminalEmulator::highlightMatch(int row, int column, int length)
+// The first cell of each grapheme of the line that starts at `firstRow`,
+// over every row it wrapped into, and after them the end of its last row.
+std::vector<TerminalTextPosition> TerminalEmulator::graphemePositions(int firstRow) const
 {
-    const std::vector<int> graphemes = graphemeCells(line(row), m_columns);
-    const auto cellOf = [&](int grapheme) {
+    QString text;
+    std::vector<TerminalTextPosition> positionAtOffset;
+    int row = firstRow;
+    for (bool goesOn = true; goesOn && row < lineCount(); ++row) {
+        const TerminalLine cells = line(row);
+        goesOn = cells.wrapped;
+        // A last cell left empty by a wide character is no part of the text.
+        const CellText rowText = cellText(cells, goesOn && cells.lastCellSkipped ? m_columns - 1 : m_columns);
+        text += rowText.text;
+        for (const int column : rowText.cellAtOffset)
+            positionAtOffset.push_back(positionOf(row, column));
+    }
+    std::vector<TerminalTextPosition> starts;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    while (finder.position() < text.size()) {
+        starts.push_back(positionAtOffset[size_t(finder.position())]);
+        if (finder.toNextBoundary() == -1)
+            break;
+    }
+    starts.push_back(positionOf(row - 1, m_columns));
+    return starts;
+}
+
+void TerminalEmulator::highlightMatch(int firstRow, const TerminalSearchMatch &match)
+{
+    const std::vector<TerminalTextPosition> graphemes = graphemePositions(firstRow);
+    const auto positionOfGrapheme = [&](int grapheme) {
         return graphemes[size_t(std::clamp(grapheme, 0, int(graphemes.size()) - 1))];
     };
     ChangeBatch batch(*this);
-    m_searchHighlight = TextRange{positionOf(row, cellOf(column)), positionOf(row, cellOf(column + length))};
+    m_searchHighlight = TextRange{positionOfGrapheme(match.column), positionOfGrapheme(match.column + match.length)};
     markChanged();
 }
 

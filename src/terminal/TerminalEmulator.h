@@ -95,6 +95,12 @@ public:
 
     // Server output, in chunks of any size and split anywhere.
     void feed(QByteArrayView bytes);
+    // Readies the terminal for the output of another session (a reconnect):
+    // the main screen's text goes into the scrollback, above a clean screen,
+    // and the terminal is reset as a new one is (the alternate screen, modes,
+    // colours, character sets, a sequence or string the old session left
+    // unfinished). The scrollback, the title and the folder stay.
+    void startNewSession();
     // At least minimumColumns and 1 row. A new width cuts the main screen's
     // text and its scrollback again, so nothing is cut off: the cursor, the
     // selection, links and a scrolled-back viewport stay on their text.
@@ -165,11 +171,12 @@ public:
     Q_INVOKABLE QString selectedText() const;
     bool isSelected(int row, int column) const;
 
-    // Search highlight over the active buffer, matching like
-    // TerminalSearchMatch::collect. After a clear (or with a new term) the
-    // first findNext lands on the first occurrence from the top and the first
-    // findPrevious on the last; later calls step from the highlighted one,
-    // wrapping around. False when the term occurs nowhere.
+    // Search highlight over the active buffer's lines, the rows of a line
+    // that wrapped joined (an occurrence may go on into the next row),
+    // matching like TerminalSearchMatch::collect. After a clear (or with a
+    // new term) the first findNext lands on the first occurrence from the top
+    // and the first findPrevious on the last; later calls step from the
+    // highlighted one, wrapping around. False when the term occurs nowhere.
     bool findNext(const QString &term);
     bool findPrevious(const QString &term);
     void clearSearchHighlight();
@@ -239,7 +246,8 @@ private:
     int firstMargin(char setting);
     bool handleControlSequence(QByteArrayView sequence);
     bool handleEscapeSequence(QByteArrayView sequence);
-    void keepCharacterSetsWithCursor(bool saving);
+    void keepWithCursor(bool saving);
+    void resetWhatLibvtermDoesNotKeep();
     void reportCursorPosition(bool decForm);
     void resetForColumnMode();
     void eraseScrollback();
@@ -268,16 +276,24 @@ private:
         m_changed = true;
         ++m_textGeneration;
     }
-    const QList<TerminalSearchMatch> &matchesOf(const QString &term) const;
+    struct MatchCache;
+    const MatchCache &matchesOf(const QString &term) const;
 
     qint64 firstLineNumber() const;
     TerminalTextPosition positionOf(int row, int column) const;
     std::optional<int> rowOfLine(qint64 lineNumber) const;
     // Each row of a buffer, top to bottom, blank rows at the end included.
     void forEachRow(Buffer buffer, const std::function<void(const TerminalLine &)> &visit) const;
-    // The buffer's lines as text, blank lines at the end left out.
-    QStringList bufferLines(Buffer buffer, LineBreaks breaks) const;
-    void highlightMatch(int row, int column, int length);
+    // A buffer's lines as text, blank lines at the end left out, and the
+    // row each line starts on.
+    struct BufferLines
+    {
+        QStringList text;
+        std::vector<int> firstRows;
+    };
+    BufferLines bufferLines(Buffer buffer, LineBreaks breaks) const;
+    std::vector<TerminalTextPosition> graphemePositions(int firstRow) const;
+    void highlightMatch(int firstRow, const TerminalSearchMatch &match);
     bool step(const QString &term, int direction);
     QString rangeText(TerminalTextPosition start, TerminalTextPosition end) const;
 
@@ -287,6 +303,7 @@ private:
     std::unique_ptr<TerminalScreenGrid> m_grid;
     TerminalStreamScanner m_scanner;
     TerminalCharacterSets m_characterSets;
+    bool m_concealedWithCursor = false;
     TerminalScrollback m_scrollback{defaultScrollbackLimit};
     // The main screen's rows while the alternate screen is shown.
     std::vector<TerminalLine> m_mainScreenCopy;
@@ -318,6 +335,8 @@ private:
         QString term;
         quint64 generation = 0;
         QList<TerminalSearchMatch> matches;
+        // The row each line of the text searched starts on.
+        std::vector<int> firstRows;
     };
     mutable std::optional<MatchCache> m_matchCache;
 

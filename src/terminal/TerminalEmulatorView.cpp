@@ -406,10 +406,13 @@ TerminalFrame TerminalEmulatorView::buildFrame(TerminalGlyphAtlas &atlas) const
             else if (m_emulator.isSearchHighlighted(row, column))
                 addFill(highlights, rect, m_palette.searchHighlight);
 
+            // Concealed text shows as spaces in the cell's background, its
+            // underline and strike-through hidden too.
             const QString text = line.cellText(column);
             const quint8 style = glyphStyle(cellData);
             const bool blank = text.isEmpty() || text == u" "_s;
-            if (!blank || (style & (TerminalGlyphAtlas::Underline | TerminalGlyphAtlas::Strike)))
+            const bool shown = !blank || (style & (TerminalGlyphAtlas::Underline | TerminalGlyphAtlas::Strike));
+            if (shown && !cellData.has(TerminalCell::Conceal))
                 frame.glyphs.push_back({rect, atlas.glyph(blank ? u" "_s : text, foreground, style, span)});
 
             if (isCursor && !solidCursor) {

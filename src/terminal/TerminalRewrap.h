@@ -19,6 +19,11 @@
 // Rows are counted from 0 in the order they go in and in the order they
 // come out, and every position of a row that went in can be followed to
 // where it is now: selections, links and the viewport stay on their text.
+//
+// A line is cut as its rows go in, so that one long line (a file with no
+// line breaks, thousands of rows long) is never held whole: what is held at
+// once is a row or two of cells and, of a line still open, the rows that
+// may yet show on the screen.
 class TerminalRewrap
 {
 public:
@@ -30,7 +35,11 @@ public:
         friend bool operator==(const Position &, const Position &) = default;
     };
 
-    TerminalRewrap(int oldColumns, int columns);
+    // Of a line still open, takeRows() keeps back the last `screenRows`
+    // rows: the screen's text may go on from the scrollback's last line,
+    // and the screen shows the rows of the whole text's end. The rows
+    // before those leave for the scrollback at once.
+    TerminalRewrap(int oldColumns, int columns, int screenRows);
 
     // Whether a row comes out unchanged: no line is open, the row ends its
     // own line and fits. The caller then keeps the row itself and says so
@@ -44,11 +53,13 @@ public:
     // Ends a line that a wrapped last row left open.
     void finish();
 
-    // The rows cut since the last call, in order; rows kept as they were are
-    // not among them.
+    // The rows cut since the last call, in order, but for those a line still
+    // open keeps back; rows kept as they were are not among them.
     std::vector<TerminalLine> takeRows();
     // How many rows have come out, kept ones included.
     int rowCount() const { return int(m_rowStarts.size()); }
+    // The number of the first row the next takeRows() gives.
+    int firstRowToTake() const { return rowCount() - int(m_cut.size()); }
 
     // Where the followed position is now, once its line was cut.
     std::optional<Position> cursor() const { return m_cursor; }
@@ -58,25 +69,40 @@ public:
     std::optional<Position> map(int row, int column) const;
 
 private:
-    // Where an old row's line starts among the rows out, and how many cells
-    // of the line come before the old row.
+    // The first row out that can hold a cell of an old row, and how many
+    // cells of its line come before the old row.
     struct Origin
     {
         int firstRow;
         int offset;
     };
 
+    // Cuts the rows that more of the open line follows: whatever comes
+    // next, they stay as they are.
+    void cutCompleteRows();
+    // Cuts the rest of a line that ended.
     void cutOpenLine();
+    // Cuts the row that starts at cell `start` of m_open and answers where
+    // the next one starts.
+    int cutRow(int start, std::optional<int> cursorTarget);
 
     int m_oldColumns;
     int m_columns;
+    int m_screenRows;
+    // The open line's cells not cut yet, which start at cell m_openStart of
+    // the line.
     TerminalLine m_open;
+    int m_openStart = 0;
     bool m_isOpen = false;
+    // The first row that went in of the open line, and how many rows of it
+    // came out.
+    int m_openFirstRowIn = 0;
+    int m_openRowsOut = 0;
     // The open line's last row left its last cell empty for a wide
     // character.
     bool m_skipsLastCell = false;
-    // The followed position, as a cell offset in m_open, and the end of
-    // what was written on its row.
+    // The followed position, as a cell offset in the open line, and the end
+    // of what was written on its row.
     std::optional<int> m_openCursor;
     int m_openCursorReach = 0;
     std::vector<TerminalLine> m_cut;

@@ -31,9 +31,9 @@ VTermColor toVterm(TerminalColor color, const VTermColor &defaultColor)
     return result;
 }
 
-std::uint8_t attributesOf(const VTermScreenCellAttrs &attributes, bool reverseVideo)
+std::uint8_t attributesOf(const VTermScreenCellAttrs &attributes, bool concealed, bool reverseVideo)
 {
-    std::uint8_t result = 0;
+    std::uint8_t result = concealed ? TerminalCell::Conceal : 0;
     if (attributes.bold)
         result |= TerminalCell::Bold;
     if (attributes.underline)
@@ -54,7 +54,7 @@ std::uint8_t attributesOf(const VTermScreenCellAttrs &attributes, bool reverseVi
 template<typename Pen>
 bool sameLook(const Pen &a, const Pen &b)
 {
-    return std::memcmp(&a.foreground, &b.foreground, sizeof a.foreground) == 0
+    return a.isConcealed == b.isConcealed && std::memcmp(&a.foreground, &b.foreground, sizeof a.foreground) == 0
         && std::memcmp(&a.background, &b.background, sizeof a.background) == 0
         && std::memcmp(&a.attributes, &b.attributes, sizeof a.attributes) == 0;
 }
@@ -143,6 +143,25 @@ TerminalScreenGrid::Cell *TerminalScreenGrid::cellAt(int row, int column)
     return &shown()[size_t(row)].cells[size_t(column)];
 }
 
+bool TerminalScreenGrid::contains(VTermPos position) const
+{
+    return position.row >= 0 && position.row < m_rows && position.col >= 0 && position.col < m_columns;
+}
+
+bool TerminalScreenGrid::contains(VTermRect rect) const
+{
+    return rect.start_row >= 0 && rect.end_row <= m_rows && rect.start_col >= 0 && rect.end_col <= m_columns;
+}
+
+VTermRect TerminalScreenGrid::clipped(VTermRect rect) const
+{
+    rect.start_row = std::clamp(rect.start_row, 0, m_rows);
+    rect.end_row = std::clamp(rect.end_row, rect.start_row, m_rows);
+    rect.start_col = std::clamp(rect.start_col, 0, m_columns);
+    rect.end_col = std::clamp(rect.end_col, rect.start_col, m_columns);
+    return rect;
+}
+
 void TerminalScreenGrid::readLine(int row, TerminalLine &line) const
 {
     readRow(shown(), row, line);
@@ -211,7 +230,7 @@ void TerminalScreenGrid::readCells(const Cells &cells, int count, TerminalLine &
             cell.foreground = previous.foreground;
             cell.background = previous.background;
         } else {
-            cell.attributes = attributesOf(source.pen.attributes, m_reverseVideo);
+            cell.attributes = attributesOf(source.pen.attributes, source.pen.isConcealed, m_reverseVideo);
             cell.foreground = fromVterm(source.pen.foreground);
             cell.background = fromVterm(source.pen.background);
         }
@@ -261,7 +280,8 @@ int TerminalScreenGrid::putGlyph(VTermGlyphInfo *info, VTermPos position)
         if (info->chars[i] == 0)
             break;
     }
-    if (position.row < 0 || position.row >= m_rows || position.col < 0 || position.col >= m_columns)
+    Q_ASSERT(contains(position));
+    if (!contains(position))
         return 0;
     Row &target = shown()[size_t(position.row)];
     // libvterm puts a wrapped glyph at the start of the next row without
@@ -305,6 +325,8 @@ QByteArray TerminalScreenGrid::lastPrintedCharacter() const
 
 int TerminalScreenGrid::scrollRect(VTermRect rect, int downward, int rightward)
 {
+    Q_ASSERT(contains(rect));
+    rect = clipped(rect);
     vterm_scroll_rect(rect, downward, rightward, TerminalScreenGridCallbacks::moveRect, TerminalScreenGridCallbacks::erase,
                       this);
     if (downward != 0)
@@ -329,6 +351,9 @@ void TerminalScreenGrid::endContinuations(VTermRect rect, int downward)
 
 int TerminalScreenGrid::moveRect(VTermRect destination, VTermRect source)
 {
+    Q_ASSERT(contains(destination) && contains(source));
+    if (!contains(destination) || !contains(source))
+        return 1;
     if (destination.start_row == 0 && destination.start_col == 0 && destination.end_col == m_columns
         && !m_alternateShown) {
         for (int row = 0; row < source.start_row; ++row) {
@@ -516,6 +541,7 @@ void TerminalScreenGrid::writeLine(Row &row, const TerminalLine &line)
         attributes.blink = source.has(TerminalCell::Blink);
         attributes.reverse = unsigned(source.has(TerminalCell::Reverse)) ^ unsigned(m_reverseVideo);
         attributes.strike = source.has(TerminalCell::Strike);
+        cell.pen.isConcealed = source.has(TerminalCell::Conceal);
         cell.pen.foreground = toVterm(source.foreground, defaultForeground);
         cell.pen.background = toVterm(source.background, defaultBackground);
     };
@@ -650,9 +676,9 @@ void TerminalScreenGrid::rewrapMain(int rows, int columns)
     }
     cursor.row = std::clamp(cursor.row, 0, m_rows - 1);
 
-    TerminalRewrap rewrap(m_columns, columns);
+    TerminalRewrap rewrap(m_columns, columns, rows);
     m_client.rewrapScrollback(rewrap);
-    const int firstRow = rewrap.rowCount();
+    const int firstRow = rewrap.firstRowToTake();
     TerminalLine line;
     for (int row = 0; row < m_rows; ++row) {
         readRow(m_main, row, line);
@@ -716,7 +742,8 @@ int TerminalScreenGrid::placeRewrappedRows(std::vector<TerminalLine> &lines, int
 
 int TerminalScreenGrid::setLineInfo(int row, const VTermLineInfo *info, const VTermLineInfo *old)
 {
-    if (info->doublewidth == old->doublewidth && info->doubleheight == old->doubleheight)
+    Q_ASSERT(row >= 0 && row < m_rows);
+    if (row < 0 || row >= m_rows || (info->doublewidth == old->doublewidth && info->doubleheight == old->doubleheight))
         return 1;
     for (int column = 0; column < m_columns; ++column) {
         Cell *cell = cellAt(row, column);

@@ -86,6 +86,11 @@ public:
     // waits at the edge to wrap.
     void setAutowrap(bool isOn) { m_autowrap = isOn; }
 
+    // Concealed text (SGR 8), which libvterm 0.1.4 does not know: what is
+    // printed while it is set keeps its characters but is not shown.
+    void setConcealed(bool concealed) { m_pen.isConcealed = concealed; }
+    bool isConcealed() const { return m_pen.isConcealed; }
+
     // Taken once after a resize that cut the main screen's text again.
     std::optional<Rewrapped> takeRewrapped();
     // Taken once after the alternate screen went away, when the main
@@ -108,6 +113,7 @@ private:
         VTermColor background{};
         VTermScreenCellAttrs attributes{};
         bool isProtected = false;
+        bool isConcealed = false;
 
         // Field by field: a whole copy was compiled into overlapping
         // unaligned words and made erasing and printing several times slower.
@@ -117,6 +123,7 @@ private:
             background = pen.background;
             attributes = pen.attributes;
             isProtected = pen.isProtected;
+            isConcealed = pen.isConcealed;
         }
     };
     // Twenty-four bytes: printing, erasing and reading a row touch every
@@ -156,6 +163,13 @@ private:
     Buffer &shown() { return m_alternateShown ? m_alternate : m_main; }
     const Buffer &shown() const { return m_alternateShown ? m_alternate : m_main; }
     Cell *cellAt(int row, int column);
+    // libvterm's callbacks are kept to the grid's cells whatever its cursor
+    // did: a rectangle or position outside the grid would be read or written
+    // outside the rows' storage. Debug builds stop there, as it means the
+    // cursor left the grid.
+    bool contains(VTermPos position) const;
+    bool contains(VTermRect rect) const;
+    VTermRect clipped(VTermRect rect) const;
     Buffer resized(const Buffer &buffer, int rows, int columns) const;
     bool isBlankFrom(int row, int column) const;
     // The first `count` cells of a row.

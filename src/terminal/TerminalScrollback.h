@@ -48,7 +48,8 @@ public:
     // Cuts every line again at the rewrap's width, keeping line numbers
     // counted as before (a line that comes out as several takes several).
     // A newest line that wrapped goes on in the screen's first row: it is
-    // left open in `rewrap`, and its rows leave the scrollback.
+    // left open in `rewrap`, which keeps back its rows that may show on the
+    // screen; those leave the scrollback.
     void rewrap(TerminalRewrap &rewrap);
 
 private:

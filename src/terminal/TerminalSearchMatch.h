@@ -9,6 +9,8 @@
 struct TerminalSearchMatch
 {
     // The line's index in the buffer's text, 0 at the first scrollback line.
+    // The terminal searches whole lines, the rows of a line that wrapped
+    // joined, so a line may span several rows.
     int row = 0;
     int column = 0;
     int length = 0;

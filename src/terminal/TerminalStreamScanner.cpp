@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -13,6 +14,42 @@ constexpr char BEL = 0x07;
 // CAN and SUB abort any sequence in progress.
 constexpr char CAN = 0x18;
 constexpr char SUB = 0x1A;
+
+// The first byte of a C1 control in UTF-8; the second is 0x80 to 0x9F.
+constexpr char c1Lead = char(0xC2);
+
+bool isC1ControlTail(char byte)
+{
+    const auto b = static_cast<unsigned char>(byte);
+    return b >= 0x80 && b <= 0x9F;
+}
+
+// The final byte of a C1 control's 7-bit form, for the controls xterm acts
+// on; 0 for the ones it ignores.
+char escapeFinalOfC1Control(char tail)
+{
+    switch (static_cast<unsigned char>(tail)) {
+    case 0x84: // IND
+    case 0x85: // NEL
+    case 0x88: // HTS
+    case 0x8D: // RI
+    case 0x8E: // SS2
+    case 0x8F: // SS3
+    case 0x90: // DCS
+    case 0x96: // SPA
+    case 0x97: // EPA
+    case 0x98: // SOS
+    case 0x9A: // DECID
+    case 0x9B: // CSI
+    case 0x9C: // ST
+    case 0x9D: // OSC
+    case 0x9E: // PM
+    case 0x9F: // APC
+        return char(static_cast<unsigned char>(tail) - 0x40);
+    default:
+        return 0;
+    }
+}
 
 bool abortsSequence(char byte)
 {
@@ -116,6 +153,9 @@ int sequenceLength(char byte)
     return b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
 }
 
+// U+FFFD, the replacement character, in UTF-8.
+constexpr QByteArrayView replacementCharacter("\xEF\xBF\xBD");
+
 // How many bytes at the end of `text` begin a UTF-8 character that is not
 // complete yet.
 qsizetype incompleteTail(QByteArrayView text)
@@ -143,6 +183,8 @@ void appendBounded(QByteArray &buffer, bool &tooLong, QByteArrayView text, qsize
 
 void TerminalStreamScanner::scan(QByteArrayView chunk, Sink &sink)
 {
+    QByteArray translated;
+    chunk = withC1ControlsAsEscapes(chunk, translated);
     qsizetype i = completeCharacter(chunk, sink);
     while (i < chunk.size()) {
         const QByteArrayView rest = chunk.sliced(i);
@@ -177,6 +219,36 @@ void TerminalStreamScanner::scan(QByteArrayView chunk, Sink &sink)
     }
 }
 
+// C2 is never a UTF-8 continuation byte: wherever it stands, it starts a
+// character, so the pair is a C1 control in any state.
+QByteArrayView TerminalStreamScanner::withC1ControlsAsEscapes(QByteArrayView chunk, QByteArray &translated)
+{
+    const bool held = std::exchange(m_heldC1Lead, false);
+    if (!held && !chunk.contains(c1Lead))
+        return chunk;
+    if (held)
+        translated.append(c1Lead);
+    translated.append(chunk);
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < translated.size(); ++i) {
+        const char byte = translated[i];
+        if (byte == c1Lead && i + 1 == translated.size()) {
+            m_heldC1Lead = true;
+            break;
+        }
+        if (byte == c1Lead && isC1ControlTail(translated[i + 1])) {
+            if (const char final = escapeFinalOfC1Control(translated[++i])) {
+                translated[kept++] = ESC;
+                translated[kept++] = final;
+            }
+            continue;
+        }
+        translated[kept++] = byte;
+    }
+    translated.truncate(kept);
+    return translated;
+}
+
 qsizetype TerminalStreamScanner::completeCharacter(QByteArrayView chunk, Sink &sink)
 {
     if (m_partialCharacter.isEmpty())
@@ -187,26 +259,47 @@ qsizetype TerminalStreamScanner::completeCharacter(QByteArrayView chunk, Sink &s
         m_partialCharacter.append(chunk[taken++]);
     if (m_partialCharacter.size() < length && taken == chunk.size())
         return taken;
-    // Complete, or cut short by a byte that cannot continue it (which
-    // libvterm then shows as a replacement character).
-    sink.passThrough(m_partialCharacter);
+    // Complete, or cut short by a byte that cannot continue it.
+    sink.passThrough(m_partialCharacter.size() < length ? replacementCharacter : QByteArrayView(m_partialCharacter));
     m_partialCharacter.clear();
     return taken;
 }
 
+QByteArrayView TerminalStreamScanner::withCutCharactersReplaced(QByteArrayView text, QByteArray &replaced)
+{
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int length = sequenceLength(text[i]);
+        if (length == 1)
+            continue;
+        qsizetype end = i + 1;
+        while (end < text.size() && end < i + length && isContinuationByte(text[end]))
+            ++end;
+        if (end < i + length) {
+            replaced.append(text.sliced(copied, i - copied)).append(replacementCharacter);
+            copied = end;
+        }
+        i = end - 1;
+    }
+    if (copied == 0)
+        return text;
+    return replaced.append(text.sliced(copied));
+}
+
 qsizetype TerminalStreamScanner::scanGround(QByteArrayView rest, Sink &sink)
 {
+    QByteArray replaced;
     const void *found = std::memchr(rest.data(), ESC, size_t(rest.size()));
     if (!found) {
         const qsizetype tail = incompleteTail(rest);
         if (rest.size() > tail)
-            sink.passThrough(rest.first(rest.size() - tail));
+            sink.passThrough(withCutCharactersReplaced(rest.first(rest.size() - tail), replaced));
         m_partialCharacter = rest.last(tail).toByteArray();
         return rest.size();
     }
     const qsizetype plain = static_cast<const char *>(found) - rest.data();
     if (plain > 0)
-        sink.passThrough(rest.first(plain));
+        sink.passThrough(withCutCharactersReplaced(rest.first(plain), replaced));
     // The ESC is held back until the next byte shows whether an OSC starts.
     m_state = State::Escape;
     return plain + 1;

@@ -12,6 +12,12 @@
 // libvterm still shows it. And it holds back a UTF-8 character cut off at
 // the end of a chunk until the rest arrives: libvterm 0.1.4 turns a character
 // split after other text of the same write into two replacement characters.
+// A character cut short for good (by a control, an escape or a byte that
+// cannot continue it) reaches libvterm as the one replacement character a
+// UTF-8 decoder makes of it: begun at the start of a write, libvterm 0.1.4
+// keeps waiting for its rest across the controls and sequences that follow,
+// and a byte written later completes it into another character, a C1
+// control among them.
 // Device control strings are assembled whole too: libvterm 0.1.4 keeps only
 // the part of a string that arrived in the write that ends it, and reads
 // before the start of that write when its terminator is split across two.
@@ -27,6 +33,12 @@
 // sequence reaches it unfinished: each is held until its final byte, and one
 // cut short by an escape, CAN or SUB is abandoned, only the controls within
 // it acting.
+//
+// A C1 control sent as UTF-8 (U+0080 to U+009F, the bytes C2 80 to C2 9F)
+// acts as in xterm: as its 7-bit form, ESC and the byte 0x40 lower (U+009B
+// as "ESC [", U+0085 as "ESC E"), in every state, or not at all for those
+// xterm ignores. libvterm 0.1.4 takes them for characters of width -1 and
+// moves its cursor left by one for each, off the grid at its left edge.
 //
 // Feeding a stream in any chunking gives the same calls (apart from how
 // pass-through bytes are grouped) as feeding it whole.
@@ -83,9 +95,15 @@ public:
     void scan(QByteArrayView chunk, Sink &sink);
 
 private:
+    // `chunk` with its C1 controls in their 7-bit forms, in `translated`
+    // when anything changed.
+    QByteArrayView withC1ControlsAsEscapes(QByteArrayView chunk, QByteArray &translated);
     enum class State { Ground, Escape, EscapeSequence, ControlSequence, Command, CommandEscape, ControlString, IgnoredString };
 
     qsizetype completeCharacter(QByteArrayView chunk, Sink &sink);
+    // Text for libvterm, with each character cut short made U+FFFD (in
+    // `replaced` when there was one).
+    static QByteArrayView withCutCharactersReplaced(QByteArrayView text, QByteArray &replaced);
     qsizetype scanGround(QByteArrayView rest, Sink &sink);
     qsizetype scanControlString(QByteArrayView rest, Sink &sink);
     qsizetype scanIgnoredString(QByteArrayView rest);
@@ -105,6 +123,9 @@ private:
     void finishControlString(Sink &sink);
 
     State m_state = State::Ground;
+    // The last chunk ended with C2, which the next byte may make a C1
+    // control.
+    bool m_heldC1Lead = false;
     // The ESC being held back came from inside a device control string, or
     // from inside a string being swallowed.
     bool m_escapeInControlString = false;

@@ -52,7 +52,8 @@ bool TerminalTextSearch::copyBufferToPasteboard() const
 
 QStringList TerminalTextSearch::activeBufferLines() const
 {
-    const QString text = decodeTerminalText(m_emulator.exportText(TerminalEmulator::Buffer::Active));
+    const QString text = decodeTerminalText(
+        m_emulator.exportText(TerminalEmulator::Buffer::Active, TerminalEmulator::LineBreaks::WhereLinesEnd));
     if (text.isEmpty())
         return {};
     QStringList lines = text.split(u'\n');
@@ -96,11 +97,12 @@ bool TerminalTextSearch::find(const QString &term, bool backward)
     m_currentSearchMatchIndex = index;
     highlightMatch(trimmed, index, count);
 
-    // Put the match's row in the middle of the view where the scrollback
-    // allows.
+    // Put the row the match starts on in the middle of the view where the
+    // scrollback allows. A line that wrapped spans several rows: the
+    // emulator's highlight knows which.
     const int visible = m_emulator.rows();
     const int half = visible < 2 ? 0 : visible / 2;
-    m_emulator.scrollToRow(std::max(m_cachedSearchMatches[index].row - half, 0));
+    m_emulator.scrollToRow(std::max(m_emulator.searchHighlightRow().value_or(0) - half, 0));
     return true;
 }
 

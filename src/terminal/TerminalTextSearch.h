@@ -34,8 +34,9 @@ public:
     // when it holds nothing but white space.
     bool copyBufferToPasteboard() const;
 
-    // Recomputes the occurrences of the trimmed term in the shown buffer. A
-    // new term starts a new search; a blank one ends the search.
+    // Recomputes the occurrences of the trimmed term in the shown buffer's
+    // lines, a line that wrapped as one. A new term starts a new search; a
+    // blank one ends the search.
     QList<TerminalSearchMatch> updateSearchMatches(const QString &term);
     // Steps to the next (or, backward, previous) occurrence, highlights it and
     // scrolls it to the middle of the view. The first step of a search goes

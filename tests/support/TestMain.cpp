@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 // Every test program runs inside a GUI application on the offscreen platform,
-// with the standard folders redirected to Qt's test locations. Programs that
-// link the QML module's plugin (through ottavel_test_support_app) have it
-// imported by the plugin's own initialiser.
+// with the standard folders redirected to Qt's test locations and the
+// monospace font pinned by name (support/fonts.conf). Programs that link the
+// QML module's plugin (through ottavel_test_support_app) have it imported by
+// the plugin's own initialiser.
 int main(int argc, char *argv[])
 {
     // What the runner left open (ctest's log and pipes) goes to no program
@@ -17,6 +18,8 @@ int main(int argc, char *argv[])
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
+        qputenv("FONTCONFIG_FILE", OTTAVEL_TEST_FONTS_CONF);
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

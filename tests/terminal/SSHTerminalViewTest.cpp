@@ -2,6 +2,7 @@
 #include "support/terminal/SnippetFixtures.h"
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalTestPrinters.h"
+#include "terminal/TerminalTextReadings.h"
 #include "support/HostFixtures.h"
 #include "support/ManualScheduler.h"
 #include "support/ScopedUserDefaults.h"
@@ -147,6 +148,36 @@ TEST_F(SSHTerminalViewTest, ReportsOfAReplacedAttemptAreDropped)
     current.close(SSHConnectionError(Kind::TimedOut));
     ASSERT_EQ(reports.unexpected.size(), 1);
     EXPECT_EQ(reports.unexpected.first(), SSHConnectionError(Kind::TimedOut));
+}
+
+// A reconnected session's output starts on a clean screen below what the
+// last one showed, with the terminal as new: the old session's full-screen
+// program, colours and key modes are gone. Until the new session says
+// something, the old screen stays.
+TEST_F(SSHTerminalViewTest, AReconnectStartsOnACleanScreenBelowTheOldText)
+{
+    auto view = connectedView();
+    TerminalEmulator &terminal = *view->emulator();
+    connections.at(0).output("old 1\r\nold 2\r\n$ top\r\n\x1b[?1049h\x1b[?1h\x1b[31;7mtop's screen\x1b]8;;https://a.example\x07");
+    view->reconnect();
+    ASSERT_TRUE(settle([&] { return connections.count() == 2; }));
+    connections.last().succeed();
+    ASSERT_TRUE(settle([&] { return reports.connected == 2; }));
+    EXPECT_TRUE(terminal.isAlternateScreenActive());
+
+    connections.last().output("banner\r\n$ ");
+    EXPECT_FALSE(terminal.isAlternateScreenActive());
+    EXPECT_EQ(screenRows(terminal).mid(0, 3), (QStringList{u"banner"_s, u"$"_s, QString()}));
+    EXPECT_EQ(terminal.cursorPosition(), QPoint(2, 1));
+    EXPECT_EQ(terminal.exportText(TerminalEmulator::Buffer::Normal), "old 1\nold 2\n$ top\nbanner\n$\n");
+    const TerminalCell banner = terminal.screenLine(0).cellAt(0);
+    EXPECT_EQ(banner.foreground, TerminalColor{});
+    EXPECT_FALSE(banner.has(TerminalCell::Reverse));
+    EXPECT_FALSE(terminal.linkAt(terminal.scrollbackLineCount(), 0).isValid());
+    QSignalSpy sent(&terminal, &TerminalEmulator::bytesToSend);
+    terminal.sendKey(Qt::Key_Up, Qt::NoModifier, {});
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().first().toByteArray(), "\x1b[A");
 }
 
 TEST_F(SSHTerminalViewTest, UnansweredOrUnaskableHostKeyQuestionsAreRejected)

@@ -3,6 +3,7 @@
 #include "terminal/TerminalContainer.h"
 #include "terminal/TerminalController.h"
 #include "terminal/TerminalTestPrinters.h"
+#include "terminal/TerminalTextReadings.h"
 #include "support/HostFixtures.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
@@ -118,41 +119,74 @@ TEST_F(TerminalContainerTest, RemovalStopsTheTerminal)
     EXPECT_EQ(controller.view(), nullptr);
 }
 
+// A terminal of the test account's host on a real sshd, whose host key is
+// trusted when asked.
 class TerminalContainerSshdTest : public SshdTestSuite
 {
 protected:
+    void render()
+    {
+        configuration.host = accountKeyHost(3, u"Loopback"_s, sshd());
+        configuration.theme = OttavThemePalette::systemDark();
+        configuration.controller = &controller;
+        configuration.callbacks.onConnected = [this] { ++connections; };
+        configuration.callbacks.onHostKeyPrompt = [this](const SSHHostKeyPromptContext &context, const QString &,
+                                                         SSHTerminalView::HostKeyReply reply) {
+            asked.append(context);
+            reply(HostKeyTrustDecision::Trust);
+        };
+        shown.container->render(configuration);
+    }
+
+    void typeLine(const QByteArray &line)
+    {
+        for (const char typed : line)
+            QTest::keyClick(&shown.window, typed);
+        QTest::keyClick(&shown.window, Qt::Key_Return);
+    }
+
     ScopedSecretStore secrets;
     ScopedUserDefaults defaults;
+    ShownTerminalContainer shown{{640, 360}, SSHTerminalConnection::factory()};
+    TerminalController controller;
+    TerminalContainer::Configuration configuration;
+    int connections = 0;
+    QList<SSHHostKeyPromptContext> asked;
 };
 
 TEST_F(TerminalContainerSshdTest, EchoesTypedTextThroughTheItem)
 {
-    ShownTerminalContainer shown({640, 360}, SSHTerminalConnection::factory());
     ASSERT_TRUE(shown.exposed);
-    TerminalController controller;
-
-    bool connected = false;
-    QList<SSHHostKeyPromptContext> asked;
-    TerminalContainer::Configuration configuration;
-    configuration.host = accountKeyHost(3, u"Loopback"_s, sshd());
-    configuration.theme = OttavThemePalette::systemDark();
-    configuration.controller = &controller;
-    configuration.callbacks.onConnected = [&] { connected = true; };
-    configuration.callbacks.onHostKeyPrompt = [&](const SSHHostKeyPromptContext &context, const QString &,
-                                                  SSHTerminalView::HostKeyReply reply) {
-        asked.append(context);
-        reply(HostKeyTrustDecision::Trust);
-    };
-    shown.container->render(configuration);
-    ASSERT_TRUE(settle([&] { return connected; }, 30000));
+    render();
+    ASSERT_TRUE(settle([&] { return connections == 1; }, 30000));
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(pinnedFingerprint(configuration.host.id), sshd().hostKeyFingerprint());
 
     SSHTerminalView *terminal = controller.view();
     ASSERT_NE(terminal, nullptr);
-    for (const char typed : QByteArray("echo round-$((40+2))"))
-        QTest::keyClick(&shown.window, typed);
-    QTest::keyClick(&shown.window, Qt::Key_Return);
+    typeLine("echo round-$((40+2))");
     EXPECT_TRUE(settle([&] { return terminal->bufferText().contains(u"\nround-42"_s); }, 20000))
         << terminal->bufferText().toStdString();
+}
+
+// After a reconnect the new shell's output starts on a clean screen: the old
+// shell's lines are in the scrollback above it, none left on the screen.
+TEST_F(TerminalContainerSshdTest, AReconnectStartsBelowTheOldScreen)
+{
+    ASSERT_TRUE(shown.exposed);
+    render();
+    ASSERT_TRUE(settle([&] { return connections == 1; }, 30000));
+    SSHTerminalView *terminal = controller.view();
+    ASSERT_NE(terminal, nullptr);
+    typeLine("echo old-$((40+2))");
+    ASSERT_TRUE(settle([&] { return terminal->bufferText().contains(u"\nold-42"_s); }, 20000));
+
+    terminal->reconnect();
+    ASSERT_TRUE(settle([&] { return connections == 2; }, 30000));
+    typeLine("echo new-$((1+1))");
+    ASSERT_TRUE(settle([&] { return terminal->bufferText().contains(u"\nnew-2"_s); }, 20000));
+    const QString screen = screenRows(*terminal->emulator()).join(u'\n');
+    EXPECT_FALSE(screen.contains(u"old"_s)) << screen.toStdString();
+    const QString text = terminal->bufferText();
+    EXPECT_LT(text.indexOf(u"\nold-42"_s), text.indexOf(u"echo new"_s)) << text.toStdString();
 }

@@ -262,6 +262,51 @@ TEST(TerminalEmulator, SavedCursorKeepsTheCharacterSets)
     }
 }
 
+// SGR 8 conceals text, which libvterm 0.1.4 does not know: the cells keep
+// their characters (copying and searching find them, as in xterm) and are
+// marked so that they are not drawn. Each row: the output, then for each
+// cell whether it is concealed.
+TEST(TerminalEmulator, ConcealedTextKeepsItsCharactersAndItsMark)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray output;
+        QString concealed;
+    } cases[] = {
+        {"concealed, then reset", "\x1b[8mab\x1b[0mc", u"xx."_s},
+        {"shown again by 28", "\x1b[8mab\x1b[28mc", u"xx."_s},
+        {"reset by an empty SGR", "\x1b[8ma\x1b[mb", u"x."_s},
+        {"among other attributes", "\x1b[1;8ma\x1b[22mb\x1b[;8mc", u"xxx"_s},
+        {"colour numbers are no attributes", "\x1b[38;5;8ma\x1b[48;2;8;8;8mb\x1b[38:5:8mc", u"..."_s},
+        {"nor is 28 as a colour", "\x1b[8;38;2;1;2;28ma\x1b[38;5;28mb", u"xx"_s},
+        {"another sequence ending in m", "\x1b[>8ma", u"."_s},
+        {"kept with the cursor", "\x1b[8m\x1b" "7\x1b[0mab\x1b" "8\x1b[2Cc", u"..x"_s},
+        {"and by the alternate screen", "\x1b[8mab\x1b[?1049h\x1b[0m\x1b[?1049lc", u"xxx"_s},
+        {"a full reset forgets", "\x1b[8m\x1b" "7\x1b" "c\x1b" "8a", u"."_s},
+        {"a soft reset forgets", "\x1b[8ma\x1b[!pb", u"x."_s},
+    };
+    for (const auto &c : cases) {
+        TerminalEmulator terminal(20, 4);
+        terminal.feed(c.output);
+        const TerminalLine row = terminal.screenLine(0);
+        QString concealed;
+        for (qsizetype column = 0; column < c.concealed.size(); ++column)
+            concealed += row.cellAt(int(column)).has(TerminalCell::Conceal) ? u'x' : u'.';
+        EXPECT_EQ(concealed, c.concealed) << c.name;
+    }
+
+    // Into the scrollback and cut again at another width, the mark stays.
+    TerminalEmulator terminal(10, 2);
+    terminal.feed("shown \x1b[8msecret\x1b[0m\r\n\r\n\r\n");
+    terminal.resize(4, 2);
+    EXPECT_EQ(terminal.exportText(TerminalEmulator::Buffer::Normal, TerminalEmulator::LineBreaks::WhereLinesEnd),
+              "shown secret\n");
+    EXPECT_FALSE(terminal.line(0).cellAt(0).has(TerminalCell::Conceal));
+    EXPECT_TRUE(terminal.line(1).cellAt(2).has(TerminalCell::Conceal));
+    EXPECT_TRUE(terminal.line(2).cellAt(3).has(TerminalCell::Conceal));
+}
+
 TEST(TerminalEmulator, AlternateScreenKeepsTheMainScreenForExport)
 {
     TerminalEmulator terminal(20, 4);

@@ -46,9 +46,24 @@ struct ShownTerminal
 
     bool cellContains(const QImage &image, int column, int row, QRgb colour) const
     {
-        for (qreal x = 0.05; x < 1; x += 0.1) {
+        return anySample(image, column, row, 0.05, [colour](QRgb sample) { return sample == colour; });
+    }
+
+    // Away from its sides, which a cell whose width is not a whole number
+    // of pixels shares with its neighbours.
+    bool cellIsAll(const QImage &image, int column, int row, QRgb colour) const
+    {
+        return !anySample(image, column, row, 0.15, [colour](QRgb sample) { return sample != colour; });
+    }
+
+    // Whether a point of those sampled across a cell, from `side` of its
+    // width in, matches.
+    template<typename Predicate>
+    bool anySample(const QImage &image, int column, int row, qreal side, Predicate matches) const
+    {
+        for (qreal x = side; x < 1 - side + 0.01; x += 0.1) {
             for (qreal y = 0.05; y < 1; y += 0.05) {
-                if (cellColour(image, column, row, {x, y}) == colour)
+                if (matches(cellColour(image, column, row, {x, y})))
                     return true;
             }
         }
@@ -106,6 +121,26 @@ TEST_P(TerminalEmulatorViewRenderers, DrawsTextAndColoursOfThePalette)
     const QImage themed = shown.grab();
     EXPECT_EQ(shown.cellColour(themed, 0, 0), rgb(dracula.ansiColors[1]));
     EXPECT_EQ(shown.cellColour(themed, 30, 4), rgb(dracula.terminalBackground));
+}
+
+// Concealed text (SGR 8) shows as spaces in its cells' background, with no
+// underline; text after it shows again.
+TEST_P(TerminalEmulatorViewRenderers, ConcealedTextIsDrawnAsSpacesInItsBackground)
+{
+    ShownTerminal shown(GetParam());
+    ASSERT_TRUE(shown.exposed);
+    if (GetParam() && !shown.view->isGpuRendererActive())
+        GTEST_SKIP() << "this scene graph has no graphics API";
+    shown.view->emulator()->feed("\x1b[8mHI\x1b[41mDE\x1b[0;4;8mEN\x1b[0mHI\r\n");
+    const QImage image = shown.grab();
+    const QRgb background = rgb(palette().terminalBackground);
+    const QRgb red = rgb(palette().ansiColors[1]);
+    for (const auto &[column, colour] : std::vector<std::pair<int, QRgb>>{{0, background}, {1, background}, {2, red},
+                                                                         {3, red}, {4, background}, {5, background}}) {
+        EXPECT_TRUE(shown.cellIsAll(image, column, 0, colour)) << column;
+    }
+    EXPECT_FALSE(shown.cellIsAll(image, 6, 0, background));
+    EXPECT_TRUE(shown.cellContains(image, 6, 0, rgb(palette().terminalForeground)));
 }
 
 // Reverse screen (DECSCNM, the light-background screens of vttest and the

@@ -76,6 +76,14 @@ std::vector<QByteArray> withManyParameters(std::vector<QByteArray> pieces)
     return pieces;
 }
 
+// The pieces and each C1 control, U+0080 to U+009F, as UTF-8.
+std::vector<QByteArray> withC1ControlsInUtf8(std::vector<QByteArray> pieces)
+{
+    for (char16_t control = 0x80; control <= 0x9F; ++control)
+        pieces.push_back(QString(QChar(control)).toUtf8());
+    return pieces;
+}
+
 // OTTAVEL_FUZZ_SEED, or a fresh one each run.
 unsigned fuzzSeed()
 {
@@ -143,6 +151,90 @@ TEST(TerminalHostileOutput, KnownCrashesOfTheEmulationLibraryAreHarmless)
         run(terminal, c.steps);
         expectSound(terminal, c.name);
         EXPECT_EQ(terminal.screenLine(c.lastRowIndex).text(), c.lastRow) << c.name;
+    }
+}
+
+// A C1 control sent as UTF-8 (U+0080 to U+009F) acts as in xterm: as its
+// 7-bit form (U+009B as "ESC [") or, for those xterm ignores, not at all.
+// libvterm 0.1.4 took each for a character of width -1 and moved the cursor
+// left, off the grid, where the next scroll read and wrote outside it. Each
+// row: the control, after "ab" on a screen whose G2 and G3 are the line
+// drawing set, then what follows it and the rows it leaves. The text that
+// follows ends a string the control may start (ESC \\), then tabs from the
+// line's start, which shows a tab stop the control set.
+TEST(TerminalHostileOutput, C1ControlsInUtf8ActAsTheirSevenBitFormsOnTheGrid)
+{
+    struct Case
+    {
+        char16_t control;
+        QStringList rows;
+    };
+    const QString ignored = u"ab1;4Hcde"_s;
+    const QString swallowedUpToTheEnd = u"abd     e"_s;
+    const Case cases[] = {
+        {0x80, {ignored}},
+        {0x81, {ignored}},
+        {0x82, {ignored}},
+        {0x83, {ignored}},
+        {0x84, {u"ab"_s, u"  1;4Hcde"_s}}, // IND
+        {0x85, {u"ab"_s, u"1;4Hcd  e"_s}}, // NEL
+        {0x86, {ignored}},
+        {0x87, {ignored}},
+        {0x88, {u"abe;4Hcd"_s}}, // HTS
+        {0x89, {ignored}},
+        {0x8A, {ignored}},
+        {0x8B, {ignored}},
+        {0x8C, {ignored}},
+        {0x8D, {u"  1;4Hcde"_s, u"ab"_s}}, // RI at the top scrolls down
+        {0x8E, {u"ab\u2502x"_s}}, // SS2: one character from G2
+        {0x8F, {u"ab\u2502x"_s}}, // SS3
+        {0x90, {swallowedUpToTheEnd}}, // DCS
+        {0x91, {ignored}},
+        {0x92, {ignored}},
+        {0x93, {ignored}},
+        {0x94, {ignored}},
+        {0x95, {ignored}},
+        {0x96, {ignored}}, // SPA, which libvterm ignores as ESC V
+        {0x97, {ignored}}, // EPA
+        {0x98, {swallowedUpToTheEnd}}, // SOS
+        {0x99, {ignored}},
+        {0x9A, {ignored}}, // DECID, which libvterm ignores as ESC Z
+        {0x9B, {u"ab cd   e"_s}}, // CSI 1;4H
+        {0x9C, {ignored}}, // ST with no string to end
+        {0x9D, {swallowedUpToTheEnd}}, // OSC
+        {0x9E, {swallowedUpToTheEnd}}, // PM
+        {0x9F, {swallowedUpToTheEnd}}, // APC
+    };
+    static_assert(std::size(cases) == 32);
+    for (const Case &c : cases) {
+        const bool shifts = c.control == 0x8E || c.control == 0x8F;
+        const QByteArray output = "\x1b*0\x1b+0ab" + QString(QChar(c.control)).toUtf8()
+            + (shifts ? QByteArray("xx") : QByteArray("1;4Hc\x1b\\d\r\te"));
+        const std::string name = "U+" + QByteArray::number(uint(c.control), 16).toUpper().toStdString();
+        for (const std::unique_ptr<TerminalEmulator> &terminal : fedWholeAndByteByByte(output)) {
+            expectSound(*terminal, name);
+            for (int row = 0; row < 4; ++row)
+                EXPECT_EQ(terminal->screenLine(row).text(), c.rows.value(row)) << name << ", row " << row;
+        }
+    }
+
+    // A C2 cut short by a control or an escape is a replacement character,
+    // also when a tail byte comes in a later read: libvterm completed it
+    // into a C1 control then.
+    for (const QByteArray &output : {QByteArray("ab\xc2\r\x9b;1"), QByteArray("ab\xc2\x1b[2;3r\x9b;1")}) {
+        for (const std::unique_ptr<TerminalEmulator> &terminal : fedWholeAndByteByByte(output)) {
+            expectSound(*terminal, "cut short");
+            EXPECT_EQ(terminal->screenLine(0).text(), u"\ufffd;1"_s) << output.toPercentEncoding().toStdString();
+        }
+    }
+
+    // Other characters whose first byte is C2 stay characters, and three C1
+    // controls in a row keep the cursor where it was.
+    for (const std::unique_ptr<TerminalEmulator> &terminal :
+         fedWholeAndByteByByte("ab\xc2\xa9\xc2\xa0" "c\xc2\x86\xc2\x86\xc2\x86" "d")) {
+        expectSound(*terminal, "C2 characters");
+        EXPECT_EQ(terminal->screenLine(0).text(), u"ab\u00a9\u00a0cd"_s);
+        EXPECT_EQ(terminal->cursorPosition(), QPoint(6, 0));
     }
 }
 
@@ -270,7 +362,7 @@ TEST(TerminalHostileOutput, StatusRequestsGetAnAnswerWhateverTheirTerminator)
 // from a given one again.
 TEST(TerminalHostileOutput, RandomOutputAndResizesNeverLeaveTheGrid)
 {
-    static const std::vector<QByteArray> pieces = withManyParameters({
+    static const std::vector<QByteArray> pieces = withC1ControlsInUtf8(withManyParameters({
         "\x1b[4h", "\x1b[4l", "\x1b#8", "\x1b#6", "\x1b#3", "\x1b[?6h", "\x1b[?6l", "\x1b[?1049h", "\x1b[?1049l",
         "\x1b[?47h", "\x1b[?47l", "\x1b[?1047h", "\x1b[?1047l", "\x1b[H", "\x1b[24;80H", "\x1b[99;999H",
         "\x1b[5;10r", "\x1b[r", "\x1b[2;3r", "\x1b[10;20r", "\x1b[?69h", "\x1b[?69l", "\x1b[2;5s", "\x1b[40;90s",
@@ -280,7 +372,11 @@ TEST(TerminalHostileOutput, RandomOutputAndResizesNeverLeaveTheGrid)
         "\xe4\xb8\xad", "e\xcc\x81", "\x1bP$qm\x1b\\", "\x1bP$qt\x07", "\x1bP$\x1f", "\x1b\\", "\x1b]0;t\x07",
         "\x1b]8;;https://example.com\x07", "\x1b", "\x1b[", "\x18", "\x1b[b", "\x1b[3b", "\x1b[2;b",
         "\xe2\x80\x8b", "\x1b_apc\x1b\\", "\x1b^", "m", ";1",
-    });
+        // Broken UTF-8: a lone lead byte or tail byte, a cut character, an
+        // overlong form, a surrogate, beyond U+10FFFF, a five-byte form.
+        "\xc2", "\x86", "\x9b", "\xff", "\xe4\xb8", "\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+        "\xf8\x88\x80\x80\x80",
+    }));
     const char *configured = std::getenv("OTTAVEL_FUZZ_SECONDS");
     const auto budget = std::chrono::seconds(configured ? std::atoi(configured) : 3);
     const auto end = std::chrono::steady_clock::now() + budget;

@@ -131,6 +131,39 @@ TEST(TerminalResize, ScrolledBackViewAndSelectionStayOnTheirText)
     }
 }
 
+// A line longer than the screen that starts in the scrollback and ends on
+// the screen is cut again whole, its last rows on the screen above the
+// prompt, wider and narrower.
+TEST(TerminalResize, ALongLineGoingOnIntoTheScreenIsCutAgainWhole)
+{
+    QByteArray line;
+    for (int i = 0; i < 301; ++i)
+        line += char('a' + i % 26);
+    const QString text = QString::fromLatin1(line);
+    TerminalEmulator terminal(10, 4);
+    terminal.feed("top\r\n" + line + "\r\n$ ");
+    ASSERT_EQ(terminal.scrollbackLineCount(), 29);
+
+    struct Case
+    {
+        int columns;
+        int scrollback;
+        QStringList screen;
+    };
+    const Case cases[] = {
+        {25, 11, {text.mid(250, 25), text.mid(275, 25), text.mid(300), u"$"_s}},
+        {7, 41, {text.mid(280, 7), text.mid(287, 7), text.mid(294, 7), u"$"_s}},
+        {10, 29, {text.mid(280, 10), text.mid(290, 10), text.mid(300), u"$"_s}},
+    };
+    for (const Case &c : cases) {
+        terminal.resize(c.columns, 4);
+        EXPECT_EQ(wholeText(terminal), u"top\n"_s + text + u"\n$"_s) << c.columns;
+        EXPECT_EQ(terminal.scrollbackLineCount(), c.scrollback) << c.columns;
+        EXPECT_EQ(screenRows(terminal), c.screen) << c.columns;
+        EXPECT_EQ(terminal.cursorPosition(), QPoint(2, 3)) << c.columns;
+    }
+}
+
 // Narrowing makes more rows: the oldest go once the scrollback is full,
 // and the newest stay whole.
 TEST(TerminalResize, ScrollbackKeepsItsLimitWhenLinesTakeMoreRows)

@@ -69,9 +69,13 @@ struct Cut
     std::optional<TerminalRewrap::Position> cursor;
 };
 
+// The screen's height where it does not matter: rows are taken once all
+// went in.
+constexpr int screenRows = 24;
+
 Cut cut(int oldColumns, const QStringList &rows, int columns, std::optional<TerminalRewrap::Position> cursor = {})
 {
-    TerminalRewrap rewrap(oldColumns, columns);
+    TerminalRewrap rewrap(oldColumns, columns, screenRows);
     for (int row = 0; row < rows.size(); ++row) {
         const bool hasCursor = cursor && cursor->row == row;
         rewrap.addRow(rowOf(rows[row]), hasCursor ? std::optional<int>(cursor->column) : std::nullopt);
@@ -155,7 +159,7 @@ TEST(TerminalRewrap, CursorKeepsItsCharacter)
 // in can be found again, however the rows came out.
 TEST(TerminalRewrap, FollowsPositionsToTheirNewRows)
 {
-    TerminalRewrap rewrap(6, 4);
+    TerminalRewrap rewrap(6, 4, screenRows);
     ASSERT_TRUE(rewrap.keepsAsIs(3, false));
     rewrap.addUnchangedRow();
     EXPECT_FALSE(rewrap.keepsAsIs(5, false));
@@ -189,4 +193,38 @@ TEST(TerminalRewrap, FollowsPositionsToTheirNewRows)
     };
     for (const Case &c : cases)
         EXPECT_EQ(rewrap.map(c.row, c.column), c.now) << c.row << "," << c.column;
+}
+
+// One unbroken line as long as a whole scrollback, cut as the scrollback
+// feeds it in: its rows come out as they are cut, and while it is open only
+// the rows the screen may show wait. Built whole, such a line took 190 MiB.
+TEST(TerminalRewrap, ALongLineIsCutAsItsRowsGoIn)
+{
+    constexpr int rowsIn = 25000;
+    constexpr int screenHeight = 30;
+    TerminalRewrap rewrap(80, 33, screenHeight);
+    const TerminalLine full = rowOf(QString(80, u'x') + u'>');
+    int taken = 0;
+    int mostWaiting = 0;
+    for (int row = 0; row < rowsIn; ++row) {
+        rewrap.addRow(full);
+        taken += int(rewrap.takeRows().size());
+        mostWaiting = std::max(mostWaiting, rewrap.rowCount() - taken);
+    }
+    // 2,000,000 cells so far: 60,606 rows of 33 are complete, and all but
+    // the last screenful of them came out.
+    EXPECT_EQ(taken, 60606 - screenHeight);
+    EXPECT_EQ(mostWaiting, screenHeight);
+    EXPECT_EQ(rewrap.firstRowToTake(), taken);
+    EXPECT_EQ(rewrap.map(rowsIn - 1, 0), std::nullopt) << "the line is still open";
+
+    rewrap.addRow(rowOf(u"end"_s));
+    const std::vector<TerminalLine> last = rewrap.takeRows();
+    taken += int(last.size());
+    ASSERT_FALSE(last.empty());
+    // 2,000,003 cells: 60,606 full rows and 5 cells.
+    EXPECT_EQ(taken, 60607);
+    EXPECT_EQ(textOf(last.back()), u"xxend"_s);
+    EXPECT_EQ(rewrap.map(rowsIn - 1, 79), (TerminalRewrap::Position{60606, 1}));
+    EXPECT_EQ(rewrap.map(rowsIn, 2), (TerminalRewrap::Position{60606, 4}));
 }

@@ -74,15 +74,16 @@ std::vector<Event> scanWhole(const QByteArray &stream)
 
 // A stream of terminal output built from the pieces that matter to the
 // scanner, with random payloads: text, OSC strings with either terminator,
-// CSI sequences (some selecting the alternate screen), device strings, aborts
-// and, unless left out, lone escapes (whose following control characters the
-// scanner runs first, as a terminal would).
+// CSI sequences (some selecting the alternate screen), device strings,
+// aborts, C1 controls and cut characters in UTF-8 and, unless left out, lone
+// escapes (whose following control characters the scanner runs first, as a
+// terminal would).
 QByteArray randomStream(std::mt19937 &random, bool loneEscapes = true)
 {
     static const QByteArray pieces[] = {
         "plain text ", "\xc3\xa9\xe6\x97\xa5", "\r\n", "\x1b[31m", "\x1b[?1049h", "\x1b[?25;47h", "\x1b[?1049l",
         "\x1b[2J", "\x1b" "7", "\x1b(B", "\x1bP+q544e\x1b\\", "\x1b_app\x1b\\", "\x1b^pm\x07\x1b\\", "\x1b[3b",
-        "\x18", "\x07", "]", "\\",
+        "\x18", "\x07", "]", "\\", "\xc2\x9b", "\xc2\x9c", "\xc2", "\xe4\xb8",
         "\x1b\x1b", "\x1b", "\x1b[",
     };
     const int lastPiece = int(std::size(pieces)) - (loneEscapes ? 0 : 3);
@@ -124,6 +125,36 @@ TEST(TerminalStreamScanner, TakesCommandsOutAndLeavesEverythingElse)
         {Event::Command, "2;t"},
     };
     EXPECT_EQ(events, expected);
+}
+
+// A UTF-8 character cut short by a control, an escape or a byte that cannot
+// continue it is one replacement character, whole or split anywhere: libvterm
+// kept waiting for the rest of one that began a write, across what came
+// between, and a later byte completed it into a C1 control. A C1 control in
+// UTF-8 becomes its 7-bit form.
+TEST(TerminalStreamScanner, CharactersCutShortBecomeReplacementCharactersAndC1ControlsEscapes)
+{
+    struct Case
+    {
+        QByteArray stream;
+        QByteArray passed;
+    };
+    const Case cases[] = {
+        {"a\xc2\rb", "a\xef\xbf\xbd\rb"},
+        {"\xe4\xb8\x1b[m\xad", "\xef\xbf\xbd\x1b[m\xad"},
+        {"\xf0\x9f\x98x\xc3\xa9", "\xef\xbf\xbdx\xc3\xa9"},
+        {"\xc2\xc2\x9b" "1m", "\xef\xbf\xbd\x1b[1m"},
+        {"\xc2\x85\xc2\x86\xc2\xa0", "\x1b" "E\xc2\xa0"},
+        {"\x80\xe4\xb8\xad", "\x80\xe4\xb8\xad"},
+    };
+    for (const Case &c : cases) {
+        for (qsizetype cut = 0; cut <= c.stream.size(); ++cut) {
+            QByteArray passed;
+            for (const Event &event : scanInChunks(c.stream, {cut}))
+                passed += event.data;
+            EXPECT_EQ(passed, c.passed) << c.stream.toPercentEncoding().toStdString() << " cut at " << cut;
+        }
+    }
 }
 
 TEST(TerminalStreamScanner, DeviceStringsArriveWholeHoweverTheyAreSplit)
@@ -233,8 +264,10 @@ TEST(TerminalStreamScanner, OutputWithoutCommandsPassesUnchanged)
     std::mt19937 random(7);
     for (int round = 0; round < 200; ++round) {
         QByteArray stream = randomStream(random, false);
-        // Without "ESC ]", REP and the strings that are swallowed, nothing
-        // is taken out or added.
+        // Without "ESC ]", REP, the strings that are swallowed, characters
+        // cut short and C1 controls in UTF-8, nothing is taken out, added or
+        // changed.
+        stream = QString::fromUtf8(stream).toUtf8().replace('\xc2', 'c');
         for (const QByteArrayView taken : {"\x1b]", "\x1b_", "\x1b^", "\x1b[3b"}) {
             while (stream.contains(taken))
                 stream.replace(taken, taken.sliced(1));

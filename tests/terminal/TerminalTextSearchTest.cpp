@@ -175,3 +175,47 @@ TEST(TerminalTextSearch, HighlightLandsOnEveryMatchAndIsCentred)
         EXPECT_EQ(terminal.viewportTop(), std::min(std::max(row - 3, 0), terminal.maximumViewportTop())) << "match " << index;
     }
 }
+
+// A line that wrapped is searched whole, as Copy gives it: an occurrence
+// that a wrap split is found and highlighted over the rows it spans, and
+// each occurrence counts once.
+TEST(TerminalTextSearch, FindsAndHighlightsOccurrencesThatAWrapSplit)
+{
+    // python3 -c 'print("word "*200)' at 39 columns: 26 rows.
+    TerminalEmulator wide(39, 10);
+    wide.feed(QByteArray("word ").repeated(200) + "\r\n");
+    TerminalTextSearch wordSearch(wide);
+    EXPECT_EQ(wordSearch.updateSearchMatches(u"word"_s).size(), 200);
+    ASSERT_TRUE(wordSearch.find(u"word"_s, false));
+    EXPECT_EQ(wide.searchHighlightRow(), 25);
+    EXPECT_TRUE(wide.isSearchHighlighted(25, 20));
+    EXPECT_EQ(wide.viewportTop(), 17) << "the match's row as near the middle as the live end allows";
+
+    struct Case
+    {
+        const char *name;
+        QByteArray output;
+        QString term;
+        // Cells (column, row) in the highlight, and cells just outside it.
+        QList<QPoint> inside;
+        QList<QPoint> outside;
+    };
+    const Case cases[] = {
+        {"a word split by the wrap", "abcdefghijklmnop", u"GHIJKL"_s, {{6, 0}, {9, 0}, {0, 1}, {1, 1}}, {{5, 0}, {2, 1}}},
+        {"over three rows", "abcdefghijklmnopqrstuvwxyz", u"ijklmnopqrstu"_s, {{8, 0}, {0, 1}, {9, 1}, {0, 2}},
+         {{7, 0}, {1, 2}}},
+        {"a wide character that moved on to the next row", "abcdefghi\xe6\x97\xa5x", u"i\u65e5x"_s,
+         {{8, 0}, {0, 1}, {1, 1}, {2, 1}}, {{7, 0}, {3, 1}}},
+        {"the line's second occurrence", "ab ab ab ab", u"ab"_s, {{9, 0}, {0, 1}}, {{8, 0}, {1, 1}}},
+    };
+    for (const Case &c : cases) {
+        TerminalEmulator terminal(10, 4);
+        terminal.feed(c.output);
+        TerminalTextSearch search(terminal);
+        ASSERT_TRUE(search.find(c.term, false)) << c.name;
+        for (const QPoint cell : c.inside)
+            EXPECT_TRUE(terminal.isSearchHighlighted(cell.y(), cell.x())) << c.name << " " << cell.x() << "," << cell.y();
+        for (const QPoint cell : c.outside)
+            EXPECT_FALSE(terminal.isSearchHighlighted(cell.y(), cell.x())) << c.name << " " << cell.x() << "," << cell.y();
+    }
+}
