@@ -664,6 +664,26 @@ TEST_F(SFTPConnectionTest, ConnectFailuresAreMapped)
     EXPECT_TRUE(awaitFuture(refused->disconnect()).succeeded()) << "disconnect never fails";
 }
 
+// A server whose SFTP subsystem takes the channel and never answers: the
+// connect fails at the connect time-out, naming what did not answer.
+TEST_F(SFTPConnectionTest, AnSFTPServiceThatNeverAnswersTimesOutSayingSo)
+{
+    SshdFixture silent;
+    silent.setSftpSubsystem(u"/bin/sleep 100000"_s);
+    ASSERT_TRUE(silent.start()) << silent.errorString().toStdString();
+    auto unanswered = makeConnection(accountKeyHost(9, u"Silent SFTP"_s, silent));
+    // Well beyond the time-out, which a loaded machine may stretch.
+    const auto connected = awaitFuture(unanswered->connect(), 120000);
+    const auto error = connected.errorAs<SSHConnectionError>();
+    ASSERT_TRUE(error.has_value()) << connected.errorText().toStdString();
+    EXPECT_EQ(error->kind(), SSHConnectionError::Kind::SFTPServiceDidNotAnswer);
+    EXPECT_EQ(error->errorDescription(),
+              u"Connection timed out. The host answered, but its SFTP service didn't answer within 30 seconds — it "
+              u"may be stuck or misconfigured."_s);
+    EXPECT_TRUE(error->isConnectionLost());
+    EXPECT_FALSE(error->isPermanentFailure());
+}
+
 TEST_P(SFTPTransferTest, ReplacingWritesATemporaryThatOthersCannotReadThenKeepsTheMode)
 {
     const QByteArray original = randomBytes(300 * 1024, 11);
