@@ -94,13 +94,36 @@ TEST_F(TerminalAttachmentUploadTest, LandsInTheReportedFolderOrElseHome)
 
     // A relative report clears the folder: the next upload goes home.
     model->handleCurrentDirectory(u"src"_s);
-    EXPECT_EQ(model->attachmentUploadTarget(), u"Target: server home folder"_s);
+    EXPECT_EQ(model->attachmentUploadFolder(), u"server home folder"_s);
     const QString name = u"ottavel-upload-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".txt"_s;
     ASSERT_TRUE(upload({TerminalAttachment::bytes("home", name)}));
     const QString home = sshd().account().home() + u'/' + name;
     EXPECT_EQ(model->attachmentAlertPaths(), QStringList{home});
     EXPECT_EQ(fileContents(home), "home");
     QFile::remove(home);
+}
+
+// The reported folder is taken as it leads, without "." or "..": the card
+// names the one the upload takes, whatever the shell reports meanwhile, and
+// the result names where the file went.
+TEST_F(TerminalAttachmentUploadTest, TheCardAndTheResultNameTheFolderTheUploadWentTo)
+{
+    open(accountKeyHost(17, u"Drop"_s, sshd()));
+    const QString drop = remote.filePath(u"drop"_s);
+    ASSERT_TRUE(makeLocalFolder(drop));
+    // The shell's host name is its own: only the path counts.
+    model->handleCurrentDirectory(u"file://other.example"_s + remote.path() + u"/never/made"_s
+                                  + u"/."_s.repeated(300) + u"/../../drop"_s);
+    EXPECT_EQ(model->attachmentUploadFolder(), drop);
+    model->startAttachmentUpload({TerminalAttachment::bytes("x", u"x.txt"_s)});
+    model->handleCurrentDirectory(u"/tmp/\u202Etxt.exe"_s);
+    EXPECT_EQ(model->attachmentUploadFolder(), drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isUploadingAttachment(); }, uploadTimeoutMs));
+    EXPECT_EQ(alertTitle(), u"Attachment Uploaded"_s) << alertMessage().toStdString();
+    EXPECT_EQ(alertMessage(), drop + u"/x.txt"_s);
+    EXPECT_EQ(fileContents(drop + u"/x.txt"_s), "x");
+    // Written out, so that it shows as it is.
+    EXPECT_EQ(model->attachmentUploadFolder(), u"/tmp/\\u202Etxt.exe"_s);
 }
 
 // Progress runs across the batch; a name met twice is replaced and listed
