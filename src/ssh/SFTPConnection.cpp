@@ -180,19 +180,19 @@ QFuture<void> SFTPConnection::downloadFile(const QByteArray &remotePath, const Q
                           {});
 }
 
-QFuture<void> SFTPConnection::writeFile(const QByteArray &data, const QByteArray &path, bool exclusive,
+QFuture<void> SFTPConnection::writeFile(const QByteArray &data, const QByteArray &path, SFTPWriteMode mode,
                                         ProgressHandler progress)
 {
-    return transfer<void>(std::make_shared<SFTPWriteTransfer>(SFTPUploadSource::bytes(data), path, exclusive,
+    return transfer<void>(std::make_shared<SFTPWriteTransfer>(SFTPUploadSource::bytes(data), path, mode,
                                                               onCreatingThread(std::move(progress))),
                           {});
 }
 
-QFuture<void> SFTPConnection::uploadFile(const QString &localPath, const QByteArray &path, bool exclusive,
+QFuture<void> SFTPConnection::uploadFile(const QString &localPath, const QByteArray &path, SFTPWriteMode mode,
                                          ProgressHandler progress)
 {
-    return transfer<void>(std::make_shared<SFTPWriteTransfer>(SFTPUploadSource::localFile(localPath), path,
-                                                              exclusive, onCreatingThread(std::move(progress))),
+    return transfer<void>(std::make_shared<SFTPWriteTransfer>(SFTPUploadSource::localFile(localPath), path, mode,
+                                                              onCreatingThread(std::move(progress))),
                           {});
 }
 

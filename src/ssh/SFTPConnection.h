@@ -5,6 +5,7 @@
 #include "ssh/SFTPLeftovers.h"
 #include "ssh/SFTPListing.h"
 #include "ssh/SFTPProgressRelay.h"
+#include "ssh/SFTPWriteMode.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
 
 #include <QByteArray>
@@ -103,18 +104,19 @@ public:
     QFuture<void> downloadFile(const QByteArray &remotePath, const QUrl &localFile,
                                std::optional<quint64> expectedSize = std::nullopt,
                                DownloadProgressHandler progress = {});
-    // The remote file holds exactly `data` afterwards; with `exclusive` an
-    // existing file is refused (SFTPNameTaken) and left unchanged. The data
-    // goes to a temporary beside the file, which takes its name only once
-    // complete: an existing file is replaced whole (its mode kept), never
-    // truncated first. A failed or cancelled write removes its temporary and
-    // leaves an old file as it was, and nothing under a new file's name (see
-    // SFTPWriteTransfer).
-    QFuture<void> writeFile(const QByteArray &data, const QByteArray &path, bool exclusive,
+    // The remote file holds exactly `data` afterwards. The data goes to a
+    // temporary beside the file, which takes its name only once complete:
+    // an existing file is refused (SFTPNameTaken) or replaced whole (its
+    // mode kept), never truncated first, as the mode says; a folder that
+    // refuses the temporary fails a replace with SFTPSafeReplaceRefused
+    // unless the mode allows a rewrite in place. A failed or cancelled write
+    // removes its temporary and leaves an old file as it was, and nothing
+    // under a new file's name (see SFTPWriteTransfer).
+    QFuture<void> writeFile(const QByteArray &data, const QByteArray &path, SFTPWriteMode mode,
                             ProgressHandler progress = {});
     // Like writeFile, reading the local file piece by piece as it is sent.
     // An unreadable file fails with "Couldn't read “name”.".
-    QFuture<void> uploadFile(const QString &localPath, const QByteArray &path, bool exclusive,
+    QFuture<void> uploadFile(const QString &localPath, const QByteArray &path, SFTPWriteMode mode,
                              ProgressHandler progress = {});
     // A refusal while something stands at the path fails with SFTPNameTaken.
     QFuture<void> createDirectory(const QByteArray &path);

@@ -15,10 +15,11 @@ namespace {
 QFuture<void> write(SFTPConnection &connection, const TerminalAttachment &attachment, const QByteArray &path,
                     SFTPConnection::ProgressHandler progress)
 {
-    // Not exclusive: a file of that name is replaced.
+    // A file of that name is replaced, safely or not at all: there is no one
+    // to ask whether to rewrite it in place.
     if (attachment.isLocalFile())
-        return connection.uploadFile(attachment.localPath, path, false, std::move(progress));
-    return connection.writeFile(attachment.data, path, false, std::move(progress));
+        return connection.uploadFile(attachment.localPath, path, SFTPWriteMode::Replace, std::move(progress));
+    return connection.writeFile(attachment.data, path, SFTPWriteMode::Replace, std::move(progress));
 }
 
 } // namespace

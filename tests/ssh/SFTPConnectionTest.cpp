@@ -6,6 +6,7 @@
 #include "ssh/SFTPLeftovers.h"
 #include "ssh/SFTPLinkWatch.h"
 #include "ssh/SFTPPath.h"
+#include "ssh/SFTPSafeReplaceRefused.h"
 #include "ssh/SFTPSession.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHConnectionError.h"
@@ -52,6 +53,9 @@ namespace {
 
 // For reads whose size does not matter to the test.
 constexpr quint64 anySize = std::numeric_limits<quint64>::max();
+// The write modes, short.
+constexpr SFTPWriteMode createNew = SFTPWriteMode::CreateNew;
+constexpr SFTPWriteMode replace = SFTPWriteMode::Replace;
 
 // What a cancelled request cleans up behind its end, waited for on any
 // machine.
@@ -326,7 +330,7 @@ TEST_P(SFTPTransferTest, TransfersAreByteExactAroundThePieceSize)
         const QString name = u"data-%1"_s.arg(size);
 
         ProgressLog writeProgress;
-        const auto written = awaitFuture(connection->writeFile(data, remote(name), false, writeProgress.handler()));
+        const auto written = awaitFuture(connection->writeFile(data, remote(name), replace, writeProgress.handler()));
         ASSERT_TRUE(written.succeeded()) << written.errorText().toStdString();
         EXPECT_EQ(fileContents(path(name)), data);
         EXPECT_EQ(writeProgress.fractions, expectedProgress(size));
@@ -375,18 +379,18 @@ TEST_P(SFTPTransferTest, WritingReplacesOrRefusesAnExistingFile)
     const QString existing = path(u"existing"_s);
     ASSERT_TRUE(writeLocalFile(existing, "a longer original text"));
 
-    const auto exclusive = awaitFuture(connection->writeFile("new", remote(u"existing"_s), true));
+    const auto exclusive = awaitFuture(connection->writeFile("new", remote(u"existing"_s), createNew));
     ASSERT_TRUE(exclusive.errorAs<SFTPError>().has_value()) << exclusive.errorText().toStdString();
     EXPECT_EQ(fileContents(existing), "a longer original text");
 
-    EXPECT_TRUE(awaitFuture(connection->writeFile("short", remote(u"existing"_s), false)).succeeded());
+    EXPECT_TRUE(awaitFuture(connection->writeFile("short", remote(u"existing"_s), replace)).succeeded());
     EXPECT_EQ(fileContents(existing), "short");
 
-    EXPECT_TRUE(awaitFuture(connection->writeFile("fresh", remote(u"fresh"_s), true)).succeeded());
+    EXPECT_TRUE(awaitFuture(connection->writeFile("fresh", remote(u"fresh"_s), createNew)).succeeded());
     EXPECT_EQ(fileContents(path(u"fresh"_s)), "fresh");
 
     ProgressLog progress;
-    EXPECT_TRUE(awaitFuture(connection->writeFile({}, remote(u"existing"_s), false, progress.handler())).succeeded());
+    EXPECT_TRUE(awaitFuture(connection->writeFile({}, remote(u"existing"_s), replace, progress.handler())).succeeded());
     EXPECT_EQ(fileContents(existing), "");
     EXPECT_EQ(progress.fractions, QList<double>{1.0});
 }
@@ -554,8 +558,8 @@ TEST_P(SFTPTransferTest, RequestsAskedForAtEveryPieceLeaveTransfersWhole)
                                                      quint64(data.size()), [&](double, quint64) { askAgain(); });
     const auto read = connection->readFile(remote(u"source"_s), anySize, quint64(data.size()),
                                            [&](double) { askAgain(); });
-    const auto written = connection->writeFile(data, remote(u"replaced"_s), false, [&](double) { askAgain(); });
-    const auto created = connection->writeFile(data, remote(u"created"_s), true, [&](double) { askAgain(); });
+    const auto written = connection->writeFile(data, remote(u"replaced"_s), replace, [&](double) { askAgain(); });
+    const auto created = connection->writeFile(data, remote(u"created"_s), createNew, [&](double) { askAgain(); });
 
     const auto downloadOutcome = awaitFuture(downloaded);
     ASSERT_TRUE(downloadOutcome.succeeded()) << downloadOutcome.errorText().toStdString();
@@ -695,7 +699,7 @@ TEST_P(SFTPTransferTest, ReplacingWritesATemporaryThatOthersCannotReadThenKeepsT
     QList<mode_t> temporaryModes;
     QList<QByteArray> targetWhileWriting;
     const QByteArray replacement = randomBytes(256 * 1024, 12);
-    const auto written = awaitFuture(connection->writeFile(replacement, remote(u"secret"_s), false, [&](double) {
+    const auto written = awaitFuture(connection->writeFile(replacement, remote(u"secret"_s), replace, [&](double) {
         for (const QString &name : hiddenLeftovers(folder.path()))
             temporaryModes.append(modeOf(path(name)));
         targetWhileWriting.append(fileContents(target));
@@ -719,7 +723,7 @@ TEST_P(SFTPTransferTest, ReplacingThroughALinkReplacesItsTargetAndKeepsTheLink)
     ASSERT_TRUE(writeLocalFile(path(u"real/file"_s), "old"));
     ASSERT_TRUE(QFile::link(path(u"real/file"_s), path(u"link"_s)));
 
-    ASSERT_TRUE(awaitFuture(connection->writeFile("new", remote(u"link"_s), false)).succeeded());
+    ASSERT_TRUE(awaitFuture(connection->writeFile("new", remote(u"link"_s), replace)).succeeded());
     EXPECT_TRUE(QFileInfo(path(u"link"_s)).isSymLink());
     EXPECT_EQ(fileContents(path(u"real/file"_s)), "new");
     EXPECT_TRUE(hiddenLeftovers(path(u"real"_s)).isEmpty());
@@ -736,11 +740,11 @@ TEST_P(SFTPTransferTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
     {
         const char *name;
         QString remoteName;
-        bool exclusive;
+        SFTPWriteMode mode;
     };
-    const Case cases[] = {{"replace", u"kept"_s, false},
-                          {"new name", u"fresh"_s, true},
-                          {"new name, replacing whatever comes", u"other"_s, false}};
+    const Case cases[] = {{"replace", u"kept"_s, replace},
+                          {"new name", u"fresh"_s, createNew},
+                          {"new name, replacing whatever comes", u"other"_s, replace}};
     const auto aNewNameShows = [&] { return QFileInfo::exists(path(u"fresh"_s)) || QFileInfo::exists(path(u"other"_s)); };
     // On loopback, and on a link of 300 ms round trip, where the answers to
     // a cancelled write are still on their way long after the cancel.
@@ -758,7 +762,7 @@ TEST_P(SFTPTransferTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
             SCOPED_TRACE(testing::Message() << row.name << ", " << delay.count() << " ms each way");
             bool newNameSeen = false;
             QFuture<void> writing;
-            writing = link->writeFile(big, remote(row.remoteName), row.exclusive, [&](double) {
+            writing = link->writeFile(big, remote(row.remoteName), row.mode, [&](double) {
                 newNameSeen = newNameSeen || aNewNameShows();
                 // The link goes quiet at the cancel: it ends without
                 // waiting for the server.
@@ -787,7 +791,7 @@ TEST_P(SFTPTransferTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
         bool killed = false;
-        const auto interrupted = awaitFuture(connection->writeFile(big, remote(row.remoteName), row.exclusive,
+        const auto interrupted = awaitFuture(connection->writeFile(big, remote(row.remoteName), row.mode,
                                                                    [&](double) {
                                                                        if (!std::exchange(killed, true))
                                                                            SshdSessions::killAll(server().port());
@@ -809,13 +813,14 @@ TEST_P(SFTPTransferTest, WhatAKilledServerLeftIsRemovedByTheNextSessionAfterARes
     const QByteArray original = "the original";
     ASSERT_TRUE(writeLocalFile(path(u"kept"_s), original));
     const QByteArray big = randomBytes(4 * 1024 * 1024, 17);
-    for (const auto &[name, exclusive] : {std::pair{u"kept"_s, false}, std::pair{u"fresh"_s, true}}) {
+    for (const auto &[name, mode] :
+         {std::pair{u"kept"_s, replace}, std::pair{u"fresh"_s, createNew}}) {
         SCOPED_TRACE(name.toStdString());
         {
             // The app's run in which the server died mid-write, then ended.
             SFTPConnection killedRun(host, std::nullopt, questions.handler(), std::make_shared<SFTPLeftovers>(store));
             bool killed = false;
-            const auto interrupted = awaitFuture(killedRun.writeFile(big, remote(name), exclusive, [&](double) {
+            const auto interrupted = awaitFuture(killedRun.writeFile(big, remote(name), mode, [&](double) {
                 if (!std::exchange(killed, true))
                     SshdSessions::killAll(server().port());
             }));
@@ -842,7 +847,7 @@ TEST_P(SFTPTransferTest, UploadsStreamALocalFileAndNameAnUnreadableOne)
     ASSERT_TRUE(writeLocalFile(local.filePath(u"photo.jpg"_s), data));
     ProgressLog progress;
     const auto uploaded = awaitFuture(
-        connection->uploadFile(local.filePath(u"photo.jpg"_s), remote(u"photo.jpg"_s), true, progress.handler()));
+        connection->uploadFile(local.filePath(u"photo.jpg"_s), remote(u"photo.jpg"_s), createNew, progress.handler()));
     ASSERT_TRUE(uploaded.succeeded()) << uploaded.errorText().toStdString();
     EXPECT_EQ(fileContents(path(u"photo.jpg"_s)), data);
     EXPECT_EQ(progress.fractions, expectedProgress(data.size()));
@@ -853,13 +858,15 @@ TEST_P(SFTPTransferTest, UploadsStreamALocalFileAndNameAnUnreadableOne)
     ASSERT_EQ(::mkfifo(QFile::encodeName(local.filePath(u"pipe"_s)).constData(), 0600), 0);
     for (const QString &name : {u"gone.txt"_s, u"folder"_s, u"pipe"_s}) {
         SCOPED_TRACE(name.toStdString());
-        const auto refused = awaitFuture(connection->uploadFile(local.filePath(name), remote(name), true));
+        const auto refused = awaitFuture(connection->uploadFile(local.filePath(name), remote(name), createNew));
         EXPECT_EQ(SSHConnectionError::userFacingMessage(refused.error), u"Couldn't read \u201C%1\u201D."_s.arg(name));
         EXPECT_FALSE(QFileInfo::exists(path(name)));
     }
 }
 
-TEST_P(SFTPTransferTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace)
+// A folder that refuses new files takes no temporary: its file is rewritten
+// in place only where the write allows it, and otherwise left as it was.
+TEST_P(SFTPTransferTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlaceOnlyWhenAllowed)
 {
     ScopedLocalAccount account;
     if (!account.isValid() || !account.setRandomPassword())
@@ -877,7 +884,14 @@ TEST_P(SFTPTransferTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace)
 
     const Host asAccount = passwordHost(8, u"Account"_s, server(), account.name(), account.password());
     auto connectionAsAccount = makeConnection(asAccount);
-    const auto written = awaitFuture(connectionAsAccount->writeFile("new", remote(u"theirs.txt"_s), false));
+    const auto refused = awaitFuture(connectionAsAccount->writeFile("new", remote(u"theirs.txt"_s), replace));
+    EXPECT_TRUE(refused.errorAs<SFTPSafeReplaceRefused>().has_value()) << refused.errorText().toStdString();
+    EXPECT_EQ(refused.errorText(),
+              u"This folder doesn't allow a safe replace, so \u201Ctheirs.txt\u201D was left as it was."_s);
+    EXPECT_EQ(fileContents(file), "old text");
+
+    const auto written =
+        awaitFuture(connectionAsAccount->writeFile("new", remote(u"theirs.txt"_s), SFTPWriteMode::ReplaceEvenInPlace));
     ASSERT_TRUE(written.succeeded()) << written.errorText().toStdString();
     EXPECT_EQ(fileContents(file), "new");
     EXPECT_EQ(modeOf(file), mode_t(0640));
@@ -885,9 +899,12 @@ TEST_P(SFTPTransferTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace)
     EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
 
     // A new name there is refused, and nothing is left behind.
-    const auto refused = awaitFuture(connectionAsAccount->writeFile("x", remote(u"new.txt"_s), true));
-    EXPECT_TRUE(refused.errorAs<SFTPError>().has_value()) << refused.errorText().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(path(u"new.txt"_s)));
+    for (const SFTPWriteMode mode : {createNew, SFTPWriteMode::ReplaceEvenInPlace}) {
+        const auto refusedNew = awaitFuture(connectionAsAccount->writeFile("x", remote(u"new.txt"_s), mode));
+        EXPECT_TRUE(refusedNew.errorAs<SFTPError>().has_value()) << refusedNew.errorText().toStdString();
+        EXPECT_FALSE(refusedNew.errorAs<SFTPSafeReplaceRefused>().has_value());
+        EXPECT_FALSE(QFileInfo::exists(path(u"new.txt"_s)));
+    }
 }
 
 TEST_F(SFTPConnectionTest, ReplacingAGroupSharedFileOfAnotherOwnerKeepsItsGroup)
@@ -908,7 +925,7 @@ TEST_F(SFTPConnectionTest, ReplacingAGroupSharedFileOfAnotherOwnerKeepsItsGroup)
     Host asSaver = accountKeyHost(10, u"Saver"_s, *sshd);
     asSaver.username = saver.name();
     auto connectionAsSaver = makeConnection(asSaver);
-    const auto written = awaitFuture(connectionAsSaver->writeFile("new", remote(u"shared.txt"_s), false));
+    const auto written = awaitFuture(connectionAsSaver->writeFile("new", remote(u"shared.txt"_s), replace));
     ASSERT_TRUE(written.succeeded()) << written.errorText().toStdString();
     EXPECT_EQ(fileContents(file), "new");
     EXPECT_EQ(QFileInfo(file).ownerId(), saver.uid()) << "only root can give a file away";
@@ -1018,7 +1035,7 @@ TEST_P(SFTPThroughARelayTest, TransfersAreByteExactWhateverTheExpectedSize)
         ASSERT_TRUE(writeLocalFile(path(name), older));
         ProgressLog uploadProgress;
         QList<QByteArray> targetWhileUploading;
-        const auto uploaded = awaitFuture(connection->uploadFile(local.filePath(name), remote(name), false,
+        const auto uploaded = awaitFuture(connection->uploadFile(local.filePath(name), remote(name), replace,
                                                                  [&](double fraction) {
                                                                      uploadProgress.fractions.append(fraction);
                                                                      targetWhileUploading.append(fileContents(path(name)));
@@ -1116,7 +1133,7 @@ TEST_P(SFTPThroughARelayTest, CancellingWithRequestsInFlightLeavesNoFileAndTheCo
     EXPECT_EQ(namesOf(*listed.value), QStringList{u"big"_s});
 
     QFuture<void> upload;
-    upload = connection->writeFile(randomBytes(8 * 1024 * 1024, 42), remote(u"up"_s), true,
+    upload = connection->writeFile(randomBytes(8 * 1024 * 1024, 42), remote(u"up"_s), createNew,
                                    [&upload](double) { upload.cancel(); });
     EXPECT_TRUE(awaitFuture(upload).cancelled);
     // The cancel ends the upload at once; its temporary goes behind it.

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -157,7 +158,8 @@ TEST_F(TerminalAttachmentUploadTest, ProgressReachesEachFilesEndAcrossTheBatch)
 }
 
 // A replaced file keeps its mode; a session killed mid-write fails the
-// upload and leaves the old file whole.
+// upload and leaves the old file whole, and so does a folder that takes no
+// temporary (there is no one to ask whether to overwrite in place).
 TEST_F(TerminalAttachmentUploadTest, ReplacingNeverLosesTheOldFile)
 {
     open(accountKeyHost(13, u"Replace"_s, sshd()));
@@ -184,6 +186,19 @@ TEST_F(TerminalAttachmentUploadTest, ReplacingNeverLosesTheOldFile)
     EXPECT_FALSE(alertMessage().isEmpty());
     EXPECT_TRUE(model->attachmentAlertPaths().isEmpty());
     EXPECT_EQ(fileContents(target), "#!/bin/sh\n");
+
+    const QString locked = remote.filePath(u"locked"_s);
+    ASSERT_TRUE(makeLocalFolder(locked));
+    ASSERT_TRUE(writeLocalFile(locked + u"/theirs.txt"_s, "old text"));
+    // The folder is root's; the file in it is the account's own.
+    ASSERT_EQ(chown(QFile::encodeName(locked).constData(), 0, 0), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0755), 0);
+    reportFolder(locked);
+    ASSERT_TRUE(upload({TerminalAttachment::bytes("new", u"theirs.txt"_s)}));
+    EXPECT_EQ(alertTitle(), u"Upload Failed"_s);
+    EXPECT_EQ(alertMessage(),
+              u"This folder doesn't allow a safe replace, so \u201Ctheirs.txt\u201D was left as it was."_s);
+    EXPECT_EQ(fileContents(locked + u"/theirs.txt"_s), "old text");
 }
 
 // The upload's own connection asks about an unknown key like the terminal
