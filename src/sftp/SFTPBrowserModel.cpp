@@ -186,6 +186,9 @@ QCoro::Task<> SFTPBrowserModel::load(QByteArray path)
     Q_EMIT entriesChanged();
     setErrorMessage(cutListingMessage(m_entries));
     setLoading(false);
+    // Once the folder shows, what earlier sessions left on the server goes,
+    // between the person's next requests; after a reconnect too.
+    connection->removeLeftovers();
 }
 
 void SFTPBrowserModel::cancelLoading()

@@ -1,6 +1,7 @@
 #include "ssh/SFTPConnection.h"
 
 #include "ssh/SFTPDownload.h"
+#include "ssh/SFTPLeftoverRemoval.h"
 #include "ssh/SFTPListingRead.h"
 #include "ssh/SFTPQueuedOperation.h"
 #include "ssh/SFTPReadTransfer.h"
@@ -129,6 +130,11 @@ QFuture<void> SFTPConnection::connect()
 QFuture<void> SFTPConnection::disconnect()
 {
     return request<void>([](SFTPWorker &worker) { worker.disconnect(); });
+}
+
+QFuture<void> SFTPConnection::removeLeftovers()
+{
+    return transfer<void>(std::make_shared<SFTPLeftoverRemoval>(), {});
 }
 
 void SFTPConnection::cancelAll()

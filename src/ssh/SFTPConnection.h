@@ -50,8 +50,8 @@ class SFTPQueuedOperation;
 // in flight are taken in, and what a write made is removed. A request whose
 // server has stopped answering (judged by the round trip measured on its
 // session, SFTPLinkWatch) is cut off with its session instead; the next
-// request connects afresh, and what was left on the server is removed by
-// the next session to it (SFTPLeftovers).
+// request connects afresh, and what was left on the server is remembered
+// (SFTPLeftovers) until removeLeftovers() is called on a later session to it.
 class SFTPConnection
 {
 public:
@@ -77,6 +77,13 @@ public:
     QFuture<void> connect();
     // Closes the session and forgets the home folder; never fails.
     QFuture<void> disconnect();
+    // Removes what earlier sessions (of this run or an earlier one) left on
+    // the server, on the live session only: it never connects, and the
+    // requests made meanwhile run between its replies (see
+    // SFTPLeftoverRemoval). Ask once the person has what they waited for:
+    // nothing is sent when nothing is left. Fails only when the connection
+    // is lost; what was not removed stays for a later call.
+    QFuture<void> removeLeftovers();
     // Gives up on every request made so far, running or waiting: each ends
     // cancelled at once, whatever the server does (see above).
     void cancelAll();

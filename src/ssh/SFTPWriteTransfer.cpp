@@ -78,7 +78,7 @@ void SFTPWriteTransfer::finish()
 void SFTPWriteTransfer::letGoOfTemporary()
 {
     if (m_worker && !m_temporaryPath.isEmpty())
-        m_worker->forgetLeftover(std::exchange(m_temporaryPath, {}));
+        m_worker->forgetLeftovers({std::exchange(m_temporaryPath, {})});
 }
 
 void SFTPWriteTransfer::sendWrites()

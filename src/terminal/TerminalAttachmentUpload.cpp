@@ -60,15 +60,20 @@ QCoro::Task<> TerminalAttachmentUpload::run(QPointer<TerminalScreenModel> screen
     } catch (...) {
         failure = std::current_exception();
     }
+    if (screen) {
+        if (failure)
+            screen->showUploadFailure(SSHConnectionError::userFacingMessage(failure));
+        else
+            screen->showUploadSuccess(uploaded);
+    }
+    // Once the result shows, what earlier sessions left on the server goes;
+    // then the connection closes. Neither fails in a way that matters here.
+    try {
+        co_await awaitedFuture(connection->removeLeftovers());
+    } catch (...) {
+    }
     try {
         co_await awaitedFuture(connection->disconnect());
     } catch (...) {
-        // Closing never fails in a way that matters here.
     }
-    if (!screen)
-        co_return;
-    if (failure)
-        screen->showUploadFailure(SSHConnectionError::userFacingMessage(failure));
-    else
-        screen->showUploadSuccess(uploaded);
 }

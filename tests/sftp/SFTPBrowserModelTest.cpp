@@ -549,7 +549,7 @@ TEST_F(SFTPBrowserModelTest, CancelledOrCutOffWritesLeaveTheOldFileAndNoPartialO
         EXPECT_FALSE(newNameSeen || QFileInfo::exists(path(u"new.bin"_s)));
 
         // The server's session killed: the item fails, the old file stays,
-        // and the next session removes the temporary.
+        // and the next session removes the temporary once the folder shows.
         QMetaObject::Connection killing = atFirstProgress([&] { SshdSessions::killAll(sshd().port()); });
         ASSERT_TRUE(model->enqueueUpload(big, u"kept"_s));
         ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
@@ -559,7 +559,7 @@ TEST_F(SFTPBrowserModelTest, CancelledOrCutOffWritesLeaveTheOldFileAndNoPartialO
         EXPECT_EQ(fileContents(path(u"kept"_s)), original);
         QCoro::waitFor(model->load(QFile::encodeName(root)));
         EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
-        EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+        EXPECT_TRUE(noTemporary());
         // Killed again, then the browser closed: the next browser to that
         // server removes the temporary.
         killing = atFirstProgress([&] { SshdSessions::killAll(sshd().port()); });
@@ -571,7 +571,7 @@ TEST_F(SFTPBrowserModelTest, CancelledOrCutOffWritesLeaveTheOldFileAndNoPartialO
         QCoro::waitFor(model->disconnect());
         model = makeModel(linked);
         connectToFolder();
-        EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+        EXPECT_TRUE(noTemporary());
         EXPECT_EQ(fileContents(path(u"kept"_s)), original);
 
         // The browser closed while the data moves: a server that answers

@@ -8,12 +8,14 @@
 #include "ssh/SFTPPath.h"
 #include "ssh/SFTPSafeReplaceRefused.h"
 #include "ssh/SFTPSession.h"
+#include "ssh/SFTPTemporaryName.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHConnectionError.h"
 #include "support/AccountFolder.h"
 #include "support/DelayRelay.h"
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
+#include "support/LeftoversFile.h"
 #include "support/OneChannelSshd.h"
 #include "support/ReservedLoopbackPort.h"
 #include "support/ScopedLocalAccount.h"
@@ -43,6 +45,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -93,6 +96,42 @@ mode_t modeOf(const QString &path)
     struct stat status {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
+
+// Counts how often a store file is written whole: each write renames a new
+// file over its name.
+class StoreWrites
+{
+public:
+    explicit StoreWrites(const QString &store)
+        : m_name(QFile::encodeName(QFileInfo(store).fileName()))
+        , m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(store).path()).constData(), IN_MOVED_TO);
+    }
+    ~StoreWrites() { ::close(m_fd); }
+    StoreWrites(const StoreWrites &) = delete;
+    StoreWrites &operator=(const StoreWrites &) = delete;
+
+    // So far.
+    int count()
+    {
+        alignas(inotify_event) char events[64 * 1024];
+        for (ssize_t got; (got = ::read(m_fd, events, sizeof events)) > 0;) {
+            for (const char *at = events; at < events + got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if (event->len > 0 && m_name == event->name)
+                    ++m_count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return m_count;
+    }
+
+private:
+    QByteArray m_name;
+    int m_fd;
+    int m_count = 0;
+};
 
 // The fractions reported for a transfer of `total` bytes in 65,536-byte
 // pieces with a known size (`scale`, the total unless said otherwise):
@@ -787,7 +826,7 @@ TEST_P(SFTPTransferTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
     }
 
     // A killed session: the write fails as a lost connection, and the next
-    // session removes what it left.
+    // session removes what it left once asked to.
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
         bool killed = false;
@@ -800,6 +839,7 @@ TEST_P(SFTPTransferTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
         ASSERT_TRUE(lost.has_value()) << interrupted.errorText().toStdString();
         EXPECT_EQ(fileContents(path(u"kept"_s)), original);
         ASSERT_TRUE(awaitFuture(connection->listDirectory(remoteFolder())).succeeded());
+        ASSERT_TRUE(awaitFuture(connection->removeLeftovers()).succeeded());
         EXPECT_FALSE(aNewNameShows());
         EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
     }
@@ -830,14 +870,69 @@ TEST_P(SFTPTransferTest, WhatAKilledServerLeftIsRemovedByTheNextSessionAfterARes
         EXPECT_EQ(fileContents(path(u"kept"_s)), original);
         EXPECT_FALSE(QFileInfo::exists(path(u"fresh"_s)));
 
-        // The next run's first session to that server removes it.
+        // The next run's first session to that server removes it when asked
+        // to, after its first listing.
         const auto nextRunLeftovers = std::make_shared<SFTPLeftovers>(store);
         SFTPConnection nextRun(host, std::nullopt, questions.handler(), nextRunLeftovers);
         ASSERT_TRUE(awaitFuture(nextRun.listDirectory(remoteFolder())).succeeded());
+        EXPECT_EQ(hiddenLeftovers(folder.path()).size(), 1) << "the listing does not wait for the removal";
+        ASSERT_TRUE(awaitFuture(nextRun.removeLeftovers()).succeeded());
         EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
-        EXPECT_TRUE(nextRunLeftovers->leftOn(serverAccount).isEmpty());
-        EXPECT_TRUE(SFTPLeftovers(store).leftOn(serverAccount).isEmpty()) << "the store file forgot it too";
+        EXPECT_TRUE(nextRunLeftovers->takeLeftOn(serverAccount).isEmpty());
+        EXPECT_TRUE(SFTPLeftovers(store).takeLeftOn(serverAccount).isEmpty()) << "the store file forgot it too";
     }
+}
+
+// As many leftovers as the record keeps wait for the first listing, then go
+// with many removals in flight and one write of the record.
+TEST_P(SFTPTransferTest, LeftoversGoAfterTheListingWithOneWriteOfTheirRecord)
+{
+    QTemporaryDir data;
+    const QString store = data.filePath(u"sftp-leftovers.json"_s);
+    const SFTPLeftovers::Server serverAccount{host.username, host.hostname, host.port};
+    QList<QByteArray> temporaries;
+    for (qsizetype i = 0; i < SFTPLeftovers::maximumCount; ++i) {
+        temporaries.append(SFTPTemporaryName::beside(remote(u"file-%1"_s.arg(i)), SFTPTemporaryName::newContents));
+        ASSERT_TRUE(writeLocalFile(QFile::decodeName(temporaries.constLast()), "left"));
+    }
+    ASSERT_TRUE(LeftoversFile::write(store, serverAccount, temporaries));
+
+    SFTPConnection next(host, std::nullopt, questions.handler(), std::make_shared<SFTPLeftovers>(store));
+    ASSERT_TRUE(awaitFuture(next.listDirectory(remoteFolder())).succeeded());
+    EXPECT_EQ(hiddenLeftovers(folder.path()).size(), temporaries.size()) << "the listing waits for none of them";
+    StoreWrites writes(store);
+    const auto removed = awaitFuture(next.removeLeftovers());
+    ASSERT_TRUE(removed.succeeded()) << removed.errorText().toStdString();
+    EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_TRUE(SFTPLeftovers(store).takeLeftOn(serverAccount).isEmpty());
+    // Nothing is left: nothing is asked of the server, and nothing written.
+    ASSERT_TRUE(awaitFuture(next.removeLeftovers()).succeeded());
+    EXPECT_EQ(writes.count(), 1);
+}
+
+// A record that no write could have made removes nothing, whatever it names:
+// a NUL would end the path that the server is sent before its last
+// component.
+TEST_F(SFTPConnectionTest, ARecordThatNoWriteCouldHaveMadeRemovesNothing)
+{
+    QTemporaryDir data;
+    const QString store = data.filePath(u"sftp-leftovers.json"_s);
+    const SFTPLeftovers::Server serverAccount{host.username, host.hostname, host.port};
+    for (const QString &name : {u"victim.txt"_s, u".bashrc"_s})
+        ASSERT_TRUE(writeLocalFile(path(name), "the person's own"));
+    const QByteArray ours = SFTPTemporaryName::beside(remote(u"kept"_s), SFTPTemporaryName::newContents);
+    ASSERT_TRUE(writeLocalFile(QFile::decodeName(ours), "left"));
+    ASSERT_TRUE(LeftoversFile::write(store, serverAccount,
+                                     {remote(u"victim.txt"_s) + "\0/.x.ottavel-new-1a"_ba,
+                                      remote(u".bashrc"_s) + "\0.z.ottavel-new-2b"_ba, ours}));
+
+    SFTPConnection next(host, std::nullopt, questions.handler(), std::make_shared<SFTPLeftovers>(store));
+    ASSERT_TRUE(awaitFuture(next.listDirectory(remoteFolder())).succeeded());
+    ASSERT_TRUE(awaitFuture(next.removeLeftovers()).succeeded());
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(ours)));
+    for (const QString &name : {u"victim.txt"_s, u".bashrc"_s})
+        EXPECT_EQ(fileContents(path(name)), "the person's own") << name.toStdString();
 }
 
 TEST_P(SFTPTransferTest, UploadsStreamALocalFileAndNameAnUnreadableOne)
