@@ -333,6 +333,49 @@ TEST_F(SFTPBrowserScreenTest, EditSavesTheSameBytesThenEditsAndAsksWhenChanged)
     EXPECT_EQ(read(u"notes.txt"_s), original + "four\r\n");
 }
 
+// Where the folder takes no temporary, saving asks whether to overwrite in
+// place, with no copy to save instead and Cancel holding the keyboard:
+// Cancel keeps the server's file and the edits, Overwrite writes them.
+TEST_F(SFTPBrowserScreenTest, SavingWhereNoSafeReplaceIsPossibleAsksFirst)
+{
+    write(u"locked/theirs.txt"_s, "old\n");
+    // The folder is root's; the file in it is the account's own.
+    ASSERT_EQ(::chown(QFile::encodeName(path(u"locked"_s)).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path(u"locked"_s)).constData(), 0755), 0);
+    openFromHostRow(path(u"locked"_s));
+    ASSERT_FALSE(HasFatalFailure());
+    m_main.click(row(u"theirs.txt"_s));
+    ASSERT_TRUE(waitFor([&] { return browser()->hasEditorFile(); }));
+    QQuickItem *area = m_main.shown(u"editorTextArea"_s);
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(waitFor([&] { return area->hasActiveFocus(); }));
+    QTest::keyClick(m_main.window(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(m_main.window(), 'x');
+    const auto askedOnSave = [&] {
+        return clickButton(u"editorSaveButton"_s) && waitFor([&] {
+                   return browser()->conflictTitle() == u"Can't Replace Safely"_s
+                       && isShown(u"conflictCancelButton"_s);
+               });
+    };
+
+    ASSERT_TRUE(askedOnSave());
+    EXPECT_EQ(browser()->conflictMessage(),
+              u"This folder doesn't allow a safe replace. Overwrite \u201Ctheirs.txt\u201D in place? If the transfer "
+              u"stops, the file will be incomplete."_s);
+    EXPECT_FALSE(isShown(u"conflictKeepBothButton"_s));
+    EXPECT_EQ(m_main.shown(u"conflictReplaceButton"_s)->property("text").toString(), u"Overwrite"_s);
+    ASSERT_TRUE(waitFor([&] { return m_main.shown(u"conflictCancelButton"_s)->hasActiveFocus(); }));
+    QTest::keyClick(m_main.window(), Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return !browser()->model()->hasPendingConflict(); }));
+    EXPECT_TRUE(browser()->hasEditorFile());
+    EXPECT_EQ(read(u"locked/theirs.txt"_s), "old\n");
+
+    ASSERT_TRUE(askedOnSave());
+    ASSERT_TRUE(clickButton(u"conflictReplaceButton"_s));
+    ASSERT_TRUE(waitFor([&] { return !browser()->hasEditorFile(); }));
+    EXPECT_EQ(read(u"locked/theirs.txt"_s), "old\nx");
+}
+
 TEST_F(SFTPBrowserScreenTest, RenameAndDeleteThroughTheAlerts)
 {
     write(u"old.txt"_s, "x");
