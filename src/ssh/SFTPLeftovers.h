@@ -21,10 +21,11 @@
 // The store file follows the stores' rules (StoreFile): written whole
 // through a new file, never through a link, readable by the user alone. It
 // holds at most maximumCount files; beyond that the oldest are forgotten.
-// Only paths of the temporaries' own form are ever handed out, whatever the
-// file holds: any other record is dropped when the file is read, and the
-// file is written again without it. One object per store file is shared by
-// all the connections of the process; any thread.
+// Only paths that a write could have made (SFTPTemporaryName::isOfKind) are
+// ever handed out, whatever the file holds: any other record is dropped when
+// the file is read, and the file is written again without it. One object
+// per store file is shared by all the connections of the process; any
+// thread.
 class SFTPLeftovers
 {
 public:
