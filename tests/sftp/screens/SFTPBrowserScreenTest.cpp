@@ -128,6 +128,21 @@ protected:
         ASSERT_TRUE(m_main.clickShown(item));
     }
 
+    // Opens the file in the editor and types `text` at its end, straight
+    // away: the editor takes the keyboard as it opens.
+    void typeAtTheEndOf(const QString &name, const char *text)
+    {
+        m_main.click(row(name));
+        ASSERT_TRUE(waitFor([&] { return browser()->hasEditorFile(); }))
+            << browser()->model()->errorMessage().toStdString();
+        QQuickItem *area = m_main.shown(u"editorTextArea"_s);
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(waitFor([&] { return area->hasActiveFocus(); }));
+        QTest::keyClick(m_main.window(), Qt::Key_End, Qt::ControlModifier);
+        for (; *text; ++text)
+            QTest::keyClick(m_main.window(), *text);
+    }
+
     bool clickButton(const QString &name)
     {
         if (!waitFor([&] { return m_main.item(name) && m_main.item(name)->isVisible(); }))
@@ -314,15 +329,8 @@ TEST_F(SFTPBrowserScreenTest, EditSavesTheSameBytesThenEditsAndAsksWhenChanged)
     EXPECT_EQ(read(u"notes.txt"_s), original);
 
     // An edit keeps CRLF.
-    m_main.click(row(u"notes.txt"_s));
-    ASSERT_TRUE(waitFor([&] { return browser()->hasEditorFile(); }));
-    QQuickItem *area = m_main.shown(u"editorTextArea"_s);
-    ASSERT_NE(area, nullptr);
-    // Typed into at once: the editor takes the keyboard as it opens.
-    ASSERT_TRUE(waitFor([&] { return area->hasActiveFocus(); }));
-    QTest::keyClick(m_main.window(), Qt::Key_End, Qt::ControlModifier);
-    for (const char letter : {'f', 'o', 'u', 'r'})
-        QTest::keyClick(m_main.window(), letter);
+    typeAtTheEndOf(u"notes.txt"_s, "four");
+    ASSERT_FALSE(HasFatalFailure());
     QTest::keyClick(m_main.window(), Qt::Key_Return);
     // Changed on the server meanwhile: the editor asks.
     ASSERT_EQ(::system(("touch -d '2001-01-01' '" + path(u"notes.txt"_s).toStdString() + "'").c_str()), 0);
@@ -344,13 +352,8 @@ TEST_F(SFTPBrowserScreenTest, SavingWhereNoSafeReplaceIsPossibleAsksFirst)
     ASSERT_EQ(::chmod(QFile::encodeName(path(u"locked"_s)).constData(), 0755), 0);
     openFromHostRow(path(u"locked"_s));
     ASSERT_FALSE(HasFatalFailure());
-    m_main.click(row(u"theirs.txt"_s));
-    ASSERT_TRUE(waitFor([&] { return browser()->hasEditorFile(); }));
-    QQuickItem *area = m_main.shown(u"editorTextArea"_s);
-    ASSERT_NE(area, nullptr);
-    ASSERT_TRUE(waitFor([&] { return area->hasActiveFocus(); }));
-    QTest::keyClick(m_main.window(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClick(m_main.window(), 'x');
+    typeAtTheEndOf(u"theirs.txt"_s, "x");
+    ASSERT_FALSE(HasFatalFailure());
     const auto askedOnSave = [&] {
         return clickButton(u"editorSaveButton"_s) && waitFor([&] {
                    return browser()->conflictTitle() == u"Can't Replace Safely"_s
