@@ -8,6 +8,7 @@
 #include "ssh/MainThreadHostKeyHandler.h"
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPPath.h"
+#include "ssh/SFTPSafeReplaceRefused.h"
 #include "ssh/SSHConnectionError.h"
 
 #include <QCoreApplication>
@@ -185,6 +186,9 @@ QCoro::Task<> SFTPBrowserModel::load(QByteArray path)
     Q_EMIT entriesChanged();
     setErrorMessage(cutListingMessage(m_entries));
     setLoading(false);
+    // Once the folder shows, what earlier sessions left on the server goes,
+    // between the person's next requests; after a reconnect too.
+    connection->removeLeftovers();
 }
 
 void SFTPBrowserModel::cancelLoading()
@@ -349,9 +353,9 @@ SFTPBrowserModel::askWhereToWrite(SFTPConflictKind kind, QString filename, SFTPE
             setErrorMessage(folderRefusal);
             co_return std::nullopt;
         }
-        co_return WriteTarget{path, false};
+        co_return WriteTarget{path, SFTPWriteMode::Replace};
     case SFTPConflictDecision::KeepBoth:
-        co_return WriteTarget{keepBoth, true};
+        co_return WriteTarget{keepBoth, SFTPWriteMode::CreateNew};
     case SFTPConflictDecision::Cancel:
         break;
     }
@@ -450,10 +454,39 @@ void SFTPBrowserModel::releaseTransferSlot(quint64 serial)
     Q_EMIT transferSlotReleased();
 }
 
-void SFTPBrowserModel::setCurrentTransfer(quint64 serial, TransferFuture future)
+void SFTPBrowserModel::setCurrentTransfer(quint64 serial, std::optional<TransferFuture> future)
 {
     if (serial == m_slotSerial)
         m_currentTransfer = std::move(future);
+}
+
+QCoro::Task<> SFTPBrowserModel::write(quint64 slot, WriteTarget target, WriteStart start)
+{
+    const QPointer<SFTPBrowserModel> self(this);
+    bool refusedSafeReplace = false;
+    const TransferFuture writing = start(target);
+    setCurrentTransfer(slot, writing);
+    try {
+        co_await awaitedFuture(writing);
+    } catch (const SFTPSafeReplaceRefused &) {
+        refusedSafeReplace = true;
+    }
+    if (!refusedSafeReplace)
+        co_return;
+    if (!self)
+        throw SFTPCancelled();
+    // Nothing moves while the question is open: a cancel answers it.
+    setCurrentTransfer(slot, std::nullopt);
+    SFTPConflictPrompt prompt{QUuid::createUuid(), SFTPConflictKind::InPlaceOverwrite,
+                              QString::fromUtf8(SFTPPath::lastComponent(target.path)), target.path, {}, false,
+                              std::nullopt};
+    const SFTPConflictDecision decision = co_await requestConflict(std::move(prompt));
+    if (!self || decision != SFTPConflictDecision::Replace)
+        throw SFTPCancelled();
+    target.mode = SFTPWriteMode::ReplaceEvenInPlace;
+    const TransferFuture overwriting = start(target);
+    setCurrentTransfer(slot, overwriting);
+    co_await awaitedFuture(overwriting);
 }
 
 // File operations.

@@ -7,6 +7,7 @@
 #include "ssh/HostKeyTrustDecision.h"
 #include "ssh/SFTPEntry.h"
 #include "ssh/SFTPListing.h"
+#include "ssh/SFTPWriteMode.h"
 #include "ssh/SSHHostKeyPromptRequest.h"
 
 #include <QByteArray>
@@ -225,13 +226,15 @@ private:
         QByteArray directory;
     };
     using Payload = std::variant<UploadPayload, SFTPEntry>;
-    // Where an upload or a text save writes; exclusive creation refuses
-    // anything standing there.
+    // Where an upload or a text save writes, and what it does about what
+    // stands there.
     struct WriteTarget
     {
         QByteArray path;
-        bool exclusive = false;
+        SFTPWriteMode mode = SFTPWriteMode::Replace;
     };
+    // Starts the data-moving step of an upload or a text save.
+    using WriteStart = std::function<TransferFuture(const WriteTarget &target)>;
     enum class SlotHolder {
         None,
         Queue,
@@ -261,7 +264,12 @@ private:
     // was cancelled never frees a newer holder's slot.
     quint64 takeTransferSlot(SlotHolder holder);
     void releaseTransferSlot(quint64 serial);
-    void setCurrentTransfer(quint64 serial, TransferFuture future);
+    void setCurrentTransfer(quint64 serial, std::optional<TransferFuture> future);
+    // Runs the write as the slot's transfer. When the target's folder
+    // refuses a safe replace, asks whether to overwrite in place, and writes
+    // again that way once the person agrees. Throws what the write throws,
+    // or SFTPCancelled when the person declines.
+    QCoro::Task<> write(quint64 slot, WriteTarget target, WriteStart start);
 
     QCoro::Task<> processQueue(quint64 generation);
     void queueProcessorDidFinish(quint64 generation);

@@ -121,11 +121,13 @@ QCoro::Task<bool> SFTPBrowserModel::saveTextEdits(QString text, QByteArray path,
         if (self)
             self->setUploadProgress(fraction);
     };
-    const TransferFuture writing = connection->writeFile(text.toUtf8(), target->path, target->exclusive, progress);
-    setCurrentTransfer(slot, writing);
+    const QByteArray bytes = text.toUtf8();
+    const WriteStart start = [&](const WriteTarget &to) {
+        return connection->writeFile(bytes, to.path, to.mode, progress);
+    };
     bool written = false;
     try {
-        co_await awaitedFuture(writing);
+        co_await write(slot, *target, start);
         written = true;
     } catch (...) {
         if (self)
@@ -151,10 +153,10 @@ SFTPBrowserModel::resolveTextSaveTarget(QByteArray path, std::optional<QDateTime
     const QPointer<SFTPBrowserModel> self(this);
     const std::optional<SFTPEntry> existing = co_await awaitedFuture(connection->stat(path));
     if (!existing)
-        co_return WriteTarget{path, true};
+        co_return WriteTarget{path, SFTPWriteMode::CreateNew};
     if (!existing->isDirectory
         && !SFTPConflictRules::remoteFileChanged(existing->modificationDate, openedModificationDate))
-        co_return WriteTarget{path, false};
+        co_return WriteTarget{path, SFTPWriteMode::Replace};
     QString folderRefusal = u"A folder now exists at \u201C"_s + QString::fromUtf8(path)
         + u"\u201D. Choose Save a Copy to preserve your edits."_s;
     QString name = QString::fromUtf8(SFTPPath::lastComponent(path));

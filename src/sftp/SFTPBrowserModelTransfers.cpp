@@ -307,13 +307,12 @@ QCoro::Task<> SFTPBrowserModel::performUpload(QUuid id, UploadPayload payload,
             self->updateTransferProgress(id, fraction);
     });
     auto progress = [throttle](double fraction) { throttle->report(fraction, 0); };
-    const TransferFuture writing =
-        localFile ? connection->uploadFile(*localFile, target->path, target->exclusive, progress)
-                  : connection->writeFile(std::get<QByteArray>(payload.source), target->path, target->exclusive,
-                                          progress);
-    setCurrentTransfer(slot, writing);
+    const WriteStart start = [&](const WriteTarget &to) {
+        return localFile ? connection->uploadFile(*localFile, to.path, to.mode, progress)
+                         : connection->writeFile(std::get<QByteArray>(payload.source), to.path, to.mode, progress);
+    };
     try {
-        co_await awaitedFuture(writing);
+        co_await write(slot, *target, start);
     } catch (...) {
         failure = caught();
     }
@@ -352,7 +351,7 @@ SFTPBrowserModel::resolveUploadTarget(QString filename, QByteArray directory,
     const QByteArray path = SFTPPath::child(directory, name);
     const std::optional<SFTPEntry> existing = co_await awaitedFuture(connection->stat(path));
     if (!existing)
-        co_return WriteTarget{path, true};
+        co_return WriteTarget{path, SFTPWriteMode::CreateNew};
     QString folderRefusal = u"A folder named \u201C"_s + filename
         + u"\u201D already exists. Choose Keep Both to upload a renamed copy."_s;
     co_return co_await askWhereToWrite(SFTPConflictKind::Upload, std::move(filename), *existing, connection,

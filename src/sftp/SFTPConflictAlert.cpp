@@ -6,6 +6,8 @@ SFTPConflictAlert SFTPConflictAlert::forPrompt(const std::optional<SFTPConflictP
 {
     if (!prompt)
         return {u"File Conflict"_s, {}, {}};
+    if (prompt->kind == SFTPConflictKind::InPlaceOverwrite)
+        return {u"Can't Replace Safely"_s, u"Overwrite"_s, {}};
     const bool isUpload = prompt->kind == SFTPConflictKind::Upload;
     SFTPConflictAlert alert;
     if (isUpload)

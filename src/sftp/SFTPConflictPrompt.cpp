@@ -9,6 +9,9 @@ namespace {
 QString sentence(const SFTPConflictPrompt &prompt)
 {
     const QString path = QString::fromUtf8(prompt.existingPath);
+    if (prompt.kind == SFTPConflictKind::InPlaceOverwrite)
+        return u"This folder doesn't allow a safe replace. Overwrite \u201C"_s + prompt.filename
+            + u"\u201D in place? If the transfer stops, the file will be incomplete."_s;
     if (prompt.kind == SFTPConflictKind::Upload) {
         if (prompt.existingIsDirectory)
             return u"A folder named \u201C"_s + prompt.filename + u"\u201D already exists at "_s + path

@@ -28,6 +28,7 @@ OttavAlert {
     }
     OttavCapsuleButtonStyle {
         objectName: "conflictKeepBothButton"
+        visible: alert.screenModel.conflictKeepBothTitle !== ""
         text: alert.screenModel.conflictKeepBothTitle
         tone: OttavCapsuleButtonStyle.Secondary
         focusPolicy: Qt.TabFocus

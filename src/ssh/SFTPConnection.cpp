@@ -1,6 +1,7 @@
 #include "ssh/SFTPConnection.h"
 
 #include "ssh/SFTPDownload.h"
+#include "ssh/SFTPLeftoverRemoval.h"
 #include "ssh/SFTPListingRead.h"
 #include "ssh/SFTPQueuedOperation.h"
 #include "ssh/SFTPReadTransfer.h"
@@ -131,6 +132,11 @@ QFuture<void> SFTPConnection::disconnect()
     return request<void>([](SFTPWorker &worker) { worker.disconnect(); });
 }
 
+QFuture<void> SFTPConnection::removeLeftovers()
+{
+    return transfer<void>(std::make_shared<SFTPLeftoverRemoval>(), {});
+}
+
 void SFTPConnection::cancelAll()
 {
     m_worker->cancelAll();
@@ -180,19 +186,19 @@ QFuture<void> SFTPConnection::downloadFile(const QByteArray &remotePath, const Q
                           {});
 }
 
-QFuture<void> SFTPConnection::writeFile(const QByteArray &data, const QByteArray &path, bool exclusive,
+QFuture<void> SFTPConnection::writeFile(const QByteArray &data, const QByteArray &path, SFTPWriteMode mode,
                                         ProgressHandler progress)
 {
-    return transfer<void>(std::make_shared<SFTPWriteTransfer>(SFTPUploadSource::bytes(data), path, exclusive,
+    return transfer<void>(std::make_shared<SFTPWriteTransfer>(SFTPUploadSource::bytes(data), path, mode,
                                                               onCreatingThread(std::move(progress))),
                           {});
 }
 
-QFuture<void> SFTPConnection::uploadFile(const QString &localPath, const QByteArray &path, bool exclusive,
+QFuture<void> SFTPConnection::uploadFile(const QString &localPath, const QByteArray &path, SFTPWriteMode mode,
                                          ProgressHandler progress)
 {
-    return transfer<void>(std::make_shared<SFTPWriteTransfer>(SFTPUploadSource::localFile(localPath), path,
-                                                              exclusive, onCreatingThread(std::move(progress))),
+    return transfer<void>(std::make_shared<SFTPWriteTransfer>(SFTPUploadSource::localFile(localPath), path, mode,
+                                                              onCreatingThread(std::move(progress))),
                           {});
 }
 

@@ -5,6 +5,7 @@
 #include "ssh/SFTPLeftovers.h"
 #include "ssh/SFTPListing.h"
 #include "ssh/SFTPProgressRelay.h"
+#include "ssh/SFTPWriteMode.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
 
 #include <QByteArray>
@@ -49,8 +50,8 @@ class SFTPQueuedOperation;
 // in flight are taken in, and what a write made is removed. A request whose
 // server has stopped answering (judged by the round trip measured on its
 // session, SFTPLinkWatch) is cut off with its session instead; the next
-// request connects afresh, and what was left on the server is removed by
-// the next session to it (SFTPLeftovers).
+// request connects afresh, and what was left on the server is remembered
+// (SFTPLeftovers) until removeLeftovers() is called on a later session to it.
 class SFTPConnection
 {
 public:
@@ -76,6 +77,13 @@ public:
     QFuture<void> connect();
     // Closes the session and forgets the home folder; never fails.
     QFuture<void> disconnect();
+    // Removes what earlier sessions (of this run or an earlier one) left on
+    // the server, on the live session only: it never connects, and the
+    // requests made meanwhile run between its replies (see
+    // SFTPLeftoverRemoval). Ask once the person has what they waited for:
+    // nothing is sent when nothing is left. Fails only when the connection
+    // is lost; what was not removed stays for a later call.
+    QFuture<void> removeLeftovers();
     // Gives up on every request made so far, running or waiting: each ends
     // cancelled at once, whatever the server does (see above).
     void cancelAll();
@@ -103,18 +111,19 @@ public:
     QFuture<void> downloadFile(const QByteArray &remotePath, const QUrl &localFile,
                                std::optional<quint64> expectedSize = std::nullopt,
                                DownloadProgressHandler progress = {});
-    // The remote file holds exactly `data` afterwards; with `exclusive` an
-    // existing file is refused (SFTPNameTaken) and left unchanged. The data
-    // goes to a temporary beside the file, which takes its name only once
-    // complete: an existing file is replaced whole (its mode kept), never
-    // truncated first. A failed or cancelled write removes its temporary and
-    // leaves an old file as it was, and nothing under a new file's name (see
-    // SFTPWriteTransfer).
-    QFuture<void> writeFile(const QByteArray &data, const QByteArray &path, bool exclusive,
+    // The remote file holds exactly `data` afterwards. The data goes to a
+    // temporary beside the file, which takes its name only once complete:
+    // an existing file is refused (SFTPNameTaken) or replaced whole (its
+    // mode kept), never truncated first, as the mode says; a folder that
+    // refuses the temporary fails a replace with SFTPSafeReplaceRefused
+    // unless the mode allows a rewrite in place. A failed or cancelled write
+    // removes its temporary and leaves an old file as it was, and nothing
+    // under a new file's name (see SFTPWriteTransfer).
+    QFuture<void> writeFile(const QByteArray &data, const QByteArray &path, SFTPWriteMode mode,
                             ProgressHandler progress = {});
     // Like writeFile, reading the local file piece by piece as it is sent.
     // An unreadable file fails with "Couldn't read “name”.".
-    QFuture<void> uploadFile(const QString &localPath, const QByteArray &path, bool exclusive,
+    QFuture<void> uploadFile(const QString &localPath, const QByteArray &path, SFTPWriteMode mode,
                              ProgressHandler progress = {});
     // A refusal while something stands at the path fails with SFTPNameTaken.
     QFuture<void> createDirectory(const QByteArray &path);

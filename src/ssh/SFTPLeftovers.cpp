@@ -46,7 +46,7 @@ void SFTPLeftovers::claim(const Server &server, const QByteArray &path)
     std::lock_guard lock(m_mutex);
     loadOnce();
     const Record record{server, path};
-    m_inUse.append(record);
+    m_inUse.insert(record);
     m_records.removeAll(record);
     m_records.append(record);
     if (m_records.size() > maximumCount)
@@ -54,30 +54,35 @@ void SFTPLeftovers::claim(const Server &server, const QByteArray &path)
     save();
 }
 
-void SFTPLeftovers::forget(const Server &server, const QByteArray &path)
+void SFTPLeftovers::forget(const Server &server, const QList<QByteArray> &paths)
 {
     std::lock_guard lock(m_mutex);
     loadOnce();
-    const Record record{server, path};
-    m_inUse.removeOne(record);
-    if (m_records.removeAll(record) > 0)
+    QSet<Record> forgotten;
+    for (const QByteArray &path : paths)
+        forgotten.insert(Record{server, path});
+    m_inUse.subtract(forgotten);
+    if (m_records.removeIf([&forgotten](const Record &record) { return forgotten.contains(record); }) > 0)
         save();
 }
 
-void SFTPLeftovers::leave(const Server &server, const QByteArray &path)
+void SFTPLeftovers::leave(const Server &server, const QList<QByteArray> &paths)
 {
     std::lock_guard lock(m_mutex);
-    m_inUse.removeOne(Record{server, path});
+    for (const QByteArray &path : paths)
+        m_inUse.remove(Record{server, path});
 }
 
-QList<QByteArray> SFTPLeftovers::leftOn(const Server &server)
+QList<QByteArray> SFTPLeftovers::takeLeftOn(const Server &server)
 {
     std::lock_guard lock(m_mutex);
     loadOnce();
     QList<QByteArray> paths;
     for (const Record &record : std::as_const(m_records)) {
-        if (record.server == server && !m_inUse.contains(record))
+        if (record.server == server && !m_inUse.contains(record)) {
+            m_inUse.insert(record);
             paths.append(record.path);
+        }
     }
     return paths;
 }
@@ -87,6 +92,13 @@ void SFTPLeftovers::loadOnce()
     if (std::exchange(m_loaded, true))
         return;
     m_records = StoreFile::load<QList<Record>>(m_storePath, &SFTPLeftovers::decode).value_or(QList<Record>());
+    // Acted on only when it is a path that we could have made: anything
+    // else here was not written by us, and goes.
+    const qsizetype dropped = m_records.removeIf([](const Record &record) {
+        return !SFTPTemporaryName::isOfKind(record.path, SFTPTemporaryName::newContents);
+    });
+    if (dropped > 0)
+        save();
 }
 
 void SFTPLeftovers::save() const
@@ -127,10 +139,7 @@ std::optional<QList<SFTPLeftovers::Record>> SFTPLeftovers::decode(const QByteArr
             || !(bytesOfPath = StrictBase64::decode(path.toLatin1())))
             return std::nullopt;
         record.path = *bytesOfPath;
-        // Acted on only in the temporaries' own form: anything else here was
-        // not written by us.
-        if (SFTPTemporaryName::isOfKind(record.path, SFTPTemporaryName::newContents))
-            records.append(std::move(record));
+        records.append(std::move(record));
     }
     return records;
 }

@@ -21,9 +21,11 @@
 // The store file follows the stores' rules (StoreFile): written whole
 // through a new file, never through a link, readable by the user alone. It
 // holds at most maximumCount files; beyond that the oldest are forgotten.
-// Only paths of the temporaries' own form are ever handed out, whatever the
-// file holds. One object per store file is shared by all the connections of
-// the process; any thread.
+// Only paths that a write could have made (SFTPTemporaryName::isOfKind) are
+// ever handed out, whatever the file holds: any other record is dropped when
+// the file is read, and the file is written again without it. One object
+// per store file is shared by all the connections of the process; any
+// thread.
 class SFTPLeftovers
 {
 public:
@@ -49,13 +51,16 @@ public:
 
     // Just before the file is made: remembered, and in use until released.
     void claim(const Server &server, const QByteArray &path);
-    // It took its name, was removed, or was never made: forgotten.
-    void forget(const Server &server, const QByteArray &path);
-    // Its transfer ended without removing it: left for the next session.
-    void leave(const Server &server, const QByteArray &path);
+    // They took their names, were removed, or were never made: forgotten,
+    // with one write of the store file.
+    void forget(const Server &server, const QList<QByteArray> &paths);
+    // Their transfer or removal ended without removing them: left for the
+    // next session.
+    void leave(const Server &server, const QList<QByteArray> &paths);
     // What earlier sessions (of this run or an earlier one) left on the
-    // server and no transfer uses now, oldest first.
-    QList<QByteArray> leftOn(const Server &server);
+    // server and nothing uses now, oldest first; in use from now on, by the
+    // removal that takes them, until forgotten or left.
+    QList<QByteArray> takeLeftOn(const Server &server);
 
 private:
     struct Record
@@ -64,6 +69,10 @@ private:
         QByteArray path;
 
         bool operator==(const Record &) const = default;
+        friend size_t qHash(const Record &record, size_t seed = 0)
+        {
+            return qHashMulti(seed, record.server.username, record.server.hostname, record.server.port, record.path);
+        }
     };
 
     static QByteArray encode(const QList<Record> &records);
@@ -75,6 +84,7 @@ private:
     const QString m_storePath;
     std::mutex m_mutex;
     bool m_loaded = false;
+    // Oldest first.
     QList<Record> m_records;
-    QList<Record> m_inUse;
+    QSet<Record> m_inUse;
 };

@@ -151,6 +151,14 @@ QByteArray write(quint32 requestID, const QByteArray &handle, quint64 offset, QB
     return finished(std::move(packet));
 }
 
+QByteArray remove(quint32 requestID, const QByteArray &path)
+{
+    QByteArray packet = started(typeRemove);
+    appendUint32(packet, requestID);
+    appendString(packet, path);
+    return finished(std::move(packet));
+}
+
 QByteArray extended(quint32 requestID, const QByteArray &name, const QList<QByteArray> &arguments)
 {
     QByteArray packet = started(typeExtended);

@@ -9,9 +9,10 @@
 
 // The packets of SFTP version 3 that we send ourselves on a channel of our
 // own (libssh 0.10 sends neither posix-rename nor pipelined writes):
-// building INIT, OPEN, CLOSE, READ, WRITE and EXTENDED, and reading the
-// server's VERSION, STATUS, HANDLE and DATA. Every read is bounds-checked: a
-// short, overlong or malformed packet is refused, never read past.
+// building INIT, OPEN, CLOSE, READ, WRITE, REMOVE and EXTENDED, and reading
+// the server's VERSION, STATUS, HANDLE and DATA. Every read is
+// bounds-checked: a short, overlong or malformed packet is refused, never
+// read past.
 namespace SFTPPacketCodec {
 
 constexpr quint8 typeInit = 1;
@@ -20,6 +21,7 @@ constexpr quint8 typeOpen = 3;
 constexpr quint8 typeClose = 4;
 constexpr quint8 typeRead = 5;
 constexpr quint8 typeWrite = 6;
+constexpr quint8 typeRemove = 13;
 constexpr quint8 typeStatus = 101;
 constexpr quint8 typeHandle = 102;
 constexpr quint8 typeData = 103;
@@ -89,6 +91,7 @@ QByteArray open(quint32 requestID, const QByteArray &path, quint32 flags, quint3
 QByteArray close(quint32 requestID, const QByteArray &handle);
 QByteArray read(quint32 requestID, const QByteArray &handle, quint64 offset, quint32 length);
 QByteArray write(quint32 requestID, const QByteArray &handle, quint64 offset, QByteArrayView data);
+QByteArray remove(quint32 requestID, const QByteArray &path);
 QByteArray extended(quint32 requestID, const QByteArray &name, const QList<QByteArray> &arguments);
 
 // The first packet in `buffer`; on Complete, `consumed` is its length with

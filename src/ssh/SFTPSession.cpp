@@ -9,6 +9,7 @@
 #include "ssh/SFTPSideChannel.h"
 #include "ssh/SSHClient.h"
 #include "ssh/SSHConnectionError.h"
+#include "ssh/SSHDeadlineCutOff.h"
 #include "ssh/SSHJumpClient.h"
 
 #include <QScopeGuard>
@@ -75,12 +76,22 @@ std::shared_ptr<SFTPSession> SFTPSession::open(const Host &host, const std::opti
     auto clients = SSHClientConnector::connect(host, jumpHost, onFirstContactHostKey, cancellation);
     const ssh_session session = clients.client->session();
     sftp_session sftp = sftp_new(session);
-    if (!sftp || sftp_init(sftp) != SSH_OK) {
+    bool initialised = false;
+    bool unanswered = false;
+    if (sftp) {
+        // libssh waits for the subsystem's first answer for ever.
+        SSHDeadlineCutOff cutOff(cancellation, SSHClient::timeout);
+        initialised = sftp_init(sftp) == SSH_OK;
+        unanswered = cutOff.finish();
+    }
+    if (!initialised || unanswered) {
         const QString reason = text(ssh_get_error(session));
         const bool connected = ssh_is_connected(session);
         if (sftp)
             sftp_free(sftp);
         closeClients(clients);
+        if (unanswered)
+            throw SSHConnectionError(SSHConnectionError::Kind::SFTPServiceDidNotAnswer);
         if (!connected)
             throw SSHConnectionError::from(std::make_exception_ptr(
                 NetworkError(NetworkError::Kind::InputOutput, reason, ENOTCONN)));

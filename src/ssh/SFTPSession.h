@@ -34,7 +34,9 @@ class SFTPSession
 public:
     // Connects through SSHClientConnector and starts the SFTP subsystem;
     // opening the transfer channel gives the watch the link's round trip.
-    // Throws the mapped SSHConnectionError; nothing stays open on failure.
+    // Throws the mapped SSHConnectionError (SFTPServiceDidNotAnswer when the
+    // subsystem says nothing within the connect time-out, which cancels the
+    // cancellation); nothing stays open on failure.
     static std::shared_ptr<SFTPSession> open(const Host &host, const std::optional<Host> &jumpHost,
                                              const SSHHostKeyFirstContactHandler &onFirstContactHostKey,
                                              const std::shared_ptr<SSHCancellation> &cancellation,

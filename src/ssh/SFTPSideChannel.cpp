@@ -130,6 +130,12 @@ quint32 SFTPSideChannel::sendWrite(const QByteArray &handle, quint64 offset, QBy
     return send(SFTPPacketCodec::write(id, handle, offset, data), id);
 }
 
+quint32 SFTPSideChannel::sendRemove(const QByteArray &path)
+{
+    const quint32 id = nextID();
+    return send(SFTPPacketCodec::remove(id, path), id);
+}
+
 QByteArray SFTPSideChannel::awaitData(quint32 id, quint32 askedLength)
 {
     const auto reply = awaitReply(id);

@@ -78,6 +78,7 @@ public:
     // Sent without waiting; the id whose reply awaitReply gives.
     quint32 sendRead(const QByteArray &handle, quint64 offset, quint32 length);
     quint32 sendWrite(const QByteArray &handle, quint64 offset, QByteArrayView data);
+    quint32 sendRemove(const QByteArray &path);
     // The bytes a READ gave, waiting for its reply; empty at the end of the
     // file. DATA longer than asked breaks the channel.
     QByteArray awaitData(quint32 id, quint32 askedLength);

@@ -15,9 +15,11 @@ inline constexpr char setAside[] = "ottavel-old";
 
 // A fresh hidden name beside `path`, in the same folder.
 QByteArray beside(const QByteArray &path, const char *tag);
-// Whether the path's last component has the form beside() gives it with
-// the tag, whatever the file's name; paths read back from a store are
-// acted on only then.
+// Whether the path is one that beside() gives with the tag next to a file
+// in an absolute folder: it begins with "/", holds no control byte (NUL,
+// which would end the path the server is sent, included), no "." or ".."
+// component, and its last component has beside()'s form, whatever the
+// file's name. Paths read back from a store are acted on only then.
 bool isOfKind(const QByteArray &path, const char *tag);
 
 } // namespace SFTPTemporaryName

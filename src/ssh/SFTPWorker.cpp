@@ -119,7 +119,6 @@ void SFTPWorker::connect()
     disconnect();
     m_session = SFTPSession::open(m_setup.host, m_setup.jumpHost, m_setup.onFirstContactHostKey,
                                   newSessionCancellation(), m_linkWatch);
-    removeLeftovers();
 }
 
 void SFTPWorker::disconnect()
@@ -175,28 +174,27 @@ SFTPLeftovers::Server SFTPWorker::server() const
     return {m_setup.host.username, m_setup.host.hostname, m_setup.host.port};
 }
 
+std::shared_ptr<SFTPSession> SFTPWorker::liveSession()
+{
+    return m_session && m_session->isAlive() ? m_session : nullptr;
+}
+
 void SFTPWorker::claimLeftover(const QByteArray &path)
 {
     m_setup.leftovers->claim(server(), path);
 }
 
-void SFTPWorker::forgetLeftover(const QByteArray &path)
+void SFTPWorker::forgetLeftovers(const QList<QByteArray> &paths)
 {
-    m_setup.leftovers->forget(server(), path);
+    m_setup.leftovers->forget(server(), paths);
 }
 
 void SFTPWorker::removeLeftover(const QByteArray &path)
 {
-    if (!m_session || !m_session->isAlive() || !tryRemoving(path))
-        m_setup.leftovers->leave(server(), path);
-}
-
-void SFTPWorker::removeLeftovers()
-{
-    for (const QByteArray &path : m_setup.leftovers->leftOn(server())) {
-        if (!tryRemoving(path))
-            return;
-    }
+    if (liveSession() && tryRemoving(path))
+        forgetLeftovers({path});
+    else
+        leaveLeftovers({path});
 }
 
 bool SFTPWorker::tryRemoving(const QByteArray &path)
@@ -208,8 +206,17 @@ bool SFTPWorker::tryRemoving(const QByteArray &path)
     } catch (...) {
         return false;
     }
-    forgetLeftover(path);
     return true;
+}
+
+QList<QByteArray> SFTPWorker::takeLeftovers()
+{
+    return m_setup.leftovers->takeLeftOn(server());
+}
+
+void SFTPWorker::leaveLeftovers(const QList<QByteArray> &paths)
+{
+    m_setup.leftovers->leave(server(), paths);
 }
 
 QByteArray SFTPWorker::homeDirectory()

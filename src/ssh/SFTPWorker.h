@@ -31,9 +31,10 @@ class SSHCancellation;
 // after the give-up runs. One that waits on a server which has stopped
 // answering (SFTPLinkWatch) is cut off instead: its session's sockets are
 // shut down, so that every call blocked in libssh returns at once, and the
-// next operation connects afresh. What a cut-off
-// or lost session leaves on the server is kept in SFTPLeftovers and removed
-// by the next session to that server, of this connection or another.
+// next operation connects afresh. What a cut-off or lost session leaves on
+// the server is kept in SFTPLeftovers and removed by a later session to that
+// server, of this connection or another, when asked to
+// (SFTPLeftoverRemoval).
 //
 // The public calls below cutOffStalledCancelledStep() are for operations, on
 // the worker thread.
@@ -96,15 +97,21 @@ public:
     // Opens a remote file on the live session under the lost-connection rule.
     std::unique_ptr<SFTPRemoteFile> openFile(const QByteArray &path, SFTPRemoteFile::Mode mode,
                                              mode_t permissions = SFTPRemoteFile::defaultPermissions);
+    // The live session, or none: never connects.
+    std::shared_ptr<SFTPSession> liveSession();
     // A file about to be made on the server, remembered until it is
     // forgotten or removed (SFTPLeftovers).
     void claimLeftover(const QByteArray &path);
-    // It took its name, or it was never made.
-    void forgetLeftover(const QByteArray &path);
+    // They took their names, were removed, or were never made.
+    void forgetLeftovers(const QList<QByteArray> &paths);
     // Removes a file that a failed or cancelled write made; when the session
-    // is gone, the next session to the server removes it right after
-    // connecting.
+    // is gone, a later session to the server removes it (SFTPLeftoverRemoval).
     void removeLeftover(const QByteArray &path);
+    // What earlier sessions left on the server, for a removal, which then
+    // forgets or leaves each of them.
+    QList<QByteArray> takeLeftovers();
+    // Not removed: left for a later session.
+    void leaveLeftovers(const QList<QByteArray> &paths);
 
     QByteArray homeDirectory();
     std::optional<SFTPEntry> stat(const QByteArray &path);
@@ -116,8 +123,6 @@ public:
 
 private:
     void run();
-    // Removes what earlier sessions left on the server.
-    void removeLeftovers();
     // The server and account the leftovers are kept under.
     SFTPLeftovers::Server server() const;
     // Marks the operation taken as the one running.
@@ -128,8 +133,8 @@ private:
     // Under m_mutex.
     void cutOffSession();
     void throwIfReplaced(const std::shared_ptr<SFTPSession> &session) const;
-    // Removes one leftover on the live session; false when the connection
-    // failed (it stays for the next session).
+    // Removes one file on the live session; false when the connection failed
+    // (it stays for a later session).
     bool tryRemoving(const QByteArray &path);
     // Runs a request that makes `target`; when the server refuses it while
     // something stands at `target`, throws SFTPNameTaken in its place.

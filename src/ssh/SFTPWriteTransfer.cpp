@@ -1,18 +1,20 @@
 #include "ssh/SFTPWriteTransfer.h"
 
 #include "ssh/SFTPError.h"
+#include "ssh/SFTPPath.h"
 #include "ssh/SFTPPlacement.h"
 #include "ssh/SFTPRemoteFile.h"
+#include "ssh/SFTPSafeReplaceRefused.h"
 #include "ssh/SFTPSession.h"
 #include "ssh/SFTPWorker.h"
 
 #include <algorithm>
 
-SFTPWriteTransfer::SFTPWriteTransfer(SFTPUploadSource source, QByteArray remotePath, bool exclusive,
+SFTPWriteTransfer::SFTPWriteTransfer(SFTPUploadSource source, QByteArray remotePath, SFTPWriteMode mode,
                                      SFTPProgressRelay progress)
     : m_source(std::move(source))
     , m_remotePath(std::move(remotePath))
-    , m_exclusive(exclusive)
+    , m_mode(mode)
     , m_progress(std::move(progress))
 {
 }
@@ -32,7 +34,7 @@ void SFTPWriteTransfer::open(SFTPWorker &worker)
     m_size = m_source.open();
     const auto session = worker.ensureConnected();
     m_placement = std::make_unique<SFTPPlacement>(worker.underLostConnectionRule(
-        session, [&] { return SFTPPlacement::plan(*session, m_remotePath, m_exclusive); }));
+        session, [&] { return SFTPPlacement::plan(*session, m_remotePath, m_mode == SFTPWriteMode::CreateNew); }));
     m_temporaryPath = m_placement->temporaryPath();
     worker.claimLeftover(m_temporaryPath);
     try {
@@ -42,9 +44,11 @@ void SFTPWriteTransfer::open(SFTPWorker &worker)
         // Refused: nothing was made.
         letGoOfTemporary();
         // A folder that refuses new files may still let its file be
-        // rewritten.
+        // rewritten, but a rewrite that stops leaves it incomplete.
         if (refused.statusCode() != SFTPError::permissionDenied || !m_placement->replacesAFile())
             throw;
+        if (m_mode != SFTPWriteMode::ReplaceEvenInPlace)
+            throw SFTPSafeReplaceRefused(SFTPPath::lastComponent(m_placement->targetPath()), refused.statusCode());
         rewriteInPlace(worker);
     }
 }
@@ -74,7 +78,7 @@ void SFTPWriteTransfer::finish()
 void SFTPWriteTransfer::letGoOfTemporary()
 {
     if (m_worker && !m_temporaryPath.isEmpty())
-        m_worker->forgetLeftover(std::exchange(m_temporaryPath, {}));
+        m_worker->forgetLeftovers({std::exchange(m_temporaryPath, {})});
 }
 
 void SFTPWriteTransfer::sendWrites()

@@ -2,6 +2,7 @@
 
 #include "ssh/SFTPProgressRelay.h"
 #include "ssh/SFTPUploadSource.h"
+#include "ssh/SFTPWriteMode.h"
 
 #include <QByteArray>
 
@@ -21,10 +22,11 @@ class SFTPWorker;
 // once every write was confirmed and the file closed.
 //
 // The bytes go to a temporary beside the file, which takes the file's name
-// only once complete (SFTPPlacement): with `exclusive` a name that is taken
-// is refused and left as it was; without it an existing file is replaced,
-// never truncated. Only when its folder refuses the temporary (permission
-// denied) is an existing file rewritten in place.
+// only once complete (SFTPPlacement): creating a new file, a name that is
+// taken is refused and left as it was; replacing, an existing file is
+// replaced, never truncated. When its folder refuses the temporary
+// (permission denied), an existing file is rewritten in place only where
+// the mode allows it (SFTPWriteMode).
 //
 // The temporary is remembered (SFTPLeftovers) before it is made. A write
 // that fails or is cancelled removes it while the server answers; when the
@@ -38,7 +40,7 @@ class SFTPWriteTransfer
 public:
     static constexpr qsizetype pieceSize = 65536;
 
-    SFTPWriteTransfer(SFTPUploadSource source, QByteArray remotePath, bool exclusive, SFTPProgressRelay progress);
+    SFTPWriteTransfer(SFTPUploadSource source, QByteArray remotePath, SFTPWriteMode mode, SFTPProgressRelay progress);
     // On the worker thread.
     ~SFTPWriteTransfer();
 
@@ -68,7 +70,7 @@ private:
 
     SFTPUploadSource m_source;
     QByteArray m_remotePath;
-    bool m_exclusive;
+    SFTPWriteMode m_mode;
     SFTPProgressRelay m_progress;
     // Absent while a file is rewritten in place.
     std::unique_ptr<SFTPPlacement> m_placement;

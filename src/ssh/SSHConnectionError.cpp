@@ -259,6 +259,9 @@ QString SSHConnectionError::errorDescription() const
     case Kind::AnsweredTooSlowly:
         return u"Connection timed out. The host answered, but too slowly to finish connecting within %1 seconds "
                u"— it or the network may be overloaded."_s.arg(SSHClient::timeout.count());
+    case Kind::SFTPServiceDidNotAnswer:
+        return u"Connection timed out. The host answered, but its SFTP service didn't answer within %1 seconds "
+               u"— it may be stuck or misconfigured."_s.arg(SSHClient::timeout.count());
     }
     return {};
 }
@@ -270,6 +273,7 @@ bool SSHConnectionError::isConnectionLost() const
     case Kind::HostUnreachable:
     case Kind::TimedOut:
     case Kind::AnsweredTooSlowly:
+    case Kind::SFTPServiceDidNotAnswer:
     case Kind::NotConnected:
         return true;
     case Kind::Underlying: {

@@ -41,6 +41,9 @@ public:
         // handshake when the connect time-out ran out (TimedOut is for one
         // that sent nothing at all).
         AnsweredTooSlowly,
+        // The server signed us in and started its SFTP subsystem, which did
+        // not answer within the connect time-out.
+        SFTPServiceDidNotAnswer,
     };
 
     // The cases without a payload; the others have their own factories.

@@ -24,6 +24,23 @@ std::optional<QString> reportedPath(const QString &text)
     return std::nullopt;
 }
 
+std::optional<QString> normalized(const QString &path)
+{
+    QStringList kept;
+    for (const QString &component : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (component == u".."_s) {
+            if (!kept.isEmpty())
+                kept.removeLast();
+        } else if (component != u"."_s) {
+            kept.append(component);
+        }
+    }
+    QString folder = u'/' + kept.join(u'/');
+    if (folder.toUtf8().size() > RemoteAttachmentPaths::maximumFolderLength)
+        return std::nullopt;
+    return folder;
+}
+
 } // namespace
 
 std::optional<QString> RemoteAttachmentPaths::parseWorkingDirectoryReport(const std::optional<QString> &report)
@@ -33,10 +50,10 @@ std::optional<QString> RemoteAttachmentPaths::parseWorkingDirectoryReport(const 
     const QString trimmed = report->trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    std::optional<QString> path = reportedPath(trimmed);
-    if (path && std::any_of(path->cbegin(), path->cend(), isControlCharacter))
+    const std::optional<QString> path = reportedPath(trimmed);
+    if (!path || std::any_of(path->cbegin(), path->cend(), isControlCharacter))
         return std::nullopt;
-    return path;
+    return normalized(*path);
 }
 
 QString RemoteAttachmentPaths::remoteAttachmentName(const QString &fileName, const QDateTime &when)

@@ -16,10 +16,18 @@ class RemoteAttachmentPaths
 public:
     RemoteAttachmentPaths() = delete;
 
+    // The longest folder a report may name, in UTF-8 bytes: the longest path
+    // that Linux opens.
+    static constexpr qsizetype maximumFolderLength = 4096;
+
     // The folder an OSC 7 report names: the path of a "file" URL (percent-
-    // decoded) or an absolute plain path. None for no report, a blank one,
-    // an empty path, a relative path, another scheme, or a path holding a
-    // control character (NUL, C0, DEL, C1) once decoded.
+    // decoded) or an absolute plain path, normalised so that it shows where
+    // it leads: "." and empty components dropped, and each ".." taking away
+    // the component before it, as `cd` reads a path (at the root it stays
+    // there). None, so that uploads go to the home folder, for no report, a
+    // blank one, an empty path, a relative path, another scheme, a path
+    // holding a control character (NUL, C0, DEL, C1) once decoded, or a
+    // normalised path longer than maximumFolderLength.
     static std::optional<QString> parseWorkingDirectoryReport(const std::optional<QString> &report);
 
     // A suggested file name as one remote file name: "/" and control

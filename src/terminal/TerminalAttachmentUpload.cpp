@@ -15,10 +15,11 @@ namespace {
 QFuture<void> write(SFTPConnection &connection, const TerminalAttachment &attachment, const QByteArray &path,
                     SFTPConnection::ProgressHandler progress)
 {
-    // Not exclusive: a file of that name is replaced.
+    // A file of that name is replaced, safely or not at all: there is no one
+    // to ask whether to rewrite it in place.
     if (attachment.isLocalFile())
-        return connection.uploadFile(attachment.localPath, path, false, std::move(progress));
-    return connection.writeFile(attachment.data, path, false, std::move(progress));
+        return connection.uploadFile(attachment.localPath, path, SFTPWriteMode::Replace, std::move(progress));
+    return connection.writeFile(attachment.data, path, SFTPWriteMode::Replace, std::move(progress));
 }
 
 } // namespace
@@ -59,15 +60,20 @@ QCoro::Task<> TerminalAttachmentUpload::run(QPointer<TerminalScreenModel> screen
     } catch (...) {
         failure = std::current_exception();
     }
+    if (screen) {
+        if (failure)
+            screen->showUploadFailure(SSHConnectionError::userFacingMessage(failure));
+        else
+            screen->showUploadSuccess(uploaded);
+    }
+    // Once the result shows, what earlier sessions left on the server goes;
+    // then the connection closes. Neither fails in a way that matters here.
+    try {
+        co_await awaitedFuture(connection->removeLeftovers());
+    } catch (...) {
+    }
     try {
         co_await awaitedFuture(connection->disconnect());
     } catch (...) {
-        // Closing never fails in a way that matters here.
     }
-    if (!screen)
-        co_return;
-    if (failure)
-        screen->showUploadFailure(SSHConnectionError::userFacingMessage(failure));
-    else
-        screen->showUploadSuccess(uploaded);
 }

@@ -19,9 +19,11 @@ class TerminalScreenModel;
 // connection's host-key questions are then rejected.
 //
 // Each file replaces one of the same name through a temporary beside it: a
-// failed upload leaves the old file whole. Without a reported folder the
-// files go to the home folder; a home folder that cannot be found fails the
-// upload rather than writing into "/".
+// failed upload leaves the old file whole. A folder that refuses the
+// temporary fails the upload, saying so, rather than have the file
+// rewritten in place. Without a reported folder the files go to the home
+// folder; a home folder that cannot be found fails the upload rather than
+// writing into "/".
 class TerminalAttachmentUpload
 {
 public:

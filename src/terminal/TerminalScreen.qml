@@ -547,14 +547,25 @@ Page {
                                 font.pixelSize: 15
                                 font.weight: Font.DemiBold
                             }
-                            Label {
-                                objectName: "uploadTarget"
+                            // The end of a long folder stays in view.
+                            RowLayout {
                                 Layout.fillWidth: true
-                                text: screenModel.attachmentUploadTarget
-                                textFormat: Text.PlainText
-                                elide: Text.ElideMiddle
-                                color: OttavThemePaletteKey.secondaryText
-                                font.pixelSize: 12
+                                spacing: 4
+
+                                Label {
+                                    text: qsTr("Target:")
+                                    color: OttavThemePaletteKey.secondaryText
+                                    font.pixelSize: 12
+                                }
+                                Label {
+                                    objectName: "uploadTarget"
+                                    Layout.fillWidth: true
+                                    text: screenModel.attachmentUploadFolder
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideLeft
+                                    color: OttavThemePaletteKey.secondaryText
+                                    font.pixelSize: 12
+                                }
                             }
                         }
 

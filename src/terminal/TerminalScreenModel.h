@@ -144,8 +144,11 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
                    WRITE setShowingAttachmentCameraVideo NOTIFY changed)
     Q_PROPERTY(bool isUploadingAttachment READ isUploadingAttachment NOTIFY changed)
     Q_PROPERTY(double attachmentUploadProgress READ attachmentUploadProgress NOTIFY changed)
-    // The upload card's target line, after the current working directory.
-    Q_PROPERTY(QString attachmentUploadTarget READ attachmentUploadTarget NOTIFY changed)
+    // The folder on the upload card's target line: the running upload's, as
+    // it was when the upload started, otherwise the shell's as last
+    // reported; "server home folder" for none. Control and bidirectional
+    // characters are written out.
+    Q_PROPERTY(QString attachmentUploadFolder READ attachmentUploadFolder NOTIFY changed)
     Q_PROPERTY(bool showingVoice READ showingVoice WRITE setShowingVoice NOTIFY changed)
 
 public:
@@ -330,7 +333,7 @@ public:
     void setShowingAttachmentCameraVideo(bool showing);
     bool isUploadingAttachment() const { return m_isUploadingAttachment; }
     double attachmentUploadProgress() const { return m_attachmentUploadProgress; }
-    QString attachmentUploadTarget() const;
+    QString attachmentUploadFolder() const;
     QStringList attachmentAlertPaths() const { return m_attachmentAlert ? m_attachmentAlert->paths : QStringList(); }
     const std::optional<AttachmentAlert> &attachmentAlert() const { return m_attachmentAlert; }
 
@@ -470,6 +473,8 @@ private:
     bool m_showingAttachmentCameraPhoto = false;
     bool m_showingAttachmentCameraVideo = false;
     bool m_isUploadingAttachment = false;
+    // Where the running upload writes; none for the home folder.
+    std::optional<QString> m_attachmentUploadFolder;
     double m_attachmentUploadProgress = 0;
     bool m_showingFiles = false;
     std::optional<Host> m_filesJumpHost;

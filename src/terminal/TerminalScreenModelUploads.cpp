@@ -2,6 +2,7 @@
 
 #include "terminal/TerminalScreenModel.h"
 
+#include "common/VisibleText.h"
 #include "media/PhotoLibraryItem.h"
 #include "terminal/RemoteAttachmentPaths.h"
 #include "terminal/TerminalAttachmentUpload.h"
@@ -34,9 +35,11 @@ void TerminalScreenModel::setShowingAttachmentCameraVideo(bool showing)
     setSwitch(m_showingAttachmentCameraVideo, showing);
 }
 
-QString TerminalScreenModel::attachmentUploadTarget() const
+QString TerminalScreenModel::attachmentUploadFolder() const
 {
-    return m_currentRemoteDirectory ? u"Target: "_s + *m_currentRemoteDirectory : u"Target: server home folder"_s;
+    const std::optional<QString> &folder =
+        m_isUploadingAttachment ? m_attachmentUploadFolder : m_currentRemoteDirectory;
+    return folder ? VisibleText::visible(*folder) : u"server home folder"_s;
 }
 
 QList<TerminalAttachment> TerminalScreenModel::collectClipboardAttachments()
@@ -91,11 +94,12 @@ void TerminalScreenModel::startAttachmentUpload(const QList<TerminalAttachment> 
     if (attachments.isEmpty())
         return;
     m_isUploadingAttachment = true;
+    m_attachmentUploadFolder = m_currentRemoteDirectory;
     m_attachmentUploadProgress = 0;
     Q_EMIT changed();
     // Not kept: it runs to its end, also when the screen goes away.
     TerminalAttachmentUpload::run(QPointer<TerminalScreenModel>(this), m_session.host, resolvedJumpHost(), attachments,
-                                  m_currentRemoteDirectory);
+                                  m_attachmentUploadFolder);
 }
 
 void TerminalScreenModel::updateUploadProgress(double fraction, quint64 fileSize, quint64 bytesBefore, quint64 total)
@@ -111,7 +115,11 @@ void TerminalScreenModel::showUploadSuccess(const QStringList &paths)
 {
     m_isUploadingAttachment = false;
     m_attachmentUploadProgress = 0;
-    showAttachmentAlert(paths.size() == 1 ? u"Attachment Uploaded"_s : u"Attachments Uploaded"_s, paths.join(u'\n'),
+    QStringList shown;
+    shown.reserve(paths.size());
+    for (const QString &path : paths)
+        shown.append(VisibleText::visible(path));
+    showAttachmentAlert(paths.size() == 1 ? u"Attachment Uploaded"_s : u"Attachments Uploaded"_s, shown.join(u'\n'),
                         paths);
 }
 

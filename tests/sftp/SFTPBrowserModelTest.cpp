@@ -26,8 +26,10 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace Qt::StringLiterals;
@@ -405,6 +407,56 @@ TEST_F(SFTPBrowserModelTest, ExistingNameAsksAndEachAnswerDoesWhatItSays)
     EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
 }
 
+// A folder that refuses new files takes no temporary: a replace there
+// overwrites the file in place only once the person agreed, uploads and
+// text saves alike, and a cancel leaves the file as it was.
+TEST_F(SFTPBrowserModelTest, AReplaceThatOnlyAnOverwriteInPlaceCanDoIsAskedFirst)
+{
+    const QString theirs = path(u"theirs.txt"_s);
+    ASSERT_TRUE(writeLocalFile(theirs, "old text"));
+    // The folder is root's; the file in it is the account's own.
+    ASSERT_EQ(::chown(QFile::encodeName(root).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    connectToFolder();
+    const QString question = u"This folder doesn't allow a safe replace. Overwrite \u201Ctheirs.txt\u201D in place? If "
+                             u"the transfer stops, the file will be incomplete."_s;
+    const auto overwriteInPlace = [&](SFTPConflictDecision decision) {
+        const auto prompt = answerConflict(decision);
+        EXPECT_TRUE(prompt && prompt->kind == SFTPConflictKind::InPlaceOverwrite);
+        EXPECT_EQ(prompt ? prompt->message() : QString(), question);
+    };
+
+    for (const auto &[decision, outcome, contents] :
+         {std::tuple{SFTPConflictDecision::Cancel, TransferState::Kind::Cancelled, "old text"},
+          std::tuple{SFTPConflictDecision::Replace, TransferState::Kind::Completed, "uploaded"}}) {
+        ASSERT_TRUE(model->enqueueUpload("uploaded", u"theirs.txt"_s));
+        ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
+        overwriteInPlace(decision);
+        ASSERT_TRUE(waitUntilFinished(lastItemID()));
+        EXPECT_EQ(stateOf(lastItemID()), outcome);
+        EXPECT_EQ(fileContents(theirs), contents);
+    }
+    // Cancelling the transfer while the question waits answers it cancel.
+    ASSERT_TRUE(model->enqueueUpload("never", u"theirs.txt"_s));
+    ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
+    ASSERT_TRUE(waitFor([&] { return model->hasPendingConflict(); }));
+    model->cancelActiveTransfer();
+    ASSERT_TRUE(waitUntilFinished(lastItemID()));
+    EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
+    EXPECT_EQ(fileContents(theirs), "uploaded");
+
+    const SFTPEntry listed = *entry(u"theirs.txt"_s);
+    for (const auto &[decision, saved, contents] : {std::tuple{SFTPConflictDecision::Cancel, false, "uploaded"},
+                                                    std::tuple{SFTPConflictDecision::Replace, true, "edited"}}) {
+        auto saving = model->saveTextEdits(u"edited"_s, listed.pathBytes, listed.modificationDate);
+        overwriteInPlace(decision);
+        EXPECT_EQ(QCoro::waitFor(saving), saved);
+        EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
+        EXPECT_EQ(fileContents(theirs), contents);
+    }
+    EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+}
+
 TEST_F(SFTPBrowserModelTest, EveryKeepBothNameTakenFailsWithoutAQuestion)
 {
     connectToFolder();
@@ -497,7 +549,7 @@ TEST_F(SFTPBrowserModelTest, CancelledOrCutOffWritesLeaveTheOldFileAndNoPartialO
         EXPECT_FALSE(newNameSeen || QFileInfo::exists(path(u"new.bin"_s)));
 
         // The server's session killed: the item fails, the old file stays,
-        // and the next session removes the temporary.
+        // and the next session removes the temporary once the folder shows.
         QMetaObject::Connection killing = atFirstProgress([&] { SshdSessions::killAll(sshd().port()); });
         ASSERT_TRUE(model->enqueueUpload(big, u"kept"_s));
         ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
@@ -507,7 +559,7 @@ TEST_F(SFTPBrowserModelTest, CancelledOrCutOffWritesLeaveTheOldFileAndNoPartialO
         EXPECT_EQ(fileContents(path(u"kept"_s)), original);
         QCoro::waitFor(model->load(QFile::encodeName(root)));
         EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
-        EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+        EXPECT_TRUE(noTemporary());
         // Killed again, then the browser closed: the next browser to that
         // server removes the temporary.
         killing = atFirstProgress([&] { SshdSessions::killAll(sshd().port()); });
@@ -519,7 +571,7 @@ TEST_F(SFTPBrowserModelTest, CancelledOrCutOffWritesLeaveTheOldFileAndNoPartialO
         QCoro::waitFor(model->disconnect());
         model = makeModel(linked);
         connectToFolder();
-        EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
+        EXPECT_TRUE(noTemporary());
         EXPECT_EQ(fileContents(path(u"kept"_s)), original);
 
         // The browser closed while the data moves: a server that answers

@@ -191,6 +191,7 @@ TEST_F(SFTPBrowserTexts, ConflictAlertTitlesAndButtons)
         {SFTPConflictKind::Upload, true, {u"File Already Exists"_s, QString(), u"Keep Both"_s}},
         {SFTPConflictKind::TextSave, false, {u"Remote File Changed"_s, u"Replace Remote"_s, u"Save a Copy"_s}},
         {SFTPConflictKind::TextSave, true, {u"File Name Conflict"_s, QString(), u"Save a Copy"_s}},
+        {SFTPConflictKind::InPlaceOverwrite, false, {u"Can't Replace Safely"_s, u"Overwrite"_s, QString()}},
     };
     for (const Case &c : cases) {
         prompt.kind = c.kind;

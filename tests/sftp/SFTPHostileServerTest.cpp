@@ -1,12 +1,18 @@
 // The file browser against an SFTP server that does not play fair: folders
-// that never end or hold a million names, a listing and reads it never
-// answers (see HostileSFTPPeer). The server's own reply time-out is 30 s;
+// that never end or hold a million names, a listing, reads and removals it
+// never answers (see HostileSFTPPeer). The server's own reply time-out is 30 s;
 // every wait here is well below it, so an end that came only from that
 // time-out fails.
 #include "sftp/SFTPBrowserModel.h"
+#include "ssh/SFTPConnection.h"
+#include "ssh/SFTPLeftoverRemoval.h"
+#include "ssh/SFTPTemporaryName.h"
+#include "support/FutureOutcome.h"
 #include "support/HostileSFTPPeer.h"
+#include "support/LeftoversFile.h"
 
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QCoroTask>
@@ -240,4 +246,31 @@ TEST_F(SFTPHostileServerTest, ClosingWhileNothingIsAnsweredEndsPromptly)
     EXPECT_FALSE(model->isConnected());
     EXPECT_EQ(model->transferQueue()->rowCount(), 0);
     model.reset();
+}
+
+// What earlier sessions left goes once the first listing has come, with many
+// removals in flight at once: the server gets a full window of them before
+// it has answered one.
+TEST_F(SFTPHostileServerTest, LeftoversGoAfterTheListingManyAtOnce)
+{
+    QTemporaryDir data;
+    const QString store = data.filePath(u"sftp-leftovers.json"_s);
+    const SFTPLeftovers::Server server{peer->host.username, peer->host.hostname, peer->host.port};
+    QList<QByteArray> leftovers;
+    for (int i = 0; i < 2 * SFTPLeftoverRemoval::requestsInFlight; ++i)
+        leftovers.append(SFTPTemporaryName::beside("/file-" + QByteArray::number(i), SFTPTemporaryName::newContents));
+    ASSERT_TRUE(LeftoversFile::write(store, server, leftovers));
+
+    SFTPConnection connection(peer->host, std::nullopt, peer->questions.handler(),
+                              std::make_shared<SFTPLeftovers>(store));
+    const int held = peer->heldRequests();
+    const auto listing = awaitFuture(connection.listDirectory("/"), promptlyMs);
+    ASSERT_TRUE(listing.succeeded()) << listing.errorText().toStdString();
+    EXPECT_EQ(peer->heldRequests(), held) << "nothing was removed before the listing";
+    connection.removeLeftovers();
+    EXPECT_TRUE(waitFor([&] { return peer->heldRequests() == held + SFTPLeftoverRemoval::requestsInFlight; }));
+    // Given up on, they stay remembered for a later session.
+    connection.cancelAll();
+    EXPECT_TRUE(awaitFuture(connection.disconnect(), promptlyMs).succeeded());
+    EXPECT_EQ(SFTPLeftovers(store).takeLeftOn(server), leftovers);
 }

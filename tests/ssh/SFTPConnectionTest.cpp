@@ -6,13 +6,16 @@
 #include "ssh/SFTPLeftovers.h"
 #include "ssh/SFTPLinkWatch.h"
 #include "ssh/SFTPPath.h"
+#include "ssh/SFTPSafeReplaceRefused.h"
 #include "ssh/SFTPSession.h"
+#include "ssh/SFTPTemporaryName.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHConnectionError.h"
 #include "support/AccountFolder.h"
 #include "support/DelayRelay.h"
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
+#include "support/LeftoversFile.h"
 #include "support/OneChannelSshd.h"
 #include "support/ReservedLoopbackPort.h"
 #include "support/ScopedLocalAccount.h"
@@ -42,6 +45,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -52,6 +56,9 @@ namespace {
 
 // For reads whose size does not matter to the test.
 constexpr quint64 anySize = std::numeric_limits<quint64>::max();
+// The write modes, short.
+constexpr SFTPWriteMode createNew = SFTPWriteMode::CreateNew;
+constexpr SFTPWriteMode replace = SFTPWriteMode::Replace;
 
 // What a cancelled request cleans up behind its end, waited for on any
 // machine.
@@ -89,6 +96,42 @@ mode_t modeOf(const QString &path)
     struct stat status {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
+
+// Counts how often a store file is written whole: each write renames a new
+// file over its name.
+class StoreWrites
+{
+public:
+    explicit StoreWrites(const QString &store)
+        : m_name(QFile::encodeName(QFileInfo(store).fileName()))
+        , m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(store).path()).constData(), IN_MOVED_TO);
+    }
+    ~StoreWrites() { ::close(m_fd); }
+    StoreWrites(const StoreWrites &) = delete;
+    StoreWrites &operator=(const StoreWrites &) = delete;
+
+    // So far.
+    int count()
+    {
+        alignas(inotify_event) char events[64 * 1024];
+        for (ssize_t got; (got = ::read(m_fd, events, sizeof events)) > 0;) {
+            for (const char *at = events; at < events + got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if (event->len > 0 && m_name == event->name)
+                    ++m_count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return m_count;
+    }
+
+private:
+    QByteArray m_name;
+    int m_fd;
+    int m_count = 0;
+};
 
 // The fractions reported for a transfer of `total` bytes in 65,536-byte
 // pieces with a known size (`scale`, the total unless said otherwise):
@@ -326,7 +369,7 @@ TEST_P(SFTPTransferTest, TransfersAreByteExactAroundThePieceSize)
         const QString name = u"data-%1"_s.arg(size);
 
         ProgressLog writeProgress;
-        const auto written = awaitFuture(connection->writeFile(data, remote(name), false, writeProgress.handler()));
+        const auto written = awaitFuture(connection->writeFile(data, remote(name), replace, writeProgress.handler()));
         ASSERT_TRUE(written.succeeded()) << written.errorText().toStdString();
         EXPECT_EQ(fileContents(path(name)), data);
         EXPECT_EQ(writeProgress.fractions, expectedProgress(size));
@@ -375,18 +418,18 @@ TEST_P(SFTPTransferTest, WritingReplacesOrRefusesAnExistingFile)
     const QString existing = path(u"existing"_s);
     ASSERT_TRUE(writeLocalFile(existing, "a longer original text"));
 
-    const auto exclusive = awaitFuture(connection->writeFile("new", remote(u"existing"_s), true));
+    const auto exclusive = awaitFuture(connection->writeFile("new", remote(u"existing"_s), createNew));
     ASSERT_TRUE(exclusive.errorAs<SFTPError>().has_value()) << exclusive.errorText().toStdString();
     EXPECT_EQ(fileContents(existing), "a longer original text");
 
-    EXPECT_TRUE(awaitFuture(connection->writeFile("short", remote(u"existing"_s), false)).succeeded());
+    EXPECT_TRUE(awaitFuture(connection->writeFile("short", remote(u"existing"_s), replace)).succeeded());
     EXPECT_EQ(fileContents(existing), "short");
 
-    EXPECT_TRUE(awaitFuture(connection->writeFile("fresh", remote(u"fresh"_s), true)).succeeded());
+    EXPECT_TRUE(awaitFuture(connection->writeFile("fresh", remote(u"fresh"_s), createNew)).succeeded());
     EXPECT_EQ(fileContents(path(u"fresh"_s)), "fresh");
 
     ProgressLog progress;
-    EXPECT_TRUE(awaitFuture(connection->writeFile({}, remote(u"existing"_s), false, progress.handler())).succeeded());
+    EXPECT_TRUE(awaitFuture(connection->writeFile({}, remote(u"existing"_s), replace, progress.handler())).succeeded());
     EXPECT_EQ(fileContents(existing), "");
     EXPECT_EQ(progress.fractions, QList<double>{1.0});
 }
@@ -554,8 +597,8 @@ TEST_P(SFTPTransferTest, RequestsAskedForAtEveryPieceLeaveTransfersWhole)
                                                      quint64(data.size()), [&](double, quint64) { askAgain(); });
     const auto read = connection->readFile(remote(u"source"_s), anySize, quint64(data.size()),
                                            [&](double) { askAgain(); });
-    const auto written = connection->writeFile(data, remote(u"replaced"_s), false, [&](double) { askAgain(); });
-    const auto created = connection->writeFile(data, remote(u"created"_s), true, [&](double) { askAgain(); });
+    const auto written = connection->writeFile(data, remote(u"replaced"_s), replace, [&](double) { askAgain(); });
+    const auto created = connection->writeFile(data, remote(u"created"_s), createNew, [&](double) { askAgain(); });
 
     const auto downloadOutcome = awaitFuture(downloaded);
     ASSERT_TRUE(downloadOutcome.succeeded()) << downloadOutcome.errorText().toStdString();
@@ -664,6 +707,26 @@ TEST_F(SFTPConnectionTest, ConnectFailuresAreMapped)
     EXPECT_TRUE(awaitFuture(refused->disconnect()).succeeded()) << "disconnect never fails";
 }
 
+// A server whose SFTP subsystem takes the channel and never answers: the
+// connect fails at the connect time-out, naming what did not answer.
+TEST_F(SFTPConnectionTest, AnSFTPServiceThatNeverAnswersTimesOutSayingSo)
+{
+    SshdFixture silent;
+    silent.setSftpSubsystem(u"/bin/sleep 100000"_s);
+    ASSERT_TRUE(silent.start()) << silent.errorString().toStdString();
+    auto unanswered = makeConnection(accountKeyHost(9, u"Silent SFTP"_s, silent));
+    // Well beyond the time-out, which a loaded machine may stretch.
+    const auto connected = awaitFuture(unanswered->connect(), 120000);
+    const auto error = connected.errorAs<SSHConnectionError>();
+    ASSERT_TRUE(error.has_value()) << connected.errorText().toStdString();
+    EXPECT_EQ(error->kind(), SSHConnectionError::Kind::SFTPServiceDidNotAnswer);
+    EXPECT_EQ(error->errorDescription(),
+              u"Connection timed out. The host answered, but its SFTP service didn't answer within 30 seconds — it "
+              u"may be stuck or misconfigured."_s);
+    EXPECT_TRUE(error->isConnectionLost());
+    EXPECT_FALSE(error->isPermanentFailure());
+}
+
 TEST_P(SFTPTransferTest, ReplacingWritesATemporaryThatOthersCannotReadThenKeepsTheMode)
 {
     const QByteArray original = randomBytes(300 * 1024, 11);
@@ -675,7 +738,7 @@ TEST_P(SFTPTransferTest, ReplacingWritesATemporaryThatOthersCannotReadThenKeepsT
     QList<mode_t> temporaryModes;
     QList<QByteArray> targetWhileWriting;
     const QByteArray replacement = randomBytes(256 * 1024, 12);
-    const auto written = awaitFuture(connection->writeFile(replacement, remote(u"secret"_s), false, [&](double) {
+    const auto written = awaitFuture(connection->writeFile(replacement, remote(u"secret"_s), replace, [&](double) {
         for (const QString &name : hiddenLeftovers(folder.path()))
             temporaryModes.append(modeOf(path(name)));
         targetWhileWriting.append(fileContents(target));
@@ -699,7 +762,7 @@ TEST_P(SFTPTransferTest, ReplacingThroughALinkReplacesItsTargetAndKeepsTheLink)
     ASSERT_TRUE(writeLocalFile(path(u"real/file"_s), "old"));
     ASSERT_TRUE(QFile::link(path(u"real/file"_s), path(u"link"_s)));
 
-    ASSERT_TRUE(awaitFuture(connection->writeFile("new", remote(u"link"_s), false)).succeeded());
+    ASSERT_TRUE(awaitFuture(connection->writeFile("new", remote(u"link"_s), replace)).succeeded());
     EXPECT_TRUE(QFileInfo(path(u"link"_s)).isSymLink());
     EXPECT_EQ(fileContents(path(u"real/file"_s)), "new");
     EXPECT_TRUE(hiddenLeftovers(path(u"real"_s)).isEmpty());
@@ -716,11 +779,11 @@ TEST_P(SFTPTransferTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
     {
         const char *name;
         QString remoteName;
-        bool exclusive;
+        SFTPWriteMode mode;
     };
-    const Case cases[] = {{"replace", u"kept"_s, false},
-                          {"new name", u"fresh"_s, true},
-                          {"new name, replacing whatever comes", u"other"_s, false}};
+    const Case cases[] = {{"replace", u"kept"_s, replace},
+                          {"new name", u"fresh"_s, createNew},
+                          {"new name, replacing whatever comes", u"other"_s, replace}};
     const auto aNewNameShows = [&] { return QFileInfo::exists(path(u"fresh"_s)) || QFileInfo::exists(path(u"other"_s)); };
     // On loopback, and on a link of 300 ms round trip, where the answers to
     // a cancelled write are still on their way long after the cancel.
@@ -738,7 +801,7 @@ TEST_P(SFTPTransferTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
             SCOPED_TRACE(testing::Message() << row.name << ", " << delay.count() << " ms each way");
             bool newNameSeen = false;
             QFuture<void> writing;
-            writing = link->writeFile(big, remote(row.remoteName), row.exclusive, [&](double) {
+            writing = link->writeFile(big, remote(row.remoteName), row.mode, [&](double) {
                 newNameSeen = newNameSeen || aNewNameShows();
                 // The link goes quiet at the cancel: it ends without
                 // waiting for the server.
@@ -763,11 +826,11 @@ TEST_P(SFTPTransferTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
     }
 
     // A killed session: the write fails as a lost connection, and the next
-    // session removes what it left.
+    // session removes what it left once asked to.
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
         bool killed = false;
-        const auto interrupted = awaitFuture(connection->writeFile(big, remote(row.remoteName), row.exclusive,
+        const auto interrupted = awaitFuture(connection->writeFile(big, remote(row.remoteName), row.mode,
                                                                    [&](double) {
                                                                        if (!std::exchange(killed, true))
                                                                            SshdSessions::killAll(server().port());
@@ -776,6 +839,7 @@ TEST_P(SFTPTransferTest, CancelledOrFailedWritesLeaveTheOldFileAndNoPartialFile)
         ASSERT_TRUE(lost.has_value()) << interrupted.errorText().toStdString();
         EXPECT_EQ(fileContents(path(u"kept"_s)), original);
         ASSERT_TRUE(awaitFuture(connection->listDirectory(remoteFolder())).succeeded());
+        ASSERT_TRUE(awaitFuture(connection->removeLeftovers()).succeeded());
         EXPECT_FALSE(aNewNameShows());
         EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
     }
@@ -789,13 +853,14 @@ TEST_P(SFTPTransferTest, WhatAKilledServerLeftIsRemovedByTheNextSessionAfterARes
     const QByteArray original = "the original";
     ASSERT_TRUE(writeLocalFile(path(u"kept"_s), original));
     const QByteArray big = randomBytes(4 * 1024 * 1024, 17);
-    for (const auto &[name, exclusive] : {std::pair{u"kept"_s, false}, std::pair{u"fresh"_s, true}}) {
+    for (const auto &[name, mode] :
+         {std::pair{u"kept"_s, replace}, std::pair{u"fresh"_s, createNew}}) {
         SCOPED_TRACE(name.toStdString());
         {
             // The app's run in which the server died mid-write, then ended.
             SFTPConnection killedRun(host, std::nullopt, questions.handler(), std::make_shared<SFTPLeftovers>(store));
             bool killed = false;
-            const auto interrupted = awaitFuture(killedRun.writeFile(big, remote(name), exclusive, [&](double) {
+            const auto interrupted = awaitFuture(killedRun.writeFile(big, remote(name), mode, [&](double) {
                 if (!std::exchange(killed, true))
                     SshdSessions::killAll(server().port());
             }));
@@ -805,14 +870,69 @@ TEST_P(SFTPTransferTest, WhatAKilledServerLeftIsRemovedByTheNextSessionAfterARes
         EXPECT_EQ(fileContents(path(u"kept"_s)), original);
         EXPECT_FALSE(QFileInfo::exists(path(u"fresh"_s)));
 
-        // The next run's first session to that server removes it.
+        // The next run's first session to that server removes it when asked
+        // to, after its first listing.
         const auto nextRunLeftovers = std::make_shared<SFTPLeftovers>(store);
         SFTPConnection nextRun(host, std::nullopt, questions.handler(), nextRunLeftovers);
         ASSERT_TRUE(awaitFuture(nextRun.listDirectory(remoteFolder())).succeeded());
+        EXPECT_EQ(hiddenLeftovers(folder.path()).size(), 1) << "the listing does not wait for the removal";
+        ASSERT_TRUE(awaitFuture(nextRun.removeLeftovers()).succeeded());
         EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
-        EXPECT_TRUE(nextRunLeftovers->leftOn(serverAccount).isEmpty());
-        EXPECT_TRUE(SFTPLeftovers(store).leftOn(serverAccount).isEmpty()) << "the store file forgot it too";
+        EXPECT_TRUE(nextRunLeftovers->takeLeftOn(serverAccount).isEmpty());
+        EXPECT_TRUE(SFTPLeftovers(store).takeLeftOn(serverAccount).isEmpty()) << "the store file forgot it too";
     }
+}
+
+// As many leftovers as the record keeps wait for the first listing, then go
+// with many removals in flight and one write of the record.
+TEST_P(SFTPTransferTest, LeftoversGoAfterTheListingWithOneWriteOfTheirRecord)
+{
+    QTemporaryDir data;
+    const QString store = data.filePath(u"sftp-leftovers.json"_s);
+    const SFTPLeftovers::Server serverAccount{host.username, host.hostname, host.port};
+    QList<QByteArray> temporaries;
+    for (qsizetype i = 0; i < SFTPLeftovers::maximumCount; ++i) {
+        temporaries.append(SFTPTemporaryName::beside(remote(u"file-%1"_s.arg(i)), SFTPTemporaryName::newContents));
+        ASSERT_TRUE(writeLocalFile(QFile::decodeName(temporaries.constLast()), "left"));
+    }
+    ASSERT_TRUE(LeftoversFile::write(store, serverAccount, temporaries));
+
+    SFTPConnection next(host, std::nullopt, questions.handler(), std::make_shared<SFTPLeftovers>(store));
+    ASSERT_TRUE(awaitFuture(next.listDirectory(remoteFolder())).succeeded());
+    EXPECT_EQ(hiddenLeftovers(folder.path()).size(), temporaries.size()) << "the listing waits for none of them";
+    StoreWrites writes(store);
+    const auto removed = awaitFuture(next.removeLeftovers());
+    ASSERT_TRUE(removed.succeeded()) << removed.errorText().toStdString();
+    EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_TRUE(SFTPLeftovers(store).takeLeftOn(serverAccount).isEmpty());
+    // Nothing is left: nothing is asked of the server, and nothing written.
+    ASSERT_TRUE(awaitFuture(next.removeLeftovers()).succeeded());
+    EXPECT_EQ(writes.count(), 1);
+}
+
+// A record that no write could have made removes nothing, whatever it names:
+// a NUL would end the path that the server is sent before its last
+// component.
+TEST_F(SFTPConnectionTest, ARecordThatNoWriteCouldHaveMadeRemovesNothing)
+{
+    QTemporaryDir data;
+    const QString store = data.filePath(u"sftp-leftovers.json"_s);
+    const SFTPLeftovers::Server serverAccount{host.username, host.hostname, host.port};
+    for (const QString &name : {u"victim.txt"_s, u".bashrc"_s})
+        ASSERT_TRUE(writeLocalFile(path(name), "the person's own"));
+    const QByteArray ours = SFTPTemporaryName::beside(remote(u"kept"_s), SFTPTemporaryName::newContents);
+    ASSERT_TRUE(writeLocalFile(QFile::decodeName(ours), "left"));
+    ASSERT_TRUE(LeftoversFile::write(store, serverAccount,
+                                     {remote(u"victim.txt"_s) + "\0/.x.ottavel-new-1a"_ba,
+                                      remote(u".bashrc"_s) + "\0.z.ottavel-new-2b"_ba, ours}));
+
+    SFTPConnection next(host, std::nullopt, questions.handler(), std::make_shared<SFTPLeftovers>(store));
+    ASSERT_TRUE(awaitFuture(next.listDirectory(remoteFolder())).succeeded());
+    ASSERT_TRUE(awaitFuture(next.removeLeftovers()).succeeded());
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(ours)));
+    for (const QString &name : {u"victim.txt"_s, u".bashrc"_s})
+        EXPECT_EQ(fileContents(path(name)), "the person's own") << name.toStdString();
 }
 
 TEST_P(SFTPTransferTest, UploadsStreamALocalFileAndNameAnUnreadableOne)
@@ -822,7 +942,7 @@ TEST_P(SFTPTransferTest, UploadsStreamALocalFileAndNameAnUnreadableOne)
     ASSERT_TRUE(writeLocalFile(local.filePath(u"photo.jpg"_s), data));
     ProgressLog progress;
     const auto uploaded = awaitFuture(
-        connection->uploadFile(local.filePath(u"photo.jpg"_s), remote(u"photo.jpg"_s), true, progress.handler()));
+        connection->uploadFile(local.filePath(u"photo.jpg"_s), remote(u"photo.jpg"_s), createNew, progress.handler()));
     ASSERT_TRUE(uploaded.succeeded()) << uploaded.errorText().toStdString();
     EXPECT_EQ(fileContents(path(u"photo.jpg"_s)), data);
     EXPECT_EQ(progress.fractions, expectedProgress(data.size()));
@@ -833,13 +953,15 @@ TEST_P(SFTPTransferTest, UploadsStreamALocalFileAndNameAnUnreadableOne)
     ASSERT_EQ(::mkfifo(QFile::encodeName(local.filePath(u"pipe"_s)).constData(), 0600), 0);
     for (const QString &name : {u"gone.txt"_s, u"folder"_s, u"pipe"_s}) {
         SCOPED_TRACE(name.toStdString());
-        const auto refused = awaitFuture(connection->uploadFile(local.filePath(name), remote(name), true));
+        const auto refused = awaitFuture(connection->uploadFile(local.filePath(name), remote(name), createNew));
         EXPECT_EQ(SSHConnectionError::userFacingMessage(refused.error), u"Couldn't read \u201C%1\u201D."_s.arg(name));
         EXPECT_FALSE(QFileInfo::exists(path(name)));
     }
 }
 
-TEST_P(SFTPTransferTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace)
+// A folder that refuses new files takes no temporary: its file is rewritten
+// in place only where the write allows it, and otherwise left as it was.
+TEST_P(SFTPTransferTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlaceOnlyWhenAllowed)
 {
     ScopedLocalAccount account;
     if (!account.isValid() || !account.setRandomPassword())
@@ -857,7 +979,14 @@ TEST_P(SFTPTransferTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace)
 
     const Host asAccount = passwordHost(8, u"Account"_s, server(), account.name(), account.password());
     auto connectionAsAccount = makeConnection(asAccount);
-    const auto written = awaitFuture(connectionAsAccount->writeFile("new", remote(u"theirs.txt"_s), false));
+    const auto refused = awaitFuture(connectionAsAccount->writeFile("new", remote(u"theirs.txt"_s), replace));
+    EXPECT_TRUE(refused.errorAs<SFTPSafeReplaceRefused>().has_value()) << refused.errorText().toStdString();
+    EXPECT_EQ(refused.errorText(),
+              u"This folder doesn't allow a safe replace, so \u201Ctheirs.txt\u201D was left as it was."_s);
+    EXPECT_EQ(fileContents(file), "old text");
+
+    const auto written =
+        awaitFuture(connectionAsAccount->writeFile("new", remote(u"theirs.txt"_s), SFTPWriteMode::ReplaceEvenInPlace));
     ASSERT_TRUE(written.succeeded()) << written.errorText().toStdString();
     EXPECT_EQ(fileContents(file), "new");
     EXPECT_EQ(modeOf(file), mode_t(0640));
@@ -865,9 +994,12 @@ TEST_P(SFTPTransferTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlace)
     EXPECT_TRUE(hiddenLeftovers(folder.path()).isEmpty());
 
     // A new name there is refused, and nothing is left behind.
-    const auto refused = awaitFuture(connectionAsAccount->writeFile("x", remote(u"new.txt"_s), true));
-    EXPECT_TRUE(refused.errorAs<SFTPError>().has_value()) << refused.errorText().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(path(u"new.txt"_s)));
+    for (const SFTPWriteMode mode : {createNew, SFTPWriteMode::ReplaceEvenInPlace}) {
+        const auto refusedNew = awaitFuture(connectionAsAccount->writeFile("x", remote(u"new.txt"_s), mode));
+        EXPECT_TRUE(refusedNew.errorAs<SFTPError>().has_value()) << refusedNew.errorText().toStdString();
+        EXPECT_FALSE(refusedNew.errorAs<SFTPSafeReplaceRefused>().has_value());
+        EXPECT_FALSE(QFileInfo::exists(path(u"new.txt"_s)));
+    }
 }
 
 TEST_F(SFTPConnectionTest, ReplacingAGroupSharedFileOfAnotherOwnerKeepsItsGroup)
@@ -888,7 +1020,7 @@ TEST_F(SFTPConnectionTest, ReplacingAGroupSharedFileOfAnotherOwnerKeepsItsGroup)
     Host asSaver = accountKeyHost(10, u"Saver"_s, *sshd);
     asSaver.username = saver.name();
     auto connectionAsSaver = makeConnection(asSaver);
-    const auto written = awaitFuture(connectionAsSaver->writeFile("new", remote(u"shared.txt"_s), false));
+    const auto written = awaitFuture(connectionAsSaver->writeFile("new", remote(u"shared.txt"_s), replace));
     ASSERT_TRUE(written.succeeded()) << written.errorText().toStdString();
     EXPECT_EQ(fileContents(file), "new");
     EXPECT_EQ(QFileInfo(file).ownerId(), saver.uid()) << "only root can give a file away";
@@ -998,7 +1130,7 @@ TEST_P(SFTPThroughARelayTest, TransfersAreByteExactWhateverTheExpectedSize)
         ASSERT_TRUE(writeLocalFile(path(name), older));
         ProgressLog uploadProgress;
         QList<QByteArray> targetWhileUploading;
-        const auto uploaded = awaitFuture(connection->uploadFile(local.filePath(name), remote(name), false,
+        const auto uploaded = awaitFuture(connection->uploadFile(local.filePath(name), remote(name), replace,
                                                                  [&](double fraction) {
                                                                      uploadProgress.fractions.append(fraction);
                                                                      targetWhileUploading.append(fileContents(path(name)));
@@ -1096,7 +1228,7 @@ TEST_P(SFTPThroughARelayTest, CancellingWithRequestsInFlightLeavesNoFileAndTheCo
     EXPECT_EQ(namesOf(*listed.value), QStringList{u"big"_s});
 
     QFuture<void> upload;
-    upload = connection->writeFile(randomBytes(8 * 1024 * 1024, 42), remote(u"up"_s), true,
+    upload = connection->writeFile(randomBytes(8 * 1024 * 1024, 42), remote(u"up"_s), createNew,
                                    [&upload](double) { upload.cancel(); });
     EXPECT_TRUE(awaitFuture(upload).cancelled);
     // The cancel ends the upload at once; its temporary goes behind it.

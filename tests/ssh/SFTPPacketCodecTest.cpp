@@ -75,6 +75,7 @@ TEST(SFTPPacketCodec, BuildsRequestsAsTheProtocolLaysThemOut)
     const quint64 beyond4GiB = (quint64(5) << 32) + 65536;
     EXPECT_EQ(read(10, "h1", beyond4GiB, 65536), packet(typeRead, u32(10) + str("h1") + u64(beyond4GiB) + u32(65536)));
     EXPECT_EQ(write(11, "h1", 65536, "abc"), packet(typeWrite, u32(11) + str("h1") + u64(65536) + str("abc")));
+    EXPECT_EQ(remove(12, "/tmp/.f.ottavel-new-1"), packet(typeRemove, u32(12) + str("/tmp/.f.ottavel-new-1")));
 }
 
 TEST(SFTPPacketCodec, ReadsRepliesAcrossPartialReads)

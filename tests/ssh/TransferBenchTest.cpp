@@ -54,7 +54,9 @@ void measureSftp(BenchPeer &peer, const Host &host, int port, const QString &rem
                     .succeeded());
     const double oursDown = seconds(timer);
     timer.start();
-    EXPECT_TRUE(awaitFuture(connection.uploadFile(local, QFile::encodeName(ourUpload), false, [](double) {}), 600000)
+    EXPECT_TRUE(awaitFuture(connection.uploadFile(local, QFile::encodeName(ourUpload), SFTPWriteMode::Replace,
+                                                  [](double) {}),
+                            600000)
                     .succeeded());
     const double oursUp = seconds(timer);
 

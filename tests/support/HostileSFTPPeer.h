@@ -6,8 +6,9 @@
 
 // A real sshd whose "sftp" subsystem is the hostile SFTP server of
 // tests/support/hostile-sftp-server (endless, huge and stalled listings, a
-// file whose reads are never answered), with a saved host signing in to it
-// (its host key pinned) and OpenSSH's sftp pointed at the same server.
+// file whose reads are never answered, removals never answered), with a
+// saved host signing in to it (its host key pinned) and OpenSSH's sftp
+// pointed at the same server.
 struct HostileSFTPPeer : BenchPeer
 {
     // The tests sign in as their own account, the benchmarks as theirs.

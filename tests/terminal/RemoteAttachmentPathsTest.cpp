@@ -30,8 +30,25 @@ TEST(RemoteAttachmentPaths, ReadsWorkingDirectoryReports)
         {u"file:///"_s, u"/"_s},
         {u"file://host"_s, std::nullopt},
         {u"file:///home/%C3%A9t%C3%A9"_s, u"/home/\u00e9t\u00e9"_s},
-        // A plain path is taken as written, percent signs and a final slash included.
-        {u"/tmp/a%20b/"_s, u"/tmp/a%20b/"_s},
+        // A plain path is taken as written, percent signs included; a final
+        // slash goes.
+        {u"/tmp/a%20b/"_s, u"/tmp/a%20b"_s},
+        // The folder is named as it is reached: "." and empty components
+        // go, and ".." takes the one before it, never past the root.
+        {u"file://other.example/home/u/Documents/"_s + u"./"_s.repeated(300) + u"../../../srv/drop"_s,
+         u"/srv/drop"_s},
+        {u"/home/u/./a//b/../c/"_s, u"/home/u/a/c"_s},
+        {u"file:///home/u/%2E%2E/%2E/v"_s, u"/home/v"_s},
+        {u"/../../etc"_s, u"/etc"_s},
+        {u"/.."_s, u"/"_s},
+        {u"//"_s, u"/"_s},
+        {u"/a/..."_s, u"/a/..."_s},
+        // Long reports are taken as long as the folder they name is not
+        // longer than a path may be; otherwise the home folder is used.
+        {u"/srv"_s + u"/x/.."_s.repeated(10000), u"/srv"_s},
+        {u'/' + QString(4095, u'a'), u'/' + QString(4095, u'a')},
+        {u'/' + QString(4096, u'a'), std::nullopt},
+        {u'/' + QString(2048, u'\u00e9'), std::nullopt},
         {u"relative/path"_s, std::nullopt},
         {u"~/src"_s, std::nullopt},
         {u"http://host/home/ana"_s, std::nullopt},

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -94,13 +95,36 @@ TEST_F(TerminalAttachmentUploadTest, LandsInTheReportedFolderOrElseHome)
 
     // A relative report clears the folder: the next upload goes home.
     model->handleCurrentDirectory(u"src"_s);
-    EXPECT_EQ(model->attachmentUploadTarget(), u"Target: server home folder"_s);
+    EXPECT_EQ(model->attachmentUploadFolder(), u"server home folder"_s);
     const QString name = u"ottavel-upload-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".txt"_s;
     ASSERT_TRUE(upload({TerminalAttachment::bytes("home", name)}));
     const QString home = sshd().account().home() + u'/' + name;
     EXPECT_EQ(model->attachmentAlertPaths(), QStringList{home});
     EXPECT_EQ(fileContents(home), "home");
     QFile::remove(home);
+}
+
+// The reported folder is taken as it leads, without "." or "..": the card
+// names the one the upload takes, whatever the shell reports meanwhile, and
+// the result names where the file went.
+TEST_F(TerminalAttachmentUploadTest, TheCardAndTheResultNameTheFolderTheUploadWentTo)
+{
+    open(accountKeyHost(17, u"Drop"_s, sshd()));
+    const QString drop = remote.filePath(u"drop"_s);
+    ASSERT_TRUE(makeLocalFolder(drop));
+    // The shell's host name is its own: only the path counts.
+    model->handleCurrentDirectory(u"file://other.example"_s + remote.path() + u"/never/made"_s
+                                  + u"/."_s.repeated(300) + u"/../../drop"_s);
+    EXPECT_EQ(model->attachmentUploadFolder(), drop);
+    model->startAttachmentUpload({TerminalAttachment::bytes("x", u"x.txt"_s)});
+    model->handleCurrentDirectory(u"/tmp/\u202Etxt.exe"_s);
+    EXPECT_EQ(model->attachmentUploadFolder(), drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isUploadingAttachment(); }, uploadTimeoutMs));
+    EXPECT_EQ(alertTitle(), u"Attachment Uploaded"_s) << alertMessage().toStdString();
+    EXPECT_EQ(alertMessage(), drop + u"/x.txt"_s);
+    EXPECT_EQ(fileContents(drop + u"/x.txt"_s), "x");
+    // Written out, so that it shows as it is.
+    EXPECT_EQ(model->attachmentUploadFolder(), u"/tmp/\\u202Etxt.exe"_s);
 }
 
 // Progress runs across the batch; a name met twice is replaced and listed
@@ -134,7 +158,8 @@ TEST_F(TerminalAttachmentUploadTest, ProgressReachesEachFilesEndAcrossTheBatch)
 }
 
 // A replaced file keeps its mode; a session killed mid-write fails the
-// upload and leaves the old file whole.
+// upload and leaves the old file whole, and so does a folder that takes no
+// temporary (there is no one to ask whether to overwrite in place).
 TEST_F(TerminalAttachmentUploadTest, ReplacingNeverLosesTheOldFile)
 {
     open(accountKeyHost(13, u"Replace"_s, sshd()));
@@ -161,6 +186,19 @@ TEST_F(TerminalAttachmentUploadTest, ReplacingNeverLosesTheOldFile)
     EXPECT_FALSE(alertMessage().isEmpty());
     EXPECT_TRUE(model->attachmentAlertPaths().isEmpty());
     EXPECT_EQ(fileContents(target), "#!/bin/sh\n");
+
+    const QString locked = remote.filePath(u"locked"_s);
+    ASSERT_TRUE(makeLocalFolder(locked));
+    ASSERT_TRUE(writeLocalFile(locked + u"/theirs.txt"_s, "old text"));
+    // The folder is root's; the file in it is the account's own.
+    ASSERT_EQ(chown(QFile::encodeName(locked).constData(), 0, 0), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0755), 0);
+    reportFolder(locked);
+    ASSERT_TRUE(upload({TerminalAttachment::bytes("new", u"theirs.txt"_s)}));
+    EXPECT_EQ(alertTitle(), u"Upload Failed"_s);
+    EXPECT_EQ(alertMessage(),
+              u"This folder doesn't allow a safe replace, so \u201Ctheirs.txt\u201D was left as it was."_s);
+    EXPECT_EQ(fileContents(locked + u"/theirs.txt"_s), "old text");
 }
 
 // The upload's own connection asks about an unknown key like the terminal

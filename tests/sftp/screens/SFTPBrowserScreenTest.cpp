@@ -128,6 +128,21 @@ protected:
         ASSERT_TRUE(m_main.clickShown(item));
     }
 
+    // Opens the file in the editor and types `text` at its end, straight
+    // away: the editor takes the keyboard as it opens.
+    void typeAtTheEndOf(const QString &name, const char *text)
+    {
+        m_main.click(row(name));
+        ASSERT_TRUE(waitFor([&] { return browser()->hasEditorFile(); }))
+            << browser()->model()->errorMessage().toStdString();
+        QQuickItem *area = m_main.shown(u"editorTextArea"_s);
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(waitFor([&] { return area->hasActiveFocus(); }));
+        QTest::keyClick(m_main.window(), Qt::Key_End, Qt::ControlModifier);
+        for (; *text; ++text)
+            QTest::keyClick(m_main.window(), *text);
+    }
+
     bool clickButton(const QString &name)
     {
         if (!waitFor([&] { return m_main.item(name) && m_main.item(name)->isVisible(); }))
@@ -314,15 +329,8 @@ TEST_F(SFTPBrowserScreenTest, EditSavesTheSameBytesThenEditsAndAsksWhenChanged)
     EXPECT_EQ(read(u"notes.txt"_s), original);
 
     // An edit keeps CRLF.
-    m_main.click(row(u"notes.txt"_s));
-    ASSERT_TRUE(waitFor([&] { return browser()->hasEditorFile(); }));
-    QQuickItem *area = m_main.shown(u"editorTextArea"_s);
-    ASSERT_NE(area, nullptr);
-    // Typed into at once: the editor takes the keyboard as it opens.
-    ASSERT_TRUE(waitFor([&] { return area->hasActiveFocus(); }));
-    QTest::keyClick(m_main.window(), Qt::Key_End, Qt::ControlModifier);
-    for (const char letter : {'f', 'o', 'u', 'r'})
-        QTest::keyClick(m_main.window(), letter);
+    typeAtTheEndOf(u"notes.txt"_s, "four");
+    ASSERT_FALSE(HasFatalFailure());
     QTest::keyClick(m_main.window(), Qt::Key_Return);
     // Changed on the server meanwhile: the editor asks.
     ASSERT_EQ(::system(("touch -d '2001-01-01' '" + path(u"notes.txt"_s).toStdString() + "'").c_str()), 0);
@@ -331,6 +339,44 @@ TEST_F(SFTPBrowserScreenTest, EditSavesTheSameBytesThenEditsAndAsksWhenChanged)
     ASSERT_TRUE(clickButton(u"conflictReplaceButton"_s));
     ASSERT_TRUE(waitFor([&] { return !browser()->hasEditorFile(); })) << browser()->model()->errorMessage().toStdString();
     EXPECT_EQ(read(u"notes.txt"_s), original + "four\r\n");
+}
+
+// Where the folder takes no temporary, saving asks whether to overwrite in
+// place, with no copy to save instead and Cancel holding the keyboard:
+// Cancel keeps the server's file and the edits, Overwrite writes them.
+TEST_F(SFTPBrowserScreenTest, SavingWhereNoSafeReplaceIsPossibleAsksFirst)
+{
+    write(u"locked/theirs.txt"_s, "old\n");
+    // The folder is root's; the file in it is the account's own.
+    ASSERT_EQ(::chown(QFile::encodeName(path(u"locked"_s)).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path(u"locked"_s)).constData(), 0755), 0);
+    openFromHostRow(path(u"locked"_s));
+    ASSERT_FALSE(HasFatalFailure());
+    typeAtTheEndOf(u"theirs.txt"_s, "x");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto askedOnSave = [&] {
+        return clickButton(u"editorSaveButton"_s) && waitFor([&] {
+                   return browser()->conflictTitle() == u"Can't Replace Safely"_s
+                       && isShown(u"conflictCancelButton"_s);
+               });
+    };
+
+    ASSERT_TRUE(askedOnSave());
+    EXPECT_EQ(browser()->conflictMessage(),
+              u"This folder doesn't allow a safe replace. Overwrite \u201Ctheirs.txt\u201D in place? If the transfer "
+              u"stops, the file will be incomplete."_s);
+    EXPECT_FALSE(isShown(u"conflictKeepBothButton"_s));
+    EXPECT_EQ(m_main.shown(u"conflictReplaceButton"_s)->property("text").toString(), u"Overwrite"_s);
+    ASSERT_TRUE(waitFor([&] { return m_main.shown(u"conflictCancelButton"_s)->hasActiveFocus(); }));
+    QTest::keyClick(m_main.window(), Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return !browser()->model()->hasPendingConflict(); }));
+    EXPECT_TRUE(browser()->hasEditorFile());
+    EXPECT_EQ(read(u"locked/theirs.txt"_s), "old\n");
+
+    ASSERT_TRUE(askedOnSave());
+    ASSERT_TRUE(clickButton(u"conflictReplaceButton"_s));
+    ASSERT_TRUE(waitFor([&] { return !browser()->hasEditorFile(); }));
+    EXPECT_EQ(read(u"locked/theirs.txt"_s), "old\nx");
 }
 
 TEST_F(SFTPBrowserScreenTest, RenameAndDeleteThroughTheAlerts)

@@ -14,6 +14,8 @@
 //                  ("/long-path/d/d/..."), holding one file "inside";
 //                  /long-path lists a few sizes
 //
+// REMOVE is never answered, whatever it names.
+//
 // The root lists these; REALPATH of "." is "/". Everything else is refused
 // as unsupported. Requests are read on while one goes unanswered, so a
 // client that gives up is not blocked by a full pipe. Each request left
@@ -41,6 +43,7 @@ enum PacketType : uint8_t {
     Fstat = 8,
     Opendir = 11,
     Readdir = 12,
+    Remove = 13,
     Realpath = 16,
     Stat = 17,
     Status = 101,
@@ -373,6 +376,9 @@ private:
         case Read:
             // Only the stalled file can be opened, and it never answers.
             noteHeld("read");
+            return;
+        case Remove:
+            noteHeld("remove");
             return;
         case Close:
             m_folders.erase(in.text());

@@ -578,7 +578,7 @@ TEST_F(TerminalScreenTest, AttachmentEntriesAndTheUploadCard)
     tap("uploadClipboardItem");
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.model->isUploadingAttachment(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.item("uploadCardSlot")->opacity() == 1; }));
-    EXPECT_EQ(screen.item("uploadTarget")->property("text").toString(), u"Target: server home folder"_s);
+    EXPECT_EQ(screen.item("uploadTarget")->property("text").toString(), u"server home folder"_s);
     EXPECT_GT(screen.topOf("uploadCard"),
               screen.topOf("connectingBanner") + screen.item("connectingBanner")->height());
     ASSERT_TRUE(openMenu());

@@ -47,7 +47,7 @@ void ActionTour::clipboardMenu()
     // The shell reports its folder, where the uploads go.
     terminal()->send("cd " + m_served.path().toUtf8() + " && printf '\\033]7;file://localhost%s\\007' \"$PWD\"\r");
     ASSERT_TRUE(m_press.waitFor(
-        [&] { return screenModel()->property("attachmentUploadTarget").toString().endsWith(m_served.path()); },
+        [&] { return screenModel()->property("attachmentUploadFolder").toString().endsWith(m_served.path()); },
         u"the shell to report its folder"_s));
     checkSharedActions(false);
     uploads();
