@@ -52,6 +52,17 @@ constexpr std::chrono::milliseconds attachFollowWaits[] = {
     std::chrono::milliseconds(250), std::chrono::milliseconds(500), std::chrono::seconds(1),
     std::chrono::seconds(2),        std::chrono::seconds(4),         std::chrono::seconds(8)};
 
+bool isConnectionFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SSHConnectionError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 QString quotedName(const QString &name)
 {
     return u"\u201C"_s + name + u"\u201D\u2026"_s;
@@ -130,6 +141,7 @@ std::optional<TmuxSession> TmuxSessionsModel::session(const QString &name) const
 void TmuxSessionsModel::setError(const std::exception_ptr &error)
 {
     m_errorMessage = error ? std::optional(SSHConnectionError::userFacingMessage(error)) : std::nullopt;
+    m_isConnectionError = error && isConnectionFailure(error);
 }
 
 QCoro::Task<bool> TmuxSessionsModel::update(Host host, std::optional<Host> jumpHost)

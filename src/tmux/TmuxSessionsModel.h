@@ -48,6 +48,10 @@ class TmuxSessionsModel : public QObject
     Q_PROPERTY(bool didLoadOnce READ didLoadOnce NOTIFY stateChanged)
     /// The last failure, ready to show; empty when there is none.
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
+    /// The last failure was the connection's (signing in, reaching the
+    /// host), which the host's settings may mend; false for tmux's own
+    /// failures and when there is none.
+    Q_PROPERTY(bool isConnectionError READ isConnectionError NOTIFY stateChanged)
     /// A listing or a change runs: the screen's buttons wait.
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY stateChanged)
     Q_PROPERTY(bool hasHostKeyQuestion READ hasHostKeyQuestion NOTIFY hostKeyQuestionChanged)
@@ -69,6 +73,7 @@ public:
     bool didLoadOnce() const { return m_didLoadOnce; }
     QString errorMessage() const { return m_errorMessage.value_or(QString()); }
     bool hasErrorMessage() const { return m_errorMessage.has_value(); }
+    bool isConnectionError() const { return m_errorMessage && m_isConnectionError; }
     bool isBusy() const { return m_isLoading || m_busyMessage.has_value(); }
     const std::optional<SSHHostKeyPromptRequest> &pendingHostKeyPrompt() const { return m_pendingHostKeyPrompt; }
     bool hasHostKeyQuestion() const { return m_pendingHostKeyPrompt.has_value(); }
@@ -139,6 +144,8 @@ private:
     std::optional<QString> m_busyMessage;
     bool m_didLoadOnce = false;
     std::optional<QString> m_errorMessage;
+    // Whether m_errorMessage came from an SSHConnectionError.
+    bool m_isConnectionError = false;
     std::optional<SSHHostKeyPromptRequest> m_pendingHostKeyPrompt;
     std::shared_ptr<QPromise<HostKeyTrustDecision>> m_trustContinuation;
     // Shared with the operations under way, so that a replaced manager lives

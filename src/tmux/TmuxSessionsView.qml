@@ -117,7 +117,9 @@ ColumnLayout {
                     onClicked: view.model.reload()
                 }
                 Label {
+                    objectName: "tmuxCredentialsHint"
                     Layout.fillWidth: true
+                    visible: view.model.isConnectionError
                     text: qsTr("Fixed your credentials? Edit the host or pull down to refresh.")
                     wrapMode: Text.Wrap
                     color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.7)
