@@ -41,13 +41,13 @@ std::optional<int> HostTmuxSessions::sessionCount(const QUuid &hostID) const
     const TmuxSessionsModel *found = model(hostID);
     if (!found || !found->didLoadOnce() || found->sessions().isEmpty())
         return std::nullopt;
-    return int(found->sessions().size());
+    return int(found->listedCount());
 }
 
 std::optional<QStringList> HostTmuxSessions::listedNames(const QUuid &hostID) const
 {
     const TmuxSessionsModel *found = model(hostID);
-    if (!found || !found->didLoadOnce() || found->sessions().isEmpty())
+    if (!found || !found->didLoadOnce() || found->sessions().isEmpty() || found->isListingCut())
         return std::nullopt;
     QStringList names;
     for (const TmuxSession &session : found->sessions())
@@ -119,6 +119,9 @@ QCoro::Task<bool> HostTmuxSessions::loadSessions(Host host, TmuxSessionsModel *m
     // already running (refresh returned at once) proves nothing yet.
     if (!guard || model->hasErrorMessage() || !model->didLoadOnce())
         co_return false;
+    // The remembered session may run among those a cut listing left out.
+    if (model->isListingCut())
+        co_return true;
     QStringList names;
     for (const TmuxSession &session : model->sessions())
         names.append(session.name);

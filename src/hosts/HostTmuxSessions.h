@@ -32,11 +32,11 @@ public:
     void expand(const QUuid &hostID);
     // The host's model, or null when none was made.
     TmuxSessionsModel *model(const QUuid &hostID) const { return m_sessionModels.value(hostID); }
-    // The number of sessions to show on the row; none before a listing or
-    // when none runs.
+    // The number of sessions to show on the row (all the host runs, also
+    // when the list keeps fewer); none before a listing or when none runs.
     std::optional<int> sessionCount(const QUuid &hostID) const;
     // The names the host's model last listed; none before its first
-    // listing or when it found none.
+    // listing, when it found none, or when it kept only some of them.
     std::optional<QStringList> listedNames(const QUuid &hostID) const;
     // The saved host named by the host's jumpHostID, first in list order.
     std::optional<Host> jumpHost(const Host &host) const;

@@ -1,7 +1,9 @@
 #include "tmux/TmuxSessionsModel.h"
 
 #include "stores/LastTmuxSession.h"
+#include "common/StringExtensions.h"
 #include "common/TextFolding.h"
+#include "common/VisibleText.h"
 #include "records/TmuxSessionName.h"
 #include "ssh/MainThreadHostKeyHandler.h"
 #include "ssh/SSHConnectionError.h"
@@ -63,9 +65,10 @@ bool isConnectionFailure(const std::exception_ptr &error)
     }
 }
 
+// A listed name inside a busy text, isolated from the text around it.
 QString quotedName(const QString &name)
 {
-    return u"\u201C"_s + name + u"\u201D\u2026"_s;
+    return curlyQuoted(VisibleText::isolated(TmuxSessionName::shown(name))) + u"\u2026"_s;
 }
 
 QString detailLine(const TmuxSession &session)
@@ -119,16 +122,36 @@ void TmuxSessionsModel::makeManager()
     m_manager = std::make_shared<TmuxManager>(m_host, m_jumpHost, std::move(onFirstContactHostKey));
 }
 
-QVariantList TmuxSessionsModel::sessionRows() const
+void TmuxSessionsModel::setSessions(QList<TmuxSession> listed)
 {
-    QVariantList rows;
-    for (const TmuxSession &session : m_sessions) {
-        rows.append(QVariantMap{{u"name"_s, session.name},
-                                {u"windows"_s, session.windows},
-                                {u"attached"_s, session.attached},
-                                {u"detail"_s, detailLine(session)}});
+    const qsizetype listedCount = listed.size();
+    if (listed.size() > maximumSessions)
+        listed.resize(maximumSessions);
+    std::stable_sort(listed.begin(), listed.end(), [](const TmuxSession &a, const TmuxSession &b) {
+        return TextFolding::compareLocalizedCaseInsensitive(a.name, b.name) < 0;
+    });
+    if (listed == m_sessions && listedCount == m_listedCount)
+        return;
+    m_sessions = std::move(listed);
+    m_listedCount = listedCount;
+    m_sessionRows.clear();
+    for (const TmuxSession &session : std::as_const(m_sessions)) {
+        m_sessionRows.append(QVariantMap{{u"name"_s, session.name},
+                                         {u"shownName"_s, TmuxSessionName::shown(session.name)},
+                                         {u"windows"_s, session.windows},
+                                         {u"attached"_s, session.attached},
+                                         {u"detail"_s, detailLine(session)}});
     }
-    return rows;
+    Q_EMIT sessionsChanged();
+}
+
+QString TmuxSessionsModel::cutListingMessage() const
+{
+    if (!isListingCut())
+        return {};
+    const QLocale locale;
+    return u"This host runs %1 tmux sessions, more than the list shows. The first %2 that tmux listed are shown."_s
+        .arg(locale.toString(m_listedCount), locale.toString(m_sessions.size()));
 }
 
 std::optional<TmuxSession> TmuxSessionsModel::session(const QString &name) const
@@ -185,12 +208,7 @@ QCoro::Task<> TmuxSessionsModel::refresh()
     if (failure) {
         setError(failure);
     } else {
-        QList<TmuxSession> sessions = listing.result();
-        std::stable_sort(sessions.begin(), sessions.end(), [](const TmuxSession &a, const TmuxSession &b) {
-            return TextFolding::compareLocalizedCaseInsensitive(a.name, b.name) < 0;
-        });
-        m_sessions = std::move(sessions);
-        Q_EMIT sessionsChanged();
+        setSessions(listing.result());
     }
     m_isLoading = false;
     m_didLoadOnce = true;

@@ -39,9 +39,14 @@ class TmuxSessionsModel : public QObject
 
     /// The host's name as saved.
     Q_PROPERTY(QString hostName READ hostName NOTIFY hostChanged)
-    /// The sessions in display order, each {name, windows, attached,
-    /// detail}: detail is the row's second line.
+    /// The sessions in display order, each {name, shownName, windows,
+    /// attached, detail}: name as listed (what commands on it send),
+    /// shownName as the screen shows it (TmuxSessionName::shown), detail the
+    /// row's second line.
     Q_PROPERTY(QVariantList sessions READ sessionRows NOTIFY sessionsChanged)
+    /// Why the list shows fewer sessions than the host runs; empty when it
+    /// shows them all.
+    Q_PROPERTY(QString cutListingMessage READ cutListingMessage NOTIFY sessionsChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     /// What a running create, rename or kill does; empty when none runs.
     Q_PROPERTY(QString busyMessage READ busyMessage NOTIFY stateChanged)
@@ -60,14 +65,25 @@ class TmuxSessionsModel : public QObject
     Q_PROPERTY(QString hostKeyFingerprint READ hostKeyFingerprint NOTIFY hostKeyQuestionChanged)
 
 public:
+    // At most this many sessions of a listing are kept, the first the
+    // server listed (tmux lists them by name): each row on the screen takes
+    // over half a MiB and milliseconds of the main thread to make, so a
+    // host running thousands would stall the screen and take gigabytes.
+    static constexpr qsizetype maximumSessions = 100;
+
     TmuxSessionsModel(Host host, std::optional<Host> jumpHost, QObject *parent = nullptr);
     ~TmuxSessionsModel() override;
 
     const Host &host() const { return m_host; }
     const std::optional<Host> &jumpHost() const { return m_jumpHost; }
     QString hostName() const { return m_host.name; }
+    // The kept sessions of the last successful listing, sorted.
     const QList<TmuxSession> &sessions() const { return m_sessions; }
-    QVariantList sessionRows() const;
+    QVariantList sessionRows() const { return m_sessionRows; }
+    // How many sessions that listing held, kept or not.
+    qsizetype listedCount() const { return m_listedCount; }
+    bool isListingCut() const { return m_listedCount > m_sessions.size(); }
+    QString cutListingMessage() const;
     bool isLoading() const { return m_isLoading; }
     QString busyMessage() const { return m_busyMessage.value_or(QString()); }
     bool didLoadOnce() const { return m_didLoadOnce; }
@@ -130,6 +146,9 @@ Q_SIGNALS:
 
 private:
     void makeManager();
+    // Keeps the first of the listed sessions, sorted; tells the screen only
+    // when they changed, since it makes every row again.
+    void setSessions(QList<TmuxSession> listed);
     std::optional<TmuxSession> session(const QString &name) const;
     bool isListedAsAttached(const QString &name) const;
     using ManagerCall = std::function<QFuture<void>(TmuxManager &manager)>;
@@ -140,6 +159,8 @@ private:
     Host m_host;
     std::optional<Host> m_jumpHost;
     QList<TmuxSession> m_sessions;
+    qsizetype m_listedCount = 0;
+    QVariantList m_sessionRows;
     bool m_isLoading = false;
     std::optional<QString> m_busyMessage;
     bool m_didLoadOnce = false;
