@@ -384,8 +384,11 @@ QByteArray SSHConnectionWorker::tmuxAttachLine(const QString &sessionName)
     // The line replaces the login shell ("exec", read alike by every shell
     // this runs under), and sh replaces itself with tmux: detaching ends the
     // session. Without tmux, a login shell takes the place of the one
-    // replaced, so the session goes on in a normal shell.
-    static const QString head = uR"(TMUX_CMD=$(command -v tmux 2>/dev/null || true); if [ -z "$TMUX_CMD" ]; then for p in /opt/homebrew/bin/tmux /usr/local/bin/tmux /usr/bin/tmux /bin/tmux; do if [ -x "$p" ]; then TMUX_CMD="$p"; break; fi; done; fi; if [ -n "$TMUX_CMD" ]; then exec "$TMUX_CMD" -u new-session -A -s )"_s;
+    // replaced, so the session goes on in a normal shell. Before tmux starts
+    // the terminal's title is cleared (an empty OSC 0), so that the tab
+    // shows its own name again: a shell that titles the terminal with the
+    // command it runs (fish) titled it with this line, and tmux sets none.
+    static const QString head = uR"(TMUX_CMD=$(command -v tmux 2>/dev/null || true); if [ -z "$TMUX_CMD" ]; then for p in /opt/homebrew/bin/tmux /usr/local/bin/tmux /usr/bin/tmux /bin/tmux; do if [ -x "$p" ]; then TMUX_CMD="$p"; break; fi; done; fi; if [ -n "$TMUX_CMD" ]; then printf '\033]0;\007'; exec "$TMUX_CMD" -u new-session -A -s )"_s;
     static const QString tail = u"; else "_s
         + notice(u"tmux is enabled for this host, but tmux was not found on the server. Continuing in the normal "
                  u"shell."_s)

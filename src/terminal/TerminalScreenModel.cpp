@@ -418,8 +418,6 @@ void TerminalScreenModel::handleTerminalTitle(const QString &title)
     QString cleaned = title;
     cleaned.replace(u'\n', u' ').replace(u'\r', u' ');
     cleaned = TextFolding::trimmed(cleaned);
-    if (cleaned.isEmpty())
-        return;
     m_terminalTitle = cleaned;
     Q_EMIT titleReported(cleaned);
 }

@@ -107,7 +107,6 @@ TEST_F(WorkspaceModel, WritesOnlyWhatChanged)
     EXPECT_EQ(rows.size(), 2);
     EXPECT_EQ(properties.size(), 1);
     model.updateSessionTitle(u" vim \n"_s, a);
-    model.updateSessionTitle(u"\r\n"_s, a);
     EXPECT_EQ(rows.size(), 2);
     EXPECT_EQ(data(0, TerminalWorkspaceModel::TitleRole), u"vim"_s);
 

@@ -3,6 +3,7 @@
 #include "ssh/SSHConnection.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/ShellQuoting.h"
+#include "terminal/TerminalEmulator.h"
 #include "tmux/TmuxManager.h"
 #include "tmux/TmuxManagerError.h"
 #include "support/AccountFolder.h"
@@ -334,6 +335,13 @@ TEST_F(TmuxManagerTest, WorksUnderFishAndTcshLoginShells)
         ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
         EXPECT_TRUE(QTest::qWaitFor([&] { return attachedTo(*server, u"it"_s); }, commandTimeoutMs))
             << recorder.output().toStdString();
+        // A title the shell gave the terminal (fish names the command it
+        // runs) is cleared before tmux, which sets none, draws its status
+        // line: the tab shows its own name.
+        EXPECT_TRUE(recorder.waitForOutput("[it] ")) << recorder.output().toStdString();
+        TerminalEmulator emulator;
+        emulator.feed(recorder.output());
+        EXPECT_EQ(emulator.title(), QString());
         server->tmux({u"kill-server"_s});
     }
 }
