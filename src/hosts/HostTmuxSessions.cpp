@@ -4,6 +4,7 @@
 #include "secrets/KeychainSecrets.h"
 #include "stores/LastTmuxSession.h"
 #include "common/StringExtensions.h"
+#include "ssh/SSHConnectionWorker.h"
 #include "tmux/TmuxSessionsModel.h"
 
 #include <QPointer>
@@ -84,6 +85,17 @@ void HostTmuxSessions::followAttach(const QUuid &hostID, const QString &sessionN
         found->followAttach(sessionName);
 }
 
+void HostTmuxSessions::followTerminalEnd(const Host &host, const std::optional<QString> &sessionOverride)
+{
+    TmuxSessionsModel *found = model(host.id);
+    if (!found || !isExpanded(host.id))
+        return;
+    if (host.attachTmux || sessionOverride)
+        found->followDetach(SSHConnectionWorker::tmuxSessionName(host, sessionOverride));
+    else
+        found->refresh();
+}
+
 void HostTmuxSessions::expand(const QUuid &hostID)
 {
     if (!m_expandedHostIDs.contains(hostID)) {
@@ -156,9 +168,8 @@ QCoro::Task<> HostTmuxSessions::autoLoad(Host host, TmuxSessionsModel *model)
         expand(host.id);
 }
 
-QCoro::Task<> HostTmuxSessions::refreshSessions()
+QCoro::Task<> HostTmuxSessions::refreshExpandedSessions()
 {
-    QPointer<HostTmuxSessions> self(this);
     std::vector<QCoro::Task<bool>> expandedLoads;
     const QList<Host> hosts = m_savedHosts();
     for (const QUuid &id : std::as_const(m_expandedHostIDs)) {
@@ -168,8 +179,15 @@ QCoro::Task<> HostTmuxSessions::refreshSessions()
     }
     for (auto &load : expandedLoads)
         co_await load;
+}
+
+QCoro::Task<> HostTmuxSessions::refreshSessions()
+{
+    QPointer<HostTmuxSessions> self(this);
+    co_await refreshExpandedSessions();
     if (!self)
         co_return;
+    const QList<Host> hosts = m_savedHosts();
     QList<Host> picked;
     for (const Host &host : hosts) {
         const bool allowed = co_await shouldAutoLoadSessions(host);

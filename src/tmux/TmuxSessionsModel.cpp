@@ -48,9 +48,10 @@ QCoro::Task<Ending> failureOf(QFuture<T> future)
     co_return Ending{};
 }
 
-// The waits before each listing that follows an attach: the terminal types
-// its attach line once its shell is up, which a slow login profile delays.
-constexpr std::chrono::milliseconds attachFollowWaits[] = {
+// The waits before each listing that follows an attach or a detach: the
+// terminal types its attach line once its shell is up, which a slow login
+// profile delays.
+constexpr std::chrono::milliseconds followWaits[] = {
     std::chrono::milliseconds(250), std::chrono::milliseconds(500), std::chrono::seconds(1),
     std::chrono::seconds(2),        std::chrono::seconds(4),         std::chrono::seconds(8)};
 
@@ -284,16 +285,26 @@ QCoro::Task<> TmuxSessionsModel::disconnect()
 
 QCoro::Task<> TmuxSessionsModel::followAttach(QString name)
 {
+    co_await follow(name, true);
+}
+
+QCoro::Task<> TmuxSessionsModel::followDetach(QString name)
+{
+    co_await follow(name, false);
+}
+
+QCoro::Task<> TmuxSessionsModel::follow(QString name, bool attached)
+{
     if (!m_didLoadOnce || m_errorMessage)
         co_return;
-    const quint64 follow = ++m_attachFollow;
+    const quint64 following = ++m_follow;
     QPointer<TmuxSessionsModel> self(this);
-    for (const auto wait : attachFollowWaits) {
+    for (const auto wait : followWaits) {
         co_await QCoro::sleepFor(wait);
-        if (!self || m_attachFollow != follow)
+        if (!self || m_follow != following)
             co_return;
         co_await refresh();
-        if (!self || m_errorMessage || isListedAsAttached(name))
+        if (!self || m_errorMessage || isListedAsAttached(name) == attached)
             co_return;
     }
 }

@@ -113,10 +113,14 @@ public:
     QCoro::Task<> disconnect();
     // A terminal is attaching the session: lists again, at growing waits,
     // until it shows as attached or the waits run out, so the list does not
-    // keep showing it detached. A later call replaces an earlier one. Only a
-    // model whose last listing succeeded follows (nothing new is asked of
-    // the person).
+    // keep showing it detached. A later call (of this or followDetach())
+    // replaces an earlier one. Only a model whose last listing succeeded
+    // follows (nothing new is asked of the person).
     QCoro::Task<> followAttach(QString name);
+    // A terminal attached to the session has ended: lists again, as
+    // followAttach() does, until the session no longer shows as attached
+    // (tmux lets its client go only once the connection's end reaches it).
+    QCoro::Task<> followDetach(QString name);
 
     // Answers the open question; with none, nothing happens.
     void resolveHostKeyPrompt(HostKeyTrustDecision decision);
@@ -151,6 +155,9 @@ private:
     void setSessions(QList<TmuxSession> listed);
     std::optional<TmuxSession> session(const QString &name) const;
     bool isListedAsAttached(const QString &name) const;
+    // Lists at growing waits until the session's listed attachment is
+    // `attached`.
+    QCoro::Task<> follow(QString name, bool attached);
     using ManagerCall = std::function<QFuture<void>(TmuxManager &manager)>;
     // Runs a change under the busy text; false when refused or failed.
     QCoro::Task<bool> change(QString busyText, ManagerCall start);
@@ -172,6 +179,6 @@ private:
     // Shared with the operations under way, so that a replaced manager lives
     // until they have their answers.
     std::shared_ptr<TmuxManager> m_manager;
-    // Tells the newest followAttach() from those it replaced.
-    quint64 m_attachFollow = 0;
+    // Tells the newest follow() from those it replaced.
+    quint64 m_follow = 0;
 };

@@ -136,3 +136,43 @@ TEST_F(HostListTmuxTest, ANameWithAControlCharacterIsNeverTypedIntoTheShell)
     EXPECT_TRUE(recorder.waitForOutput("fine42")) << recorder.output().toStdString();
     EXPECT_FALSE(QFile::exists(marker));
 }
+
+// When a terminal on the host ends, the open list follows without a Refresh:
+// its session no longer shows as attached, and a name it was given meanwhile
+// shows; coming back to the list shows what changed too.
+TEST_F(HostListTmuxTest, TheListFollowsWhatTerminalsDid)
+{
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"work"_s}));
+    const Host host = savedTmuxHost(4);
+    const QString hostID = UuidText::toString(host.id);
+    TmuxSessionsModel *model = expanded(host);
+    ASSERT_TRUE(model);
+    const auto listed = [&] {
+        QStringList rows;
+        for (const TmuxSession &session : model->sessions())
+            rows.append(session.name + (session.attached ? u" attached"_s : QString()));
+        return rows;
+    };
+
+    QSignalSpy opened(&list, &HostListModel::openTerminalSession);
+    list.attachSession(hostID, u"work"_s);
+    ASSERT_EQ(opened.size(), 1);
+    TerminalRecorder recorder;
+    auto terminal = std::make_unique<SSHConnection>(target(opened).host, std::nullopt, target(opened).sessionOverride,
+                                                    recorder.outputHandler(), recorder.closeHandler(),
+                                                    questions.handler());
+    ASSERT_EQ(TerminalRecorder::errorOf(terminal->connect(80, 24)), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{u"work attached"_s}; }, 30000))
+        << listed().join(u", "_s).toStdString();
+
+    ASSERT_TRUE(sshd().tmux({u"rename-session"_s, u"-t"_s, u"=work"_s, u"--"_s, u"renamed"_s}));
+    list.refreshShownSessions();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{u"renamed attached"_s}; }, 30000))
+        << listed().join(u", "_s).toStdString();
+
+    ASSERT_TRUE(TerminalRecorder::waitFor(terminal->disconnect()));
+    terminal.reset();
+    list.terminalSessionEnded(hostID, u"renamed"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{u"renamed"_s}; }, 30000))
+        << listed().join(u", "_s).toStdString();
+}
