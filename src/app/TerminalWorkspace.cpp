@@ -143,11 +143,10 @@ void TerminalWorkspace::updateSessionStatus(TerminalSessionStatus status, const 
 
 void TerminalWorkspace::updateSessionTitle(const QString &title, const QUuid &id)
 {
-    const auto cleaned = cleanedTitle(title);
-    if (!cleaned)
-        return;
-    if (ActiveTerminalSession *session = findSession(id))
-        session->title = *cleaned;
+    if (ActiveTerminalSession *session = findSession(id)) {
+        session->title = cleanedTitle(title).value_or(
+            ActiveTerminalSession::displayTitle(session->host, session->sessionOverride));
+    }
 }
 
 void TerminalWorkspace::selectHosts()

@@ -61,8 +61,9 @@ public:
     // else the last session, else the Hosts tab.
     void closeSession(const QUuid &id);
     void updateSessionStatus(TerminalSessionStatus status, const QUuid &id);
-    // Stores the cleaned title; a title that is empty after cleaning is
-    // ignored.
+    // Stores the cleaned title; a title that is empty after cleaning (the
+    // terminal cleared its title) gives the session back the title it
+    // opened with.
     void updateSessionTitle(const QString &title, const QUuid &id);
     void selectHosts();
     // Selects the session; a split that does not contain it is forgotten.

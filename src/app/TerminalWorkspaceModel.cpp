@@ -173,10 +173,13 @@ void TerminalWorkspaceModel::closeSession(const QString &id)
     if (row < 0)
         return;
     const TerminalWorkspace before = m_workspace;
+    const ActiveTerminalSession closed = m_workspace.sessions().at(row);
     beginRemoveRows({}, row, row);
     m_workspace.closeSession(*uuid);
     endRemoveRows();
     publishChanges(before);
+    Q_EMIT sessionClosed(UuidText::toString(closed.host.id),
+                         closed.sessionOverride ? QVariant(*closed.sessionOverride) : QVariant());
 }
 
 void TerminalWorkspaceModel::updateSessionStatus(const QString &status, const QString &id)

@@ -123,6 +123,10 @@ Q_SIGNALS:
     // The area's size changed, and with it the panes' frames.
     void paneFramesChanged();
     void workspaceChanged();
+    // A session was closed (its close button, or its shell ended): the
+    // saved host's id, and the tmux session it was opened for (null for
+    // none), as openSession() took it.
+    void sessionClosed(const QString &hostId, const QVariant &tmuxSession);
 
 private:
     int rowOf(const QUuid &id) const;

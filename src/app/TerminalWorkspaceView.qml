@@ -111,6 +111,8 @@ Item {
             opacity: isVisiblePane ? 1 : 0
             enabled: isVisiblePane
             Accessible.ignored: !isVisiblePane
+            // What the sessions did meanwhile shows in the open tmux lists.
+            onIsVisiblePaneChanged: if (isVisiblePane) hostList.listModel.refreshShownSessions()
 
             Behavior on opacity {
                 NumberAnimation { duration: 180; easing.type: Easing.InOutQuad }
@@ -134,6 +136,13 @@ Item {
 
                 function onOpenTerminalSession(target) {
                     workspaceModel.openSession(target.host, target.hasSessionOverride ? target.sessionOverride : null)
+                }
+            }
+            Connections {
+                target: workspaceModel
+
+                function onSessionClosed(hostId, tmuxSession) {
+                    hostList.listModel.terminalSessionEnded(hostId, tmuxSession)
                 }
             }
         }

@@ -299,6 +299,20 @@ QString HostListModel::hostKeyAlertMessage(const QString &hostId) const
     return host ? m_tmux->hostKeyAlertMessage(*host) : QString();
 }
 
+void HostListModel::terminalSessionEnded(const QString &hostId, const QVariant &tmuxSession)
+{
+    const std::optional<QString> sessionOverride = tmuxSession.typeId() == QMetaType::QString
+        ? std::optional(tmuxSession.toString())
+        : std::nullopt;
+    if (const std::optional<Host> host = savedHost(hostId))
+        m_tmux->followTerminalEnd(*host, sessionOverride);
+}
+
+void HostListModel::refreshShownSessions()
+{
+    m_tmux->refreshExpandedSessions();
+}
+
 void HostListModel::refreshSessions()
 {
     m_tmux->refreshSessions();

@@ -125,6 +125,12 @@ public:
     Q_INVOKABLE void attachSession(const QString &hostId, const QString &sessionName);
     // The text of the host's "Unknown Host Key" alert.
     Q_INVOKABLE QString hostKeyAlertMessage(const QString &hostId) const;
+    // A terminal on the host has ended, attached to `tmuxSession` when that is
+    // a text (null: the host's own tmux setting applied): the host's open
+    // session list follows until it no longer shows the session attached.
+    Q_INVOKABLE void terminalSessionEnded(const QString &hostId, const QVariant &tmuxSession);
+    // Relists the open session lists, as they come into view again.
+    Q_INVOKABLE void refreshShownSessions();
     // Pull-to-refresh: relists the open session lists and the hosts that can
     // be listed without asking anything; refreshingChanged brackets it.
     Q_INVOKABLE void refreshSessions();

@@ -4,6 +4,7 @@
 #include "secrets/KeychainSecrets.h"
 #include "stores/LastTmuxSession.h"
 #include "common/StringExtensions.h"
+#include "ssh/SSHConnectionWorker.h"
 #include "tmux/TmuxSessionsModel.h"
 
 #include <QPointer>
@@ -41,13 +42,13 @@ std::optional<int> HostTmuxSessions::sessionCount(const QUuid &hostID) const
     const TmuxSessionsModel *found = model(hostID);
     if (!found || !found->didLoadOnce() || found->sessions().isEmpty())
         return std::nullopt;
-    return int(found->sessions().size());
+    return int(found->listedCount());
 }
 
 std::optional<QStringList> HostTmuxSessions::listedNames(const QUuid &hostID) const
 {
     const TmuxSessionsModel *found = model(hostID);
-    if (!found || !found->didLoadOnce() || found->sessions().isEmpty())
+    if (!found || !found->didLoadOnce() || found->sessions().isEmpty() || found->isListingCut())
         return std::nullopt;
     QStringList names;
     for (const TmuxSession &session : found->sessions())
@@ -82,6 +83,17 @@ void HostTmuxSessions::followAttach(const QUuid &hostID, const QString &sessionN
 {
     if (TmuxSessionsModel *found = model(hostID))
         found->followAttach(sessionName);
+}
+
+void HostTmuxSessions::followTerminalEnd(const Host &host, const std::optional<QString> &sessionOverride)
+{
+    TmuxSessionsModel *found = model(host.id);
+    if (!found || !isExpanded(host.id))
+        return;
+    if (host.attachTmux || sessionOverride)
+        found->followDetach(SSHConnectionWorker::tmuxSessionName(host, sessionOverride));
+    else
+        found->refresh();
 }
 
 void HostTmuxSessions::expand(const QUuid &hostID)
@@ -119,6 +131,9 @@ QCoro::Task<bool> HostTmuxSessions::loadSessions(Host host, TmuxSessionsModel *m
     // already running (refresh returned at once) proves nothing yet.
     if (!guard || model->hasErrorMessage() || !model->didLoadOnce())
         co_return false;
+    // The remembered session may run among those a cut listing left out.
+    if (model->isListingCut())
+        co_return true;
     QStringList names;
     for (const TmuxSession &session : model->sessions())
         names.append(session.name);
@@ -153,9 +168,8 @@ QCoro::Task<> HostTmuxSessions::autoLoad(Host host, TmuxSessionsModel *model)
         expand(host.id);
 }
 
-QCoro::Task<> HostTmuxSessions::refreshSessions()
+QCoro::Task<> HostTmuxSessions::refreshExpandedSessions()
 {
-    QPointer<HostTmuxSessions> self(this);
     std::vector<QCoro::Task<bool>> expandedLoads;
     const QList<Host> hosts = m_savedHosts();
     for (const QUuid &id : std::as_const(m_expandedHostIDs)) {
@@ -165,8 +179,15 @@ QCoro::Task<> HostTmuxSessions::refreshSessions()
     }
     for (auto &load : expandedLoads)
         co_await load;
+}
+
+QCoro::Task<> HostTmuxSessions::refreshSessions()
+{
+    QPointer<HostTmuxSessions> self(this);
+    co_await refreshExpandedSessions();
     if (!self)
         co_return;
+    const QList<Host> hosts = m_savedHosts();
     QList<Host> picked;
     for (const Host &host : hosts) {
         const bool allowed = co_await shouldAutoLoadSessions(host);

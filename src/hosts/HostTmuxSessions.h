@@ -32,11 +32,11 @@ public:
     void expand(const QUuid &hostID);
     // The host's model, or null when none was made.
     TmuxSessionsModel *model(const QUuid &hostID) const { return m_sessionModels.value(hostID); }
-    // The number of sessions to show on the row; none before a listing or
-    // when none runs.
+    // The number of sessions to show on the row (all the host runs, also
+    // when the list keeps fewer); none before a listing or when none runs.
     std::optional<int> sessionCount(const QUuid &hostID) const;
     // The names the host's model last listed; none before its first
-    // listing or when it found none.
+    // listing, when it found none, or when it kept only some of them.
     std::optional<QStringList> listedNames(const QUuid &hostID) const;
     // The saved host named by the host's jumpHostID, first in list order.
     std::optional<Host> jumpHost(const Host &host) const;
@@ -50,6 +50,8 @@ public:
     // Pull-to-refresh: the expanded rows, then the hosts that may be
     // listed without asking anything of the person.
     QCoro::Task<> refreshSessions();
+    // Lists the expanded rows again.
+    QCoro::Task<> refreshExpandedSessions();
     // Hands every model its current host and jump host; a host that is gone
     // has its question rejected and its connection closed.
     void syncWithSavedHosts();
@@ -58,6 +60,11 @@ public:
     // A terminal is attaching the host's session: its list follows until
     // the session shows as attached.
     void followAttach(const QUuid &hostID, const QString &sessionName);
+    // A terminal on the host has ended, opened with `sessionOverride`: an
+    // expanded row's list follows until the tmux session that terminal
+    // attached no longer shows as attached, or is listed again once when
+    // the terminal attached none.
+    void followTerminalEnd(const Host &host, const std::optional<QString> &sessionOverride);
 
 Q_SIGNALS:
     // Expanded rows, session counts or open questions changed.

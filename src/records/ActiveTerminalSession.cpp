@@ -2,6 +2,7 @@
 
 #include "common/OptionalHash.h"
 #include "common/UuidText.h"
+#include "records/TmuxSessionName.h"
 
 using namespace Qt::StringLiterals;
 
@@ -33,7 +34,7 @@ ActiveTerminalSession ActiveTerminalSession::opened(const Host &host, const std:
 QString ActiveTerminalSession::displayTitle(const Host &host, const std::optional<QString> &sessionOverride)
 {
     if (const auto tmuxSession = nonEmpty(sessionOverride))
-        return host.name + separator + *tmuxSession;
+        return host.name + separator + TmuxSessionName::shown(*tmuxSession);
     return host.name;
 }
 
@@ -41,9 +42,9 @@ QString ActiveTerminalSession::subtitle() const
 {
     const QString address = host.username + u'@' + host.hostname + u':' + QString::number(host.port);
     if (const auto tmuxSession = nonEmpty(sessionOverride))
-        return address + separator + u"tmux: "_s + *tmuxSession;
+        return address + separator + u"tmux: "_s + TmuxSessionName::shown(*tmuxSession);
     if (host.attachTmux)
-        return address + separator + u"tmux: "_s + host.tmuxSessionName;
+        return address + separator + u"tmux: "_s + TmuxSessionName::shown(host.tmuxSessionName);
     return address;
 }
 

@@ -27,7 +27,8 @@ struct ActiveTerminalSession
     // The status's raw value ("connecting", "connected", ...).
     Q_PROPERTY(QString status READ statusRawValue)
     Q_PROPERTY(QString statusText READ statusText)
-    // "user@host:port", then " · tmux: " and the session attached, if any.
+    // "user@host:port", then " · tmux: " and the session attached, if any,
+    // as TmuxSessionName::shown() shows it.
     Q_PROPERTY(QString subtitle READ subtitle)
     Q_PROPERTY(QDateTime createdAt MEMBER createdAt)
 
@@ -43,7 +44,8 @@ public:
     // connecting, created now.
     static ActiveTerminalSession opened(const Host &host, const std::optional<QString> &sessionOverride);
 
-    // The host's name, followed by " · " and the override when it is non-empty.
+    // The host's name, followed by " · " and the override as
+    // TmuxSessionName::shown() shows it, when it is non-empty.
     static QString displayTitle(const Host &host, const std::optional<QString> &sessionOverride);
     QString subtitle() const;
 

@@ -1,5 +1,10 @@
 #include "records/TmuxSessionName.h"
 
+#include "common/StringExtensions.h"
+#include "common/VisibleText.h"
+
+#include <algorithm>
+
 namespace TmuxSessionName {
 
 namespace {
@@ -24,6 +29,16 @@ QString sanitized(const QString &text)
             name.append(c);
     }
     return name.isEmpty() ? QStringLiteral("main") : name;
+}
+
+bool canBeTyped(const QString &name)
+{
+    return std::ranges::none_of(name, isControlCharacter);
+}
+
+QString shown(const QString &name)
+{
+    return VisibleText::visible(shortenedForDisplay(name, shownLength));
 }
 
 } // namespace TmuxSessionName

@@ -82,7 +82,9 @@ SSHClientConnector::Clients SSHClientConnector::connect(const Host &host, const 
 {
     if (!host.jumpHostID)
         return connectDirectly(host, onFirstContactHostKey, cancellation);
-    if (!jumpHost || jumpHost->id != *host.jumpHostID || jumpHost->id == host.id)
+    if (*host.jumpHostID == host.id)
+        throw SSHConnectionError(SSHConnectionError::Kind::JumpHostIsItself);
+    if (!jumpHost || jumpHost->id != *host.jumpHostID)
         throw SSHConnectionError(SSHConnectionError::Kind::JumpHostMissing);
 
     auto jumpClient = connectJumpHost(*jumpHost, onFirstContactHostKey, cancellation);

@@ -28,8 +28,9 @@ struct Clients
 // jump client runs a thread of its own). A jump host's key is asked about
 // before the target's. `jumpHost` is the saved host named by the host's
 // jumpHostID, looked up by the caller. Throws SSHConnectionError only:
-// JumpHostMissing, the credentials' errors, the mapped connection error, or
-// those wrapped as JumpHostConnectionFailed / ProxyTargetConnectionFailed.
+// JumpHostIsItself, JumpHostMissing, the credentials' errors, the mapped
+// connection error, or those wrapped as JumpHostConnectionFailed /
+// ProxyTargetConnectionFailed.
 Clients connect(const Host &host, const std::optional<Host> &jumpHost,
                 const SSHHostKeyFirstContactHandler &onFirstContactHostKey,
                 const std::shared_ptr<SSHCancellation> &cancellation);

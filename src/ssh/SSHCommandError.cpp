@@ -1,5 +1,8 @@
 #include "ssh/SSHCommandError.h"
 
+#include "common/StringExtensions.h"
+#include "common/VisibleText.h"
+
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -21,7 +24,7 @@ QString lastLine(const QByteArray &text)
 
 SSHCommandError::SSHCommandError(int exitStatus, const QByteArray &standardError)
     : m_exitStatus(exitStatus)
-    , m_description(lastLine(standardError))
+    , m_description(VisibleText::visible(shortenedForDisplay(lastLine(standardError), maximumLineLength)))
 {
     if (m_description.isEmpty())
         m_description = u"The command on the server failed with exit status %1."_s.arg(exitStatus);

@@ -13,8 +13,14 @@
 class SSHCommandError : public std::exception
 {
 public:
+    // The longest line of the server's that a description shows: a longer
+    // one is cut and ends in "…".
+    static constexpr qsizetype maximumLineLength = 1024;
+
     // The description is the last non-blank line the command wrote to its
-    // error output, or a fixed text naming the status when it wrote none.
+    // error output (cut to maximumLineLength, its control and bidirectional
+    // formatting characters written out), or a fixed text naming the status
+    // when it wrote none.
     SSHCommandError(int exitStatus, const QByteArray &standardError);
 
     int exitStatus() const { return m_exitStatus; }

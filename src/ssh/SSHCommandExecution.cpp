@@ -2,14 +2,13 @@
 
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHCommandError.h"
-#include "ssh/SSHConnectionError.h"
+#include "ssh/SSHCommandLimitReached.h"
 #include "ssh/SSHSessionFailure.h"
 
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 
 #include <poll.h>
 
@@ -23,30 +22,41 @@ using Clock = std::chrono::steady_clock;
 // error output, the deadline and the cancellation again.
 constexpr int readSliceMs = 100;
 
-// Appends what one read gave; SSH_AGAIN and 0 add nothing.
-void take(ssh_session session, int count, const char *bytes, QByteArray &into)
+// The bytes one read gave; SSH_AGAIN and 0 give none.
+QByteArrayView taken(ssh_session session, int count, const char *bytes)
 {
     if (count == SSH_ERROR)
         SSHSessionFailure::raise(session);
-    if (count <= 0)
-        return;
-    if (into.size() + count > maximumOutput)
-        throw std::length_error("The command on the server wrote more than 16 MiB of output.");
-    into.append(bytes, count);
+    return count > 0 ? QByteArrayView(bytes, count) : QByteArrayView();
+}
+
+void keepOutput(QByteArrayView bytes, QByteArray &output)
+{
+    if (output.size() + bytes.size() > maximumOutput)
+        throw SSHCommandLimitReached(SSHCommandLimitReached::Limit::Output);
+    output.append(bytes);
+}
+
+void keepErrorEnd(QByteArrayView bytes, QByteArray &errors)
+{
+    errors.append(bytes);
+    if (errors.size() > keptErrorOutput)
+        errors.remove(0, errors.size() - keptErrorOutput);
 }
 
 void checkTime(const Clock::time_point deadline, SSHCancellation &cancellation)
 {
     cancellation.throwIfCancelled();
     if (Clock::now() >= deadline)
-        throw SSHConnectionError(SSHConnectionError::Kind::TimedOut);
+        throw SSHCommandLimitReached(SSHCommandLimitReached::Limit::Time);
 }
 
 } // namespace
 
-QByteArray run(ssh_session session, const QString &command, SSHCancellation &cancellation)
+QByteArray run(ssh_session session, const QString &command, SSHCancellation &cancellation,
+               std::chrono::milliseconds timeLimit)
 {
-    const auto deadline = Clock::now() + timeout;
+    const auto deadline = Clock::now() + timeLimit;
     ssh_channel channel = ssh_channel_new(session);
     if (!channel)
         SSHSessionFailure::raise(session);
@@ -66,13 +76,18 @@ QByteArray run(ssh_session session, const QString &command, SSHCancellation &can
         checkTime(deadline, cancellation);
         // The error output first: a read of standard output may pull both
         // streams off the socket, and what it leaves in libssh's buffer for
-        // the error output is taken in the same pass.
+        // the error output is taken in the same pass. While the error output
+        // flows, standard output is only looked at, not waited for: a
+        // command that writes much to its error output would otherwise
+        // spend a slice waiting for every buffer of it.
         const int errorCount = ssh_channel_read_nonblocking(channel, buffer.data(), buffer.size(), 1);
-        take(session, errorCount, buffer.data(), errors);
+        keepErrorEnd(taken(session, errorCount, buffer.data()), errors);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        const int outputCount = ssh_channel_read_timeout(channel, buffer.data(), buffer.size(), 0,
-                                                         int(std::clamp<qint64>(left, 1, readSliceMs)));
-        take(session, outputCount, buffer.data(), output);
+        const int outputCount = errorCount > 0
+            ? ssh_channel_read_nonblocking(channel, buffer.data(), buffer.size(), 0)
+            : ssh_channel_read_timeout(channel, buffer.data(), buffer.size(), 0,
+                                       int(std::clamp<qint64>(left, 1, readSliceMs)));
+        keepOutput(taken(session, outputCount, buffer.data()), output);
         if (ssh_channel_is_eof(channel) && errorCount <= 0 && outputCount <= 0)
             break;
     }

@@ -14,18 +14,22 @@ class SSHCancellation;
 // then the exit status. Used on the session's own thread.
 namespace SSHCommandExecution {
 
-// A command that runs longer counts as a lost connection: nothing tells a
-// hung server from a slow command, and the connection is rebuilt either way.
+// The time a command has to finish, unless the caller gives another.
 inline constexpr std::chrono::seconds timeout{30};
-// Bounds each of the two output streams; a command that writes more fails.
+// Bounds the standard output; a command that writes more fails.
 inline constexpr qsizetype maximumOutput = 16 * 1024 * 1024;
+// Of the error output only its end is kept, the lines that say why a
+// command failed; what came before is read and dropped.
+inline constexpr qsizetype keptErrorOutput = 16 * 1024;
 
 // The command's standard output when it exits with status 0, whatever it
 // wrote to its error output. Throws SSHCommandError for another status;
-// SSHConnectionError::TimedOut after the time-out; NetworkError or
+// SSHCommandLimitReached when the command runs longer than `timeLimit` or
+// its standard output passes maximumOutput; NetworkError or
 // std::runtime_error (map them with SSHConnectionError::from) when the
-// channel fails; std::length_error when an output stream exceeds the bound.
-QByteArray run(ssh_session session, const QString &command, SSHCancellation &cancellation);
+// channel fails.
+QByteArray run(ssh_session session, const QString &command, SSHCancellation &cancellation,
+               std::chrono::milliseconds timeLimit = timeout);
 
 // False once the connection of an idle session (no channel open) is known to
 // be gone: libssh notices a server that went away only when it next reads,

@@ -252,6 +252,9 @@ QString SSHConnectionError::errorDescription() const
     case Kind::JumpHostMissing:
         return u"This host is set to use a jump host that no longer exists. Edit the host and choose a valid "
                u"Jump Host."_s;
+    case Kind::JumpHostIsItself:
+        return u"This host is set to use itself as its jump host. Edit the host and choose another Jump Host, or "
+               u"none."_s;
     case Kind::NotSSHServer:
         return u"The server did not answer as an SSH server."_s;
     case Kind::ServerSpeaksOnlySSH1:
@@ -300,6 +303,7 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::AuthenticationFailed:
     case Kind::HostKeyRejected:
     case Kind::JumpHostMissing:
+    case Kind::JumpHostIsItself:
     case Kind::NotSSHServer:
     case Kind::ServerSpeaksOnlySSH1:
         return true;

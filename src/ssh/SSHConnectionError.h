@@ -31,6 +31,8 @@ public:
         NotConnected,
         HostKeyRejected,
         JumpHostMissing,
+        // The host names itself as its jump host.
+        JumpHostIsItself,
         // The peer does not speak SSH: no version line within the bounds of
         // what a server may send before it, or no SSH packet after it.
         NotSSHServer,

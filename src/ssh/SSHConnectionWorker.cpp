@@ -335,6 +335,12 @@ private:
     std::optional<SSHConnectionError> m_error;
 };
 
+// POSIX shell text that prints `text` on a line of its own, as the app's.
+QString notice(const QString &text)
+{
+    return uR"(printf '\r\nOttavel: %s\r\n' )"_s + ShellQuoting::shellQuoted(text);
+}
+
 void failConnect(QPromise<void> &connected, const SSHConnectionError &error)
 {
     connected.setException(std::make_exception_ptr(error));
@@ -365,12 +371,28 @@ QString SSHConnectionWorker::connectionDescription(const Host &host, const std::
 
 QByteArray SSHConnectionWorker::tmuxAttachLine(const QString &sessionName)
 {
+    // A control character in the name would be obeyed by the shell's line
+    // editor as it is typed (a Ctrl-U erases the line before it), so such a
+    // name is never typed: the line only says so, and the shell stays.
+    if (!TmuxSessionName::canBeTyped(sessionName)) {
+        return (ShellQuoting::posixShellCommand(notice(
+                    u"this tmux session's name holds control characters, which Ottavel does not type into a shell, "
+                    u"so the session was not attached. Rename it in the host list to attach it."_s))
+                + u'\n')
+            .toUtf8();
+    }
     // The line replaces the login shell ("exec", read alike by every shell
     // this runs under), and sh replaces itself with tmux: detaching ends the
     // session. Without tmux, a login shell takes the place of the one
-    // replaced, so the session goes on in a normal shell.
-    static const QString head = uR"(TMUX_CMD=$(command -v tmux 2>/dev/null || true); if [ -z "$TMUX_CMD" ]; then for p in /opt/homebrew/bin/tmux /usr/local/bin/tmux /usr/bin/tmux /bin/tmux; do if [ -x "$p" ]; then TMUX_CMD="$p"; break; fi; done; fi; if [ -n "$TMUX_CMD" ]; then exec "$TMUX_CMD" -u new-session -A -s )"_s;
-    static const QString tail = uR"(; else printf '\r\nOttavel: tmux is enabled for this host, but tmux was not found on the server. Continuing in the normal shell.\r\n'; exec "${SHELL:-/bin/sh}" -l; fi)"_s;
+    // replaced, so the session goes on in a normal shell. Before tmux starts
+    // the terminal's title is cleared (an empty OSC 0), so that the tab
+    // shows its own name again: a shell that titles the terminal with the
+    // command it runs (fish) titled it with this line, and tmux sets none.
+    static const QString head = uR"(TMUX_CMD=$(command -v tmux 2>/dev/null || true); if [ -z "$TMUX_CMD" ]; then for p in /opt/homebrew/bin/tmux /usr/local/bin/tmux /usr/bin/tmux /bin/tmux; do if [ -x "$p" ]; then TMUX_CMD="$p"; break; fi; done; fi; if [ -n "$TMUX_CMD" ]; then printf '\033]0;\007'; exec "$TMUX_CMD" -u new-session -A -s )"_s;
+    static const QString tail = u"; else "_s
+        + notice(u"tmux is enabled for this host, but tmux was not found on the server. Continuing in the normal "
+                 u"shell."_s)
+        + uR"(; exec "${SHELL:-/bin/sh}" -l; fi)"_s;
     return (u"exec "_s + ShellQuoting::posixShellCommand(head + ShellQuoting::shellQuoted(sessionName) + tail) + u'\n')
         .toUtf8();
 }

@@ -54,7 +54,9 @@ public:
 
     // The line typed into a fresh shell to attach tmux to the session, or
     // to make it: one line with which every login shell replaces itself by
-    // /bin/sh, handing it the script as is.
+    // /bin/sh, handing it the script as is. A name holding a control
+    // character is never typed: the line then only prints that the session
+    // was not attached, and the shell stays.
     static QByteArray tmuxAttachLine(const QString &sessionName);
     // The session a terminal attaches: a listed name given as the override,
     // or else the remembered session, exactly as given (sanitising it would

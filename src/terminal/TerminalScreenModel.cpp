@@ -4,6 +4,7 @@
 #include "theme/OttavThemePaletteKey.h"
 #include "common/StringExtensions.h"
 #include "records/TerminalSettings.h"
+#include "records/TmuxSessionName.h"
 #include "common/TextFolding.h"
 #include "platform/UserDefaults.h"
 #include "terminal/RemoteAttachmentPaths.h"
@@ -417,8 +418,6 @@ void TerminalScreenModel::handleTerminalTitle(const QString &title)
     QString cleaned = title;
     cleaned.replace(u'\n', u' ').replace(u'\r', u' ');
     cleaned = TextFolding::trimmed(cleaned);
-    if (cleaned.isEmpty())
-        return;
     m_terminalTitle = cleaned;
     Q_EMIT titleReported(cleaned);
 }
@@ -462,8 +461,9 @@ QString TerminalScreenModel::connectingTitle() const
 
 QString TerminalScreenModel::connectingDetail() const
 {
-    const QString start = m_session.sessionOverride ? u"Attaching tmux session "_s + curlyQuoted(*m_session.sessionOverride)
-                                                    : u"Opening the SSH terminal"_s;
+    const QString start = m_session.sessionOverride
+        ? u"Attaching tmux session "_s + curlyQuoted(TmuxSessionName::shown(*m_session.sessionOverride))
+        : u"Opening the SSH terminal"_s;
     if (const std::optional<Host> jumpHost = resolvedJumpHost())
         return start + u" via jump host "_s + curlyQuoted(jumpHost->name) + u'.';
     if (m_session.host.jumpHostID)

@@ -64,7 +64,8 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(TerminalSnippetRunner *snippets READ snippets CONSTANT)
 
     // Reports to the owner, as last sent: the status's raw value and the
-    // cleaned terminal title (empty until the terminal sets one).
+    // cleaned terminal title (empty until the terminal sets one, and once it
+    // clears it).
     Q_PROPERTY(QString status READ status NOTIFY statusReported)
     Q_PROPERTY(QString terminalTitle READ terminalTitle NOTIFY titleReported)
 

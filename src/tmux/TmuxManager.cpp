@@ -118,10 +118,12 @@ QString exactTarget(const QString &name)
 
 } // namespace
 
-TmuxManager::TmuxManager(Host host, std::optional<Host> jumpHost, SSHHostKeyFirstContactHandler onFirstContactHostKey)
+TmuxManager::TmuxManager(Host host, std::optional<Host> jumpHost, SSHHostKeyFirstContactHandler onFirstContactHostKey,
+                         std::chrono::seconds commandTimeLimit)
     : m_cancellation(std::make_shared<SSHCancellation>())
-    , m_worker(std::make_unique<TmuxWorker>(
-          TmuxWorker::Setup{std::move(host), std::move(jumpHost), std::move(onFirstContactHostKey)}, m_cancellation))
+    , m_worker(std::make_unique<TmuxWorker>(TmuxWorker::Setup{std::move(host), std::move(jumpHost),
+                                                              std::move(onFirstContactHostKey), commandTimeLimit},
+                                            m_cancellation))
 {
 }
 

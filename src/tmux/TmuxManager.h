@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/Host.h"
+#include "ssh/SSHCommandExecution.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
 #include "tmux/TmuxLocation.h"
 #include "tmux/TmuxSession.h"
@@ -32,10 +33,11 @@ class TmuxWorker;
 //
 // Failures: the connector's SSHConnectionError; SSHConnectionError when the
 // connection is lost (it is rebuilt by the next command, never by re-sending
-// the one that met it) or a command takes longer than 30 s; SSHCommandError
-// when tmux refuses a command (its own words); TmuxManagerError when the
-// server has no tmux. Destroying the manager cancels what is under way and
-// closes both connections.
+// the one that met it); SSHCommandError when tmux refuses a command (its own
+// words); TmuxManagerError when the server has no tmux, or a command takes
+// longer than its time limit (the connection is rebuilt by the next
+// command) or prints more than is read. Destroying the manager cancels what
+// is under way and closes both connections.
 class TmuxManager
 {
 public:
@@ -43,8 +45,9 @@ public:
     static inline const QString fieldSeparator = QStringLiteral("__OTTAVEL_TMUX_FIELD__");
     static inline const QString foundMarker = QStringLiteral("__OTTAVEL_TMUX_FOUND__");
 
-    // Does no input or output.
-    TmuxManager(Host host, std::optional<Host> jumpHost, SSHHostKeyFirstContactHandler onFirstContactHostKey);
+    // Does no input or output. Each command may run for `commandTimeLimit`.
+    TmuxManager(Host host, std::optional<Host> jumpHost, SSHHostKeyFirstContactHandler onFirstContactHostKey,
+                std::chrono::seconds commandTimeLimit = SSHCommandExecution::timeout);
     ~TmuxManager();
     TmuxManager(const TmuxManager &) = delete;
     TmuxManager &operator=(const TmuxManager &) = delete;

@@ -9,7 +9,8 @@ import Ottavel
 Rectangle {
     id: row
 
-    // {name, windows, attached, detail} from TmuxSessionsModel.sessions.
+    // {name, shownName, windows, attached, detail} from
+    // TmuxSessionsModel.sessions.
     required property var session
     property bool busy
 
@@ -54,6 +55,7 @@ Rectangle {
         spacing: 10
 
         RowLayout {
+            Layout.fillWidth: true
             spacing: 10
             OttavSymbol {
                 Layout.preferredWidth: 22
@@ -64,10 +66,17 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 2
                 RowLayout {
+                    Layout.fillWidth: true
                     spacing: 6
                     Label {
                         objectName: "sessionName"
-                        text: row.session.name
+                        // A long name is cut here, not the row widened; a
+                        // short one keeps the pill beside it. The layout
+                        // gives whole pixels, so a fraction short of the
+                        // text's own width would cut it too.
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: Math.ceil(implicitWidth)
+                        text: row.session.shownName
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: OttavThemePaletteKey.text
@@ -93,6 +102,8 @@ Rectangle {
                 }
                 Label {
                     objectName: "sessionDetail"
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
                     text: row.session.detail
                     textFormat: Text.PlainText
                     color: OttavThemePaletteKey.secondaryText
@@ -102,6 +113,7 @@ Rectangle {
         }
 
         RowLayout {
+            Layout.fillWidth: true
             spacing: 8
             OttavCapsuleButtonStyle {
                 objectName: "attachButton"
@@ -129,7 +141,7 @@ Rectangle {
                 tone: OttavCapsuleButtonStyle.Destructive
                 text: qsTr("Delete")
                 enabled: !row.busy
-                Accessible.name: qsTr("Delete session %1").arg(row.session.name)
+                Accessible.name: qsTr("Delete session %1").arg(row.session.shownName)
                 onClicked: row.deleteRequested()
             }
         }

@@ -1,7 +1,9 @@
 #include "tmux/TmuxSessionsModel.h"
 
 #include "stores/LastTmuxSession.h"
+#include "common/StringExtensions.h"
 #include "common/TextFolding.h"
+#include "common/VisibleText.h"
 #include "records/TmuxSessionName.h"
 #include "ssh/MainThreadHostKeyHandler.h"
 #include "ssh/SSHConnectionError.h"
@@ -46,15 +48,28 @@ QCoro::Task<Ending> failureOf(QFuture<T> future)
     co_return Ending{};
 }
 
-// The waits before each listing that follows an attach: the terminal types
-// its attach line once its shell is up, which a slow login profile delays.
-constexpr std::chrono::milliseconds attachFollowWaits[] = {
+// The waits before each listing that follows an attach or a detach: the
+// terminal types its attach line once its shell is up, which a slow login
+// profile delays.
+constexpr std::chrono::milliseconds followWaits[] = {
     std::chrono::milliseconds(250), std::chrono::milliseconds(500), std::chrono::seconds(1),
     std::chrono::seconds(2),        std::chrono::seconds(4),         std::chrono::seconds(8)};
 
+bool isConnectionFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SSHConnectionError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A listed name inside a busy text, isolated from the text around it.
 QString quotedName(const QString &name)
 {
-    return u"\u201C"_s + name + u"\u201D\u2026"_s;
+    return curlyQuoted(VisibleText::isolated(TmuxSessionName::shown(name))) + u"\u2026"_s;
 }
 
 QString detailLine(const TmuxSession &session)
@@ -108,16 +123,36 @@ void TmuxSessionsModel::makeManager()
     m_manager = std::make_shared<TmuxManager>(m_host, m_jumpHost, std::move(onFirstContactHostKey));
 }
 
-QVariantList TmuxSessionsModel::sessionRows() const
+void TmuxSessionsModel::setSessions(QList<TmuxSession> listed)
 {
-    QVariantList rows;
-    for (const TmuxSession &session : m_sessions) {
-        rows.append(QVariantMap{{u"name"_s, session.name},
-                                {u"windows"_s, session.windows},
-                                {u"attached"_s, session.attached},
-                                {u"detail"_s, detailLine(session)}});
+    const qsizetype listedCount = listed.size();
+    if (listed.size() > maximumSessions)
+        listed.resize(maximumSessions);
+    std::stable_sort(listed.begin(), listed.end(), [](const TmuxSession &a, const TmuxSession &b) {
+        return TextFolding::compareLocalizedCaseInsensitive(a.name, b.name) < 0;
+    });
+    if (listed == m_sessions && listedCount == m_listedCount)
+        return;
+    m_sessions = std::move(listed);
+    m_listedCount = listedCount;
+    m_sessionRows.clear();
+    for (const TmuxSession &session : std::as_const(m_sessions)) {
+        m_sessionRows.append(QVariantMap{{u"name"_s, session.name},
+                                         {u"shownName"_s, TmuxSessionName::shown(session.name)},
+                                         {u"windows"_s, session.windows},
+                                         {u"attached"_s, session.attached},
+                                         {u"detail"_s, detailLine(session)}});
     }
-    return rows;
+    Q_EMIT sessionsChanged();
+}
+
+QString TmuxSessionsModel::cutListingMessage() const
+{
+    if (!isListingCut())
+        return {};
+    const QLocale locale;
+    return u"This host runs %1 tmux sessions, more than the list shows. The first %2 that tmux listed are shown."_s
+        .arg(locale.toString(m_listedCount), locale.toString(m_sessions.size()));
 }
 
 std::optional<TmuxSession> TmuxSessionsModel::session(const QString &name) const
@@ -130,6 +165,7 @@ std::optional<TmuxSession> TmuxSessionsModel::session(const QString &name) const
 void TmuxSessionsModel::setError(const std::exception_ptr &error)
 {
     m_errorMessage = error ? std::optional(SSHConnectionError::userFacingMessage(error)) : std::nullopt;
+    m_isConnectionError = error && isConnectionFailure(error);
 }
 
 QCoro::Task<bool> TmuxSessionsModel::update(Host host, std::optional<Host> jumpHost)
@@ -173,12 +209,7 @@ QCoro::Task<> TmuxSessionsModel::refresh()
     if (failure) {
         setError(failure);
     } else {
-        QList<TmuxSession> sessions = listing.result();
-        std::stable_sort(sessions.begin(), sessions.end(), [](const TmuxSession &a, const TmuxSession &b) {
-            return TextFolding::compareLocalizedCaseInsensitive(a.name, b.name) < 0;
-        });
-        m_sessions = std::move(sessions);
-        Q_EMIT sessionsChanged();
+        setSessions(listing.result());
     }
     m_isLoading = false;
     m_didLoadOnce = true;
@@ -254,16 +285,26 @@ QCoro::Task<> TmuxSessionsModel::disconnect()
 
 QCoro::Task<> TmuxSessionsModel::followAttach(QString name)
 {
+    co_await follow(name, true);
+}
+
+QCoro::Task<> TmuxSessionsModel::followDetach(QString name)
+{
+    co_await follow(name, false);
+}
+
+QCoro::Task<> TmuxSessionsModel::follow(QString name, bool attached)
+{
     if (!m_didLoadOnce || m_errorMessage)
         co_return;
-    const quint64 follow = ++m_attachFollow;
+    const quint64 following = ++m_follow;
     QPointer<TmuxSessionsModel> self(this);
-    for (const auto wait : attachFollowWaits) {
+    for (const auto wait : followWaits) {
         co_await QCoro::sleepFor(wait);
-        if (!self || m_attachFollow != follow)
+        if (!self || m_follow != following)
             co_return;
         co_await refresh();
-        if (!self || m_errorMessage || isListedAsAttached(name))
+        if (!self || m_errorMessage || isListedAsAttached(name) == attached)
             co_return;
     }
 }

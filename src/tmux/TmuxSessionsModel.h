@@ -39,15 +39,24 @@ class TmuxSessionsModel : public QObject
 
     /// The host's name as saved.
     Q_PROPERTY(QString hostName READ hostName NOTIFY hostChanged)
-    /// The sessions in display order, each {name, windows, attached,
-    /// detail}: detail is the row's second line.
+    /// The sessions in display order, each {name, shownName, windows,
+    /// attached, detail}: name as listed (what commands on it send),
+    /// shownName as the screen shows it (TmuxSessionName::shown), detail the
+    /// row's second line.
     Q_PROPERTY(QVariantList sessions READ sessionRows NOTIFY sessionsChanged)
+    /// Why the list shows fewer sessions than the host runs; empty when it
+    /// shows them all.
+    Q_PROPERTY(QString cutListingMessage READ cutListingMessage NOTIFY sessionsChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     /// What a running create, rename or kill does; empty when none runs.
     Q_PROPERTY(QString busyMessage READ busyMessage NOTIFY stateChanged)
     Q_PROPERTY(bool didLoadOnce READ didLoadOnce NOTIFY stateChanged)
     /// The last failure, ready to show; empty when there is none.
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
+    /// The last failure was the connection's (signing in, reaching the
+    /// host), which the host's settings may mend; false for tmux's own
+    /// failures and when there is none.
+    Q_PROPERTY(bool isConnectionError READ isConnectionError NOTIFY stateChanged)
     /// A listing or a change runs: the screen's buttons wait.
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY stateChanged)
     Q_PROPERTY(bool hasHostKeyQuestion READ hasHostKeyQuestion NOTIFY hostKeyQuestionChanged)
@@ -56,19 +65,31 @@ class TmuxSessionsModel : public QObject
     Q_PROPERTY(QString hostKeyFingerprint READ hostKeyFingerprint NOTIFY hostKeyQuestionChanged)
 
 public:
+    // At most this many sessions of a listing are kept, the first the
+    // server listed (tmux lists them by name): each row on the screen takes
+    // over half a MiB and milliseconds of the main thread to make, so a
+    // host running thousands would stall the screen and take gigabytes.
+    static constexpr qsizetype maximumSessions = 100;
+
     TmuxSessionsModel(Host host, std::optional<Host> jumpHost, QObject *parent = nullptr);
     ~TmuxSessionsModel() override;
 
     const Host &host() const { return m_host; }
     const std::optional<Host> &jumpHost() const { return m_jumpHost; }
     QString hostName() const { return m_host.name; }
+    // The kept sessions of the last successful listing, sorted.
     const QList<TmuxSession> &sessions() const { return m_sessions; }
-    QVariantList sessionRows() const;
+    QVariantList sessionRows() const { return m_sessionRows; }
+    // How many sessions that listing held, kept or not.
+    qsizetype listedCount() const { return m_listedCount; }
+    bool isListingCut() const { return m_listedCount > m_sessions.size(); }
+    QString cutListingMessage() const;
     bool isLoading() const { return m_isLoading; }
     QString busyMessage() const { return m_busyMessage.value_or(QString()); }
     bool didLoadOnce() const { return m_didLoadOnce; }
     QString errorMessage() const { return m_errorMessage.value_or(QString()); }
     bool hasErrorMessage() const { return m_errorMessage.has_value(); }
+    bool isConnectionError() const { return m_errorMessage && m_isConnectionError; }
     bool isBusy() const { return m_isLoading || m_busyMessage.has_value(); }
     const std::optional<SSHHostKeyPromptRequest> &pendingHostKeyPrompt() const { return m_pendingHostKeyPrompt; }
     bool hasHostKeyQuestion() const { return m_pendingHostKeyPrompt.has_value(); }
@@ -92,10 +113,14 @@ public:
     QCoro::Task<> disconnect();
     // A terminal is attaching the session: lists again, at growing waits,
     // until it shows as attached or the waits run out, so the list does not
-    // keep showing it detached. A later call replaces an earlier one. Only a
-    // model whose last listing succeeded follows (nothing new is asked of
-    // the person).
+    // keep showing it detached. A later call (of this or followDetach())
+    // replaces an earlier one. Only a model whose last listing succeeded
+    // follows (nothing new is asked of the person).
     QCoro::Task<> followAttach(QString name);
+    // A terminal attached to the session has ended: lists again, as
+    // followAttach() does, until the session no longer shows as attached
+    // (tmux lets its client go only once the connection's end reaches it).
+    QCoro::Task<> followDetach(QString name);
 
     // Answers the open question; with none, nothing happens.
     void resolveHostKeyPrompt(HostKeyTrustDecision decision);
@@ -125,8 +150,14 @@ Q_SIGNALS:
 
 private:
     void makeManager();
+    // Keeps the first of the listed sessions, sorted; tells the screen only
+    // when they changed, since it makes every row again.
+    void setSessions(QList<TmuxSession> listed);
     std::optional<TmuxSession> session(const QString &name) const;
     bool isListedAsAttached(const QString &name) const;
+    // Lists at growing waits until the session's listed attachment is
+    // `attached`.
+    QCoro::Task<> follow(QString name, bool attached);
     using ManagerCall = std::function<QFuture<void>(TmuxManager &manager)>;
     // Runs a change under the busy text; false when refused or failed.
     QCoro::Task<bool> change(QString busyText, ManagerCall start);
@@ -135,15 +166,19 @@ private:
     Host m_host;
     std::optional<Host> m_jumpHost;
     QList<TmuxSession> m_sessions;
+    qsizetype m_listedCount = 0;
+    QVariantList m_sessionRows;
     bool m_isLoading = false;
     std::optional<QString> m_busyMessage;
     bool m_didLoadOnce = false;
     std::optional<QString> m_errorMessage;
+    // Whether m_errorMessage came from an SSHConnectionError.
+    bool m_isConnectionError = false;
     std::optional<SSHHostKeyPromptRequest> m_pendingHostKeyPrompt;
     std::shared_ptr<QPromise<HostKeyTrustDecision>> m_trustContinuation;
     // Shared with the operations under way, so that a replaced manager lives
     // until they have their answers.
     std::shared_ptr<TmuxManager> m_manager;
-    // Tells the newest followAttach() from those it replaced.
-    quint64 m_attachFollow = 0;
+    // Tells the newest follow() from those it replaced.
+    quint64 m_follow = 0;
 };

@@ -14,18 +14,23 @@ ColumnLayout {
     required property TmuxSessionsModel model
     signal attachRequested(string sessionName)
 
+    // The session a dialog is about: its name as listed, and as shown.
     property string renamingSession
+    property string renamingShownName
     property bool isRenaming: false
     property string confirmingKill
+    property string confirmingKillShownName
     property bool isConfirmingKill: false
 
-    function openRename(name) {
-        renamingSession = name
-        renameField.text = name
+    function openRename(session) {
+        renamingSession = session.name
+        renamingShownName = session.shownName
+        renameField.text = session.shownName
         isRenaming = true
     }
-    function askToKill(name) {
-        confirmingKill = name
+    function askToKill(session) {
+        confirmingKill = session.name
+        confirmingKillShownName = session.shownName
         isConfirmingKill = true
     }
 
@@ -117,7 +122,9 @@ ColumnLayout {
                     onClicked: view.model.reload()
                 }
                 Label {
+                    objectName: "tmuxCredentialsHint"
                     Layout.fillWidth: true
+                    visible: view.model.isConnectionError
                     text: qsTr("Fixed your credentials? Edit the host or pull down to refresh.")
                     wrapMode: Text.Wrap
                     color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.7)
@@ -138,6 +145,16 @@ ColumnLayout {
         systemImage: "hourglass"
     }
 
+    Label {
+        objectName: "tmuxCutListingNote"
+        Layout.fillWidth: true
+        visible: view.showsSessions && text !== ""
+        text: view.model.cutListingMessage
+        wrapMode: Text.Wrap
+        color: OttavThemePaletteKey.secondaryText
+        font.pixelSize: 11
+    }
+
     Repeater {
         model: view.showsSessions ? view.model.sessions : []
         delegate: TmuxSessionRow {
@@ -146,8 +163,8 @@ ColumnLayout {
             session: modelData
             busy: view.model.isBusy
             onAttachRequested: view.attachRequested(modelData.name)
-            onRenameRequested: view.openRename(modelData.name)
-            onDeleteRequested: view.askToKill(modelData.name)
+            onRenameRequested: view.openRename(modelData)
+            onDeleteRequested: view.askToKill(modelData)
         }
     }
 
@@ -247,7 +264,7 @@ ColumnLayout {
     OttavAlert {
         objectName: "renameSessionAlert"
         title: qsTr("Rename Session")
-        message: qsTr("Rename \u201C%1\u201D.").arg(view.isRenaming ? view.renamingSession : "")
+        message: qsTr("Rename \u201C%1\u201D.").arg(view.isRenaming ? OttavVisibleText.isolated(view.renamingShownName) : "")
         wanted: view.isRenaming
         onClosed: view.isRenaming = false
 
@@ -292,7 +309,7 @@ ColumnLayout {
         objectName: "deleteSessionAlert"
         title: qsTr("Delete Session")
         message: qsTr("Delete \u201C%1\u201D? Any running programs in it will be terminated.")
-                 .arg(view.isConfirmingKill ? view.confirmingKill : "")
+                 .arg(view.isConfirmingKill ? OttavVisibleText.isolated(view.confirmingKillShownName) : "")
         wanted: view.isConfirmingKill
         onClosed: view.isConfirmingKill = false
 

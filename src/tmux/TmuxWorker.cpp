@@ -3,7 +3,9 @@
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHCommandError.h"
 #include "ssh/SSHCommandExecution.h"
+#include "ssh/SSHCommandLimitReached.h"
 #include "ssh/SSHConnectionError.h"
+#include "tmux/TmuxManagerError.h"
 
 TmuxWorker::TmuxWorker(Setup setup, std::shared_ptr<SSHCancellation> cancellation)
     : m_setup(std::move(setup))
@@ -67,9 +69,15 @@ QString TmuxWorker::execute(const QString &command)
 {
     ensureConnected();
     try {
-        return QString::fromUtf8(SSHCommandExecution::run(m_clients.client->session(), command, *m_cancellation));
+        return QString::fromUtf8(SSHCommandExecution::run(m_clients.client->session(), command, *m_cancellation,
+                                                          m_setup.commandTimeLimit));
     } catch (const SSHCommandError &) {
         throw;
+    } catch (const SSHCommandLimitReached &limit) {
+        if (limit.limit() == SSHCommandLimitReached::Limit::Output)
+            throw TmuxManagerError(TmuxManagerError::Kind::tooMuchOutput);
+        disconnect();
+        throw TmuxManagerError::noAnswer(m_setup.commandTimeLimit);
     } catch (...) {
         const SSHConnectionError mapped = SSHConnectionError::from(std::current_exception());
         if (mapped.isConnectionLost())

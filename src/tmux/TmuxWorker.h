@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -31,6 +32,8 @@ public:
         Host host;
         std::optional<Host> jumpHost;
         SSHHostKeyFirstContactHandler onFirstContactHostKey;
+        // How long each command may run.
+        std::chrono::seconds commandTimeLimit;
     };
     using Job = std::function<void(TmuxWorker &worker)>;
 
@@ -47,8 +50,11 @@ public:
     // Runs the command once on the connection (connected first when there is
     // none, or when the idle one was found dead) and returns its standard
     // output as UTF-8 text, invalid bytes replaced. Throws SSHCommandError
-    // for a failure status, the mapped SSHConnectionError otherwise; a lost
-    // connection is dropped first. A command is never sent twice.
+    // for a failure status; TmuxManagerError when the command passes the
+    // time limit (the connection is dropped: nothing tells a stuck tmux
+    // from a link that died meanwhile) or prints more than is read; the
+    // mapped SSHConnectionError otherwise, a lost connection dropped first.
+    // A command is never sent twice.
     QString execute(const QString &command);
     // Closes the host's client, then the jump client, and forgets where
     // tmux was found; never fails.

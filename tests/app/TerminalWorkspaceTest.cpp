@@ -396,8 +396,10 @@ TEST(TerminalWorkspace, TitleAndStatusReportsChangeOnlyOpenSessions)
 {
     Driver d;
     d.openAll(u"AB"_s);
+    d.workspace.updateSessionTitle(u"vim\r\n"_s, d.id(u"B"_s));
+    // A cleared title gives the session back the one it opened with.
+    d.workspace.updateSessionTitle(u" \n "_s, d.id(u"B"_s));
     d.workspace.updateSessionTitle(u"vim\r\n"_s, d.id(u"A"_s));
-    d.workspace.updateSessionTitle(u" \n "_s, d.id(u"A"_s));
     d.workspace.updateSessionStatus(TerminalSessionStatus::connected, d.id(u"B"_s));
     // Late reports from a session already closed are dropped.
     const TerminalWorkspace before = d.workspace;

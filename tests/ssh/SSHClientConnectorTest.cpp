@@ -399,8 +399,12 @@ TEST_F(SSHClientConnectorTest, MissingJumpHostFailsBeforeAnyNetworkActivity)
     host.hostname = u"ottavel-no-such-host.invalid"_s;
     Host other = accountKeyHost(51, u"Other"_s, *jump);
 
+    // A host that jumps through itself is told so, not that its jump host
+    // is gone.
     host.jumpHostID = host.id;
-    EXPECT_EQ(failureOf(host, host), SSHConnectionError(Kind::JumpHostMissing));
+    EXPECT_EQ(failureOf(host, host), SSHConnectionError(Kind::JumpHostIsItself));
+    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::JumpHostIsItself));
+    EXPECT_TRUE(SSHConnectionError(Kind::JumpHostIsItself).errorDescription().contains(u"itself"_s));
     host.jumpHostID = other.id;
     EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::JumpHostMissing));
     host.jumpHostID = testHostId(99);

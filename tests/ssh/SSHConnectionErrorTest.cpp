@@ -97,6 +97,7 @@ TEST(SSHConnectionError, StepsRecoveryByCase)
         {authenticationFailed, false, true},
         {SSHConnectionError(Kind::HostKeyRejected), false, true},
         {SSHConnectionError(Kind::JumpHostMissing), false, true},
+        {SSHConnectionError(Kind::JumpHostIsItself), false, true},
         {SSHConnectionError(Kind::NotSSHServer), false, true},
         {SSHConnectionError(Kind::ServerSpeaksOnlySSH1), false, true},
         {SSHConnectionError(Kind::ConnectionRefused), true, false},

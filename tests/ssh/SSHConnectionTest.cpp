@@ -1,5 +1,7 @@
+#include "common/StringExtensions.h"
 #include "stores/LastTmuxSession.h"
 #include "ssh/SSHConnection.h"
+#include "ssh/SSHConnectionWorker.h"
 #include "support/CapturedLog.h"
 #include "support/HostFixtures.h"
 #include "support/HostKeyQuestions.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -353,6 +356,31 @@ TEST_F(SSHConnectionTest, TheShellAndTmuxSpeakUtf8)
     attached->send(command("env -u LANG -u LC_ALL -u LC_CTYPE printf 'accent-\\303\\251-end\\n'"));
     EXPECT_TRUE(tmux.waitForOutput("accent-\xc3\xa9-end")) << tmux.output().toStdString();
     sshd().tmux({u"kill-session"_s, u"-t"_s, u"utf8"_s});
+}
+
+// A session's name is typed into the shell only when it holds no control
+// character, which the shell's line editor would obey as it came (a Ctrl-U
+// erases what was typed before it); the line for any other name holds no
+// control character either. A bidirectional mark is only a character to a
+// shell: a name holding one is typed as it is.
+TEST(SSHConnectionWorkerText, NeverTypesANameWithAControlCharacter)
+{
+    QList<char32_t> controls;
+    for (char32_t c = 0; c < 0xA0; c = c == 0x1F ? 0x7F : c + 1)
+        controls.append(c);
+    const QList<char32_t> bidiMarks{0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D,
+                                    0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+    for (const char32_t c : controls + bidiMarks) {
+        SCOPED_TRACE(uint(c));
+        const QString name = u"aakill"_s + QString::fromUcs4(&c, 1) + u"touch ~/pwned #"_s;
+        const QByteArray line = SSHConnectionWorker::tmuxAttachLine(name);
+        ASSERT_TRUE(line.endsWith('\n'));
+        const QString typed = QString::fromUtf8(line.chopped(1));
+        EXPECT_TRUE(std::ranges::none_of(typed, isControlCharacter));
+        const bool isControl = controls.contains(c);
+        EXPECT_EQ(typed.contains(name), !isControl);
+        EXPECT_EQ(typed.contains(u"was not attached"_s), isControl);
+    }
 }
 
 TEST_F(SSHConnectionTest, AttachesTmuxToTheSanitisedSessionAndRemembersIt)

@@ -296,14 +296,16 @@ TEST_F(TerminalScreenModelTest, RecordsTheConnectionAndReportsStatusOnActivation
     EXPECT_EQ(statuses, QStringList{u"reconnecting"_s});
 }
 
+// A title of only white space clears the title: it is reported empty.
 TEST_F(TerminalScreenModelTest, CleansTitlesBeforeReportingThem)
 {
     QStringList titles;
     QObject::connect(&model, &TerminalScreenModel::titleReported, [&](const QString &title) { titles.append(title); });
     model.handleTerminalTitle(u"vim\r\nnotes.txt "_s);
     model.handleTerminalTitle(u" \n \r\t"_s);
+    EXPECT_EQ(model.terminalTitle(), QString());
     model.handleTerminalTitle(u"htop"_s);
-    EXPECT_EQ(titles, (QStringList{u"vim  notes.txt"_s, u"htop"_s}));
+    EXPECT_EQ(titles, (QStringList{u"vim  notes.txt"_s, QString(), u"htop"_s}));
     EXPECT_EQ(model.terminalTitle(), u"htop"_s);
 }
 

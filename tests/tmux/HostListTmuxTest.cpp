@@ -4,14 +4,17 @@
 #include "common/UuidText.h"
 #include "ssh/SSHConnection.h"
 #include "ssh/SSHConnectionWorker.h"
+#include "tmux/TmuxManager.h"
 #include "tmux/TmuxSessionsModel.h"
 #include "support/HostKeyQuestions.h"
 #include "support/HostScreensEnvironment.h"
+#include "support/ScriptedTmux.h"
 #include "support/SshdFixture.h"
 #include "support/SshdHosts.h"
 #include "support/SshdTestSuite.h"
 #include "support/TerminalRecorder.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,11 +31,11 @@ class HostListTmuxTest : public SshdTestSuite
 protected:
     void TearDown() override { sshd().tmux({u"kill-server"_s}); }
 
-    Host savedTmuxHost(uint id)
+    Host savedTmuxHost(uint id, const SshdFixture &server = sshd())
     {
-        Host host = accountKeyHost(id, u"Box"_s, sshd());
+        Host host = accountKeyHost(id, u"Box"_s, server);
         host.attachTmux = true;
-        KeychainSecrets::save(sshd().hostKeyFingerprint(),
+        KeychainSecrets::save(server.hostKeyFingerprint(),
                               KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
         env.hosts().upsert(host);
         list.setStore(&env.hosts());
@@ -98,4 +101,78 @@ TEST_F(HostListTmuxTest, AnAttachedSessionIsRememberedAsListedAndShowsAsAttached
         [&] { return !model->sessions().isEmpty() && model->sessions().first().attached; }, 20000))
         << recorder.output().toStdString();
     EXPECT_EQ(model->sessions().size(), 1);
+}
+
+// A listed name holding a control character is never typed into the
+// terminal's shell, where a Ctrl-U in it would erase the attach line before
+// it and leave the rest of the name to run: the terminal says that the
+// session was not attached, and the shell runs nothing else.
+TEST_F(HostListTmuxTest, ANameWithAControlCharacterIsNeverTypedIntoTheShell)
+{
+    ScriptedTmux scripted;
+    const QString sep = TmuxManager::fieldSeparator;
+    ASSERT_TRUE(scripted.setBody((u"printf 'aakill\\025touch ~/pwned #"_s + sep + u"1"_s + sep + u"0\\n'"_s).toUtf8()));
+    SshdFixture server(scripted.sshdConfig());
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    const QString marker = server.account().home() + u"/pwned"_s;
+    QFile::remove(marker);
+    const Host host = savedTmuxHost(3, server);
+    TmuxSessionsModel *model = expanded(host);
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->sessions().size(), 1);
+    const QString name = model->sessions().first().name;
+    ASSERT_EQ(name, u"aakill\u0015touch ~/pwned #"_s);
+
+    QSignalSpy opened(&list, &HostListModel::openTerminalSession);
+    list.attachSession(UuidText::toString(host.id), name);
+    ASSERT_EQ(opened.size(), 1);
+    TerminalRecorder recorder;
+    SSHConnection terminal(target(opened).host, std::nullopt, target(opened).sessionOverride,
+                           recorder.outputHandler(), recorder.closeHandler(), questions.handler());
+    ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
+    EXPECT_TRUE(recorder.waitForOutput("Ottavel: this tmux session's name holds control characters"))
+        << recorder.output().toStdString();
+    terminal.send("echo fine$((40+2))\n");
+    EXPECT_TRUE(recorder.waitForOutput("fine42")) << recorder.output().toStdString();
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+// When a terminal on the host ends, the open list follows without a Refresh:
+// its session no longer shows as attached, and a name it was given meanwhile
+// shows; coming back to the list shows what changed too.
+TEST_F(HostListTmuxTest, TheListFollowsWhatTerminalsDid)
+{
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"work"_s}));
+    const Host host = savedTmuxHost(4);
+    const QString hostID = UuidText::toString(host.id);
+    TmuxSessionsModel *model = expanded(host);
+    ASSERT_TRUE(model);
+    const auto listed = [&] {
+        QStringList rows;
+        for (const TmuxSession &session : model->sessions())
+            rows.append(session.name + (session.attached ? u" attached"_s : QString()));
+        return rows;
+    };
+
+    QSignalSpy opened(&list, &HostListModel::openTerminalSession);
+    list.attachSession(hostID, u"work"_s);
+    ASSERT_EQ(opened.size(), 1);
+    TerminalRecorder recorder;
+    auto terminal = std::make_unique<SSHConnection>(target(opened).host, std::nullopt, target(opened).sessionOverride,
+                                                    recorder.outputHandler(), recorder.closeHandler(),
+                                                    questions.handler());
+    ASSERT_EQ(TerminalRecorder::errorOf(terminal->connect(80, 24)), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{u"work attached"_s}; }, 30000))
+        << listed().join(u", "_s).toStdString();
+
+    ASSERT_TRUE(sshd().tmux({u"rename-session"_s, u"-t"_s, u"=work"_s, u"--"_s, u"renamed"_s}));
+    list.refreshShownSessions();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{u"renamed attached"_s}; }, 30000))
+        << listed().join(u", "_s).toStdString();
+
+    ASSERT_TRUE(TerminalRecorder::waitFor(terminal->disconnect()));
+    terminal.reset();
+    list.terminalSessionEnded(hostID, u"renamed"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{u"renamed"_s}; }, 30000))
+        << listed().join(u", "_s).toStdString();
 }

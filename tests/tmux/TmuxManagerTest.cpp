@@ -3,6 +3,7 @@
 #include "ssh/SSHConnection.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/ShellQuoting.h"
+#include "terminal/TerminalEmulator.h"
 #include "tmux/TmuxManager.h"
 #include "tmux/TmuxManagerError.h"
 #include "support/AccountFolder.h"
@@ -11,6 +12,7 @@
 #include "support/ScopedLocalAccount.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
+#include "support/ScriptedTmux.h"
 #include "support/SshdFixture.h"
 #include "support/SshdHosts.h"
 #include "support/SshdSessions.h"
@@ -333,6 +335,13 @@ TEST_F(TmuxManagerTest, WorksUnderFishAndTcshLoginShells)
         ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
         EXPECT_TRUE(QTest::qWaitFor([&] { return attachedTo(*server, u"it"_s); }, commandTimeoutMs))
             << recorder.output().toStdString();
+        // A title the shell gave the terminal (fish names the command it
+        // runs) is cleared before tmux, which sets none, draws its status
+        // line: the tab shows its own name.
+        EXPECT_TRUE(recorder.waitForOutput("[it] ")) << recorder.output().toStdString();
+        TerminalEmulator emulator;
+        emulator.feed(recorder.output());
+        EXPECT_EQ(emulator.title(), QString());
         server->tmux({u"kill-server"_s});
     }
 }
@@ -458,6 +467,46 @@ TEST_F(TmuxManagerTest, AProfileThatMovesTmuxKeepsCommandsOnItsServer)
     EXPECT_FALSE(server.tmux({u"has-session"_s, u"-t"_s, u"=there"_s}));
     EXPECT_EQ(shell.starts(), 3);
     QProcess::execute(u"tmux"_s, {u"-S"_s, movedSocket, u"kill-server"_s});
+}
+
+// A tmux that floods, hangs or prints garbage is stopped at the bounds of
+// what is read and waited for, and its failure says what tmux did: its error
+// line cut short with its control characters written out, its silence or
+// its flood named as tmux's, never as the connection's.
+TEST_F(TmuxManagerTest, AMisbehavingTmuxIsBoundedAndNamed)
+{
+    ScriptedTmux scripted;
+    SshdFixture server(scripted.sshdConfig());
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    const auto waited = std::chrono::seconds(5);
+    auto tmux = std::make_unique<TmuxManager>(accountKeyHost(8, u"Tmux"_s, server), std::nullopt, questions.handler(),
+                                              waited);
+    const struct
+    {
+        const char *body;
+        QString shown;
+    } rows[] = {
+        {"head -c 15728640 /dev/zero | tr '\\000' x >&2; exit 1",
+         QString(SSHCommandError::maximumLineLength - 1, u'x') + u"\u2026"_s},
+        {"printf 'no \\033[1mway\\342\\200\\256 x\\n' >&2; exit 1", u"no ^[[1mway\\u202E x"_s},
+        {"head -c 20971520 /dev/urandom", TmuxManagerError(TmuxManagerError::Kind::tooMuchOutput).errorDescription()},
+        {"exec sleep 600", TmuxManagerError::noAnswer(waited).errorDescription()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.body);
+        ASSERT_TRUE(scripted.setBody(row.body));
+        const auto outcome = awaitFuture(tmux->listSessions());
+        ASSERT_TRUE(outcome.error);
+        EXPECT_FALSE(outcome.errorAs<SSHConnectionError>()) << outcome.errorText().toStdString();
+        EXPECT_EQ(SSHConnectionError::userFacingMessage(outcome.error), row.shown);
+    }
+    EXPECT_TRUE(TmuxManagerError::noAnswer(waited).errorDescription().contains(u"within 5 seconds"_s));
+    EXPECT_TRUE(TmuxManagerError(TmuxManagerError::Kind::tooMuchOutput).errorDescription().contains(u"16 MiB"_s));
+
+    // After the hang the next command connects again and is answered.
+    ASSERT_TRUE(scripted.setBody("exit 0"));
+    const auto after = awaitFuture(tmux->listSessions());
+    EXPECT_TRUE(after.succeeded()) << after.errorText().toStdString();
 }
 
 TEST_F(TmuxManagerTest, OverlappingFirstCommandsShareOneConnection)

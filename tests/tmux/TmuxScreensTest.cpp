@@ -1,6 +1,10 @@
+#include "records/TmuxSessionName.h"
+#include "tmux/TmuxManager.h"
 #include "tmux/TmuxSessionsModel.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
+#include "support/ScriptedTmux.h"
+#include "support/SshdFixture.h"
 #include "support/SshdHosts.h"
 #include "support/SshdTestSuite.h"
 
@@ -8,6 +12,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -142,4 +147,57 @@ TEST_F(TmuxScreensTest, ListsTheSessionsAndAsksForAnAttach)
     ASSERT_TRUE(attachCreated.wait(30000));
     EXPECT_EQ(attachCreated.last().first().toString(), u"mysession"_s);
     EXPECT_TRUE(sshd().tmux({u"has-session"_s, u"-t"_s, u"=mysession"_s}));
+}
+
+// A host running more sessions than the list keeps, the first named with a
+// MiB of letters: the list shows the first that tmux listed and says so, and
+// each row fits the screen with only that name cut short.
+TEST_F(TmuxScreensTest, BoundsTheSessionsAndTheNamesItShows)
+{
+    ScriptedTmux scripted;
+    const QByteArray fields = (TmuxManager::fieldSeparator + u"1"_s + TmuxManager::fieldSeparator + u"0"_s).toUtf8();
+    ASSERT_TRUE(scripted.setBody("head -c 1048576 /dev/zero | tr '\\000' n; printf '" + fields
+                                 + "\\n'; i=1; while [ $i -lt 150 ]; do printf 's%03d" + fields
+                                 + "\\n' $i; i=$((i+1)); done"));
+    SshdFixture server(scripted.sshdConfig());
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    TmuxSessionsModel model(accountKeyHost(2, u"Box"_s, server), std::nullopt);
+    QObject::connect(&model, &TmuxSessionsModel::hostKeyQuestionChanged, &model, [&model] {
+        if (model.hasHostKeyQuestion())
+            model.answerHostKeyQuestion(true);
+    });
+    auto window = create(engine, R"(
+        import QtQuick.Controls.Basic
+        ApplicationWindow {
+            width: 390
+            height: 800
+            visible: true
+            TmuxSessionsView { width: 390; model: sessionsModel }
+        })", &model);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.didLoadOnce(); }, 30000));
+    EXPECT_EQ(model.errorMessage(), QString());
+    EXPECT_EQ(model.listedCount(), 150);
+
+    const QList<QObject *> names = named(window.get(), u"sessionName"_s);
+    EXPECT_EQ(names.size(), TmuxSessionsModel::maximumSessions);
+    auto *note = qobject_cast<QQuickItem *>(named(window.get(), u"tmuxCutListingNote"_s).value(0));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->property("text").toString(),
+              u"This host runs 150 tmux sessions, more than the list shows. The first 100 that tmux listed are shown."_s);
+
+    auto *longName = qobject_cast<QQuickItem *>(names.value(0));
+    ASSERT_TRUE(longName);
+    EXPECT_EQ(longName->property("text").toString(),
+              QString(TmuxSessionName::shownLength - 1, u'n') + u"\u2026"_s);
+    auto *attach = qobject_cast<QQuickItem *>(named(window.get(), u"attachButton"_s).value(0));
+    ASSERT_TRUE(attach);
+    // Only the long name is cut; a short one shows whole.
+    for (QObject *name : names)
+        EXPECT_EQ(name->property("truncated").toBool(), name == longName) << name->property("text").toString().toStdString();
+    for (QQuickItem *item : {longName, attach}) {
+        EXPECT_TRUE(QTest::qWaitFor([item] { return item->width() > 0; }, 5000));
+        EXPECT_LE(item->mapToScene(QPointF(item->width(), 0)).x(), 390) << item->objectName().toStdString();
+    }
 }

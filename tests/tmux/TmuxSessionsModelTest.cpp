@@ -1,7 +1,10 @@
 #include "stores/LastTmuxSession.h"
+#include "tmux/TmuxManagerError.h"
 #include "tmux/TmuxSessionsModel.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
+#include "support/ScriptedTmux.h"
+#include "support/SshdFixture.h"
 #include "support/SshdHosts.h"
 #include "support/SshdTestSuite.h"
 
@@ -26,9 +29,9 @@ protected:
     }
 
     // A model whose host's key is trusted already, so nothing is asked.
-    std::unique_ptr<TmuxSessionsModel> trustedModel(uint id)
+    std::unique_ptr<TmuxSessionsModel> trustedModel(uint id, const SshdFixture &server = sshd())
     {
-        auto model = std::make_unique<TmuxSessionsModel>(accountKeyHost(id, u"Box"_s, sshd()), std::nullopt);
+        auto model = std::make_unique<TmuxSessionsModel>(accountKeyHost(id, u"Box"_s, server), std::nullopt);
         QObject::connect(model.get(), &TmuxSessionsModel::hostKeyQuestionChanged, model.get(), [raw = model.get()] {
             if (raw->hasHostKeyQuestion())
                 raw->resolveHostKeyPrompt(HostKeyTrustDecision::Trust);
@@ -83,7 +86,22 @@ TEST_F(TmuxSessionsModelTest, RefusesChangesWhileBusyAndRejectsADisplacedQuestio
     QCoro::waitFor(listing);
     EXPECT_TRUE(model->didLoadOnce());
     EXPECT_TRUE(model->hasErrorMessage());
+    EXPECT_TRUE(model->isConnectionError());
     EXPECT_TRUE(model->sessions().isEmpty());
+}
+
+// The screen's hint about credentials is for failures to connect: a tmux
+// that prints too much is tmux's own failure, and its message says so.
+TEST_F(TmuxSessionsModelTest, TmuxsOwnFailureIsNotAConnectionError)
+{
+    ScriptedTmux scripted;
+    ASSERT_TRUE(scripted.setBody("head -c 20971520 /dev/urandom"));
+    SshdFixture server(scripted.sshdConfig());
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    auto model = trustedModel(4, server);
+    QCoro::waitFor(model->refresh());
+    EXPECT_EQ(model->errorMessage(), TmuxManagerError(TmuxManagerError::Kind::tooMuchOutput).errorDescription());
+    EXPECT_FALSE(model->isConnectionError());
 }
 
 TEST_F(TmuxSessionsModelTest, KeepsTheRememberedSessionInStep)
