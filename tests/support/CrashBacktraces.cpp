@@ -102,9 +102,12 @@ void printBacktraces()
                                "-iex", "set debuginfod enabled off", "-ex", everyThread, nullptr};
     // Where only a process's ancestors may attach to it (Yama's ptrace scope 1).
     ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
-    // vfork, not fork: glibc's fork takes malloc's locks, which the crash may
-    // have left taken.
-    const pid_t child = ::vfork();
+    // _Fork, not fork: fork runs the fork handlers, and glibc's own take
+    // malloc's locks, which the crash may have left taken. Nor vfork:
+    // AddressSanitizer's wrapper of it clears the shadow of the thread's
+    // stack from its bottom up to the caller's stack pointer, which on the
+    // alternate stack lies elsewhere, and it crashed doing so.
+    const pid_t child = ::_Fork();
     if (child == 0) {
         ::dup2(STDERR_FILENO, STDOUT_FILENO);
         ::execv(arguments[0], const_cast<char *const *>(arguments));
