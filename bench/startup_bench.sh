@@ -15,7 +15,7 @@ source "$OTTAVEL_ROOT/scripts/lib/secret-service.sh"
 rounds=${OTTAVEL_BENCH_ROUNDS:-9}
 app=$OTTAVEL_BUILD/src/ottavel
 reference=$OTTAVEL_BUILD/tests/ottavel_startup_reference
-cmake --build "$OTTAVEL_BUILD" --target ottavel ottavel_startup_reference >/dev/null
+ottavel_bench_build ottavel ottavel_startup_reference
 
 # startup_once PROGRAM: one start in fresh folders; prints "MICROSECONDS KIB".
 startup_once() {

@@ -12,12 +12,13 @@
 # to its next wait, as Qt's own event dispatcher reports them: QT_NO_GLIB=1).
 # From the server, libssh 0.10 takes the session's socket in reads of
 # 4 KiB, each after a poll() of its own (strace shows both); ssh reads 32 KiB
-# at a time. The CPU times show what limits the rate: the forward's own (from
-# the server it spends less than ssh on the same bytes), and sshd's for the
-# bench account's sessions, in sshd itself and in the kernel for it (sshd is
-# busy for nearly all of a transfer; serving our connection, which sends it
-# about 1.7 times as many TCP acknowledgements as ssh's, it spends more of
-# its time in the kernel).
+# at a time. The CPU times printed are the forward's own and those of the
+# sessions of the bench's sshd, in sshd itself and in the kernel for it:
+# the processes that hold that sshd's connections and run as the bench
+# account, each counted from the start of a transfer to its end (one that
+# ends in between is left out), so that no other sshd on the machine counts.
+# While one side's forward moves data, the other side's connection to that
+# sshd is idle.
 # Both sign in as the plain bench account. Needs root (sshd, the account)
 # and a build (scripts/test or scripts/run make one). Size: OTTAVEL_BENCH_MB
 # (256); rounds: OTTAVEL_BENCH_ROUNDS (5).

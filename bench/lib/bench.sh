@@ -10,18 +10,44 @@
 # Each bench prints the median and range of several rounds:
 # OTTAVEL_BENCH_ROUNDS sets how many. A bench that signs in to a server
 # calls ottavel_bench_account (bench/lib/account.sh) first.
+#
+# One bench at a time runs from a build folder: each builds there, and two
+# measuring at once would each slow the other. A bench that finds another
+# one running says so and waits until it has finished.
 set -euo pipefail
 OTTAVEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 OTTAVEL_BUILD=${OTTAVEL_BUILD:-$OTTAVEL_ROOT/build}
 source "$OTTAVEL_ROOT/bench/lib/account.sh"
 
+# Runs the bench script again holding a lock on the build folder (flock),
+# which only the flock process holds: nothing the bench starts (a server
+# that outlives it) keeps it.
+ottavel_bench_lock_build() {
+    [ "${OTTAVEL_BENCH_LOCKED:-}" = "$OTTAVEL_BUILD" ] && return 0
+    if [ ! -d "$OTTAVEL_BUILD" ]; then
+        echo "No build in $OTTAVEL_BUILD: scripts/test or scripts/run make one." >&2
+        exit 1
+    fi
+    if ! flock --nonblock "$OTTAVEL_BUILD" true; then
+        echo "Another bench runs from $OTTAVEL_BUILD; this one starts when it has finished." >&2
+    fi
+    OTTAVEL_BENCH_LOCKED=$OTTAVEL_BUILD exec flock --close "$OTTAVEL_BUILD" bash "$0" "$@"
+}
+ottavel_bench_lock_build "$@"
+
 ottavel_bench_load() {
     echo "load average $1: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes; $(nproc) cores)"
 }
 
+# Builds the targets named, OTTAVEL_JOBS compile jobs at once (every core
+# when unset), as scripts/test does.
+ottavel_bench_build() {
+    cmake --build "$OTTAVEL_BUILD" --parallel "${OTTAVEL_JOBS:-$(nproc)}" --target "$@" >/dev/null
+}
+
 ottavel_bench() {
     local program=$1 filter=$2
-    cmake --build "$OTTAVEL_BUILD" --target "$program" >/dev/null
+    ottavel_bench_build "$program"
     ottavel_bench_load before
     local status
     # GoogleTest's own progress lines go; its failure lines stay.

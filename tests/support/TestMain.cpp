@@ -1,3 +1,5 @@
+#include "support/CrashBacktraces.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -9,9 +11,10 @@
 // with the standard folders redirected to Qt's test locations and the
 // monospace font pinned by name (support/fonts.conf). Programs that link the
 // QML module's plugin (through ottavel_test_support_app) have it imported by
-// the plugin's own initialiser.
+// the plugin's own initialiser. A crash prints the backtrace of every thread.
 int main(int argc, char *argv[])
 {
+    CrashBacktraces::install();
     // What the runner left open (ctest's log and pipes) goes to no program
     // a test starts: a tmux server lives on by design, and one that held
     // them kept ctest waiting long after a test program had crashed.

@@ -1,3 +1,4 @@
+#include "support/PinnedFixedFont.h"
 #include "theme/OttavThemePalette.h"
 #include "terminal/TerminalEmulatorView.h"
 #include "terminal/TerminalTestPrinters.h"
@@ -19,11 +20,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A window with one terminal view filling it, shown offscreen.
+// A window with one terminal view filling it, shown offscreen. Its glyphs
+// are drawn in a font that the scripts install, so that what the tests read
+// of their pixels holds whatever the machine's default monospace font is.
 struct ShownTerminal
 {
     explicit ShownTerminal(bool gpuRenderer)
     {
+        EXPECT_TRUE(font.isInUse()) << "DejaVu Sans Mono is not installed";
         window.resize(480, 240);
         view = new TerminalEmulatorView(window.contentItem());
         view->setSize(window.size());
@@ -70,6 +74,7 @@ struct ShownTerminal
         return false;
     }
 
+    PinnedFixedFont font{u"DejaVu Sans Mono"_s};
     QQuickWindow window;
     TerminalEmulatorView *view = nullptr;
     bool exposed = false;

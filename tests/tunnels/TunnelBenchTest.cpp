@@ -6,13 +6,13 @@
 #include "ssh/LocalPortForwardTunnel.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHClientConnector.h"
-#include "support/AccountSshdCpu.h"
 #include "support/BenchPeer.h"
 #include "support/BenchTraffic.h"
 #include "support/FutureOutcome.h"
 #include "support/LoopbackTcpServer.h"
 #include "support/MainThreadTurns.h"
 #include "support/ReservedLoopbackPort.h"
+#include "support/SshdSessionsCpu.h"
 #include "tunnels/LocalTunnelModel.h"
 
 #include <QProcess>
@@ -34,12 +34,12 @@ namespace {
 constexpr int messages = 1000;
 
 // One direction's transfer: its seconds, the CPU time of the process that
-// carries the forward (all its threads) and that of sshd.
+// carries the forward (all its threads) and that of the sshd sessions.
 struct DirectionFigures
 {
     double seconds = 0;
     double cpuSeconds = 0;
-    AccountSshdCpu sshd;
+    CpuTime sshd;
 };
 
 struct TunnelFigures
@@ -49,30 +49,31 @@ struct TunnelFigures
     double roundTripMicroseconds = 0;
 };
 
-// `transfer` timed, with the CPU time that `carrier` and the sshd sessions
-// of `sshdAccount` spend while it runs; 0 for all when it failed.
+// `transfer` timed, with the CPU time that `carrier` and the sessions of
+// `sshd` spend while it runs; 0 for all when it failed.
 template <typename Transfer>
-DirectionFigures timedWithCpu(pid_t carrier, uid_t sshdAccount, Transfer transfer)
+DirectionFigures timedWithCpu(pid_t carrier, const SshdFixture &sshd, Transfer transfer)
 {
     const auto cpuBefore = processCpuSeconds(carrier);
-    const AccountSshdCpu sshdBefore = AccountSshdCpu::now(sshdAccount);
+    const SshdSessionsCpu sshdBefore = SshdSessionsCpu::now(sshd.port(), sshd.account().uid());
     const std::optional<double> figure = transfer();
-    const AccountSshdCpu sshd = AccountSshdCpu::now(sshdAccount) - sshdBefore;
+    const CpuTime sshdSpent = SshdSessionsCpu::now(sshd.port(), sshd.account().uid()).since(sshdBefore);
     const auto cpuAfter = processCpuSeconds(carrier);
     EXPECT_TRUE(figure && cpuBefore && cpuAfter) << "a transfer through the forward failed";
     if (!figure || !cpuBefore || !cpuAfter)
         return {};
-    return {*figure, *cpuAfter - *cpuBefore, sshd};
+    return {*figure, *cpuAfter - *cpuBefore, sshdSpent};
 }
 
 // Upload into the sink, download from the source, then ping-pong small
 // messages with the echo, through forwards to them on `ports` carried by
-// the process `carrier` and served by sshd as `sshdAccount`.
-TunnelFigures measureForward(const BenchTraffic &traffic, const QList<int> &ports, pid_t carrier, uid_t sshdAccount)
+// the process `carrier` and served by `sshd`.
+TunnelFigures measureForward(const BenchTraffic &traffic, const QList<int> &ports, pid_t carrier,
+                             const SshdFixture &sshd)
 {
     TunnelFigures figures;
-    figures.upload = timedWithCpu(carrier, sshdAccount, [&] { return traffic.upload(ports[0]); });
-    figures.download = timedWithCpu(carrier, sshdAccount, [&] { return traffic.download(ports[1]); });
+    figures.upload = timedWithCpu(carrier, sshd, [&] { return traffic.upload(ports[0]); });
+    figures.download = timedWithCpu(carrier, sshd, [&] { return traffic.download(ports[1]); });
     const auto roundTrip = traffic.roundTripMicroseconds(ports[2], messages);
     EXPECT_TRUE(roundTrip) << "the round trips through the forward failed";
     figures.roundTripMicroseconds = roundTrip.value_or(0);
@@ -103,8 +104,8 @@ struct TunnelComparisons
         download.print("remote to local", "MB/s");
         uploadCpu.print("CPU of the forward, local to remote", "s");
         downloadCpu.print("CPU of the forward, remote to local", "s");
-        uploadSshd.print("CPU of sshd, local to remote", "s");
-        downloadSshd.print("CPU of sshd, remote to local", "s");
+        uploadSshd.print("CPU of the sshd sessions, local to remote", "s");
+        downloadSshd.print("CPU of the sshd sessions, remote to local", "s");
         downloadSshdUser.print("  of it in sshd itself", "s");
         downloadSshdKernel.print("  of it in the kernel for sshd", "s");
         roundTrip.print("round trip of a 64-byte message (mean of " + std::to_string(messages) + ")", "us");
@@ -199,14 +200,13 @@ struct TunnelBenchSetup
         // The first frames of a window shown are drawn before anything is timed.
         QTest::qWait(500);
         TunnelComparisons figures;
-        const uid_t sshdAccount = peer.sshd.account().uid();
         for (int round = 0; round < benchRounds(); ++round) {
             TunnelFigures ours;
             TunnelFigures theirs;
             inTurns(
                 round,
-                [&] { aroundOurs([&] { ours = measureForward(traffic, ourPorts, ::getpid(), sshdAccount); }); },
-                [&] { theirs = measureForward(traffic, theirPorts, pid_t(ssh.processId()), sshdAccount); });
+                [&] { aroundOurs([&] { ours = measureForward(traffic, ourPorts, ::getpid(), peer.sshd); }); },
+                [&] { theirs = measureForward(traffic, theirPorts, pid_t(ssh.processId()), peer.sshd); });
             figures.add(ours, theirs, traffic.bytes());
         }
         ssh.terminate();

@@ -40,6 +40,17 @@ QList<QQuickItem *> scrollables(QQuickItem *root)
     return found;
 }
 
+qreal originY(const QQuickItem *scrolled)
+{
+    return scrolled->property("originY").toReal();
+}
+
+// The furthest its content scrolls, as far as it knows now.
+qreal scrollEnd(const QQuickItem *scrolled)
+{
+    return originY(scrolled) + scrolled->property("contentHeight").toReal() - scrolled->height();
+}
+
 // A stack view slides its pages with animators, which move them on the
 // render thread: their positions change only once the slide is over.
 bool isStackSliding(QQuickItem *root)
@@ -93,17 +104,23 @@ void CensusTour::look(const QString &screen)
 void CensusTour::lookAtScrollPositions(const QString &screen, QQuickItem *layer)
 {
     for (QQuickItem *scrolled : scrollables(layer ? layer : m_main.window()->contentItem())) {
-        const qreal origin = scrolled->property("originY").toReal();
-        const qreal end = origin + scrolled->property("contentHeight").toReal() - scrolled->height();
-        for (qreal y = origin; y < end;) {
-            y = std::min(y + scrolled->height() * scrollStep, end);
-            scrolled->setProperty("contentY", y);
+        // A list knows how far its rows reach only once it has made them,
+        // so each step goes no further than the end it knows after the last
+        // one, as the wheel and the scroll bar go: a list set far past its
+        // end (a Qt 6.4 ListView, once its rows were made) placed its
+        // header over its first rows.
+        for (qreal y = originY(scrolled); y < scrollEnd(scrolled) - 1;) {
+            scrolled->setProperty("contentY", std::min(y + scrolled->height() * scrollStep, scrollEnd(scrolled)));
             settle();
-            const QString scrolledScreen = u"%1 (scrolled to %2)"_s.arg(screen).arg(qRound(y));
+            const qreal reached = scrolled->property("contentY").toReal();
+            const QString scrolledScreen = u"%1 (scrolled to %2)"_s.arg(screen).arg(qRound(reached));
             record(scrolledScreen, m_census.faults(m_main.window(), layer));
             saveScreenshot(scrolledScreen);
+            if (reached <= y)
+                break;
+            y = reached;
         }
-        scrolled->setProperty("contentY", origin);
+        scrolled->setProperty("contentY", originY(scrolled));
     }
     recordWarnings(screen);
 }

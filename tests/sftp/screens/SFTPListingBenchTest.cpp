@@ -273,7 +273,7 @@ DownloadTurns downloadInBrowser(SFTPBrowserScreenModel &screen, QQuickWindow &wi
 
 TEST(SFTPListingBench, DISABLED_MillionNamesFromAServerAgainstOpenSSHSftp)
 {
-    HostileSFTPPeer peer;
+    HostileSFTPPeer peer(HostileSFTPPeer::Account::Bench);
     ASSERT_TRUE(peer.start()) << peer.errorString().toStdString();
     constexpr int names = 1000000;
     DrawnBrowser browser;
