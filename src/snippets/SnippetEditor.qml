@@ -210,7 +210,8 @@ Page {
                     HostFormSwitch {
                         required property var modelData
                         objectName: "hostSwitch"
-                        title: modelData.name + "\n" + modelData.detail
+                        title: OttavVisibleText.visible(modelData.name) + "\n"
+                               + OttavVisibleText.visible(modelData.detail)
                         checked: modelData.selected
                         onToggled: checked => editorModel.setHostSelected(modelData.id, checked)
                     }
