@@ -40,7 +40,7 @@ ColumnLayout {
             Label {
                 objectName: "keyName"
                 Layout.fillWidth: true
-                text: row.name
+                text: OttavVisibleText.visible(row.name)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: OttavThemePaletteKey.text

@@ -1,6 +1,7 @@
 #include "app/SSHKeyListModel.h"
 
 #include "app/PublicKeyExport.h"
+#include "common/VisibleText.h"
 #include "hosts/HostCredentialsForm.h"
 #include "secrets/KeychainSecrets.h"
 #include "common/UuidText.h"
@@ -104,7 +105,7 @@ void SSHKeyListModel::resetRows()
 
 QString SSHKeyListModel::deletionButtonTitle() const
 {
-    return m_deleting ? u"Delete "_s + m_deleting->listedName() : QString();
+    return m_deleting ? u"Delete "_s + VisibleText::isolated(m_deleting->listedName()) : QString();
 }
 
 std::optional<QUuid> SSHKeyListModel::copiedKeyID() const

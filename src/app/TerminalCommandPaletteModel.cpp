@@ -1,6 +1,7 @@
 #include "app/TerminalCommandPaletteModel.h"
 
 #include "common/ObservedStore.h"
+#include "common/VisibleText.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>
@@ -145,7 +146,7 @@ QString TerminalCommandPaletteModel::snippetSubtitle(const Snippet &snippet)
 QString TerminalCommandPaletteModel::snippetFooter(const QString &hostName)
 {
     // Concatenated, not formatted: the name is data and may hold anything.
-    return u"Showing global snippets plus snippets for "_s + hostName
+    return u"Showing global snippets plus snippets for "_s + VisibleText::isolated(hostName)
         + u". Snippets with {{variables}} ask for values first; protected snippets require confirmation; eligible "
           u"host-specific snippets can run on connect. Open Snippets to audit recent runs."_s;
 }

@@ -56,7 +56,7 @@ OttavRowButtonStyle {
 
             Label {
                 width: texts.width
-                text: row.title
+                text: OttavVisibleText.visible(row.title)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: OttavThemePaletteKey.text
@@ -67,7 +67,7 @@ OttavRowButtonStyle {
                 objectName: "paletteRowSubtitle"
                 width: texts.width
                 visible: row.subtitle !== ""
-                text: row.subtitle
+                text: OttavVisibleText.visible(row.subtitle)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2

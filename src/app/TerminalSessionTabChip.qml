@@ -61,7 +61,7 @@ Item {
                     Text {
                         objectName: "chipTitle"
                         width: Math.min(implicitWidth, chip.titleColumnLimit)
-                        text: chip.title
+                        text: OttavVisibleText.visible(chip.title)
                         textFormat: Text.PlainText
                         // A shell's title is "user@host: folder": both ends tell.
                         elide: Text.ElideMiddle

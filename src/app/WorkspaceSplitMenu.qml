@@ -128,8 +128,9 @@ T.AbstractButton {
                 width: parent.width
                 elide: Text.ElideMiddle
                 textFormat: Text.PlainText
-                text: qsTr("Split %1 with").arg(menuButton.focusTitle !== "" ? menuButton.focusTitle
-                                                                              : qsTr("selected session"))
+                text: qsTr("Split %1 with").arg(menuButton.focusTitle !== ""
+                                                ? OttavVisibleText.isolated(menuButton.focusTitle)
+                                                : qsTr("selected session"))
                 color: OttavThemePaletteKey.secondaryText
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
@@ -141,7 +142,7 @@ T.AbstractButton {
                     required property var modelData
 
                     objectName: "splitCandidate"
-                    text: modelData.title
+                    text: OttavVisibleText.visible(modelData.title)
                     symbol: "rectangle.split.2x1"
                     onClicked: {
                         menu.close()

@@ -1,5 +1,7 @@
 #include "common/VisibleText.h"
 
+#include "common/StringExtensions.h"
+
 #include <QList>
 
 namespace VisibleText {
@@ -52,6 +54,11 @@ QString isolated(const QString &text)
 {
     return QString::fromUcs4(&kFirstStrongIsolate, 1) + visible(text)
         + QString::fromUcs4(&kPopDirectionalIsolate, 1);
+}
+
+QString quoted(const QString &text)
+{
+    return curlyQuoted(isolated(text));
 }
 
 } // namespace VisibleText

@@ -21,4 +21,7 @@ QString visible(const QString &text);
 // letters in the text order only themselves, never the text around it.
 QString isolated(const QString &text);
 
+// isolated() in curly quotation marks, as a sentence names a host or a file.
+QString quoted(const QString &text);
+
 } // namespace VisibleText

@@ -47,7 +47,7 @@ OttavRowButtonStyle {
             Label {
                 objectName: "fileRowName"
                 Layout.fillWidth: true
-                text: row.name
+                text: OttavVisibleText.visible(row.name)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 color: OttavThemePaletteKey.text

@@ -1,5 +1,6 @@
 #include "hosts/HostEditorModel.h"
 
+#include "common/VisibleText.h"
 #include "hosts/HostAddressText.h"
 #include "hosts/PickerOption.h"
 #include "stores/HostStore.h"
@@ -244,8 +245,9 @@ void HostEditorModel::loadFields(const Host &host)
 QCoro::Task<> HostEditorModel::loadSecrets(Host host)
 {
     QPointer<HostEditorModel> self(this);
-    const std::optional<QString> prompt =
-        host.requireBiometrics ? std::optional<QString>(u"Authenticate to edit "_s + host.name) : std::nullopt;
+    const std::optional<QString> prompt = host.requireBiometrics
+        ? std::optional<QString>(u"Authenticate to edit "_s + VisibleText::isolated(host.name))
+        : std::nullopt;
     // Both reads start now: the trusted key is never protected, and the
     // credentials may wait for the person.
     QCoro::Task<> credentials = m_credentials.load(host, prompt);

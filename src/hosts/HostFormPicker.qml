@@ -5,7 +5,8 @@ import Ottavel
 
 // A labelled picker row over rows of {value, title}. `value` is the chosen
 // row's value; picking a row reports it through `picked`. Titles may come
-// from data (host and key names) and show as plain text.
+// from data (host and key names): they show as plain text, their control
+// and bidirectional formatting characters written out.
 //
 // The box is as wide as its longest row, so no choice is cut; where the
 // title and that box do not fit side by side, the box goes under the title
@@ -22,7 +23,7 @@ Item {
     readonly property real boxWidth: {
         let widest = 0
         for (const option of options)
-            widest = Math.max(widest, optionMetrics.advanceWidth(option.title))
+            widest = Math.max(widest, optionMetrics.advanceWidth(OttavVisibleText.visible(option.title)))
         return Math.max(110, Math.ceil(widest) + boxLabel.leftPadding + boxLabel.rightPadding + box.leftPadding
                         + box.rightPadding)
     }
@@ -73,7 +74,7 @@ Item {
             id: boxLabel
             leftPadding: 10
             rightPadding: box.indicator.width + 6
-            text: box.displayText
+            text: OttavVisibleText.visible(box.displayText)
             textFormat: Text.PlainText
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
@@ -85,7 +86,7 @@ Item {
             width: ListView.view ? ListView.view.width : implicitWidth
             highlighted: box.highlightedIndex === index
             contentItem: Label {
-                text: modelData.title
+                text: OttavVisibleText.visible(modelData.title)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: OttavThemePaletteKey.text

@@ -3,7 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Ottavel
 
-// A read-only row: a label and its value, the value shown as given.
+// A read-only row: a label and its value. The value may come from data (a
+// host name, a file name): its control and bidirectional formatting
+// characters are written out.
 RowLayout {
     id: row
 
@@ -23,7 +25,7 @@ RowLayout {
     Label {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignRight
-        text: row.value
+        text: OttavVisibleText.visible(row.value)
         textFormat: Text.PlainText
         elide: Text.ElideMiddle
         color: OttavThemePaletteKey.secondaryText

@@ -25,14 +25,14 @@ Flow {
         maximumWidth: labels.width
         visible: labels.metadata.group !== ""
         symbol: "\u25A4"
-        text: labels.metadata.group
+        text: OttavVisibleText.visible(labels.metadata.group)
     }
     Repeater {
         model: labels.metadata.shownTags
         HostMetadataPill {
             required property string modelData
             maximumWidth: labels.width
-            text: "#" + modelData
+            text: "#" + OttavVisibleText.visible(modelData)
         }
     }
     HostMetadataPill {

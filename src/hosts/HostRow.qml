@@ -70,7 +70,7 @@ RowLayout {
             Label {
                 objectName: "hostName"
                 Layout.fillWidth: true
-                text: row.name
+                text: OttavVisibleText.visible(row.name)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: OttavThemePaletteKey.text
@@ -79,7 +79,7 @@ RowLayout {
             }
             Label {
                 Layout.fillWidth: true
-                text: row.connectionLine
+                text: OttavVisibleText.visible(row.connectionLine)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 color: OttavThemePaletteKey.secondaryText

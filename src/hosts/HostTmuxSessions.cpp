@@ -1,9 +1,9 @@
 #include "hosts/HostTmuxSessions.h"
 
+#include "common/VisibleText.h"
 #include "hosts/HostConnectDecision.h"
 #include "secrets/KeychainSecrets.h"
 #include "stores/LastTmuxSession.h"
-#include "common/StringExtensions.h"
 #include "ssh/SSHConnectionWorker.h"
 #include "tmux/TmuxSessionsModel.h"
 
@@ -230,9 +230,9 @@ QString HostTmuxSessions::hostKeyAlertMessage(const Host &host) const
     QString opening;
     if (context.role == SSHHostKeyPromptRole::JumpHost) {
         opening = u"Ottavel is connecting to jump host "_s + context.label() + u" before checking tmux sessions on "_s
-            + curlyQuoted(host.name) + u'.';
+            + VisibleText::quoted(host.name) + u'.';
     } else if (const std::optional<Host> jump = jumpHost(host)) {
-        opening = u"Ottavel connected through jump host "_s + curlyQuoted(jump->name)
+        opening = u"Ottavel connected through jump host "_s + VisibleText::quoted(jump->name)
             + u" and is now verifying target host "_s + context.label() + u" for tmux session management."_s;
     } else {
         opening = u"Ottavel is checking tmux sessions on "_s + context.label() + u" for the first time."_s;

@@ -1,5 +1,6 @@
 #include "sftp/SFTPBrowserModel.h"
 
+#include "common/VisibleText.h"
 #include "ssh/AwaitedFuture.h"
 #include "sftp/SFTPBreadcrumb.h"
 #include "sftp/SFTPBrowserConflictError.h"
@@ -524,7 +525,7 @@ QCoro::Task<> SFTPBrowserModel::createFolder(QString name)
     if (!SFTPConflictRules::isUsableEntryName(name))
         return runFileOperation({}, {});
     const QByteArray target = SFTPPath::child(m_currentPath, name.toUtf8());
-    return runFileOperation(u"Creating \u201C"_s + name + u"\u201D\u2026"_s,
+    return runFileOperation(u"Creating "_s + VisibleText::quoted(name) + u"\u2026"_s,
                             [target](SFTPConnection &connection) { return connection.createDirectory(target); });
 }
 
@@ -534,13 +535,13 @@ QCoro::Task<> SFTPBrowserModel::rename(SFTPEntry entry, QString newName)
         return runFileOperation({}, {});
     const QByteArray from = entry.pathBytes;
     const QByteArray to = SFTPPath::child(SFTPPath::folder(from), newName.toUtf8());
-    return runFileOperation(u"Renaming \u201C"_s + entry.name + u"\u201D\u2026"_s,
+    return runFileOperation(u"Renaming "_s + VisibleText::quoted(entry.name) + u"\u2026"_s,
                             [from, to](SFTPConnection &connection) { return connection.rename(from, to); });
 }
 
 QCoro::Task<> SFTPBrowserModel::deleteEntry(SFTPEntry entry)
 {
     // A link is removed itself (REMOVE), never the folder it leads to.
-    return runFileOperation(u"Deleting \u201C"_s + entry.name + u"\u201D\u2026"_s,
+    return runFileOperation(u"Deleting "_s + VisibleText::quoted(entry.name) + u"\u2026"_s,
                             [entry](SFTPConnection &connection) { return connection.remove(entry); });
 }

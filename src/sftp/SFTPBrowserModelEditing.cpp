@@ -2,6 +2,7 @@
 
 #include "sftp/SFTPBrowserModel.h"
 
+#include "common/VisibleText.h"
 #include "ssh/AwaitedFuture.h"
 #include "sftp/SFTPConflictRules.h"
 #include "ssh/SFTPConnection.h"
@@ -157,8 +158,8 @@ SFTPBrowserModel::resolveTextSaveTarget(QByteArray path, std::optional<QDateTime
     if (!existing->isDirectory
         && !SFTPConflictRules::remoteFileChanged(existing->modificationDate, openedModificationDate))
         co_return WriteTarget{path, SFTPWriteMode::Replace};
-    QString folderRefusal = u"A folder now exists at \u201C"_s + QString::fromUtf8(path)
-        + u"\u201D. Choose Save a Copy to preserve your edits."_s;
+    QString folderRefusal = u"A folder now exists at "_s + VisibleText::quoted(QString::fromUtf8(path))
+        + u". Choose Save a Copy to preserve your edits."_s;
     QString name = QString::fromUtf8(SFTPPath::lastComponent(path));
     co_return co_await askWhereToWrite(SFTPConflictKind::TextSave, std::move(name), *existing, connection,
                                        std::move(folderRefusal));

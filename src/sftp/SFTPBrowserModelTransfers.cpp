@@ -2,6 +2,7 @@
 
 #include "sftp/SFTPBrowserModel.h"
 
+#include "common/VisibleText.h"
 #include "ssh/AwaitedFuture.h"
 #include "sftp/SFTPConflictRules.h"
 #include "sftp/SFTPDownloadsFolder.h"
@@ -352,8 +353,8 @@ SFTPBrowserModel::resolveUploadTarget(QString filename, QByteArray directory,
     const std::optional<SFTPEntry> existing = co_await awaitedFuture(connection->stat(path));
     if (!existing)
         co_return WriteTarget{path, SFTPWriteMode::CreateNew};
-    QString folderRefusal = u"A folder named \u201C"_s + filename
-        + u"\u201D already exists. Choose Keep Both to upload a renamed copy."_s;
+    QString folderRefusal = u"A folder named "_s + VisibleText::quoted(filename)
+        + u" already exists. Choose Keep Both to upload a renamed copy."_s;
     co_return co_await askWhereToWrite(SFTPConflictKind::Upload, std::move(filename), *existing, connection,
                                        std::move(folderRefusal));
 }
@@ -365,7 +366,7 @@ QCoro::Task<> SFTPBrowserModel::requireFileBehindLink(SFTPEntry entry, std::shar
     const std::optional<SFTPEntry> target = co_await awaitedFuture(connection->stat(entry.pathBytes));
     if (target && target->isDirectory)
         throw std::runtime_error(
-            (u"\u201C"_s + entry.name + u"\u201D is a link to a folder. Open the folder to see its files."_s)
+            (VisibleText::quoted(entry.name) + u" is a link to a folder. Open the folder to see its files."_s)
                 .toStdString());
 }
 

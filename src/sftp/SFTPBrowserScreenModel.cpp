@@ -1,5 +1,6 @@
 #include "sftp/SFTPBrowserScreenModel.h"
 
+#include "common/VisibleText.h"
 #include "platform/NonBlockingOpen.h"
 #include "ssh/AwaitedFuture.h"
 #include "sftp/SFTPBreadcrumb.h"
@@ -337,7 +338,7 @@ void SFTPBrowserScreenModel::beginDelete(int row)
 
 QString SFTPBrowserScreenModel::deleteMessage() const
 {
-    return m_deleteTarget ? u"Delete \u201C"_s + m_deleteTarget->name + u"\u201D? This cannot be undone."_s
+    return m_deleteTarget ? u"Delete "_s + VisibleText::quoted(m_deleteTarget->name) + u"? This cannot be undone."_s
                           : QString();
 }
 
@@ -371,7 +372,7 @@ void SFTPBrowserScreenModel::importPickedFiles(const QList<QUrl> &files)
     for (const QUrl &url : files) {
         const QString path = url.toLocalFile();
         if (!readableRegularFileSize(path)) {
-            m_model->setErrorMessage(u"Couldn't read \u201C"_s + QFileInfo(path).fileName() + u"\u201D."_s);
+            m_model->setErrorMessage(u"Couldn't read "_s + VisibleText::quoted(QFileInfo(path).fileName()) + u"."_s);
             continue;
         }
         if (!m_model->enqueueUploadFile(path))

@@ -1,5 +1,6 @@
 #include "sftp/SFTPDownloadDocument.h"
 
+#include "common/VisibleText.h"
 #include "platform/ByteCountText.h"
 #include "sftp/SFTPDownloadsFolder.h"
 
@@ -22,7 +23,7 @@ constexpr qint64 chunkBytes = 1 << 20;
 
 [[noreturn]] void fail(const QString &name, const QString &reason)
 {
-    throw std::runtime_error((u"Couldn't save \u201C"_s + name + u"\u201D: "_s + reason).toStdString());
+    throw std::runtime_error((u"Couldn't save "_s + VisibleText::quoted(name) + u": "_s + reason).toStdString());
 }
 
 [[noreturn]] void failForFullDisk(const QString &name, qint64 size)

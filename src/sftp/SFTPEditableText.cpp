@@ -1,5 +1,7 @@
 #include "sftp/SFTPEditableText.h"
 
+#include "common/VisibleText.h"
+
 #include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
@@ -10,13 +12,13 @@ constexpr QChar paragraphSeparator(0x2029);
 
 QString notUtf8(const QString &name)
 {
-    return u"\u201C"_s + name + u"\u201D doesn't look like a UTF-8 text file. Download it instead."_s;
+    return VisibleText::quoted(name) + u" doesn't look like a UTF-8 text file. Download it instead."_s;
 }
 
 QString wouldChange(const QString &name)
 {
-    return u"\u201C"_s + name
-        + u"\u201D mixes line endings or holds characters the editor would change, so it can't be edited "
+    return VisibleText::quoted(name)
+        + u" mixes line endings or holds characters the editor would change, so it can't be edited "
           u"in-app without altering it. Download it instead."_s;
 }
 

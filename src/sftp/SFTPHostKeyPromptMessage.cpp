@@ -1,6 +1,6 @@
 #include "sftp/SFTPHostKeyPromptMessage.h"
 
-#include "common/StringExtensions.h"
+#include "common/VisibleText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -13,9 +13,9 @@ QString sftpHostKeyPromptMessage(const std::optional<SSHHostKeyPromptRequest> &r
     QString opening;
     if (context.role == SSHHostKeyPromptRole::JumpHost)
         opening = u"Ottavel is connecting to jump host "_s + context.label() + u" before opening files on "_s
-            + curlyQuoted(host.name) + u'.';
+            + VisibleText::quoted(host.name) + u'.';
     else if (jumpHost && host.jumpHostID)
-        opening = u"Ottavel connected through jump host "_s + curlyQuoted(jumpHost->name)
+        opening = u"Ottavel connected through jump host "_s + VisibleText::quoted(jumpHost->name)
             + u" and is now verifying target host "_s + context.label() + u" for file browsing."_s;
     else
         opening = u"You are browsing files on "_s + context.label() + u" for the first time."_s;

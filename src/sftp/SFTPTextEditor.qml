@@ -22,7 +22,7 @@ Page {
     }
 
     header: OttavSheetToolBar {
-        title: editor.screenModel.editorFileName
+        title: OttavVisibleText.visible(editor.screenModel.editorFileName)
         leading: Button {
             objectName: "editorCancelButton"
             text: qsTr("Cancel")

@@ -63,7 +63,7 @@ ItemDelegate {
 
                 Label {
                     Layout.fillWidth: true
-                    text: row.filename
+                    text: OttavVisibleText.visible(row.filename)
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     color: OttavThemePaletteKey.text

@@ -1,5 +1,7 @@
 #include "sftp/SFTPTransferQueueText.h"
 
+#include "common/VisibleText.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -86,7 +88,7 @@ QString rowDetail(const TransferItem &item)
 {
     const bool isDownload = item.direction == TransferDirection::Download;
     return joined({(isDownload ? u"Download"_s : u"Upload"_s) + separator + stateLabel(item.state), item.sizeText(),
-                   QString::fromUtf8(item.remotePath)});
+                   VisibleText::isolated(QString::fromUtf8(item.remotePath))});
 }
 
 } // namespace SFTPTransferQueueText

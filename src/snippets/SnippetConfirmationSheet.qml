@@ -97,7 +97,7 @@ Page {
                         Label {
                             objectName: "snippetName"
                             Layout.fillWidth: true
-                            text: page.snippet.name
+                            text: OttavVisibleText.visible(page.snippet.name)
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             color: OttavThemePaletteKey.text

@@ -85,12 +85,18 @@ Page {
             Repeater {
                 model: suggestions.titles
                 Button {
+                    id: chip
+
                     required property int index
                     required property string modelData
-                    text: modelData
+                    text: OttavVisibleText.visible(modelData)
                     flat: false
                     font.pixelSize: 13
                     onClicked: suggestions.picked(index)
+                    contentItem: OttavButtonLabel {
+                        button: chip
+                        color: chip.palette.buttonText
+                    }
                 }
             }
         }
@@ -210,7 +216,8 @@ Page {
                     HostFormSwitch {
                         required property var modelData
                         objectName: "hostSwitch"
-                        title: modelData.name + "\n" + modelData.detail
+                        title: OttavVisibleText.visible(modelData.name) + "\n"
+                               + OttavVisibleText.visible(modelData.detail)
                         checked: modelData.selected
                         onToggled: checked => editorModel.setHostSelected(modelData.id, checked)
                     }

@@ -3,6 +3,7 @@
 #include "common/ObservedStore.h"
 #include "common/TextFolding.h"
 #include "common/UuidText.h"
+#include "common/VisibleText.h"
 
 #include <QLocale>
 
@@ -245,7 +246,8 @@ QString SnippetPickerModel::emptyStateDescription() const
     if (!m_store || m_store->snippets().isEmpty())
         return u"Add reusable command sequences you run often, then tap one to send it to the terminal."_s;
     if (m_visibleSnippets.isEmpty()) {
-        return u"Create a global snippet or edit a host-specific snippet to include "_s + m_host.name + u'.';
+        return u"Create a global snippet or edit a host-specific snippet to include "_s
+            + VisibleText::isolated(m_host.name) + u'.';
     }
     return u"Try another name, folder, tag, or command."_s;
 }
@@ -256,7 +258,7 @@ QString SnippetPickerModel::footer(const SnippetDisplaySection &section) const
         return {};
     if (isSearching())
         return u"Search matches snippet names, folders, tags, icons, commands, scope, confirmation status, and automation."_s;
-    return u"Showing global snippets plus snippets for "_s + m_host.name
+    return u"Showing global snippets plus snippets for "_s + VisibleText::isolated(m_host.name)
         + u". Snippets with {{variables}} ask for values first; protected snippets show a confirmation preview before running. Host-specific snippets can opt into safe run-on-connect automation. Swipe to edit or delete. Use Edit to reorder within a folder."_s;
 }
 

@@ -43,7 +43,7 @@ OttavRowButtonStyle {
 
             Label {
                 Layout.fillWidth: true
-                text: row.name
+                text: OttavVisibleText.visible(row.name)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: OttavThemePaletteKey.text
@@ -53,7 +53,7 @@ OttavRowButtonStyle {
             Label {
                 Layout.fillWidth: true
                 visible: !row.isHistory && row.detailLine !== ""
-                text: row.detailLine
+                text: OttavVisibleText.visible(row.detailLine)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1

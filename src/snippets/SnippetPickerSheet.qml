@@ -112,7 +112,7 @@ Page {
                 leftPadding: 20
                 topPadding: 14
                 bottomPadding: 4
-                text: pickerModel.sectionTitle(section)
+                text: OttavVisibleText.visible(pickerModel.sectionTitle(section))
                 textFormat: Text.PlainText
                 color: OttavThemePaletteKey.secondaryText
                 font.pixelSize: 13

@@ -92,7 +92,7 @@ Page {
                     Label {
                         objectName: "snippetName"
                         Layout.fillWidth: true
-                        text: page.snippet.name
+                        text: OttavVisibleText.visible(page.snippet.name)
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: OttavThemePaletteKey.text

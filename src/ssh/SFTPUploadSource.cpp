@@ -1,5 +1,6 @@
 #include "ssh/SFTPUploadSource.h"
 
+#include "common/VisibleText.h"
 #include "platform/NonBlockingOpen.h"
 
 #include <QFileInfo>
@@ -63,5 +64,5 @@ QByteArray SFTPUploadSource::read(quint64 offset, qsizetype length)
 void SFTPUploadSource::unreadable() const
 {
     throw std::runtime_error(
-        (u"Couldn't read \u201C"_s + QFileInfo(m_path).fileName() + u"\u201D."_s).toStdString());
+        (u"Couldn't read "_s + VisibleText::quoted(QFileInfo(m_path).fileName()) + u"."_s).toStdString());
 }

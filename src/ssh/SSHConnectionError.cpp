@@ -1,5 +1,6 @@
 #include "ssh/SSHConnectionError.h"
 
+#include "common/VisibleText.h"
 #include "ssh/NetworkError.h"
 #include "ssh/SSHClient.h"
 #include "ssh/SSHClientError.h"
@@ -219,10 +220,12 @@ QString SSHConnectionError::errorDescription() const
     case Kind::HostKeyMismatch:
         return hostKeyMismatchText(m_first, m_second);
     case Kind::JumpHostConnectionFailed:
-        return u"Couldn't connect to jump host “"_s + m_first + u"”.\n\n"_s + m_wrapped->errorDescription();
+        return u"Couldn't connect to jump host "_s + VisibleText::quoted(m_first) + u".\n\n"_s
+            + m_wrapped->errorDescription();
     case Kind::ProxyTargetConnectionFailed:
-        return u"Connected to jump host “"_s + m_second + u"”, but couldn't connect to target host “"_s + m_first
-            + u"” through it.\n\n"_s + m_wrapped->errorDescription();
+        return u"Connected to jump host "_s + VisibleText::quoted(m_second)
+            + u", but couldn't connect to target host "_s + VisibleText::quoted(m_first) + u" through it.\n\n"_s
+            + m_wrapped->errorDescription();
     case Kind::Underlying:
         return u"The connection failed: "_s + m_first;
     case Kind::MissingCredential:

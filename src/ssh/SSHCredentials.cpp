@@ -1,5 +1,6 @@
 #include "ssh/SSHCredentials.h"
 
+#include "common/VisibleText.h"
 #include "records/Host.h"
 #include "secrets/KeychainSecrets.h"
 #include "keys/OpenSSHKeyDetectionFailure.h"
@@ -51,8 +52,9 @@ SSHAuthenticationMethod keyMethod(const Host &host, const QString &privateKeyAcc
 
 SSHAuthenticationMethod SSHCredentials::authenticationMethod(const Host &host)
 {
-    const std::optional<QString> prompt =
-        host.requireBiometrics ? std::optional(u"Authenticate to connect to "_s + host.name) : std::nullopt;
+    const std::optional<QString> prompt = host.requireBiometrics
+        ? std::optional(u"Authenticate to connect to "_s + VisibleText::isolated(host.name))
+        : std::nullopt;
     if (host.authMethod == AuthMethod::password) {
         std::optional<QString> password
             = KeychainSecrets::read(KeychainSecrets::account(host.id, KeychainSecretKind::password), prompt);

@@ -1,12 +1,17 @@
 #include "ssh/SSHHostKeyPromptContext.h"
 
-#include "common/StringExtensions.h"
+#include "common/VisibleText.h"
 
 using namespace Qt::StringLiterals;
 
 QString SSHHostKeyPromptContext::label() const
 {
-    return curlyQuoted(name) + u" ("_s + username + u'@' + hostname + u':' + QString::number(port) + u')';
+    return VisibleText::quoted(name) + u" ("_s + address() + u')';
+}
+
+QString SSHHostKeyPromptContext::address() const
+{
+    return VisibleText::isolated(username) + u'@' + VisibleText::isolated(hostname) + u':' + QString::number(port);
 }
 
 QString SSHHostKeyPromptContext::question(const QString &opening, const QString &fingerprint) const

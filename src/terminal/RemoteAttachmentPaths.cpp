@@ -79,6 +79,6 @@ QString RemoteAttachmentPaths::insertionText(const QStringList &paths)
     QStringList words;
     words.reserve(paths.size());
     for (const QString &path : paths)
-        words.append(ShellQuoting::shellQuoted(path));
+        words.append(ShellQuoting::anyShellWord(path));
     return words.join(u' ');
 }

@@ -41,7 +41,9 @@ public:
     // folder ending in "/" is kept as it is (a doubled slash is harmless).
     static QString remoteAttachmentPath(const QString &folder, const QString &name);
 
-    // The paths as POSIX shell words joined by one space, for typing into
-    // the shell without a Return.
+    // The paths as shell words joined by one space, for typing into the
+    // shell without a Return. The account's shell may be any of sh, bash,
+    // zsh, fish or tcsh, and a name may hold what one of them reads
+    // differently from the others ("\'" in quotes, "!").
     static QString insertionText(const QStringList &paths);
 };

@@ -1,5 +1,7 @@
 #include "terminal/RunOnConnectBanner.h"
 
+#include "common/VisibleText.h"
+
 using namespace Qt::StringLiterals;
 
 QString RunOnConnectBanner::title() const
@@ -11,7 +13,10 @@ QString RunOnConnectBanner::title() const
 
 QString RunOnConnectBanner::detail() const
 {
-    QString text = u"Waiting briefly for the shell to settle, then sending: "_s + names.mid(0, 3).join(u", "_s);
+    QStringList shown;
+    for (const QString &name : names.mid(0, 3))
+        shown.append(VisibleText::isolated(name));
+    QString text = u"Waiting briefly for the shell to settle, then sending: "_s + shown.join(u", "_s);
     if (count > 3)
         text += u" +"_s + QString::number(count - 3) + u" more"_s;
     return text + u'.';

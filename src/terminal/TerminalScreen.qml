@@ -155,7 +155,7 @@ Page {
                 Layout.preferredHeight: 44
                 verticalAlignment: Text.AlignVCenter
                 horizontalAlignment: Text.AlignHCenter
-                text: screenModel.hostName
+                text: OttavVisibleText.visible(screenModel.hostName)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: OttavThemePaletteKey.text

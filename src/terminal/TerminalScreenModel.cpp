@@ -2,7 +2,7 @@
 
 #include "design/OttavThemeInstaller.h"
 #include "theme/OttavThemePaletteKey.h"
-#include "common/StringExtensions.h"
+#include "common/VisibleText.h"
 #include "records/TerminalSettings.h"
 #include "records/TmuxSessionName.h"
 #include "common/TextFolding.h"
@@ -456,16 +456,16 @@ bool TerminalScreenModel::showsConnectingOverlay() const
 
 QString TerminalScreenModel::connectingTitle() const
 {
-    return u"Connecting to "_s + m_session.host.name + u"\u2026"_s;
+    return u"Connecting to "_s + VisibleText::isolated(m_session.host.name) + u"\u2026"_s;
 }
 
 QString TerminalScreenModel::connectingDetail() const
 {
     const QString start = m_session.sessionOverride
-        ? u"Attaching tmux session "_s + curlyQuoted(TmuxSessionName::shown(*m_session.sessionOverride))
+        ? u"Attaching tmux session "_s + VisibleText::quoted(TmuxSessionName::shown(*m_session.sessionOverride))
         : u"Opening the SSH terminal"_s;
     if (const std::optional<Host> jumpHost = resolvedJumpHost())
-        return start + u" via jump host "_s + curlyQuoted(jumpHost->name) + u'.';
+        return start + u" via jump host "_s + VisibleText::quoted(jumpHost->name) + u'.';
     if (m_session.host.jumpHostID)
         return start + u" via the configured jump host."_s;
     return start + u'.';

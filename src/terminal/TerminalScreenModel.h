@@ -318,7 +318,8 @@ public:
     void performPaletteAction(TerminalCommandPaletteAction action);
 
     // A host name as a piece of a file name: characters that file systems or
-    // shells treat specially and line breaks become "_", then the ends are
+    // shells treat specially, control characters (line breaks, tabs, ESC,
+    // DEL) and bidirectional formatting become "_", then the ends are
     // trimmed; "terminal" when nothing is left.
     static QString exportFileNameComponent(const QString &text);
 

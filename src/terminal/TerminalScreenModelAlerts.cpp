@@ -3,8 +3,8 @@
 
 #include "terminal/TerminalScreenModel.h"
 
-#include "common/StringExtensions.h"
 #include "common/TerminalRepeatScheduler.h"
+#include "common/VisibleText.h"
 
 #include <QDesktopServices>
 
@@ -48,9 +48,9 @@ QString TerminalScreenModel::hostKeyAlertMessage() const
     QString opening;
     if (context.role == SSHHostKeyPromptRole::JumpHost) {
         opening = u"Ottavel is connecting to jump host "_s + context.label() + u" before opening "_s
-            + curlyQuoted(m_session.host.name) + u'.';
+            + VisibleText::quoted(m_session.host.name) + u'.';
     } else if (const std::optional<Host> jumpHost = resolvedJumpHost()) {
-        opening = u"Ottavel connected through jump host "_s + curlyQuoted(jumpHost->name)
+        opening = u"Ottavel connected through jump host "_s + VisibleText::quoted(jumpHost->name)
             + u" and is now verifying target host "_s + context.label() + u'.';
     } else {
         opening = u"You are connecting to "_s + context.label() + u" for the first time."_s;
@@ -101,7 +101,7 @@ void TerminalScreenModel::dismissLinkPrompt()
 
 void TerminalScreenModel::showClipboardNotice()
 {
-    m_clipboardNotice = tr("%1 set the clipboard.").arg(hostName());
+    m_clipboardNotice = tr("%1 set the clipboard.").arg(VisibleText::isolated(hostName()));
     m_clipboardNoticeTimer = m_scheduler.schedule(clipboardNoticeDuration, false, [this] {
         m_clipboardNotice.clear();
         Q_EMIT changed();

@@ -3,6 +3,7 @@
 #include "terminal/TerminalScreenModel.h"
 
 #include "common/TextFolding.h"
+#include "common/VisibleText.h"
 #include "media/TimestampedFileName.h"
 
 #include <QClipboard>
@@ -13,12 +14,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Reserved characters of file systems, and what a file dialog or a file
+// manager would draw as something else: control characters (NUL and line
+// breaks among them) and bidirectional formatting, which can reverse what
+// follows it in the name.
 bool isExportNameBreaker(QChar character)
 {
     static const QString reserved = u"/\\?%*|\"<>:"_s;
-    const char16_t code = character.unicode();
-    const bool isNewline = (code >= 0x0A && code <= 0x0D) || code == 0x85 || code == 0x2028 || code == 0x2029;
-    return code == 0 || isNewline || reserved.contains(character);
+    return VisibleText::isHidden(character.unicode()) || reserved.contains(character);
 }
 
 } // namespace

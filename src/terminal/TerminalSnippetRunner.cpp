@@ -2,6 +2,7 @@
 
 #include "common/UuidText.h"
 #include "common/TerminalRepeatScheduler.h"
+#include "common/VisibleText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -138,8 +139,9 @@ void TerminalSnippetRunner::runSnippet(const Snippet &snippet, SnippetRunTrigger
     // A record for a command that never reached a shell would be wrong.
     if (!m_session.sendLines(snippet)) {
         m_session.notify(u"Snippet Not Sent"_s,
-                         u"\u201C%1\u201D was not sent because the session is not connected. Run it again once the terminal has connected."_s
-                             .arg(snippet.name));
+                         VisibleText::quoted(snippet.name)
+                             + u" was not sent because the session is not connected. Run it again once the "
+                               u"terminal has connected."_s);
         return;
     }
     if (m_store)

@@ -1,5 +1,6 @@
 #include "tunnels/LocalTunnelModel.h"
 
+#include "common/VisibleText.h"
 #include "ssh/LocalPortForwardTunnel.h"
 #include "ssh/MainThreadHostKeyHandler.h"
 #include "ssh/SSHConnectionError.h"
@@ -279,10 +280,9 @@ QString LocalTunnelModel::hostKeyAlertMessage() const
     if (!m_question)
         return {};
     const SSHHostKeyPromptContext &asker = m_question->context;
-    return u"Starting a tunnel through %1 (%2@%3:%4).\n\nHost key fingerprint:\n\n%5\n\n"
-           u"Trust it only if it matches what you expect."_s.arg(asker.name, asker.username, asker.hostname)
-        .arg(asker.port)
-        .arg(m_question->fingerprint);
+    return u"Starting a tunnel through "_s + VisibleText::isolated(asker.name) + u" ("_s + asker.address()
+        + u").\n\nHost key fingerprint:\n\n"_s + m_question->fingerprint
+        + u"\n\nTrust it only if it matches what you expect."_s;
 }
 
 std::optional<QUuid> LocalTunnelModel::existingTunnelID(const QUuid &hostID,

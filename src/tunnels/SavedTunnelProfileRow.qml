@@ -52,7 +52,7 @@ ColumnLayout {
                     // Its own width, shrinking (elided) only when the row is short.
                     Layout.preferredWidth: implicitWidth
                     Layout.minimumWidth: 24
-                    text: row.displayName
+                    text: OttavVisibleText.visible(row.displayName)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: OttavThemePaletteKey.text
@@ -91,7 +91,7 @@ ColumnLayout {
             Label {
                 objectName: "profileAddress"
                 Layout.fillWidth: true
-                text: row.addressText
+                text: OttavVisibleText.visible(row.addressText)
                 textFormat: Text.PlainText
                 maximumLineCount: 1
                 fontSizeMode: Text.HorizontalFit
@@ -105,7 +105,7 @@ ColumnLayout {
                 objectName: "pendingProfileAddress"
                 Layout.fillWidth: true
                 visible: row.pendingAddressText !== ""
-                text: qsTr("Saved: %1 (used after a restart)").arg(row.pendingAddressText)
+                text: qsTr("Saved: %1 (used after a restart)").arg(OttavVisibleText.isolated(row.pendingAddressText))
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: OttavThemePaletteKey.secondaryText

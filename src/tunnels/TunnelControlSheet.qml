@@ -252,7 +252,8 @@ Page {
 
                         Label {
                             Layout.fillWidth: true
-                            text: parent.displayName + qsTr(" on ") + parent.hostName
+                            text: OttavVisibleText.isolated(parent.displayName) + qsTr(" on ")
+                                  + OttavVisibleText.isolated(parent.hostName)
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             color: OttavThemePaletteKey.text

@@ -59,7 +59,7 @@ ColumnLayout {
     TextEdit {
         objectName: "tunnelName"
         Layout.fillWidth: true
-        text: card.displayName
+        text: OttavVisibleText.visible(card.displayName)
         textFormat: TextEdit.PlainText
         readOnly: true
         selectByMouse: true

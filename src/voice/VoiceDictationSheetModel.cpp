@@ -1,6 +1,6 @@
 #include "voice/VoiceDictationSheetModel.h"
 
-#include "common/StringExtensions.h"
+#include "common/VisibleText.h"
 #include "voice/SpeechEngine.h"
 #include "voice/WhisperModel.h"
 
@@ -151,7 +151,8 @@ QString VoiceDictationSheetModel::transcriptText() const
     if (!showsPlaceholder())
         return transcript();
     if (isCommandMode())
-        return u"Say the name of a global or "_s + m_hostName + u" snippet, e.g. \u201Cdeploy printer\u201D."_s;
+        return u"Say the name of a global or "_s + VisibleText::isolated(m_hostName)
+            + u" snippet, e.g. \u201Cdeploy printer\u201D."_s;
     return u"Your dictated command will appear here."_s;
 }
 
@@ -304,7 +305,7 @@ QString VoiceDictationSheetModel::actionTitle() const
     if (matches.isEmpty())
         return u"Run Snippet"_s;
     const Snippet &top = matches.first().snippet;
-    return (top.requiresConfirmation ? u"Confirm & Run "_s : u"Run "_s) + curlyQuoted(top.name);
+    return (top.requiresConfirmation ? u"Confirm & Run "_s : u"Run "_s) + VisibleText::quoted(top.name);
 }
 
 QString VoiceDictationSheetModel::actionSymbol() const

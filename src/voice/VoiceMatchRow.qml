@@ -44,7 +44,7 @@ Rectangle {
 
             Label {
                 Layout.fillWidth: true
-                text: row.name
+                text: OttavVisibleText.visible(row.name)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: OttavThemePaletteKey.text

@@ -222,7 +222,7 @@ TEST(SSHKeyListModel, DeleteAsksFirstThenRemovesKeyringItemsAndTheFileEntry)
 
     list.requestDeletion(idOf(untitled));
     EXPECT_TRUE(list.isConfirmingDeletion());
-    EXPECT_EQ(list.deletionButtonTitle(), u"Delete Untitled Key"_s);
+    EXPECT_EQ(list.deletionButtonTitle(), u"Delete \u2068Untitled Key\u2069"_s);
     list.cancelDeletion();
     EXPECT_FALSE(list.isConfirmingDeletion());
     EXPECT_EQ(keys.store.identities().size(), 2);

@@ -164,7 +164,7 @@ TEST_F(PaletteRows, ShowsOnlyMatchingVisibleSnippetsWithTheFooterLast)
               (QStringList{u"runSnippet:"_s + testSnippetId(1).toString(QUuid::WithoutBraces).toUpper(),
                            u"runSnippet:"_s + testSnippetId(2).toString(QUuid::WithoutBraces).toUpper()}));
     const QString footer = model.data(model.index(1), TerminalCommandPaletteModel::SectionFooterRole).toString();
-    EXPECT_TRUE(footer.startsWith(u"Showing global snippets plus snippets for   <b>web</b> %1 . Snippets with"_s))
+    EXPECT_TRUE(footer.startsWith(u"Showing global snippets plus snippets for \u2068  <b>web</b> %1 \u2069. Snippets with"_s))
         << footer.toStdString();
     EXPECT_TRUE(model.data(model.index(0), TerminalCommandPaletteModel::SectionFooterRole).toString().isEmpty());
 

@@ -364,6 +364,19 @@ TEST_F(WorkspaceView, LongTitlesEndInAnEllipsisWithinTheChip)
     EXPECT_TRUE(chip.contains(close->mapRectToScene(close->boundingRect())));
 }
 
+// A host name synced from elsewhere may hold anything: its tab shows the
+// name's control and bidirectional formatting characters written out, on
+// one line within the chip.
+TEST_F(WorkspaceView, TabsShowOutsideNamesAsData)
+{
+    open(u"\u202Eweb\u001b[1m\u0007\u0015\t\nx"_s);
+    QQuickItem *title = item(u"chipTitle"_s);
+    EXPECT_EQ(title->property("text").toString().toStdString(), "\\u202Eweb^[[1m^G^U^I^Jx");
+    EXPECT_EQ(title->property("lineCount").toInt(), 1);
+    const QRectF chip = item(u"sessionChip"_s)->mapRectToScene(item(u"sessionChip"_s)->boundingRect());
+    EXPECT_TRUE(chip.contains(title->mapRectToScene(title->boundingRect())));
+}
+
 // On a phone the chips run past the strip's edge: a session opened there,
 // or selected there, scrolls its chip into view.
 TEST_F(WorkspaceView, SelectedChipScrollsIntoView)
@@ -430,7 +443,7 @@ TEST_F(WorkspaceView, SplitMenuSplitsTheFocusSessionWithTheChosenOne)
 
     click(item(u"splitMenu"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return item(u"splitSectionHeader"_s) != nullptr; }));
-    EXPECT_EQ(item(u"splitSectionHeader"_s)->property("text"), u"Split gamma with"_s);
+    EXPECT_EQ(item(u"splitSectionHeader"_s)->property("text"), u"Split \u2068gamma\u2069 with"_s);
     EXPECT_FALSE(item(u"exitSplitEntry"_s)->isVisible());
     QList<QQuickItem *> entries = items(u"splitCandidate"_s);
     ASSERT_EQ(entries.size(), 2);

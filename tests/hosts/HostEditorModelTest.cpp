@@ -334,7 +334,7 @@ TEST_F(HostEditorModelTest, ProtectedCredentialsAskWithTheHostsName)
     ScriptedUserPresence presence(Answer::Confirmed);
     const Host host = savedHost(AuthMethod::password, true);
     auto editor = loadedEditor(m_env, host);
-    EXPECT_EQ(presence.reasons(), QStringList{u"Authenticate to edit Box"_s});
+    EXPECT_EQ(presence.reasons(), QStringList{u"Authenticate to edit \u2068Box\u2069"_s});
     EXPECT_EQ(editor->credentials()->password()->mode(), EditedSecret::Mode::Stored);
 
     // Saving with protection off stores the items unprotected.
@@ -357,7 +357,7 @@ TEST_F(HostEditorModelTest, AProtectedKeyAndItsPassphraseAskOnce)
 {
     ScriptedUserPresence presence(Answer::Confirmed);
     auto editor = loadedEditor(m_env, savedHost(AuthMethod::privateKey, true));
-    EXPECT_EQ(presence.reasons(), QStringList{u"Authenticate to edit Box"_s});
+    EXPECT_EQ(presence.reasons(), QStringList{u"Authenticate to edit \u2068Box\u2069"_s});
     EXPECT_EQ(editor->credentials()->privateKey()->mode(), EditedSecret::Mode::Stored);
 }
 

@@ -402,7 +402,7 @@ TEST_F(SFTPBrowserModelTest, ExistingNameAsksAndEachAnswerDoesWhatItSays)
     ASSERT_TRUE(waitUntilFinished(lastItemID()));
     EXPECT_EQ(stateOf(lastItemID()), TransferState::Kind::Cancelled);
     EXPECT_EQ(model->errorMessage(),
-              u"A folder named \u201Cfolder\u201D already exists. Choose Keep Both to upload a renamed copy."_s);
+              u"A folder named \u201C\u2068folder\u2069\u201D already exists. Choose Keep Both to upload a renamed copy."_s);
     EXPECT_TRUE(QFileInfo(path(u"folder"_s)).isDir());
     EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
 }
@@ -468,7 +468,7 @@ TEST_F(SFTPBrowserModelTest, EveryKeepBothNameTakenFailsWithoutAQuestion)
     ASSERT_TRUE(model->enqueueUpload("x", u"a.txt"_s));
     ASSERT_TRUE(waitUntilFinished(lastItemID()));
     EXPECT_EQ(model->transferQueue()->item(lastItemID())->state,
-              TransferState::failed(u"Couldn't find an available Keep Both name for \u201Ca.txt\u201D."_s));
+              TransferState::failed(u"Couldn't find an available Keep Both name for \u201C\u2068a.txt\u2069\u201D."_s));
     EXPECT_FALSE(asked);
     EXPECT_EQ(fileContents(path(u"a.txt"_s)), "a");
 }
@@ -608,7 +608,7 @@ TEST_F(SFTPBrowserModelTest, PickedFilesAreStreamedAndAnUnreadableOneFailsItsIte
     EXPECT_EQ(fileContents(path(u"movie.mov"_s)), data);
     ASSERT_TRUE(waitUntilFinished(lastItemID()));
     EXPECT_EQ(model->transferQueue()->item(lastItemID())->state,
-              TransferState::failed(u"Couldn't read \u201Cgone.txt\u201D."_s));
+              TransferState::failed(u"Couldn't read \u201C\u2068gone.txt\u2069\u201D."_s));
     EXPECT_FALSE(QFileInfo::exists(path(u"gone.txt"_s)));
 }
 
@@ -640,7 +640,8 @@ TEST_F(SFTPBrowserModelTest, DownloadsLandPrivatelyAndDisconnectDeletesThem)
     EXPECT_EQ(QFileInfo(file).absolutePath(), SFTPDownloadsFolder::path());
     EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     EXPECT_EQ(model->transferQueue()->item(link)->state,
-              TransferState::failed(u"\u201Cdirlink\u201D is a link to a folder. Open the folder to see its files."_s));
+              TransferState::failed(
+                  u"\u201C\u2068dirlink\u2069\u201D is a link to a folder. Open the folder to see its files."_s));
 
     QCoro::waitFor(model->disconnect());
     EXPECT_FALSE(QFileInfo::exists(file));
@@ -791,8 +792,8 @@ TEST_F(SFTPBrowserModelTest, TextSaveAsksOnlyWhenTheFileChangedOrAFolderStandsTh
     saving = model->saveTextEdits(u"mine"_s, listed.pathBytes, std::nullopt);
     ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
     EXPECT_FALSE(QCoro::waitFor(saving));
-    EXPECT_EQ(model->errorMessage(), u"A folder now exists at \u201C"_s + notes
-                                         + u"\u201D. Choose Save a Copy to preserve your edits."_s);
+    EXPECT_EQ(model->errorMessage(), u"A folder now exists at \u201C\u2068"_s + notes
+                                         + u"\u2069\u201D. Choose Save a Copy to preserve your edits."_s);
     saving = model->saveTextEdits(u"mine"_s, listed.pathBytes, std::nullopt);
     prompt = answerConflict(SFTPConflictDecision::KeepBoth);
     ASSERT_TRUE(prompt.has_value());
@@ -816,7 +817,8 @@ TEST_F(SFTPBrowserModelTest, OpeningReadsAtMostTheLimitAlsoThroughALink)
     EXPECT_EQ(QCoro::waitFor(model->openForEditing(link)), std::nullopt);
     EXPECT_EQ(model->errorMessage(), u"File is too large to edit in-app (over 1 MB). Download it instead."_s);
     EXPECT_EQ(QCoro::waitFor(model->openForEditing(*entry(u"dirlink"_s))), std::nullopt);
-    EXPECT_EQ(model->errorMessage(), u"\u201Cdirlink\u201D is a link to a folder. Open the folder to see its files."_s);
+    EXPECT_EQ(model->errorMessage(),
+              u"\u201C\u2068dirlink\u2069\u201D is a link to a folder. Open the folder to see its files."_s);
     EXPECT_FALSE(model->hasCurrentTransfer());
 }
 
@@ -896,7 +898,7 @@ TEST_F(SFTPBrowserModelTest, NewFolderOrRenameOntoATakenNameSaysSo)
         SCOPED_TRACE(c.what.toStdString());
         QCoro::waitFor(c.operation());
         EXPECT_EQ(model->errorMessage().toStdString(),
-                  (u"The name \u201C"_s + c.taken + u"\u201D is already taken in this folder."_s).toStdString());
+                  (u"The name \u201C\u2068"_s + c.taken + u"\u2069\u201D is already taken in this folder."_s).toStdString());
         EXPECT_TRUE(model->operationMessage().isEmpty());
     }
     EXPECT_EQ(fileContents(path(u"taken.txt"_s)), "t");
@@ -923,7 +925,7 @@ TEST_F(SFTPBrowserModelTest, OperationsWhileBusyAreDroppedAndALostSessionIsRepla
     QCoro::waitFor(listing);
     frozen = SshdSessions::freeze(sshd().port());
     auto first = model->createFolder(u"first"_s);
-    EXPECT_EQ(model->operationMessage(), u"Creating \u201Cfirst\u201D\u2026"_s);
+    EXPECT_EQ(model->operationMessage(), u"Creating \u201C\u2068first\u2069\u201D\u2026"_s);
     QCoro::waitFor(model->createFolder(u"second"_s));
     SshdSessions::thaw(frozen);
     QCoro::waitFor(first);

@@ -166,11 +166,11 @@ TEST_F(SFTPBrowserTexts, QueueRowDetails)
     done.completedFileURL = QUrl::fromLocalFile(u"/tmp/OttavelSFTPDownloads/ID-a.bin"_s);
     // The server's path, not the private name of the local copy.
     EXPECT_EQ(SFTPTransferQueueText::rowDetail(done),
-              u"Download"_s + dot + u"Complete"_s + dot + u"2.0 kB"_s + dot + u"/srv/a.bin"_s);
+              u"Download"_s + dot + u"Complete"_s + dot + u"2.0 kB"_s + dot + u"\u2068/srv/a.bin\u2069"_s);
     EXPECT_EQ(SFTPTransferQueueText::rowDetail(item(TransferDirection::Upload, TransferState::failed(u"x"_s))),
-              u"Upload"_s + dot + u"Failed"_s + dot + u"/srv/a.bin"_s);
+              u"Upload"_s + dot + u"Failed"_s + dot + u"\u2068/srv/a.bin\u2069"_s);
     EXPECT_EQ(SFTPTransferQueueText::rowDetail(item(TransferDirection::Download, Kind::Cancelled, 0)),
-              u"Download"_s + dot + u"Cancelled"_s + dot + u"/srv/a.bin"_s);
+              u"Download"_s + dot + u"Cancelled"_s + dot + u"\u2068/srv/a.bin\u2069"_s);
     const QStringList labels{u"Failed"_s, u"Queued"_s, u"Preparing"_s, u"Running"_s,
                              u"Cancelling"_s, u"Complete"_s, u"Cancelled"_s};
     for (int kind = 0; kind < labels.size(); ++kind)
@@ -215,18 +215,21 @@ TEST_F(SFTPBrowserTexts, HostKeyMessagesNameWhoPresentedTheKey)
     };
     const QString tail = u"\n\nTrust it only if it matches what you expect. It will be remembered for future "
                          u"connections to this saved host."_s;
+    const QString address = u"(\u2068ana\u2069@\u206810.0.0.1\u2069:2222)"_s;
     EXPECT_EQ(sftpHostKeyPromptMessage(request(SSHHostKeyPromptRole::TargetHost, u"web"_s), target, std::nullopt),
-              u"You are browsing files on \u201Cweb\u201D (ana@10.0.0.1:2222) for the first time.\n\nThe target host "
-              u"presented this host key fingerprint:\n\nSHA256:abc"_s
+              u"You are browsing files on \u201C\u2068web\u2069\u201D "_s + address
+                  + u" for the first time.\n\nThe target host presented this host key fingerprint:\n\nSHA256:abc"_s
                   + tail);
     EXPECT_EQ(sftpHostKeyPromptMessage(request(SSHHostKeyPromptRole::JumpHost, u"bastion"_s), behindJump, jump),
-              u"Ottavel is connecting to jump host \u201Cbastion\u201D (ana@10.0.0.1:2222) before opening files on "
-              u"\u201Cweb\u201D.\n\nThe jump host presented this host key fingerprint:\n\nSHA256:abc"_s
+              u"Ottavel is connecting to jump host \u201C\u2068bastion\u2069\u201D "_s + address
+                  + u" before opening files on \u201C\u2068web\u2069\u201D.\n\nThe jump host presented this host key "
+                    u"fingerprint:\n\nSHA256:abc"_s
                   + tail);
     EXPECT_EQ(sftpHostKeyPromptMessage(request(SSHHostKeyPromptRole::TargetHost, u"web"_s), behindJump, jump),
-              u"Ottavel connected through jump host \u201Cbastion\u201D and is now verifying target host \u201Cweb\u201D "
-              u"(ana@10.0.0.1:2222) for file browsing.\n\nThe target host presented this host key fingerprint:\n\n"
-              u"SHA256:abc"_s
+              u"Ottavel connected through jump host \u201C\u2068bastion\u2069\u201D and is now verifying target host "
+              u"\u201C\u2068web\u2069\u201D "_s
+                  + address
+                  + u" for file browsing.\n\nThe target host presented this host key fingerprint:\n\nSHA256:abc"_s
                   + tail);
     EXPECT_EQ(sftpHostKeyPromptMessage(std::nullopt, target, std::nullopt), QString());
 }
@@ -255,7 +258,7 @@ TEST_F(SFTPBrowserTexts, EditableTextComesBackByteForByte)
 
 TEST_F(SFTPBrowserTexts, TextThatCouldNotComeBackIsRefused)
 {
-    const QString notUtf8 = u"\u201Cf\u201D doesn't look like a UTF-8 text file. Download it instead."_s;
+    const QString notUtf8 = u"\u201C\u2068f\u2069\u201D doesn't look like a UTF-8 text file. Download it instead."_s;
     const QByteArray refused[] = {"mixed\r\nends\n", "lone\rcr", "para\xE2\x80\xA9sep", "cr at end\r"};
     for (const QByteArray &bytes : refused) {
         const auto decoded = SFTPEditableText::decode(bytes, u"f"_s);
@@ -361,7 +364,7 @@ TEST_F(SFTPBrowserTexts, ExportToAFullDiskSaysSoAndLeavesNothing)
         ASSERT_EQ(fill.write(QByteArray(c.filling, 'f')), c.filling);
         fill.close();
         EXPECT_EQ(exportOf(c.size, disk.path() + u"/out.bin"_s).toStdString(),
-                  (u"Couldn't save \u201Cmid.bin\u201D: the disk is full (the file takes "_s
+                  (u"Couldn't save \u201C\u2068mid.bin\u2069\u201D: the disk is full (the file takes "_s
                    + byteCountText(quint64(c.size)) + u")."_s)
                       .toStdString());
         QFile::remove(filler);

@@ -71,17 +71,20 @@ TEST(SFTPConflictPrompt, MessagesByKindAndWhatStandsThere)
 {
     SFTPConflictPrompt prompt{QUuid::createUuid(), SFTPConflictKind::Upload, u"report.txt"_s, "/home/u/report.txt",
                               u"report 2.txt"_s, false, std::nullopt};
-    EXPECT_EQ(prompt.message(), u"A remote file named \u201Creport.txt\u201D already exists at /home/u/report.txt. "
-                                u"Replace it, upload a copy named \u201Creport 2.txt\u201D, or cancel."_s);
+    EXPECT_EQ(prompt.message(), u"A remote file named \u201C\u2068report.txt\u2069\u201D already exists at "
+                                u"\u2068/home/u/report.txt\u2069. Replace it, upload a copy named "
+                                u"\u201C\u2068report 2.txt\u2069\u201D, or cancel."_s);
     prompt.existingIsDirectory = true;
-    EXPECT_EQ(prompt.message(), u"A folder named \u201Creport.txt\u201D already exists at /home/u/report.txt. Save a "
-                                u"copy as \u201Creport 2.txt\u201D or cancel."_s);
+    EXPECT_EQ(prompt.message(), u"A folder named \u201C\u2068report.txt\u2069\u201D already exists at "
+                                u"\u2068/home/u/report.txt\u2069. Save a copy as \u201C\u2068report 2.txt\u2069\u201D or "
+                                u"cancel."_s);
     prompt.kind = SFTPConflictKind::TextSave;
-    EXPECT_EQ(prompt.message(), u"A folder now exists where \u201Creport.txt\u201D was opened. Save your edits as "
-                                u"\u201Creport 2.txt\u201D or cancel."_s);
+    EXPECT_EQ(prompt.message(), u"A folder now exists where \u201C\u2068report.txt\u2069\u201D was opened. Save your edits as "
+                                u"\u201C\u2068report 2.txt\u2069\u201D or cancel."_s);
     prompt.existingIsDirectory = false;
-    EXPECT_EQ(prompt.message(), u"\u201Creport.txt\u201D changed on the server since you opened it. Replace the "
-                                u"remote file, save your edits as \u201Creport 2.txt\u201D, or cancel."_s);
+    EXPECT_EQ(prompt.message(), u"\u201C\u2068report.txt\u2069\u201D changed on the server since you opened it. "
+                                u"Replace the remote file, save your edits as \u201C\u2068report 2.txt\u2069\u201D, or "
+                                u"cancel."_s);
 
     const QDateTime modified = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     prompt.existingModificationDate = modified;
@@ -94,5 +97,5 @@ TEST(SFTPConflictPrompt, MessagesByKindAndWhatStandsThere)
 TEST(SFTPBrowserConflictError, NamesTheFile)
 {
     EXPECT_STREQ(SFTPBrowserConflictError::noAvailableKeepBothName(u"a.txt"_s).what(),
-                 "Couldn't find an available Keep Both name for \u201Ca.txt\u201D.");
+                 "Couldn't find an available Keep Both name for \u201C\u2068a.txt\u2069\u201D.");
 }

@@ -78,7 +78,7 @@ TEST_F(SnippetSheetsTest, PickerEmptyStatesAndHistoryRows)
     snippets.upsert(testSnippet(1, u"db only"_s, u"ls"_s, {.hostIDs = {db.id}}));
     EXPECT_EQ(picker.emptyStateTitle(), u"No Snippets for This Host"_s);
     EXPECT_EQ(picker.emptyStateDescription(),
-              u"Create a global snippet or edit a host-specific snippet to include web."_s);
+              u"Create a global snippet or edit a host-specific snippet to include \u2068web\u2069."_s);
     EXPECT_FALSE(picker.showsEditButton());
 
     // The record's snippet comes back, with its new name, and is available.
@@ -113,7 +113,7 @@ TEST_F(SnippetSheetsTest, PickerSectionsFootersDetailLinesAndMoves)
     EXPECT_EQ(picker.data(picker.index(0), SnippetPickerModel::PreviewRole).toString(), u"one ; two"_s);
     const QStringList footers = rowTexts(SnippetPickerModel::SectionFooterRole);
     EXPECT_EQ(footers.mid(0, 3), (QStringList{QString(), QString(), QString()}));
-    EXPECT_TRUE(footers[3].startsWith(u"Showing global snippets plus snippets for web."_s));
+    EXPECT_TRUE(footers[3].startsWith(u"Showing global snippets plus snippets for \u2068web\u2069."_s));
     EXPECT_EQ(picker.scopeLabel(testSnippet(4, u"d"_s, u"ls"_s, {.hostIDs = {testHostId(77)}})), u"Host-specific"_s);
     EXPECT_TRUE(picker.showsEditButton());
 

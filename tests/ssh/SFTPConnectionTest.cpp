@@ -954,7 +954,7 @@ TEST_P(SFTPTransferTest, UploadsStreamALocalFileAndNameAnUnreadableOne)
     for (const QString &name : {u"gone.txt"_s, u"folder"_s, u"pipe"_s}) {
         SCOPED_TRACE(name.toStdString());
         const auto refused = awaitFuture(connection->uploadFile(local.filePath(name), remote(name), createNew));
-        EXPECT_EQ(SSHConnectionError::userFacingMessage(refused.error), u"Couldn't read \u201C%1\u201D."_s.arg(name));
+        EXPECT_EQ(SSHConnectionError::userFacingMessage(refused.error), u"Couldn't read \u201C\u2068%1\u2069\u201D."_s.arg(name));
         EXPECT_FALSE(QFileInfo::exists(path(name)));
     }
 }

@@ -142,11 +142,12 @@ TEST(SSHConnectionError, WrapsTheCauseOfJumpHostFailures)
 {
     const SSHConnectionError timedOut(Kind::TimedOut);
     EXPECT_EQ(SSHConnectionError::jumpHostConnectionFailed(u"Bastion"_s, timedOut).errorDescription(),
-              u"Couldn't connect to jump host “Bastion”.\n\n"_s + timedOut.errorDescription());
+              u"Couldn't connect to jump host “\u2068Bastion\u2069”.\n\n"_s + timedOut.errorDescription());
     const auto proxied = SSHConnectionError::proxyTargetConnectionFailed(u"db"_s, u"Bastion"_s,
                                                                          SSHConnectionError(Kind::MissingCredential));
-    EXPECT_EQ(proxied.errorDescription(), u"Connected to jump host “Bastion”, but couldn't connect to target host “db” "
-                                          u"through it.\n\nNo stored password or key was found for this host."_s);
+    EXPECT_EQ(proxied.errorDescription(), u"Connected to jump host “\u2068Bastion\u2069”, but couldn't connect to target "
+                                          u"host “\u2068db\u2069” through it.\n\nNo stored password or key was found for "
+                                          u"this host."_s);
     EXPECT_EQ(proxied.targetHostName(), u"db"_s);
     EXPECT_EQ(proxied.jumpHostName(), u"Bastion"_s);
     ASSERT_NE(proxied.wrappedError(), nullptr);

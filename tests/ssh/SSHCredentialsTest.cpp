@@ -139,7 +139,7 @@ TEST_F(SSHCredentialsTest, ProtectedSecretsAskForPresenceWithTheHostsName)
     EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::MissingCredential));
     presence.setAnswer(UserPresence::Answer::Confirmed);
     EXPECT_EQ(failureOf(host), std::nullopt);
-    EXPECT_EQ(presence.reasons(), QStringList(2, u"Authenticate to connect to Vault"_s));
+    EXPECT_EQ(presence.reasons(), QStringList(2, u"Authenticate to connect to \u2068Vault\u2069"_s));
 }
 
 TEST_F(SSHCredentialsTest, AProtectedKeyAndItsPassphraseAskOnceATime)
@@ -159,7 +159,7 @@ TEST_F(SSHCredentialsTest, AProtectedKeyAndItsPassphraseAskOnceATime)
     EXPECT_EQ(presence.reasons().size(), 1);
     presence.setAnswer(UserPresence::Answer::Confirmed);
     EXPECT_EQ(failureOf(host), std::nullopt);
-    EXPECT_EQ(presence.reasons(), QStringList(2, u"Authenticate to connect to Vault key"_s));
+    EXPECT_EQ(presence.reasons(), QStringList(2, u"Authenticate to connect to \u2068Vault key\u2069"_s));
 
     // Only the passphrase protected (saved while the host was not): still
     // one question, and the unprotected key is not held back by it.

@@ -1,5 +1,11 @@
 #include "terminal/RemoteAttachmentPaths.h"
 #include "terminal/TerminalTestPrinters.h"
+#include "support/InteractiveShell.h"
+#include "support/TestFiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +17,8 @@ namespace {
 
 const QDateTime someMoment(QDate(2024, 3, 5), QTime(7, 8, 9));
 const QString fallbackName = u"attachment_20240305_070809.bin"_s;
+// For a shell to start and run two commands, whatever else the machine does.
+constexpr int shellTimeoutMs = 30000;
 
 } // namespace
 
@@ -129,11 +137,44 @@ TEST(RemoteAttachmentPaths, QuotesEachPathAsOneShellWord)
         {{}, u""_s},
         {{u"/home/ana/report.pdf"_s}, u"'/home/ana/report.pdf'"_s},
         {{u"/tmp/it's"_s}, u"'/tmp/it'\\''s'"_s},
-        {{u"/a b"_s, u"/$(id)"_s, u"/x`y`!z"_s}, u"'/a b' '/$(id)' '/x`y`!z'"_s},
+        {{u"/a b"_s, u"/$(id)"_s, u"/x`y`z"_s}, u"'/a b' '/$(id)' '/x`y`z'"_s},
         {{u"/same"_s, u"/same"_s}, u"'/same' '/same'"_s},
     };
     for (const auto &[paths, text] : cases) {
         SCOPED_TRACE(paths.join(u'|').toStdString());
         EXPECT_EQ(RemoteAttachmentPaths::insertionText(paths), text);
+    }
+}
+
+// "Insert Path" types into whatever shell the account runs: the paths must
+// reach each of them as they are, although fish reads \' inside single
+// quotes as a quote, and tcsh expands "!" there.
+TEST(RemoteAttachmentPaths, InsertedPathsReachEveryShellUnchanged)
+{
+    const QStringList paths{u"/tmp/x\\';touch pwned;#.png"_s,
+                            u"/tmp/it's !! here"_s,
+                            u"/tmp/a\\\\b\\ $(touch pwned) `touch pwned` ~ * {a,b} %s \"q\""_s,
+                            u"/tmp/\u00e9t\u00e9 \u202Egnp.exe"_s};
+    for (const QString &program :
+         {u"/bin/sh"_s, u"/bin/bash"_s, u"/usr/bin/zsh"_s, u"/usr/bin/fish"_s, u"/usr/bin/tcsh"_s}) {
+        SCOPED_TRACE(program.toStdString());
+        if (!QFile::exists(program)) {
+            ADD_FAILURE() << program.toStdString() << " is not installed (scripts/lib/common.sh installs it)";
+            continue;
+        }
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        // zsh asks a new account how to set it up until it has a ~/.zshrc.
+        QFile(folder.filePath(u".zshrc"_s)).open(QIODevice::WriteOnly);
+        InteractiveShell shell(program, folder.path());
+        ASSERT_TRUE(shell.isStarted());
+        shell.type("printf '%s\\n' " + RemoteAttachmentPaths::insertionText(paths).toUtf8() + " > typed\r");
+        shell.type("mv typed done\r");
+        const QString done = folder.filePath(u"done"_s);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(done); }, shellTimeoutMs))
+            << shell.output().toStdString();
+        EXPECT_EQ(fileContents(done).toStdString(), (paths.join(u'\n') + u'\n').toStdString())
+            << shell.output().toStdString();
+        EXPECT_FALSE(QFile::exists(folder.filePath(u"pwned"_s))) << shell.output().toStdString();
     }
 }

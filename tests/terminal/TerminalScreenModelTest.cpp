@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -311,7 +312,7 @@ TEST_F(TerminalScreenModelTest, CleansTitlesBeforeReportingThem)
 
 TEST_F(TerminalScreenModelTest, DescribesHowItConnects)
 {
-    EXPECT_EQ(model.connectingTitle(), u"Connecting to Web\u2026"_s);
+    EXPECT_EQ(model.connectingTitle(), u"Connecting to \u2068Web\u2069\u2026"_s);
     EXPECT_EQ(model.connectingDetail(), u"Opening the SSH terminal."_s);
 
     const Host bastion = testHost(3, u"Bastion"_s, u"jump.example"_s);
@@ -319,7 +320,8 @@ TEST_F(TerminalScreenModelTest, DescribesHowItConnects)
     Host inner = testHost(4, u"Inner"_s);
     inner.jumpHostID = bastion.id;
     open(inner, u"work"_s);
-    EXPECT_EQ(model.connectingDetail(), u"Attaching tmux session \u201Cwork\u201D via jump host \u201CBastion\u201D."_s);
+    EXPECT_EQ(model.connectingDetail(),
+              u"Attaching tmux session \u201C\u2068work\u2069\u201D via jump host \u201C\u2068Bastion\u2069\u201D."_s);
     EXPECT_EQ(model.configuration().jumpHost, device.store.hosts().first());
 
     inner.jumpHostID = testHostId(99); // deleted
@@ -327,7 +329,7 @@ TEST_F(TerminalScreenModelTest, DescribesHowItConnects)
     EXPECT_EQ(model.connectingDetail(), u"Opening the SSH terminal via the configured jump host."_s);
     EXPECT_EQ(model.configuration().jumpHost, std::nullopt);
     open(inner, QString());
-    EXPECT_TRUE(model.connectingDetail().startsWith(u"Attaching tmux session \u201C\u201D"_s));
+    EXPECT_TRUE(model.connectingDetail().startsWith(u"Attaching tmux session \u201C\u2068\u2069\u201D"_s));
 }
 
 TEST_F(TerminalScreenModelTest, HostProfileOverridesEachSettingByItself)
@@ -378,7 +380,8 @@ TEST_F(TerminalScreenModelTest, HostKeyQuestionsAreAnsweredOnce)
     SSHHostKeyPromptContext context{testHostId(1), SSHHostKeyPromptRole::TargetHost, u"Web"_s, u"web.example"_s, 22, u"deploy"_s};
     model.presentHostKeyPrompt(context, u"SHA256:first"_s, [&](HostKeyTrustDecision d) { firstAnswers.append(d); });
     EXPECT_EQ(model.hostKeyAlertMessage(),
-              u"You are connecting to \u201CWeb\u201D (deploy@web.example:22) for the first time.\n\nThe target host "
+              u"You are connecting to \u201C\u2068Web\u2069\u201D (\u2068deploy\u2069@\u2068web.example\u2069:22) for the "
+              "first time.\n\nThe target host "
               "presented this host key fingerprint:\n\nSHA256:first\n\nTrust it only if it matches what you expect. "
               "It will be remembered for future connections to this saved host."_s);
 
@@ -387,7 +390,8 @@ TEST_F(TerminalScreenModelTest, HostKeyQuestionsAreAnsweredOnce)
     context.name.clear();
     model.presentHostKeyPrompt(context, u"SHA256:second"_s, [&](HostKeyTrustDecision d) { secondAnswers.append(d); });
     EXPECT_EQ(firstAnswers, QList{HostKeyTrustDecision::Reject});
-    EXPECT_TRUE(model.hostKeyAlertMessage().startsWith(u"You are connecting to \u201C\u201D (deploy@web.example:22022)"_s));
+    EXPECT_TRUE(model.hostKeyAlertMessage().startsWith(
+        u"You are connecting to \u201C\u2068\u2069\u201D (\u2068deploy\u2069@\u2068web.example\u2069:22022)"_s));
 
     model.resolveHostKeyPrompt(true);
     model.hostKeyAlertDismissed(); // the alert closing afterwards answers nothing more
@@ -417,14 +421,67 @@ TEST_F(TerminalScreenModelTest, HostKeyMessageNamesTheHop)
     const SSHHostKeyPromptContext jump{bastion.id, SSHHostKeyPromptRole::JumpHost, u"Bastion"_s, u"jump.example"_s, 22, u"ops"_s};
     model.presentHostKeyPrompt(jump, u"SHA256:j"_s, [](HostKeyTrustDecision) {});
     EXPECT_TRUE(model.hostKeyAlertMessage().startsWith(
-        u"Ottavel is connecting to jump host \u201CBastion\u201D (ops@jump.example:22) before opening \u201CInner\u201D.\n\nThe jump host presented"_s))
+        u"Ottavel is connecting to jump host \u201C\u2068Bastion\u2069\u201D (\u2068ops\u2069@\u2068jump.example\u2069:22) "
+        "before opening \u201C\u2068Inner\u2069\u201D.\n\nThe jump host presented"_s))
         << model.hostKeyAlertMessage().toStdString();
 
     const SSHHostKeyPromptContext target{inner.id, SSHHostKeyPromptRole::TargetHost, u"Inner"_s, u"example.com"_s, 22, u"root"_s};
     model.presentHostKeyPrompt(target, u"SHA256:t"_s, [](HostKeyTrustDecision) {});
     EXPECT_TRUE(model.hostKeyAlertMessage().startsWith(
-        u"Ottavel connected through jump host \u201CBastion\u201D and is now verifying target host \u201CInner\u201D (root@example.com:22).\n\nThe target host"_s))
+        u"Ottavel connected through jump host \u201C\u2068Bastion\u2069\u201D and is now verifying target host "
+        "\u201C\u2068Inner\u2069\u201D (\u2068root\u2069@\u2068example.com\u2069:22).\n\nThe target host"_s))
         << model.hostKeyAlertMessage().toStdString();
+    model.resolveHostKeyPrompt(false);
+}
+
+namespace {
+
+// Whether `part` of `text`, laid out as one paragraph the way a Text item
+// lays out plain text, is drawn in reading order left to right.
+bool readsLeftToRight(const QString &text, const QString &part)
+{
+    const qsizetype start = text.indexOf(part);
+    if (start < 0)
+        return false;
+    QString laidOut = text;
+    laidOut.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(laidOut, QGuiApplication::font());
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(1e6);
+    layout.endLayout();
+    const QTextLine holding = layout.lineForTextPosition(int(start));
+    for (int i = int(start); i + 1 < int(start + part.size()); ++i) {
+        if (holding.cursorToX(i) >= holding.cursorToX(i + 1))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A synced host record may hold anything in its names: in the question
+// whether to trust a key, they are shown with their control and
+// bidirectional formatting characters written out, each in an isolate of
+// its own, so that no name can reverse, restyle or break the question.
+TEST_F(TerminalScreenModelTest, HostKeyQuestionShowsNamesAsData)
+{
+    const QString name = u"\u202E\u05E9\u05DC\u05D5\u05DD\u001b[1m\u0007\u0015\t\nweb"_s;
+    Host host = testHost(9, name, u"ex\u202Eample.com"_s, u"r\u202Eoot"_s);
+    open(host);
+    const SSHHostKeyPromptContext context{host.id, SSHHostKeyPromptRole::TargetHost, host.name, host.hostname, 22,
+                                          host.username};
+    model.presentHostKeyPrompt(context, u"SHA256:k"_s, [](HostKeyTrustDecision) {});
+    const QString message = model.hostKeyAlertMessage();
+    EXPECT_EQ(message,
+              u"You are connecting to \u201C\u2068\\u202E\u05E9\u05DC\u05D5\u05DD^[[1m^G^U^I^Jweb\u2069\u201D "
+              "(\u2068r\\u202Eoot\u2069@\u2068ex\\u202Eample.com\u2069:22) for the first time.\n\nThe target host "
+              "presented this host key fingerprint:\n\nSHA256:k\n\nTrust it only if it matches what you expect. "
+              "It will be remembered for future connections to this saved host."_s);
+    for (const QString &own : {u"for the first time."_s, u"The target host presented this host key fingerprint:"_s,
+                               u"Trust it only if it matches what you expect."_s}) {
+        EXPECT_TRUE(readsLeftToRight(message, own)) << own.toStdString();
+    }
     model.resolveHostKeyPrompt(false);
 }
 
@@ -441,6 +498,9 @@ TEST_F(TerminalScreenModelTest, ExportNamesKeepToOneFileName)
         {u" x\n"_s, u"x_"_s},
         {u"q?%*|\"<>\\"_s, u"q________"_s},
         {u"../etc"_s, u".._etc"_s},
+        // Nothing in the name may move, restyle or reverse what a file
+        // dialog or a file manager draws after it.
+        {u"\tweb\u001b[31m\u0007\u007f\u0085\u202Egpj.exe\u2066"_s, u"_web_[31m____gpj.exe_"_s},
     };
     for (const auto &row : names)
         EXPECT_EQ(TerminalScreenModel::exportFileNameComponent(row.name), row.component) << row.name.toStdString();

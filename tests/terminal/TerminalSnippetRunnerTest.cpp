@@ -178,7 +178,8 @@ TEST_F(TerminalSnippetRunnerTest, RunOnConnectWaitsThenSendsOnceSpacedWithItsBan
         ASSERT_TRUE(run.showsRunOnConnectBanner());
         EXPECT_EQ(run.runOnConnectTitle(), u"Running 4 snippets on connect\u2026"_s);
         EXPECT_EQ(run.runOnConnectDetail(),
-                  u"Waiting briefly for the shell to settle, then sending: auto 1, auto 2, auto 3 +1 more."_s);
+                  u"Waiting briefly for the shell to settle, then sending: \u2068auto 1\u2069, \u2068auto 2\u2069, "
+                  "\u2068auto 3\u2069 +1 more."_s);
         const qsizetype before = scripted.last().writes.size();
         clock.advance(c.firstDelay - 1ms);
         EXPECT_EQ(scripted.last().writes.size(), before);
@@ -210,7 +211,7 @@ TEST_F(TerminalSnippetRunnerTest, ADropInTheFirstWaitSendsNothingAndIsNotResumed
     ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1; }));
     connect();
     EXPECT_EQ(runner().runOnConnectTitle(), u"Running snippet on connect\u2026"_s);
-    EXPECT_EQ(runner().runOnConnectDetail(), u"Waiting briefly for the shell to settle, then sending: One."_s);
+    EXPECT_EQ(runner().runOnConnectDetail(), u"Waiting briefly for the shell to settle, then sending: \u2068One\u2069."_s);
     scheduler.advance(500ms);
     model.handleUnexpectedDisconnect(timedOut);
     EXPECT_FALSE(runner().showsRunOnConnectBanner());

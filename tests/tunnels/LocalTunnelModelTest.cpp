@@ -220,7 +220,9 @@ TEST_F(LocalTunnelModelTest, RejectedKeyFailsAndAStopWhileAskingFreesThePort)
     ASSERT_TRUE(waitForQuestion());
     EXPECT_EQ(model.pendingFingerprint(), sshd->hostKeyFingerprint());
     EXPECT_TRUE(model.hostKeyAlertMessage().startsWith(
-        u"Starting a tunnel through alpha (%1@127.0.0.1:%2)."_s.arg(sshd->account().name()).arg(sshd->port())));
+        u"Starting a tunnel through \u2068alpha\u2069 (\u2068%1\u2069@\u2068127.0.0.1\u2069:%2)."_s
+            .arg(sshd->account().name())
+            .arg(sshd->port())));
     EXPECT_FALSE(model.canStart(beta, forward(), std::nullopt)) << "no start while a question is open";
     model.start(beta, forward(), std::nullopt, u"Other"_s);
     EXPECT_EQ(model.startErrorMessage(),

@@ -110,7 +110,7 @@ struct ReadingCase
 };
 
 const QString dictatePlaceholder = u"Your dictated command will appear here."_s;
-const QString commandPlaceholder = u"Say the name of a global or web snippet, e.g. \u201Cdeploy printer\u201D."_s;
+const QString commandPlaceholder = u"Say the name of a global or \u2068web\u2069 snippet, e.g. \u201Cdeploy printer\u201D."_s;
 
 const ReadingCase readingCases[] = {
     {"FreshDictateSheet", [](SheetHarness &) {},
@@ -173,7 +173,7 @@ const ReadingCase readingCases[] = {
          h.sheet.setMode(u"command"_s);
          h.say(u"go forward"_s);
      },
-     {{u"actionTitle"_s, u"Confirm & Run \u201Cgo forward\u201D"_s}, {u"isActionEnabled"_s, true},
+     {{u"actionTitle"_s, u"Confirm & Run \u201C\u2068go forward\u2069\u201D"_s}, {u"isActionEnabled"_s, true},
       {u"commandSection"_s, u"matches"_s}}},
     {"HalfDownloaded", [](SheetHarness &h) { h.loadState(ModelLoadState::downloading(0.5)); },
      {{u"hasDownloadFraction"_s, true}, {u"downloadFraction"_s, 0.5}, {u"downloadPercentText"_s, u"50%"_s}}},
@@ -397,7 +397,7 @@ TEST(VoiceDictationSheetTest, DrawnSheetEdgeCases)
          {{u"voiceActionButton"_s, "enabled", true}}},
         {"FiveMatchesThreeRows", [&](SheetHarness &h, VoiceDictationSheetModel &m) { command(h, m, 5, u"go forward"_s); },
          {{u"voiceMatches"_s, "visible", true},
-          {u"voiceActionButton"_s, "text", u"\u25B6  Confirm & Run \u201Cgo forward\u201D"_s}}},
+          {u"voiceActionButton"_s, "text", u"\u25B6  Confirm & Run \u201C\u2068go forward\u2069\u201D"_s}}},
         {"HalfDownload",
          [](SheetHarness &h, VoiceDictationSheetModel &) { h.loadState(ModelLoadState::downloading(0.5)); },
          {{u"voiceDownloadPercent"_s, "text", u"50%"_s}, {u"voiceDownloadBar"_s, "value", 0.5},

@@ -346,7 +346,7 @@ TEST_F(VoiceToShell, ASpokenSnippetNameRunsTheSnippet)
     ASSERT_NO_FATAL_FAILURE(sayIntoTheSheet(true));
     QQuickItem *run = m_main.item(u"voiceActionButton"_s);
     ASSERT_TRUE(run);
-    EXPECT_TRUE(run->property("text").toString().endsWith(u"Run \u201Cgo forward\u201D"_s));
+    EXPECT_TRUE(run->property("text").toString().endsWith(u"Run \u201C\u2068go forward\u2069\u201D"_s));
     ASSERT_TRUE(clickWhenShown(u"voiceActionButton"_s));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows(pane).contains(u"voice-ran"_s); }, shellTimeoutMs))

@@ -20,6 +20,7 @@
 #include "support/SshdTestSuite.h"
 #include "support/TestFiles.h"
 #include "terminal/SSHTerminalView.h"
+#include "tunnels/TunnelProfile.h"
 #include "tunnels/TunnelStore.h"
 #include "voice/VoiceInputController.h"
 #include "voice/WhisperModelDownloader.h"
@@ -52,12 +53,21 @@ struct CensusView
     QSize size;
     const char *theme;
     const char *startTheme;
+    // Every stored name begins with markup, control and bidirectional
+    // formatting characters, as a synced record or a server's listing may:
+    // no screen may read them as markup or let them restyle or reverse it.
+    bool outsideNames = false;
 };
 
 void PrintTo(const CensusView &view, std::ostream *out)
 {
     *out << view.name;
 }
+
+// Markup that Qt 6.4 crashed on (an image) and that restyles (bold; left
+// open, as a file name holds no "/"), then a right-to-left override, ESC,
+// BEL, Ctrl-U, a tab and a line break.
+const QString outsidePrefix = LayoutCensus::outsideNameMarkup.toString() + u"\u202E\u001b\u0007\u0015\t\n"_s;
 
 QString idText(uint hostNumber)
 {
@@ -99,17 +109,17 @@ protected:
     // to browse.
     void saveData()
     {
-        Host web = accountKeyHost(1, u"web"_s, sshd());
+        Host web = accountKeyHost(1, named(u"web"_s), sshd());
         web.favorite = true;
-        web.tags = {u"prod"_s, u"eu"_s, u"blue"_s};
-        web.group = u"Servers"_s;
+        web.tags = {named(u"prod"_s), u"eu"_s, u"blue"_s};
+        web.group = named(u"Servers"_s);
         web.attachTmux = true;
         web.lastConnectedAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
-        Host build = accountKeyHost(2, u"build-runner"_s, sshd());
+        Host build = accountKeyHost(2, named(u"build-runner"_s), sshd());
         // Chinese, Japanese and Korean, which need a font of their own.
         build.tags = {u"ci"_s, u"東京"_s, u"서울"_s};
-        Host fresh = accountKeyHost(3, u"new-server"_s, sshd());
-        Host offline = testHost(4, u"offline"_s, u"127.0.0.1"_s, u"root"_s, m_closedPort.port());
+        Host fresh = accountKeyHost(3, named(u"new-server"_s), sshd());
+        Host offline = testHost(4, named(u"offline"_s), u"127.0.0.1"_s, u"root"_s, m_closedPort.port());
         KeychainSecrets::save(u"census"_s, KeychainSecrets::account(offline.id, KeychainSecretKind::password), false,
                               false);
         for (const Host &trusted : {web, build})
@@ -119,20 +129,36 @@ protected:
         for (const Host &host : {web, build, fresh, offline})
             m_app->hostStore()->upsert(host);
 
-        m_app->sshKeyStore()->generateEd25519Key(u"laptop"_s, u"me@laptop"_s);
+        m_app->sshKeyStore()->generateEd25519Key(named(u"laptop"_s), named(u"me@laptop"_s));
         SnippetStore *snippets = m_app->snippetStore();
-        snippets->upsert(testSnippet(1, u"disk usage"_s, u"df -h"_s, {.folder = u"Ops"_s, .tags = {u"disk"_s}}));
-        snippets->upsert(testSnippet(2, u"tail log"_s, u"tail -n {{lines}} {{file}}"_s));
-        snippets->upsert(testSnippet(3, u"reboot"_s, u"sudo reboot"_s, {.requiresConfirmation = true}));
+        snippets->upsert(testSnippet(1, named(u"disk usage"_s), u"df -h"_s,
+                                     {.folder = named(u"Ops"_s), .tags = {named(u"disk"_s)}}));
+        snippets->upsert(testSnippet(2, named(u"tail log"_s), u"tail -n {{lines}} {{file}}"_s));
+        snippets->upsert(testSnippet(3, named(u"reboot"_s), u"sudo reboot"_s, {.requiresConfirmation = true}));
+        TunnelProfile profile;
+        profile.id = QUuid::createUuid();
+        profile.name = named(u"web admin"_s);
+        profile.hostID = web.id;
+        profile.localBindHost = u"127.0.0.1"_s;
+        profile.localPort = 18081;
+        profile.remoteHost = u"127.0.0.1"_s;
+        profile.remotePort = 80;
+        m_app->tunnelStore()->upsert(profile);
 
-        for (const QString &name : {u"notes.txt"_s, u"report.csv"_s})
+        for (const QString &name : {named(u"notes.txt"_s), named(u"report.csv"_s)})
             ASSERT_TRUE(writeLocalFile(m_remoteFolder.filePath(name), "census\n"));
-        ASSERT_TRUE(makeLocalFolder(m_remoteFolder.filePath(u"logs"_s)));
-        QFile local(m_localFolder.filePath(u"notes.txt"_s));
+        ASSERT_TRUE(makeLocalFolder(m_remoteFolder.filePath(named(u"logs"_s))));
+        QFile local(m_localFolder.filePath(named(u"notes.txt"_s)));
         ASSERT_TRUE(local.open(QIODevice::WriteOnly));
         local.write("a newer copy\n");
 
         ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"census"_s}));
+    }
+
+    // A stored name as this view has it.
+    static QString named(const QString &name)
+    {
+        return GetParam().outsideNames ? outsidePrefix + name : name;
     }
 
     QQuickItem *hostListPage() const { return m_main.item(u"hostListView"_s); }
@@ -589,7 +615,7 @@ void ScreenCensus::tourFiles(QObject *screen)
     ASSERT_TRUE(browser);
     QObject *files = browser->property("screenModel").value<QObject *>();
     QObject *listing = files->property("files").value<QObject *>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(listing, u"notes.txt"_s) >= 0; }, connectTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(listing, named(u"notes.txt"_s)) >= 0; }, connectTimeoutMs));
     m_tour.look(u"Files"_s);
 
     ASSERT_TRUE(press(u"browserActionsButton"_s));
@@ -613,30 +639,30 @@ void ScreenCensus::tourFiles(QObject *screen)
     m_tour.look(u"Files › New Folder"_s);
     closeDownTo(1);
 
-    QMetaObject::invokeMethod(files, "beginRename", Q_ARG(int, rowNamed(listing, u"notes.txt"_s)));
+    QMetaObject::invokeMethod(files, "beginRename", Q_ARG(int, rowNamed(listing, named(u"notes.txt"_s))));
     ASSERT_TRUE(waitForPopupCount(2));
     m_tour.look(u"Files › Rename"_s);
     closeDownTo(1);
 
-    QMetaObject::invokeMethod(files, "beginDelete", Q_ARG(int, rowNamed(listing, u"report.csv"_s)));
+    QMetaObject::invokeMethod(files, "beginDelete", Q_ARG(int, rowNamed(listing, named(u"report.csv"_s))));
     ASSERT_TRUE(waitForPopupCount(2));
     m_tour.look(u"Files › Delete"_s);
     closeDownTo(1);
 
-    QMetaObject::invokeMethod(files, "editText", Q_ARG(int, rowNamed(listing, u"notes.txt"_s)));
+    QMetaObject::invokeMethod(files, "editText", Q_ARG(int, rowNamed(listing, named(u"notes.txt"_s))));
     ASSERT_TRUE(waitForPopupCount(2));
     ASSERT_TRUE(shownIn(m_tour.topPopup(), u"editorTextArea"_s));
     m_tour.look(u"Files › text editor"_s);
     closeDownTo(1);
 
     QMetaObject::invokeMethod(files, "importPickedFiles",
-                              Q_ARG(QList<QUrl>, {QUrl::fromLocalFile(m_localFolder.filePath(u"notes.txt"_s))}));
+                              Q_ARG(QList<QUrl>, {QUrl::fromLocalFile(m_localFolder.filePath(named(u"notes.txt"_s)))}));
     ASSERT_TRUE(waitForPopupCount(2));
     m_tour.look(u"Files › name conflict"_s);
     closeDownTo(1);
 
     // A download opens the transfer queue; a finished one can be exported.
-    QMetaObject::invokeMethod(files, "queueDownload", Q_ARG(int, rowNamed(listing, u"report.csv"_s)));
+    QMetaObject::invokeMethod(files, "queueDownload", Q_ARG(int, rowNamed(listing, named(u"report.csv"_s))));
     ASSERT_TRUE(waitForPopupCount(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return files->property("activeTransferState").toString().isEmpty(); },
                                 connectTimeoutMs));
@@ -744,7 +770,11 @@ INSTANTIATE_TEST_SUITE_P(Views, ScreenCensus,
                          ::testing::Values(CensusView{"phone_light", {390, 844}, "solarizedLight", "dracula"},
                                            CensusView{"phone_dark", {390, 844}, "dracula", "solarizedLight"},
                                            CensusView{"desktop_light", {1280, 800}, "solarizedLight", "dracula"},
-                                           CensusView{"desktop_dark", {1280, 800}, "dracula", "solarizedLight"}),
+                                           CensusView{"desktop_dark", {1280, 800}, "dracula", "solarizedLight"},
+                                           CensusView{"phone_outside_names", {390, 844}, "dracula", "solarizedLight",
+                                                      true},
+                                           CensusView{"desktop_outside_names", {1280, 800}, "solarizedLight",
+                                                      "dracula", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -278,7 +278,7 @@ TEST_F(SFTPBrowserScreenTest, FailuresShowBesideTheQueueAndAnEmptyQueueSaysSo)
     ASSERT_TRUE(waitFor([&] { return isShown(u"errorBannerMessage"_s); }))
         << browser()->model()->errorMessage().toStdString();
     EXPECT_EQ(m_main.shown(u"errorBannerMessage"_s)->property("text").toString(),
-              u"The name \u201Ctaken.txt\u201D is already taken in this folder."_s);
+              u"The name \u201C\u2068taken.txt\u2069\u201D is already taken in this folder."_s);
     EXPECT_TRUE(isShown(u"queueBanner"_s)) << "the queue stays in view";
     EXPECT_EQ(read(u"taken.txt"_s), "t");
     m_main.tap(m_main.shown(u"errorBannerDismiss"_s));

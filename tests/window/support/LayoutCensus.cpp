@@ -1,5 +1,7 @@
 #include "window/support/LayoutCensus.h"
 
+#include "common/VisibleText.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
@@ -8,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 
@@ -164,6 +167,28 @@ bool drawsEveryCharacter(const QQuickItem *item)
     return drawn;
 }
 
+bool showsOutsideName(const QQuickItem *item)
+{
+    return textOf(item).contains(LayoutCensus::outsideNameMarkup);
+}
+
+// Qt's automatic format reads any tag as rich text.
+bool readsOutsideMarkup(const QQuickItem *item)
+{
+    return item->property("textFormat").toInt() != Qt::PlainText && showsOutsideName(item);
+}
+
+// A text holding a control or bidirectional formatting character as it is,
+// which moves, reverses or restyles what is drawn after it. Line breaks are
+// the app's own, and isolates keep a name's direction to itself.
+bool showsHiddenCharacter(const QQuickItem *item)
+{
+    const QList<uint> characters = textOf(item).toUcs4();
+    return std::ranges::any_of(characters, [](uint c) {
+        return VisibleText::isHidden(c) && c != u'\n' && !(c >= 0x2066 && c <= 0x2069);
+    });
+}
+
 // A text that a clipping box inside its scroll view (or, outside any, in
 // its window) cuts: scrolling brings back what the edges of a list or form
 // hide, nothing brings back the rest.
@@ -291,8 +316,12 @@ QStringList LayoutCensus::faults(QQuickWindow *window, QQuickItem *layer) const
             found << u"drawn with boxes for characters no font has: "_s + name;
         if (isText(leaf.item) && isClippedByItsBox(leaf.item))
             found << u"cut by the box around it: "_s + name;
-        if (isCutOff(leaf.item))
+        if (isCutOff(leaf.item) && !showsOutsideName(leaf.item))
             found << u"cut off: "_s + name;
+        if (isText(leaf.item) && readsOutsideMarkup(leaf.item))
+            found << u"outside text read as markup: "_s + name;
+        if (isText(leaf.item) && showsHiddenCharacter(leaf.item))
+            found << u"control or bidirectional formatting characters shown as they are: "_s + name;
         if (leaf.kind == LeafKind::field && !leaf.item->property("readOnly").toBool()) {
             const qreal padding = leaf.item->property("leftPadding").toReal() + leaf.item->property("rightPadding").toReal();
             const qreal needed = QFontMetricsF(leaf.item->property("font").value<QFont>()).averageCharWidth()

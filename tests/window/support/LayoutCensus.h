@@ -14,8 +14,11 @@ class QQuickWindow;
 //   the popup (sheet, alert, menu) that holds it, or a text outside its own
 //   button;
 // - two visible texts or controls over one another;
-// - a text cut off with an ellipsis, or with characters no font draws;
-// - a field too narrow to show a few characters.
+// - a text cut off with an ellipsis (other than an outside name, which may
+//   be as long as it likes), or with characters no font draws;
+// - a field too narrow to show a few characters;
+// - a text that reads an outside name's markup as markup, or shows control
+//   and bidirectional formatting characters as they are.
 // The units compared are the leaves a person reads or presses: texts,
 // fields, a button with everything drawn inside it, the terminal; what
 // clipping scroll views hide is left out, and each popup is compared on its
@@ -27,6 +30,11 @@ public:
     // search bar, banners, the Live button): they are not reported for
     // lying over its cells, but they are over anything else.
     explicit LayoutCensus(QSet<QString> overlaysOverTerminal);
+
+    // Markup that outside names (hosts, files, snippets) in a census may
+    // hold, and that none of the app's own texts has: a text holding it
+    // shows an outside name.
+    static constexpr QStringView outsideNameMarkup = u"<img src=\"x\"><b>";
 
     // The faults among what `layer` (a popup item, or null for the window's
     // own content) shows as it is drawn now, one line each. What lies under
