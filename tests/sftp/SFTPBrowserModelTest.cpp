@@ -418,7 +418,7 @@ TEST_F(SFTPBrowserModelTest, AReplaceThatOnlyAnOverwriteInPlaceCanDoIsAskedFirst
     ASSERT_EQ(::chown(QFile::encodeName(root).constData(), 0, 0), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
     connectToFolder();
-    const QString question = u"This folder doesn't allow a safe replace. Overwrite \u201Ctheirs.txt\u201D in place? If "
+    const QString question = u"This folder doesn't allow a safe replace. Overwrite \u201C\u2068theirs.txt\u2069\u201D in place? If "
                              u"the transfer stops, the file will be incomplete."_s;
     const auto overwriteInPlace = [&](SFTPConflictDecision decision) {
         const auto prompt = answerConflict(decision);

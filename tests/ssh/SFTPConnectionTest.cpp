@@ -982,7 +982,7 @@ TEST_P(SFTPTransferTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlaceOn
     const auto refused = awaitFuture(connectionAsAccount->writeFile("new", remote(u"theirs.txt"_s), replace));
     EXPECT_TRUE(refused.errorAs<SFTPSafeReplaceRefused>().has_value()) << refused.errorText().toStdString();
     EXPECT_EQ(refused.errorText(),
-              u"This folder doesn't allow a safe replace, so \u201Ctheirs.txt\u201D was left as it was."_s);
+              u"This folder doesn't allow a safe replace, so \u201C\u2068theirs.txt\u2069\u201D was left as it was."_s);
     EXPECT_EQ(fileContents(file), "old text");
 
     const auto written =

@@ -197,7 +197,7 @@ TEST_F(TerminalAttachmentUploadTest, ReplacingNeverLosesTheOldFile)
     ASSERT_TRUE(upload({TerminalAttachment::bytes("new", u"theirs.txt"_s)}));
     EXPECT_EQ(alertTitle(), u"Upload Failed"_s);
     EXPECT_EQ(alertMessage(),
-              u"This folder doesn't allow a safe replace, so \u201Ctheirs.txt\u201D was left as it was."_s);
+              u"This folder doesn't allow a safe replace, so \u201C\u2068theirs.txt\u2069\u201D was left as it was."_s);
     EXPECT_EQ(fileContents(locked + u"/theirs.txt"_s), "old text");
 }
 

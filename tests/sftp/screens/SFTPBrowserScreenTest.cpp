@@ -363,7 +363,7 @@ TEST_F(SFTPBrowserScreenTest, SavingWhereNoSafeReplaceIsPossibleAsksFirst)
 
     ASSERT_TRUE(askedOnSave());
     EXPECT_EQ(browser()->conflictMessage(),
-              u"This folder doesn't allow a safe replace. Overwrite \u201Ctheirs.txt\u201D in place? If the transfer "
+              u"This folder doesn't allow a safe replace. Overwrite \u201C\u2068theirs.txt\u2069\u201D in place? If the transfer "
               u"stops, the file will be incomplete."_s);
     EXPECT_FALSE(isShown(u"conflictKeepBothButton"_s));
     EXPECT_EQ(m_main.shown(u"conflictReplaceButton"_s)->property("text").toString(), u"Overwrite"_s);
