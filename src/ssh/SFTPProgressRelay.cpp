@@ -2,6 +2,8 @@
 
 #include "ssh/SSHCancellation.h"
 
+#include <QThread>
+
 #include <atomic>
 
 struct SFTPProgressRelay::State
@@ -16,8 +18,21 @@ struct SFTPProgressRelay::State
 
 SFTPProgressRelay::SFTPProgressRelay(QObject *context, std::shared_ptr<SSHCancellation> cancellation,
                                      Handler handler)
-    : m_state(handler ? std::make_shared<State>(context, std::move(cancellation), std::move(handler)) : nullptr)
 {
+    if (handler)
+        m_state.reset(new State{context, std::move(cancellation), std::move(handler)}, &destroyOnContextThread);
+}
+
+void SFTPProgressRelay::destroyOnContextThread(State *state)
+{
+    // The handler runs on the context's thread and may hold what lives there
+    // (a throttle's timer, which another thread cannot stop): whichever
+    // thread lets go of the state last, the handler is destroyed there. A
+    // call that never runs, its context gone, is destroyed with the context.
+    std::unique_ptr<State> owned(state);
+    QObject *context = owned->context;
+    if (context->thread() != QThread::currentThread())
+        QMetaObject::invokeMethod(context, [owned = std::move(owned)] {}, Qt::QueuedConnection);
 }
 
 void SFTPProgressRelay::report(double fraction, quint64 bytes) const

@@ -11,8 +11,8 @@ class SSHCancellation;
 // context object, in order, without making the worker wait for each one:
 // the transfer keeps its requests moving while the reports run. Before a
 // transfer ends it waits for the reports already sent (flush), so that the
-// last one has returned before its future finishes. An empty relay does
-// nothing.
+// last one has returned before its future finishes. The handler is
+// destroyed on the context's thread too. An empty relay does nothing.
 class SFTPProgressRelay
 {
 public:
@@ -34,5 +34,7 @@ public:
 
 private:
     struct State;
+    static void destroyOnContextThread(State *state);
+
     std::shared_ptr<State> m_state;
 };
