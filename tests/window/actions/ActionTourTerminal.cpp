@@ -13,8 +13,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -204,6 +206,21 @@ bool ActionTour::showsPushedPage(const QString &row, const QString &title, const
 void ActionTour::paletteSettings()
 {
     ASSERT_TRUE(showSession(m_sessionID));
+    // Opened over the terminal, the sheet has the keyboard: Escape closes
+    // it, also after a control in it was pressed (the font size's +).
+    ASSERT_TRUE(chooseInPalette(u"openSettings"_s, u"Open Settings"_s));
+    const QPointer<QQuickItem> fontSize = m_press.shown(u"fontSizeText"_s);
+    ASSERT_TRUE(fontSize);
+    const QString before = fontSize->property("text").toString();
+    ASSERT_TRUE(m_press.press([&] {
+        QQuickItem *stepper = m_press.shown(u"fontSizeStepper"_s);
+        return stepper ? stepper->property("up").value<QObject *>()->property("indicator").value<QQuickItem *>()
+                       : nullptr;
+    }));
+    EXPECT_TRUE(m_press.waitFor([&] { return fontSize && fontSize->property("text") != before; },
+                                u"the font size to grow"_s));
+    ASSERT_TRUE(m_press.key(u"Escape"_s) && m_press.waitForPopups(0));
+
     ASSERT_TRUE(chooseInPalette(u"openSettings"_s, u"Open Settings"_s));
     ASSERT_TRUE(m_press.shown(u"settingsScroll"_s));
     m_press.check(u"palette › Open Settings"_s);
