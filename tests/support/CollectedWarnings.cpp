@@ -38,7 +38,9 @@ QStringList CollectedWarnings::fromQml() const
 {
     QStringList found;
     for (const QString &warning : g_collected) {
-        if (warning.contains(u".qml"_s) || warning.startsWith(u"qrc:"_s) || warning.startsWith(u"QML"_s))
+        // A list's delegate model names no file.
+        if (warning.contains(u".qml"_s) || warning.startsWith(u"qrc:"_s) || warning.startsWith(u"QML"_s)
+            || warning.startsWith(u"DelegateModel"_s))
             found << warning;
     }
     return found;

@@ -158,6 +158,20 @@ void ActionTour::checkSharedActions(bool fromPalette)
 void ActionTour::paletteActions()
 {
     ASSERT_TRUE(showSession(m_sessionID));
+    // Typed as a person types, a letter may come while the list still makes
+    // the rows below its view; the search makes its rows anew, and the list
+    // logs nothing about the rows it was making (check() fails on it).
+    m_press.closeDownTo(0);
+    ASSERT_TRUE(m_press.pressOpening(u"commandPaletteButton"_s) && m_press.press(u"paletteSearchField"_s));
+    for (const QString &letter : {u"s"_s, u"e"_s, u"t"_s, u"t"_s}) {
+        // Whichever comes first: the list at work, or a person's pause.
+        QTest::qWaitFor([&] { return m_main.isMakingItems(); }, 500);
+        ASSERT_TRUE(m_press.type(letter));
+    }
+    ASSERT_TRUE(m_press.shown(u"paletteRow_openSettings"_s));
+    m_press.check(u"palette › typed search"_s);
+    m_press.closeDownTo(0);
+
     checkSharedActions(true);
 
     ASSERT_TRUE(chooseInPalette(u"searchTerminal"_s, u"Search Terminal"_s));
