@@ -282,15 +282,18 @@ Page {
                         OttavCapsuleButtonStyle {
                             objectName: "trustTmuxHostKeyButton"
                             text: qsTr("Trust & Connect")
-                            tone: OttavCapsuleButtonStyle.Secondary
+                            tone: OttavCapsuleButtonStyle.Neutral
                             focusPolicy: Qt.TabFocus
                             onClicked: sessionsPanel.sessions.answerHostKeyQuestion(true)
                         }
                         OttavCapsuleButtonStyle {
                             objectName: "rejectTmuxHostKeyButton"
                             text: qsTr("Cancel")
-                            tone: OttavCapsuleButtonStyle.Neutral
+                            // Drawn as the default: it is the one Return presses.
+                            tone: OttavCapsuleButtonStyle.Primary
                             focus: true
+                            Keys.onReturnPressed: clicked()
+                            Keys.onEnterPressed: clicked()
                             onClicked: sessionsPanel.sessions.answerHostKeyQuestion(false)
                         }
                     }

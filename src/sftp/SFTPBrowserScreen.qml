@@ -599,15 +599,18 @@ Page {
         OttavCapsuleButtonStyle {
             objectName: "trustBrowserHostKeyButton"
             text: qsTr("Trust & Connect")
-            tone: OttavCapsuleButtonStyle.Secondary
+            tone: OttavCapsuleButtonStyle.Neutral
             focusPolicy: Qt.TabFocus
             onClicked: screenModel.answerHostKey(true)
         }
         OttavCapsuleButtonStyle {
             objectName: "rejectBrowserHostKeyButton"
             text: qsTr("Cancel")
-            tone: OttavCapsuleButtonStyle.Neutral
+            // Drawn as the default: it is the one Return presses.
+            tone: OttavCapsuleButtonStyle.Primary
             focus: true
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             onClicked: screenModel.answerHostKey(false)
         }
     }
