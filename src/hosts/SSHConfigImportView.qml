@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import QtQuick.Layouts
 import Ottavel
 
@@ -272,32 +271,20 @@ Page {
 
     // The outcome of an Import. Its button closes the sheet when a host was
     // written; closing it any other way keeps the sheet.
-    Dialog {
-        id: summaryAlert
+    OttavAlert {
         objectName: "summaryAlert"
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent ? parent.width - 48 : 360, 420)
-        modal: true
         title: importer.summaryTitle
-        readonly property bool wanted: importer.hasSummary
-        onWantedChanged: wanted ? open() : close()
+        message: importer.summaryMessage
+        wanted: importer.hasSummary
         onClosed: importer.dismissSummary()
 
-        Label {
-            width: parent.width
-            text: importer.summaryMessage
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: OttavThemePaletteKey.text
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "summaryButton"
-                text: importer.summaryButtonTitle
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-            onAccepted: importer.finishSummary()
+        OttavCapsuleButtonStyle {
+            objectName: "summaryButton"
+            text: importer.summaryButtonTitle
+            focus: true
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            onClicked: importer.finishSummary()
         }
     }
 }

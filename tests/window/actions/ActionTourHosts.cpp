@@ -69,9 +69,11 @@ void ActionTour::addMenu()
     ASSERT_TRUE(enterPath(m_home.filePath(u"hosts.conf"_s)));
     ASSERT_TRUE(m_press.shown(u"sshConfigImportView"_s));
     m_press.check(u"+ › Import SSH Config"_s);
-    ASSERT_TRUE(m_press.pressOpening(u"importButton"_s) && m_press.press(u"summaryButton"_s) && m_press.waitForPopups(0));
-    EXPECT_TRUE(savedHost(m_app->hostStore(), u"imported"_s).has_value()) << "the config's host was not imported";
+    ASSERT_TRUE(m_press.pressOpening(u"importButton"_s));
     m_press.check(u"+ › Import SSH Config › Import"_s);
+    ASSERT_TRUE(m_press.press(u"summaryButton"_s) && m_press.waitForPopups(0));
+    EXPECT_TRUE(savedHost(m_app->hostStore(), u"imported"_s).has_value()) << "the config's host was not imported";
+    m_press.check(u"+ › Import SSH Config › Import › Done"_s);
 }
 
 void ActionTour::hostMenu()

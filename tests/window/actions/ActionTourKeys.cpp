@@ -38,6 +38,11 @@ void ActionTour::keyMenus()
     SshKeygen keygen;
     keygen.generate(u"imported"_s, u"ed25519"_s);
     ASSERT_TRUE(m_press.pressOpening(u"addKeyButton"_s) && m_press.pressEntry(u"Import Private Key"_s));
+    // A file that holds no key: "Import Failed", and the form stays.
+    ASSERT_TRUE(m_press.pressOpening(u"chooseFileButton"_s) && enterPath(m_home.filePath(u"typed.txt"_s)));
+    ASSERT_TRUE(m_press.pressOpening(u"importButton"_s) && m_press.entry(u"Import Failed"_s));
+    m_press.check(u"SSH Keys › + › Import › Import Failed"_s);
+    ASSERT_TRUE(answerAlert(u"alertOKButton"_s));
     ASSERT_TRUE(m_press.pressOpening(u"chooseFileButton"_s) && enterPath(keygen.path(u"imported"_s)));
     ASSERT_TRUE(m_press.fill(u"keyNameField"_s, u"imported key"_s));
     m_press.check(u"SSH Keys › + › Import"_s);
