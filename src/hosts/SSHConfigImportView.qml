@@ -70,6 +70,28 @@ Page {
         topMargin: 12
         bottomMargin: 16
 
+        // The header's wrapping texts take their heights over the first
+        // frames, at the list's width, after the list has shown its top; a
+        // list leaves its rows where they are while its header grows above
+        // them, which opened the preview scrolled past its summary. Until
+        // the person scrolls it, the list shows its top again whenever the
+        // header changes height.
+        property bool scrolledByPerson: false
+        function showTopAgain() {
+            if (!scrolledByPerson)
+                contentY = originY - topMargin
+        }
+        onMovementStarted: scrolledByPerson = true
+        onCurrentIndexChanged: if (activeFocus) scrolledByPerson = true
+        Connections {
+            target: preview.ScrollBar.vertical
+            function onPressedChanged() { preview.scrolledByPerson = true }
+        }
+        Connections {
+            target: preview.headerItem
+            function onHeightChanged() { Qt.callLater(preview.showTopAgain) }
+        }
+
         header: ColumnLayout {
             width: preview.width
             spacing: 18

@@ -94,9 +94,15 @@ void CensusTour::lookAtScrollPositions(const QString &screen, QQuickItem *layer)
 {
     for (QQuickItem *scrolled : scrollables(layer ? layer : m_main.window()->contentItem())) {
         const qreal origin = scrolled->property("originY").toReal();
-        const qreal end = origin + scrolled->property("contentHeight").toReal() - scrolled->height();
-        for (qreal y = origin; y < end;) {
-            y = std::min(y + scrolled->height() * scrollStep, end);
+        // A list estimates its extent from the rows it has made so far, and
+        // makes more at each step: its end is read again each time, so that
+        // no step goes past it, where no person can scroll.
+        const auto end = [&] {
+            return scrolled->property("originY").toReal() + scrolled->property("contentHeight").toReal()
+                - scrolled->height();
+        };
+        for (qreal y = origin; y < end();) {
+            y = std::min(y + scrolled->height() * scrollStep, end());
             scrolled->setProperty("contentY", y);
             settle();
             const QString scrolledScreen = u"%1 (scrolled to %2)"_s.arg(screen).arg(qRound(y));
