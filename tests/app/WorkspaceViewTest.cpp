@@ -389,6 +389,45 @@ TEST_F(WorkspaceView, SelectedChipScrollsIntoView)
     EXPECT_TRUE(QTest::qWaitFor([&] { return chipIsShown(opened.first()); }));
 }
 
+// A phone's chips scroll under the strip's edge beside the Hosts tab: what
+// is scrolled away is hidden some way off the tab, so that no piece of a
+// chip's texts runs into the tab's ("2 sessions" over "…ed" of
+// "Connected"), in a dark and a light theme.
+TEST_F(WorkspaceView, ChipsScrolledAwayStayClearOfTheHostsTab)
+{
+    window->resize(390, 844);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->areaSize().width() == 390; }));
+    QStringList opened;
+    for (const QString &name : {u"production-web"_s, u"staging-database"_s, u"build-runner"_s})
+        opened << open(name);
+    QQuickItem *hostsTab = item(u"hostsTab"_s);
+    QQuickItem *strip = item(u"workspaceTabStrip"_s);
+    // Once it has slid in from the top edge.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->opacity() == 1 && strip->mapToScene({}).y() == 0; }));
+    const QRectF tab = hostsTab->mapRectToScene(hostsTab->boundingRect());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        m_main.renderFrame();
+        QQuickItem *first = chipOf(opened.first());
+        return first && first->mapToScene({}).x() < tab.right();
+    })) << "the chips fit: none scrolls under the strip's edge";
+
+    const QRectF shown = strip->mapRectToScene(strip->boundingRect());
+    OttavThemePaletteKey *key = OttavThemePaletteKey::forEngine(qmlEngine(strip));
+    for (const auto &[theme, isDark] : {std::pair{u"dracula"_s, true}, std::pair{u"solarizedLight"_s, false}}) {
+        SCOPED_TRACE(theme.toStdString());
+        m_defaults->set(u"appearance.ideTheme"_s, theme);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return key->isDark() == isDark; }));
+        const QImage image = window->grabWindow();
+        // The strip's own colour across its height (above its hairline),
+        // for a few pixels right of the tab.
+        const QColor background = image.pixelColor(int(tab.right()) + 1, int(shown.top()) + 1);
+        for (int x = int(tab.right()) + 1; x <= int(tab.right()) + 6; ++x) {
+            for (int y = int(shown.top()) + 1; y < int(shown.bottom()) - 1; ++y)
+                ASSERT_EQ(image.pixelColor(x, y), background) << "a chip shows at " << x << "," << y;
+        }
+    }
+}
+
 // Help names two buttons by what they show: the Hosts tab's book and a
 // terminal's paperclip.
 TEST_F(WorkspaceView, ButtonsShowWhatHelpNamesThemBy)
