@@ -69,10 +69,13 @@ Page {
                 text: qsTr("Settings")
                 onClicked: settingsSheet.present()
             }
+            // A screen's title, as the tabs' titles above it: the primary
+            // label colour, which some themes' text colour is dimmer than.
             Label {
+                objectName: "hostListTitle"
                 Layout.fillWidth: true
                 text: page.title
-                color: OttavThemePaletteKey.text
+                color: OttavThemePaletteKey.primaryLabel
                 font.pixelSize: 22
                 font.weight: Font.Bold
             }

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -425,6 +426,31 @@ TEST_F(WorkspaceView, ChipsScrolledAwayStayClearOfTheHostsTab)
             for (int y = int(shown.top()) + 1; y < int(shown.bottom()) - 1; ++y)
                 ASSERT_EQ(image.pixelColor(x, y), background) << "a chip shows at " << x << "," << y;
         }
+    }
+}
+
+// The Hosts tab's title is drawn as the tabs' titles above it, in the
+// primary label colour, not in a theme's dimmer text colour.
+TEST_F(WorkspaceView, HostListTitleTakesTheLabelColourOfEitherTheme)
+{
+    const std::function<QQuickItem *(QQuickItem *)> titleIn = [&](QQuickItem *parent) -> QQuickItem * {
+        for (QQuickItem *child : parent->childItems()) {
+            if (child->inherits("QQuickText") && child->property("text") == u"Ottavel"_s)
+                return child;
+            if (QQuickItem *found = titleIn(child))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem *title = titleIn(item(u"hostListView"_s));
+    ASSERT_TRUE(title);
+    OttavThemePaletteKey *key = OttavThemePaletteKey::forEngine(qmlEngine(title));
+    for (const auto &[theme, isDark] : {std::pair{u"dracula"_s, true}, std::pair{u"solarizedLight"_s, false}}) {
+        SCOPED_TRACE(theme.toStdString());
+        m_defaults->set(u"appearance.ideTheme"_s, theme);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return key->isDark() == isDark; }));
+        ASSERT_NE(key->text(), key->primaryLabel()) << "the theme shows no difference";
+        EXPECT_EQ(title->property("color").value<QColor>(), key->primaryLabel());
     }
 }
 
