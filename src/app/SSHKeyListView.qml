@@ -184,6 +184,7 @@ Page {
 
     function savePublicKey(keyID) {
         page.savingKeyID = keyID
+        saveDialog.fileName = keyList.publicKeyFileName(keyID)
         saveDialog.open()
     }
 
@@ -226,6 +227,7 @@ Page {
         content: Component {
             PublicKeySheet {
                 publicKey: keyList.presentedPublicKey
+                keyName: keyList.presentedKeyName
                 onFinished: publicKeySheet.close()
             }
         }

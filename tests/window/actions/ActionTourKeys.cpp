@@ -4,9 +4,11 @@
 
 #include "stores/SSHKeyStore.h"
 #include "support/SshKeygen.h"
+#include "support/TestFiles.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 
 using namespace Qt::StringLiterals;
@@ -59,6 +61,16 @@ void ActionTour::keyMenus()
                                 u"the public key on the clipboard"_s));
     ASSERT_TRUE(choose(u"View Public Key"_s) && m_press.shown(u"publicKeyText"_s));
     m_press.check(u"SSH Keys › key menu › View Public Key"_s);
+    // Saving offers the key's name as the file's.
+    ASSERT_TRUE(m_press.pressOpening(u"savePublicKeyButton"_s));
+    const QPointer<QQuickItem> nameField = m_press.shown(u"fileDialogNameField"_s);
+    ASSERT_TRUE(nameField);
+    EXPECT_TRUE(m_press.waitFor([&] { return nameField && nameField->property("text") == u"tour key.pub"_s; },
+                                u"the key's name in the name field"_s));
+    ASSERT_TRUE(m_press.key(u"Return"_s));
+    EXPECT_TRUE(m_press.waitFor(
+        [&] { return fileContents(m_home.filePath(u"tour key.pub"_s)).startsWith("ssh-ed25519 "); },
+        u"the public key saved as \"tour key.pub\""_s));
     ASSERT_TRUE(m_press.press(u"doneButton"_s) && m_press.shown(u"keyListView"_s));
     ASSERT_TRUE(choose(u"Delete Key"_s));
     m_press.check(u"SSH Keys › key menu › Delete Key"_s);
