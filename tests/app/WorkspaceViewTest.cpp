@@ -108,6 +108,18 @@ protected:
         }
         return nullptr;
     }
+    // Runs `look` in a dark theme, then again after a switch to a light one
+    // while the window shows.
+    void inDarkThenLightTheme(const std::function<void(OttavThemePaletteKey *)> &look)
+    {
+        OttavThemePaletteKey *key = OttavThemePaletteKey::forEngine(qmlEngine(item(u"hostListView"_s)));
+        for (const auto &[theme, isDark] : {std::pair{u"dracula"_s, true}, std::pair{u"solarizedLight"_s, false}}) {
+            SCOPED_TRACE(theme.toStdString());
+            m_defaults->set(u"appearance.ideTheme"_s, theme);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return key->isDark() == isDark; }));
+            look(key);
+        }
+    }
     QColor pixel(const QImage &image, QQuickItem *target, QPointF at) const
     {
         const QPointF scene = target->mapToScene(at);
@@ -413,11 +425,7 @@ TEST_F(WorkspaceView, ChipsScrolledAwayStayClearOfTheHostsTab)
     })) << "the chips fit: none scrolls under the strip's edge";
 
     const QRectF shown = strip->mapRectToScene(strip->boundingRect());
-    OttavThemePaletteKey *key = OttavThemePaletteKey::forEngine(qmlEngine(strip));
-    for (const auto &[theme, isDark] : {std::pair{u"dracula"_s, true}, std::pair{u"solarizedLight"_s, false}}) {
-        SCOPED_TRACE(theme.toStdString());
-        m_defaults->set(u"appearance.ideTheme"_s, theme);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return key->isDark() == isDark; }));
+    inDarkThenLightTheme([&](OttavThemePaletteKey *) {
         const QImage image = window->grabWindow();
         // The strip's own colour across its height (above its hairline),
         // for a few pixels right of the tab.
@@ -426,7 +434,7 @@ TEST_F(WorkspaceView, ChipsScrolledAwayStayClearOfTheHostsTab)
             for (int y = int(shown.top()) + 1; y < int(shown.bottom()) - 1; ++y)
                 ASSERT_EQ(image.pixelColor(x, y), background) << "a chip shows at " << x << "," << y;
         }
-    }
+    });
 }
 
 // The Hosts tab's title is drawn as the tabs' titles above it, in the
@@ -444,14 +452,10 @@ TEST_F(WorkspaceView, HostListTitleTakesTheLabelColourOfEitherTheme)
     };
     QQuickItem *title = titleIn(item(u"hostListView"_s));
     ASSERT_TRUE(title);
-    OttavThemePaletteKey *key = OttavThemePaletteKey::forEngine(qmlEngine(title));
-    for (const auto &[theme, isDark] : {std::pair{u"dracula"_s, true}, std::pair{u"solarizedLight"_s, false}}) {
-        SCOPED_TRACE(theme.toStdString());
-        m_defaults->set(u"appearance.ideTheme"_s, theme);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return key->isDark() == isDark; }));
+    inDarkThenLightTheme([&](OttavThemePaletteKey *key) {
         ASSERT_NE(key->text(), key->primaryLabel()) << "the theme shows no difference";
         EXPECT_EQ(title->property("color").value<QColor>(), key->primaryLabel());
-    }
+    });
 }
 
 // Help names two buttons by what they show: the Hosts tab's book and a
