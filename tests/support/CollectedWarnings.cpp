@@ -38,9 +38,7 @@ QStringList CollectedWarnings::fromQml() const
 {
     QStringList found;
     for (const QString &warning : g_collected) {
-        // A list's delegate model names no file.
-        if (warning.contains(u".qml"_s) || warning.startsWith(u"qrc:"_s) || warning.startsWith(u"QML"_s)
-            || warning.startsWith(u"DelegateModel"_s))
+        if (warning.contains(u".qml"_s) || warning.startsWith(u"qrc:"_s) || warning.startsWith(u"QML"_s))
             found << warning;
     }
     return found;

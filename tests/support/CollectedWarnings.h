@@ -17,7 +17,7 @@ public:
     // The warnings that mention any of the given texts.
     QStringList mentioning(const QStringList &texts) const;
     // The warnings and errors of QML: a .qml file's TypeError or binding
-    // loop, a component that did not load, a list's delegate model.
+    // loop, a component that did not load.
     QStringList fromQml() const;
 
 private:

@@ -160,15 +160,18 @@ void ActionTour::paletteActions()
     ASSERT_TRUE(showSession(m_sessionID));
     // Typed as a person types, a letter may come while the list still makes
     // the rows below its view; the search makes its rows anew, and the list
-    // logs nothing about the rows it was making (check() fails on it).
+    // cancels no row it was making by its place among the old rows.
     m_press.closeDownTo(0);
     ASSERT_TRUE(m_press.pressOpening(u"commandPaletteButton"_s) && m_press.press(u"paletteSearchField"_s));
+    const qsizetype cancelled = m_press.logged(u"DelegateModel::cancel"_s).size();
     for (const QString &letter : {u"s"_s, u"e"_s, u"t"_s, u"t"_s}) {
         // Whichever comes first: the list at work, or a person's pause.
         QTest::qWaitFor([&] { return m_main.isMakingItems(); }, 500);
         ASSERT_TRUE(m_press.type(letter));
     }
     ASSERT_TRUE(m_press.shown(u"paletteRow_openSettings"_s));
+    const QStringList logged = m_press.logged(u"DelegateModel::cancel"_s);
+    EXPECT_EQ(logged.size(), cancelled) << logged.join(u'\n').toStdString();
     m_press.check(u"palette › typed search"_s);
     m_press.closeDownTo(0);
 

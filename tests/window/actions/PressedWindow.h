@@ -85,6 +85,9 @@ public:
     // Closes popups, the top one first, until `count` are open.
     void closeDownTo(int count);
 
+    // What Qt logged since the window was shown that mentions `text`.
+    QStringList logged(const QString &text) const { return m_warnings.mentioning({text}); }
+
     // Fails, naming the step, with what QML logged since the last check,
     // with what of each open popup lies outside it or outside the window,
     // and with an open popup drawn as the style's bare dialog.
