@@ -71,7 +71,7 @@ ColumnLayout {
                             text: keyRow.modelData.helpText
                         }
                     }
-                    Switch {
+                    OttavSwitch {
                         id: keySwitch
                         objectName: "keySwitch_" + keyRow.modelData.rawValue
                         anchors.right: parent.right

@@ -1,7 +1,11 @@
 #include "app/PublicKeyExport.h"
 
+#include "ssh/SFTPLocalFileName.h"
+
 #include <QDir>
 #include <QSaveFile>
+
+using namespace Qt::StringLiterals;
 
 namespace PublicKeyExport {
 
@@ -22,6 +26,14 @@ QString save(const QUrl &file, const QString &publicKey)
     if (!out.commit())
         return out.errorString();
     return {};
+}
+
+QString fileName(const QString &keyName)
+{
+    const QString name = keyName.trimmed();
+    if (name.isEmpty())
+        return {};
+    return SFTPLocalFileName::shortened(SFTPLocalFileName::sanitized(name + u".pub"_s));
 }
 
 } // namespace PublicKeyExport

@@ -11,4 +11,9 @@ namespace PublicKeyExport {
 // failed, or an empty text on success.
 QString save(const QUrl &file, const QString &publicKey);
 
+// The file name offered for a key's public line: its name with ".pub", as
+// one plain name (a stored name may hold "/" or control characters), or
+// nothing for a key without a name.
+QString fileName(const QString &keyName);
+
 } // namespace PublicKeyExport

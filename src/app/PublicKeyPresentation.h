@@ -3,9 +3,10 @@
 #include <QString>
 #include <QUuid>
 
-// A public-key line for the public-key sheet, with the id of the key it
-// belongs to.
+// A public-key line for the public-key sheet, with the id and the listed
+// name of the key it belongs to.
 struct PublicKeyPresentation {
     QUuid id;
     QString publicKey;
+    QString name;
 };

@@ -10,6 +10,8 @@ Page {
     id: page
 
     property alias publicKey: keySheet.publicKey
+    // The name of the key, which "Save Public Key…" offers with ".pub".
+    property alias keyName: keySheet.keyName
     readonly property PublicKeySheetModel sheetModel: keySheet
     // Why the last save failed; its alert shows while this is not empty.
     property string saveError
@@ -102,6 +104,7 @@ Page {
     PublicKeySaveDialog {
         id: saveDialog
         objectName: "publicKeySaveDialog"
+        fileName: keySheet.fileName
         onAccepted: keySheet.savePublicKey(selectedFile)
     }
 

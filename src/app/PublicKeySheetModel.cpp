@@ -21,6 +21,19 @@ void PublicKeySheetModel::setPublicKey(const QString &publicKey)
     Q_EMIT publicKeyChanged();
 }
 
+void PublicKeySheetModel::setKeyName(const QString &keyName)
+{
+    if (m_keyName == keyName)
+        return;
+    m_keyName = keyName;
+    Q_EMIT keyNameChanged();
+}
+
+QString PublicKeySheetModel::fileName() const
+{
+    return PublicKeyExport::fileName(m_keyName);
+}
+
 void PublicKeySheetModel::copyPublicKey()
 {
     // The sheet shows one line, so any non-empty mark will do.

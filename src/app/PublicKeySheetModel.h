@@ -17,6 +17,10 @@ class PublicKeySheetModel : public QObject
 
     /// The line shown and handed out.
     Q_PROPERTY(QString publicKey READ publicKey WRITE setPublicKey NOTIFY publicKeyChanged)
+    /// The name of the key the line belongs to, empty when it has none.
+    Q_PROPERTY(QString keyName READ keyName WRITE setKeyName NOTIFY keyNameChanged)
+    /// The file name "Save Public Key…" offers: the key's name with ".pub".
+    Q_PROPERTY(QString fileName READ fileName NOTIFY keyNameChanged)
     /// The copy button shows "Copied": until 2 s after the latest copy.
     Q_PROPERTY(bool didCopy READ didCopy NOTIFY didCopyChanged)
 
@@ -27,6 +31,9 @@ public:
 
     QString publicKey() const { return m_publicKey; }
     void setPublicKey(const QString &publicKey);
+    QString keyName() const { return m_keyName; }
+    void setKeyName(const QString &keyName);
+    QString fileName() const;
     bool didCopy() const { return !m_copy.copiedKey().isEmpty(); }
 
     Q_INVOKABLE void copyPublicKey();
@@ -36,10 +43,12 @@ public:
 
 Q_SIGNALS:
     void publicKeyChanged();
+    void keyNameChanged();
     void didCopyChanged();
     void saveFailed(const QString &message);
 
 private:
     QString m_publicKey;
+    QString m_keyName;
     CopyFeedback m_copy;
 };

@@ -134,7 +134,7 @@ void SSHKeyListModel::copiedKeyChanged()
 void SSHKeyListModel::showPublicKey(const QString &keyID)
 {
     if (const auto listed = identity(keyID))
-        present({listed->id, listed->publicKey});
+        present({listed->id, listed->publicKey, listed->listedName()});
 }
 
 void SSHKeyListModel::savePublicKey(const QString &keyID, const QUrl &file)
@@ -145,6 +145,12 @@ void SSHKeyListModel::savePublicKey(const QString &keyID, const QUrl &file)
     const QString failure = PublicKeyExport::save(file, listed->publicKey);
     if (!failure.isEmpty())
         Q_EMIT saveFailed(failure);
+}
+
+QString SSHKeyListModel::publicKeyFileName(const QString &keyID) const
+{
+    const auto listed = identity(keyID);
+    return listed ? PublicKeyExport::fileName(listed->listedName()) : QString();
 }
 
 void SSHKeyListModel::requestDeletion(const QString &keyID)
@@ -209,7 +215,7 @@ void SSHKeyListModel::clearDeletionError()
 
 void SSHKeyListModel::queuePublicKeyPresentation(const SSHKeyIdentity &identity)
 {
-    m_pendingPresentation = PublicKeyPresentation{identity.id, identity.publicKey};
+    m_pendingPresentation = PublicKeyPresentation{identity.id, identity.publicKey, identity.listedName()};
 }
 
 void SSHKeyListModel::presentPendingPublicKey()

@@ -29,6 +29,8 @@ class SSHKeyListModel : public QAbstractListModel
     /// The public-key sheet shows while this is set, with `presentedPublicKey`.
     Q_PROPERTY(bool isPresentingPublicKey READ isPresentingPublicKey NOTIFY presentationChanged)
     Q_PROPERTY(QString presentedPublicKey READ presentedPublicKey NOTIFY presentationChanged)
+    /// The listed name of the key whose line the sheet shows.
+    Q_PROPERTY(QString presentedKeyName READ presentedKeyName NOTIFY presentationChanged)
     /// The delete confirmation shows while this is set; its destructive
     /// button reads `deletionButtonTitle`.
     Q_PROPERTY(bool isConfirmingDeletion READ isConfirmingDeletion NOTIFY deletionChanged)
@@ -67,6 +69,7 @@ public:
     bool isEmpty() const { return identities().isEmpty(); }
     bool isPresentingPublicKey() const { return m_presentation.has_value(); }
     QString presentedPublicKey() const { return m_presentation ? m_presentation->publicKey : QString(); }
+    QString presentedKeyName() const { return m_presentation ? m_presentation->name : QString(); }
     bool isConfirmingDeletion() const { return m_deleting.has_value(); }
     QString deletionButtonTitle() const;
     QString deletionError() const { return m_deletionError; }
@@ -77,6 +80,8 @@ public:
     Q_INVOKABLE void copyPublicKey(const QString &keyID);
     Q_INVOKABLE void showPublicKey(const QString &keyID);
     Q_INVOKABLE void savePublicKey(const QString &keyID, const QUrl &file);
+    // The file name "Save Public Key…" offers for the key's line.
+    Q_INVOKABLE QString publicKeyFileName(const QString &keyID) const;
     Q_INVOKABLE void requestDeletion(const QString &keyID);
     Q_INVOKABLE void cancelDeletion();
     // Deletes the key the confirmation was opened for.

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Ottavel
 
 // "SSH Keys": the reusable keys, pushed onto the stack of the screen that
@@ -27,12 +26,6 @@ Page {
         keyStore: page.keyStore
         onSaveFailed: message => page.saveError = message
         onPresentationChanged: if (isPresentingPublicKey) publicKeySheet.present()
-        onDeletionChanged: {
-            if (isConfirmingDeletion)
-                deleteConfirmation.open()
-            else
-                deleteConfirmation.close()
-        }
     }
 
     header: OttavSheetToolBar {
@@ -191,6 +184,7 @@ Page {
 
     function savePublicKey(keyID) {
         page.savingKeyID = keyID
+        saveDialog.fileName = keyList.publicKeyFileName(keyID)
         saveDialog.open()
     }
 
@@ -233,50 +227,31 @@ Page {
         content: Component {
             PublicKeySheet {
                 publicKey: keyList.presentedPublicKey
+                keyName: keyList.presentedKeyName
                 onFinished: publicKeySheet.close()
             }
         }
     }
 
-    Dialog {
-        id: deleteConfirmation
+    OttavAlert {
         objectName: "deleteConfirmation"
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent ? parent.width - 48 : 360, 420)
-        modal: true
         title: qsTr("Delete SSH Key?")
+        message: qsTr("The private key material will be removed from the system keyring. This cannot be undone.")
+        wanted: keyList.isConfirmingDeletion
         onClosed: keyList.cancelDeletion()
 
-        Label {
-            width: parent.width
-            text: qsTr("The private key material will be removed from the system keyring. This cannot be undone.")
-            wrapMode: Text.Wrap
-            color: OttavThemePaletteKey.text
+        OttavCapsuleButtonStyle {
+            objectName: "confirmDeleteButton"
+            tone: OttavCapsuleButtonStyle.Destructive
+            text: keyList.deletionButtonTitle
+            onClicked: keyList.confirmDeletion()
         }
-
-        footer: ColumnLayout {
-            spacing: 8
-
-            OttavCapsuleButtonStyle {
-                objectName: "confirmDeleteButton"
-                Layout.fillWidth: true
-                Layout.leftMargin: 12
-                Layout.rightMargin: 12
-                tone: OttavCapsuleButtonStyle.Destructive
-                text: keyList.deletionButtonTitle
-                onClicked: keyList.confirmDeletion()
-            }
-            OttavCapsuleButtonStyle {
-                objectName: "cancelDeleteButton"
-                Layout.fillWidth: true
-                Layout.leftMargin: 12
-                Layout.rightMargin: 12
-                Layout.bottomMargin: 12
-                tone: OttavCapsuleButtonStyle.Neutral
-                text: qsTr("Cancel")
-                onClicked: deleteConfirmation.close()
-            }
+        OttavCapsuleButtonStyle {
+            objectName: "cancelDeleteButton"
+            tone: OttavCapsuleButtonStyle.Neutral
+            text: qsTr("Cancel")
+            focus: true
+            onClicked: keyList.cancelDeletion()
         }
     }
 

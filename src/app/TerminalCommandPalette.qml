@@ -70,14 +70,21 @@ Page {
                 onCurrentIndexChanged: if (activeFocus) focusRow(currentIndex, 1)
                 visible: !rows.showsNoResults
                 model: rows
+                // Rows are made as they come into view, and only then: rows
+                // made ahead of the view are made over several frames, and
+                // the search, which makes the rows anew at each key, had the
+                // list cancel such a row by its place among the old rows
+                // ("DelegateModel::cancel: index out range").
+                cacheBuffer: 0
 
                 // Focuses the first row from `index` on in `direction` that
                 // is a button; before the first, the search field.
                 function focusRow(index, direction) {
                     for (let i = index; i >= 0 && i < count; i += direction) {
+                        // Brought into view first, which makes it.
+                        positionViewAtIndex(i, ListView.Contain)
                         const item = itemAtIndex(i)
                         if (item && item.isButton) {
-                            positionViewAtIndex(i, ListView.Contain)
                             item.focusButton()
                             return
                         }

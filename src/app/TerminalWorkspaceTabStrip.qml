@@ -68,6 +68,9 @@ Rectangle {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.left: hostsTab.right
+        // Outside the clip, so that a chip scrolled under this edge stays
+        // clear of the Hosts tab.
+        anchors.leftMargin: 8
         anchors.right: parent.right
         implicitHeight: Math.max(row.implicitHeight, hostsTab.implicitHeight + row.topPadding + row.bottomPadding)
         contentWidth: row.implicitWidth
@@ -92,7 +95,6 @@ Rectangle {
 
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
-            leftPadding: 8
             rightPadding: 12
             topPadding: 8
             bottomPadding: 8
@@ -124,6 +126,22 @@ Rectangle {
                     onCloseRequested: strip.closeSessionRequested(sessionID)
                 }
             }
+        }
+    }
+
+    // A chip scrolled under the edge beside the Hosts tab fades out there:
+    // a cut name reads as scrolled away, not as more text of the Hosts tab.
+    Rectangle {
+        objectName: "tabStripFade"
+        anchors.left: tabs.left
+        anchors.top: tabs.top
+        anchors.bottom: tabs.bottom
+        width: 16
+        visible: tabs.contentX > 0
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: strip.color }
+            GradientStop { position: 1; color: Qt.alpha(strip.color, 0) }
         }
     }
 

@@ -49,7 +49,17 @@ OttavSheetPopup {
         chooser.start(folder, fileName)
         list.currentIndex = -1
     }
-    onOpened: (chooser.fileMode === OttavFileDialogModel.SaveFile ? nameField : list).forceActiveFocus()
+    onOpened: {
+        if (chooser.fileMode !== OttavFileDialogModel.SaveFile) {
+            list.forceActiveFocus()
+            return
+        }
+        nameField.forceActiveFocus()
+        // The offered name is selected up to its extension: typing replaces
+        // the name and keeps the extension.
+        const dot = nameField.text.lastIndexOf(".")
+        nameField.select(0, dot > 0 ? dot : nameField.length)
+    }
     onClosed: if (!wasAccepted) rejected()
 
     OttavFileDialogModel {

@@ -41,8 +41,16 @@ ListView {
     delegate: Row {
         required property var modelData
         required property int index
+        // A crumb the strip's edge cuts would show a piece of its name ("p"
+        // of "tmp") as if it were a folder's whole name: only whole crumbs
+        // show, and one wider than the strip, which is never whole.
+        readonly property bool isShown: width > strip.width
+                                        || (x >= strip.contentX - 0.5 && x + width <= strip.contentX + strip.width + 0.5)
+
         height: strip.height
         spacing: 4
+        opacity: isShown ? 1 : 0
+        enabled: isShown
 
         OttavCapsuleButtonStyle {
             objectName: "pathCrumb"

@@ -264,6 +264,8 @@ Page {
         content: Component {
             PublicKeySheet {
                 publicKey: editorModel.credentials.generatedPublicKey
+                // The key is this host's own.
+                keyName: editorModel.name
                 onFinished: publicKeySheet.close()
             }
         }

@@ -39,7 +39,7 @@ Item {
         color: OttavThemePaletteKey.text
         font.pixelSize: 15
     }
-    Switch {
+    OttavSwitch {
         id: toggle
         objectName: "formSwitch"
         anchors.right: parent.right

@@ -69,10 +69,13 @@ Page {
                 text: qsTr("Settings")
                 onClicked: settingsSheet.present()
             }
+            // A screen's title, as the tabs' titles above it: the primary
+            // label colour, which some themes' text colour is dimmer than.
             Label {
+                objectName: "hostListTitle"
                 Layout.fillWidth: true
                 text: page.title
-                color: OttavThemePaletteKey.text
+                color: OttavThemePaletteKey.primaryLabel
                 font.pixelSize: 22
                 font.weight: Font.Bold
             }
@@ -282,15 +285,18 @@ Page {
                         OttavCapsuleButtonStyle {
                             objectName: "trustTmuxHostKeyButton"
                             text: qsTr("Trust & Connect")
-                            tone: OttavCapsuleButtonStyle.Secondary
+                            tone: OttavCapsuleButtonStyle.Neutral
                             focusPolicy: Qt.TabFocus
                             onClicked: sessionsPanel.sessions.answerHostKeyQuestion(true)
                         }
                         OttavCapsuleButtonStyle {
                             objectName: "rejectTmuxHostKeyButton"
                             text: qsTr("Cancel")
-                            tone: OttavCapsuleButtonStyle.Neutral
+                            // Drawn as the default: it is the one Return presses.
+                            tone: OttavCapsuleButtonStyle.Primary
                             focus: true
+                            Keys.onReturnPressed: clicked()
+                            Keys.onEnterPressed: clicked()
                             onClicked: sessionsPanel.sessions.answerHostKeyQuestion(false)
                         }
                     }

@@ -55,7 +55,7 @@ ColumnLayout {
                 font.pixelSize: 12
             }
         }
-        Switch {
+        OttavSwitch {
             objectName: "entrySwitch"
             checked: row.isSelected
             Accessible.name: row.title

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import QtQuick.Layouts
 import Ottavel
 
@@ -70,6 +69,28 @@ Page {
         spacing: 0
         topMargin: 12
         bottomMargin: 16
+
+        // The header's wrapping texts take their heights over the first
+        // frames, at the list's width, after the list has shown its top; a
+        // list leaves its rows where they are while its header grows above
+        // them, which opened the preview scrolled past its summary. Until
+        // the person scrolls it, the list shows its top again whenever the
+        // header changes height.
+        property bool scrolledByPerson: false
+        function showTopAgain() {
+            if (!scrolledByPerson)
+                contentY = originY - topMargin
+        }
+        onMovementStarted: scrolledByPerson = true
+        onCurrentIndexChanged: if (activeFocus) scrolledByPerson = true
+        Connections {
+            target: preview.ScrollBar.vertical
+            function onPressedChanged() { preview.scrolledByPerson = true }
+        }
+        Connections {
+            target: preview.headerItem
+            function onHeightChanged() { Qt.callLater(preview.showTopAgain) }
+        }
 
         header: ColumnLayout {
             width: preview.width
@@ -272,32 +293,20 @@ Page {
 
     // The outcome of an Import. Its button closes the sheet when a host was
     // written; closing it any other way keeps the sheet.
-    Dialog {
-        id: summaryAlert
+    OttavAlert {
         objectName: "summaryAlert"
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent ? parent.width - 48 : 360, 420)
-        modal: true
         title: importer.summaryTitle
-        readonly property bool wanted: importer.hasSummary
-        onWantedChanged: wanted ? open() : close()
+        message: importer.summaryMessage
+        wanted: importer.hasSummary
         onClosed: importer.dismissSummary()
 
-        Label {
-            width: parent.width
-            text: importer.summaryMessage
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: OttavThemePaletteKey.text
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "summaryButton"
-                text: importer.summaryButtonTitle
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-            onAccepted: importer.finishSummary()
+        OttavCapsuleButtonStyle {
+            objectName: "summaryButton"
+            text: importer.summaryButtonTitle
+            focus: true
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            onClicked: importer.finishSummary()
         }
     }
 }

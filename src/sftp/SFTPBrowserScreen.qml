@@ -428,8 +428,6 @@ Page {
     }
     SnippetSheet {
         objectName: "cameraPhotoSheet"
-        // Takes Escape before the browser's own sheet.
-        focus: true
         wanted: screen.showingCameraPhoto
         onDismissed: screen.showingCameraPhoto = false
         content: Component {
@@ -445,7 +443,6 @@ Page {
     }
     SnippetSheet {
         objectName: "cameraVideoSheet"
-        focus: true
         wanted: screen.showingCameraVideo
         onDismissed: screen.showingCameraVideo = false
         content: Component {
@@ -463,7 +460,6 @@ Page {
     // Sheets.
     SnippetSheet {
         objectName: "textEditorSheet"
-        focus: true
         wanted: screenModel.hasEditorFile
         onDismissed: screenModel.closeEditor()
         content: Component {
@@ -475,7 +471,6 @@ Page {
     }
     SnippetSheet {
         objectName: "transferQueueSheet"
-        focus: true
         // Opened by a Download tap while the download starts.
         asynchronous: true
         wanted: screenModel.showingTransferQueue
@@ -604,15 +599,18 @@ Page {
         OttavCapsuleButtonStyle {
             objectName: "trustBrowserHostKeyButton"
             text: qsTr("Trust & Connect")
-            tone: OttavCapsuleButtonStyle.Secondary
+            tone: OttavCapsuleButtonStyle.Neutral
             focusPolicy: Qt.TabFocus
             onClicked: screenModel.answerHostKey(true)
         }
         OttavCapsuleButtonStyle {
             objectName: "rejectBrowserHostKeyButton"
             text: qsTr("Cancel")
-            tone: OttavCapsuleButtonStyle.Neutral
+            // Drawn as the default: it is the one Return presses.
+            tone: OttavCapsuleButtonStyle.Primary
             focus: true
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             onClicked: screenModel.answerHostKey(false)
         }
     }

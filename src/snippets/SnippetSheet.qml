@@ -4,7 +4,9 @@ import Ottavel
 
 // A modal sheet over the window holding one screen. The screen is made when
 // the sheet opens and destroyed when it closes, with everything it held.
-// Open while `wanted`; Escape or a click beside it reports `dismissed`.
+// Open while `wanted`; Escape or a click beside it reports `dismissed`. It
+// takes the keyboard as it opens, also from a terminal behind it that had
+// it: Escape reaches the sheet, and typing never the terminal.
 OttavSheetPopup {
     id: sheet
 
@@ -18,6 +20,7 @@ OttavSheetPopup {
 
     signal dismissed()
 
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onWantedChanged: wanted ? open() : close()
     Component.onCompleted: if (wanted) open()

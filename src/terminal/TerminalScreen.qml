@@ -664,7 +664,7 @@ Page {
         OttavCapsuleButtonStyle {
             objectName: "trustHostKeyButton"
             text: qsTr("Trust & Connect")
-            tone: OttavCapsuleButtonStyle.Secondary
+            tone: OttavCapsuleButtonStyle.Neutral
             // Reached with Tab only: Return never trusts a key.
             focusPolicy: Qt.TabFocus
             onClicked: screenModel.resolveHostKeyPrompt(true)
@@ -672,7 +672,8 @@ Page {
         OttavCapsuleButtonStyle {
             objectName: "rejectHostKeyButton"
             text: qsTr("Cancel")
-            tone: OttavCapsuleButtonStyle.Neutral
+            // Drawn as the default: it is the one Return presses.
+            tone: OttavCapsuleButtonStyle.Primary
             focus: true
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()

@@ -163,6 +163,25 @@ TEST_F(DesignComponents, ColoursFollowTheLightOrDarkPalette)
     }
 }
 
+// A switch that is on fills its track with the theme's accent, so that on
+// reads apart from off; the theme changes while it shows.
+TEST_F(DesignComponents, SwitchesThatAreOnFillWithTheAccent)
+{
+    auto row = make("HostFormSwitch { title: \"Favorite\" }");
+    ASSERT_NE(row, nullptr);
+    auto *toggle = row->findChild<QObject *>(QStringLiteral("formSwitch"));
+    ASSERT_NE(toggle, nullptr);
+    QObject *track = toggle->property("indicator").value<QObject *>();
+    for (const OttavTheme::Case theme : {OttavTheme::dracula, OttavTheme::solarizedLight}) {
+        usePalette(theme);
+        const QColor accent = OttavThemePaletteKey::forEngine(&m_engine)->accent();
+        row->setProperty("checked", false);
+        EXPECT_NE(colourOf(track, "color"), accent);
+        row->setProperty("checked", true);
+        EXPECT_EQ(colourOf(track, "color"), accent);
+    }
+}
+
 TEST_F(DesignComponents, BannerShowsOnlyWhatItIsGiven)
 {
     struct Row

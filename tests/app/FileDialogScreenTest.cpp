@@ -203,6 +203,37 @@ TEST_F(FileDialogScreen, OpensByKeyboardDoubleClickOrPickAndOpen)
     EXPECT_TRUE(closedWith({fileUrl(u"docs/inner.txt"_s)}));
 }
 
+// A path wider than its bar scrolls; wherever it is scrolled to, the bar
+// shows whole crumbs only, never a piece of a folder's name cut by its edge
+// ("p" of "tmp" beside the up button).
+TEST_F(FileDialogScreen, PathBarShowsOnlyWholeCrumbs)
+{
+    const QString deep = m_dir.filePath(u"first-level/second-level/third-level/fourth-level"_s);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ASSERT_NE(show(phone, "fileMode: OttavFileDialogModel.OpenFile"), nullptr);
+    QMetaObject::invokeMethod(dialog()->property("chooser").value<QObject *>(), "openFolder", Q_ARG(QString, deep));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog()->property("currentFolder") == QUrl::fromLocalFile(deep); }));
+    QQuickItem *bar = named(u"fileDialogPath"_s);
+    ASSERT_TRUE(rendered());
+    const qreal start = bar->property("originX").toReal();
+    const qreal end = start + bar->property("contentWidth").toReal() - bar->width();
+    ASSERT_GT(end, start) << "the path fits its bar";
+    for (qreal x = start; x < end + 5; x += 5) {
+        bar->setProperty("contentX", std::min(x, end));
+        ASSERT_TRUE(rendered());
+        for (QQuickItem *button : ShownMainWindow::itemsNamed(bar, u"pathCrumb"_s)) {
+            QQuickItem *crumb = button->parentItem();
+            const QRectF at = crumb->mapRectToItem(bar, crumb->boundingRect());
+            const bool inView = at.right() > 0.5 && at.left() < bar->width() - 0.5;
+            if (inView && crumb->opacity() > 0) {
+                EXPECT_TRUE(at.left() >= -0.5 && at.right() <= bar->width() + 0.5)
+                    << button->property("text").toString().toStdString() << " cut at " << at.left() << "-"
+                    << at.right() << " of 0-" << bar->width();
+            }
+        }
+    }
+}
+
 // Hidden entries show at a tap, or from the start for the key pickers.
 TEST_F(FileDialogScreen, ShowsHiddenFoldersOnRequest)
 {

@@ -120,6 +120,31 @@ TEST(PublicKeySheetModel, SavesTheLineWithANewlineOrSaysWhyNot)
     EXPECT_FALSE(failures.first().first().toString().isEmpty());
 }
 
+// "Save Public Key…" offers the key's name with ".pub", as one name in the
+// folder shown: a stored name's slashes and control characters point it
+// nowhere else.
+TEST(PublicKeySheetModel, OffersTheKeysNameWithPubAsOneFileName)
+{
+    const struct {
+        QString keyName;
+        QString fileName;
+    } rows[] = {
+        {u"Laptop"_s, u"Laptop.pub"_s},
+        {u"  work key\n"_s, u"work key.pub"_s},
+        {u"../../.bashrc"_s, u".._.._.bashrc.pub"_s},
+        {u"~/keys"_s, u"~_keys.pub"_s},
+        {u"a"_s + QChar(0x07) + u"b\u202Egpj"_s, u"a_bgpj.pub"_s},
+        {QString(300, u'k'), QString(251, u'k') + u".pub"_s},
+        {u" "_s, QString()},
+    };
+    PublicKeySheetModel sheet;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.keyName.toStdString());
+        sheet.setKeyName(row.keyName);
+        EXPECT_EQ(sheet.fileName(), row.fileName);
+    }
+}
+
 TEST(SSHKeyListModel, CopiedStateFollowsTheLatestCopy)
 {
     ScopedSecretStore secrets;
@@ -196,6 +221,7 @@ TEST(SSHKeyListModel, NewKeysPublicKeyWaitsForTheCreatingSheetToClose)
         ASSERT_TRUE(list.isPresentingPublicKey());
         const SSHKeyIdentity created = keys.store.identities().constLast();
         EXPECT_TRUE(list.presentedPublicKey().startsWith(u"ssh-ed25519 "_s));
+        EXPECT_EQ(list.presentedKeyName(), created.listedName());
         list.dismissPublicKey();
     }
 
@@ -203,9 +229,12 @@ TEST(SSHKeyListModel, NewKeysPublicKeyWaitsForTheCreatingSheetToClose)
     list.presentPendingPublicKey();
     EXPECT_FALSE(list.isPresentingPublicKey());
     // View shows at once.
-    list.showPublicKey(idOf(keys.store.identities().first()));
+    const SSHKeyIdentity first = keys.store.identities().first();
+    list.showPublicKey(idOf(first));
     EXPECT_TRUE(list.isPresentingPublicKey());
-    EXPECT_EQ(list.presentedPublicKey(), keys.store.identities().first().publicKey);
+    EXPECT_EQ(list.presentedPublicKey(), first.publicKey);
+    EXPECT_EQ(list.presentedKeyName(), first.listedName());
+    EXPECT_EQ(list.publicKeyFileName(idOf(first)), first.listedName() + u".pub"_s);
 }
 
 TEST(SSHKeyListModel, DeleteAsksFirstThenRemovesKeyringItemsAndTheFileEntry)

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -106,6 +107,18 @@ protected:
                 return chips.value(row);
         }
         return nullptr;
+    }
+    // Runs `look` in a dark theme, then again after a switch to a light one
+    // while the window shows.
+    void inDarkThenLightTheme(const std::function<void(OttavThemePaletteKey *)> &look)
+    {
+        OttavThemePaletteKey *key = OttavThemePaletteKey::forEngine(qmlEngine(item(u"hostListView"_s)));
+        for (const auto &[theme, isDark] : {std::pair{u"dracula"_s, true}, std::pair{u"solarizedLight"_s, false}}) {
+            SCOPED_TRACE(theme.toStdString());
+            m_defaults->set(u"appearance.ideTheme"_s, theme);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return key->isDark() == isDark; }));
+            look(key);
+        }
     }
     QColor pixel(const QImage &image, QQuickItem *target, QPointF at) const
     {
@@ -400,6 +413,62 @@ TEST_F(WorkspaceView, SelectedChipScrollsIntoView)
 
     model->selectSession(opened.first());
     EXPECT_TRUE(QTest::qWaitFor([&] { return chipIsShown(opened.first()); }));
+}
+
+// A phone's chips scroll under the strip's edge beside the Hosts tab: what
+// is scrolled away is hidden some way off the tab, so that no piece of a
+// chip's texts runs into the tab's ("2 sessions" over "…ed" of
+// "Connected"), in a dark and a light theme.
+TEST_F(WorkspaceView, ChipsScrolledAwayStayClearOfTheHostsTab)
+{
+    window->resize(390, 844);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->areaSize().width() == 390; }));
+    QStringList opened;
+    for (const QString &name : {u"production-web"_s, u"staging-database"_s, u"build-runner"_s})
+        opened << open(name);
+    QQuickItem *hostsTab = item(u"hostsTab"_s);
+    QQuickItem *strip = item(u"workspaceTabStrip"_s);
+    // Once it has slid in from the top edge.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->opacity() == 1 && strip->mapToScene({}).y() == 0; }));
+    const QRectF tab = hostsTab->mapRectToScene(hostsTab->boundingRect());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        m_main.renderFrame();
+        QQuickItem *first = chipOf(opened.first());
+        return first && first->mapToScene({}).x() < tab.right();
+    })) << "the chips fit: none scrolls under the strip's edge";
+
+    const QRectF shown = strip->mapRectToScene(strip->boundingRect());
+    inDarkThenLightTheme([&](OttavThemePaletteKey *) {
+        const QImage image = window->grabWindow();
+        // The strip's own colour across its height (above its hairline),
+        // for a few pixels right of the tab.
+        const QColor background = image.pixelColor(int(tab.right()) + 1, int(shown.top()) + 1);
+        for (int x = int(tab.right()) + 1; x <= int(tab.right()) + 6; ++x) {
+            for (int y = int(shown.top()) + 1; y < int(shown.bottom()) - 1; ++y)
+                ASSERT_EQ(image.pixelColor(x, y), background) << "a chip shows at " << x << "," << y;
+        }
+    });
+}
+
+// The Hosts tab's title is drawn as the tabs' titles above it, in the
+// primary label colour, not in a theme's dimmer text colour.
+TEST_F(WorkspaceView, HostListTitleTakesTheLabelColourOfEitherTheme)
+{
+    const std::function<QQuickItem *(QQuickItem *)> titleIn = [&](QQuickItem *parent) -> QQuickItem * {
+        for (QQuickItem *child : parent->childItems()) {
+            if (child->inherits("QQuickText") && child->property("text") == u"Ottavel"_s)
+                return child;
+            if (QQuickItem *found = titleIn(child))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem *title = titleIn(item(u"hostListView"_s));
+    ASSERT_TRUE(title);
+    inDarkThenLightTheme([&](OttavThemePaletteKey *key) {
+        ASSERT_NE(key->text(), key->primaryLabel()) << "the theme shows no difference";
+        EXPECT_EQ(title->property("color").value<QColor>(), key->primaryLabel());
+    });
 }
 
 // Help names two buttons by what they show: the Hosts tab's book and a

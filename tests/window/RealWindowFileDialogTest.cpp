@@ -68,10 +68,12 @@ protected:
 
 } // namespace
 
+// The key's name is offered, chosen up to its ".pub": typing replaces it.
 TEST_F(RealWindowFileDialog, SavesUnderATypedNameWithReturn)
 {
     openSaveDialog();
     ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(m_main.shown(u"fileDialogNameField"_s)->property("text").toString(), u"Laptop.pub"_s);
     ASSERT_TRUE(RealWindow::type(u"typed"_s));
     ASSERT_TRUE(RealWindow::key(u"Return"_s));
     EXPECT_TRUE(holdsTheKey(u"typed.pub"_s)) << QDir(m_home.path()).entryList().join(u' ').toStdString();
@@ -94,8 +96,7 @@ TEST_F(RealWindowFileDialog, SavesInAFolderEnteredFirstWithOneClickOnSave)
         const QList<QQuickItem *> crumbs = m_main.items(u"pathCrumb"_s);
         return !crumbs.isEmpty() && crumbs.last()->property("text").toString() == u"keys"_s;
     }));
-    ASSERT_TRUE(xclick(m_main.shown(u"fileDialogNameField"_s)));
-    ASSERT_TRUE(RealWindow::type(u"entered"_s));
+    // The offered name is kept.
     ASSERT_TRUE(xclick(m_main.shown(u"fileDialogAcceptButton"_s)));
-    EXPECT_TRUE(holdsTheKey(u"keys/entered.pub"_s)) << QDir(m_home.filePath(u"keys"_s)).entryList().join(u' ').toStdString();
+    EXPECT_TRUE(holdsTheKey(u"keys/Laptop.pub"_s)) << QDir(m_home.filePath(u"keys"_s)).entryList().join(u' ').toStdString();
 }

@@ -244,6 +244,9 @@ TEST_F(TerminalScreenTest, CtrlShiftPOpensThePaletteOfTheSelectedScreenOnly)
     // A choice that comes back after its screen is gone is dropped.
     model(selected)->setShowingSettings(false);
     model(selected)->setShowingCommandPalette(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet(selected, u"commandPaletteSheet"_s)->property("opened").toBool(); }));
+    for (const char letter : "detach"_ba)
+        QTest::keyClick(window, letter);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         row = ShownMainWindow::childOf(window->contentItem(), u"paletteRow_tmuxDetach"_s);
         return row && row->isVisible() && row->width() > 0;

@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -69,9 +71,27 @@ void ActionTour::addMenu()
     ASSERT_TRUE(enterPath(m_home.filePath(u"hosts.conf"_s)));
     ASSERT_TRUE(m_press.shown(u"sshConfigImportView"_s));
     m_press.check(u"+ › Import SSH Config"_s);
-    ASSERT_TRUE(m_press.pressOpening(u"importButton"_s) && m_press.press(u"summaryButton"_s) && m_press.waitForPopups(0));
-    EXPECT_TRUE(savedHost(m_app->hostStore(), u"imported"_s).has_value()) << "the config's host was not imported";
+    // The preview opens at its top, on the file's summary, once its header
+    // has its height (the same in two frames).
+    QQuickItem *preview = m_press.shown(u"importPreview"_s);
+    ASSERT_TRUE(preview);
+    qreal headerHeight = -1;
+    ASSERT_TRUE(m_press.waitFor(
+        [&] {
+            m_main.renderFrame();
+            const auto *header = preview->property("headerItem").value<QQuickItem *>();
+            const qreal now = header ? header->height() : -1;
+            return std::exchange(headerHeight, now) == now;
+        },
+        u"the preview's header to keep its height"_s));
+    EXPECT_TRUE(preview->property("atYBeginning").toBool())
+        << "opened scrolled to " << preview->property("contentY").toReal() << ", its top at "
+        << preview->property("originY").toReal() - preview->property("topMargin").toReal();
+    ASSERT_TRUE(m_press.pressOpening(u"importButton"_s));
     m_press.check(u"+ › Import SSH Config › Import"_s);
+    ASSERT_TRUE(m_press.press(u"summaryButton"_s) && m_press.waitForPopups(0));
+    EXPECT_TRUE(savedHost(m_app->hostStore(), u"imported"_s).has_value()) << "the config's host was not imported";
+    m_press.check(u"+ › Import SSH Config › Import › Done"_s);
 }
 
 void ActionTour::hostMenu()

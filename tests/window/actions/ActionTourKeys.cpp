@@ -4,9 +4,11 @@
 
 #include "stores/SSHKeyStore.h"
 #include "support/SshKeygen.h"
+#include "support/TestFiles.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 
 using namespace Qt::StringLiterals;
@@ -38,6 +40,11 @@ void ActionTour::keyMenus()
     SshKeygen keygen;
     keygen.generate(u"imported"_s, u"ed25519"_s);
     ASSERT_TRUE(m_press.pressOpening(u"addKeyButton"_s) && m_press.pressEntry(u"Import Private Key"_s));
+    // A file that holds no key: "Import Failed", and the form stays.
+    ASSERT_TRUE(m_press.pressOpening(u"chooseFileButton"_s) && enterPath(m_home.filePath(u"typed.txt"_s)));
+    ASSERT_TRUE(m_press.pressOpening(u"importButton"_s) && m_press.entry(u"Import Failed"_s));
+    m_press.check(u"SSH Keys › + › Import › Import Failed"_s);
+    ASSERT_TRUE(answerAlert(u"alertOKButton"_s));
     ASSERT_TRUE(m_press.pressOpening(u"chooseFileButton"_s) && enterPath(keygen.path(u"imported"_s)));
     ASSERT_TRUE(m_press.fill(u"keyNameField"_s, u"imported key"_s));
     m_press.check(u"SSH Keys › + › Import"_s);
@@ -54,6 +61,16 @@ void ActionTour::keyMenus()
                                 u"the public key on the clipboard"_s));
     ASSERT_TRUE(choose(u"View Public Key"_s) && m_press.shown(u"publicKeyText"_s));
     m_press.check(u"SSH Keys › key menu › View Public Key"_s);
+    // Saving offers the key's name as the file's.
+    ASSERT_TRUE(m_press.pressOpening(u"savePublicKeyButton"_s));
+    const QPointer<QQuickItem> nameField = m_press.shown(u"fileDialogNameField"_s);
+    ASSERT_TRUE(nameField);
+    EXPECT_TRUE(m_press.waitFor([&] { return nameField && nameField->property("text") == u"tour key.pub"_s; },
+                                u"the key's name in the name field"_s));
+    ASSERT_TRUE(m_press.key(u"Return"_s));
+    EXPECT_TRUE(m_press.waitFor(
+        [&] { return fileContents(m_home.filePath(u"tour key.pub"_s)).startsWith("ssh-ed25519 "); },
+        u"the public key saved as \"tour key.pub\""_s));
     ASSERT_TRUE(m_press.press(u"doneButton"_s) && m_press.shown(u"keyListView"_s));
     ASSERT_TRUE(choose(u"Delete Key"_s));
     m_press.check(u"SSH Keys › key menu › Delete Key"_s);

@@ -13,8 +13,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -156,6 +158,23 @@ void ActionTour::checkSharedActions(bool fromPalette)
 void ActionTour::paletteActions()
 {
     ASSERT_TRUE(showSession(m_sessionID));
+    // Typed as a person types, a letter may come while the list still makes
+    // the rows below its view; the search makes its rows anew, and the list
+    // cancels no row it was making by its place among the old rows.
+    m_press.closeDownTo(0);
+    ASSERT_TRUE(m_press.pressOpening(u"commandPaletteButton"_s) && m_press.press(u"paletteSearchField"_s));
+    const qsizetype cancelled = m_press.logged(u"DelegateModel::cancel"_s).size();
+    for (const QString &letter : {u"s"_s, u"e"_s, u"t"_s, u"t"_s}) {
+        // Whichever comes first: the list at work, or a person's pause.
+        QTest::qWaitFor([&] { return m_main.isMakingItems(); }, 500);
+        ASSERT_TRUE(m_press.type(letter));
+    }
+    ASSERT_TRUE(m_press.shown(u"paletteRow_openSettings"_s));
+    const QStringList logged = m_press.logged(u"DelegateModel::cancel"_s);
+    EXPECT_EQ(logged.size(), cancelled) << logged.join(u'\n').toStdString();
+    m_press.check(u"palette › typed search"_s);
+    m_press.closeDownTo(0);
+
     checkSharedActions(true);
 
     ASSERT_TRUE(chooseInPalette(u"searchTerminal"_s, u"Search Terminal"_s));
@@ -204,6 +223,21 @@ bool ActionTour::showsPushedPage(const QString &row, const QString &title, const
 void ActionTour::paletteSettings()
 {
     ASSERT_TRUE(showSession(m_sessionID));
+    // Opened over the terminal, the sheet has the keyboard: Escape closes
+    // it, also after a control in it was pressed (the font size's +).
+    ASSERT_TRUE(chooseInPalette(u"openSettings"_s, u"Open Settings"_s));
+    const QPointer<QQuickItem> fontSize = m_press.shown(u"fontSizeText"_s);
+    ASSERT_TRUE(fontSize);
+    const QString before = fontSize->property("text").toString();
+    ASSERT_TRUE(m_press.press([&] {
+        QQuickItem *stepper = m_press.shown(u"fontSizeStepper"_s);
+        return stepper ? stepper->property("up").value<QObject *>()->property("indicator").value<QQuickItem *>()
+                       : nullptr;
+    }));
+    EXPECT_TRUE(m_press.waitFor([&] { return fontSize && fontSize->property("text") != before; },
+                                u"the font size to grow"_s));
+    ASSERT_TRUE(m_press.key(u"Escape"_s) && m_press.waitForPopups(0));
+
     ASSERT_TRUE(chooseInPalette(u"openSettings"_s, u"Open Settings"_s));
     ASSERT_TRUE(m_press.shown(u"settingsScroll"_s));
     m_press.check(u"palette › Open Settings"_s);

@@ -286,6 +286,12 @@ void PressedWindow::check(const QString &step)
     for (QQuickItem *popup : WindowLayers::openPopupItems(m_main.window())) {
         if (!isShown(popup) || !waitUntilStill(popup))
             continue;
+        // The style's own dialog is square and styled apart from the
+        // theme; the app's alerts are OttavAlerts.
+        if (popup->parent()->inherits("QQuickDialog")) {
+            const QString title = popup->parent()->property("title").toString();
+            failed(step + u": \"%1\" is drawn as the style's dialog"_s.arg(title));
+        }
         QStringList faults = LayoutCensus::containmentFaults(m_main.window(), popup);
         // What was made a moment ago may still wait for the frame that lays
         // it out (a banner below the window, where its layout held nothing):

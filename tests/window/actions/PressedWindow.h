@@ -15,8 +15,9 @@ class ShownMainWindow;
 
 // The app's window pressed as a person does, through the X server's pointer
 // and keyboard, and looked at after each step for what no person should
-// meet: anything QML logged (a TypeError, a binding loop), and a popup whose
-// texts or buttons lie outside it or outside the window.
+// meet: anything QML logged (a TypeError, a binding loop), a popup whose
+// texts or buttons lie outside it or outside the window, and an alert drawn
+// as the style's bare dialog.
 //
 // What is pressed is looked for on the layer a person sees on top: the
 // popup drawn last, or the window's own content when none is open.
@@ -84,8 +85,12 @@ public:
     // Closes popups, the top one first, until `count` are open.
     void closeDownTo(int count);
 
-    // Fails, naming the step, with what QML logged since the last check and
-    // with what of each open popup lies outside it or outside the window.
+    // What Qt logged since the window was shown that mentions `text`.
+    QStringList logged(const QString &text) const { return m_warnings.mentioning({text}); }
+
+    // Fails, naming the step, with what QML logged since the last check,
+    // with what of each open popup lies outside it or outside the window,
+    // and with an open popup drawn as the style's bare dialog.
     void check(const QString &step);
 
 private:

@@ -1,0 +1,90 @@
+#include "RealMainWindow.h"
+#include "window/support/RealWindow.h"
+#include "window/support/WindowLayers.h"
+
+#include "app/TerminalWorkspaceModel.h"
+#include "common/UuidText.h"
+#include "secrets/KeychainSecrets.h"
+#include "stores/HostStore.h"
+#include "support/SshdHosts.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// OttavCapsuleButtonStyle.Primary: the filled button an alert draws as its
+// default.
+constexpr int primaryTone = 0;
+
+// The first-contact question of each place that connects to a server, on a
+// real X11 display with the X server's own keyboard.
+class RealWindowHostKeyAlerts : public RealMainWindow
+{
+protected:
+    int openPopups() const { return WindowLayers::openPopups(m_main.window()); }
+    void closePopups()
+    {
+        while (QQuickItem *top = WindowLayers::topPopup(m_main.window())) {
+            QMetaObject::invokeMethod(top->parent(), "close");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !top->isVisible(); }));
+        }
+    }
+};
+
+// The button drawn as the default (filled) is the one Return presses, and
+// that is Cancel: Return never trusts a key.
+TEST_F(RealWindowHostKeyAlerts, TheHighlightedButtonIsCancelAndReturnPressesIt)
+{
+    const Host host = accountKeyHost(1, u"first-contact"_s, sshd());
+    m_app->hostStore()->upsert(host);
+    QObject *hostList = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
+    const auto callHostList = [&](const char *method) {
+        QMetaObject::invokeMethod(hostList, method, Q_ARG(QString, UuidText::toString(host.id)));
+    };
+    const struct {
+        const char *place;
+        std::function<void()> ask;
+        QString trust;
+        QString cancel;
+        // What Cancel leads to, answered so that the next place starts bare.
+        std::function<void()> finish;
+    } places[] = {
+        {"terminal", [&] { m_main.workspace()->openSession(host); }, u"trustHostKeyButton"_s,
+         u"rejectHostKeyButton"_s, [&] { ASSERT_TRUE(xclick(m_main.shown(u"closeAlertOK"_s))); }},
+        {"tmux sessions", [&] { callHostList("toggleSessions"); }, u"trustTmuxHostKeyButton"_s,
+         u"rejectTmuxHostKeyButton"_s, [&] { callHostList("toggleSessions"); }},
+        {"file browser", [&] { callHostList("browseFiles"); }, u"trustBrowserHostKeyButton"_s,
+         u"rejectBrowserHostKeyButton"_s, [&] { closePopups(); }},
+    };
+    for (const auto &place : places) {
+        SCOPED_TRACE(place.place);
+        place.ask();
+        const QPointer<QQuickItem> cancel = m_main.shown(place.cancel);
+        const QPointer<QQuickItem> trust = m_main.shown(place.trust);
+        ASSERT_TRUE(cancel && trust);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cancel->hasActiveFocus(); })) << "Cancel has no keyboard";
+        EXPECT_EQ(cancel->property("tone").toInt(), primaryTone) << "Cancel is not drawn as the default";
+        EXPECT_NE(trust->property("tone").toInt(), primaryTone) << "Trust & Connect is drawn as the default";
+
+        const int asking = openPopups();
+        ASSERT_TRUE(RealWindow::key(u"Return"_s));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return openPopups() < asking || !cancel || !cancel->isVisible(); }))
+            << "Return answered nothing";
+        EXPECT_FALSE(KeychainSecrets::read(KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint))
+                         .has_value())
+            << "Return trusted the key";
+        place.finish();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+}
+
+} // namespace
