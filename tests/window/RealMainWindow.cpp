@@ -17,7 +17,7 @@ void RealMainWindow::SetUp()
     SshdTestSuite::SetUp();
     if (IsSkipped())
         return;
-    ASSERT_TRUE(RealWindow::show(m_main, {1024, 720}));
+    ASSERT_TRUE(RealWindow::show(m_main, windowSize()));
 }
 
 bool RealMainWindow::xclick(QQuickItem *target)

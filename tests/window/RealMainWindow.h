@@ -6,6 +6,7 @@
 #include "support/app/ShownMainWindow.h"
 #include "support/SshdTestSuite.h"
 
+#include <QSize>
 #include <QString>
 
 class QObject;
@@ -22,6 +23,8 @@ protected:
     static constexpr int screenTimeoutMs = 10000;
 
     void SetUp() override;
+    // The size the window is shown at.
+    virtual QSize windowSize() const { return {1024, 720}; }
 
     // A real click of the X server's pointer at the item's centre.
     bool xclick(QQuickItem *target);
