@@ -10,7 +10,8 @@ import Ottavel
 Rectangle {
     id: row
 
-    // {name, windows, attached, detail} from TmuxSessionsModel.sessions.
+    // {name, windows, attached, detail}: the "session" of a row of
+    // TmuxSessionsModel.sessions.
     required property var session
     property bool busy
 

@@ -8,10 +8,8 @@
 #include "tmux/TmuxManager.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QPointer>
 #include <QPromise>
-#include <QVariantMap>
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -57,18 +55,6 @@ QString quotedName(const QString &name)
     return u"\u201C"_s + name + u"\u201D\u2026"_s;
 }
 
-QString detailLine(const TmuxSession &session)
-{
-    QString detail = session.windows == 1 ? u"1 window"_s : u"%1 windows"_s.arg(session.windows);
-    if (session.created) {
-        const QDateTime local = session.created->toLocalTime();
-        const QLocale locale;
-        detail += u" \u00B7 created "_s + locale.toString(local.date(), u"MMM d, yyyy"_s) + u", "_s
-            + locale.toString(local.time(), QLocale::ShortFormat);
-    }
-    return detail;
-}
-
 // Fields whose change needs a new connection.
 bool sameConnection(const Host &a, const Host &b)
 {
@@ -106,18 +92,6 @@ void TmuxSessionsModel::makeManager()
     // and the connection waits for the answer's future.
     auto onFirstContactHostKey = mainThreadHostKeyHandler(QPointer<TmuxSessionsModel>(this));
     m_manager = std::make_shared<TmuxManager>(m_host, m_jumpHost, std::move(onFirstContactHostKey));
-}
-
-QVariantList TmuxSessionsModel::sessionRows() const
-{
-    QVariantList rows;
-    for (const TmuxSession &session : m_sessions) {
-        rows.append(QVariantMap{{u"name"_s, session.name},
-                                {u"windows"_s, session.windows},
-                                {u"attached"_s, session.attached},
-                                {u"detail"_s, detailLine(session)}});
-    }
-    return rows;
 }
 
 std::optional<TmuxSession> TmuxSessionsModel::session(const QString &name) const
@@ -178,6 +152,7 @@ QCoro::Task<> TmuxSessionsModel::refresh()
             return TextFolding::compareLocalizedCaseInsensitive(a.name, b.name) < 0;
         });
         m_sessions = std::move(sessions);
+        m_sessionList.setSessions(m_sessions);
         Q_EMIT sessionsChanged();
     }
     m_isLoading = false;

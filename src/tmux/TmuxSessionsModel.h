@@ -5,12 +5,12 @@
 #include "ssh/SSHHostKeyPromptContext.h"
 #include "ssh/SSHHostKeyPromptRequest.h"
 #include "tmux/TmuxSession.h"
+#include "tmux/TmuxSessionListModel.h"
 
 #include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <QCoroTask>
@@ -39,9 +39,9 @@ class TmuxSessionsModel : public QObject
 
     /// The host's name as saved.
     Q_PROPERTY(QString hostName READ hostName NOTIFY hostChanged)
-    /// The sessions in display order, each {name, windows, attached,
-    /// detail}: detail is the row's second line.
-    Q_PROPERTY(QVariantList sessions READ sessionRows NOTIFY sessionsChanged)
+    /// The sessions in display order, as the rows of their list, each
+    /// kept while its session is listed.
+    Q_PROPERTY(TmuxSessionListModel *sessions READ sessionList CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     /// What a running create, rename or kill does; empty when none runs.
     Q_PROPERTY(QString busyMessage READ busyMessage NOTIFY stateChanged)
@@ -63,7 +63,7 @@ public:
     const std::optional<Host> &jumpHost() const { return m_jumpHost; }
     QString hostName() const { return m_host.name; }
     const QList<TmuxSession> &sessions() const { return m_sessions; }
-    QVariantList sessionRows() const;
+    TmuxSessionListModel *sessionList() { return &m_sessionList; }
     bool isLoading() const { return m_isLoading; }
     QString busyMessage() const { return m_busyMessage.value_or(QString()); }
     bool didLoadOnce() const { return m_didLoadOnce; }
@@ -135,6 +135,7 @@ private:
     Host m_host;
     std::optional<Host> m_jumpHost;
     QList<TmuxSession> m_sessions;
+    TmuxSessionListModel m_sessionList;
     bool m_isLoading = false;
     std::optional<QString> m_busyMessage;
     bool m_didLoadOnce = false;
