@@ -6,6 +6,8 @@
 #include "support/app/ShownMainWindow.h"
 #include "support/SshdTestSuite.h"
 
+#include "records/Host.h"
+
 #include <QSize>
 #include <QString>
 
@@ -30,6 +32,8 @@ protected:
     bool xclick(QQuickItem *target);
     static QString screenText(SSHTerminalView *terminal);
 
+    // A host on the test sshd whose key is trusted already.
+    Host trustedHost(uint hostNumber, const QString &name);
     // Opens a session on the test sshd as root and waits until it is
     // connected; null (with a test failure) when it does not connect. The
     // session's screen model comes back through `screenModel`.

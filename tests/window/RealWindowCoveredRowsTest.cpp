@@ -2,11 +2,9 @@
 #include "window/support/RealWindow.h"
 #include "window/support/WindowLayers.h"
 
-#include "secrets/KeychainSecrets.h"
 #include "stores/HostStore.h"
 #include "stores/SSHKeyStore.h"
 #include "support/HostFixtures.h"
-#include "support/SshdHosts.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -48,13 +46,8 @@ protected:
         if (IsSkipped())
             return;
         // Enough hosts for their rows to lie under any row of a sheet.
-        for (uint number = 1; number <= 10; ++number) {
-            const Host host = accountKeyHost(number, u"host-%1"_s.arg(number), sshd());
-            KeychainSecrets::save(sshd().hostKeyFingerprint(),
-                                  KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false,
-                                  false);
-            m_app->hostStore()->upsert(host);
-        }
+        for (uint number = 1; number <= 10; ++number)
+            m_app->hostStore()->upsert(trustedHost(number, u"host-%1"_s.arg(number)));
     }
 
     void callHostList(const char *method)

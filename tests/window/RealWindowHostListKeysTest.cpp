@@ -4,9 +4,7 @@
 
 #include "app/TerminalWorkspace.h"
 #include "app/TerminalWorkspaceModel.h"
-#include "secrets/KeychainSecrets.h"
 #include "stores/HostStore.h"
-#include "support/SshdHosts.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -31,13 +29,8 @@ protected:
         RealMainWindow::SetUp();
         if (IsSkipped())
             return;
-        for (uint number = 1; number <= 3; ++number) {
-            const Host host = accountKeyHost(number, u"host-%1"_s.arg(number), sshd());
-            KeychainSecrets::save(sshd().hostKeyFingerprint(),
-                                  KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false,
-                                  false);
-            m_app->hostStore()->upsert(host);
-        }
+        for (uint number = 1; number <= 3; ++number)
+            m_app->hostStore()->upsert(trustedHost(number, u"host-%1"_s.arg(number)));
     }
 
     // The name of the host whose row shows the focus ring, once exactly one
