@@ -12,9 +12,9 @@ class QQuickWindow;
 // Attached to an item: whether a modal popup (a sheet, a dialog, an alert)
 // lies over it. Qt still hands a press on such a popup to the pointer
 // handlers of the items under it, which then took it from the popup's own
-// (a drag on a file row in a sheet slid open the host row under it, a right
-// click there opened that row's menu). A handler enabled only while its
-// item is not covered leaves the press to what lies on top:
+// (the host row under a sheet took a drag on a file row, and a right click
+// there opened the menu of the tmux session under it). A handler enabled
+// only while its item is not covered leaves the press to what lies on top:
 //
 //     DragHandler { enabled: !row.OttavModalCover.covered }
 class OttavModalCover : public QObject
