@@ -1,7 +1,8 @@
 import QtQuick
 import Ottavel
 
-// A round icon button for toolbars and rows, coloured by its tone.
+// A round icon button for toolbars and rows, coloured by its tone, ringed
+// in the accent while it has the keyboard.
 OttavPressButtonStyle {
     id: control
 
@@ -53,8 +54,9 @@ OttavPressButtonStyle {
             anchors.fill: parent
             radius: width / 2
             color: control.fill
-            border.width: 1
-            border.color: control.borderColor
+            // A ring in the accent while the keyboard is on it.
+            border.width: control.visualFocus ? 2 : 1
+            border.color: control.visualFocus ? OttavThemePaletteKey.accent : control.borderColor
         }
     }
 }

@@ -56,10 +56,12 @@ ListView {
     ScrollBar.vertical: OttavScrollBar {}
 
     // Takes a sideways drag from the row's buttons, which would otherwise
-    // count it as a click; a swipe row takes it over in turn.
+    // count it as a click; a swipe row takes it over in turn. Under a sheet
+    // it would take the sheet's drags.
     DragHandler {
         target: null
         yAxis.enabled: false
+        enabled: !list.OttavModalCover.covered
     }
 
     Keys.onPressed: event => {

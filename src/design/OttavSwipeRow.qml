@@ -8,7 +8,8 @@ import Ottavel
 // `trailing` ones. Let go past half of them and the row stays open; a tap on
 // the open face, or an action, closes it. Vertical drags stay with the list.
 // A right click, or a long press of a finger, asks for the row's menu
-// (`menuRequested`), unless a sheet or dialog covers the row. The face holds
+// (`menuRequested`). While a sheet or dialog covers the row, its drags and
+// presses are the sheet's: the row takes none of them. The face holds
 // what is declared inside the row, laid out within the paddings (give it
 // `width: parent.width`).
 Item {
@@ -94,20 +95,14 @@ Item {
     }
 
     TapHandler {
-        enabled: row.menuEnabled
+        enabled: row.menuEnabled && !row.OttavModalCover.covered
         acceptedButtons: Qt.RightButton
-        onTapped: eventPoint => {
-            if (!OttavModalCover.covers(row))
-                row.menuRequested(eventPoint.position)
-        }
+        onTapped: eventPoint => row.menuRequested(eventPoint.position)
     }
     TapHandler {
-        enabled: row.menuEnabled
+        enabled: row.menuEnabled && !row.OttavModalCover.covered
         acceptedDevices: PointerDevice.TouchScreen
-        onLongPressed: {
-            if (!OttavModalCover.covers(row))
-                row.menuRequested(point.position)
-        }
+        onLongPressed: row.menuRequested(point.position)
     }
 
     DragHandler {
@@ -117,7 +112,7 @@ Item {
         // Over the list's own sideways drag, which only stops taps.
         grabPermissions: PointerHandler.CanTakeOverFromItems | PointerHandler.CanTakeOverFromHandlersOfSameType
                          | PointerHandler.ApprovesTakeOverByAnything
-        enabled: row.swipeEnabled && leadingActions.width + trailingActions.width > 0
+        enabled: row.swipeEnabled && leadingActions.width + trailingActions.width > 0 && !row.OttavModalCover.covered
         onTranslationChanged: row.draggedOffset = Math.max(-trailingActions.width,
                                                            Math.min(leadingActions.width,
                                                                     row.restingOffset + translation.x))

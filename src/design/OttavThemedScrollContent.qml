@@ -20,7 +20,8 @@ ScrollView {
     }
 
     // The view's own handler (among the contents it would become content):
-    // it sees every press in the view, under the rows that take them too.
+    // it sees every press in the view, under the rows that take them too,
+    // and under a sheet over the view, where it leaves them to the sheet.
     data: [
         DragHandler {
             property real startY
@@ -28,6 +29,7 @@ ScrollView {
             target: null
             xAxis.enabled: false
             acceptedDevices: PointerDevice.Mouse
+            enabled: !control.OttavModalCover.covered
             onActiveChanged: {
                 const view = control.contentItem
                 if (active)

@@ -17,21 +17,8 @@ QQuickWindow *enclosingWindow(QObject *object)
     return nullptr;
 }
 
-} // namespace
-
-OttavWindowOverlay::OttavWindowOverlay(QObject *declaredIn)
-    : QObject(declaredIn)
-    , m_window(enclosingWindow(declaredIn))
-{
-    find();
-}
-
-QList<QQuickItem *> OttavWindowOverlay::popupItems() const
-{
-    return m_overlay ? m_overlay->childItems() : QList<QQuickItem *>();
-}
-
-QQuickItem *OttavWindowOverlay::overlayOf(QQuickWindow *window)
+// The window's overlay, null until its first popup made it.
+QQuickItem *overlayOf(QQuickWindow *window)
 {
     // A window being torn down has no content item left.
     QQuickItem *content = window ? window->contentItem() : nullptr;
@@ -44,22 +31,18 @@ QQuickItem *OttavWindowOverlay::overlayOf(QQuickWindow *window)
     return nullptr;
 }
 
-bool OttavWindowOverlay::isCovered(QQuickItem *item)
+} // namespace
+
+OttavWindowOverlay::OttavWindowOverlay(QObject *declaredIn)
+    : QObject(declaredIn)
+    , m_window(enclosingWindow(declaredIn))
 {
-    QQuickItem *overlay = item ? overlayOf(item->window()) : nullptr;
-    if (!overlay)
-        return false;
-    // The overlay holds each open popup's item, whose QObject parent is the
-    // popup; later items and higher z lie on top.
-    QQuickItem *top = nullptr;
-    for (QQuickItem *popupItem : overlay->childItems()) {
-        QObject *popup = popupItem->parent();
-        if (!popupItem->isVisible() || !popup || !popup->inherits("QQuickPopup") || !popup->property("modal").toBool())
-            continue;
-        if (!top || popupItem->z() >= top->z())
-            top = popupItem;
-    }
-    return top && !top->isAncestorOf(item);
+    find();
+}
+
+QList<QQuickItem *> OttavWindowOverlay::popupItems() const
+{
+    return m_overlay ? m_overlay->childItems() : QList<QQuickItem *>();
 }
 
 void OttavWindowOverlay::find()

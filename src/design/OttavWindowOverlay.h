@@ -23,13 +23,6 @@ public:
     // The items of the popups in the overlay, bottom first.
     QList<QQuickItem *> popupItems() const;
 
-    // The window's overlay, null until its first popup made it.
-    static QQuickItem *overlayOf(QQuickWindow *window);
-    // Whether a modal popup lies over `item`: the top modal popup open in
-    // its window does not hold it. Qt still hands presses to the pointer
-    // handlers of items under such a popup.
-    static bool isCovered(QQuickItem *item);
-
 Q_SIGNALS:
     void popupsChanged();
 

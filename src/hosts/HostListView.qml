@@ -118,6 +118,7 @@ Page {
         spacing: 8
 
         TextField {
+            id: searchField
             objectName: "searchField"
             Layout.fillWidth: true
             Layout.leftMargin: 16
@@ -132,6 +133,8 @@ Page {
                 radius: 10
                 color: OttavThemePaletteKey.elevatedSurface
             }
+            // Down leads into the hosts, as Tab does.
+            Keys.onDownPressed: list.forceActiveFocus()
         }
 
         OttavListView {
@@ -141,6 +144,9 @@ Page {
             Layout.fillHeight: true
             clip: true
             model: hostList
+
+            // The keyboard comes to the first host when no host is current.
+            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
 
             // Dragging the list down past its top reloads the session lists.
             readonly property bool pulledPastTop: contentY < originY - 70
@@ -199,6 +205,8 @@ Page {
                                 background: Rectangle {
                                     radius: 7
                                     color: segment.checked ? OttavThemePaletteKey.elevatedSurface : "transparent"
+                                    border.width: segment.visualFocus ? 2 : 0
+                                    border.color: OttavThemePaletteKey.accent
                                 }
                             }
                         }
@@ -221,10 +229,15 @@ Page {
                 font.weight: Font.DemiBold
             }
 
+            // The keyboard moves between the hosts with the arrows, each
+            // row in turn taking it (with a ring around it); Up from the
+            // first goes back to the search. The row's own buttons take no
+            // keyboard: its menu holds what they do.
             delegate: OttavSwipeRow {
                 id: entry
                 objectName: "hostEntry"
 
+                required property int index
                 required property string hostId
                 required property string name
                 required property string connectionLine
@@ -240,10 +253,31 @@ Page {
                 bottomPadding: 3
                 faceColor: OttavThemePaletteKey.background
 
+                function openMenu() {
+                    contextMenu.popup(entry, entry.leftPadding, entry.topPadding + hostRow.height)
+                }
+
+                Keys.onReturnPressed: hostList.connectToHost(entry.hostId)
+                Keys.onEnterPressed: hostList.connectToHost(entry.hostId)
+                Keys.onMenuPressed: entry.openMenu()
+                Keys.onUpPressed: event => {
+                    if (entry.index === 0)
+                        searchField.forceActiveFocus()
+                    else
+                        event.accepted = false
+                }
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier) {
+                        entry.openMenu()
+                        event.accepted = true
+                    }
+                }
+
                 ColumnLayout {
                     width: parent.width
                     spacing: 0
                     HostRow {
+                        id: hostRow
                         Layout.fillWidth: true
                         name: entry.name
                         connectionLine: entry.connectionLine
@@ -302,6 +336,18 @@ Page {
                     }
                 }
 
+                Rectangle {
+                    objectName: "hostFocusRing"
+                    visible: entry.activeFocus
+                    x: -6
+                    width: parent.width + 12
+                    height: hostRow.height
+                    radius: 12
+                    color: "transparent"
+                    border.width: 2
+                    border.color: OttavThemePaletteKey.accent
+                }
+
                 leading: Row {
                     height: parent.height
                     HostSwipeAction {
@@ -358,6 +404,7 @@ Page {
 
                 OttavMenu {
                     id: contextMenu
+                    objectName: "hostContextMenu"
                     MenuItem {
                         text: qsTr("Connect")
                         onTriggered: hostList.connectToHost(entry.hostId)

@@ -5,7 +5,8 @@ import Ottavel
 
 // One saved host in the list: its favourite star, its name with the
 // connection line and metadata pills (the main button, which connects),
-// and its edit button. Holds no state; the list rebuilds it.
+// and its edit button. Holds no state; the list rebuilds it. Its buttons
+// take no keyboard focus: the list gives the keyboard to the whole row.
 RowLayout {
     id: row
 
@@ -32,6 +33,7 @@ RowLayout {
     OttavPressButtonStyle {
         id: star
         objectName: "favoriteButton"
+        focusPolicy: Qt.NoFocus
         pressedScale: 0.96
         pressedOpacity: 0.82
         implicitWidth: 34
@@ -60,6 +62,7 @@ RowLayout {
 
     OttavRowButtonStyle {
         objectName: "connectButton"
+        focusPolicy: Qt.NoFocus
         Layout.fillWidth: true
         Accessible.name: qsTr("Connect %1").arg(row.name)
         onClicked: row.connectRequested()
@@ -96,6 +99,7 @@ RowLayout {
 
     OttavCapsuleButtonStyle {
         objectName: "tmuxButton"
+        focusPolicy: Qt.NoFocus
         Layout.alignment: Qt.AlignVCenter
         size: OttavCapsuleButtonStyle.Compact
         tone: row.isExpanded ? OttavCapsuleButtonStyle.Secondary : OttavCapsuleButtonStyle.Neutral
@@ -108,6 +112,7 @@ RowLayout {
 
     OttavIconButtonStyle {
         objectName: "editButton"
+        focusPolicy: Qt.NoFocus
         Layout.alignment: Qt.AlignVCenter
         tone: OttavIconButtonStyle.Neutral
         size: 34

@@ -51,7 +51,8 @@ Rectangle {
     }
 
     // One key of the row: repeating keys act on touch down and while held,
-    // the others when released on the key.
+    // the others when released on the key. The row delays the touch down
+    // until it knows the press is no drag.
     component AccessoryKey: KeyFace {
         id: key
 
@@ -95,7 +96,13 @@ Rectangle {
         contentWidth: keys.width
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
-        boundsBehavior: Flickable.StopAtBounds
+        // A key hears of a press once it has stayed put for 150 ms, or when
+        // it ends sooner: a press that moves on at once drags the row and
+        // sends nothing, although a repeating key acts as soon as it is held.
+        // The row follows a drag past its ends too (and springs back), so
+        // that such a drag is the row's as well.
+        pressDelay: 150
+        boundsBehavior: Flickable.DragOverBounds
         clip: true
         ScrollIndicator.horizontal: ScrollIndicator {}
 

@@ -5,7 +5,8 @@ import Ottavel
 
 // One listed tmux session: its name with the "attached" pill, its window
 // count and creation time, and Attach, Rename and Delete. The context menu
-// (right click or long press) stays usable while the model is busy.
+// (right click or long press) stays usable while the model is busy, but not
+// under a sheet or dialog.
 Rectangle {
     id: row
 
@@ -25,10 +26,12 @@ Rectangle {
     border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.18)
 
     TapHandler {
+        enabled: !row.OttavModalCover.covered
         acceptedButtons: Qt.RightButton
         onTapped: menu.popup()
     }
     TapHandler {
+        enabled: !row.OttavModalCover.covered
         acceptedDevices: PointerDevice.TouchScreen
         onLongPressed: menu.popup()
     }

@@ -10,10 +10,8 @@
 #include "tmux/TmuxManager.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QPointer>
 #include <QPromise>
-#include <QVariantMap>
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -72,18 +70,6 @@ QString quotedName(const QString &name)
     return curlyQuoted(VisibleText::isolated(TmuxSessionName::shown(name))) + u"\u2026"_s;
 }
 
-QString detailLine(const TmuxSession &session)
-{
-    QString detail = session.windows == 1 ? u"1 window"_s : u"%1 windows"_s.arg(session.windows);
-    if (session.created) {
-        const QDateTime local = session.created->toLocalTime();
-        const QLocale locale;
-        detail += u" \u00B7 created "_s + locale.toString(local.date(), u"MMM d, yyyy"_s) + u", "_s
-            + locale.toString(local.time(), QLocale::ShortFormat);
-    }
-    return detail;
-}
-
 // Fields whose change needs a new connection.
 bool sameConnection(const Host &a, const Host &b)
 {
@@ -135,14 +121,7 @@ void TmuxSessionsModel::setSessions(QList<TmuxSession> listed)
         return;
     m_sessions = std::move(listed);
     m_listedCount = listedCount;
-    m_sessionRows.clear();
-    for (const TmuxSession &session : std::as_const(m_sessions)) {
-        m_sessionRows.append(QVariantMap{{u"name"_s, session.name},
-                                         {u"shownName"_s, TmuxSessionName::shown(session.name)},
-                                         {u"windows"_s, session.windows},
-                                         {u"attached"_s, session.attached},
-                                         {u"detail"_s, detailLine(session)}});
-    }
+    m_sessionList.setSessions(m_sessions);
     Q_EMIT sessionsChanged();
 }
 

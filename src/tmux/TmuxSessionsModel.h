@@ -5,12 +5,12 @@
 #include "ssh/SSHHostKeyPromptContext.h"
 #include "ssh/SSHHostKeyPromptRequest.h"
 #include "tmux/TmuxSession.h"
+#include "tmux/TmuxSessionListModel.h"
 
 #include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <QCoroTask>
@@ -39,11 +39,9 @@ class TmuxSessionsModel : public QObject
 
     /// The host's name as saved.
     Q_PROPERTY(QString hostName READ hostName NOTIFY hostChanged)
-    /// The sessions in display order, each {name, shownName, windows,
-    /// attached, detail}: name as listed (what commands on it send),
-    /// shownName as the screen shows it (TmuxSessionName::shown), detail the
-    /// row's second line.
-    Q_PROPERTY(QVariantList sessions READ sessionRows NOTIFY sessionsChanged)
+    /// The sessions in display order, as the rows of their list, each
+    /// kept while its session is listed.
+    Q_PROPERTY(TmuxSessionListModel *sessions READ sessionList CONSTANT)
     /// Why the list shows fewer sessions than the host runs; empty when it
     /// shows them all.
     Q_PROPERTY(QString cutListingMessage READ cutListingMessage NOTIFY sessionsChanged)
@@ -79,7 +77,7 @@ public:
     QString hostName() const { return m_host.name; }
     // The kept sessions of the last successful listing, sorted.
     const QList<TmuxSession> &sessions() const { return m_sessions; }
-    QVariantList sessionRows() const { return m_sessionRows; }
+    TmuxSessionListModel *sessionList() { return &m_sessionList; }
     // How many sessions that listing held, kept or not.
     qsizetype listedCount() const { return m_listedCount; }
     bool isListingCut() const { return m_listedCount > m_sessions.size(); }
@@ -167,7 +165,7 @@ private:
     std::optional<Host> m_jumpHost;
     QList<TmuxSession> m_sessions;
     qsizetype m_listedCount = 0;
-    QVariantList m_sessionRows;
+    TmuxSessionListModel m_sessionList;
     bool m_isLoading = false;
     std::optional<QString> m_busyMessage;
     bool m_didLoadOnce = false;

@@ -135,7 +135,7 @@ ColumnLayout {
     }
 
     readonly property bool showsSessions: view.model.didLoadOnce && view.model.errorMessage === ""
-                                          && view.model.sessions.length > 0
+                                          && view.model.sessions.count > 0
 
     OttavLoadingBanner {
         Layout.fillWidth: true
@@ -156,22 +156,20 @@ ColumnLayout {
     }
 
     Repeater {
-        model: view.showsSessions ? view.model.sessions : []
+        model: view.showsSessions ? view.model.sessions : null
         delegate: TmuxSessionRow {
-            required property var modelData
             Layout.fillWidth: true
-            session: modelData
             busy: view.model.isBusy
-            onAttachRequested: view.attachRequested(modelData.name)
-            onRenameRequested: view.openRename(modelData)
-            onDeleteRequested: view.askToKill(modelData)
+            onAttachRequested: view.attachRequested(session.name)
+            onRenameRequested: view.openRename(session)
+            onDeleteRequested: view.askToKill(session)
         }
     }
 
     Rectangle {
         objectName: "tmuxEmptyCard"
         Layout.fillWidth: true
-        visible: view.model.didLoadOnce && view.model.errorMessage === "" && view.model.sessions.length === 0
+        visible: view.model.didLoadOnce && view.model.errorMessage === "" && view.model.sessions.count === 0
         implicitHeight: emptyColumn.implicitHeight + 20
         radius: 12
         color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.07)

@@ -11,6 +11,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -61,9 +62,26 @@ class TmuxScreensTest : public SshdTestSuite
 protected:
     void TearDown() override { sshd().tmux({u"kill-server"_s}); }
 
+    // Starts the sessions on the test sshd and shows them in the panel,
+    // whose model trusts the host key when it asks.
+    void showSessions(const QStringList &names)
+    {
+        for (const QString &name : names)
+            ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, name}));
+        model = std::make_unique<TmuxSessionsModel>(accountKeyHost(1, u"Box"_s, sshd()), std::nullopt);
+        QObject::connect(model.get(), &TmuxSessionsModel::hostKeyQuestionChanged, model.get(), [this] {
+            if (model->hasHostKeyQuestion())
+                model->answerHostKeyQuestion(true);
+        });
+        view = create(engine, "TmuxSessionsView { width: 500; model: sessionsModel }", model.get());
+        ASSERT_TRUE(view);
+    }
+
     ScopedSecretStore secrets;
     ScopedUserDefaults defaults;
     QQmlEngine engine;
+    std::unique_ptr<TmuxSessionsModel> model;
+    std::unique_ptr<QObject> view;
 };
 
 } // namespace
@@ -86,17 +104,9 @@ TEST(TmuxCheatSheetTest, ShowsSevenSectionsAndTheirRowsAndDoneCloses)
 
 TEST_F(TmuxScreensTest, ListsTheSessionsAndAsksForAnAttach)
 {
-    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"work"_s}));
-    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"a b"_s}));
-    TmuxSessionsModel model(accountKeyHost(1, u"Box"_s, sshd()), std::nullopt);
-    QObject::connect(&model, &TmuxSessionsModel::hostKeyQuestionChanged, &model, [&model] {
-        if (model.hasHostKeyQuestion())
-            model.answerHostKeyQuestion(true);
-    });
-    auto view = create(engine, "TmuxSessionsView { width: 500; model: sessionsModel }", &model);
-    ASSERT_TRUE(view);
+    ASSERT_NO_FATAL_FAILURE(showSessions({u"work"_s, u"a b"_s}));
     // Shown for the first time, the screen loads by itself.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.didLoadOnce(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->didLoadOnce(); }, 30000));
     QTest::qWait(50);
     QStringList shown;
     for (QObject *label : named(view.get(), u"sessionName"_s))
@@ -140,7 +150,7 @@ TEST_F(TmuxScreensTest, ListsTheSessionsAndAsksForAnAttach)
 
     // "Create & Attach" sanitises the typed name, creates, then asks the
     // model's owner to attach, screen or no screen.
-    QSignalSpy attachCreated(&model, &TmuxSessionsModel::attachRequested);
+    QSignalSpy attachCreated(model.get(), &TmuxSessionsModel::attachRequested);
     field->setProperty("text", u"my session!"_s);
     QMetaObject::invokeMethod(named(view.get(), u"createAndAttachButton"_s).value(0), "clicked");
     view.reset();
@@ -200,4 +210,26 @@ TEST_F(TmuxScreensTest, BoundsTheSessionsAndTheNamesItShows)
         EXPECT_TRUE(QTest::qWaitFor([item] { return item->width() > 0; }, 5000));
         EXPECT_LE(item->mapToScene(QPointF(item->width(), 0)).x(), 390) << item->objectName().toStdString();
     }
+}
+
+// A listing that drops one session leaves the other's row where it was made
+// (a menu open on it stays open): rows were made anew at every listing.
+TEST_F(TmuxScreensTest, ARowStaysWhileItsSessionIsListed)
+{
+    ASSERT_NO_FATAL_FAILURE(showSessions({u"gone"_s, u"kept"_s}));
+    const auto rowOf = [&](const QString &session) -> QObject * {
+        for (QObject *label : named(view.get(), u"sessionName"_s)) {
+            if (label->property("text") == session)
+                return label;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(u"kept"_s) && rowOf(u"gone"_s); }, 30000));
+    const QPointer<QObject> kept = rowOf(u"kept"_s);
+
+    ASSERT_TRUE(sshd().tmux({u"kill-session"_s, u"-t"_s, u"=gone"_s}));
+    model->reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rowOf(u"gone"_s) && !model->isBusy(); }, 30000));
+    EXPECT_TRUE(kept) << "the row of the session still listed was made anew";
+    EXPECT_EQ(rowOf(u"kept"_s), kept.data());
 }

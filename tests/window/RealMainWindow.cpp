@@ -17,7 +17,7 @@ void RealMainWindow::SetUp()
     SshdTestSuite::SetUp();
     if (IsSkipped())
         return;
-    ASSERT_TRUE(RealWindow::show(m_main, {1024, 720}));
+    ASSERT_TRUE(RealWindow::show(m_main, windowSize()));
 }
 
 bool RealMainWindow::xclick(QQuickItem *target)
@@ -33,12 +33,17 @@ QString RealMainWindow::screenText(SSHTerminalView *terminal)
     return text;
 }
 
-SSHTerminalView *RealMainWindow::openConnectedSession(uint hostNumber, const QString &name, QObject *&screenModel)
+Host RealMainWindow::trustedHost(uint hostNumber, const QString &name)
 {
     const Host host = accountKeyHost(hostNumber, name, sshd());
     KeychainSecrets::save(sshd().hostKeyFingerprint(),
                           KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
-    m_main.workspace()->openSession(host);
+    return host;
+}
+
+SSHTerminalView *RealMainWindow::openConnectedSession(uint hostNumber, const QString &name, QObject *&screenModel)
+{
+    m_main.workspace()->openSession(trustedHost(hostNumber, name));
     QQuickItem *pane = nullptr;
     if (!QTest::qWaitFor([&] { return (pane = m_main.item(u"sessionPane"_s)) != nullptr; })) {
         ADD_FAILURE() << "no session pane showed";

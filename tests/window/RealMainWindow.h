@@ -6,6 +6,9 @@
 #include "support/app/ShownMainWindow.h"
 #include "support/SshdTestSuite.h"
 
+#include "records/Host.h"
+
+#include <QSize>
 #include <QString>
 
 class QObject;
@@ -22,11 +25,15 @@ protected:
     static constexpr int screenTimeoutMs = 10000;
 
     void SetUp() override;
+    // The size the window is shown at.
+    virtual QSize windowSize() const { return {1024, 720}; }
 
     // A real click of the X server's pointer at the item's centre.
     bool xclick(QQuickItem *target);
     static QString screenText(SSHTerminalView *terminal);
 
+    // A host on the test sshd whose key is trusted already.
+    Host trustedHost(uint hostNumber, const QString &name);
     // Opens a session on the test sshd as root and waits until it is
     // connected; null (with a test failure) when it does not connect. The
     // session's screen model comes back through `screenModel`.

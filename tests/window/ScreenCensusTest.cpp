@@ -44,6 +44,9 @@ namespace {
 
 constexpr int connectTimeoutMs = 30000;
 constexpr int screenTimeoutMs = 10000;
+// The app's own bounds on a tmux listing (its connection, then the command,
+// 30 s each), and time to show what it ended with.
+constexpr int tmuxListingTimeoutMs = 2 * connectTimeoutMs + screenTimeoutMs;
 
 // One size and theme the census looks at every screen in. The theme is
 // chosen while the app runs, starting from the other one.
@@ -449,6 +452,13 @@ void ScreenCensus::tourTmux()
     callHostList("toggleSessions", 1);
     QQuickItem *sessions = shownIn(hostListPage(), u"tmuxSessionsView"_s);
     ASSERT_TRUE(sessions);
+    // The rows come with the first listing, however long the machine takes
+    // over it: the app ends it with rows or an error within its own bounds.
+    QObject *listing = sessions->property("model").value<QObject *>();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return listing->property("didLoadOnce").toBool() && !listing->property("isLoading").toBool(); },
+        tmuxListingTimeoutMs));
+    ASSERT_EQ(listing->property("errorMessage").toString().toStdString(), "");
     ASSERT_TRUE(shownIn(sessions, u"sessionName"_s));
     m_tour.look(u"Hosts › tmux sessions"_s);
 

@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -163,16 +164,32 @@ void ActionTour::tmuxSessionMenus()
     const auto hasSession = [&](const QString &session) {
         return sshd().tmux({u"list-sessions"_s, u"-F"_s, u"#S"_s}).value_or(QString()).split(u'\n').contains(session);
     };
+    // As a person does, the next press waits until the panel is done with
+    // the change and lists the sessions as they are now: its rows move
+    // meanwhile.
+    const auto listsAgain = [&](const QString &session, bool listed) {
+        QQuickItem *panel = m_press.shown(u"tmuxSessionsView"_s);
+        return panel && m_press.waitFor(
+            [&] {
+                const QList<QQuickItem *> names = ShownMainWindow::itemsNamed(panel, u"sessionName"_s);
+                const bool shown = std::any_of(names.cbegin(), names.cend(),
+                                               [&](QQuickItem *name) { return name->property("text") == session; });
+                return shown == listed && !panel->property("model").value<QObject *>()->property("isBusy").toBool();
+            },
+            u"the sessions listed again"_s);
+    };
     ASSERT_TRUE(choose(u"scratch"_s, u"Rename"_s));
     ASSERT_TRUE(m_press.fill(u"renameField"_s, u"renamed"_s));
     m_press.check(u"tmux menu › Rename"_s);
     ASSERT_TRUE(answerAlert(u"renameButton"_s));
     EXPECT_TRUE(m_press.waitFor([&] { return hasSession(u"renamed"_s); }, u"the tmux session renamed"_s));
+    ASSERT_TRUE(listsAgain(u"renamed"_s, true));
 
     ASSERT_TRUE(choose(u"renamed"_s, u"Delete Session"_s));
     m_press.check(u"tmux menu › Delete Session"_s);
     ASSERT_TRUE(answerAlert(u"confirmDeleteButton"_s));
     EXPECT_TRUE(m_press.waitFor([&] { return !hasSession(u"renamed"_s); }, u"the tmux session deleted"_s));
+    ASSERT_TRUE(listsAgain(u"renamed"_s, false));
 
     ASSERT_TRUE(choose(u"tour"_s, u"Attach"_s));
     ASSERT_TRUE(m_press.waitFor([&] { return !m_main.workspace()->isHostsSelected() && screenModel(); },

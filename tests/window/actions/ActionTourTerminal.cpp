@@ -166,7 +166,7 @@ void ActionTour::paletteActions()
     const qsizetype cancelled = m_press.logged(u"DelegateModel::cancel"_s).size();
     for (const QString &letter : {u"s"_s, u"e"_s, u"t"_s, u"t"_s}) {
         // Whichever comes first: the list at work, or a person's pause.
-        QTest::qWaitFor([&] { return m_main.isMakingItems(); }, 500);
+        (void)QTest::qWaitFor([&] { return m_main.isMakingItems(); }, 500);
         ASSERT_TRUE(m_press.type(letter));
     }
     ASSERT_TRUE(m_press.shown(u"paletteRow_openSettings"_s));

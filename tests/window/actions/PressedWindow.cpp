@@ -30,15 +30,6 @@ bool isShown(QQuickItem *item)
     return item->width() > 0 && item->height() > 0;
 }
 
-bool isStackSliding(QQuickItem *item)
-{
-    for (QQuickItem *parent = item->parentItem(); parent; parent = parent->parentItem()) {
-        if (parent->inherits("QQuickStackView") && parent->property("busy").toBool())
-            return true;
-    }
-    return false;
-}
-
 void collectShown(QQuickItem *root, const std::function<bool(QQuickItem *)> &wanted, QList<QQuickItem *> &found)
 {
     for (QQuickItem *child : root->childItems()) {
@@ -112,19 +103,7 @@ QQuickItem *PressedWindow::entry(const QString &text) const
 
 bool PressedWindow::waitUntilStill(const QPointer<QQuickItem> &item) const
 {
-    QRectF last;
-    return QTest::qWaitFor(
-        [&] {
-            const bool making = m_main.isMakingItems();
-            m_main.renderFrame();
-            if (!item)
-                return true;
-            const QRectF now = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            const bool still = !making && now == last && !isStackSliding(item);
-            last = now;
-            return still;
-        },
-        stepTimeoutMs);
+    return RealWindow::waitUntilStill(m_main, item, stepTimeoutMs);
 }
 
 void PressedWindow::wheelIntoView(const QPointer<QQuickItem> &item) const

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QPointF>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
-class QQuickItem;
+#include <QQuickItem>
+
 class ShownMainWindow;
 
 // The app's main window on the real X11 display that run-in-x11.sh starts,
@@ -16,10 +19,21 @@ namespace RealWindow {
 // was not run on the xcb platform or the window never showed.
 bool show(ShownMainWindow &window, QSize size);
 
+// Waits until nothing is being made and the item stays where the last
+// frame drew it, out of any sliding stack: where a person's press lands.
+// True also when the item went meanwhile; false when it kept moving.
+bool waitUntilStill(ShownMainWindow &window, const QPointer<QQuickItem> &item, int timeoutMs = 10000);
+
 // A click of the pointer's button (1 left, 3 right) at the item's centre,
 // once the window has drawn what changed; false when the item is not drawn
 // or xdotool failed.
 bool click(ShownMainWindow &window, QQuickItem *target, int button = 1);
+
+// A press of the left button at `from` that moves to `to` in steps and lets
+// go there (points in the window's scene), once the window has drawn what
+// changed: a person's drag or swipe. Returns once the window has had the
+// release; false when xdotool failed or the window never had a step.
+bool drag(ShownMainWindow &window, QPointF from, QPointF to);
 
 // Text typed, and a key pressed by its X name ("Return", "ctrl+a"), on the
 // X server's keyboard, into the window that has the focus.

@@ -2,6 +2,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
 
 QList<QQuickItem *> WindowLayers::openPopupItems(QQuickWindow *window)
 {
@@ -30,4 +31,12 @@ QQuickItem *WindowLayers::topPopup(QQuickWindow *window)
 int WindowLayers::openPopups(QQuickWindow *window)
 {
     return int(openPopupItems(window).size());
+}
+
+QString WindowLayers::openPopupNames(QQuickWindow *window)
+{
+    QStringList names;
+    for (QQuickItem *popup : openPopupItems(window))
+        names << popup->parent()->objectName();
+    return names.join(u", ");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 class QQuickItem;
 class QQuickWindow;
@@ -15,5 +16,8 @@ QList<QQuickItem *> openPopupItems(QQuickWindow *window);
 QQuickItem *topPopup(QQuickWindow *window);
 // How many popups are open.
 int openPopups(QQuickWindow *window);
+// The object names of the open popups, in the overlay's order, joined by
+// ", ": what a failed check names.
+QString openPopupNames(QQuickWindow *window);
 
 } // namespace WindowLayers
