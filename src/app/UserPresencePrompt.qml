@@ -58,7 +58,8 @@ Popup {
 
                 objectName: "presenceCancel"
                 text: qsTr("Cancel")
-                tone: OttavCapsuleButtonStyle.Secondary
+                // Drawn as the default: it is the one Return presses.
+                tone: OttavCapsuleButtonStyle.Primary
                 size: OttavCapsuleButtonStyle.Compact
                 focus: true
                 onClicked: prompt.presence.dismiss()
@@ -69,7 +70,7 @@ Popup {
             OttavCapsuleButtonStyle {
                 objectName: "presenceConfirm"
                 text: qsTr("Confirm")
-                tone: OttavCapsuleButtonStyle.Primary
+                tone: OttavCapsuleButtonStyle.Neutral
                 size: OttavCapsuleButtonStyle.Compact
                 onClicked: prompt.presence.answer(true)
                 Keys.onEscapePressed: cancelButton.clicked()

@@ -30,15 +30,18 @@ OttavAlert {
         objectName: "conflictKeepBothButton"
         visible: alert.screenModel.conflictKeepBothTitle !== ""
         text: alert.screenModel.conflictKeepBothTitle
-        tone: OttavCapsuleButtonStyle.Secondary
+        tone: OttavCapsuleButtonStyle.Neutral
         focusPolicy: Qt.TabFocus
         onClicked: alert.screenModel.answerConflict("keepBoth")
     }
     OttavCapsuleButtonStyle {
         objectName: "conflictCancelButton"
         text: qsTr("Cancel")
-        tone: OttavCapsuleButtonStyle.Neutral
+        // Drawn as the default: it is the one Return presses.
+        tone: OttavCapsuleButtonStyle.Primary
         focus: true
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         onClicked: alert.screenModel.answerConflict("cancel")
     }
 }

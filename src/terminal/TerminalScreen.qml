@@ -721,14 +721,15 @@ Page {
         OttavCapsuleButtonStyle {
             objectName: "openLinkButton"
             text: qsTr("Open")
-            tone: OttavCapsuleButtonStyle.Secondary
+            tone: OttavCapsuleButtonStyle.Neutral
             focusPolicy: Qt.TabFocus
             onClicked: screenModel.openPromptedLink()
         }
         OttavCapsuleButtonStyle {
             objectName: "cancelLinkButton"
             text: qsTr("Cancel")
-            tone: OttavCapsuleButtonStyle.Neutral
+            // Drawn as the default: it is the one Return presses.
+            tone: OttavCapsuleButtonStyle.Primary
             focus: true
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()

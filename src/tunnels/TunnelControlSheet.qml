@@ -376,7 +376,7 @@ Page {
         OttavCapsuleButtonStyle {
             objectName: "trustHostKeyButton"
             text: qsTr("Trust & Start")
-            tone: OttavCapsuleButtonStyle.Secondary
+            tone: OttavCapsuleButtonStyle.Neutral
             // Reached with Tab only: Return never trusts a key.
             focusPolicy: Qt.TabFocus
             onClicked: sheet.model.answerHostKeyQuestion(hostKeyAlert.shownId, true)
@@ -384,7 +384,8 @@ Page {
         OttavCapsuleButtonStyle {
             objectName: "rejectHostKeyButton"
             text: qsTr("Cancel")
-            tone: OttavCapsuleButtonStyle.Neutral
+            // Drawn as the default: it is the one Return presses.
+            tone: OttavCapsuleButtonStyle.Primary
             focus: true
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()

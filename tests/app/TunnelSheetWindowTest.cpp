@@ -1,4 +1,5 @@
 #include "common/UuidText.h"
+#include "support/CapsuleTone.h"
 #include "support/LoopbackClient.h"
 #include "support/LoopbackTcpServer.h"
 #include "support/ReservedLoopbackPort.h"
@@ -111,6 +112,8 @@ TEST_F(TunnelSheetWindow, AdHocTunnelThenSavedProfileFromTheRowMenu)
     auto *tunnels = m_main.item(u"hostListView"_s)->property("tunnelModel").value<LocalTunnelModel *>();
     ASSERT_NE(tunnels, nullptr);
     EXPECT_TRUE(tunnels->hostKeyAlertMessage().contains(sshd().hostKeyFingerprint()));
+    EXPECT_EQ(capsuleTone(m_main.item(u"rejectHostKeyButton"_s)), CapsuleTone::Primary) << "Return presses Cancel";
+    EXPECT_EQ(capsuleTone(m_main.item(u"trustHostKeyButton"_s)), CapsuleTone::Neutral);
     m_main.click(m_main.item(u"trustHostKeyButton"_s));
     ASSERT_TRUE(waitForText(u"tunnelPhase"_s, u"Tunnel active"_s));
     EXPECT_EQ(pinnedFingerprint(m_host.id), sshd().hostKeyFingerprint());

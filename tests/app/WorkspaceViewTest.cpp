@@ -8,6 +8,7 @@
 #include "common/UuidText.h"
 #include "platform/UserPresence.h"
 #include "support/HostFixtures.h"
+#include "support/CapsuleTone.h"
 #include "support/LoopbackTcpServer.h"
 #include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
@@ -629,6 +630,8 @@ TEST_F(WorkspaceView, PresencePromptAsksAndCancelsByDefault)
     ASSERT_TRUE(QTest::qWaitFor([&] { return item(u"presenceReason"_s) && item(u"presenceReason"_s)->isVisible(); }));
     EXPECT_EQ(item(u"presenceReason"_s)->property("text"), u"Use <b>web</b>'s password"_s);
     EXPECT_EQ(item(u"presenceReason"_s)->property("textFormat").toInt(), Qt::PlainText);
+    EXPECT_EQ(capsuleTone(item(u"presenceCancel"_s)), CapsuleTone::Primary) << "Return presses Cancel";
+    EXPECT_EQ(capsuleTone(item(u"presenceConfirm"_s)), CapsuleTone::Neutral);
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(cancelled.get(), UserPresence::Answer::Cancelled);

@@ -6,6 +6,7 @@
 #include "common/UuidText.h"
 #include "secrets/KeychainSecrets.h"
 #include "stores/HostStore.h"
+#include "support/CapsuleTone.h"
 #include "support/SshdHosts.h"
 
 #include <QPointer>
@@ -20,10 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// OttavCapsuleButtonStyle.Primary: the filled button an alert draws as its
-// default.
-constexpr int primaryTone = 0;
 
 // The first-contact question of each place that connects to a server, on a
 // real X11 display with the X server's own keyboard.
@@ -72,8 +69,8 @@ TEST_F(RealWindowHostKeyAlerts, TheHighlightedButtonIsCancelAndReturnPressesIt)
         const QPointer<QQuickItem> trust = m_main.shown(place.trust);
         ASSERT_TRUE(cancel && trust);
         EXPECT_TRUE(QTest::qWaitFor([&] { return cancel->hasActiveFocus(); })) << "Cancel has no keyboard";
-        EXPECT_EQ(cancel->property("tone").toInt(), primaryTone) << "Cancel is not drawn as the default";
-        EXPECT_NE(trust->property("tone").toInt(), primaryTone) << "Trust & Connect is drawn as the default";
+        EXPECT_EQ(capsuleTone(cancel), CapsuleTone::Primary) << "Cancel is not drawn as the default";
+        EXPECT_EQ(capsuleTone(trust), CapsuleTone::Neutral) << "Trust & Connect is drawn highlighted";
 
         const int asking = openPopups();
         ASSERT_TRUE(RealWindow::key(u"Return"_s));

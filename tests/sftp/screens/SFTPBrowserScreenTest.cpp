@@ -5,6 +5,7 @@
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalScreenModel.h"
 #include "support/AccountFolder.h"
+#include "support/CapsuleTone.h"
 #include "support/HostileSFTPPeer.h"
 #include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
@@ -368,7 +369,9 @@ TEST_F(SFTPBrowserScreenTest, SavingWhereNoSafeReplaceIsPossibleAsksFirst)
     EXPECT_FALSE(isShown(u"conflictKeepBothButton"_s));
     EXPECT_EQ(m_main.shown(u"conflictReplaceButton"_s)->property("text").toString(), u"Overwrite"_s);
     ASSERT_TRUE(waitFor([&] { return m_main.shown(u"conflictCancelButton"_s)->hasActiveFocus(); }));
-    QTest::keyClick(m_main.window(), Qt::Key_Space);
+    EXPECT_EQ(capsuleTone(m_main.shown(u"conflictCancelButton"_s)), CapsuleTone::Primary);
+    EXPECT_EQ(capsuleTone(m_main.shown(u"conflictReplaceButton"_s)), CapsuleTone::Destructive);
+    QTest::keyClick(m_main.window(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return !browser()->model()->hasPendingConflict(); }));
     EXPECT_TRUE(browser()->hasEditorFile());
     EXPECT_EQ(read(u"locked/theirs.txt"_s), "old\n");

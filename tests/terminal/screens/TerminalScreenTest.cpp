@@ -3,6 +3,7 @@
 #include "terminal/TerminalScreenModel.h"
 #include "terminal/TerminalTestPrinters.h"
 #include "support/AccountFolder.h"
+#include "support/CapsuleTone.h"
 #include "support/HostFixtures.h"
 #include "support/HostStoreDevice.h"
 #include "support/OpenedUrls.h"
@@ -499,6 +500,8 @@ TEST_F(TerminalScreenTest, ATappedLinkOpensOnlyAfterItsTargetWasShown)
     EXPECT_EQ(screen.model->linkPromptTarget(), target);
     EXPECT_EQ(screen.item("linkAlertTargetText")->property("text"), target);
     EXPECT_TRUE(screen.item("cancelLinkButton")->hasActiveFocus());
+    EXPECT_EQ(capsuleTone(screen.item("cancelLinkButton")), CapsuleTone::Primary);
+    EXPECT_EQ(capsuleTone(screen.item("openLinkButton")), CapsuleTone::Neutral);
     QTest::keyClick(&screen.view, Qt::Key_Return);
     ASSERT_TRUE(closed());
 
