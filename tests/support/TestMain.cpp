@@ -21,8 +21,7 @@ int main(int argc, char *argv[])
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
-        qputenv("FONTCONFIG_FILE", OTTAVEL_TEST_FONTS_CONF);
+    qputenv("FONTCONFIG_FILE", OTTAVEL_TEST_FONTS_CONF);
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

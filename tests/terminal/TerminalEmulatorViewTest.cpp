@@ -1,10 +1,11 @@
-#include "support/PinnedFixedFont.h"
 #include "theme/OttavThemePalette.h"
 #include "terminal/TerminalEmulatorView.h"
 #include "terminal/TerminalTestPrinters.h"
 #include "terminal/TerminalTextReadings.h"
 
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -27,7 +28,11 @@ struct ShownTerminal
 {
     explicit ShownTerminal(bool gpuRenderer)
     {
-        EXPECT_TRUE(font.isInUse()) << "DejaVu Sans Mono is not installed";
+        // The tests' font configuration pins the system's fixed-width font,
+        // the terminal's, by name (support/fonts.conf).
+        EXPECT_EQ(QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family().toStdString(),
+                  "DejaVu Sans Mono")
+            << "the drawn glyphs are judged in DejaVu Sans Mono";
         window.resize(480, 240);
         view = new TerminalEmulatorView(window.contentItem());
         view->setSize(window.size());
@@ -74,7 +79,6 @@ struct ShownTerminal
         return false;
     }
 
-    PinnedFixedFont font{u"DejaVu Sans Mono"_s};
     QQuickWindow window;
     TerminalEmulatorView *view = nullptr;
     bool exposed = false;
