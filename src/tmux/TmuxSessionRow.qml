@@ -10,8 +10,8 @@ import Ottavel
 Rectangle {
     id: row
 
-    // {name, shownName, windows, attached, detail} from
-    // TmuxSessionsModel.sessions.
+    // The "session" of a row of TmuxSessionsModel.sessions:
+    // {name, shownName, windows, attached, detail}.
     required property var session
     property bool busy
 
