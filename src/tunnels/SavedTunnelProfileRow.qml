@@ -49,8 +49,12 @@ ColumnLayout {
 
                 Label {
                     objectName: "profileName"
-                    // Its own width, shrinking (elided) only when the row is short.
-                    Layout.preferredWidth: implicitWidth
+                    // Its own width, shrinking (elided) only when the row is
+                    // short: an item that does not fill keeps its preferred
+                    // width whatever the room, and a long name pushed the
+                    // badges and the Start and Edit buttons off the sheet.
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
                     Layout.minimumWidth: 24
                     text: OttavVisibleText.visible(row.displayName)
                     textFormat: Text.PlainText

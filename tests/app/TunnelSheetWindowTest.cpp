@@ -72,6 +72,18 @@ protected:
         QQuickItem *item = m_main.item(name);
         return item && item->isVisible();
     }
+    void openTunnelsFromTheRowMenu()
+    {
+        QQuickItem *row = m_main.item(u"hostEntry"_s);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(m_main.renderFrame());
+        QTest::mouseClick(m_main.window(), Qt::RightButton, {},
+                          row->mapToScene({row->width() / 2, row->height() / 2}).toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"tunnelsMenuItem"_s); }));
+        EXPECT_EQ(text(u"tunnelsMenuItem"_s), u"Tunnels\u2026"_s);
+        m_main.click(m_main.item(u"tunnelsMenuItem"_s));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"connectionRow"_s); }));
+    }
 
     static inline LoopbackTcpServer echo{&LoopbackTcpServer::echo};
 
@@ -86,14 +98,7 @@ protected:
 
 TEST_F(TunnelSheetWindow, AdHocTunnelThenSavedProfileFromTheRowMenu)
 {
-    QQuickItem *row = m_main.item(u"hostEntry"_s);
-    ASSERT_NE(row, nullptr);
-    ASSERT_TRUE(m_main.renderFrame());
-    QTest::mouseClick(m_main.window(), Qt::RightButton, {}, row->mapToScene({row->width() / 2, row->height() / 2}).toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"tunnelsMenuItem"_s); }));
-    EXPECT_EQ(text(u"tunnelsMenuItem"_s), u"Tunnels\u2026"_s);
-    m_main.click(m_main.item(u"tunnelsMenuItem"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"connectionRow"_s); }));
+    ASSERT_NO_FATAL_FAILURE(openTunnelsFromTheRowMenu());
     EXPECT_EQ(m_main.item(u"connectionRow"_s)->property("value").toString(), u"Tunnel host"_s);
     EXPECT_TRUE(isShown(u"noTunnelsLabel"_s));
     EXPECT_TRUE(isShown(u"noProfilesLabel"_s));
@@ -180,4 +185,34 @@ TEST_F(TunnelSheetWindow, AdHocTunnelThenSavedProfileFromTheRowMenu)
     EXPECT_TRUE(m_app->hostStore()->hosts().isEmpty());
     EXPECT_EQ(profilesOnDiskWhenTheHostLeft, 0) << "the profile left tunnels.json first";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !LoopbackClient::isListening(localPort); }, waitMs));
+}
+
+// At phone width a profile whose name is longer than its row has room for
+// shows the name cut short, and its Start and Edit buttons stay on the row:
+// the name kept its whole width and pushed them off the sheet.
+TEST_F(TunnelSheetWindow, ALongProfileNameLeavesItsButtonsOnItsRowAtPhoneWidth)
+{
+    TunnelProfile profile;
+    profile.id = QUuid::createUuid();
+    profile.name = u"production database replica tunnel for the reporting cluster eu-west"_s;
+    profile.hostID = m_host.id;
+    profile.localBindHost = u"127.0.0.1"_s;
+    profile.localPort = 18082;
+    profile.remoteHost = u"127.0.0.1"_s;
+    profile.remotePort = 80;
+    m_app->tunnelStore()->upsert(profile);
+    m_main.window()->resize(390, 844);
+    ASSERT_NO_FATAL_FAILURE(openTunnelsFromTheRowMenu());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"profileName"_s); }));
+
+    QQuickItem *entry = m_main.item(u"profileEntry"_s);
+    ASSERT_NE(entry, nullptr);
+    const auto rightEdge = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width(), 0)).x(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rightEdge(entry) <= 390; })) << rightEdge(entry);
+    for (const QString &button : {u"startProfileButton"_s, u"editProfileButton"_s}) {
+        QQuickItem *item = m_main.item(button);
+        ASSERT_NE(item, nullptr) << button.toStdString();
+        EXPECT_LE(rightEdge(item), rightEdge(entry)) << button.toStdString();
+    }
+    EXPECT_TRUE(m_main.item(u"profileName"_s)->property("truncated").toBool());
 }
