@@ -7,6 +7,7 @@
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/app/ShownMainWindow.h"
+#include "support/app/TunnelProfileFixtures.h"
 #include "support/SshdHosts.h"
 #include "support/SshdTestSuite.h"
 #include "platform/StoreFile.h"
@@ -192,15 +193,8 @@ TEST_F(TunnelSheetWindow, AdHocTunnelThenSavedProfileFromTheRowMenu)
 // the name kept its whole width and pushed them off the sheet.
 TEST_F(TunnelSheetWindow, ALongProfileNameLeavesItsButtonsOnItsRowAtPhoneWidth)
 {
-    TunnelProfile profile;
-    profile.id = QUuid::createUuid();
-    profile.name = u"production database replica tunnel for the reporting cluster eu-west"_s;
-    profile.hostID = m_host.id;
-    profile.localBindHost = u"127.0.0.1"_s;
-    profile.localPort = 18082;
-    profile.remoteHost = u"127.0.0.1"_s;
-    profile.remotePort = 80;
-    m_app->tunnelStore()->upsert(profile);
+    m_app->tunnelStore()->upsert(loopbackTunnelProfile(
+        u"production database replica tunnel for the reporting cluster eu-west"_s, m_host.id, 18082, 80));
     m_main.window()->resize(390, 844);
     ASSERT_NO_FATAL_FAILURE(openTunnelsFromTheRowMenu());
     ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"profileName"_s); }));

@@ -12,6 +12,7 @@
 #include "support/SshdFixture.h"
 #include "support/SshdHosts.h"
 #include "support/SshdSessions.h"
+#include "support/app/TunnelProfileFixtures.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -360,14 +361,8 @@ TEST_F(LocalTunnelModelTest, AnEditedProfileShowsWhatItsRunningTunnelListensOn)
 {
     QTemporaryDir folder;
     TunnelStore store(folder.filePath(u"tunnels.json"_s));
-    TunnelProfile profile;
-    profile.id = QUuid::createUuid();
-    profile.name = u"Web"_s;
-    profile.hostID = alpha.id;
-    profile.localBindHost = u"127.0.0.1"_s;
-    profile.localPort = ReservedLoopbackPort::freePort();
-    profile.remoteHost = u"127.0.0.1"_s;
-    profile.remotePort = echoServer->port();
+    TunnelProfile profile =
+        loopbackTunnelProfile(u"Web"_s, alpha.id, ReservedLoopbackPort::freePort(), echoServer->port());
     ASSERT_TRUE(store.upsert(profile));
     TunnelControlSheetModel sheet;
     sheet.setTunnelModel(&model);

@@ -15,12 +15,12 @@
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/app/ShownMainWindow.h"
+#include "support/app/TunnelProfileFixtures.h"
 #include "support/terminal/SnippetFixtures.h"
 #include "support/SshdHosts.h"
 #include "support/SshdTestSuite.h"
 #include "support/TestFiles.h"
 #include "terminal/SSHTerminalView.h"
-#include "tunnels/TunnelProfile.h"
 #include "tunnels/TunnelStore.h"
 #include "voice/VoiceInputController.h"
 #include "voice/WhisperModelDownloader.h"
@@ -138,15 +138,7 @@ protected:
                                      {.folder = named(u"Ops"_s), .tags = {named(u"disk"_s)}}));
         snippets->upsert(testSnippet(2, named(u"tail log"_s), u"tail -n {{lines}} {{file}}"_s));
         snippets->upsert(testSnippet(3, named(u"reboot"_s), u"sudo reboot"_s, {.requiresConfirmation = true}));
-        TunnelProfile profile;
-        profile.id = QUuid::createUuid();
-        profile.name = named(u"web admin"_s);
-        profile.hostID = web.id;
-        profile.localBindHost = u"127.0.0.1"_s;
-        profile.localPort = 18081;
-        profile.remoteHost = u"127.0.0.1"_s;
-        profile.remotePort = 80;
-        m_app->tunnelStore()->upsert(profile);
+        m_app->tunnelStore()->upsert(loopbackTunnelProfile(named(u"web admin"_s), web.id, 18081, 80));
 
         for (const QString &name : {named(u"notes.txt"_s), named(u"report.csv"_s)})
             ASSERT_TRUE(writeLocalFile(m_remoteFolder.filePath(name), "census\n"));

@@ -1,0 +1,16 @@
+#include "support/app/TunnelProfileFixtures.h"
+
+using namespace Qt::StringLiterals;
+
+TunnelProfile loopbackTunnelProfile(const QString &name, const QUuid &hostID, qint64 localPort, qint64 remotePort)
+{
+    TunnelProfile profile;
+    profile.id = QUuid::createUuid();
+    profile.name = name;
+    profile.hostID = hostID;
+    profile.localBindHost = u"127.0.0.1"_s;
+    profile.localPort = localPort;
+    profile.remoteHost = u"127.0.0.1"_s;
+    profile.remotePort = remotePort;
+    return profile;
+}
