@@ -1,6 +1,7 @@
 #include "common/ReferenceDate.h"
 #include "common/UuidText.h"
 #include "tunnels/TunnelStore.h"
+#include "support/app/TunnelProfileFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,15 +22,7 @@ const QUuid hostB = *UuidText::parse(u"00000000-0000-0000-0000-0000000000BB"_s);
 
 TunnelProfile profile(const QUuid &host, const QString &name, qint64 localPort)
 {
-    TunnelProfile p;
-    p.id = UuidText::make();
-    p.name = name;
-    p.hostID = host;
-    p.localBindHost = u"127.0.0.1"_s;
-    p.localPort = localPort;
-    p.remoteHost = u"127.0.0.1"_s;
-    p.remotePort = 5432;
-    return p;
+    return loopbackTunnelProfile(name, host, localPort, 5432);
 }
 
 class TunnelStoreTest : public ::testing::Test
