@@ -60,6 +60,13 @@ void TmuxSessionListModel::setSessions(const QList<TmuxSession> &sessions)
     removeUnlisted(sessions);
     for (int row = 0; row < sessions.size(); ++row)
         place(row, sessions.at(row));
+    // Left over only when a name was listed more than once before, as tmux
+    // never lists it but a server may.
+    if (rowCount() > sessions.size()) {
+        beginRemoveRows({}, int(sessions.size()), rowCount() - 1);
+        m_sessions.resize(sessions.size());
+        endRemoveRows();
+    }
     if (rowCount() != before)
         Q_EMIT countChanged();
 }

@@ -39,6 +39,7 @@ TEST(TmuxSessionListModel, ASessionStillListedKeepsItsRow)
         {"the same again", {session(u"a"_s), session(u"tour"_s)}, {session(u"a"_s), session(u"tour"_s)}},
         {"it is attached now", {session(u"tour"_s)}, {session(u"tour"_s, true)}},
         {"the order turns", {session(u"tour"_s), session(u"b"_s)}, {session(u"b"_s), session(u"tour"_s)}},
+        {"listed twice, then once", {session(u"tour"_s), session(u"tour"_s)}, {session(u"tour"_s)}},
     };
     for (const auto &[change, before, after] : cases) {
         SCOPED_TRACE(change);
