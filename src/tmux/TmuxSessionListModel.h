@@ -32,6 +32,8 @@ public:
 
     // A listing in display order; a session's name is its identity.
     void setSessions(const QList<TmuxSession> &sessions);
+    // The rows' sessions, as last set.
+    const QList<TmuxSession> &sessions() const { return m_sessions; }
 
 Q_SIGNALS:
     void countChanged();

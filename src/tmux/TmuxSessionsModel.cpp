@@ -117,11 +117,10 @@ void TmuxSessionsModel::setSessions(QList<TmuxSession> listed)
     std::stable_sort(listed.begin(), listed.end(), [](const TmuxSession &a, const TmuxSession &b) {
         return TextFolding::compareLocalizedCaseInsensitive(a.name, b.name) < 0;
     });
-    if (listed == m_sessions && listedCount == m_listedCount)
+    if (listed == sessions() && listedCount == m_listedCount)
         return;
-    m_sessions = std::move(listed);
     m_listedCount = listedCount;
-    m_sessionList.setSessions(m_sessions);
+    m_sessionList.setSessions(listed);
     Q_EMIT sessionsChanged();
 }
 
@@ -131,14 +130,15 @@ QString TmuxSessionsModel::cutListingMessage() const
         return {};
     const QLocale locale;
     return u"This host runs %1 tmux sessions, more than the list shows. The first %2 that tmux listed are shown."_s
-        .arg(locale.toString(m_listedCount), locale.toString(m_sessions.size()));
+        .arg(locale.toString(m_listedCount), locale.toString(sessions().size()));
 }
 
 std::optional<TmuxSession> TmuxSessionsModel::session(const QString &name) const
 {
-    const auto found = std::find_if(m_sessions.cbegin(), m_sessions.cend(),
+    const QList<TmuxSession> &kept = sessions();
+    const auto found = std::find_if(kept.cbegin(), kept.cend(),
                                     [&name](const TmuxSession &session) { return session.name == name; });
-    return found == m_sessions.cend() ? std::nullopt : std::optional(*found);
+    return found == kept.cend() ? std::nullopt : std::optional(*found);
 }
 
 void TmuxSessionsModel::setError(const std::exception_ptr &error)

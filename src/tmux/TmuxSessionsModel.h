@@ -76,11 +76,11 @@ public:
     const std::optional<Host> &jumpHost() const { return m_jumpHost; }
     QString hostName() const { return m_host.name; }
     // The kept sessions of the last successful listing, sorted.
-    const QList<TmuxSession> &sessions() const { return m_sessions; }
+    const QList<TmuxSession> &sessions() const { return m_sessionList.sessions(); }
     TmuxSessionListModel *sessionList() { return &m_sessionList; }
     // How many sessions that listing held, kept or not.
     qsizetype listedCount() const { return m_listedCount; }
-    bool isListingCut() const { return m_listedCount > m_sessions.size(); }
+    bool isListingCut() const { return m_listedCount > sessions().size(); }
     QString cutListingMessage() const;
     bool isLoading() const { return m_isLoading; }
     QString busyMessage() const { return m_busyMessage.value_or(QString()); }
@@ -148,8 +148,8 @@ Q_SIGNALS:
 
 private:
     void makeManager();
-    // Keeps the first of the listed sessions, sorted; tells the screen only
-    // when they changed, since it makes every row again.
+    // Keeps the first of the listed sessions, sorted; signals only when they
+    // or their count changed.
     void setSessions(QList<TmuxSession> listed);
     std::optional<TmuxSession> session(const QString &name) const;
     bool isListedAsAttached(const QString &name) const;
@@ -163,7 +163,6 @@ private:
 
     Host m_host;
     std::optional<Host> m_jumpHost;
-    QList<TmuxSession> m_sessions;
     qsizetype m_listedCount = 0;
     TmuxSessionListModel m_sessionList;
     bool m_isLoading = false;
