@@ -418,6 +418,8 @@ bool TerminalScreenGrid::isWrapPending(VTermPos cursor) const
 
 int TerminalScreenGrid::erase(VTermRect rect, bool selective)
 {
+    if (m_alternateHeld && m_alternateShown)
+        return 1;
     Buffer &buffer = shown();
     const int endRow = std::min({rect.end_row, m_stateRows, m_rows});
     const size_t startColumn = size_t(std::max(rect.start_col, 0));
@@ -516,6 +518,14 @@ void TerminalScreenGrid::setAlternateShown(bool shown)
     } else {
         m_mainCursorToRestore = m_mainRewrappedBehind;
     }
+}
+
+void TerminalScreenGrid::eraseAlternateScreen()
+{
+    Cell blank;
+    vterm_state_get_default_colors(m_state, &blank.pen.foreground, &blank.pen.background);
+    m_alternate.assign(size_t(m_rows), Row{Cells(size_t(m_columns), blank)});
+    m_client.cellsChanged();
 }
 
 bool TerminalScreenGrid::isBlankFrom(int row, int column) const
