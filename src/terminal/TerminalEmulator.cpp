@@ -493,13 +493,13 @@ void TerminalEmulator::paste(const QString &text)
         return;
     QString normalised = text;
     normalised.replace(u"\r\n"_s, u"\r"_s).replace(u'\n', u'\r');
-    // Pasted text must not end a bracketed paste early and have the rest
-    // run as typed commands. Taking out one mark can join the text around it
-    // into another, so this repeats until none is left.
-    const QString endMark = u"\x1b[201~"_s;
-    const QString startMark = u"\x1b[200~"_s;
-    while (normalised.contains(endMark) || normalised.contains(startMark))
-        normalised.remove(endMark).remove(startMark);
+    // Pasted text is only text: a control in it would act as typed, with or
+    // without a bracketed paste. Ctrl-C makes the tty interrupt the line
+    // editor, which then runs the rest of the paste as typed commands, and
+    // ESC could end the bracket early. Tabs and line ends stay.
+    normalised.removeIf([](QChar character) {
+        return isControlCharacter(character) && character != u'\t' && character != u'\r';
+    });
     ChangeBatch batch(*this);
     vterm_keyboard_start_paste(m_vterm);
     m_pendingOutput.append(normalised.toUtf8());
