@@ -1,8 +1,12 @@
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalTestPrinters.h"
 #include "terminal/TerminalTextReadings.h"
+#include "support/InteractiveShell.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -431,6 +435,26 @@ TEST(TerminalEmulator, PasteLeavesOutEveryControlButTabsAndLineEnds)
         terminal.paste(u"echo safe\u0003Xtouch pwned\r"_s);
         EXPECT_EQ(allSent(sent), start + "echo safeXtouch pwned\r" + end);
     }
+}
+
+// The same through a real bash, which asks for bracketed pastes: what was
+// pasted stays on the command line, as text, until Return runs it.
+TEST(TerminalEmulator, PasteIntoBashRunsNothingOfWhatItHolds)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    InteractiveShell bash(u"/bin/bash"_s, home.path(), "xterm-256color");
+    ASSERT_TRUE(bash.isStarted());
+    TerminalEmulator terminal;
+    QObject::connect(&terminal, &TerminalEmulator::bytesToSend, [&](const QByteArray &bytes) { bash.type(bytes); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bash.output().contains("\x1b[?2004h"); }, 30000))
+        << bash.output().toStdString();
+    terminal.feed(bash.output());
+    terminal.paste(u"echo safe\u0003Xtouch pwned\r"_s);
+    terminal.send("\r");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bash.output().contains("safeXtouch pwned\r\n"); }, 30000))
+        << bash.output().toStdString();
+    EXPECT_FALSE(QFile::exists(home.filePath(u"pwned"_s)));
 }
 
 TEST(TerminalEmulator, ScrolledBackViewportKeepsItsTopRowWhileOutputArrives)
