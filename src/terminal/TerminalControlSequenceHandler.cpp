@@ -184,8 +184,8 @@ void TerminalControlSequenceHandler::fullReset()
 
 bool TerminalControlSequenceHandler::isDecModeSet(int mode)
 {
-    const QByteArray number = QByteArray::number(mode);
-    return m_client.ask("\x1b[?" + number + "$p") == "\x1b[?" + number + ";1$y";
+    const QByteArray code = number(mode);
+    return m_client.ask("\x1b[?" + code + "$p") == "\x1b[?" + code + ";1$y";
 }
 
 // Each mode in its turn, as xterm takes them; the ones libvterm does as
