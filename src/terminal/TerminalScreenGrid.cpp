@@ -131,9 +131,11 @@ TerminalScreenGrid::TerminalScreenGrid(VTermState *state, int rows, int columns,
     , m_rows(rows)
     , m_columns(columns)
     , m_stateRows(rows)
-    , m_main(resized({}, rows, columns))
-    , m_alternate(resized({}, rows, columns))
 {
+    // Made here, with the pen made: blank cells take it, and the alternate
+    // screen shows its first cells when it comes up unerased (mode 47).
+    m_main = resized({}, rows, columns);
+    m_alternate = resized({}, rows, columns);
 }
 
 TerminalScreenGrid::Cell *TerminalScreenGrid::cellAt(int row, int column)
