@@ -40,7 +40,7 @@ HostTmuxSessions::~HostTmuxSessions() = default;
 std::optional<int> HostTmuxSessions::sessionCount(const QUuid &hostID) const
 {
     const TmuxSessionsModel *found = model(hostID);
-    if (!found || !found->didLoadOnce() || found->sessions().isEmpty())
+    if (!found || !found->didLoadOnce() || found->didLastListingFail() || found->sessions().isEmpty())
         return std::nullopt;
     return int(found->listedCount());
 }

@@ -33,7 +33,9 @@ public:
     // The host's model, or null when none was made.
     TmuxSessionsModel *model(const QUuid &hostID) const { return m_sessionModels.value(hostID); }
     // The number of sessions to show on the row (all the host runs, also
-    // when the list keeps fewer); none before a listing or when none runs.
+    // when the list keeps fewer); none before a listing, when none runs,
+    // and when the last listing failed, so that no count from before shows
+    // as the host's now.
     std::optional<int> sessionCount(const QUuid &hostID) const;
     // The names the host's model last listed; none before its first
     // listing, when it found none, or when it kept only some of them.

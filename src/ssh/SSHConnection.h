@@ -47,8 +47,8 @@ public:
     SSHConnection &operator=(const SSHConnection &) = delete;
 
     // Connects through the connector, opens a cols x rows PTY (80 x 24 for
-    // sizes too small to use) with a shell, and types the tmux attach line
-    // when it applies. The future finishes once the shell takes input, or
+    // sizes too small to use) with a shell, or with the tmux attach as its
+    // command when it applies. The future finishes once the shell takes input, or
     // fails with the mapped SSHConnectionError, also when the PTY could not
     // be opened; NotConnected when disconnected meanwhile.
     QFuture<void> connect(int cols, int rows);

@@ -12,6 +12,7 @@
 #include "ssh/SSHLog.h"
 #include "ssh/SSHSessionFailure.h"
 #include "ssh/ShellQuoting.h"
+#include "ssh/TmuxFindingScript.h"
 
 #include <QScopeGuard>
 
@@ -37,8 +38,6 @@ constexpr qsizetype batchCapacity = 4096;
 // A shell that has said nothing this long after the PTY opened gets an
 // empty Return (some servers print nothing until a key is pressed).
 constexpr auto silenceBeforeNudge = 1s;
-// Time for the shell to take in the tmux line before the size is sent again.
-constexpr auto attachSettleTime = 100ms;
 
 // The connection's progress, one line each in the SSH log. No secret ever
 // goes into them.
@@ -68,8 +67,10 @@ QByteArray utf8Locale()
     return lower.contains("utf-8") || lower.contains("utf8") ? own : QByteArrayLiteral("C.UTF-8");
 }
 
-// A session channel with a PTY of `size` and a shell running on it.
-ChannelPointer openShell(ssh_session session, QSize size)
+// A session channel with a PTY of `size` running the account's shell, or
+// `command` through it. A command is never typed into an interactive shell,
+// so no shell keeps it in its history.
+ChannelPointer openTerminal(ssh_session session, QSize size, const std::optional<QByteArray> &command)
 {
     ChannelPointer channel(ssh_channel_new(session), &freeChannel);
     if (!channel)
@@ -86,14 +87,15 @@ ChannelPointer openShell(ssh_session session, QSize size)
     // The terminal speaks UTF-8, so the shell should too. Servers accept
     // only the variables their AcceptEnv names; a refusal changes nothing.
     ssh_channel_request_env(channel.get(), "LANG", utf8Locale().constData());
-    if (ssh_channel_request_shell(channel.get()) != SSH_OK)
+    const int started = command ? ssh_channel_request_exec(channel.get(), command->constData())
+                                : ssh_channel_request_shell(channel.get());
+    if (started != SSH_OK)
         SSHSessionFailure::raise(session);
     return channel;
 }
 
 // The running shell: reads its output in batches, writes the person's input,
-// and keeps the two timers of a fresh shell (the silence nudge and the end of
-// the tmux settle time).
+// and nudges a fresh shell that stays silent.
 class ShellSession
 {
 public:
@@ -111,20 +113,17 @@ public:
         m_pending.reserve(batchCapacity);
     }
 
-    // Writer ready: applies the size, starts the silence check, and types the
-    // tmux line when asked to. `ready` runs once connect may return.
-    void start(const std::optional<QString> &tmuxSession, std::function<void()> ready)
+    // Writer ready: applies a size set meanwhile and starts the silence
+    // check of a plain shell (tmux draws at once). `ready` runs once connect
+    // may return.
+    void start(bool attachesTmux, std::function<void()> ready)
     {
         m_lastDelivery = Clock::now();
         applySize();
         m_ready = std::move(ready);
-        if (tmuxSession) {
-            typeAttachLine(*tmuxSession);
-            m_readyDue = Clock::now() + attachSettleTime;
-        } else {
+        if (!attachesTmux)
             m_nudgeDue = Clock::now() + silenceBeforeNudge;
-            finishReady();
-        }
+        finishReady();
     }
 
     Outcome run()
@@ -188,12 +187,6 @@ private:
         const auto size = m_control.size();
         if (size && size->width() > 0 && size->height() > 0)
             ssh_channel_change_pty_size(m_channel, size->width(), size->height());
-    }
-
-    void typeAttachLine(const QString &sessionName)
-    {
-        write(QByteArray(1, '\x15')); // Ctrl-U clears anything already typed
-        write(SSHConnectionWorker::tmuxAttachLine(sessionName));
     }
 
     // Reads what the channel holds (standard output and error alike) until
@@ -261,11 +254,6 @@ private:
                 write("\r");
             }
         }
-        if (m_readyDue && now >= *m_readyDue) {
-            m_readyDue.reset();
-            applySize();
-            finishReady();
-        }
     }
 
     void finishReady()
@@ -288,7 +276,6 @@ private:
         if (m_holdsMoreOutput || canFlush())
             consider(Clock::now());
         consider(m_nudgeDue);
-        consider(m_readyDue);
         return next;
     }
 
@@ -330,7 +317,6 @@ private:
     Clock::time_point m_lastDelivery;
     bool m_hasReceivedOutput = false;
     std::optional<Clock::time_point> m_nudgeDue;
-    std::optional<Clock::time_point> m_readyDue;
     std::function<void()> m_ready;
     std::optional<SSHConnectionError> m_error;
 };
@@ -369,31 +355,37 @@ QString SSHConnectionWorker::connectionDescription(const Host &host, const std::
     return description;
 }
 
-QByteArray SSHConnectionWorker::tmuxAttachLine(const QString &sessionName)
+bool SSHConnectionWorker::attachesTmux(const Host &host, const std::optional<QString> &sessionOverride)
 {
-    // A control character in the name would be obeyed by the shell's line
-    // editor as it is typed (a Ctrl-U erases the line before it), so such a
-    // name is never typed: the line only says so, and the shell stays.
+    return host.attachTmux || sessionOverride.has_value();
+}
+
+QByteArray SSHConnectionWorker::tmuxAttachCommand(const QString &sessionName)
+{
+    // Where there is nothing to attach, an interactive login shell takes
+    // over, so the session goes on in a normal shell.
+    const QString loginShell = uR"(exec "${SHELL:-/bin/sh}" -l)"_s;
+    // tcsh reads a line break even between single quotes as the end of the
+    // command, and the name's other control characters have no business in
+    // a command line: such a name is never attached, and the terminal says so.
     if (!TmuxSessionName::canBeTyped(sessionName)) {
-        return (ShellQuoting::posixShellCommand(notice(
-                    u"this tmux session's name holds control characters, which Ottavel does not type into a shell, "
-                    u"so the session was not attached. Rename it in the host list to attach it."_s))
-                + u'\n')
+        return ShellQuoting::posixShellCommand(
+                   notice(u"this tmux session's name holds control characters, which Ottavel does not pass to a "
+                          u"shell, so the session was not attached. Rename it in the host list to attach it."_s)
+                   + u"; "_s + loginShell)
             .toUtf8();
     }
-    // The line replaces the login shell ("exec", read alike by every shell
-    // this runs under), and sh replaces itself with tmux: detaching ends the
-    // session. Without tmux, a login shell takes the place of the one
-    // replaced, so the session goes on in a normal shell. Before tmux starts
-    // the terminal's title is cleared (an empty OSC 0), so that the tab
-    // shows its own name again: a shell that titles the terminal with the
-    // command it runs (fish) titled it with this line, and tmux sets none.
-    static const QString head = uR"(TMUX_CMD=$(command -v tmux 2>/dev/null || true); if [ -z "$TMUX_CMD" ]; then for p in /opt/homebrew/bin/tmux /usr/local/bin/tmux /usr/bin/tmux /bin/tmux; do if [ -x "$p" ]; then TMUX_CMD="$p"; break; fi; done; fi; if [ -n "$TMUX_CMD" ]; then printf '\033]0;\007'; exec "$TMUX_CMD" -u new-session -A -s )"_s;
-    static const QString tail = u"; else "_s
-        + notice(u"tmux is enabled for this host, but tmux was not found on the server. Continuing in the normal "
-                 u"shell."_s)
-        + uR"(; exec "${SHELL:-/bin/sh}" -l; fi)"_s;
-    return (u"exec "_s + ShellQuoting::posixShellCommand(head + ShellQuoting::shellQuoted(sessionName) + tail) + u'\n')
+    // sh replaces itself with tmux: detaching ends the session. Before tmux
+    // starts the terminal's title is cleared (an empty OSC 0), so that the
+    // tab shows its own name again, as tmux sets none.
+    const QString whenFound = uR"(printf '\033]0;\007'; exec "$TMUX_CMD" -u new-session -A -s )"_s
+        + ShellQuoting::shellQuoted(sessionName);
+    const QString whenMissing = notice(u"tmux is enabled for this host, but tmux was not found on the server. "
+                                       u"Continuing in the normal shell."_s)
+        + u"; "_s + loginShell;
+    // No "exec" in front: tcsh writes its history file before an exec.
+    return ShellQuoting::posixShellCommand(
+               TmuxFindingScript::dispatching(whenFound, whenMissing, TmuxFindingScript::PlainSh::AsLoginShell))
         .toUtf8();
 }
 
@@ -427,9 +419,12 @@ void SSHConnectionWorker::run(QPromise<void> &connected)
     const QSize size = m_control->size().value_or(QSize(80, 24));
     logLine(u"transport authenticated for "_s + m_description + u"; opening PTY "_s + QString::number(size.width())
             + u'x' + QString::number(size.height()));
+    const bool attachTmux = attachesTmux(host, m_setup.sessionOverride);
+    const QString tmuxSession = attachTmux ? tmuxSessionName(host, m_setup.sessionOverride) : QString();
     ChannelPointer channel(nullptr, &freeChannel);
     try {
-        channel = openShell(clients.client->session(), size);
+        channel = openTerminal(clients.client->session(), size,
+                               attachTmux ? std::optional(tmuxAttachCommand(tmuxSession)) : std::nullopt);
     } catch (...) {
         if (m_cancellation->isCancelled()) {
             failConnect(connected, SSHConnectionError(SSHConnectionError::Kind::NotConnected));
@@ -448,16 +443,12 @@ void SSHConnectionWorker::run(QPromise<void> &connected)
 
     m_control->setShellInputOpen(true);
     logLine(u"PTY writer ready for "_s + m_description);
-    const bool attachesTmux = host.attachTmux || m_setup.sessionOverride.has_value();
-    std::optional<QString> tmuxSession;
-    if (attachesTmux) {
-        tmuxSession = tmuxSessionName(host, m_setup.sessionOverride);
-        rememberLastTmuxSession(*tmuxSession, host.id);
-    }
+    if (attachTmux)
+        rememberLastTmuxSession(tmuxSession, host.id);
 
     ShellSession shell(clients.client->session(), channel.get(), *m_control, *m_cancellation, m_reports,
                        m_description);
-    shell.start(tmuxSession, [&connected] { connected.finish(); });
+    shell.start(attachTmux, [&connected] { connected.finish(); });
     const auto outcome = shell.run();
     m_control->setShellInputOpen(false);
     if (m_cancellation->isCancelled())

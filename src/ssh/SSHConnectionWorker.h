@@ -16,8 +16,9 @@ class SSHCancellation;
 class SSHConnectionControl;
 
 // The worker-thread side of one SSHConnection: it alone touches the
-// connection's libssh sessions. It connects, opens the PTY shell, types the
-// tmux attach line or nudges a silent shell, then reads the shell's output
+// connection's libssh sessions. It connects, opens the PTY with the shell or
+// with the tmux attach as its command, nudges a silent shell, then reads the
+// output
 // in batches and writes what the control hands it, until the shell ends, the
 // session fails or a stop is requested; then it closes the host's client and
 // then the jump client.
@@ -52,12 +53,17 @@ public:
     // form, or " via missing jump host".
     static QString connectionDescription(const Host &host, const std::optional<Host> &jumpHost);
 
-    // The line typed into a fresh shell to attach tmux to the session, or
-    // to make it: one line with which every login shell replaces itself by
-    // /bin/sh, handing it the script as is. A name holding a control
-    // character is never typed: the line then only prints that the session
-    // was not attached, and the shell stays.
-    static QByteArray tmuxAttachLine(const QString &sessionName);
+    // Whether a terminal on the host attaches tmux: the host asks for it,
+    // or the terminal was opened on a tmux session (even an empty name).
+    static bool attachesTmux(const Host &host, const std::optional<QString> &sessionOverride);
+    // The command the PTY channel runs instead of a shell, through the
+    // account's login shell, to attach tmux to the session or make it: it
+    // finds tmux as the tmux session commands do (TmuxFindingScript), with
+    // the environment of a login shell. Nothing is typed into an
+    // interactive shell, so no shell's history keeps it. Without tmux, and
+    // for a name holding a control character (which is never passed on), it
+    // prints why and an interactive login shell takes over.
+    static QByteArray tmuxAttachCommand(const QString &sessionName);
     // The session a terminal attaches: a listed name given as the override,
     // or else the remembered session, exactly as given (sanitising it would
     // make a new session instead); otherwise the sanitised configured name

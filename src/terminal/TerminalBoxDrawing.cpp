@@ -49,6 +49,21 @@ int eighths(int length, int count)
     return (length * count + 4) / 8;
 }
 
+// The shades (U+2591 to U+2593) as xterm draws them: a quarter, half or
+// three quarters of the pixels set, the half a checkerboard, counted from
+// the cell's corner so that neighbours of an even width join.
+bool isShadePixelSet(char16_t code, int x, int y)
+{
+    switch (code) {
+    case 0x2591:
+        return x % 2 == 0 && y % 2 == 0;
+    case 0x2592:
+        return (x + y) % 2 == 0;
+    default:
+        return x % 2 == 0 || y % 2 == 0;
+    }
+}
+
 } // namespace
 
 bool TerminalBoxDrawing::handles(const QString &text)
@@ -132,6 +147,16 @@ void TerminalBoxDrawing::drawDiagonals(QPainter &painter, const QRect &cell, cha
     painter.restore();
 }
 
+void TerminalBoxDrawing::drawShade(QPainter &painter, const QRect &cell, char16_t code, const QColor &color)
+{
+    for (int y = 0; y < cell.height(); ++y) {
+        for (int x = 0; x < cell.width(); ++x) {
+            if (isShadePixelSet(code, x, y))
+                painter.fillRect(cell.x() + x, cell.y() + y, 1, 1, color);
+        }
+    }
+}
+
 void TerminalBoxDrawing::drawBlock(QPainter &painter, const QRect &cell, char16_t code, const QColor &color)
 {
     const int w = cell.width();
@@ -148,9 +173,7 @@ void TerminalBoxDrawing::drawBlock(QPainter &painter, const QRect &cell, char16_
     } else if (code == 0x2590) {
         painter.fillRect(cell.x() + halfW, cell.y(), w - halfW, h, color);
     } else if (code <= 0x2593) {
-        QColor shade = color;
-        shade.setAlphaF(color.alphaF() * (code - 0x2590) / 4.0);
-        painter.fillRect(cell, shade);
+        drawShade(painter, cell, code, color);
     } else if (code == 0x2594) {
         painter.fillRect(cell.x(), cell.y(), w, eighths(h, 1), color);
     } else if (code == 0x2595) {

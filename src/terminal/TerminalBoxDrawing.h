@@ -23,4 +23,5 @@ private:
     static void drawLines(QPainter &painter, const QRect &cell, char16_t code, const QColor &color, int lineWidth);
     static void drawDiagonals(QPainter &painter, const QRect &cell, char16_t code, const QColor &color, int lineWidth);
     static void drawBlock(QPainter &painter, const QRect &cell, char16_t code, const QColor &color);
+    static void drawShade(QPainter &painter, const QRect &cell, char16_t code, const QColor &color);
 };

@@ -1,6 +1,7 @@
 #include "terminal/TerminalEmulator.h"
 
-#include "terminal/TerminalControlSequence.h"
+#include "common/StringExtensions.h"
+#include "terminal/TerminalControlSequenceHandler.h"
 #include "terminal/TerminalRewrap.h"
 #include "terminal/TerminalScreenGrid.h"
 
@@ -76,51 +77,6 @@ QUrl openableUrl(const QString &text)
     if ((scheme == u"http" || scheme == u"https") && !url.host().isEmpty() && url.userInfo().isEmpty())
         return url;
     return {};
-}
-
-// Whether an SGR sequence ("ESC [" parameters "m") conceals the text that
-// follows (8), shows it again (28, and 0 or nothing, which reset every
-// attribute), or leaves it; none for another sequence ending in "m". The
-// numbers of a 38 or 48 colour ("5;index", "2;red;green;blue") are no
-// attributes. Controls inside act in place and are no part of it. Read
-// without allocating: coloured output holds one every few bytes.
-std::optional<bool> concealmentSetBy(QByteArrayView sequence)
-{
-    std::optional<bool> concealed;
-    int value = 0;
-    bool inSubParameters = false;
-    bool expectsColourKind = false;
-    int colourNumbersLeft = 0;
-    const auto endParameter = [&] {
-        if (colourNumbersLeft > 0) {
-            --colourNumbersLeft;
-        } else if (expectsColourKind) {
-            expectsColourKind = false;
-            colourNumbersLeft = value == 5 ? 1 : value == 2 ? 3 : 0;
-        } else if (value == 0 || value == 28) {
-            concealed = false;
-        } else if (value == 8) {
-            concealed = true;
-        } else if ((value == 38 || value == 48) && !inSubParameters) {
-            expectsColourKind = true;
-        }
-        value = 0;
-        inSubParameters = false;
-    };
-    for (const char byte : sequence.sliced(2, sequence.size() - 3)) {
-        if (byte >= '0' && byte <= '9') {
-            if (!inSubParameters)
-                value = std::min(value * 10 + (byte - '0'), 1000);
-        } else if (byte == ':') {
-            inSubParameters = true;
-        } else if (byte == ';') {
-            endParameter();
-        } else if (byte >= 0x20 && byte != 0x7F) {
-            return std::nullopt;
-        }
-    }
-    endParameter();
-    return concealed;
 }
 
 VTermModifier vtermModifiers(Qt::KeyboardModifiers modifiers)
@@ -255,21 +211,35 @@ public:
         : m_emulator(emulator)
     {
     }
-    void passThrough(QByteArrayView bytes) override
-    {
-        m_emulator.m_characterSets.followShifts(bytes);
-        m_emulator.writeToVterm(bytes);
-    }
+    void passThrough(QByteArrayView bytes) override { m_emulator.m_sequences->passThrough(bytes); }
     void operatingSystemCommand(QByteArrayView command) override { m_emulator.handleCommand(command); }
-    void deviceControlString(QByteArrayView string) override { m_emulator.handleControlString(string); }
-    void repeatPrecedingCharacter(int count) override { m_emulator.repeatPrecedingCharacter(count); }
-    bool takeControlSequence(QByteArrayView sequence) override { return m_emulator.handleControlSequence(sequence); }
-    bool takeEscapeSequence(QByteArrayView sequence) override { return m_emulator.handleEscapeSequence(sequence); }
-    void alternateScreenRequested() override
+    void deviceControlString(QByteArrayView string) override { m_emulator.m_sequences->deviceControlString(string); }
+    void repeatPrecedingCharacter(int count) override { m_emulator.m_sequences->repeatPrecedingCharacter(count); }
+    bool takeControlSequence(QByteArrayView sequence) override
     {
-        if (!m_emulator.m_alternateActive)
-            m_emulator.snapshotMainScreen();
+        return m_emulator.m_sequences->takeControlSequence(sequence);
     }
+    bool takeEscapeSequence(QByteArrayView sequence) override
+    {
+        return m_emulator.m_sequences->takeEscapeSequence(sequence);
+    }
+
+private:
+    TerminalEmulator &m_emulator;
+};
+
+// How the sequences libvterm lacks act on the terminal.
+class TerminalEmulator::SequenceClient : public TerminalControlSequenceHandler::Client
+{
+public:
+    explicit SequenceClient(TerminalEmulator &emulator)
+        : m_emulator(emulator)
+    {
+    }
+    void write(QByteArrayView bytes) override { m_emulator.writeToVterm(bytes); }
+    QByteArray ask(QByteArrayView request) override { return m_emulator.askVterm(request); }
+    void reply(QByteArrayView bytes) override { m_emulator.m_pendingOutput.append(bytes); }
+    void eraseScrollback() override { m_emulator.eraseScrollback(); }
 
 private:
     TerminalEmulator &m_emulator;
@@ -360,6 +330,8 @@ TerminalEmulator::TerminalEmulator(int columns, int rows, QObject *parent)
     m_state = vterm_obtain_state(m_vterm);
     m_gridClient = std::make_unique<GridClient>(*this);
     m_grid = std::make_unique<TerminalScreenGrid>(m_state, m_rows, m_columns, *m_gridClient);
+    m_sequenceClient = std::make_unique<SequenceClient>(*this);
+    m_sequences = std::make_unique<TerminalControlSequenceHandler>(m_state, *m_grid, *m_sequenceClient);
     vterm_state_set_callbacks(m_state, &TerminalScreenGrid::callbacks(), m_grid.get());
     vterm_output_set_callback(m_vterm, GridClient::output, this);
     vterm_state_reset(m_state, 1);
@@ -383,7 +355,7 @@ void TerminalEmulator::startNewSession()
     m_scanner = {};
     m_openLink.reset();
     if (m_alternateActive)
-        writeToVterm("\x1b[?1049l");
+        writeToVterm("\x1b[?1047l");
     int rowsWritten = m_rows;
     while (rowsWritten > 0 && screenLine(rowsWritten - 1).text().isEmpty())
         --rowsWritten;
@@ -391,8 +363,7 @@ void TerminalEmulator::startNewSession()
     // instead of moving its rows into the scrollback.
     resetMarginsAndMoveCursor({0, 0});
     writeToVterm(QByteArray("\x1b[S").repeated(rowsWritten));
-    writeToVterm("\x1b" "c");
-    resetWhatLibvtermDoesNotKeep();
+    m_sequences->fullReset();
 }
 
 void TerminalEmulator::writeToVtermAsIs(QByteArrayView bytes)
@@ -459,7 +430,7 @@ void TerminalEmulator::resize(int columns, int rows)
         return;
     ChangeBatch batch(*this);
     const qint64 firstLineBefore = m_scrollback.evictedCount();
-    m_grid->setAutowrap(isDecModeSet(7));
+    m_grid->setAutowrap(m_sequences->isDecModeSet(7));
     m_columns = columns;
     m_rows = rows;
     vterm_set_size(m_vterm, rows, columns);
@@ -484,24 +455,6 @@ QByteArray TerminalEmulator::askVterm(QByteArrayView request)
     const QByteArray answer = m_pendingOutput.sliced(before);
     m_pendingOutput.truncate(before);
     return answer;
-}
-
-bool TerminalEmulator::isDecModeSet(int mode)
-{
-    const QByteArray number = QByteArray::number(mode);
-    return askVterm("\x1b[?" + number + "$p") == "\x1b[?" + number + ";1$y";
-}
-
-// The first number of a margin setting ("r" for the top and bottom, "s"
-// for the left and right), 1-based; 1 when libvterm gives none.
-int TerminalEmulator::firstMargin(char setting)
-{
-    const QByteArray answer = askVterm("\x1bP$q" + QByteArray(1, setting) + "\x1b\\");
-    const QByteArray head = "\x1bP1$r";
-    if (!answer.startsWith(head))
-        return 1;
-    const int first = answer.sliced(head.size()).split(';').constFirst().toInt();
-    return std::max(first, 1);
 }
 
 // MARK: Input
@@ -540,13 +493,13 @@ void TerminalEmulator::paste(const QString &text)
         return;
     QString normalised = text;
     normalised.replace(u"\r\n"_s, u"\r"_s).replace(u'\n', u'\r');
-    // Pasted text must not end a bracketed paste early and have the rest
-    // run as typed commands. Taking out one mark can join the text around it
-    // into another, so this repeats until none is left.
-    const QString endMark = u"\x1b[201~"_s;
-    const QString startMark = u"\x1b[200~"_s;
-    while (normalised.contains(endMark) || normalised.contains(startMark))
-        normalised.remove(endMark).remove(startMark);
+    // Pasted text is only text: a control in it would act as typed, with or
+    // without a bracketed paste. Ctrl-C makes the tty interrupt the line
+    // editor, which then runs the rest of the paste as typed commands, and
+    // ESC could end the bracket early. Tabs and line ends stay.
+    normalised.removeIf([](QChar character) {
+        return isControlCharacter(character) && character != u'\t' && character != u'\r';
+    });
     ChangeBatch batch(*this);
     vterm_keyboard_start_paste(m_vterm);
     m_pendingOutput.append(normalised.toUtf8());
@@ -668,142 +621,6 @@ void TerminalEmulator::handleCommand(QByteArrayView command)
     }
 }
 
-void TerminalEmulator::handleControlString(QByteArrayView string)
-{
-    // Only status requests (DECRQSS) do anything in libvterm, and it answers
-    // just these settings; for any other it passes a number where
-    // vsnprintf expects a string. Those get the "invalid request" answer
-    // here.
-    if (!string.startsWith("$q"))
-        return;
-    static const QByteArrayView answered[] = {"m", "r", "s", " q", "\"q"};
-    if (std::find(std::begin(answered), std::end(answered), string.sliced(2)) == std::end(answered)) {
-        m_pendingOutput.append("\x1bP0$r\x1b\\");
-        return;
-    }
-    // The whole string in one write: libvterm 0.1.4 keeps only the part of a
-    // string given in the write that ends it.
-    writeToVterm("\x1bP" + string.toByteArray() + "\x1b\\");
-}
-
-// REP, which the stream scanner keeps from libvterm, done with libvterm's
-// own printing: the character again, with the current pen, wrapping and
-// insert mode. Nothing follows a character that took no cell.
-void TerminalEmulator::repeatPrecedingCharacter(int count)
-{
-    const QByteArray character = m_grid->lastPrintedCharacter();
-    if (character.isEmpty())
-        return;
-    // Beyond a screenful the same character only scrolls past again.
-    writeToVterm(character.repeated(std::min(count, m_columns * m_rows)));
-}
-
-// What libvterm 0.1.4 ignores or gets wrong: erasing the scrollback (ED 3),
-// the cursor position report in origin mode (libvterm counts from the
-// screen's corner), the column mode (DECCOLM, which libvterm ignores), the
-// character sets kept with the cursor by the alternate screen's modes and
-// concealed text (SGR 8), which libvterm does not know.
-bool TerminalEmulator::handleControlSequence(QByteArrayView sequence)
-{
-    if (sequence == "\x1b[!p") {
-        resetWhatLibvtermDoesNotKeep();
-        return false;
-    }
-    const char final = sequence.back();
-    if (final == 'm') {
-        if (const std::optional<bool> concealed = concealmentSetBy(sequence))
-            m_grid->setConcealed(*concealed);
-        return false;
-    }
-    if (final != 'J' && final != 'n' && final != 'h' && final != 'l')
-        return false;
-    const std::optional<TerminalControlSequence> parsed = TerminalControlSequence::parse(sequence);
-    if (!parsed)
-        return false;
-    if (final == 'J' && !parsed->marker && parsed->parameters.front() == 3) {
-        eraseScrollback();
-        return true;
-    }
-    if (final == 'n' && (!parsed->marker || parsed->marker == '?') && parsed->parameters == std::vector<int>{6}) {
-        reportCursorPosition(parsed->marker == '?');
-        return true;
-    }
-    const bool setsDecModes = (final == 'h' || final == 'l') && parsed->marker == '?';
-    if (!setsDecModes)
-        return false;
-    const bool selectsColumns = parsed->hasParameter(3);
-    const bool savesCursor = parsed->hasParameter(1048) || parsed->hasParameter(1049);
-    if (!selectsColumns && !savesCursor)
-        return false;
-    writeToVterm(sequence);
-    if (selectsColumns)
-        resetForColumnMode();
-    if (savesCursor)
-        keepWithCursor(final == 'h');
-    return true;
-}
-
-// Follows the character sets' designations; DECSC and DECRC keep them with
-// the cursor, and a full reset forgets them.
-bool TerminalEmulator::handleEscapeSequence(QByteArrayView sequence)
-{
-    m_characterSets.follow(sequence);
-    const bool savesCursor = sequence == "\x1b" "7";
-    if (savesCursor || sequence == "\x1b" "8") {
-        writeToVterm(sequence);
-        keepWithCursor(savesCursor);
-        return true;
-    }
-    if (sequence == "\x1b" "c")
-        resetWhatLibvtermDoesNotKeep();
-    return false;
-}
-
-// After libvterm saved or restored the cursor, with its pen: the character
-// sets and concealment, which it does not keep, are kept here.
-void TerminalEmulator::keepWithCursor(bool saving)
-{
-    if (saving) {
-        m_characterSets.save();
-        m_concealedWithCursor = m_grid->isConcealed();
-    } else {
-        writeToVtermAsIs(m_characterSets.restore());
-        m_grid->setConcealed(m_concealedWithCursor);
-    }
-}
-
-// A full or soft reset.
-void TerminalEmulator::resetWhatLibvtermDoesNotKeep()
-{
-    m_characterSets.reset();
-    m_grid->setConcealed(false);
-    m_concealedWithCursor = false;
-}
-
-// "ESC [ row ; column R", or with "?" after the "[" for the DEC form. In
-// origin mode both count from the margins' corner.
-void TerminalEmulator::reportCursorPosition(bool decForm)
-{
-    QPoint cursor = cursorPosition() + QPoint(1, 1);
-    if (isDecModeSet(6)) {
-        cursor.ry() -= firstMargin('r') - 1;
-        if (isDecModeSet(69))
-            cursor.rx() -= firstMargin('s') - 1;
-    }
-    m_pendingOutput += "\x1b[" + QByteArray(decForm ? "?" : "") + QByteArray::number(cursor.y()) + ';'
-        + QByteArray::number(cursor.x()) + 'R';
-}
-
-// A DEC terminal switching between 80 and 132 columns clears the screen,
-// resets the margins and homes the cursor. The width stays the one the
-// window gives; the rest is done, so that a program that asks for a width
-// draws on a clean screen.
-void TerminalEmulator::resetForColumnMode()
-{
-    resetMarginsAndMoveCursor({0, 0});
-    writeToVterm("\x1b[2J");
-}
-
 // Like "clear" asks, the lines above the screen go; whatever pointed into
 // them (the selection, a search highlight, a scrolled-back view) goes too.
 void TerminalEmulator::eraseScrollback()
@@ -904,13 +721,6 @@ void TerminalEmulator::setScrollbackLimit(int lines)
     Q_EMIT scrollbackLimitChanged(lines);
 }
 
-void TerminalEmulator::snapshotMainScreen()
-{
-    m_mainScreenCopy.assign(size_t(m_rows), {});
-    for (int row = 0; row < m_rows; ++row)
-        m_grid->readMainLine(row, m_mainScreenCopy[size_t(row)]);
-}
-
 // Where a position in the main screen's text went when the text was cut
 // again; none for text that went out of the scrollback, or off the bottom
 // with blank rows.
@@ -948,10 +758,8 @@ void TerminalEmulator::followRewrap(const TerminalRewrap &rewrap, qint64 firstLi
         }
     }
     m_links = std::move(links);
-    if (m_alternateActive) {
-        snapshotMainScreen();
+    if (m_alternateActive)
         return;
-    }
     if (m_openLink) {
         if (const std::optional<TerminalTextPosition> start = rewrapped(rewrap, firstLineBefore, m_openLink->first))
             m_openLink->first = *start;
@@ -976,8 +784,6 @@ void TerminalEmulator::setAlternateScreen(bool active)
         return;
     m_alternateActive = active;
     markTextChanged();
-    if (!active)
-        m_mainScreenCopy.clear();
     // Positions in one buffer mean nothing in the other.
     m_viewportLine.reset();
     m_openLink.reset();
@@ -1001,8 +807,11 @@ void TerminalEmulator::forEachRow(Buffer buffer, const std::function<void(const 
             visit(m_scrollback.line(i));
     }
     if (buffer == Buffer::Normal && m_alternateActive) {
-        for (const TerminalLine &row : m_mainScreenCopy)
-            visit(row);
+        TerminalLine line;
+        for (int row = 0; row < m_rows; ++row) {
+            m_grid->readMainLine(row, line);
+            visit(line);
+        }
     } else {
         for (int row = 0; row < m_rows; ++row)
             visit(screenLine(row));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "terminal/TerminalCharacterSets.h"
 #include "terminal/TerminalLine.h"
 #include "terminal/TerminalScrollback.h"
 #include "terminal/TerminalSearchMatch.h"
@@ -23,6 +22,7 @@
 
 struct VTerm;
 struct VTermState;
+class TerminalControlSequenceHandler;
 class TerminalRewrap;
 class TerminalScreenGrid;
 
@@ -41,8 +41,9 @@ struct TerminalTextPosition
 // selection's text and the bytes the terminal sends back. libvterm does the
 // VT/xterm emulation; this class adds what libvterm 0.1.4 lacks (scrollback,
 // the main screen behind the alternate one, OSC strings split across reads,
-// lines that wrap again when the width changes) and the viewport that the
-// drawn item shows.
+// lines that wrap again when the width changes, and through
+// TerminalControlSequenceHandler the control sequences it lacks) and the
+// viewport that the drawn item shows.
 //
 // Rows are addressed in the active buffer: on the main screen the scrollback
 // lines come first (0 is the oldest) and the screen's rows follow; the
@@ -113,6 +114,9 @@ public:
     // uses up the Control latch), pasted text and hardware keys.
     Q_INVOKABLE void send(const QByteArray &bytes);
     Q_INVOKABLE void sendText(const QString &text);
+    // Pasted text, bracketed when the program asked for it (mode 2004),
+    // line ends sent as Return. Every control character but the tab and
+    // the line ends is left out (C0, DEL and C1): none of it acts as typed.
     Q_INVOKABLE void paste(const QString &text);
     // A key press with Qt's key code; false when the key makes no bytes.
     bool sendKey(int key, Qt::KeyboardModifiers modifiers, const QString &text);
@@ -214,6 +218,7 @@ Q_SIGNALS:
 private:
     class GridClient;
     class ScanSink;
+    class SequenceClient;
     class ChangeBatch;
 
     // A stretch of text, end exclusive.
@@ -242,24 +247,13 @@ private:
     void keepCursorOnScreen();
     void resetMarginsAndMoveCursor(QPoint cursor);
     QByteArray askVterm(QByteArrayView request);
-    bool isDecModeSet(int mode);
-    int firstMargin(char setting);
-    bool handleControlSequence(QByteArrayView sequence);
-    bool handleEscapeSequence(QByteArrayView sequence);
-    void keepWithCursor(bool saving);
-    void resetWhatLibvtermDoesNotKeep();
-    void reportCursorPosition(bool decForm);
-    void resetForColumnMode();
     void eraseScrollback();
     void handleCommand(QByteArrayView command);
-    void handleControlString(QByteArrayView string);
-    void repeatPrecedingCharacter(int count);
     void handleHyperlink(QByteArrayView parameters);
     void handleClipboard(QByteArrayView parameters);
     void replyColor(int code, QRgb color);
     void pushScrollbackLine(const TerminalLine &line);
     void setAlternateScreen(bool active);
-    void snapshotMainScreen();
     void followRewrap(const TerminalRewrap &rewrap, qint64 firstLineBefore);
     std::optional<TerminalTextPosition> rewrapped(const TerminalRewrap &rewrap, qint64 firstLineBefore,
                                                   TerminalTextPosition position) const;
@@ -301,12 +295,10 @@ private:
     VTermState *m_state = nullptr;
     std::unique_ptr<GridClient> m_gridClient;
     std::unique_ptr<TerminalScreenGrid> m_grid;
+    std::unique_ptr<SequenceClient> m_sequenceClient;
+    std::unique_ptr<TerminalControlSequenceHandler> m_sequences;
     TerminalStreamScanner m_scanner;
-    TerminalCharacterSets m_characterSets;
-    bool m_concealedWithCursor = false;
     TerminalScrollback m_scrollback{defaultScrollbackLimit};
-    // The main screen's rows while the alternate screen is shown.
-    std::vector<TerminalLine> m_mainScreenCopy;
 
     int m_columns;
     int m_rows;

@@ -131,9 +131,11 @@ TerminalScreenGrid::TerminalScreenGrid(VTermState *state, int rows, int columns,
     , m_rows(rows)
     , m_columns(columns)
     , m_stateRows(rows)
-    , m_main(resized({}, rows, columns))
-    , m_alternate(resized({}, rows, columns))
 {
+    // Made here, with the pen made: blank cells take it, and the alternate
+    // screen shows its first cells when it comes up unerased (mode 47).
+    m_main = resized({}, rows, columns);
+    m_alternate = resized({}, rows, columns);
 }
 
 TerminalScreenGrid::Cell *TerminalScreenGrid::cellAt(int row, int column)
@@ -418,6 +420,8 @@ bool TerminalScreenGrid::isWrapPending(VTermPos cursor) const
 
 int TerminalScreenGrid::erase(VTermRect rect, bool selective)
 {
+    if (m_alternateHeld && m_alternateShown)
+        return 1;
     Buffer &buffer = shown();
     const int endRow = std::min({rect.end_row, m_stateRows, m_rows});
     const size_t startColumn = size_t(std::max(rect.start_col, 0));
@@ -516,6 +520,14 @@ void TerminalScreenGrid::setAlternateShown(bool shown)
     } else {
         m_mainCursorToRestore = m_mainRewrappedBehind;
     }
+}
+
+void TerminalScreenGrid::eraseAlternateScreen()
+{
+    Cell blank;
+    vterm_state_get_default_colors(m_state, &blank.pen.foreground, &blank.pen.background);
+    m_alternate.assign(size_t(m_rows), Row{Cells(size_t(m_columns), blank)});
+    m_client.cellsChanged();
 }
 
 bool TerminalScreenGrid::isBlankFrom(int row, int column) const

@@ -91,6 +91,15 @@ public:
     void setConcealed(bool concealed) { m_pen.isConcealed = concealed; }
     bool isConcealed() const { return m_pen.isConcealed; }
 
+    bool isAlternateShown() const { return m_alternateShown; }
+    // libvterm 0.1.4 erases the alternate screen whenever it comes up, where
+    // xterm keeps what it showed (modes 47 and 1047). While held, the
+    // alternate screen's cells are left as they are when it comes up.
+    void holdAlternateScreen(bool held) { m_alternateHeld = held; }
+    // Blanks every cell of the alternate screen, also while it is hidden
+    // (a full reset).
+    void eraseAlternateScreen();
+
     // Taken once after a resize that cut the main screen's text again.
     std::optional<Rewrapped> takeRewrapped();
     // Taken once after the alternate screen went away, when the main
@@ -216,6 +225,7 @@ private:
     Buffer m_main;
     Buffer m_alternate;
     bool m_alternateShown = false;
+    bool m_alternateHeld = false;
     bool m_reverseVideo = false;
     Pen m_pen;
     // Combining marks of cells in either buffer. An entry never changes,

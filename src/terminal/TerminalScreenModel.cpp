@@ -5,6 +5,7 @@
 #include "common/VisibleText.h"
 #include "records/TerminalSettings.h"
 #include "records/TmuxSessionName.h"
+#include "ssh/SSHConnectionWorker.h"
 #include "common/TextFolding.h"
 #include "platform/UserDefaults.h"
 #include "terminal/RemoteAttachmentPaths.h"
@@ -480,8 +481,10 @@ QString TerminalScreenModel::reconnectTitle() const
 
 QString TerminalScreenModel::reconnectDetail() const
 {
-    if (m_reconnect.isConnecting)
+    if (m_reconnect.isConnecting && SSHConnectionWorker::attachesTmux(m_session.host, m_session.sessionOverride))
         return u"Attempt %1 \u2014 re-attaching your session."_s.arg(m_reconnect.attempt);
+    if (m_reconnect.isConnecting)
+        return u"Attempt %1 \u2014 opening a new shell."_s.arg(m_reconnect.attempt);
     if (m_reconnect.exhaustedAuto)
         return u"Automatic retries stopped. Tap Reconnect Now to try again."_s;
     if (!m_reconnect.lastError)

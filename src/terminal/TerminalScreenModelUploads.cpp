@@ -135,8 +135,9 @@ void TerminalScreenModel::insertAttachmentPaths()
     const QStringList paths = attachmentAlertPaths();
     dismissAttachmentAlert();
     const QString text = RemoteAttachmentPaths::insertionText(paths);
+    // As a paste: the shell takes the paths as text, whatever they hold.
     if (SSHTerminalView *view = terminalView(); view && !text.isEmpty())
-        view->send(text.toUtf8());
+        view->emulator()->paste(text);
 }
 
 QFuture<HostKeyTrustDecision> TerminalScreenModel::requestTrust(const SSHHostKeyPromptContext &context,

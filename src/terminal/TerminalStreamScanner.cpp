@@ -56,23 +56,6 @@ bool abortsSequence(char byte)
     return byte == CAN || byte == SUB;
 }
 
-// "ESC [ ? 1049 h" and its relatives: DEC private mode set with 47, 1047 or
-// 1049 among the parameters.
-bool selectsAlternateScreen(QByteArrayView sequence)
-{
-    if (sequence.size() < 5 || sequence[2] != '?' || sequence.back() != 'h')
-        return false;
-    QByteArrayView parameters = sequence.sliced(3, sequence.size() - 4);
-    while (!parameters.isEmpty()) {
-        const qsizetype separator = parameters.indexOf(';');
-        const QByteArrayView parameter = separator < 0 ? parameters : parameters.first(separator);
-        if (parameter == "47" || parameter == "1047" || parameter == "1049")
-            return true;
-        parameters = separator < 0 ? QByteArrayView() : parameters.sliced(separator + 1);
-    }
-    return false;
-}
-
 bool isC0Control(char byte)
 {
     return byte >= 0 && byte < 0x20;
@@ -503,8 +486,6 @@ void TerminalStreamScanner::finishControlSequence(Sink &sink)
         passRepeat(sink);
         return;
     }
-    if (selectsAlternateScreen(m_heldSequence))
-        sink.alternateScreenRequested();
     if (sink.takeControlSequence(m_heldSequence))
         clearHeldSequence();
     else

@@ -7,9 +7,7 @@
 // what the terminal handles itself. libvterm 0.1.4 hands its OSC fallback only
 // the last fragment of a string split across two writes, and SSH reads split
 // strings anywhere, so every OSC string is assembled here across chunks and
-// kept away from libvterm. The scanner also marks the point just before a
-// request for the alternate screen, so the main screen can be copied while
-// libvterm still shows it. And it holds back a UTF-8 character cut off at
+// kept away from libvterm. And it holds back a UTF-8 character cut off at
 // the end of a chunk until the rest arrives: libvterm 0.1.4 turns a character
 // split after other text of the same write into two replacement characters.
 // A character cut short for good (by a control, an escape or a byte that
@@ -57,9 +55,6 @@ public:
         // A complete device control string (DCS) without its introducer and
         // terminator, for example "$qm".
         virtual void deviceControlString(QByteArrayView string) = 0;
-        // Called just before the bytes of a CSI ? ... h that selects the
-        // alternate screen (modes 47, 1047 or 1049) are passed through.
-        virtual void alternateScreenRequested() = 0;
         // REP: the last printed character is to be printed `count` more
         // times (at least 1; large counts are saturated, not wrapped).
         virtual void repeatPrecedingCharacter(int count) = 0;

@@ -4,6 +4,7 @@
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHCommandError.h"
 #include "ssh/ShellQuoting.h"
+#include "ssh/TmuxFindingScript.h"
 #include "tmux/TmuxManagerError.h"
 #include "tmux/TmuxWorker.h"
 
@@ -17,9 +18,6 @@ namespace {
 
 const QStringList listFormatFields{u"#{session_name}"_s, u"#{session_windows}"_s, u"#{session_attached}"_s,
                                    u"#{session_created}"_s};
-const QStringList tmuxSearchPaths{u"/opt/homebrew/bin/tmux"_s, u"/usr/local/bin/tmux"_s, u"/opt/local/bin/tmux"_s,
-                                  u"/usr/bin/tmux"_s,          u"/bin/tmux"_s,          u"/snap/bin/tmux"_s,
-                                  u"/run/current-system/sw/bin/tmux"_s};
 
 bool isLineBreak(QChar character)
 {
@@ -89,26 +87,14 @@ QString runTmux(TmuxWorker &worker, const QStringList &arguments)
 }
 
 // Shell text that looks for tmux and runs `whenFound` with its path in
-// TMUX_CMD, or prints the not-found marker line. A found tmux must be
-// executable: bash's `command -v` also names a file it could not run.
+// TMUX_CMD, or prints the not-found marker line. The TMUX_TMPDIR of a
+// command started without a login shell goes along under a name of our own.
 QString findingScript(const QString &whenFound)
 {
-    QStringList paths;
-    for (const QString &path : tmuxSearchPaths)
-        paths.append(shellQuoted(path));
-    const QString inner = uR"(TMUX_CMD=$(command -v tmux 2>/dev/null || true); if [ -x "$TMUX_CMD" ]; then :; else TMUX_CMD=; for p in )"_s
-        + paths.join(u' ')
-        + uR"( "$HOME/.nix-profile/bin/tmux"; do if [ -x "$p" ]; then TMUX_CMD="$p"; break; fi; done; fi; if [ -z "$TMUX_CMD" ]; then printf ')"_s
-        + TmuxManager::notFoundMarker + uR"(\n'; else )"_s + whenFound + u"; fi"_s;
-    const QString quoted = shellQuoted(inner);
-    // A login shell reads the account's profile (its PATH) first; fish and
-    // csh cannot run POSIX text, so /bin/sh runs it under them, with the
-    // environment their start-up files made. The TMUX_TMPDIR of a command
-    // started without a login shell goes along under a name of our own.
-    const QString outer = uR"(OTTAVEL_PLAIN_TMUX_TMPDIR=${TMUX_TMPDIR:-}; export OTTAVEL_PLAIN_TMUX_TMPDIR; SHELL_PATH=${SHELL:-/bin/sh}; if [ -x "$SHELL_PATH" ]; then :; else SHELL_PATH=/bin/sh; fi; case "$SHELL_PATH" in */sh|*/dash|*/ash) "$SHELL_PATH" -c )"_s
-        + quoted + uR"(;; */fish|*/csh|*/tcsh) /bin/sh -c )"_s + quoted + uR"(;; *) "$SHELL_PATH" -lc )"_s + quoted
-        + u";; esac"_s;
-    return ShellQuoting::posixShellCommand(outer);
+    return ShellQuoting::posixShellCommand(
+        uR"(OTTAVEL_PLAIN_TMUX_TMPDIR=${TMUX_TMPDIR:-}; export OTTAVEL_PLAIN_TMUX_TMPDIR; )"_s
+        + TmuxFindingScript::dispatching(whenFound, u"printf '"_s + TmuxManager::notFoundMarker + u"\\n'"_s,
+                                         TmuxFindingScript::PlainSh::AsIs));
 }
 
 QString exactTarget(const QString &name)

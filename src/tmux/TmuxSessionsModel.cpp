@@ -185,11 +185,11 @@ QCoro::Task<> TmuxSessionsModel::refresh()
     const std::exception_ptr failure = ending.failure;
     if (!self)
         co_return;
-    if (failure) {
+    if (failure)
         setError(failure);
-    } else {
+    else
         setSessions(listing.result());
-    }
+    m_didLastListingFail = bool(failure);
     m_isLoading = false;
     m_didLoadOnce = true;
     Q_EMIT stateChanged();

@@ -85,6 +85,9 @@ public:
     bool isLoading() const { return m_isLoading; }
     QString busyMessage() const { return m_busyMessage.value_or(QString()); }
     bool didLoadOnce() const { return m_didLoadOnce; }
+    // The last listing failed: the sessions kept from an earlier one may
+    // not run any more.
+    bool didLastListingFail() const { return m_didLastListingFail; }
     QString errorMessage() const { return m_errorMessage.value_or(QString()); }
     bool hasErrorMessage() const { return m_errorMessage.has_value(); }
     bool isConnectionError() const { return m_errorMessage && m_isConnectionError; }
@@ -168,6 +171,7 @@ private:
     bool m_isLoading = false;
     std::optional<QString> m_busyMessage;
     bool m_didLoadOnce = false;
+    bool m_didLastListingFail = false;
     std::optional<QString> m_errorMessage;
     // Whether m_errorMessage came from an SSHConnectionError.
     bool m_isConnectionError = false;

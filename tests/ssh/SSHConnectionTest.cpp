@@ -358,12 +358,12 @@ TEST_F(SSHConnectionTest, TheShellAndTmuxSpeakUtf8)
     sshd().tmux({u"kill-session"_s, u"-t"_s, u"utf8"_s});
 }
 
-// A session's name is typed into the shell only when it holds no control
-// character, which the shell's line editor would obey as it came (a Ctrl-U
-// erases what was typed before it); the line for any other name holds no
-// control character either. A bidirectional mark is only a character to a
-// shell: a name holding one is typed as it is.
-TEST(SSHConnectionWorkerText, NeverTypesANameWithAControlCharacter)
+// A session's name reaches the attach command only when it holds no
+// control character (tcsh ends a command at a line break even within
+// quotes); the command for any other name holds no control character
+// either. A bidirectional mark is only a character to a shell: a name
+// holding one is passed as it is.
+TEST(SSHConnectionWorkerText, NeverPassesANameWithAControlCharacter)
 {
     QList<char32_t> controls;
     for (char32_t c = 0; c < 0xA0; c = c == 0x1F ? 0x7F : c + 1)
@@ -373,13 +373,11 @@ TEST(SSHConnectionWorkerText, NeverTypesANameWithAControlCharacter)
     for (const char32_t c : controls + bidiMarks) {
         SCOPED_TRACE(uint(c));
         const QString name = u"aakill"_s + QString::fromUcs4(&c, 1) + u"touch ~/pwned #"_s;
-        const QByteArray line = SSHConnectionWorker::tmuxAttachLine(name);
-        ASSERT_TRUE(line.endsWith('\n'));
-        const QString typed = QString::fromUtf8(line.chopped(1));
-        EXPECT_TRUE(std::ranges::none_of(typed, isControlCharacter));
+        const QString command = QString::fromUtf8(SSHConnectionWorker::tmuxAttachCommand(name));
+        EXPECT_TRUE(std::ranges::none_of(command, isControlCharacter));
         const bool isControl = controls.contains(c);
-        EXPECT_EQ(typed.contains(name), !isControl);
-        EXPECT_EQ(typed.contains(u"was not attached"_s), isControl);
+        EXPECT_EQ(command.contains(name), !isControl);
+        EXPECT_EQ(command.contains(u"was not attached"_s), isControl);
     }
 }
 

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-InteractiveShell::InteractiveShell(const QString &program, const QString &folder)
+InteractiveShell::InteractiveShell(const QString &program, const QString &folder, const QByteArray &terminalType)
 {
     const QByteArray path = program.toLocal8Bit();
     const QByteArray home = folder.toLocal8Bit();
@@ -28,7 +28,7 @@ InteractiveShell::InteractiveShell(const QString &program, const QString &folder
         ::clearenv();
         ::setenv("HOME", home.constData(), 1);
         ::setenv("PATH", "/usr/bin:/bin", 1);
-        ::setenv("TERM", "dumb", 1);
+        ::setenv("TERM", terminalType.constData(), 1);
         ::setenv("LANG", "C.UTF-8", 1);
         ::execl(path.constData(), path.constData(), static_cast<char *>(nullptr));
         ::_exit(127);

@@ -12,12 +12,13 @@ class QSocketNotifier;
 // A shell on a pseudo-terminal of its own, interactive as in a person's
 // terminal: it edits lines and, where it does so, expands history. It runs
 // in `folder`, which is its home too, so that no one's start-up files run.
-// What it writes is collected while the event loop turns; it is killed when
-// this ends.
+// Its terminal is a dumb one unless `terminalType` names another. What it
+// writes is collected while the event loop turns; it is killed when this
+// ends.
 class InteractiveShell
 {
 public:
-    InteractiveShell(const QString &program, const QString &folder);
+    InteractiveShell(const QString &program, const QString &folder, const QByteArray &terminalType = "dumb");
     ~InteractiveShell();
 
     InteractiveShell(const InteractiveShell &) = delete;

@@ -1,8 +1,12 @@
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalTestPrinters.h"
 #include "terminal/TerminalTextReadings.h"
+#include "support/InteractiveShell.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -396,21 +400,61 @@ TEST(TerminalEmulator, PasteIsBracketedWhenAskedAndCannotEndTheBracketEarly)
 {
     TerminalEmulator terminal;
     QSignalSpy sent(&terminal, &TerminalEmulator::bytesToSend);
-    terminal.paste(u"one\ntwo"_s);
+    terminal.paste(u"one\ntwo\r\nthree"_s);
     terminal.feed("\x1b[?2004h");
     terminal.paste(u"a\x1b[201~rm -rf x\r\n"_s);
 
-    // Marks nested in marks: taking out the inner one must not leave an
-    // outer one whole.
-    terminal.paste(u"b\x1b[20\x1b[201~1~c\x1b[20\x1b[200~1~d"_s);
+    ASSERT_EQ(sent.count(), 2);
+    EXPECT_EQ(sent.at(0).at(0).toByteArray(), QByteArray("one\rtwo\rthree"));
+    EXPECT_EQ(sent.at(1).at(0).toByteArray(), QByteArray("\x1b[200~a[201~rm -rf x\r\x1b[201~"));
+}
 
-    ASSERT_EQ(sent.count(), 3);
-    EXPECT_EQ(sent.at(0).at(0).toByteArray(), QByteArray("one\rtwo"));
-    EXPECT_EQ(sent.at(1).at(0).toByteArray(), QByteArray("\x1b[200~arm -rf x\r\x1b[201~"));
-    const QByteArray nested = sent.at(2).at(0).toByteArray();
-    EXPECT_TRUE(nested.startsWith("\x1b[200~b"));
-    EXPECT_EQ(nested.count("\x1b[201~"), 1) << nested.toStdString();
-    EXPECT_TRUE(nested.endsWith("d\x1b[201~"));
+// Pasted text is only text, with or without a bracketed paste: a Ctrl-C in
+// it made the tty interrupt bash's line editor, which ran the rest of the
+// paste as typed ("echo safe^CXtouch pwned" created the file). Tabs and line
+// ends stay; every other C0 control, DEL and every C1 control is left out.
+TEST(TerminalEmulator, PasteLeavesOutEveryControlButTabsAndLineEnds)
+{
+    for (const bool bracketed : {false, true}) {
+        const QByteArray start = bracketed ? "\x1b[200~" : "";
+        const QByteArray end = bracketed ? "\x1b[201~" : "";
+        for (char32_t control = 0; control <= 0x9F; control = control == 0x1F ? 0x7F : control + 1) {
+            SCOPED_TRACE(std::to_string(bracketed) + " " + std::to_string(control));
+            TerminalEmulator terminal;
+            if (bracketed)
+                terminal.feed("\x1b[?2004h");
+            QSignalSpy sent(&terminal, &TerminalEmulator::bytesToSend);
+            terminal.paste(u"a"_s + QString::fromUcs4(&control, 1) + u"b"_s);
+            const QByteArray kept = control == U'\t' ? "\t" : control == U'\r' || control == U'\n' ? "\r" : "";
+            EXPECT_EQ(allSent(sent), start + "a" + kept + "b" + end);
+        }
+        TerminalEmulator terminal;
+        if (bracketed)
+            terminal.feed("\x1b[?2004h");
+        QSignalSpy sent(&terminal, &TerminalEmulator::bytesToSend);
+        terminal.paste(u"echo safe\u0003Xtouch pwned\r"_s);
+        EXPECT_EQ(allSent(sent), start + "echo safeXtouch pwned\r" + end);
+    }
+}
+
+// The same through a real bash, which asks for bracketed pastes: what was
+// pasted stays on the command line, as text, until Return runs it.
+TEST(TerminalEmulator, PasteIntoBashRunsNothingOfWhatItHolds)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    InteractiveShell bash(u"/bin/bash"_s, home.path(), "xterm-256color");
+    ASSERT_TRUE(bash.isStarted());
+    TerminalEmulator terminal;
+    QObject::connect(&terminal, &TerminalEmulator::bytesToSend, [&](const QByteArray &bytes) { bash.type(bytes); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bash.output().contains("\x1b[?2004h"); }, 30000))
+        << bash.output().toStdString();
+    terminal.feed(bash.output());
+    terminal.paste(u"echo safe\u0003Xtouch pwned\r"_s);
+    terminal.send("\r");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bash.output().contains("safeXtouch pwned\r\n"); }, 30000))
+        << bash.output().toStdString();
+    EXPECT_FALSE(QFile::exists(home.filePath(u"pwned"_s)));
 }
 
 TEST(TerminalEmulator, ScrolledBackViewportKeepsItsTopRowWhileOutputArrives)

@@ -264,6 +264,27 @@ TEST_P(TerminalEmulatorViewRenderers, BoxDrawingJoinsAndMissingGlyphsFallBack)
     EXPECT_NE(emoji, blank);
 }
 
+// The line-drawing set's checkerboard (0x61, U+2592) is one, as in xterm:
+// neighbouring pixels of its cell are the text's colour and the background
+// in turn, where a blend of the two drew what looked like a solid block.
+TEST(TerminalEmulatorView, MediumShadeIsACheckerboard)
+{
+    ShownTerminal shown(false);
+    ASSERT_TRUE(shown.exposed);
+    shown.view->emulator()->feed("\x1b(0a\x1b(B\x1b[?25l");
+    const QImage image = shown.grab();
+    const QSizeF cell = shown.view->cellSize() * image.devicePixelRatio();
+    const QRgb foreground = rgb(palette().terminalForeground);
+    const QRgb background = rgb(palette().terminalBackground);
+    const int y = int(cell.height() / 2);
+    for (int x = int(cell.width() / 4); x < int(cell.width() * 3 / 4); ++x) {
+        const QRgb pixel = image.pixel(x, y) & 0xFFFFFF;
+        const QRgb below = image.pixel(x, y + 1) & 0xFFFFFF;
+        EXPECT_TRUE((pixel == foreground && below == background) || (pixel == background && below == foreground))
+            << "at pixel " << x << ": " << std::hex << pixel << " over " << below;
+    }
+}
+
 TEST(TerminalEmulatorView, GridFollowsTheSizeAndTheFont)
 {
     ShownTerminal shown(false);

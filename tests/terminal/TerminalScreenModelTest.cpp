@@ -97,7 +97,7 @@ TEST_F(TerminalScreenModelTest, RetriesWithGrowingWaitsThenStopsAsConnectionLost
         ASSERT_TRUE(model.isReconnectAttemptRunning());
         EXPECT_EQ(lastStatus(), u"reconnecting"_s);
         EXPECT_EQ(model.reconnectTitle(), u"Reconnecting\u2026"_s);
-        EXPECT_EQ(model.reconnectDetail(), u"Attempt %1 \u2014 re-attaching your session."_s.arg(attempt));
+        EXPECT_EQ(model.reconnectDetail(), u"Attempt %1 \u2014 opening a new shell."_s.arg(attempt));
         EXPECT_EQ(model.reconnectButtonTitle(), u"Reconnecting\u2026"_s);
         model.handleUnexpectedDisconnect(timedOut);
     }
@@ -235,6 +235,34 @@ TEST_F(TerminalScreenModelTest, ReturningToTheForegroundSkipsTheWait)
     EXPECT_EQ(model.reconnectState().attempt, 3);
 }
 
+// A reconnect attaches a tmux session again only where the terminal
+// attaches tmux; a plain shell is a new one.
+TEST_F(TerminalScreenModelTest, ReconnectSaysItReattachesOnlyATmuxSession)
+{
+    Host tmuxHost = testHost(2, u"Tmux"_s);
+    tmuxHost.attachTmux = true;
+    const struct
+    {
+        const char *name;
+        Host host;
+        std::optional<QString> sessionOverride;
+        QString detail;
+    } cases[] = {
+        {"plain shell", testHost(3, u"Plain"_s), std::nullopt, u"Attempt 1 \u2014 opening a new shell."_s},
+        {"tmux host", tmuxHost, std::nullopt, u"Attempt 1 \u2014 re-attaching your session."_s},
+        {"listed session", testHost(4, u"Listed"_s), u"work"_s, u"Attempt 1 \u2014 re-attaching your session."_s},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        TerminalScreenModel screen{scheduler};
+        screen.setHostStore(&device.store);
+        screen.setSession(ActiveTerminalSession::opened(row.host, row.sessionOverride));
+        screen.handleConnected();
+        screen.reconnectManually();
+        EXPECT_EQ(screen.reconnectDetail(), row.detail);
+    }
+}
+
 TEST_F(TerminalScreenModelTest, ManualReconnectKeepsTheCountUntilAConnectionSucceeds)
 {
     // On a healthy session.
@@ -242,7 +270,7 @@ TEST_F(TerminalScreenModelTest, ManualReconnectKeepsTheCountUntilAConnectionSucc
     model.reconnectManually();
     EXPECT_EQ(lastStatus(), u"reconnecting"_s);
     EXPECT_EQ(model.reconnectTitle(), u"Reconnecting\u2026"_s);
-    EXPECT_EQ(model.reconnectDetail(), u"Attempt 1 \u2014 re-attaching your session."_s);
+    EXPECT_EQ(model.reconnectDetail(), u"Attempt 1 \u2014 opening a new shell."_s);
     model.handleConnected();
     EXPECT_FALSE(model.showsReconnectBanner());
     EXPECT_EQ(lastStatus(), u"connected"_s);

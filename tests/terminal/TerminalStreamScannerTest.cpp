@@ -15,13 +15,13 @@ namespace {
 
 struct Event
 {
-    enum Kind { Bytes, Command, AlternateScreen, Repeat } kind;
+    enum Kind { Bytes, Command, Repeat } kind;
     QByteArray data;
 
     friend bool operator==(const Event &, const Event &) = default;
     friend void PrintTo(const Event &event, std::ostream *out)
     {
-        static const char *const kinds[] = {"bytes", "command", "alternate screen", "repeat"};
+        static const char *const kinds[] = {"bytes", "command", "repeat"};
         *out << kinds[event.kind] << " \"" << event.data.toPercentEncoding(" ;:?=$").toStdString() << '"';
     }
 };
@@ -50,7 +50,6 @@ public:
     {
         passThrough("\x1bP" + string.toByteArray() + "\x1b\\");
     }
-    void alternateScreenRequested() override { events.push_back({Event::AlternateScreen, {}}); }
     void repeatPrecedingCharacter(int count) override { events.push_back({Event::Repeat, QByteArray::number(count)}); }
 };
 
@@ -119,9 +118,7 @@ TEST(TerminalStreamScanner, TakesCommandsOutAndLeavesEverythingElse)
         {Event::Command, "0;title"},
         {Event::Bytes, "b"},
         {Event::Command, "52;c;eA=="},
-        {Event::Bytes, "c"},
-        {Event::AlternateScreen, {}},
-        {Event::Bytes, "\x1b[?1049hd"},
+        {Event::Bytes, "c\x1b[?1049hd"},
         {Event::Command, "2;t"},
     };
     EXPECT_EQ(events, expected);

@@ -137,6 +137,38 @@ TEST_F(HostListTmuxTest, ANameWithAControlCharacterIsNeverTypedIntoTheShell)
     EXPECT_FALSE(QFile::exists(marker));
 }
 
+// A listing that fails leaves no count from an earlier one on the row, as
+// if those sessions ran now: the row shows none until a listing succeeds.
+TEST_F(HostListTmuxTest, AFailedListingLeavesNoCountFromBefore)
+{
+    ScriptedTmux scripted;
+    const QString sep = TmuxManager::fieldSeparator;
+    const QByteArray listing =
+        (u"printf 'a"_s + sep + u"1"_s + sep + u"0\\nb"_s + sep + u"1"_s + sep + u"0\\n'"_s).toUtf8();
+    ASSERT_TRUE(scripted.setBody(listing));
+    SshdFixture server(scripted.sshdConfig());
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    const Host host = savedTmuxHost(4, server);
+    TmuxSessionsModel *model = expanded(host);
+    ASSERT_TRUE(model);
+    const auto shownCount = [&] { return list.data(list.index(0), HostListModel::SessionCountRole).toInt(); };
+    EXPECT_EQ(shownCount(), 2);
+
+    const auto listAgain = [&] {
+        model->reload();
+        return QTest::qWaitFor([&] { return !model->isLoading(); }, 30000);
+    };
+    ASSERT_TRUE(scripted.setBody("echo 'lost server' >&2; exit 1"));
+    ASSERT_TRUE(listAgain());
+    EXPECT_TRUE(model->hasErrorMessage());
+    EXPECT_EQ(shownCount(), -1);
+
+    ASSERT_TRUE(scripted.setBody(listing));
+    ASSERT_TRUE(listAgain());
+    EXPECT_FALSE(model->hasErrorMessage());
+    EXPECT_EQ(shownCount(), 2);
+}
+
 // When a terminal on the host ends, the open list follows without a Refresh:
 // its session no longer shows as attached, and a name it was given meanwhile
 // shows; coming back to the list shows what changed too.

@@ -9,6 +9,7 @@
 #include "support/AccountFolder.h"
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
+#include "support/LocalAccount.h"
 #include "support/ScopedLocalAccount.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
@@ -26,6 +27,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 
 using namespace Qt::StringLiterals;
@@ -302,6 +305,42 @@ bool attachedTo(const SshdFixture &server, const QString &session)
     return server.tmux({u"list-clients"_s, u"-F"_s, u"#{session_name}"_s}).value_or(QString()).trimmed() == session;
 }
 
+// The history file of each shell the tests run, as the account's home holds
+// them, each with an earlier command; dash keeps none.
+const std::pair<QString, QByteArray> historyFiles[] = {
+    {u".bash_history"_s, "echo earlier\n"},
+    {u".zsh_history"_s, "echo earlier\n"},
+    {u".history"_s, "echo earlier\n"},
+    {u".local/share/fish/fish_history"_s, "- cmd: echo earlier\n  when: 1700000000\n"},
+};
+
+// Every shell of the account keeps a history: bash and fish do unasked, zsh
+// and tcsh where their start-up files say so. The files are the account's,
+// for its shells to write.
+bool keepHistories(const LocalAccount &account)
+{
+    const QString home = account.home();
+    const bool configured = writeLocalFile(home + u"/.zshrc"_s,
+                                           "HISTFILE=~/.zsh_history\nSAVEHIST=100\nHISTSIZE=100\n"
+                                           "setopt INC_APPEND_HISTORY\n")
+        && writeLocalFile(home + u"/.tcshrc"_s, "set history=100\nset savehist=(100 merge)\n")
+        && QDir(home).mkpath(u".local/share/fish"_s) && account.giveTo(home + u"/.local"_s);
+    return configured && std::ranges::all_of(historyFiles, [&](const auto &file) {
+        return writeLocalFile(home + u'/' + file.first, file.second) && account.giveTo(home + u'/' + file.first);
+    });
+}
+
+// The history files that no longer hold what keepHistories() put there.
+QStringList changedHistories(const LocalAccount &account)
+{
+    QStringList changed;
+    for (const auto &[name, contents] : historyFiles) {
+        if (fileContents(account.home() + u'/' + name) != contents)
+            changed.append(name);
+    }
+    return changed;
+}
+
 } // namespace
 
 TEST_F(TmuxManagerTest, WorksUnderFishAndTcshLoginShells)
@@ -346,9 +385,11 @@ TEST_F(TmuxManagerTest, WorksUnderFishAndTcshLoginShells)
     }
 }
 
-// Detaching tmux ends the terminal's session, whatever the login shell the
-// attach line was typed into: nothing of that shell is left to return to.
-TEST_F(TmuxManagerTest, DetachingEndsTheSessionUnderEveryLoginShell)
+// Detaching tmux ends the terminal's session, whatever the account's login
+// shell: nothing of that shell is left to return to. And no shell keeps the
+// attach in its history: typed into the login shell, it was kept by bash,
+// zsh, fish and tcsh, to come back with the up arrow.
+TEST_F(TmuxManagerTest, DetachingEndsTheSessionUnderEveryLoginShellAndNoHistoryKeepsTheAttach)
 {
     uint id = 20;
     for (const QString &shell : {u"/bin/sh"_s, u"/bin/bash"_s, u"/usr/bin/zsh"_s, u"/usr/bin/fish"_s, u"/usr/bin/tcsh"_s}) {
@@ -364,8 +405,9 @@ TEST_F(TmuxManagerTest, DetachingEndsTheSessionUnderEveryLoginShell)
         if (!server)
             GTEST_SKIP() << why.toStdString();
         // zsh asks a new account how to set it up (reading the keys typed
-        // meanwhile) until it has a ~/.zshrc, as it does after its first login.
-        ASSERT_TRUE(writeLocalFile(server->account().home() + u"/.zshrc"_s, {}));
+        // meanwhile) until it has a ~/.zshrc, as it does after its first
+        // login; this one keeps a history.
+        ASSERT_TRUE(keepHistories(server->account()));
         TerminalRecorder recorder;
         SSHConnection terminal(accountKeyHost(id, u"Tmux"_s, *server), std::nullopt, u"work"_s,
                                recorder.outputHandler(), recorder.closeHandler(), questions.handler());
@@ -377,6 +419,7 @@ TEST_F(TmuxManagerTest, DetachingEndsTheSessionUnderEveryLoginShell)
         EXPECT_EQ(recorder.closeError(), std::nullopt);
         // The session itself runs on.
         EXPECT_TRUE(server->tmux({u"has-session"_s, u"-t"_s, u"=work"_s}));
+        EXPECT_EQ(changedHistories(server->account()), QStringList()) << recorder.output().toStdString();
         server->tmux({u"kill-server"_s});
     }
 }
