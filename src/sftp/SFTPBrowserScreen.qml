@@ -147,6 +147,14 @@ Page {
             visible: screen.connected
             model: screenModel.files
 
+            // A listing of the same folder changes the rows in place; the
+            // row a rename, a new folder or a save acted on is brought into
+            // view where it is not.
+            Connections {
+                target: screenModel
+                function onRowActedOn(row) { list.positionViewAtIndex(row, ListView.Contain) }
+            }
+
             // Dragging the list down past its top lists the folder again.
             readonly property bool pulledPastTop: contentY < originY - 70
             property bool refreshArmed: false

@@ -186,9 +186,16 @@ Q_SIGNALS:
     void targetsChanged();
     void editorChanged();
     void editorSaved();
+    // The row a rename, a new folder or a save acted on, once the listing
+    // that follows shows it: the list brings it into view.
+    void rowActedOn(int row);
 
 private:
     SFTPBrowserModel *ensureModel();
+    // Runs the operation, then shows the row of `path`.
+    QCoro::Task<> actOn(QCoro::Task<> operation, QByteArray path);
+    // Tells which row shows `path`, when one does.
+    void showActedOn(const QByteArray &path);
     SFTPConflictAlert conflictAlert() const;
     void setEditorFile(std::optional<EditableFile> file);
     void setSaving(bool saving);
