@@ -477,6 +477,18 @@ void SFTPBrowserScreenModel::save(QQuickTextDocument *document)
         saveEdits(document->textDocument()->toRawText());
 }
 
+bool SFTPBrowserScreenModel::isEdited(QQuickTextDocument *document) const
+{
+    return m_editorFile && document && document->textDocument()
+        && SFTPEditableText::restored(document->textDocument()->toRawText(), u"\n"_s) != m_editorFile->contents;
+}
+
+QString SFTPBrowserScreenModel::unsavedEditsMessage() const
+{
+    return m_editorFile ? u"The changes to "_s + VisibleText::quoted(m_editorFile->name) + u" haven't been saved."_s
+                        : QString();
+}
+
 void SFTPBrowserScreenModel::closeEditor()
 {
     if (!m_editorFile)
