@@ -192,7 +192,9 @@ public:
     QCoro::Task<std::optional<QByteArray>> openForEditing(SFTPEntry entry);
     // Writes the text as UTF-8; true once written.
     QCoro::Task<bool> saveTextEdits(QString text, QByteArray path, std::optional<QDateTime> openedModificationDate);
-    void reportTransferError(const std::exception_ptr &error);
+    // Shows why the editor's open or save failed; `failed` names what
+    // failed.
+    void reportTransferError(const std::exception_ptr &error, const QString &failed);
 
     // File operations; dropped while busy or for unusable names.
     QCoro::Task<> createFolder(QString name);
@@ -293,8 +295,10 @@ private:
     void finishItem(const QUuid &id, const TransferState &state);
     static void deleteLocalFile(const QUrl &url);
 
-    // Shows the status text, runs the request, reloads on success.
-    QCoro::Task<> runFileOperation(QString statusText, std::function<QFuture<void>(SFTPConnection &)> request);
+    // Shows the status text, runs the request, reloads on success; a
+    // failure shows `failedText` (what failed) with its cause.
+    QCoro::Task<> runFileOperation(QString statusText, QString failedText,
+                                   std::function<QFuture<void>(SFTPConnection &)> request);
 
     const Host m_host;
     const std::optional<Host> m_jumpHost;
