@@ -493,12 +493,25 @@ QCoro::Task<> SFTPBrowserModel::write(quint64 slot, WriteTarget target, WriteSta
     target.mode = SFTPWriteMode::ReplaceEvenInPlace;
     const TransferFuture overwriting = start(target);
     setCurrentTransfer(slot, overwriting);
-    co_await awaitedFuture(overwriting);
+    std::exception_ptr failure;
+    try {
+        co_await awaitedFuture(overwriting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    // Cut off partway, the file is no longer what the listing shows: the
+    // listing is taken again (over a new session when the old one was lost)
+    // before the failure is told; not when the browser is closing.
+    if (self && slot == m_slotSerial && SFTPPath::folder(target.path) == m_currentPath)
+        co_await load(m_currentPath);
+    std::rethrow_exception(failure);
 }
 
 // File operations.
 
-QCoro::Task<> SFTPBrowserModel::runFileOperation(QString statusText,
+QCoro::Task<> SFTPBrowserModel::runFileOperation(QString statusText, QString failedText,
                                                  std::function<QFuture<void>(SFTPConnection &)> request)
 {
     const std::shared_ptr<SFTPConnection> connection = m_connection;

@@ -269,8 +269,10 @@ private:
     void setCurrentTransfer(quint64 serial, std::optional<TransferFuture> future);
     // Runs the write as the slot's transfer. When the target's folder
     // refuses a safe replace, asks whether to overwrite in place, and writes
-    // again that way once the person agrees. Throws what the write throws,
-    // or SFTPCancelled when the person declines.
+    // again that way once the person agrees; an overwrite that fails or is
+    // cancelled partway lists the shown folder again, since the file
+    // changed. Throws what the write throws, or SFTPCancelled when the
+    // person declines.
     QCoro::Task<> write(quint64 slot, WriteTarget target, WriteStart start);
 
     QCoro::Task<> processQueue(quint64 generation);
