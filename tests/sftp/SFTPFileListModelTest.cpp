@@ -34,27 +34,19 @@ SFTPListing listingOf(const QByteArray &folder, const QList<QByteArray> &names)
     return listing;
 }
 
-QStringList shownNames(const SFTPFileListModel &model)
-{
-    QStringList names;
-    for (int row = 0; row < model.rowCount(); ++row)
-        names.append(model.data(model.index(row), SFTPFileListModel::NameRole).toString());
-    return names;
-}
-
-QStringList namesOf(const SFTPListing &listing)
-{
-    QStringList names;
-    for (const SFTPEntry &entry : listing)
-        names.append(entry.name);
-    return names;
-}
-
 // A row's name, with "/" for a folder.
 QString keyOf(const QModelIndex &index)
 {
     return index.data(SFTPFileListModel::NameRole).toString()
         + (index.data(SFTPFileListModel::IsDirectoryRole).toBool() ? u"/"_s : QString());
+}
+
+QStringList shownKeys(const SFTPFileListModel &model)
+{
+    QStringList keys;
+    for (int row = 0; row < model.rowCount(); ++row)
+        keys.append(keyOf(model.index(row)));
+    return keys;
 }
 
 QStringList keysOf(const SFTPListing &listing)
@@ -126,7 +118,7 @@ TEST(SFTPFileListModelTest, ALaterListingOfTheSameFolderChangesOnlyTheRowsThatCh
         });
 
         model.setEntries(c.after);
-        ASSERT_EQ(shownNames(model), namesOf(c.after));
+        ASSERT_EQ(shownKeys(model), keysOf(c.after));
         EXPECT_EQ(resets.size(), c.replaced ? 1 : 0);
         EXPECT_EQ(announced, c.changed);
         if (c.replaced)
