@@ -269,8 +269,8 @@ QString SSHConnectionError::errorDescription() const
         return u"Connection timed out. The host answered, but its SFTP service didn't answer within %1 seconds "
                u"— it may be stuck or misconfigured."_s.arg(SSHClient::timeout.count());
     case Kind::SFTPServiceStoppedAnswering:
-        return u"The server's SFTP service stopped answering: nothing came back within %1 seconds, so the "
-               u"connection was closed."_s.arg(SSHClient::timeout.count());
+        return u"The server's SFTP service stopped answering for %1 seconds, so the connection was closed."_s.arg(
+            SSHClient::timeout.count());
     case Kind::SFTPServiceEnded:
         return u"The server's SFTP service ended and closed its channel."_s;
     case Kind::SFTPConnectionClosed:

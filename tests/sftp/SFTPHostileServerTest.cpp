@@ -321,8 +321,8 @@ TEST_F(SFTPHostileServerTest, AFailureSaysWhatHappenedToTheSFTPServiceAndNamesIt
     const QUuid endedID = download(*model, u"ending-file"_s);
     const QUuid stalledID = download(*model, u"stalled-file"_s);
 
-    const QString stoppedAnswering = u"The server's SFTP service stopped answering: nothing came back within 30 "
-                                     "seconds, so the connection was closed."_s;
+    const QString stoppedAnswering =
+        u"The server's SFTP service stopped answering for 30 seconds, so the connection was closed."_s;
     const struct
     {
         const char *server;
