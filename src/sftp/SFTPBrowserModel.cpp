@@ -8,6 +8,7 @@
 #include "ssh/SFTPCancelled.h"
 #include "ssh/MainThreadHostKeyHandler.h"
 #include "ssh/SFTPConnection.h"
+#include "ssh/SFTPFailureMessage.h"
 #include "ssh/SFTPPath.h"
 #include "ssh/SFTPSafeReplaceRefused.h"
 #include "ssh/SSHConnectionError.h"
@@ -33,9 +34,8 @@ struct SFTPBrowserModel::TrustQuestion
 
 namespace {
 
-// A request given up (the browser closing, a listing replaced) has nothing
-// to say.
-QString messageOf(const std::exception_ptr &error)
+// A connection given up (the browser closing) has nothing to say.
+QString connectMessage(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
@@ -44,6 +44,11 @@ QString messageOf(const std::exception_ptr &error)
     } catch (...) {
     }
     return SSHConnectionError::userFacingMessage(error);
+}
+
+QString quotedPath(const QByteArray &path)
+{
+    return VisibleText::quoted(QString::fromUtf8(path));
 }
 
 // Empty for a listing that holds the whole folder.
@@ -129,7 +134,7 @@ QCoro::Task<> SFTPBrowserModel::connect(QByteArray initialPath)
         co_return;
     if (failure) {
         setConnected(false);
-        setErrorMessage(messageOf(failure));
+        setErrorMessage(connectMessage(failure));
         setLoading(false);
         co_return;
     }
@@ -146,7 +151,7 @@ QCoro::Task<> SFTPBrowserModel::connect(QByteArray initialPath)
         if (!self)
             co_return;
         if (failure) {
-            setErrorMessage(messageOf(failure));
+            setErrorMessage(SFTPFailureMessage::text(failure, u"Couldn't find your home folder on the server."_s));
             setLoading(false);
             co_return;
         }
@@ -175,7 +180,7 @@ QCoro::Task<> SFTPBrowserModel::load(QByteArray path)
     if (!self || generation != m_loadGeneration)
         co_return;
     if (failure) {
-        setErrorMessage(messageOf(failure));
+        setErrorMessage(SFTPFailureMessage::text(failure, u"Couldn't open the folder "_s + quotedPath(path) + u"."_s));
         setLoading(false);
         co_return;
     }
@@ -263,7 +268,8 @@ QCoro::Task<SFTPBrowserModel::LinkTarget> SFTPBrowserModel::linkTarget(SFTPEntry
         co_return target->isDirectory ? LinkTarget::Folder : LinkTarget::File;
     } catch (...) {
         if (self)
-            setErrorMessage(messageOf(std::current_exception()));
+            setErrorMessage(SFTPFailureMessage::text(std::current_exception(), u"Couldn't follow the link "_s
+                                                         + VisibleText::quoted(link.name) + u"."_s));
     }
     co_return LinkTarget::Failed;
 }
@@ -487,12 +493,25 @@ QCoro::Task<> SFTPBrowserModel::write(quint64 slot, WriteTarget target, WriteSta
     target.mode = SFTPWriteMode::ReplaceEvenInPlace;
     const TransferFuture overwriting = start(target);
     setCurrentTransfer(slot, overwriting);
-    co_await awaitedFuture(overwriting);
+    std::exception_ptr failure;
+    try {
+        co_await awaitedFuture(overwriting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    // Cut off partway, the file is no longer what the listing shows: the
+    // listing is taken again (over a new session when the old one was lost)
+    // before the failure is told; not when the browser is closing.
+    if (self && slot == m_slotSerial && SFTPPath::folder(target.path) == m_currentPath)
+        co_await load(m_currentPath);
+    std::rethrow_exception(failure);
 }
 
 // File operations.
 
-QCoro::Task<> SFTPBrowserModel::runFileOperation(QString statusText,
+QCoro::Task<> SFTPBrowserModel::runFileOperation(QString statusText, QString failedText,
                                                  std::function<QFuture<void>(SFTPConnection &)> request)
 {
     const std::shared_ptr<SFTPConnection> connection = m_connection;
@@ -511,7 +530,7 @@ QCoro::Task<> SFTPBrowserModel::runFileOperation(QString statusText,
     if (!self)
         co_return;
     if (failure) {
-        setErrorMessage(messageOf(failure));
+        setErrorMessage(SFTPFailureMessage::text(failure, failedText));
         setOperationMessage({});
         co_return;
     }
@@ -523,25 +542,29 @@ QCoro::Task<> SFTPBrowserModel::runFileOperation(QString statusText,
 QCoro::Task<> SFTPBrowserModel::createFolder(QString name)
 {
     if (!SFTPConflictRules::isUsableEntryName(name))
-        return runFileOperation({}, {});
+        return runFileOperation({}, {}, {});
     const QByteArray target = SFTPPath::child(m_currentPath, name.toUtf8());
-    return runFileOperation(u"Creating "_s + VisibleText::quoted(name) + u"\u2026"_s,
+    const QString quoted = VisibleText::quoted(name);
+    return runFileOperation(u"Creating "_s + quoted + u"\u2026"_s, u"Couldn't create the folder "_s + quoted + u"."_s,
                             [target](SFTPConnection &connection) { return connection.createDirectory(target); });
 }
 
 QCoro::Task<> SFTPBrowserModel::rename(SFTPEntry entry, QString newName)
 {
     if (!SFTPConflictRules::isUsableEntryName(newName) || newName == entry.name)
-        return runFileOperation({}, {});
+        return runFileOperation({}, {}, {});
     const QByteArray from = entry.pathBytes;
     const QByteArray to = SFTPPath::child(SFTPPath::folder(from), newName.toUtf8());
-    return runFileOperation(u"Renaming "_s + VisibleText::quoted(entry.name) + u"\u2026"_s,
+    const QString quoted = VisibleText::quoted(entry.name);
+    return runFileOperation(u"Renaming "_s + quoted + u"\u2026"_s,
+                            u"Couldn't rename "_s + quoted + u" to "_s + VisibleText::quoted(newName) + u"."_s,
                             [from, to](SFTPConnection &connection) { return connection.rename(from, to); });
 }
 
 QCoro::Task<> SFTPBrowserModel::deleteEntry(SFTPEntry entry)
 {
+    const QString quoted = VisibleText::quoted(entry.name);
     // A link is removed itself (REMOVE), never the folder it leads to.
-    return runFileOperation(u"Deleting "_s + VisibleText::quoted(entry.name) + u"\u2026"_s,
+    return runFileOperation(u"Deleting "_s + quoted + u"\u2026"_s, u"Couldn't delete "_s + quoted + u"."_s,
                             [entry](SFTPConnection &connection) { return connection.remove(entry); });
 }

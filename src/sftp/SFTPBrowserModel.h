@@ -192,7 +192,9 @@ public:
     QCoro::Task<std::optional<QByteArray>> openForEditing(SFTPEntry entry);
     // Writes the text as UTF-8; true once written.
     QCoro::Task<bool> saveTextEdits(QString text, QByteArray path, std::optional<QDateTime> openedModificationDate);
-    void reportTransferError(const std::exception_ptr &error);
+    // Shows why the editor's open or save failed; `failed` names what
+    // failed.
+    void reportTransferError(const std::exception_ptr &error, const QString &failed);
 
     // File operations; dropped while busy or for unusable names.
     QCoro::Task<> createFolder(QString name);
@@ -267,8 +269,10 @@ private:
     void setCurrentTransfer(quint64 serial, std::optional<TransferFuture> future);
     // Runs the write as the slot's transfer. When the target's folder
     // refuses a safe replace, asks whether to overwrite in place, and writes
-    // again that way once the person agrees. Throws what the write throws,
-    // or SFTPCancelled when the person declines.
+    // again that way once the person agrees; an overwrite that fails or is
+    // cancelled partway lists the shown folder again, since the file
+    // changed. Throws what the write throws, or SFTPCancelled when the
+    // person declines.
     QCoro::Task<> write(quint64 slot, WriteTarget target, WriteStart start);
 
     QCoro::Task<> processQueue(quint64 generation);
@@ -293,8 +297,10 @@ private:
     void finishItem(const QUuid &id, const TransferState &state);
     static void deleteLocalFile(const QUrl &url);
 
-    // Shows the status text, runs the request, reloads on success.
-    QCoro::Task<> runFileOperation(QString statusText, std::function<QFuture<void>(SFTPConnection &)> request);
+    // Shows the status text, runs the request, reloads on success; a
+    // failure shows `failedText` (what failed) with its cause.
+    QCoro::Task<> runFileOperation(QString statusText, QString failedText,
+                                   std::function<QFuture<void>(SFTPConnection &)> request);
 
     const Host m_host;
     const std::optional<Host> m_jumpHost;

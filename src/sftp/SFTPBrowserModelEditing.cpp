@@ -6,9 +6,9 @@
 #include "ssh/AwaitedFuture.h"
 #include "sftp/SFTPConflictRules.h"
 #include "ssh/SFTPConnection.h"
+#include "ssh/SFTPFailureMessage.h"
 #include "ssh/SFTPFileTooLarge.h"
 #include "ssh/SFTPPath.h"
-#include "ssh/SSHConnectionError.h"
 
 #include <QPointer>
 
@@ -29,7 +29,7 @@ const QString tooLargeText = u"File is too large to edit in-app (over 1 MB). Dow
 
 } // namespace
 
-void SFTPBrowserModel::reportTransferError(const std::exception_ptr &error)
+void SFTPBrowserModel::reportTransferError(const std::exception_ptr &error, const QString &failed)
 {
     if (isCancellation(error))
         return;
@@ -38,7 +38,7 @@ void SFTPBrowserModel::reportTransferError(const std::exception_ptr &error)
     } catch (const SFTPFileTooLarge &) {
         setErrorMessage(tooLargeText);
     } catch (...) {
-        setErrorMessage(SSHConnectionError::userFacingMessage(error));
+        setErrorMessage(SFTPFailureMessage::text(error, failed));
     }
 }
 
@@ -77,7 +77,7 @@ QCoro::Task<std::optional<QByteArray>> SFTPBrowserModel::openForEditing(SFTPEntr
         bytes = co_await awaitedFuture(reading);
     } catch (...) {
         if (self)
-            reportTransferError(std::current_exception());
+            reportTransferError(std::current_exception(), u"Couldn't open "_s + VisibleText::quoted(entry.name) + u"."_s);
     }
     if (!self)
         co_return std::nullopt;
@@ -98,12 +98,14 @@ QCoro::Task<bool> SFTPBrowserModel::saveTextEdits(QString text, QByteArray path,
         co_return false;
     }
     const QPointer<SFTPBrowserModel> self(this);
+    const QString failed = u"Couldn't save "_s + VisibleText::quoted(QString::fromUtf8(SFTPPath::lastComponent(path)))
+        + u"."_s;
     std::optional<WriteTarget> target;
     try {
         target = co_await resolveTextSaveTarget(path, openedModificationDate, connection);
     } catch (...) {
         if (self)
-            setErrorMessage(SSHConnectionError::userFacingMessage(std::current_exception()));
+            reportTransferError(std::current_exception(), failed);
         co_return false;
     }
     if (!self || !target)
@@ -132,7 +134,7 @@ QCoro::Task<bool> SFTPBrowserModel::saveTextEdits(QString text, QByteArray path,
         written = true;
     } catch (...) {
         if (self)
-            reportTransferError(std::current_exception());
+            reportTransferError(std::current_exception(), failed);
     }
     if (!self)
         co_return written;

@@ -9,8 +9,8 @@
 #include "sftp/SFTPProgressThrottle.h"
 #include "ssh/SFTPCancelled.h"
 #include "ssh/SFTPConnection.h"
+#include "ssh/SFTPFailureMessage.h"
 #include "ssh/SFTPPath.h"
-#include "ssh/SSHConnectionError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -280,10 +280,11 @@ QCoro::Task<> SFTPBrowserModel::performUpload(QUuid id, UploadPayload payload,
         co_return;
     // A cancel while the target was checked is honoured too: no write
     // starts after the person asked to stop.
+    const QString failed = u"Couldn't upload "_s + VisibleText::quoted(payload.filename) + u"."_s;
     if (failure || !target || m_transferCancellationRequested) {
         const bool cancelled = !failure || isCancellation(failure);
         finishItem(id, cancelled ? TransferState(TransferState::Kind::Cancelled)
-                                 : TransferState::failed(SSHConnectionError::userFacingMessage(failure)));
+                                 : TransferState::failed(SFTPFailureMessage::text(failure, failed)));
         setTransferCancellationRequested(false);
         releaseTransferSlot(slot);
         co_return;
@@ -323,7 +324,7 @@ QCoro::Task<> SFTPBrowserModel::performUpload(QUuid id, UploadPayload payload,
     if (failure) {
         const bool cancelled = isCancellation(failure);
         finishItem(id, cancelled ? TransferState(TransferState::Kind::Cancelled)
-                                 : TransferState::failed(SSHConnectionError::userFacingMessage(failure)));
+                                 : TransferState::failed(SFTPFailureMessage::text(failure, failed)));
         setTransferCancellationRequested(false);
         releaseTransferSlot(slot);
         co_return;
@@ -423,7 +424,8 @@ QCoro::Task<> SFTPBrowserModel::performDownload(QUuid id, SFTPEntry entry,
         if (cancelled)
             deleteLocalFile(url);
         finishItem(id, cancelled ? TransferState(TransferState::Kind::Cancelled)
-                                 : TransferState::failed(SSHConnectionError::userFacingMessage(failure)));
+                                 : TransferState::failed(SFTPFailureMessage::text(
+                                     failure, u"Couldn't download "_s + VisibleText::quoted(entry.name) + u"."_s)));
     } else {
         // A file longer than announced keeps showing what was received.
         const quint64 received = quint64(std::max<qint64>(QFileInfo(url.toLocalFile()).size(), 0));

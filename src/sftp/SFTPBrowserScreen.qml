@@ -23,6 +23,20 @@ Page {
     // The presenter closes the sheet.
     signal finished()
 
+    // The text editor holds edits that were not saved.
+    readonly property bool hasUnsavedEdits: textEditorSheet.screen !== null && textEditorSheet.screen.edited
+    // For a presenter that is going away (a session that ends): asks
+    // whether to discard the editor's unsaved edits, `reason` first. Cancel
+    // keeps the editor open; the browser finishes once the edits are
+    // discarded or saved.
+    function askToDiscardEdits(reason) {
+        if (!textEditorSheet.screen)
+            return
+        finishesWithEditor = true
+        textEditorSheet.screen.requestClose(reason)
+    }
+    property bool finishesWithEditor: false
+
     // The one status banner at the bottom, by priority.
     readonly property string bannerKind: {
         if (!model)
@@ -146,6 +160,14 @@ Page {
             Layout.fillHeight: true
             visible: screen.connected
             model: screenModel.files
+
+            // A listing of the same folder changes the rows in place; the
+            // row a rename, a new folder or a save acted on is brought into
+            // view where it is not.
+            Connections {
+                target: screenModel
+                function onRowActedOn(row) { list.positionViewAtIndex(row, ListView.Contain) }
+            }
 
             // Dragging the list down past its top lists the folder again.
             readonly property bool pulledPastTop: contentY < originY - 70
@@ -459,9 +481,14 @@ Page {
 
     // Sheets.
     SnippetSheet {
+        id: textEditorSheet
         objectName: "textEditorSheet"
         wanted: screenModel.hasEditorFile
+        // With edits, the editor asks before it goes (Escape reaches it),
+        // and a press beside it does nothing.
+        closePolicy: screen.hasUnsavedEdits ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onDismissed: screenModel.closeEditor()
+        onWantedChanged: if (!wanted && screen.finishesWithEditor) screen.finished()
         content: Component {
             SFTPTextEditor {
                 screenModel: screen.screenModel

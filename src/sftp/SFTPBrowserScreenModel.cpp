@@ -11,6 +11,7 @@
 #include "sftp/SFTPTransferQueueText.h"
 #include "sftp/SFTPConflictRules.h"
 #include "ssh/SFTPLocalFileName.h"
+#include "ssh/SFTPPath.h"
 #include "ssh/SSHConnectionError.h"
 #include "media/PhotoLibraryItem.h"
 
@@ -318,8 +319,23 @@ void SFTPBrowserScreenModel::beginRename(int row)
 void SFTPBrowserScreenModel::confirmRename()
 {
     if (m_renameTarget && m_model && isAcceptableName(m_renameText))
-        m_model->rename(*m_renameTarget, m_renameText);
+        actOn(m_model->rename(*m_renameTarget, m_renameText),
+              SFTPPath::child(SFTPPath::folder(m_renameTarget->pathBytes), m_renameText.toUtf8()));
     cancelRename();
+}
+
+QCoro::Task<> SFTPBrowserScreenModel::actOn(QCoro::Task<> operation, QByteArray path)
+{
+    const QPointer<SFTPBrowserScreenModel> self(this);
+    co_await std::move(operation);
+    if (self)
+        showActedOn(path);
+}
+
+void SFTPBrowserScreenModel::showActedOn(const QByteArray &path)
+{
+    if (const int row = m_files->rowOf(path); row >= 0)
+        Q_EMIT rowActedOn(row);
 }
 
 void SFTPBrowserScreenModel::cancelRename()
@@ -360,7 +376,7 @@ void SFTPBrowserScreenModel::cancelDelete()
 void SFTPBrowserScreenModel::createFolder(const QString &name)
 {
     if (m_model && isAcceptableName(name))
-        m_model->createFolder(name);
+        actOn(m_model->createFolder(name), SFTPPath::child(m_model->currentPathBytes(), name.toUtf8()));
 }
 
 // MARK: Uploads
@@ -448,7 +464,10 @@ QCoro::Task<> SFTPBrowserScreenModel::saveEdits(QString rawText)
     if (!self)
         co_return;
     setSaving(false);
-    if (written && m_editorFile && m_editorFile->id == file.id)
+    if (!written)
+        co_return;
+    showActedOn(file.path);
+    if (m_editorFile && m_editorFile->id == file.id)
         Q_EMIT editorSaved();
 }
 
@@ -456,6 +475,18 @@ void SFTPBrowserScreenModel::save(QQuickTextDocument *document)
 {
     if (document && document->textDocument())
         saveEdits(document->textDocument()->toRawText());
+}
+
+bool SFTPBrowserScreenModel::isEdited(QQuickTextDocument *document) const
+{
+    return m_editorFile && document && document->textDocument()
+        && SFTPEditableText::restored(document->textDocument()->toRawText(), u"\n"_s) != m_editorFile->contents;
+}
+
+QString SFTPBrowserScreenModel::unsavedEditsMessage() const
+{
+    return m_editorFile ? u"The changes to "_s + VisibleText::quoted(m_editorFile->name) + u" haven't been saved."_s
+                        : QString();
 }
 
 void SFTPBrowserScreenModel::closeEditor()

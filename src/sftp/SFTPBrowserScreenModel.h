@@ -85,6 +85,8 @@ class SFTPBrowserScreenModel : public QObject
     Q_PROPERTY(QString editorFileName READ editorFileName NOTIFY editorChanged)
     Q_PROPERTY(QString editorContents READ editorContents NOTIFY editorChanged)
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY editorChanged)
+    /// The "Discard Changes?" question's message about the open file.
+    Q_PROPERTY(QString unsavedEditsMessage READ unsavedEditsMessage NOTIFY editorChanged)
 
 public:
     explicit SFTPBrowserScreenModel(QObject *parent = nullptr);
@@ -124,6 +126,7 @@ public:
     QString editorContents() const { return m_editorFile ? m_editorFile->contents : QString(); }
     const std::optional<EditableFile> &editorFile() const { return m_editorFile; }
     bool isSaving() const { return m_isSaving; }
+    QString unsavedEditsMessage() const;
 
     // Whether a typed folder name or new name can be sent; an empty one
     // passes (the model drops it).
@@ -165,6 +168,8 @@ public:
     // still put there.
     QCoro::Task<> saveEdits(QString rawText);
     Q_INVOKABLE void save(QQuickTextDocument *document);
+    // Whether the text area's text differs from the file as it was opened.
+    Q_INVOKABLE bool isEdited(QQuickTextDocument *document) const;
     Q_INVOKABLE void closeEditor();
 
     // Export of a finished download to the chosen file; the item leaves the
@@ -186,9 +191,16 @@ Q_SIGNALS:
     void targetsChanged();
     void editorChanged();
     void editorSaved();
+    // The row a rename, a new folder or a save acted on, once the listing
+    // that follows shows it: the list brings it into view.
+    void rowActedOn(int row);
 
 private:
     SFTPBrowserModel *ensureModel();
+    // Runs the operation, then shows the row of `path`.
+    QCoro::Task<> actOn(QCoro::Task<> operation, QByteArray path);
+    // Tells which row shows `path`, when one does.
+    void showActedOn(const QByteArray &path);
     SFTPConflictAlert conflictAlert() const;
     void setEditorFile(std::optional<EditableFile> file);
     void setSaving(bool saving);

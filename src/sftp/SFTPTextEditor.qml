@@ -3,15 +3,33 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Ottavel
 
-// The editor of one small remote text file: Cancel drops the edits, Save
-// writes them back; while it is open, name-conflict questions are asked
-// here.
+// The editor of one small remote text file: Save writes the edits back;
+// Cancel, Escape or the session closing under it asks before dropping edits
+// that were not saved ("Discard Changes?", Cancel the default). While it is
+// open, name-conflict questions are asked here.
 Page {
     id: editor
 
     required property SFTPBrowserScreenModel screenModel
+    // The text differs from the file as it was opened.
+    readonly property bool edited: textArea.edited
+    // What the question says first: why the editor is closing.
+    property string closingReason
 
     signal finished()
+
+    // Closes at once without edits; with edits, asks first and closes once
+    // the person chooses Discard. `reason` leads the question.
+    function requestClose(reason) {
+        if (!edited) {
+            finished()
+            return
+        }
+        closingReason = reason
+        askingToDiscard = true
+    }
+
+    property bool askingToDiscard: false
 
     // Takes the keyboard when the sheet opens (the page and the scroll view
     // are focus scopes), for the text area in it.
@@ -28,7 +46,7 @@ Page {
             text: qsTr("Cancel")
             flat: true
             enabled: !editor.screenModel.isSaving
-            onClicked: editor.finished()
+            onClicked: editor.requestClose("")
         }
         trailing: Button {
             objectName: "editorSaveButton"
@@ -38,6 +56,10 @@ Page {
             onClicked: editor.screenModel.save(textArea.textDocument)
         }
     }
+
+    // Reaches here only with edits: without them the sheet closes on Escape
+    // itself.
+    Keys.onEscapePressed: editor.requestClose("")
 
     Shortcut {
         sequence: StandardKey.Save
@@ -67,6 +89,11 @@ Page {
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 // Set once: the file as read, never rebound to the model.
                 Component.onCompleted: text = editor.screenModel.editorContents
+
+                // A change of length is an edit; the same length is compared.
+                property bool edited: false
+                onTextChanged: edited = length !== editor.screenModel.editorContents.length
+                                        || editor.screenModel.isEdited(textDocument)
             }
         }
 
@@ -91,5 +118,35 @@ Page {
     SFTPConflictQuestion {
         objectName: "editorConflictAlert"
         screenModel: editor.screenModel
+    }
+
+    OttavAlert {
+        objectName: "discardChangesAlert"
+        title: qsTr("Discard Changes?")
+        message: editor.closingReason + (editor.closingReason !== "" ? " " : "")
+                 + editor.screenModel.unsavedEditsMessage
+        wanted: editor.askingToDiscard
+        onClosed: editor.askingToDiscard = false
+
+        OttavCapsuleButtonStyle {
+            objectName: "discardChangesButton"
+            text: qsTr("Discard")
+            tone: OttavCapsuleButtonStyle.Destructive
+            focusPolicy: Qt.TabFocus
+            onClicked: {
+                editor.askingToDiscard = false
+                editor.finished()
+            }
+        }
+        OttavCapsuleButtonStyle {
+            objectName: "keepEditingButton"
+            text: qsTr("Cancel")
+            // Drawn as the default: it is the one Return presses.
+            tone: OttavCapsuleButtonStyle.Primary
+            focus: true
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            onClicked: editor.askingToDiscard = false
+        }
     }
 }

@@ -87,7 +87,8 @@ ItemDelegate {
                     text: row.failureMessage
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    maximumLineCount: 3
+                    // Room for what failed and why, at phone width too.
+                    maximumLineCount: 6
                     elide: Text.ElideRight
                     color: OttavThemePaletteKey.red
                     font.pixelSize: 11

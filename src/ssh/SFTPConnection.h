@@ -36,8 +36,11 @@ class SFTPQueuedOperation;
 // reports need it).
 //
 // It connects lazily on first use. A lost connection drops the session: the
-// request that met it fails with the mapped SSHConnectionError, and the next
-// request connects afresh (also when a session died while idle).
+// request that met it fails with the mapped SSHConnectionError, saying why
+// where that is known (the server closed the connection, the SFTP service
+// ended, or it left a request unanswered for the connect time-out, which
+// cuts the session off), and the next request connects afresh (also when a
+// session died while idle).
 //
 // Remote paths are the server's own bytes (see SFTPPath): pass an entry's
 // pathBytes to reach it, and the UTF-8 of a path or name a person typed.
@@ -116,9 +119,10 @@ public:
     // an existing file is refused (SFTPNameTaken) or replaced whole (its
     // mode kept), never truncated first, as the mode says; a folder that
     // refuses the temporary fails a replace with SFTPSafeReplaceRefused
-    // unless the mode allows a rewrite in place. A failed or cancelled write
-    // removes its temporary and leaves an old file as it was, and nothing
-    // under a new file's name (see SFTPWriteTransfer).
+    // unless the mode allows a rewrite in place; a folder that is missing or
+    // is not a folder fails with SFTPFolderUnusable. A failed or cancelled
+    // write removes its temporary and leaves an old file as it was, and
+    // nothing under a new file's name (see SFTPWriteTransfer).
     QFuture<void> writeFile(const QByteArray &data, const QByteArray &path, SFTPWriteMode mode,
                             ProgressHandler progress = {});
     // Like writeFile, reading the local file piece by piece as it is sent.

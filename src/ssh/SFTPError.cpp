@@ -5,3 +5,10 @@ SFTPError::SFTPError(int statusCode, const std::string &text)
     , m_statusCode(statusCode)
 {
 }
+
+SFTPError::SFTPError(int statusCode, const QString &namingText)
+    : std::runtime_error(namingText.toStdString())
+    , m_statusCode(statusCode)
+    , m_namesItsSubject(true)
+{
+}

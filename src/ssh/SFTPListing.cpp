@@ -111,6 +111,19 @@ SFTPEntry SFTPListing::at(qsizetype index) const
     return entry;
 }
 
+QByteArrayView SFTPListing::nameAt(qsizetype index) const
+{
+    return nameOf(d->records.at(size_t(index)));
+}
+
+bool SFTPListing::sameEntry(qsizetype index, const SFTPListing &other, qsizetype otherIndex) const
+{
+    const Record &mine = d->records.at(size_t(index));
+    const Record &theirs = other.d->records.at(size_t(otherIndex));
+    return mine.flags == theirs.flags && mine.size == theirs.size && mine.permissions == theirs.permissions
+        && mine.modificationTime == theirs.modificationTime && nameOf(mine) == other.nameOf(theirs);
+}
+
 const QByteArray &SFTPListing::folder() const
 {
     return d->folder;

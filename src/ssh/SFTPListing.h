@@ -100,6 +100,12 @@ public:
     bool isEmpty() const { return size() == 0; }
     SFTPEntry at(qsizetype index) const;
     SFTPEntry operator[](qsizetype index) const { return at(index); }
+    // The entry's name as the server sent it, without making an entry.
+    QByteArrayView nameAt(qsizetype index) const;
+    bool isDirectoryAt(qsizetype index) const { return isDirectory(quint32(index)); }
+    // Whether the entry is `other`'s entry at `otherIndex` in every field
+    // it keeps (name, kind, size, permissions, date).
+    bool sameEntry(qsizetype index, const SFTPListing &other, qsizetype otherIndex) const;
     const QByteArray &folder() const;
     Limit limitReached() const;
 

@@ -8,7 +8,6 @@ using namespace Qt::StringLiterals;
 
 SFTPNameTaken::SFTPNameTaken(const QByteArray &name, int statusCode)
     : SFTPError(statusCode,
-                (u"The name "_s + VisibleText::quoted(QString::fromUtf8(name)) + u" is already taken in this folder."_s)
-                    .toStdString())
+                (u"The name "_s + VisibleText::quoted(QString::fromUtf8(name)) + u" is already taken in this folder."_s))
 {
 }

@@ -21,13 +21,13 @@ constexpr mode_t newFilePermissions = 0666;
 
 AttributesPointer attributesOf(SFTPSession &session, const QByteArray &path)
 {
-    session.beginRequest();
+    const auto waiting = session.beginRequest();
     return AttributesPointer(sftp_stat(session.handle(), path.constData()), &sftp_attributes_free);
 }
 
 void rename(SFTPSession &session, const QByteArray &from, const QByteArray &to)
 {
-    session.beginRequest();
+    const auto waiting = session.beginRequest();
     if (sftp_rename(session.handle(), from.constData(), to.constData()) != SSH_OK)
         session.fail();
 }
@@ -90,8 +90,8 @@ void SFTPPlacement::keepOwnerAndGroup(SFTPSession &session) const
     if (m_existing->owner == uid_t(-1))
         return;
     const char *temporary = m_temporaryPath.constData();
-    session.beginRequest();
-    if (sftp_chown(session.handle(), temporary, m_existing->owner, m_existing->group) == SSH_OK)
+    if (const auto waiting = session.beginRequest();
+        sftp_chown(session.handle(), temporary, m_existing->owner, m_existing->group) == SSH_OK)
         return;
     // Only root may give a file away: anyone else keeps it as theirs, but
     // keeps the group where they belong to it, so that the others who share
@@ -100,15 +100,15 @@ void SFTPPlacement::keepOwnerAndGroup(SFTPSession &session) const
     const AttributesPointer own = attributesOf(session, m_temporaryPath);
     if (!own || !(own->flags & SSH_FILEXFER_ATTR_UIDGID) || own->gid == m_existing->group)
         return;
-    session.beginRequest();
+    const auto waiting = session.beginRequest();
     sftp_chown(session.handle(), temporary, own->uid, m_existing->group);
 }
 
 void SFTPPlacement::replace(SFTPSession &session) const
 {
     keepOwnerAndGroup(session);
-    session.beginRequest();
-    if (sftp_chmod(session.handle(), m_temporaryPath.constData(), m_existing->permissions) != SSH_OK)
+    if (const auto waiting = session.beginRequest();
+        sftp_chmod(session.handle(), m_temporaryPath.constData(), m_existing->permissions) != SSH_OK)
         session.fail();
 
     if (session.posixRename(m_temporaryPath, m_targetPath))
@@ -119,11 +119,11 @@ void SFTPPlacement::replace(SFTPSession &session) const
         rename(session, m_temporaryPath, m_targetPath);
     } catch (...) {
         // Best effort: the old file goes back under its name.
-        session.beginRequest();
+        const auto waiting = session.beginRequest();
         sftp_rename(session.handle(), aside.constData(), m_targetPath.constData());
         throw;
     }
-    session.beginRequest();
+    const auto waiting = session.beginRequest();
     sftp_unlink(session.handle(), aside.constData());
 }
 

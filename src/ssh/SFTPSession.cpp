@@ -103,12 +103,15 @@ std::shared_ptr<SFTPSession> SFTPSession::open(const Host &host, const std::opti
     if (!transferChannel)
         transferChannel = SFTPSideChannel::borrow(sftp, *linkWatch);
     return std::shared_ptr<SFTPSession>(
-        new SFTPSession(std::move(clients), sftp, std::move(transferChannel), linkWatch));
+        new SFTPSession(std::move(clients), sftp, std::move(transferChannel), linkWatch,
+                        std::make_unique<SFTPRequestDeadline>(cancellation, SSHClient::timeout)));
 }
 
 SFTPSession::SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp,
-                         std::unique_ptr<SFTPSideChannel> transferChannel, std::shared_ptr<SFTPLinkWatch> linkWatch)
-    : m_clients(std::move(clients))
+                         std::unique_ptr<SFTPSideChannel> transferChannel, std::shared_ptr<SFTPLinkWatch> linkWatch,
+                         std::unique_ptr<SFTPRequestDeadline> deadline)
+    : m_deadline(std::move(deadline))
+    , m_clients(std::move(clients))
     , m_linkWatch(std::move(linkWatch))
     , m_sftp(sftp)
     , m_transferChannel(std::move(transferChannel))
@@ -132,13 +135,28 @@ bool SFTPSession::isAlive()
     return ssh_channel_poll(m_sftp->channel, 0) != SSH_ERROR && !isLost() && !ssh_channel_is_eof(m_sftp->channel);
 }
 
-void SFTPSession::beginRequest()
+SFTPRequestDeadline::Waiting SFTPSession::beginRequest()
 {
     m_linkWatch->heard();
     m_transferChannel->settle();
     // libssh sets the status only when a status reply arrives and never
     // clears it.
     m_sftp->errnum = SSH_FX_OK;
+    return SFTPRequestDeadline::Waiting(*m_deadline);
+}
+
+std::optional<SSHConnectionError::Kind> SFTPSession::lossCause() const
+{
+    using Kind = SSHConnectionError::Kind;
+    // Cut off by the deadline, the connection is gone too.
+    if (m_deadline->hasCutOff() || m_transferChannel->wentSilent())
+        return Kind::SFTPServiceStoppedAnswering;
+    if (!ssh_is_connected(m_clients.client->session()))
+        return Kind::SFTPConnectionClosed;
+    if (!ssh_channel_is_open(m_sftp->channel) || ssh_channel_is_eof(m_sftp->channel)
+        || m_transferChannel->wasClosed())
+        return Kind::SFTPServiceEnded;
+    return std::nullopt;
 }
 
 bool SFTPSession::sharesOneChannel() const
@@ -163,7 +181,7 @@ void SFTPSession::fail() const
 
 QByteArray SFTPSession::realPath(const QByteArray &path)
 {
-    beginRequest();
+    const auto waiting = beginRequest();
     char *resolved = sftp_canonicalize_path(m_sftp, path.constData());
     if (!resolved)
         fail();
@@ -173,7 +191,7 @@ QByteArray SFTPSession::realPath(const QByteArray &path)
 
 sftp_dir SFTPSession::openFolder(const QByteArray &path)
 {
-    beginRequest();
+    const auto waiting = beginRequest();
     sftp_dir folder = sftp_opendir(m_sftp, path.constData());
     if (!folder)
         fail();
@@ -183,7 +201,7 @@ sftp_dir SFTPSession::openFolder(const QByteArray &path)
 bool SFTPSession::readName(sftp_dir folder, SFTPListing &listing)
 {
     for (;;) {
-        beginRequest();
+        const auto waiting = beginRequest();
         AttributesPointer attributes(sftp_readdir(m_sftp, folder), &sftp_attributes_free);
         if (!attributes) {
             if (!sftp_dir_eof(folder))
@@ -199,8 +217,9 @@ bool SFTPSession::readName(sftp_dir folder, SFTPListing &listing)
 
 void SFTPSession::closeFolder(sftp_dir folder) noexcept
 {
+    std::optional<SFTPRequestDeadline::Waiting> waiting;
     try {
-        beginRequest();
+        waiting.emplace(beginRequest());
     } catch (...) {
         // The channel is gone: the close below fails at once, and frees the
         // folder all the same.
@@ -210,7 +229,7 @@ void SFTPSession::closeFolder(sftp_dir folder) noexcept
 
 std::optional<SFTPEntry> SFTPSession::stat(const QByteArray &path)
 {
-    beginRequest();
+    const auto waiting = beginRequest();
     AttributesPointer attributes(sftp_stat(m_sftp, path.constData()), &sftp_attributes_free);
     if (attributes)
         return entryFrom(*attributes, {});
@@ -221,7 +240,7 @@ std::optional<SFTPEntry> SFTPSession::stat(const QByteArray &path)
 
 bool SFTPSession::isSymlink(const QByteArray &path)
 {
-    beginRequest();
+    const auto waiting = beginRequest();
     AttributesPointer attributes(sftp_lstat(m_sftp, path.constData()), &sftp_attributes_free);
     if (!attributes)
         fail();
@@ -233,7 +252,7 @@ bool SFTPSession::isSymlink(const QByteArray &path)
 
 bool SFTPSession::exists(const QByteArray &path)
 {
-    beginRequest();
+    const auto waiting = beginRequest();
     AttributesPointer attributes(sftp_lstat(m_sftp, path.constData()), &sftp_attributes_free);
     if (attributes)
         return true;
@@ -244,28 +263,28 @@ bool SFTPSession::exists(const QByteArray &path)
 
 void SFTPSession::makeDirectory(const QByteArray &path)
 {
-    beginRequest();
+    const auto waiting = beginRequest();
     if (sftp_mkdir(m_sftp, path.constData(), folderMode) != SSH_OK)
         fail();
 }
 
 void SFTPSession::removeFile(const QByteArray &path)
 {
-    beginRequest();
+    const auto waiting = beginRequest();
     if (sftp_unlink(m_sftp, path.constData()) != SSH_OK)
         fail();
 }
 
 void SFTPSession::removeDirectory(const QByteArray &path)
 {
-    beginRequest();
+    const auto waiting = beginRequest();
     if (sftp_rmdir(m_sftp, path.constData()) != SSH_OK)
         fail();
 }
 
 void SFTPSession::rename(const QByteArray &from, const QByteArray &to)
 {
-    beginRequest();
+    const auto waiting = beginRequest();
     if (sftp_rename(m_sftp, from.constData(), to.constData()) != SSH_OK)
         fail();
 }

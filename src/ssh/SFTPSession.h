@@ -2,7 +2,9 @@
 
 #include "records/Host.h"
 #include "ssh/SFTPEntry.h"
+#include "ssh/SFTPRequestDeadline.h"
 #include "ssh/SSHClientConnector.h"
+#include "ssh/SSHConnectionError.h"
 
 #include <QByteArray>
 #include <QList>
@@ -27,8 +29,10 @@ class SSHCancellation;
 // until they are closed.
 //
 // Every request throws SFTPError when the server refuses it, and a
-// NetworkError (ENOTCONN) when the connection or the SFTP channel is gone.
-// It tells its link watch what the server answers.
+// NetworkError (ENOTCONN) when the connection or the SFTP channel is gone
+// (lossCause() then says why). A request that the server leaves unanswered
+// for the connect time-out cuts the session off (SFTPRequestDeadline). It
+// tells its link watch what the server answers.
 class SFTPSession
 {
 public:
@@ -51,6 +55,10 @@ public:
     // reads what the server sent meanwhile without waiting, so a server that
     // went away while idle is noticed before the next request.
     bool isAlive();
+    // Why a request met a lost session, where that is known: the SFTP
+    // service stopped answering, it ended, or the server closed the
+    // connection.
+    std::optional<SSHConnectionError::Kind> lossCause() const;
 
     // Paths are the server's bytes (see SFTPPath).
 
@@ -97,17 +105,22 @@ public:
     // Clears the last status so that a failure is never blamed on an
     // earlier request's status, and takes in the replies still due to our
     // codec on a shared channel. Call before each request of libssh's (the
-    // one before it was answered, as far as the link watch is concerned);
-    // throws like a request when those replies do not come.
-    void beginRequest();
+    // one before it was answered, as far as the link watch is concerned),
+    // and keep what it returns until the request has returned: the request
+    // waits under the deadline meanwhile. Throws like a request when those
+    // replies do not come.
+    [[nodiscard]] SFTPRequestDeadline::Waiting beginRequest();
     // Throws what the last failed request amounts to (see above).
     [[noreturn]] void fail() const;
 
 private:
     SFTPSession(SSHClientConnector::Clients clients, sftp_session sftp,
-                std::unique_ptr<SFTPSideChannel> transferChannel, std::shared_ptr<SFTPLinkWatch> linkWatch);
+                std::unique_ptr<SFTPSideChannel> transferChannel, std::shared_ptr<SFTPLinkWatch> linkWatch,
+                std::unique_ptr<SFTPRequestDeadline> deadline);
     bool isLost() const;
 
+    // Outlives the clients: it may cut their sockets off until it is gone.
+    std::unique_ptr<SFTPRequestDeadline> m_deadline;
     SSHClientConnector::Clients m_clients;
     std::shared_ptr<SFTPLinkWatch> m_linkWatch;
     sftp_session m_sftp;

@@ -204,8 +204,10 @@ void SFTPSideChannel::receiveMore(std::chrono::steady_clock::time_point deadline
     if (m_broken)
         lost();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
+    if (left.count() <= 0) {
+        m_wentSilent = true;
         lost();
+    }
     // Allocated once: a buffer this large made afresh for every read costs
     // more than the read.
     if (m_readBuffer.isEmpty())
@@ -254,6 +256,11 @@ void SFTPSideChannel::fileReceivedPackets()
             lost();
         m_replies.insert(*id, std::move(packet));
     }
+}
+
+bool SFTPSideChannel::wasClosed() const
+{
+    return !ssh_channel_is_open(m_channel) || ssh_channel_is_eof(m_channel);
 }
 
 void SFTPSideChannel::lost()

@@ -59,6 +59,10 @@ public:
     bool offers(const QByteArray &name, const QByteArray &version) const;
     // True once a reply went missing or made no sense.
     bool isBroken() const { return m_broken; }
+    // Broken because a reply did not come within the connect time-out.
+    bool wentSilent() const { return m_wentSilent; }
+    // The server closed the channel (or the connection under it).
+    bool wasClosed() const;
     bool isBorrowed() const { return m_isBorrowed; }
     // Reads in the replies to every request in flight and keeps them for
     // their requests, so that the channel carries nothing of ours. Needed
@@ -116,4 +120,5 @@ private:
     QSet<quint32> m_inFlight;
     QHash<quint32, SFTPPacketCodec::Packet> m_replies;
     bool m_broken = false;
+    bool m_wentSilent = false;
 };

@@ -156,8 +156,12 @@ void SFTPWorker::rethrowUnderLostConnectionRule(const std::shared_ptr<SFTPSessio
     const SSHConnectionError mapped = SSHConnectionError::from(error);
     if (!mapped.isConnectionLost())
         std::rethrow_exception(error);
+    // The session knows better why it was lost than the failure does.
+    const std::optional<SSHConnectionError::Kind> cause = session ? session->lossCause() : std::nullopt;
     if (session == m_session)
         disconnect();
+    if (cause)
+        throw SSHConnectionError(*cause);
     throw mapped;
 }
 

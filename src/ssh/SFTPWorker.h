@@ -80,9 +80,10 @@ public:
 
     // Runs body for requests on `session` under the lost-connection rule: a
     // failure that counts as a lost connection drops that session (when it
-    // is still the current one) and is thrown mapped; any other failure is
-    // thrown unchanged. A session that is no longer the current one counts
-    // as lost.
+    // is still the current one) and is thrown mapped, as the session's
+    // cause where it knows one (SFTPSession::lossCause); any other failure
+    // is thrown unchanged. A session that is no longer the current one
+    // counts as lost.
     template<typename Body>
     auto underLostConnectionRule(const std::shared_ptr<SFTPSession> &session, Body &&body) -> decltype(body())
     {

@@ -1,6 +1,7 @@
 #include "ssh/SFTPWriteTransfer.h"
 
 #include "ssh/SFTPError.h"
+#include "ssh/SFTPFolderUnusable.h"
 #include "ssh/SFTPPath.h"
 #include "ssh/SFTPPlacement.h"
 #include "ssh/SFTPRemoteFile.h"
@@ -43,6 +44,8 @@ void SFTPWriteTransfer::open(SFTPWorker &worker)
     } catch (const SFTPError &refused) {
         // Refused: nothing was made.
         letGoOfTemporary();
+        if (refused.statusCode() == SFTPError::noSuchFile)
+            explainMissingFolder(worker, session);
         // A folder that refuses new files may still let its file be
         // rewritten, but a rewrite that stops leaves it incomplete.
         if (refused.statusCode() != SFTPError::permissionDenied || !m_placement->replacesAFile())
@@ -51,6 +54,17 @@ void SFTPWriteTransfer::open(SFTPWorker &worker)
             throw SFTPSafeReplaceRefused(SFTPPath::lastComponent(m_placement->targetPath()), refused.statusCode());
         rewriteInPlace(worker);
     }
+}
+
+void SFTPWriteTransfer::explainMissingFolder(SFTPWorker &worker, const std::shared_ptr<SFTPSession> &session) const
+{
+    const QByteArray folder = SFTPPath::folder(m_placement->targetPath());
+    const QByteArray name = SFTPPath::lastComponent(m_placement->targetPath());
+    const auto found = worker.underLostConnectionRule(session, [&] { return session->stat(folder); });
+    if (!found)
+        throw SFTPFolderUnusable::missing(folder, name);
+    if (!found->isDirectory)
+        throw SFTPFolderUnusable::notAFolder(folder, name);
 }
 
 void SFTPWriteTransfer::rewriteInPlace(SFTPWorker &worker)

@@ -13,6 +13,7 @@
 
 class SFTPPlacement;
 class SFTPRemoteFile;
+class SFTPSession;
 class SFTPWorker;
 
 // Writes an upload source to a remote file in pieces of at most 65,536
@@ -59,6 +60,9 @@ private:
     };
 
     void open(SFTPWorker &worker);
+    // After the server refused the temporary as "no such file": throws
+    // SFTPFolderUnusable when the folder is missing or is not a folder.
+    void explainMissingFolder(SFTPWorker &worker, const std::shared_ptr<SFTPSession> &session) const;
     // For an existing file whose folder refuses the temporary.
     void rewriteInPlace(SFTPWorker &worker);
     void sendWrites();

@@ -268,6 +268,13 @@ QString SSHConnectionError::errorDescription() const
     case Kind::SFTPServiceDidNotAnswer:
         return u"Connection timed out. The host answered, but its SFTP service didn't answer within %1 seconds "
                u"— it may be stuck or misconfigured."_s.arg(SSHClient::timeout.count());
+    case Kind::SFTPServiceStoppedAnswering:
+        return u"The server's SFTP service stopped answering for %1 seconds, so the connection was closed."_s.arg(
+            SSHClient::timeout.count());
+    case Kind::SFTPServiceEnded:
+        return u"The server's SFTP service ended and closed its channel."_s;
+    case Kind::SFTPConnectionClosed:
+        return u"The server closed the SFTP connection."_s;
     }
     return {};
 }
@@ -280,6 +287,9 @@ bool SSHConnectionError::isConnectionLost() const
     case Kind::TimedOut:
     case Kind::AnsweredTooSlowly:
     case Kind::SFTPServiceDidNotAnswer:
+    case Kind::SFTPServiceStoppedAnswering:
+    case Kind::SFTPServiceEnded:
+    case Kind::SFTPConnectionClosed:
     case Kind::NotConnected:
         return true;
     case Kind::Underlying: {

@@ -46,6 +46,14 @@ public:
         // The server signed us in and started its SFTP subsystem, which did
         // not answer within the connect time-out.
         SFTPServiceDidNotAnswer,
+        // A request of a running SFTP service got no answer within the
+        // connect time-out, so its connection was cut off.
+        SFTPServiceStoppedAnswering,
+        // The SFTP service closed its channel while the SSH connection
+        // under it stayed.
+        SFTPServiceEnded,
+        // The server's end of the connection closed under an SFTP request.
+        SFTPConnectionClosed,
     };
 
     // The cases without a payload; the others have their own factories.

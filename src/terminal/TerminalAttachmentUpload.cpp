@@ -1,14 +1,18 @@
 #include "terminal/TerminalAttachmentUpload.h"
 
+#include "common/VisibleText.h"
 #include "ssh/AwaitedFuture.h"
 #include "ssh/MainThreadHostKeyHandler.h"
 #include "ssh/SFTPConnection.h"
+#include "ssh/SFTPFailureMessage.h"
 #include "ssh/SSHConnectionError.h"
 #include "terminal/RemoteAttachmentPaths.h"
 #include "terminal/TerminalScreenModel.h"
 
 #include <algorithm>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -37,17 +41,24 @@ QCoro::Task<> TerminalAttachmentUpload::run(QPointer<TerminalScreenModel> screen
 
     QStringList uploaded;
     std::exception_ptr failure;
+    // What is under way, for a failure to name; nothing while connecting,
+    // whose failures say what they are about.
+    QString failed;
     try {
         co_await awaitedFuture(connection->connect());
         QString folder;
-        if (targetFolder)
+        if (targetFolder) {
             folder = *targetFolder;
-        else
+        } else {
+            failed = u"Couldn't find your home folder on the server."_s;
             folder = QString::fromUtf8(co_await awaitedFuture(connection->homeDirectory()));
+        }
         quint64 done = 0;
         for (const TerminalAttachment &attachment : std::as_const(attachments)) {
-            const QString path = RemoteAttachmentPaths::remoteAttachmentPath(
-                folder, RemoteAttachmentPaths::remoteAttachmentName(attachment.filename));
+            const QString name = RemoteAttachmentPaths::remoteAttachmentName(attachment.filename);
+            const QString path = RemoteAttachmentPaths::remoteAttachmentPath(folder, name);
+            failed = u"Couldn't upload "_s + VisibleText::quoted(name) + u" to "_s + VisibleText::quoted(folder)
+                + u"."_s;
             const quint64 size = attachment.size;
             QFuture<void> writing = write(*connection, attachment, path.toUtf8(), [screen, size, done, total](double f) {
                 if (screen)
@@ -62,7 +73,8 @@ QCoro::Task<> TerminalAttachmentUpload::run(QPointer<TerminalScreenModel> screen
     }
     if (screen) {
         if (failure)
-            screen->showUploadFailure(SSHConnectionError::userFacingMessage(failure));
+            screen->showUploadFailure(failed.isEmpty() ? SSHConnectionError::userFacingMessage(failure)
+                                                       : SFTPFailureMessage::text(failure, failed));
         else
             screen->showUploadSuccess(uploaded);
     }

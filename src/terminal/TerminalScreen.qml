@@ -50,7 +50,26 @@ Page {
 
         onStatusReported: status => screen.statusReported(status)
         onTitleReported: title => screen.titleReported(title)
-        onCloseRequested: screen.closeRequested()
+        onCloseRequested: screen.closeUnlessFilesHoldEdits()
+    }
+
+    // A session that ends while its file browser's editor holds unsaved
+    // edits waits for them: the editor asks whether to discard them, and
+    // the session closes once the browser does.
+    property bool closesWithFiles: false
+    function closeUnlessFilesHoldEdits() {
+        const browser = filesSheet.screen
+        if (browser && browser.hasUnsavedEdits) {
+            closesWithFiles = true
+            browser.askToDiscardEdits(qsTr("This session is closing."))
+            return
+        }
+        screen.closeRequested()
+    }
+    function filesClosed() {
+        screenModel.showingFiles = false
+        if (closesWithFiles)
+            screen.closeRequested()
     }
 
     onVisibleChanged: visible ? screenModel.appeared() : screenModel.disappeared()
@@ -911,15 +930,16 @@ Page {
     }
 
     SnippetSheet {
+        id: filesSheet
         objectName: "filesSheet"
         wanted: screenModel.showingFiles && screen.visible && screen.isWorkspaceActive
-        onDismissed: screenModel.showingFiles = false
+        onDismissed: screen.filesClosed()
         content: Component {
             SFTPBrowserScreen {
                 host: screen.session.host
                 jumpHost: screen.screenModel.filesJumpHost
                 initialPath: screen.screenModel.filesInitialPath
-                onFinished: screen.screenModel.showingFiles = false
+                onFinished: screen.filesClosed()
             }
         }
     }

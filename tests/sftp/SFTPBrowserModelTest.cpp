@@ -457,6 +457,40 @@ TEST_F(SFTPBrowserModelTest, AReplaceThatOnlyAnOverwriteInPlaceCanDoIsAskedFirst
     EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
 }
 
+// An overwrite in place changes the file as it goes: cut off partway, the
+// listing is taken again, so that the row shows what the server holds now,
+// not the old size, and the failure says what happened to which file.
+TEST_F(SFTPBrowserModelTest, AnOverwriteInPlaceCutOffShowsTheFileAsTheServerHasIt)
+{
+    const QString theirs = path(u"theirs.txt"_s);
+    ASSERT_TRUE(writeLocalFile(theirs, "old text"));
+    ASSERT_EQ(::chown(QFile::encodeName(root).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    connectToFolder();
+    ASSERT_EQ(entry(u"theirs.txt"_s)->size, 8u);
+
+    bool killed = false;
+    QObject::connect(model->transferQueue(), &QAbstractItemModel::dataChanged, model.get(), [&] {
+        const auto active = model->activeTransfer();
+        if (active && active->progress > 0 && !std::exchange(killed, true))
+            SshdSessions::killAll(sshd().port());
+    });
+    ASSERT_TRUE(model->enqueueUpload(randomBytes(4 * 1024 * 1024, 7), u"theirs.txt"_s));
+    ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
+    const auto inPlace = answerConflict(SFTPConflictDecision::Replace);
+    ASSERT_TRUE(inPlace && inPlace->kind == SFTPConflictKind::InPlaceOverwrite);
+    ASSERT_TRUE(waitUntilFinished(lastItemID()));
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(model->transferQueue()->item(lastItemID())->state,
+              TransferState::failed(u"Couldn't upload \u201C\u2068theirs.txt\u2069\u201D. The server closed the SFTP "
+                                    "connection."_s));
+    ASSERT_TRUE(waitFor([&] { return !model->isLoading(); }));
+    const qint64 onServer = QFileInfo(theirs).size();
+    EXPECT_NE(onServer, 8);
+    EXPECT_EQ(entry(u"theirs.txt"_s)->size, quint64(onServer));
+    EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
+}
+
 TEST_F(SFTPBrowserModelTest, EveryKeepBothNameTakenFailsWithoutAQuestion)
 {
     connectToFolder();

@@ -6,10 +6,13 @@
 #include "sftp/SFTPBrowserModel.h"
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPLeftoverRemoval.h"
+#include "secrets/KeychainSecrets.h"
 #include "ssh/SFTPTemporaryName.h"
+#include "support/SshdHosts.h"
 #include "support/FutureOutcome.h"
 #include "support/HostileSFTPPeer.h"
 #include "support/LeftoversFile.h"
+#include "support/SshdSessions.h"
 
 #include <QLocale>
 #include <QTemporaryDir>
@@ -273,4 +276,75 @@ TEST_F(SFTPHostileServerTest, LeftoversGoAfterTheListingManyAtOnce)
     connection.cancelAll();
     EXPECT_TRUE(awaitFuture(connection.disconnect(), promptlyMs).succeeded());
     EXPECT_EQ(SFTPLeftovers(store).takeLeftOn(server), leftovers);
+}
+
+// A request that meets a server gone wrong fails saying what happened to the
+// SFTP service, after naming the file or folder it was about: the server
+// killed mid-download, its SFTP service ended, a read never answered, a
+// service that answers its opening and then nothing. The two left
+// unanswered run side by side, each cut off at the connect time-out.
+TEST_F(SFTPHostileServerTest, AFailureSaysWhatHappenedToTheSFTPServiceAndNamesItsFile)
+{
+    HostileSFTPPeer killed;
+    HostileSFTPPeer silent(BenchPeer::Account::Tests, HostileSFTPPeer::Service::SilentAfterInit);
+    ASSERT_TRUE(killed.start()) << killed.sshd.errorString().toStdString();
+    ASSERT_TRUE(silent.start()) << silent.sshd.errorString().toStdString();
+    // Each peer keeps its host's secrets under the same id, in the secret
+    // store made last: there the three hosts get ids of their own.
+    uint number = 0;
+    for (HostileSFTPPeer *each : {peer, &killed, &silent}) {
+        each->host = accountKeyHost(++number, each->host.name, each->sshd);
+        KeychainSecrets::saveHostKeyFingerprint(each->sshd.hostKeyFingerprint(), each->host.id);
+    }
+    const auto failureOf = [](SFTPBrowserModel &browser, const QUuid &id) {
+        const auto item = browser.transferQueue()->item(id);
+        return item && item->state.kind() == TransferState::Kind::Failed ? item->state.failureMessage() : QString();
+    };
+    const auto download = [](SFTPBrowserModel &browser, const QString &name) {
+        for (const SFTPEntry &listed : browser.entries()) {
+            if (listed.name == name && browser.enqueueDownload(listed))
+                return browser.transferQueue()->items().constLast().id;
+        }
+        ADD_FAILURE() << "no " << name.toStdString() << " to download";
+        return QUuid();
+    };
+
+    SFTPBrowserModel unanswered(silent.host, std::nullopt);
+    unanswered.connect("/");
+    SFTPBrowserModel cutOff(killed.host, std::nullopt);
+    QCoro::waitFor(cutOff.connect("/"));
+    ASSERT_FALSE(cutOff.entries().isEmpty()) << cutOff.errorMessage().toStdString();
+    const int held = killed.heldRequests();
+    const QUuid killedID = download(cutOff, u"stalled-file"_s);
+    ASSERT_TRUE(waitFor([&] { return killed.heldRequests() > held; }));
+    ASSERT_GT(SshdSessions::killAll(killed.sshd.port()), 0);
+    const QUuid endedID = download(*model, u"ending-file"_s);
+    const QUuid stalledID = download(*model, u"stalled-file"_s);
+
+    const QString stoppedAnswering =
+        u"The server's SFTP service stopped answering for 30 seconds, so the connection was closed."_s;
+    const struct
+    {
+        const char *server;
+        std::function<QString()> message;
+        QString expected;
+    } cases[] = {
+        {"killed mid-download", [&] { return failureOf(cutOff, killedID); },
+         u"Couldn't download \u201C\u2068stalled-file\u2069\u201D. The server closed the SFTP connection."_s},
+        {"its SFTP service ended mid-download", [&] { return failureOf(*model, endedID); },
+         u"Couldn't download \u201C\u2068ending-file\u2069\u201D. The server's SFTP service ended and closed its "
+         "channel."_s},
+        {"a read never answered", [&] { return failureOf(*model, stalledID); },
+         u"Couldn't download \u201C\u2068stalled-file\u2069\u201D. "_s + stoppedAnswering},
+        {"nothing answered after its opening", [&] { return unanswered.isLoading() ? QString() : unanswered.errorMessage(); },
+         u"Couldn't open the folder \u201C\u2068/\u2069\u201D. "_s + stoppedAnswering},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.server);
+        // Well beyond the time-out, which a loaded machine may stretch.
+        ASSERT_TRUE(waitFor([&] { return !c.message().isEmpty(); }, 120000));
+        EXPECT_EQ(c.message().toStdString(), c.expected.toStdString());
+    }
+    QCoro::waitFor(unanswered.disconnect());
+    QCoro::waitFor(cutOff.disconnect());
 }

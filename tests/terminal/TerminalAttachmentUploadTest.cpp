@@ -201,6 +201,36 @@ TEST_F(TerminalAttachmentUploadTest, ReplacingNeverLosesTheOldFile)
     EXPECT_EQ(fileContents(locked + u"/theirs.txt"_s), "old text");
 }
 
+// A reported folder that is a file, or that is gone, fails the upload
+// with a message naming that folder and the file, where the server says
+// only "No such file".
+TEST_F(TerminalAttachmentUploadTest, AReportedFolderThatIsNoFolderIsNamed)
+{
+    open(accountKeyHost(18, u"No Folder"_s, sshd()));
+    const QString file = remote.filePath(u"notes.txt"_s);
+    const QString gone = remote.filePath(u"gone"_s);
+    ASSERT_TRUE(writeLocalFile(file, "notes"));
+    const auto quoted = [](const QString &text) { return u"\u201C\u2068"_s + text + u"\u2069\u201D"_s; };
+    const struct
+    {
+        QString folder;
+        QString message;
+    } cases[] = {
+        {file, quoted(file) + u" is not a folder on the server, so "_s + quoted(u"x.txt"_s)
+                   + u" couldn't be written into it."_s},
+        {gone, u"The folder "_s + quoted(gone) + u" doesn't exist on the server, so "_s + quoted(u"x.txt"_s)
+                   + u" couldn't be written into it."_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        reportFolder(c.folder);
+        ASSERT_TRUE(upload({TerminalAttachment::bytes("x", u"x.txt"_s)}));
+        EXPECT_EQ(alertTitle(), u"Upload Failed"_s);
+        EXPECT_EQ(alertMessage(), c.message);
+    }
+    EXPECT_EQ(fileContents(file), "notes");
+}
+
 // The upload's own connection asks about an unknown key like the terminal
 // does, and a rejection ends the upload.
 TEST_F(TerminalAttachmentUploadTest, ARejectedHostKeyFailsTheUpload)

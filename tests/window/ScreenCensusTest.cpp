@@ -653,8 +653,14 @@ void ScreenCensus::tourFiles(QObject *screen)
 
     QMetaObject::invokeMethod(files, "editText", Q_ARG(int, rowNamed(listing, named(u"notes.txt"_s))));
     ASSERT_TRUE(waitForPopupCount(2));
-    ASSERT_TRUE(shownIn(m_tour.topPopup(), u"editorTextArea"_s));
+    QQuickItem *text = shownIn(m_tour.topPopup(), u"editorTextArea"_s);
+    ASSERT_TRUE(text);
     m_tour.look(u"Files › text editor"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasActiveFocus(); }));
+    typeText(u"edited "_s);
+    ASSERT_TRUE(press(u"editorCancelButton"_s));
+    ASSERT_TRUE(waitForPopupCount(3));
+    m_tour.look(u"Files › text editor › Discard Changes?"_s);
     closeDownTo(1);
 
     QMetaObject::invokeMethod(files, "importPickedFiles",

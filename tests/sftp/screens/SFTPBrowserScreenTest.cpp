@@ -144,6 +144,16 @@ protected:
             QTest::keyClick(m_main.window(), *text);
     }
 
+    // The "Discard Changes?" alert, found from its shown Cancel button.
+    QObject *discardAlert() const
+    {
+        for (QObject *up = m_main.shown(u"keepEditingButton"_s); up; up = up->parent()) {
+            if (up->objectName() == u"discardChangesAlert"_s)
+                return up;
+        }
+        return nullptr;
+    }
+
     bool clickButton(const QString &name)
     {
         if (!waitFor([&] { return m_main.item(name) && m_main.item(name)->isVisible(); }))
@@ -151,6 +161,34 @@ protected:
         m_main.renderFrame();
         m_main.click(m_main.item(name));
         return true;
+    }
+
+    // Opens a session to the host, reports `folder` as its shell's, and
+    // opens the browser there from its palette; the session's terminal
+    // comes back through `terminal`.
+    void openFromTerminal(const QString &folder, SSHTerminalView *&terminal)
+    {
+        QObject *list = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
+        QMetaObject::invokeMethod(list, "connectToHost", Q_ARG(QString, UuidText::toString(host.id)));
+        ASSERT_TRUE(waitFor([&] { return m_main.item(u"trustHostKeyButton"_s) != nullptr; }));
+        m_main.click(m_main.item(u"trustHostKeyButton"_s));
+        QQuickItem *pane = m_main.items(u"sessionPane"_s).value(0);
+        ASSERT_NE(pane, nullptr);
+        auto *screenModel = ShownMainWindow::childOf(pane, u"terminalScreen"_s)
+                                ->property("screenModel")
+                                .value<TerminalScreenModel *>();
+        ASSERT_NE(screenModel, nullptr);
+        ASSERT_TRUE(waitFor([&] { return screenModel->status() == u"connected"_s; }));
+        terminal = ShownMainWindow::terminalIn(pane);
+        ASSERT_NE(terminal, nullptr);
+        terminal->send("cd '" + QFile::encodeName(folder) + "' && printf '\\033]7;file://host%s\\a' \"$PWD\"\n");
+        ASSERT_TRUE(waitFor([&] { return screenModel->currentRemoteDirectory() == folder; }))
+            << screenModel->currentRemoteDirectory().value_or(u"(none)"_s).toStdString();
+        screenModel->performPaletteAction(TerminalCommandPaletteAction::browseFiles);
+        ASSERT_TRUE(waitFor([&] { return browser() && browser()->model() && browser()->model()->isConnected(); }))
+            << (browser() && browser()->model() ? browser()->model()->errorMessage().toStdString() : std::string());
+        ASSERT_TRUE(waitFor([&] { return browser()->model()->currentPath() == folder; }))
+            << browser()->model()->errorMessage().toStdString();
     }
 
     ScopedUserDefaults m_defaults;
@@ -342,6 +380,52 @@ TEST_F(SFTPBrowserScreenTest, EditSavesTheSameBytesThenEditsAndAsksWhenChanged)
     EXPECT_EQ(read(u"notes.txt"_s), original + "four\r\n");
 }
 
+// Edits are never dropped without a question: Cancel or Escape with edits
+// asks "Discard Changes?", Cancel holding the keyboard and drawn as the
+// default; Return keeps the edits, Discard drops them. Without edits Cancel
+// closes at once.
+TEST_F(SFTPBrowserScreenTest, UnsavedEditsAreDiscardedOnlyWhenThePersonSaysSo)
+{
+    write(u"notes.txt"_s, "one\n");
+    openFromHostRow(root);
+    ASSERT_FALSE(HasFatalFailure());
+    m_main.click(row(u"notes.txt"_s));
+    ASSERT_TRUE(waitFor([&] { return browser()->hasEditorFile(); }));
+    ASSERT_TRUE(clickButton(u"editorCancelButton"_s));
+    ASSERT_TRUE(waitFor([&] { return !browser()->hasEditorFile(); })) << "nothing to lose: closed at once";
+    EXPECT_FALSE(isShown(u"discardChangesAlert"_s));
+
+    typeAtTheEndOf(u"notes.txt"_s, "two");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto asked = [&] { return waitFor([&] { return isShown(u"keepEditingButton"_s); }); };
+    const std::function<void()> ways[] = {
+        [&] { clickButton(u"editorCancelButton"_s); },
+        [&] { QTest::keyClick(m_main.window(), Qt::Key_Escape); },
+    };
+    for (const auto &closeTheEditor : ways) {
+        closeTheEditor();
+        ASSERT_TRUE(asked());
+        QQuickItem *keep = m_main.shown(u"keepEditingButton"_s);
+        const QObject *alert = discardAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->property("title").toString(), u"Discard Changes?"_s);
+        EXPECT_EQ(alert->property("message").toString(),
+                  u"The changes to \u201C\u2068notes.txt\u2069\u201D haven't been saved."_s);
+        EXPECT_EQ(capsuleTone(keep), CapsuleTone::Primary);
+        EXPECT_EQ(capsuleTone(m_main.shown(u"discardChangesButton"_s)), CapsuleTone::Destructive);
+        ASSERT_TRUE(waitFor([&] { return keep->hasActiveFocus(); }));
+        QTest::keyClick(m_main.window(), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !isShown(u"keepEditingButton"_s); }));
+        EXPECT_TRUE(browser()->hasEditorFile());
+        EXPECT_TRUE(m_main.shown(u"editorTextArea"_s)->property("text").toString().endsWith(u"two"_s));
+    }
+    clickButton(u"editorCancelButton"_s);
+    ASSERT_TRUE(asked());
+    ASSERT_TRUE(clickButton(u"discardChangesButton"_s));
+    ASSERT_TRUE(waitFor([&] { return !browser()->hasEditorFile(); }));
+    EXPECT_EQ(read(u"notes.txt"_s), "one\n");
+}
+
 // Where the folder takes no temporary, saving asks whether to overwrite in
 // place, with no copy to save instead and Cancel holding the keyboard:
 // Cancel keeps the server's file and the edits, Overwrite writes them.
@@ -461,30 +545,35 @@ TEST_F(SFTPBrowserScreenTest, ADownloadPastItsSizeShowsTheBytesReceivedOnABarWit
 TEST_F(SFTPBrowserScreenTest, TerminalPaletteOpensTheShellsFolder)
 {
     write(u"shell here/marker.txt"_s, "m");
-    QObject *list = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
-    QMetaObject::invokeMethod(list, "connectToHost", Q_ARG(QString, UuidText::toString(host.id)));
-    ASSERT_TRUE(waitFor([&] { return m_main.item(u"trustHostKeyButton"_s) != nullptr; }));
-    m_main.click(m_main.item(u"trustHostKeyButton"_s));
-    QQuickItem *pane = m_main.items(u"sessionPane"_s).value(0);
-    ASSERT_NE(pane, nullptr);
-    auto *screenModel = ShownMainWindow::childOf(pane, u"terminalScreen"_s)
-                            ->property("screenModel")
-                            .value<TerminalScreenModel *>();
-    ASSERT_NE(screenModel, nullptr);
-    ASSERT_TRUE(waitFor([&] { return screenModel->status() == u"connected"_s; }));
-    SSHTerminalView *terminal = ShownMainWindow::terminalIn(pane);
-    ASSERT_NE(terminal, nullptr);
-    terminal->send("cd '" + QFile::encodeName(path(u"shell here"_s))
-                   + "' && printf '\\033]7;file://host%s\\a' \"$PWD\"\n");
-    ASSERT_TRUE(waitFor([&] { return screenModel->currentRemoteDirectory() == path(u"shell here"_s); }))
-        << screenModel->currentRemoteDirectory().value_or(u"(none)"_s).toStdString();
-
-    screenModel->performPaletteAction(TerminalCommandPaletteAction::browseFiles);
-    ASSERT_TRUE(waitFor([&] { return browser() && browser()->model() && browser()->model()->isConnected(); }))
-        << (browser() && browser()->model() ? browser()->model()->errorMessage().toStdString() : std::string());
-    ASSERT_TRUE(waitFor([&] { return browser()->model()->currentPath() == path(u"shell here"_s); }))
-        << browser()->model()->errorMessage().toStdString();
+    SSHTerminalView *terminal = nullptr;
+    openFromTerminal(path(u"shell here"_s), terminal);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_NE(row(u"marker.txt"_s), nullptr);
 }
+
+// The shell ends while the editor holds edits: the session waits, the
+// editor asks, and the session closes once the edits are saved.
+TEST_F(SFTPBrowserScreenTest, ASessionThatEndsUnderUnsavedEditsWaitsForThem)
+{
+    write(u"notes.txt"_s, "one\n");
+    SSHTerminalView *terminal = nullptr;
+    openFromTerminal(root, terminal);
+    ASSERT_FALSE(HasFatalFailure());
+    typeAtTheEndOf(u"notes.txt"_s, "two");
+    ASSERT_FALSE(HasFatalFailure());
+    terminal->send("exit\n");
+    ASSERT_TRUE(waitFor([&] { return isShown(u"keepEditingButton"_s); }));
+    const QObject *alert = discardAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->property("message").toString(),
+              u"This session is closing. The changes to \u201C\u2068notes.txt\u2069\u201D haven't been saved."_s);
+    QTest::keyClick(m_main.window(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !isShown(u"keepEditingButton"_s); }));
+    EXPECT_EQ(m_main.items(u"sessionPane"_s).size(), 1) << "the session waits for the edits";
+    ASSERT_TRUE(clickButton(u"editorSaveButton"_s));
+    ASSERT_TRUE(waitFor([&] { return m_main.items(u"sessionPane"_s).isEmpty(); }));
+    EXPECT_EQ(read(u"notes.txt"_s), "one\ntwo");
+}
+
 
 } // namespace

@@ -8,6 +8,7 @@
 //                  a reply, then the end
 //   /stalled       opens, but READDIR is never answered
 //   /stalled-file  a 1 MiB file that opens, but READ is never answered
+//   /ending-file   a 1 MiB file that opens; a READ of it ends the server
 //   /long-name/N   "a-before", a name of N bytes and "z-after", in that
 //                  order; /long-name lists a few sizes
 //   /long-path/N   a folder whose REALPATH is a path of N bytes
@@ -15,6 +16,9 @@
 //                  /long-path lists a few sizes
 //
 // REMOVE is never answered, whatever it names.
+//
+// Given "silent" as its second argument, it answers INIT and then nothing
+// at all.
 //
 // The root lists these; REALPATH of "." is "/". Everything else is refused
 // as unsupported. Requests are read on while one goes unanswered, so a
@@ -70,8 +74,9 @@ constexpr uint64_t stalledFileSize = 1 << 20;
 class HostileSFTPServer
 {
 public:
-    explicit HostileSFTPServer(std::string heldLog)
+    HostileSFTPServer(std::string heldLog, bool silent)
         : m_heldLog(std::move(heldLog))
+        , m_silent(silent)
     {
     }
 
@@ -228,6 +233,7 @@ private:
     }
 
     static bool isStalledFile(const std::string &path) { return path == "/stalled-file"; }
+    static bool isFile(const std::string &path) { return isStalledFile(path) || path == "/ending-file"; }
 
     static std::string canonical(const std::string &path)
     {
@@ -293,7 +299,8 @@ private:
             if (folder.sent++ == 0)
                 names = {{".", folderMode},         {"..", folderMode},        {"endless", folderMode},
                          {"long-names", folderMode}, {"long-name", folderMode}, {"long-path", folderMode},
-                         {"million", folderMode},    {"stalled", folderMode},   {"stalled-file", fileMode}};
+                         {"million", folderMode},    {"stalled", folderMode},   {"stalled-file", fileMode},
+                         {"ending-file", fileMode}};
         } else if (folder.path == "/long-name") {
             if (folder.sent++ == 0)
                 names = {{"4096", folderMode}, {"4097", folderMode}, {"2000000", folderMode},
@@ -328,6 +335,10 @@ private:
             send(Writer().u8(Version).u32(3));
             return;
         }
+        if (m_silent) {
+            noteHeld("silent");
+            return;
+        }
         const uint32_t id = in.u32();
         switch (type) {
         case Realpath:
@@ -338,7 +349,7 @@ private:
             const std::string path = canonical(in.text());
             if (isFolder(path))
                 send(Writer().u8(Attrs).u32(id).attributes(folderMode, 0));
-            else if (isStalledFile(path))
+            else if (isFile(path))
                 send(Writer().u8(Attrs).u32(id).attributes(fileMode, stalledFileSize));
             else
                 sendStatus(id, NoSuchFile);
@@ -347,7 +358,7 @@ private:
         case Opendir:
         case Open: {
             const std::string path = canonical(in.text());
-            if (type == Opendir ? isFolder(path) : isStalledFile(path))
+            if (type == Opendir ? isFolder(path) : isFile(path))
                 send(Writer().u8(Handle).u32(id).text(newHandle(path)));
             else
                 sendStatus(id, NoSuchFile);
@@ -373,10 +384,13 @@ private:
                 send(namesReply(id, names));
             return;
         }
-        case Read:
-            // Only the stalled file can be opened, and it never answers.
+        case Read: {
+            const auto file = m_folders.find(in.text());
+            if (file != m_folders.end() && file->second.path == "/ending-file")
+                _exit(0);
             noteHeld("read");
             return;
+        }
         case Remove:
             noteHeld("remove");
             return;
@@ -391,6 +405,7 @@ private:
     }
 
     const std::string m_heldLog;
+    const bool m_silent;
     std::map<std::string, Folder> m_folders;
     uint64_t m_nextHandle = 1;
 };
@@ -399,6 +414,6 @@ private:
 
 int main(int argc, char **argv)
 {
-    HostileSFTPServer(argc > 1 ? argv[1] : "").run();
+    HostileSFTPServer(argc > 1 ? argv[1] : "", argc > 2 && std::string(argv[2]) == "silent").run();
     return 0;
 }

@@ -1,0 +1,163 @@
+#include "RealMainWindow.h"
+#include "window/support/RealWindow.h"
+
+#include "sftp/SFTPBrowserScreenModel.h"
+#include "stores/HostStore.h"
+#include "support/AccountFolder.h"
+#include "support/TestFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The file browser at phone width, pressed through the X server: the
+// listing that follows a save, a rename, a deletion or a refresh leaves the
+// rows where they were, so that the next tap lands on the row it was meant
+// for, and a renamed row that moves is brought into view.
+class RealWindowFileList : public RealMainWindow
+{
+protected:
+    QSize windowSize() const override { return {390, 844}; }
+
+    void SetUp() override
+    {
+        RealMainWindow::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(m_folder.isValid());
+        for (int number = 1; number <= 40; ++number)
+            ASSERT_TRUE(writeLocalFile(m_folder.filePath(u"f%1.txt"_s.arg(number, 2, 10, QChar(u'0'))), "f"));
+        for (const QString &name : {u"notes.txt"_s, u"windows.txt"_s, u"x1.txt"_s, u"x2.txt"_s, u"x3.txt"_s})
+            ASSERT_TRUE(writeLocalFile(m_folder.filePath(name), name.toUtf8()));
+        for (int number = 1; number <= 20; ++number)
+            ASSERT_TRUE(writeLocalFile(m_folder.filePath(u"y%1.txt"_s.arg(number, 2, 10, QChar(u'0'))), "y"));
+        const Host host = trustedHost(1, u"Files"_s);
+        m_app->hostStore()->upsert(host);
+        QObject *hosts = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
+        QMetaObject::invokeMethod(hosts, "browseFiles", Q_ARG(QString, host.id.toString(QUuid::WithoutBraces).toUpper()));
+        // The home folder first.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return browser() && browser()->model() && browser()->model()->isConnected() && settled(); },
+            connectTimeoutMs));
+        // The server's own form of the folder, without links on the way.
+        m_root = QFileInfo(m_folder.path()).canonicalFilePath();
+        browser()->model()->load(QFile::encodeName(m_root));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browser()->model()->currentPath() == m_root && settled(); },
+                                    connectTimeoutMs))
+            << browser()->model()->currentPath().toStdString() << ": "
+            << browser()->model()->errorMessage().toStdString();
+    }
+
+    SFTPBrowserScreenModel *browser() const
+    {
+        QQuickItem *screen = m_main.item(u"sftpBrowserScreen"_s);
+        return screen ? screen->property("screenModel").value<SFTPBrowserScreenModel *>() : nullptr;
+    }
+
+    // Nothing under way, and the list drawn still.
+    bool settled()
+    {
+        return !browser()->model()->isBusy() && !browser()->isSaving()
+            && RealWindow::waitUntilStill(m_main, m_main.item(u"fileList"_s));
+    }
+
+    // The row of that name that shows in the list; null when none does.
+    QQuickItem *row(const QString &name)
+    {
+        m_main.renderFrame();
+        QQuickItem *list = m_main.item(u"fileList"_s);
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        for (QQuickItem *candidate : m_main.items(u"fileRow"_s)) {
+            const QPointF middle = candidate->mapToScene(QPointF(candidate->width() / 2, candidate->height() / 2));
+            if (candidate->property("name").toString() == name && candidate->isVisible() && shown.contains(middle))
+                return candidate;
+        }
+        return nullptr;
+    }
+    qreal sceneY(const QString &name)
+    {
+        QQuickItem *found = row(name);
+        return found ? found->mapToScene(QPointF()).y() : -1;
+    }
+
+    bool press(const QString &name) { return RealWindow::click(m_main, m_main.revealed(name)); }
+    bool chooseInRowMenu(const QString &rowName, const QString &entry)
+    {
+        return RealWindow::click(m_main, row(rowName), 3) && press(entry);
+    }
+    bool rename(const QString &from, const QString &to)
+    {
+        // The field's text is selected as the alert opens: typing replaces it.
+        return chooseInRowMenu(from, u"renameItem"_s) && QTest::qWaitFor([&] {
+                   QQuickItem *field = m_main.item(u"renameField"_s);
+                   return field && field->hasActiveFocus();
+               })
+            && RealWindow::type(to) && press(u"renameButton"_s);
+    }
+
+    AccountFolder m_folder;
+    QString m_root;
+};
+
+TEST_F(RealWindowFileList, ListingsAfterASaveRenameDeletionOrRefreshKeepTheRowsWhereTheyWere)
+{
+    QQuickItem *list = m_main.item(u"fileList"_s);
+    const int notesRow = browser()->files()->rowOf(QFile::encodeName(m_root + u"/notes.txt"_s));
+    // Scrolled down, with notes.txt in the middle of the list.
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, notesRow), Q_ARG(int, 1));
+    ASSERT_TRUE(settled());
+    const qreal notesY = sceneY(u"notes.txt"_s);
+    ASSERT_GT(notesY, 0);
+    ASSERT_NE(row(u"windows.txt"_s), nullptr);
+
+    const struct
+    {
+        const char *what;
+        std::function<bool()> act;
+    } steps[] = {
+        {"a save", [&] {
+             return RealWindow::click(m_main, row(u"windows.txt"_s))
+                 && QTest::qWaitFor([&] { return m_main.item(u"editorTextArea"_s)
+                                                 && m_main.item(u"editorTextArea"_s)->hasActiveFocus(); })
+                 && RealWindow::type(u"saved "_s) && press(u"editorSaveButton"_s)
+                 && QTest::qWaitFor([&] { return !browser()->hasEditorFile(); }, connectTimeoutMs);
+         }},
+        {"a rename in place", [&] { return rename(u"f40.txt"_s, u"f40b.txt"_s); }},
+        {"a deletion below", [&] {
+             return chooseInRowMenu(u"x1.txt"_s, u"deleteItem"_s) && press(u"confirmDeleteButton"_s);
+         }},
+        {"a refresh", [&] { return press(u"browserActionsButton"_s) && press(u"refreshItem"_s); }},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(step.act());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, connectTimeoutMs))
+            << browser()->model()->errorMessage().toStdString();
+        EXPECT_TRUE(browser()->model()->errorMessage().isEmpty()) << browser()->model()->errorMessage().toStdString();
+        EXPECT_EQ(sceneY(u"notes.txt"_s), notesY) << "the rows moved";
+    }
+    EXPECT_EQ(fileContents(m_folder.filePath(u"windows.txt"_s)), "saved windows.txt");
+    EXPECT_NE(row(u"f40b.txt"_s), nullptr);
+    EXPECT_FALSE(QFile::exists(m_folder.filePath(u"x1.txt"_s)));
+
+    // The tap meant for notes.txt opens notes.txt.
+    ASSERT_TRUE(RealWindow::click(m_main, row(u"notes.txt"_s)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser()->hasEditorFile(); }, connectTimeoutMs));
+    EXPECT_EQ(browser()->editorFileName(), u"notes.txt"_s);
+    ASSERT_TRUE(press(u"editorCancelButton"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser()->hasEditorFile() && settled(); }));
+
+    // Renamed to a name that sorts far above: the list follows the row.
+    ASSERT_TRUE(rename(u"f39.txt"_s, u"a.txt"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && row(u"a.txt"_s) != nullptr; }, connectTimeoutMs))
+        << "the renamed row is out of view";
+}
+
+} // namespace
