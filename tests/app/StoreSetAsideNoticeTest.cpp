@@ -4,6 +4,7 @@
 #include "stores/HostStore.h"
 #include "support/HostFixtures.h"
 #include "support/HostStoreDevice.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedStoreKeeper.h"
 #include "support/ScopedUserDefaults.h"
@@ -162,4 +163,37 @@ TEST_F(StoreSetAsideNotice, ACloudHostPastABoundIsLeftOutAndTold)
     device.store.mergeFromCloud();
     QTest::qWait(0);
     EXPECT_EQ(m_keeper->setAsideFiles().size(), 1) << "told once";
+}
+
+// A host list that can be neither read nor moved aside (its folder is
+// read-only) is said, and never written over: saves fail until it can be
+// moved, which is then said with what it was kept as.
+TEST_F(StoreSetAsideNotice, AnUnreadableFileThatCannotBeMovedIsNeverWrittenOver)
+{
+    ASSERT_TRUE(QDir().mkpath(dataFolder()) && writeFile(hostsPath(), "[{\"id\": "));
+    StoreNotices notices(m_keeper.get());
+    ReadOnlyFolder readOnly(dataFolder());
+    ASSERT_TRUE(readOnly.isValid()) << readOnly.errorString().toStdString();
+    HostStoreDevice device(dataFolder(), cloudFolder());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.message().isEmpty(); }));
+    EXPECT_TRUE(notices.message().endsWith(u"It couldn\u2019t be moved aside either, so Ottavel doesn\u2019t write "
+                                           u"over it; Ottavel started without it."_s))
+        << notices.message().toStdString();
+    notices.dismiss();
+
+    EXPECT_FALSE(device.store.upsert(testHost(1, u"new"_s)));
+    const std::optional<StoreWriteFailure> failure = m_keeper->unsavedFailure(hostsPath());
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->cause, StoreWriteFailure::Cause::unreadableFileInTheWay);
+
+    // Where nothing stops it from being moved, it is, and the change saved.
+    readOnly.makeWritable();
+    EXPECT_TRUE(m_keeper->retryUnsaved());
+    ASSERT_EQ(keptFiles().size(), 1);
+    QFile kept(dataFolder() + u'/' + keptFiles().first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "[{\"id\": ");
+    EXPECT_EQ(device.store.hosts().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.message().contains(keptFiles().first()); }));
+    EXPECT_TRUE(notices.message().endsWith(u"; Ottavel goes on without it."_s)) << notices.message().toStdString();
 }
