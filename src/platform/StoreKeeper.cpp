@@ -71,7 +71,8 @@ bool StoreKeeper::save(const QString &path, const QString &contents, const QByte
     }
     if (changed)
         emitLater(&StoreKeeper::unsavedChanged);
-    // The disk took this file: the others may go now too.
+    // A file just written says the disk takes writes again: the others are
+    // tried at once.
     scheduleRetry(!failure);
     return !failure;
 }
