@@ -8,6 +8,7 @@ ApplicationWindow {
     height: 720
     visible: true
     title: qsTr("Ottavel")
+    onClosing: close => close.accepted = unsavedQuit.allowsClose()
 
     // The app-wide theme: puts the palette of "appearance.ideTheme" into
     // OttavThemePaletteKey, which everything below reads, and gives the
@@ -31,6 +32,17 @@ ApplicationWindow {
 
     // Says at start-up what keeps the system keyring from storing secrets.
     KeyringNotice {}
+
+    // Says what the stores set aside or could not save, and asks before a
+    // quit would lose what they could not save.
+    StoreNoticeAlert {
+        notices: OttavelApp.storeNotices
+    }
+    UnsavedQuitAlert {
+        id: unsavedQuit
+        notices: OttavelApp.storeNotices
+        onQuitChosen: window.close()
+    }
 
     // Asks the person to confirm before a protected secret is read.
     UserPresencePrompt {

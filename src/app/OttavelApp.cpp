@@ -1,5 +1,7 @@
 #include "app/OttavelApp.h"
 
+#include "platform/StoreKeeper.h"
+
 #include <QJSEngine>
 #include <QQmlEngine>
 
@@ -30,6 +32,7 @@ OttavelApp::OttavelApp(const QString &dataFolder, VoiceInputController::Transcri
     m_snippetStore = std::make_unique<SnippetStore>(dataFolder);
     m_sshKeyStore = std::make_unique<SSHKeyStore>(dataFolder + QStringLiteral("/ssh-keys.json"));
     m_tunnelStore = std::make_unique<TunnelStore>(dataFolder + QStringLiteral("/tunnels.json"));
+    m_storeNotices = std::make_unique<StoreNotices>(StoreKeeper::shared());
     m_voiceInputController = std::make_unique<VoiceInputController>(std::move(makeTranscriber));
 }
 
@@ -39,6 +42,7 @@ OttavelApp::~OttavelApp()
     // store's pushes need the cloud folder: they go first, the shared secret
     // store and presence prompt are uninstalled before they are destroyed.
     m_voiceInputController.reset();
+    m_storeNotices.reset();
     m_tunnelStore.reset();
     m_sshKeyStore.reset();
     m_snippetStore.reset();

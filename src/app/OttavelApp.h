@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/InAppUserPresenceForeign.h"
+#include "app/StoreNotices.h"
 #include "stores/HostStore.h"
 #include "stores/SSHKeyStore.h"
 #include "platform/DesktopMotionSetting.h"
@@ -25,7 +26,9 @@ class QQmlEngine;
 // agent, or the in-app prompt where there is none; installed as the shared
 // ones), the desktop's reduce-motion setting (installed as the shared one
 // that the design components follow), the cloud key-value folder, the host store, the snippet store, the
-// SSH key store, the tunnel store and, last, the voice input controller.
+// SSH key store, the tunnel store, the notices of what the stores could not
+// read or save (over the shared StoreKeeper) and, last, the voice input
+// controller.
 // Screens reach them through the QML singleton `OttavelApp`, which is the
 // one instance that main() (or a test) made; none of them makes a store of
 // its own.
@@ -40,6 +43,8 @@ class OttavelApp : public QObject
     Q_PROPERTY(SnippetStore *snippetStore READ snippetStore CONSTANT)
     Q_PROPERTY(TunnelStore *tunnelStore READ tunnelStore CONSTANT)
     Q_PROPERTY(VoiceInputController *voiceInputController READ voiceInputController CONSTANT)
+    /// What the stores set aside or could not save; the root window says it.
+    Q_PROPERTY(StoreNotices *storeNotices READ storeNotices CONSTANT)
     /// The question a protected secret's read is waiting on; the root window
     /// shows it as a confirmation prompt.
     Q_PROPERTY(InAppUserPresence *userPresence READ userPresence CONSTANT)
@@ -67,6 +72,7 @@ public:
     SnippetStore *snippetStore() const { return m_snippetStore.get(); }
     TunnelStore *tunnelStore() const { return m_tunnelStore.get(); }
     VoiceInputController *voiceInputController() const { return m_voiceInputController.get(); }
+    StoreNotices *storeNotices() const { return m_storeNotices.get(); }
     InAppUserPresence *userPresence() const { return m_userPresence.get(); }
 
 private:
@@ -81,5 +87,6 @@ private:
     std::unique_ptr<SnippetStore> m_snippetStore;
     std::unique_ptr<SSHKeyStore> m_sshKeyStore;
     std::unique_ptr<TunnelStore> m_tunnelStore;
+    std::unique_ptr<StoreNotices> m_storeNotices;
     std::unique_ptr<VoiceInputController> m_voiceInputController;
 };

@@ -188,15 +188,12 @@ void SSHKeyListModel::deleteIdentity(const QUuid &id)
         setDeletionError(HostCredentialsForm::statusText(status));
         return;
     }
-    const QList<SSHKeyIdentity> before = m_keyStore->identities();
-    QList<SSHKeyIdentity> remaining = before;
+    QList<SSHKeyIdentity> remaining = m_keyStore->identities();
     remaining.removeIf([&](const SSHKeyIdentity &listed) { return listed.id == id; });
     m_keyStore->setIdentities(remaining);
-    if (!m_keyStore->save()) {
-        m_keyStore->setIdentities(before);
-        setDeletionError(u"The key\u2019s private half was removed from the system keyring, but the key list "
-                         u"could not be saved, so the key is still listed. Delete it again to finish."_s);
-    }
+    // Its private half is gone: the key stays deleted whatever the disk
+    // says. A list that is not written is told, and written once it can.
+    m_keyStore->save();
 }
 
 void SSHKeyListModel::setDeletionError(const QString &message)

@@ -323,6 +323,12 @@ bool HostEditorModel::save()
         return false;
     }
     const Host host = makeHost();
+    // Before its secrets are stored: a host the list does not take leaves
+    // nothing behind.
+    if (const std::optional<QString> refusal = m_store->refusalOfUpsert({host})) {
+        showError(u"Couldn\u2019t Save Host"_s, *refusal);
+        return false;
+    }
     const KeychainSecrets::Status status = m_credentials.saveSecrets(host.id, host.requireBiometrics);
     if (status != KeychainSecrets::Status::Success) {
         showError(u"Couldn\u2019t Save Host"_s,

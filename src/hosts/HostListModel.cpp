@@ -324,6 +324,8 @@ void HostListModel::toggleFavorite(const QString &hostId)
     if (!host)
         return;
     host->favorite = !host->favorite;
+    // A saved host is taken again: only a list full to its last byte
+    // refuses one that grows by a byte.
     m_store->upsert(*host);
 }
 

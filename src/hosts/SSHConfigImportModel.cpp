@@ -343,10 +343,18 @@ void SSHConfigImportModel::importSelectedEntries()
         writes << host;
     };
 
+    // Their old credentials go only once the import is known to be saved.
+    QList<QUuid> replacedIDs;
+
     for (qsizetype entry = 0; entry < result().entryCount(); ++entry) {
         if (!isSelected(entry))
             continue;
         Host host = newHost(entry);
+        if (const std::optional<QString> refusal = host.refusal()) {
+            if (summary.refused++ == 0)
+                summary.refusal = *refusal;
+            continue;
+        }
         const auto match = keys.constFind(nameKey(host.name));
         if (match == keys.constEnd()) {
             add(host);
@@ -359,14 +367,6 @@ void SSHConfigImportModel::importSelectedEntries()
             break;
         case SSHConfigDuplicatePolicy::replace: {
             Host &saved = hosts[*match];
-            // The old password, key and pinned host key must not meet the
-            // file's new address and user: a keyring that keeps them keeps
-            // the host as it was.
-            if (KeychainSecrets::deleteAllForHost(saved.id) != KeychainSecrets::Status::Success) {
-                ++summary.notReplaced;
-                break;
-            }
-            forgetLastTmuxSession(saved.id);
             host.id = saved.id;
             host.favorite = saved.favorite;
             host.group = saved.group;
@@ -377,6 +377,7 @@ void SSHConfigImportModel::importSelectedEntries()
             host.tags = normalizedTags(saved.tags + QStringList{u"imported"_s});
             saved = host;
             writes << host;
+            replacedIDs << host.id;
             ++summary.replaced;
             break;
         }
@@ -386,6 +387,23 @@ void SSHConfigImportModel::importSelectedEntries()
             ++summary.copied;
             break;
         }
+    }
+    if (const std::optional<QString> refusal = m_store->refusalOfUpsert(writes)) {
+        m_summary = SSHConfigImportSummary{.refused = summary.selectedCount(), .refusal = *refusal};
+        Q_EMIT summaryChanged();
+        return;
+    }
+    for (const QUuid &id : std::as_const(replacedIDs)) {
+        // The old password, key and pinned host key must not meet the
+        // file's new address and user: a keyring that keeps them keeps the
+        // host as it was.
+        if (KeychainSecrets::deleteAllForHost(id) != KeychainSecrets::Status::Success) {
+            writes.removeIf([&id](const Host &host) { return host.id == id; });
+            --summary.replaced;
+            ++summary.notReplaced;
+            continue;
+        }
+        forgetLastTmuxSession(id);
     }
     if (!writes.isEmpty())
         m_store->upsertAll(std::move(writes));

@@ -21,11 +21,17 @@ QString SSHConfigImportSummary::message() const
     addPart(copied, u"copied"_s);
     addPart(skipped, u"skipped"_s);
     addPart(notReplaced, u"not replaced"_s);
+    // The whole import was refused: the refusal says why and what fits.
+    if (refusal.endsWith(u'.'))
+        return refusal;
+    addPart(refused, u"refused"_s);
     if (parts.isEmpty())
         return u"No selected hosts were imported."_s;
     QString message = u"Import result: "_s + parts.join(u", "_s) + u'.';
     if (notReplaced > 0)
         message += u" The system keyring could not remove the old credentials, so those hosts were left unchanged."_s;
+    if (refused > 0)
+        message += u" The first refused entry was refused: "_s + refusal + u'.';
     return message;
 }
 

@@ -4,6 +4,7 @@
 #include "keys/OpenSSHKeyContainer.h"
 #include "keys/OpenSSHKeyDetectionFailure.h"
 #include "keys/OpenSSHKeyType.h"
+#include "keys/PrivateKeySignatureCheck.h"
 #include "keys/SSHKeyIdentity.h"
 #include "keys/SSHWireFormat.h"
 #include "secrets/SecretWipe.h"
@@ -319,7 +320,9 @@ std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const
         if (!blob)
             return SSHKeyImportError(SSHKeyImportError::invalidPrivateKey,
                                      u"Could not read the RSA public key material."_s);
-        if (*blob != container->publicKeyBlob)
+        // libssh takes the numbers of an RSA key as they come: only a
+        // signature shows that they are of the modulus the key states.
+        if (*blob != container->publicKeyBlob || !privateKeySignsForItsPublicKey(key.get()))
             return halvesDiffer();
         result.algorithm = u"rsa"_s;
         result.publicKey = rsaPublicKeyLine(*blob, sanitizedComment);

@@ -5,6 +5,7 @@
 #include "common/ReferenceDate.h"
 #include "keys/SSHWireFormat.h"
 #include "common/StrictBase64.h"
+#include "common/TextBounds.h"
 #include "common/StringExtensions.h"
 #include "common/TextFolding.h"
 #include "common/UuidText.h"
@@ -158,4 +159,18 @@ size_t qHash(const SSHKeyIdentity &identity, size_t seed)
 {
     const size_t hash = qHashMulti(seed, identity.id, identity.name, identity.algorithm, identity.publicKey);
     return qHashMulti(qHashOptional(identity.fingerprint, hash), identity.createdAt, identity.modifiedAt);
+}
+
+std::optional<QString> SSHKeyIdentity::refusal() const
+{
+    using namespace TextBounds;
+    return first({lengthRefusal(u"name", name, TextBounds::name),
+                  lengthRefusal(u"algorithm", algorithm, TextBounds::name),
+                  lengthRefusal(u"public key", publicKey, TextBounds::publicKey),
+                  lengthRefusal(u"fingerprint", fingerprintText(), TextBounds::name)});
+}
+
+std::optional<QString> SSHKeyIdentity::listRefusal(const QList<SSHKeyIdentity> &identities)
+{
+    return TextBounds::firstRecordRefusal(identities, u"a key");
 }

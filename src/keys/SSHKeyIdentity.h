@@ -68,6 +68,11 @@ public:
     static QByteArray encodeList(const QList<SSHKeyIdentity> &identities);
     // Nothing when the bytes are not such an array or any element fails.
     static std::optional<QList<SSHKeyIdentity>> decodeList(const QByteArray &bytes);
+    // Why the record cannot be saved nor read (a text past its TextBounds
+    // bound), as a clause; nothing when it can. listRefusal: the first of a
+    // list's, said of its file.
+    std::optional<QString> refusal() const;
+    static std::optional<QString> listRefusal(const QList<SSHKeyIdentity> &identities);
 
     friend bool operator==(const SSHKeyIdentity &a, const SSHKeyIdentity &b) = default;
 };

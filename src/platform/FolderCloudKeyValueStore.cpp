@@ -1,7 +1,7 @@
 #include "platform/FolderCloudKeyValueStore.h"
 
 #include "platform/DataFolder.h"
-#include "platform/StoreFile.h"
+#include "platform/StoreKeeper.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +71,18 @@ QString FolderCloudKeyValueStore::folder() const
 
 std::optional<QByteArray> FolderCloudKeyValueStore::data(const QString &key) const
 {
-    return StoreFile::read(pathForKey(key), maximumValueSize);
+    return readValue(pathForKey(key));
+}
+
+std::optional<QByteArray> FolderCloudKeyValueStore::readValue(const QString &path)
+{
+    std::optional<StoreSetAside> notRead;
+    std::optional<QByteArray> bytes = StoreFile::read(path, maximumValueSize, &notRead);
+    if (notRead) {
+        notRead->moment = StoreSetAside::Moment::whileRunning;
+        StoreKeeper::shared()->reportSetAside(*notRead);
+    }
+    return bytes;
 }
 
 void FolderCloudKeyValueStore::setData(const QByteArray &value, const QString &key)
@@ -79,7 +90,9 @@ void FolderCloudKeyValueStore::setData(const QByteArray &value, const QString &k
     if (value.size() > maximumValueSize)
         return;
     QMutexLocker lock(&m_mutex);
-    if (StoreFile::write(pathForKey(key), value))
+    // A value that is not written is told, and written once it can; until
+    // then another device does not see it.
+    if (StoreKeeper::shared()->save(pathForKey(key), tr("the copy in the cloud folder"), value))
         m_known.insert(key, value);
 }
 
@@ -112,7 +125,7 @@ QHash<QString, QByteArray> FolderCloudKeyValueStore::readFolder() const
         const auto key = keyForFileName(name);
         if (!key)
             continue;
-        if (auto bytes = StoreFile::read(m_folder + u'/' + name, maximumValueSize))
+        if (auto bytes = readValue(m_folder + u'/' + name))
             values.insert(*key, *bytes);
     }
     return values;

@@ -57,6 +57,8 @@ public:
 
 private:
     QString pathForKey(const QString &key) const;
+    // A value file's bytes; what is set aside is told (StoreKeeper).
+    static std::optional<QByteArray> readValue(const QString &path);
     QHash<QString, QByteArray> readFolder() const;
     // Compares the folder with the remembered values, remembers what it
     // found and returns the keys that differ.

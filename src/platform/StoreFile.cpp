@@ -48,11 +48,27 @@ bool adopt(QFile &file, int fd, QIODevice::OpenMode mode)
     return false;
 }
 
-bool failed(QString *error, const QString &reason)
+bool failed(int *errorNumber, int failure)
 {
-    if (error)
-        *error = reason;
+    if (errorNumber)
+        *errorNumber = failure ? failure : EIO;
     return false;
+}
+
+// What stands at the name, for one that is not a regular file; `otherwise`
+// when it is one, or is gone.
+StoreSetAside::Flaw kindAt(const QString &path, StoreSetAside::Flaw otherwise)
+{
+    struct stat status {};
+    if (::lstat(nativePath(path).constData(), &status) != 0 || S_ISREG(status.st_mode))
+        return otherwise;
+    if (S_ISLNK(status.st_mode))
+        return StoreSetAside::Flaw::link;
+    if (S_ISFIFO(status.st_mode))
+        return StoreSetAside::Flaw::pipe;
+    if (S_ISDIR(status.st_mode))
+        return StoreSetAside::Flaw::folder;
+    return StoreSetAside::Flaw::otherKind;
 }
 
 // The new file's name: the store file's name, a marker that no one would
@@ -117,66 +133,108 @@ void removeIfAbandoned(const QByteArray &path)
     ::close(fd);
 }
 
-} // namespace
-
-std::optional<QByteArray> read(const QString &path, qint64 maxBytes)
-{
-    // O_NOFOLLOW refuses a link at the name; O_NONBLOCK keeps a planted pipe
-    // from blocking the open.
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ELOOP)
-        moveAside(path);
-    QFile file;
-    if (fd < 0 || !adopt(file, fd, QIODevice::ReadOnly))
-        return std::nullopt;
-    if (!isRegularFile(fd) || file.size() > maxBytes) {
-        file.close();
-        moveAside(path);
-        return std::nullopt;
-    }
-    // A read allocates all it asks for, so it asks for the size the file
-    // has; the byte past it tells a file that grew since, which is read on
-    // up to one byte past the bound.
-    const qint64 size = file.size();
-    QByteArray bytes = file.read(size + 1);
-    if (bytes.size() > size)
-        bytes += file.read(maxBytes + 1 - bytes.size());
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    if (bytes.size() > maxBytes) {
-        file.close();
-        moveAside(path);
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-bool write(const QString &path, const QByteArray &bytes)
-{
-    return DataFolder::create(QFileInfo(path).absolutePath()) && replace(path, bytes);
-}
-
-bool replace(const QString &path, const QByteArray &bytes, QString *error)
+// Replaces the file at `path` through a new file beside it, in a folder that
+// exists.
+bool replaceFile(const QString &path, const QByteArray &bytes, int *errorNumber)
 {
     const QString absolutePath = QFileInfo(path).absoluteFilePath();
     moveAsideUnlessRegular(absolutePath);
     QByteArray temporary;
     const int fd = createLockedTemporary(nativePath(absolutePath), temporary);
     if (fd < 0)
-        return failed(error, qt_error_string(errno));
+        return failed(errorNumber, errno);
     QFile file;
-    const bool written = adopt(file, fd, QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
-                         && file.flush() && ::fsync(fd) == 0 && file.error() == QFileDevice::NoError;
+    // A write error keeps the system's reason in errno; one that Qt alone
+    // saw (a short write) is told as a full disk, which is what causes it.
+    errno = 0;
+    bool written = adopt(file, fd, QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+    int failure = written ? 0 : (errno ? errno : ENOSPC);
+    if (written && ::fsync(fd) != 0) {
+        written = false;
+        failure = errno;
+    }
     // Renamed while still open, so the lock is held until the new file has
     // the store file's name.
-    const bool renamed = written && ::rename(temporary.constData(), nativePath(absolutePath).constData()) == 0;
-    const int failure = errno;
-    const QString fileError = file.error() != QFileDevice::NoError ? file.errorString() : QString();
-    file.close();
-    if (renamed)
+    if (written && ::rename(temporary.constData(), nativePath(absolutePath).constData()) == 0) {
+        file.close();
         return true;
+    }
+    if (written)
+        failure = errno;
+    file.close();
     ::unlink(temporary.constData());
-    return failed(error, !fileError.isEmpty() ? fileError : qt_error_string(failure));
+    return failed(errorNumber, failure);
+}
+
+} // namespace
+
+std::optional<QByteArray> read(const QString &path, qint64 maxBytes, std::optional<StoreSetAside> *notRead)
+{
+    std::optional<StoreSetAside> ignored;
+    std::optional<StoreSetAside> &flaw = notRead ? *notRead : ignored;
+    flaw.reset();
+    // O_NOFOLLOW refuses a link at the name; O_NONBLOCK keeps a planted pipe
+    // from blocking the open.
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int openError = errno;
+    if (fd < 0) {
+        if (openError != ENOENT)
+            flaw = StoreSetAside{.path = path, .flaw = kindAt(path, StoreSetAside::Flaw::unreadable),
+                                 .errorNumber = openError};
+        if (flaw && flaw->flaw != StoreSetAside::Flaw::unreadable)
+            keepAside(path, *flaw);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!adopt(file, fd, QIODevice::ReadOnly)) {
+        flaw = StoreSetAside{.path = path, .flaw = StoreSetAside::Flaw::unreadable, .errorNumber = EIO};
+        return std::nullopt;
+    }
+    const auto setAside = [&](StoreSetAside::Flaw why) {
+        file.close();
+        flaw = StoreSetAside{.path = path, .flaw = why, .bound = maxBytes};
+        keepAside(path, *flaw);
+        return std::nullopt;
+    };
+    if (!isRegularFile(fd))
+        return setAside(kindAt(path, StoreSetAside::Flaw::otherKind));
+    if (file.size() > maxBytes)
+        return setAside(StoreSetAside::Flaw::tooLarge);
+    // A read allocates all it asks for, so it asks for the size the file
+    // has; the byte past it tells a file that grew since, which is read on
+    // up to one byte past the bound.
+    const qint64 size = file.size();
+    errno = 0;
+    QByteArray bytes = file.read(size + 1);
+    if (bytes.size() > size)
+        bytes += file.read(maxBytes + 1 - bytes.size());
+    if (file.error() != QFileDevice::NoError) {
+        flaw = StoreSetAside{.path = path, .flaw = StoreSetAside::Flaw::unreadable, .errorNumber = errno ? errno : EIO};
+        return std::nullopt;
+    }
+    if (bytes.size() > maxBytes)
+        return setAside(StoreSetAside::Flaw::tooLarge);
+    return bytes;
+}
+
+bool write(const QString &path, const QByteArray &bytes, int *errorNumber)
+{
+    if (!DataFolder::create(QFileInfo(path).absolutePath())) {
+        // Something other than a folder stands at its name, or above it.
+        const int failure = errno == EEXIST ? ENOTDIR : errno;
+        return failed(errorNumber, failure);
+    }
+    return replaceFile(path, bytes, errorNumber);
+}
+
+bool replace(const QString &path, const QByteArray &bytes, QString *error)
+{
+    int errorNumber = 0;
+    if (replaceFile(path, bytes, &errorNumber))
+        return true;
+    if (error)
+        *error = qt_error_string(errorNumber);
+    return false;
 }
 
 void removeAbandonedWrites(const QString &folder, const std::function<bool(QStringView name)> &isStoreName)
@@ -203,6 +261,11 @@ bool isTaken(const QString &path)
 {
     struct stat status {};
     return ::lstat(nativePath(path).constData(), &status) == 0;
+}
+
+void keepAside(const QString &path, StoreSetAside &kept)
+{
+    kept.keptAs = moveAside(path);
 }
 
 QString moveAside(const QString &path)

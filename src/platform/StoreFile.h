@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/StoreSetAside.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -36,12 +38,16 @@ inline constexpr qint64 maximumStoreSize = 32 * 1024 * 1024;
 
 // The whole contents; nothing when the file is missing or cannot be read.
 // Something other than a regular file at the name is moved aside unread, and
-// so is a file of more than `maxBytes`, which is never read whole.
-std::optional<QByteArray> read(const QString &path, qint64 maxBytes = maximumStoreSize);
+// so is a file of more than `maxBytes`, which is never read whole. Whatever
+// stands at the name and is not read is described in `notRead` when given:
+// moved aside, or (when reading it failed) left where it is.
+std::optional<QByteArray> read(const QString &path, qint64 maxBytes = maximumStoreSize,
+                               std::optional<StoreSetAside> *notRead = nullptr);
 
 // Replaces the file atomically, creating missing folders first. False when
-// anything failed; the old file is then untouched.
-bool write(const QString &path, const QByteArray &bytes);
+// anything failed, with the system's error number in `errorNumber` when
+// given; the old file is then untouched.
+bool write(const QString &path, const QByteArray &bytes, int *errorNumber = nullptr);
 
 // Replaces the file atomically in a folder that must exist (a file the
 // person chose to save). False when anything failed, with the reason in
@@ -67,18 +73,41 @@ void removeAbandonedWrites(const QString &folder, const std::function<bool(QStri
 // removeAbandonedWrites for the one store file at `path`.
 void removeAbandonedWrites(const QString &path);
 
+// A file that stands at the name and was not taken, moved aside; `kept`
+// describes it, with where it was kept (nothing when moving it failed).
+void keepAside(const QString &path, StoreSetAside &kept);
+
+// Why a decoded store cannot be taken as it is (a record that breaks a rule),
+// or nothing when it can.
+template <typename T>
+using Refusal = std::optional<QString> (*)(const T &);
+
 // Reads and decodes a whole file, once the new files that killed writes of
 // it left behind are gone. A file that exists but cannot be read or decoded,
-// or is larger than maximumStoreSize, is moved aside, so the next save cannot
-// destroy it; either way the result is nothing and the caller starts empty.
+// that `refuse` refuses, or that is larger than maximumStoreSize, is moved
+// aside, so the next save cannot destroy it; either way the result is
+// nothing, the caller starts empty, and `setAside` (when given) says what
+// was set aside and why.
 template <typename T>
-std::optional<T> load(const QString &path, std::optional<T> (*decode)(const QByteArray &))
+std::optional<T> load(const QString &path, std::optional<T> (*decode)(const QByteArray &),
+                      Refusal<T> refuse = nullptr, std::optional<StoreSetAside> *setAside = nullptr)
 {
     removeAbandonedWrites(path);
-    const std::optional<QByteArray> bytes = read(path);
+    std::optional<StoreSetAside> notRead;
+    const std::optional<QByteArray> bytes = read(path, maximumStoreSize, &notRead);
     std::optional<T> value = bytes ? decode(*bytes) : std::nullopt;
-    if (!value)
-        moveAside(path);
+    if (value && refuse) {
+        if (std::optional<QString> reason = refuse(*value)) {
+            notRead = StoreSetAside{.path = path, .flaw = StoreSetAside::Flaw::refused, .detail = *reason};
+            value.reset();
+        }
+    } else if (bytes && !value) {
+        notRead = StoreSetAside{.path = path, .flaw = StoreSetAside::Flaw::damaged};
+    }
+    if (notRead && notRead->keptAs.isEmpty())
+        keepAside(path, *notRead);
+    if (setAside)
+        *setAside = notRead;
     return value;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/UserDefaults.h"
 
-#include "platform/StoreFile.h"
+#include "platform/StoreKeeper.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -189,7 +189,7 @@ void UserDefaults::load()
     // A damaged or unreadable file is kept aside for the person to inspect
     // (each under its own name, so an earlier one survives too) instead of
     // being overwritten by the next write.
-    if (auto values = StoreFile::load(m_filePath, &decodeSettings))
+    if (auto values = StoreKeeper::shared()->load(m_filePath, &decodeSettings))
         m_values = std::move(*values);
 }
 
@@ -198,5 +198,6 @@ void UserDefaults::save() const
     QJsonObject root;
     for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
         root.insert(it.key(), it.value());
-    StoreFile::write(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Compact));
+    // A failure is told and written again later; the settings hold meanwhile.
+    StoreKeeper::shared()->save(m_filePath, tr("your settings"), QJsonDocument(root).toJson(QJsonDocument::Compact));
 }

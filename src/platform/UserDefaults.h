@@ -15,7 +15,8 @@
 // false or nothing, and numbers and numeric strings convert into each other.
 //
 // Access is serialised, so any thread may read and write. Every write stores
-// the whole file with an atomic replace; a file that does not parse is moved
+// the whole file with an atomic replace (through StoreKeeper, which tells a
+// failure and writes it again later); a file that does not parse is moved
 // aside and the settings start empty.
 class UserDefaults : public QObject
 {

@@ -3,6 +3,7 @@
 #include "common/JsonFields.h"
 #include "common/OptionalHash.h"
 #include "common/StringExtensions.h"
+#include "common/TextBounds.h"
 #include "common/TextFolding.h"
 
 #include <QJsonArray>
@@ -135,6 +136,24 @@ std::optional<QList<Host>> Host::listFromJson(const QByteArray &json)
 bool Host::isValidPort(qint64 port)
 {
     return port >= 1 && port <= 65535;
+}
+
+std::optional<QString> Host::refusal() const
+{
+    using namespace TextBounds;
+    if (!isValidPort(port))
+        return u"its port is %1, not 1 to 65535"_s.arg(port);
+    return first({lengthRefusal(u"name", name, TextBounds::name),
+                  lengthRefusal(u"host name", hostname, TextBounds::name),
+                  lengthRefusal(u"user name", username, TextBounds::name),
+                  lengthRefusal(u"group", groupText(), TextBounds::name),
+                  TextBounds::listRefusal(u"tags", tags, TextBounds::name, tagCount),
+                  lengthRefusal(u"tmux session name", tmuxSessionName, TextBounds::name)});
+}
+
+std::optional<QString> Host::listRefusal(const QList<Host> &hosts)
+{
+    return TextBounds::firstRecordRefusal(hosts, u"a host");
 }
 
 QString Host::connectionHostname(const QString &hostname)

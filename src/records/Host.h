@@ -44,8 +44,8 @@ public:
     QUuid id;
     QString name;
     QString hostname;
-    // No range is enforced: the record keeps what was stored. The editor
-    // saves and the cloud merge takes only ports that isValidPort accepts.
+    // Stores, the editor and the cloud merge take only ports that
+    // isValidPort accepts (see refusal()).
     qint64 port = 22;
     QString username;
     AuthMethod authMethod = AuthMethod::password;
@@ -85,6 +85,14 @@ public:
 
     // Whether a port can be dialled: 1 to 65535.
     static bool isValidPort(qint64 port);
+
+    // Why this host cannot be saved nor taken from a store or the cloud (a
+    // port no one can dial, a text past its TextBounds bound), as a clause
+    // ("its port is 70000, not 1 to 65535"); nothing when it can.
+    std::optional<QString> refusal() const;
+    // The first refusal of a list's hosts, as said of the file that holds
+    // them ("a host in it is refused: ...").
+    static std::optional<QString> listRefusal(const QList<Host> &hosts);
 
     // The address to dial: the trimmed text, or the part inside a leading
     // "[...]" (IPv6 literals, a trailing ":port" dropped).

@@ -3,6 +3,7 @@
 #include "common/JsonFields.h"
 #include "common/OptionalHash.h"
 #include "common/StringExtensions.h"
+#include "common/TextBounds.h"
 #include "common/TextFolding.h"
 #include "common/UuidText.h"
 
@@ -304,4 +305,18 @@ size_t qHash(const Snippet &snippet, size_t seed)
     seed = qHashMulti(seed, snippet.tags, snippet.hostIDs, snippet.requiresConfirmation, snippet.runOnConnect,
                       snippet.modifiedAt);
     return seed;
+}
+
+std::optional<QString> Snippet::refusal() const
+{
+    using namespace TextBounds;
+    return first({lengthRefusal(u"name", name, TextBounds::name), lengthRefusal(u"symbol", symbol, TextBounds::name),
+                  lengthRefusal(u"commands", commandText, command),
+                  lengthRefusal(u"folder", folderText(), TextBounds::name),
+                  TextBounds::listRefusal(u"tags", tags, TextBounds::name, tagCount)});
+}
+
+std::optional<QString> Snippet::listRefusal(const QList<Snippet> &snippets)
+{
+    return TextBounds::firstRecordRefusal(snippets, u"a snippet");
 }

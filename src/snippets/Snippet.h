@@ -112,6 +112,11 @@ public:
     static std::optional<Snippet> fromJson(const QJsonValue &value);
     static QByteArray encodeList(const QList<Snippet> &snippets);
     static std::optional<QList<Snippet>> decodeList(const QByteArray &bytes);
+    // Why the snippet cannot be saved nor read (a text past its TextBounds
+    // bound), as a clause; nothing when it can. listRefusal: the first of a
+    // list's, said of its file.
+    std::optional<QString> refusal() const;
+    static std::optional<QString> listRefusal(const QList<Snippet> &snippets);
 
     friend bool operator==(const Snippet &, const Snippet &) = default;
 };

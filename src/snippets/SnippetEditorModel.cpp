@@ -291,7 +291,14 @@ void SnippetEditorModel::save()
 {
     if (!canSave() || !m_store)
         return;
-    if (m_store->upsert(snippetToSave(m_newID, QDateTime::currentDateTimeUtc()))) {
+    const Snippet snippet = snippetToSave(m_newID, QDateTime::currentDateTimeUtc());
+    // The store would not read it back.
+    if (const std::optional<QString> refusal = snippet.refusal()) {
+        m_errorMessage = u"This snippet can\u2019t be saved: "_s + *refusal + u'.';
+        Q_EMIT formChanged();
+        return;
+    }
+    if (m_store->upsert(snippet)) {
         Q_EMIT saved();
         return;
     }

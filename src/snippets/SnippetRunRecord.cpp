@@ -2,6 +2,7 @@
 
 #include "records/Host.h"
 #include "common/JsonFields.h"
+#include "common/TextBounds.h"
 #include "common/TrimmedOrFallback.h"
 #include "common/UuidText.h"
 #include "snippets/Snippet.h"
@@ -84,4 +85,15 @@ size_t qHash(const SnippetRunRecord &record, size_t seed)
 {
     return qHashMulti(seed, record.id, record.snippetID, record.snippetName, record.hostID, record.hostName,
                       record.triggeredAt, record.trigger);
+}
+
+std::optional<QString> SnippetRunRecord::refusal() const
+{
+    using namespace TextBounds;
+    return first({lengthRefusal(u"snippet name", snippetName, name), lengthRefusal(u"host name", hostName, name)});
+}
+
+std::optional<QString> SnippetRunRecord::listRefusal(const QList<SnippetRunRecord> &records)
+{
+    return TextBounds::firstRecordRefusal(records, u"a run");
 }

@@ -37,6 +37,10 @@ struct SnippetRunRecord
     static std::optional<SnippetRunRecord> fromJson(const QJsonValue &value);
     static QByteArray encodeList(const QList<SnippetRunRecord> &records);
     static std::optional<QList<SnippetRunRecord>> decodeList(const QByteArray &bytes);
+    // Why the record cannot be read (a name past TextBounds::name); nothing
+    // when it can. listRefusal: the first of a list's, said of its file.
+    std::optional<QString> refusal() const;
+    static std::optional<QString> listRefusal(const QList<SnippetRunRecord> &records);
 
     friend bool operator==(const SnippetRunRecord &, const SnippetRunRecord &) = default;
 };

@@ -2,8 +2,8 @@
 
 #include "common/StringExtensions.h"
 #include "common/TextFolding.h"
-#include "platform/StoreFile.h"
-#include "snippets/SnippetLogging.h"
+#include "platform/StoreKeeper.h"
+#include "stores/StoreProblemText.h"
 
 #include <QDir>
 
@@ -55,6 +55,7 @@ QList<Snippet> reordered(const QList<Snippet> &shown, const QSet<int> &offsets, 
 
 SnippetStore::SnippetStore(const QString &folder, QObject *parent)
     : QObject(parent)
+    , m_keeper(StoreKeeper::shared())
     , m_folder(folder)
     , m_fileName(QDir(folder).filePath(u"snippets.json"_s))
     , m_historyFileName(QDir(folder).filePath(u"snippet-history.json"_s))
@@ -64,9 +65,9 @@ SnippetStore::SnippetStore(const QString &folder, QObject *parent)
 
 void SnippetStore::load()
 {
-    if (auto snippets = StoreFile::load(m_fileName, &Snippet::decodeList))
+    if (auto snippets = m_keeper->load(m_fileName, &Snippet::decodeList, &Snippet::listRefusal))
         m_snippets = std::move(*snippets);
-    if (auto history = StoreFile::load(m_historyFileName, &SnippetRunRecord::decodeList)) {
+    if (auto history = m_keeper->load(m_historyFileName, &SnippetRunRecord::decodeList, &SnippetRunRecord::listRefusal)) {
         std::ranges::stable_sort(*history, std::greater{}, &SnippetRunRecord::triggeredAt);
         m_runHistory = std::move(*history);
         trimHistory();
@@ -161,8 +162,8 @@ void SnippetStore::recordRun(const SnippetRunRecord &record)
     m_runHistory.prepend(record);
     Q_EMIT runHistoryChanged();
     trimHistory();
-    if (!saveHistory())
-        qCWarning(lcSnippets) << "Could not write the snippet history to" << m_historyFileName;
+    // A failure is the keeper's to tell: the run happened.
+    saveHistory();
 }
 
 void SnippetStore::trimHistory()
@@ -175,16 +176,15 @@ void SnippetStore::trimHistory()
 
 bool SnippetStore::saveSnippets()
 {
-    return StoreFile::write(m_fileName, Snippet::encodeList(m_snippets));
+    return m_keeper->save(m_fileName, tr("your snippets"), Snippet::encodeList(m_snippets));
 }
 
 bool SnippetStore::saveHistory()
 {
-    return StoreFile::write(m_historyFileName, SnippetRunRecord::encodeList(m_runHistory));
+    return m_keeper->save(m_historyFileName, tr("your snippet history"), SnippetRunRecord::encodeList(m_runHistory));
 }
 
 QString SnippetStore::snippetsSaveFailureReason() const
 {
-    return u"Ottavel couldn't write \u201C%1\u201D. The change is kept until you quit; check that the folder is writable and has free space, then try again."_s
-        .arg(QDir::toNativeSeparators(m_fileName));
+    return StoreProblemText::toldFailure(*m_keeper, m_fileName);
 }

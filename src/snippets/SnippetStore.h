@@ -23,9 +23,11 @@
 // Nothing is written at start-up. A file that cannot be read or decoded is
 // moved aside and its list starts empty, so the next change never destroys
 // it. A failed write keeps the change in memory and is reported to the
-// caller; the next successful save writes it.
+// caller; StoreKeeper writes it once it can.
 //
 // Lives on the main thread; files are written inline.
+class StoreKeeper;
+
 class SnippetStore : public QObject
 {
     Q_OBJECT
@@ -73,7 +75,8 @@ public:
 
     bool saveSnippets();
     bool saveHistory();
-    // Why the last write of "snippets.json" failed, for the person.
+    // Why the last write of "snippets.json" failed, for the person; the
+    // caller tells it, so it is not told again.
     QString snippetsSaveFailureReason() const;
 
 Q_SIGNALS:
@@ -84,6 +87,7 @@ private:
     void load();
     void setSnippets(QList<Snippet> snippets);
 
+    StoreKeeper *m_keeper;
     QString m_folder;
     QString m_fileName;
     QString m_historyFileName;

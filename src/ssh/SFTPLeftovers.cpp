@@ -3,7 +3,7 @@
 #include "common/JsonFields.h"
 #include "common/StrictBase64.h"
 #include "platform/DataFolder.h"
-#include "platform/StoreFile.h"
+#include "platform/StoreKeeper.h"
 #include "ssh/SFTPTemporaryName.h"
 
 #include <QHash>
@@ -91,7 +91,7 @@ void SFTPLeftovers::loadOnce()
 {
     if (std::exchange(m_loaded, true))
         return;
-    m_records = StoreFile::load<QList<Record>>(m_storePath, &SFTPLeftovers::decode).value_or(QList<Record>());
+    m_records = StoreKeeper::shared()->load<QList<Record>>(m_storePath, &SFTPLeftovers::decode).value_or(QList<Record>());
     // Acted on only when it is a path that we could have made: anything
     // else here was not written by us, and goes.
     const qsizetype dropped = m_records.removeIf([](const Record &record) {
@@ -103,8 +103,10 @@ void SFTPLeftovers::loadOnce()
 
 void SFTPLeftovers::save() const
 {
-    // A store that cannot be written still serves this run from memory.
-    StoreFile::write(m_storePath, encode(m_records));
+    // A store that cannot be written still serves this run from memory; the
+    // keeper tells the person and writes it once it can.
+    StoreKeeper::shared()->save(m_storePath, QStringLiteral("the list of temporary files to remove from servers"),
+                                encode(m_records));
 }
 
 QByteArray SFTPLeftovers::encode(const QList<Record> &records)

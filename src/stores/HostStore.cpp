@@ -4,23 +4,35 @@
 #include "stores/LastTmuxSession.h"
 #include "platform/CloudKeyValueStore.h"
 #include "platform/DataFolder.h"
-#include "platform/StoreFile.h"
+#include "platform/StoreKeeper.h"
+#include "stores/StoreProblemText.h"
 
 #include <QHash>
+#include <QJsonDocument>
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-// Takes out the hosts that the merge does not accept; returns their ids.
-QSet<QUuid> removeRefusedHosts(QList<Host> &hosts)
+// Takes out the hosts that the merge does not accept, each told (once) as
+// left out of the cloud value; returns their ids.
+QSet<QUuid> removeRefusedHosts(QList<Host> &hosts, StoreKeeper &keeper)
 {
     QSet<QUuid> refused;
     hosts.removeIf([&](const Host &host) {
-        if (Host::isValidPort(host.port))
+        const std::optional<QString> reason = host.refusal();
+        if (!reason)
             return false;
         refused.insert(host.id);
+        keeper.reportSetAside({.path = HostStore::cloudHostsKey,
+                               .flaw = StoreSetAside::Flaw::refused,
+                               .moment = StoreSetAside::Moment::whileRunning,
+                               .detail = u"a host in it is refused: "_s + *reason,
+                               .leftInPlace = true});
         return true;
     });
     return refused;
@@ -62,6 +74,7 @@ const QString HostStore::cloudTombstonesKey = QStringLiteral("hostTombstones.v1"
 HostStore::HostStore(CloudKeyValueStore *cloud, const QString &folder, QObject *parent)
     : QObject(parent)
     , m_cloud(cloud)
+    , m_keeper(StoreKeeper::shared())
     , m_fileName(folder + QStringLiteral("/hosts.json"))
     , m_tombstoneFileName(folder + QStringLiteral("/host-tombstones.json"))
 {
@@ -91,21 +104,36 @@ QString HostStore::tombstoneFileName() const
     return m_tombstoneFileName;
 }
 
-void HostStore::upsert(Host host)
+std::optional<QString> HostStore::upsert(Host host)
 {
-    upsertAll({std::move(host)});
+    return upsertAll({std::move(host)});
 }
 
-void HostStore::upsertAll(QList<Host> changed)
+std::optional<QString> HostStore::upsertAll(QList<Host> changed)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<Host> hosts = withChanges(changed, QDateTime::currentDateTimeUtc());
+    if (std::optional<QString> refusal = refusalOf(changed, hosts))
+        return refusal;
+    for (const Host &host : std::as_const(changed))
+        m_tombstones.remove(host.id);
+    setHosts(std::move(hosts));
+    commitChange();
+    return std::nullopt;
+}
+
+std::optional<QString> HostStore::refusalOfUpsert(const QList<Host> &hosts) const
+{
+    return refusalOf(hosts, withChanges(hosts, QDateTime::currentDateTimeUtc()));
+}
+
+QList<Host> HostStore::withChanges(QList<Host> changed, const QDateTime &now) const
+{
     QList<Host> hosts = m_hosts;
     QHash<QUuid, qsizetype> indexByID;
     for (qsizetype i = 0; i < hosts.size(); ++i)
         indexByID.insert(hosts.at(i).id, i);
     for (Host &host : changed) {
         host.modifiedAt = now;
-        m_tombstones.remove(host.id);
         const auto existing = indexByID.constFind(host.id);
         if (existing != indexByID.constEnd()) {
             hosts[*existing] = std::move(host);
@@ -115,8 +143,32 @@ void HostStore::upsertAll(QList<Host> changed)
         }
     }
     Host::sortByHostOrder(hosts);
-    setHosts(std::move(hosts));
-    commitChange();
+    return hosts;
+}
+
+std::optional<QString> HostStore::refusalOf(const QList<Host> &changed, const QList<Host> &hosts) const
+{
+    for (const Host &host : changed) {
+        if (const std::optional<QString> reason = host.refusal())
+            return tr("A host can\u2019t be saved: %1.").arg(*reason);
+    }
+    const qint64 excess = Host::listToJson(hosts).size() - StoreFile::maximumStoreSize;
+    if (excess <= 0)
+        return std::nullopt;
+    const QString bound = StoreProblemText::boundText(StoreFile::maximumStoreSize);
+    if (changed.size() == 1)
+        return tr("Your host list is full: with this host it would be larger than %1, more than Ottavel reads back "
+                  "at start. Delete some hosts first.")
+            .arg(bound);
+    // Each host takes its own JSON and a comma: leaving out the last ones
+    // until their bytes cover the excess leaves the ones that fit.
+    qsizetype fitting = changed.size();
+    for (qint64 freed = 0; fitting > 0 && freed < excess; --fitting)
+        freed += QJsonDocument(changed.at(fitting - 1).toJson()).toJson(QJsonDocument::Compact).size() + 1;
+    const QLocale english(QLocale::English);
+    return tr("These %1 hosts would make your host list larger than %2, more than Ottavel reads back at start, "
+              "so none was saved. %3 of them fit; choose fewer and try again.")
+        .arg(english.toString(changed.size()), bound, english.toString(fitting));
 }
 
 void HostStore::deleteHost(const QUuid &id)
@@ -178,7 +230,7 @@ void HostStore::mergeFromCloud()
     // A host the editor could not have saved is not taken. The cloud's copy
     // of its id tells nothing of what the cloud lacks, as with a value this
     // build cannot read.
-    const QSet<QUuid> refusedIDs = removeRefusedHosts(remoteHosts);
+    const QSet<QUuid> refusedIDs = removeRefusedHosts(remoteHosts, *m_keeper);
     const QDateTime latest = QDateTime::currentDateTimeUtc().addDuration(clockAllowance);
     const bool remoteHostsWereAhead = clampDates(remoteHosts, latest);
     const bool remoteWasAhead = clampDates(remoteTombstones, latest) || remoteHostsWereAhead;
@@ -282,11 +334,11 @@ void HostStore::load()
 {
     // Files that exist but do not load are kept aside, and the store starts
     // empty; nothing is written until the next change.
-    if (auto hosts = StoreFile::load(m_fileName, &Host::listFromJson)) {
+    if (auto hosts = m_keeper->load(m_fileName, &Host::listFromJson, &Host::listRefusal)) {
         Host::sortByHostOrder(*hosts);
         m_hosts = std::move(*hosts);
     }
-    if (auto tombstones = StoreFile::load(m_tombstoneFileName, &HostTombstones::decode))
+    if (auto tombstones = m_keeper->load(m_tombstoneFileName, &HostTombstones::decode))
         m_tombstones = std::move(*tombstones);
 }
 
@@ -300,9 +352,10 @@ void HostStore::setHosts(QList<Host> hosts)
 
 void HostStore::saveToDisk() const
 {
-    // Failures keep the in-memory state; the next successful save writes it all.
-    StoreFile::write(m_fileName, Host::listToJson(m_hosts));
-    StoreFile::write(m_tombstoneFileName, HostTombstones::encode(m_tombstones));
+    // A failure keeps the in-memory state, which the keeper writes once it
+    // can, and is told to the person.
+    m_keeper->save(m_fileName, tr("your hosts"), Host::listToJson(m_hosts));
+    m_keeper->save(m_tombstoneFileName, tr("the list of hosts you deleted"), HostTombstones::encode(m_tombstones));
 }
 
 void HostStore::commitChange()

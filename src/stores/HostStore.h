@@ -14,8 +14,10 @@
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <chrono>
+#include <optional>
 
 class CloudKeyValueStore;
+class StoreKeeper;
 
 // The one owner of the saved hosts. Keeps them in host order, writes them and
 // the deletion tombstones to "hosts.json" and "host-tombstones.json" after
@@ -23,6 +25,10 @@ class CloudKeyValueStore;
 // "hostTombstones.v1") so the list follows the user's devices. A deletion
 // leaves a tombstone (id and time, never pruned) so that a copy still held
 // elsewhere is not brought back by a later merge.
+//
+// A file that does not load is set aside and the store starts without it; a
+// save that fails is kept and written later (both through StoreKeeper, which
+// tells the person).
 //
 // Lives on the main thread. Files are written inline; pushes after local
 // changes run on a background thread of their own, in order, with value
@@ -52,12 +58,18 @@ public:
     QString tombstoneFileName() const;
 
     // Inserts or replaces the host with the same id, stamping modifiedAt with
-    // the current time and clearing a tombstone of that id.
-    Q_INVOKABLE void upsert(Host host);
+    // the current time and clearing a tombstone of that id. Refused, with
+    // the reason in a sentence for the person and nothing changed, when
+    // Host::refusal() refuses the host or the list would grow past what the
+    // store reads back (StoreFile::maximumStoreSize).
+    std::optional<QString> upsert(Host host);
     // upsert for many hosts as one change: one sort, one write of each file
     // and one cloud push. A later host with the same id as an earlier one
-    // replaces it.
-    void upsertAll(QList<Host> hosts);
+    // replaces it. Refused whole, as upsert is, saying how many of the hosts
+    // would fit.
+    std::optional<QString> upsertAll(QList<Host> hosts);
+    // What upsertAll would say of these hosts, changing nothing.
+    std::optional<QString> refusalOfUpsert(const QList<Host> &hosts) const;
     // Removes the host, detaches it from hosts that jumped through it,
     // removes its secrets and remembered tmux session and leaves a tombstone;
     // all of this also for an id that is not in the list.
@@ -72,8 +84,9 @@ public:
     // a change. A host the merge drops loses its secrets and remembered tmux
     // session, as in deleteHost.
     //
-    // A cloud host whose port no one can dial is left out, as the host
-    // editor would not save it. Every date later than clockAllowance past
+    // A cloud host that Host::refusal() refuses (a port no one can dial, an
+    // overlong text) is left out, as the host editor would not save it, and
+    // told through StoreKeeper. Every date later than clockAllowance past
     // this device's clock, here or in the cloud, is merged as that late, so
     // that a device with a wrong clock (or a damaged value) does not win
     // every later merge; while the cloud holds such a date, a change is
@@ -99,6 +112,11 @@ Q_SIGNALS:
 private:
     void load();
     void setHosts(QList<Host> hosts);
+    // The list with the changed hosts in, stamped `now`, in host order.
+    QList<Host> withChanges(QList<Host> changed, const QDateTime &now) const;
+    // Why the list may not be written with `changed` in: a host refused, or
+    // too large a list.
+    std::optional<QString> refusalOf(const QList<Host> &changed, const QList<Host> &hosts) const;
     // Removes what this device keeps of a deleted host outside the list: its
     // keychain items and its remembered tmux session.
     static void forgetDeletedHost(const QUuid &id);
@@ -111,6 +129,8 @@ private:
     void startCloudMirror();
 
     CloudKeyValueStore *m_cloud;
+    // Writes the files, tells what failed and writes it again later.
+    StoreKeeper *m_keeper;
     QString m_fileName;
     QString m_tombstoneFileName;
     QList<Host> m_hosts;

@@ -7,7 +7,7 @@
 #include "common/TrimmedOrFallback.h"
 #include "common/UuidText.h"
 #include "platform/DataFolder.h"
-#include "platform/StoreFile.h"
+#include "platform/StoreKeeper.h"
 
 #include <QFileInfo>
 #include <QPromise>
@@ -31,6 +31,7 @@ SSHKeyStore::SSHKeyStore(QObject *parent)
 
 SSHKeyStore::SSHKeyStore(const QString &filePath, QObject *parent)
     : QObject(parent)
+    , m_keeper(StoreKeeper::shared())
     , m_filePath(filePath)
 {
     // A folder that cannot be made shows up as a failed save, which is
@@ -91,6 +92,8 @@ SSHKeyStore::Outcome SSHKeyStore::storeImportedKey(const QString &name, const Pa
         return *error;
     const auto &result = std::get<SSHKeyImportResult>(parsed);
     const SSHKeyIdentity identity = newIdentity(name, result.algorithm, result.publicKey);
+    if (const auto refusal = refusalOf(identity))
+        return *refusal;
     if (const auto error = storePrivateHalf(identity.id, result.normalizedPrivateKeyPEM, result.passphrase))
         return *error;
     upsert(identity);
@@ -108,6 +111,8 @@ SSHKeyStore::Outcome SSHKeyStore::generateEd25519Key(const QString &name, const 
 
     const SSHKeyIdentity identity = newIdentity(
         keyName, u"ed25519"_s, SSHKeyIdentity::openSSHPublicKeyLine(key->rawPublicKey(), keyComment));
+    if (const auto refusal = refusalOf(identity))
+        return *refusal;
     if (!saveSecret(key->openSSHPrivateKeyText(keyComment),
                     KeychainSecrets::keyAccount(identity.id, KeychainSecretKind::privateKey)))
         return SSHKeyImportError::privateKeyNotStored;
@@ -148,6 +153,14 @@ std::optional<SSHKeyImportError> SSHKeyStore::storePrivateHalf(const QUuid &id, 
     return std::nullopt;
 }
 
+std::optional<SSHKeyImportError> SSHKeyStore::refusalOf(const SSHKeyIdentity &identity)
+{
+    const std::optional<QString> refusal = identity.refusal();
+    if (!refusal)
+        return std::nullopt;
+    return SSHKeyImportError(SSHKeyImportError::invalidPrivateKey, *refusal + u'.');
+}
+
 bool SSHKeyStore::saveSecret(const QString &value, const QString &account)
 {
     // A reusable key's items never ask for presence: every host using the
@@ -177,24 +190,14 @@ void SSHKeyStore::sortIdentities()
 
 bool SSHKeyStore::save()
 {
-    if (m_mustMoveFileAside) {
-        StoreFile::moveAside(m_filePath);
-        if (StoreFile::isTaken(m_filePath))
-            return false;
-        m_mustMoveFileAside = false;
-    }
-    return StoreFile::write(m_filePath, SSHKeyIdentity::encodeList(m_identities));
+    return m_keeper->save(m_filePath, tr("your SSH keys"), SSHKeyIdentity::encodeList(m_identities));
 }
 
 void SSHKeyStore::load()
 {
-    auto decoded = StoreFile::load(m_filePath, &SSHKeyIdentity::decodeList);
-    if (!decoded) {
-        // A file still there could not be moved aside; the next save must
-        // not write over it.
-        m_mustMoveFileAside = StoreFile::isTaken(m_filePath);
+    auto decoded = m_keeper->load(m_filePath, &SSHKeyIdentity::decodeList, &SSHKeyIdentity::listRefusal);
+    if (!decoded)
         return;
-    }
     for (SSHKeyIdentity &identity : *decoded)
         identity = SSHKeyIdentity::normalized(identity);
     std::stable_sort(decoded->begin(), decoded->end(), &SSHKeyIdentity::sortsBefore);

@@ -22,6 +22,8 @@
 // store refuses, the key is not added and whatever was written is removed.
 // A file that exists but cannot be read is moved aside before the first save
 // writes over it; the store then starts empty.
+class StoreKeeper;
+
 class SSHKeyStore : public QObject
 {
     Q_OBJECT
@@ -83,10 +85,11 @@ private:
     std::optional<SSHKeyImportError> storePrivateHalf(const QUuid &id, const QString &privateKey,
                                                       const std::optional<QString> &passphrase);
     static bool saveSecret(const QString &value, const QString &account);
+    // The list would not read a key that SSHKeyIdentity::refusal refuses
+    // back: it is not made.
+    static std::optional<SSHKeyImportError> refusalOf(const SSHKeyIdentity &identity);
 
+    StoreKeeper *m_keeper;
     QString m_filePath;
     QList<SSHKeyIdentity> m_identities;
-    // Set while an unreadable file could not be moved aside: saving would
-    // destroy it, so nothing is written until it has been moved.
-    bool m_mustMoveFileAside = false;
 };

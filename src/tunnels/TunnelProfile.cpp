@@ -1,6 +1,7 @@
 #include "tunnels/TunnelProfile.h"
 
 #include "common/JsonFields.h"
+#include "common/TextBounds.h"
 #include "common/TextFolding.h"
 #include "common/UuidText.h"
 #include "tunnels/OrderComparison.h"
@@ -115,4 +116,17 @@ QByteArray TunnelProfile::encodeList(const QList<TunnelProfile> &profiles)
 std::optional<QList<TunnelProfile>> TunnelProfile::decodeList(const QByteArray &bytes)
 {
     return JsonFields::decodeList<TunnelProfile>(bytes, &TunnelProfile::fromJson);
+}
+
+std::optional<QString> TunnelProfile::refusal() const
+{
+    using namespace TextBounds;
+    return first({lengthRefusal(u"name", name, TextBounds::name),
+                  lengthRefusal(u"local address", localBindHost, TextBounds::name),
+                  lengthRefusal(u"remote host", remoteHost, TextBounds::name)});
+}
+
+std::optional<QString> TunnelProfile::listRefusal(const QList<TunnelProfile> &profiles)
+{
+    return TextBounds::firstRecordRefusal(profiles, u"a tunnel");
 }

@@ -60,4 +60,9 @@ struct TunnelProfile
     // element does not read.
     static QByteArray encodeList(const QList<TunnelProfile> &profiles);
     static std::optional<QList<TunnelProfile>> decodeList(const QByteArray &bytes);
+    // Why the profile cannot be saved nor read (a text past its TextBounds
+    // bound), as a clause; nothing when it can. listRefusal: the first of a
+    // list's, said of its file.
+    std::optional<QString> refusal() const;
+    static std::optional<QString> listRefusal(const QList<TunnelProfile> &profiles);
 };

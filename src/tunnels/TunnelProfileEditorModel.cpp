@@ -101,6 +101,12 @@ void TunnelProfileEditorModel::save()
         m_autoStart,
         existing ? existing->modifiedAt : QDateTime::currentDateTimeUtc(),
     };
+    // The store would not read it back.
+    if (const std::optional<QString> refusal = profile.refusal()) {
+        m_saveErrorMessage = u"This tunnel can\u2019t be saved: "_s + *refusal + u'.';
+        Q_EMIT saveErrorMessageChanged();
+        return;
+    }
     if (!m_tunnelStore->upsert(profile)) {
         m_saveErrorMessage = m_tunnelStore->saveFailureReason();
         Q_EMIT saveErrorMessageChanged();

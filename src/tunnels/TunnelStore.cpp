@@ -1,7 +1,8 @@
 #include "tunnels/TunnelStore.h"
 
 #include "platform/DataFolder.h"
-#include "platform/StoreFile.h"
+#include "platform/StoreKeeper.h"
+#include "stores/StoreProblemText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,7 @@ TunnelStore::TunnelStore(QObject *parent)
 
 TunnelStore::TunnelStore(const QString &filePath, QObject *parent)
     : QObject(parent)
+    , m_keeper(StoreKeeper::shared())
     , m_filePath(filePath)
 {
     // A folder that cannot be made only means that the saves will fail.
@@ -69,35 +71,19 @@ bool TunnelStore::removeIf(const std::function<bool(const TunnelProfile &)> &unw
 
 bool TunnelStore::save()
 {
-    if (m_mustMoveFileAside) {
-        StoreFile::moveAside(m_filePath);
-        if (QFileInfo::exists(m_filePath))
-            return false;
-        m_mustMoveFileAside = false;
-    }
-    return StoreFile::write(m_filePath, TunnelProfile::encodeList(m_profiles));
+    return m_keeper->save(m_filePath, tr("your tunnels"), TunnelProfile::encodeList(m_profiles));
 }
 
 QString TunnelStore::saveFailureReason() const
 {
-    const QFileInfo file(m_filePath);
-    if (m_mustMoveFileAside)
-        return tr("“%1” in %2 could not be read, and it could not be moved aside either, so it was not overwritten. "
-                  "The change is kept until Ottavel quits.")
-            .arg(file.fileName(), file.absolutePath());
-    return tr("“%1” could not be written in %2. The change is kept until Ottavel quits.")
-        .arg(file.fileName(), file.absolutePath());
+    return StoreProblemText::toldFailure(*m_keeper, m_filePath);
 }
 
 void TunnelStore::load()
 {
-    auto decoded = StoreFile::load(m_filePath, &TunnelProfile::decodeList);
-    if (!decoded) {
-        // A file still there could not be moved aside; the next save must
-        // not write over it.
-        m_mustMoveFileAside = QFileInfo::exists(m_filePath);
+    auto decoded = m_keeper->load(m_filePath, &TunnelProfile::decodeList, &TunnelProfile::listRefusal);
+    if (!decoded)
         return;
-    }
     TunnelProfile::sort(*decoded);
     m_profiles = std::move(*decoded);
 }

@@ -15,7 +15,9 @@
 // A file that exists but cannot be read is moved aside before anything is
 // written over it; while it cannot be moved, saves refuse. A failed save
 // keeps the change in memory and says so through its result, so a screen
-// can tell the person that the profile lives only until the app quits.
+// can tell the person; StoreKeeper writes it once it can.
+class StoreKeeper;
+
 class TunnelStore : public QObject
 {
     Q_OBJECT
@@ -46,7 +48,8 @@ public:
     bool removeProfiles(const QUuid &hostID);
     // Writes the list whole; false when that failed (the old file stays).
     bool save();
-    // Why the last save failed, in a sentence for an alert.
+    // Why the last save failed, in a sentence for an alert; the caller
+    // tells it, so it is not told again.
     QString saveFailureReason() const;
 
 Q_SIGNALS:
@@ -56,9 +59,7 @@ private:
     void load();
     bool removeIf(const std::function<bool(const TunnelProfile &)> &unwanted);
 
+    StoreKeeper *m_keeper;
     QString m_filePath;
     QList<TunnelProfile> m_profiles;
-    // Set while an unreadable file could not be moved aside: saving would
-    // destroy it, so nothing is written until it has been moved.
-    bool m_mustMoveFileAside = false;
 };

@@ -7,6 +7,7 @@
 #include "support/ManualScheduler.h"
 #include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
+#include "support/ScopedStoreKeeper.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/SshKeygen.h"
 
@@ -269,9 +270,14 @@ TEST(SSHKeyListModel, DeleteAsksFirstThenRemovesKeyringItemsAndTheFileEntry)
                   KeychainSecrets::Status::NotFound);
 }
 
-TEST(SSHKeyListModel, FailedDeletesKeepTheKeyListedAndSayWhy)
+// A keyring that refuses keeps the key listed and says why. A key list that
+// cannot be written does not bring back a key whose private half is gone:
+// the key stays deleted, the failed save is told (by the store keeper) and
+// the list is written once it can be.
+TEST(SSHKeyListModel, FailedDeletesSayWhyAndAListNotWrittenIsWrittenLater)
 {
     ScopedSecretStore secrets;
+    ScopedStoreKeeper keeper;
     KeyStoreFixture keys;
     const SSHKeyIdentity key = keys.generate(u"Work"_s);
     SSHKeyListModel list;
@@ -287,19 +293,14 @@ TEST(SSHKeyListModel, FailedDeletesKeepTheKeyListedAndSayWhy)
     EXPECT_TRUE(KeychainSecrets::read(KeychainSecrets::keyAccount(key.id, KeychainSecretKind::privateKey)));
     list.clearDeletionError();
 
-    // The file cannot be written: the key stays listed, and a second delete
-    // finishes once it can.
     ASSERT_TRUE(keys.blockFolder(true));
-    list.requestDeletion(idOf(key));
-    list.confirmDeletion();
-    EXPECT_TRUE(list.deletionError().contains(u"could not be saved"_s)) << list.deletionError().toStdString();
-    EXPECT_EQ(keys.store.identities().size(), 1);
-    ASSERT_TRUE(keys.blockFolder(false));
-    list.clearDeletionError();
     list.requestDeletion(idOf(key));
     list.confirmDeletion();
     EXPECT_TRUE(list.deletionError().isEmpty());
     EXPECT_TRUE(keys.store.identities().isEmpty());
+    EXPECT_TRUE(keeper->unsavedFailure(keys.store.filePath()));
+    ASSERT_TRUE(keys.blockFolder(false));
+    EXPECT_TRUE(keeper->retryUnsaved());
     EXPECT_EQ(keys.fileBytes(), "[]");
 }
 

@@ -1,3 +1,4 @@
+#include "common/TextBounds.h"
 #include "hosts/HostEditorModel.h"
 #include "keys/Ed25519PrivateKey.h"
 #include "secrets/KeychainSecrets.h"
@@ -541,4 +542,27 @@ TEST_F(HostEditorModelTest, TmuxFooterEscapesTheTypedName)
     EXPECT_TRUE(editor->tmuxFooter().contains(u"<tt>tmux new-session -A -s &lt;b&gt;x&lt;/b&gt;</tt>"_s));
     editor->setTmuxSessionName({});
     EXPECT_TRUE(editor->tmuxFooter().contains(u"-s main</tt>"_s));
+}
+
+// The store would refuse to read back a host past a text bound: the editor
+// says so and stores nothing, its credentials included.
+TEST_F(HostEditorModelTest, AHostPastATextBoundIsRefusedWithTheReason)
+{
+    auto editor = loadedEditor(m_env);
+    fillConnection(*editor);
+    editor->setHostname(QString(TextBounds::name + 1, u'h'));
+    editor->credentials()->setAuthMethod(u"password"_s);
+    editor->credentials()->password()->setNewValue(u"pw"_s);
+    // A keyring that fails says so only when the credentials are written,
+    // which the refusal comes before.
+    m_env.secrets().setFailure(SecretStore::Status::Unavailable);
+    EXPECT_FALSE(editor->save());
+    EXPECT_TRUE(m_env.hosts().hosts().isEmpty());
+    EXPECT_EQ(editor->errorTitle(), u"Couldn\u2019t Save Host"_s);
+    EXPECT_EQ(editor->errorMessage(), u"A host can\u2019t be saved: its host name is longer than 1,024 characters."_s);
+
+    m_env.secrets().setFailure(std::nullopt);
+    editor->clearError();
+    editor->setHostname(QString(TextBounds::name, u'h'));
+    EXPECT_TRUE(editor->save());
 }

@@ -4,6 +4,7 @@
 #include "secrets/KeychainSecrets.h"
 #include "stores/LastTmuxSession.h"
 #include "platform/QtKeychainSecretStore.h"
+#include "common/TextBounds.h"
 #include "support/HostFixtures.h"
 #include "support/HostScreensEnvironment.h"
 #include "support/HostStoreDevice.h"
@@ -219,12 +220,17 @@ TEST_F(SSHConfigImportModelTest, RowsGrowWithTheFileAndEveryEntryCanBeReached)
 }
 
 // A token of a megabyte is shown cut; the entry, and so the host, keep it.
-TEST_F(SSHConfigImportModelTest, LongValuesAreShownCutAndImportedWhole)
+// Rows cut what they show; the store would not read a host whose values
+// pass their bounds back, so such an entry is refused, saying why, and the
+// others are imported whole.
+TEST_F(SSHConfigImportModelTest, LongValuesAreShownCutAndRefusedPastTheirBounds)
 {
     const QString longName = QString(1024 * 1024, u'a');
     const QString patterns = QStringList(20000, u"p?"_s).join(u' ');
+    const QString atBound = QString(TextBounds::name, u'b');
     open(u"Host "_s + longName + u" "_s + patterns + u"\n HostName "_s + longName + u"\n User "_s + longName
-         + u"\n "_s + longName + u" x\nHost "_s + patterns + u"\n"_s);
+         + u"\n "_s + longName + u" x\nHost "_s + patterns + u"\nHost "_s + atBound + u"\n HostName "_s + atBound
+         + u"\n"_s);
     for (int row = 0; row < m_model.rowCount(); ++row) {
         for (const int role : {int(SSHConfigImportModel::TitleRole), int(SSHConfigImportModel::DetailRole),
                                int(SSHConfigImportModel::ConnectionLineRole)})
@@ -238,9 +244,10 @@ TEST_F(SSHConfigImportModelTest, LongValuesAreShownCutAndImportedWhole)
     m_model.importSelectedEntries();
     ASSERT_EQ(m_env.hosts().hosts().size(), 1);
     const Host host = m_env.hosts().hosts().first();
-    EXPECT_EQ(host.name, longName);
-    EXPECT_EQ(host.hostname, longName);
-    EXPECT_EQ(host.username, longName);
+    EXPECT_EQ(host.name, atBound);
+    EXPECT_EQ(host.hostname, atBound);
+    EXPECT_EQ(m_model.summaryMessage(), u"Import result: 1 new, 1 refused. The first refused entry was refused: its "
+                                        u"name is longer than 1,024 characters."_s);
 }
 
 struct ImportCase

@@ -2,6 +2,7 @@
 
 #include "secrets/KeychainSecrets.h"
 #include "stores/LastTmuxSession.h"
+#include "common/TextBounds.h"
 #include "common/UuidText.h"
 #include "platform/StoreFile.h"
 #include "support/HostFixtures.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -248,4 +250,38 @@ TEST_F(HostStoreTest, HostsAreReadableFromQml)
     engine.globalObject().setProperty(QStringLiteral("store"), engine.newQObject(&device.store));
     const QJSValue names = engine.evaluate(QStringLiteral("store.hosts.map(h => h.name + ':' + h.port).join()"));
     EXPECT_EQ(names.toString(), QStringLiteral("web:22"));
+}
+
+// No change makes the host list larger than the store reads back: an import
+// past the bound is refused whole, saying how many of its hosts fit, and
+// those then go in, and read back.
+TEST_F(HostStoreTest, ChangesThatWouldOutgrowTheReadBoundAreRefusedSayingHowManyFit)
+{
+    using namespace Qt::StringLiterals;
+    const QString filler(TextBounds::name - 8, u'x');
+    QList<Host> hosts;
+    for (uint i = 1; i <= 16'000; ++i)
+        hosts << testHost(i, QString::number(i) + filler, filler + u".example"_s);
+    qsizetype fitting = 0;
+    {
+        HostStoreDevice device(dataFolder(), cloudFolder());
+        const std::optional<QString> refusal = device.store.upsertAll(hosts);
+        ASSERT_TRUE(refusal.has_value());
+        const QRegularExpressionMatch match =
+            QRegularExpression(u"^These 16,000 hosts would make your host list larger than 32 MiB, more than Ottavel "
+                               u"reads back at start, so none was saved. ([0-9,]+) of them fit; choose fewer and try "
+                               u"again.$"_s)
+                .match(*refusal);
+        ASSERT_TRUE(match.hasMatch()) << refusal->toStdString();
+        fitting = match.captured(1).remove(u',').toLongLong();
+        EXPECT_GT(fitting, 10'000);
+        EXPECT_LT(fitting, 16'000);
+        EXPECT_TRUE(device.store.hosts().isEmpty());
+
+        EXPECT_FALSE(device.store.upsertAll(hosts.first(fitting)));
+        EXPECT_LE(QFileInfo(device.store.fileName()).size(), StoreFile::maximumStoreSize);
+    }
+    HostStoreDevice device(dataFolder(), cloudFolder());
+    EXPECT_EQ(device.store.hosts().size(), fitting);
+    EXPECT_TRUE(asideFiles(dataFolder()).isEmpty());
 }

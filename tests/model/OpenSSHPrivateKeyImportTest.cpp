@@ -28,6 +28,7 @@ struct ReferenceKeys
     QString ed25519Encrypted = keygen.generate(u"ed25519-enc"_s, u"ed25519"_s, passphrase);
     QString rsa = keygen.generate(u"rsa"_s, u"rsa"_s, {}, {u"-b"_s, u"2048"_s});
     QString rsaEncrypted = keygen.generate(u"rsa-enc"_s, u"rsa"_s, passphrase, {u"-b"_s, u"2048"_s});
+    QString rsaOther = keygen.generate(u"rsa-other"_s, u"rsa"_s, {}, {u"-b"_s, u"2048"_s});
 };
 
 std::unique_ptr<ReferenceKeys> keys;
@@ -106,6 +107,34 @@ QString withEd25519KeyBesideSeed(const QString &text, const QByteArray &publicKe
     return container.armouredText();
 }
 
+// An unencrypted RSA key file whose private section holds the modulus of
+// `other` beside its own exponents and primes (e, d, iqmp, p, q), and that
+// states `other`'s public key as its own: both halves name the other key.
+QString withRsaModulusOf(const QString &text, const QString &other)
+{
+    OpenSSHKeyContainer container = OpenSSHKeyContainer::read(text).value();
+    const QByteArray otherBlob = publicKeyBlobOf(other);
+    qsizetype blobOffset = 0;
+    readSSHString(otherBlob, blobOffset).value();
+    readSSHString(otherBlob, blobOffset).value();
+    const QByteArray otherModulus = readSSHString(otherBlob, blobOffset).value();
+
+    const QByteArray &section = container.privateSection;
+    qsizetype offset = 8;
+    QByteArray changed = section.first(8);
+    appendSSHString(changed, readSSHString(section, offset).value());
+    readSSHString(section, offset).value();
+    appendSSHString(changed, otherModulus);
+    // e, d, iqmp, p, q and the comment, then the padding anew.
+    for (int field = 0; field < 6; ++field)
+        appendSSHString(changed, readSSHString(section, offset).value());
+    for (char pad = 1; changed.size() % 8 != 0; ++pad)
+        changed.append(pad);
+    container.privateSection = changed;
+    container.publicKeyBlob = otherBlob;
+    return container.armouredText();
+}
+
 } // namespace
 
 TEST_F(OpenSSHPrivateKeyImport, UnencryptedKeysGiveSshKeygensPublicKeyWithTheCallersComment)
@@ -172,6 +201,9 @@ TEST_F(OpenSSHPrivateKeyImport, AFileWhosePublicKeyIsAnotherKeysIsRefused)
     SshKeygen keygen;
     keygen.writeKeyFile(u"mixed"_s, otherEverywhere);
     const QString otherEverywhereEncrypted = keygen.reencrypt(u"mixed"_s, {}, passphrase);
+    const QString otherModulus = withRsaModulusOf(keys->rsa, keys->rsaOther);
+    keygen.writeKeyFile(u"mixed-rsa"_s, otherModulus);
+    const QString otherModulusEncrypted = keygen.reencrypt(u"mixed-rsa"_s, {}, passphrase);
 
     const struct {
         const char *what;
@@ -186,6 +218,8 @@ TEST_F(OpenSSHPrivateKeyImport, AFileWhosePublicKeyIsAnotherKeysIsRefused)
          passphrase},
         {"the file's (RSA)", withPublicKeyBlob(keys->rsa, publicKeyBlobOf(keys->rsaEncrypted)), {}},
         {"the file's (RSA, encrypted)", withPublicKeyBlob(keys->rsaEncrypted, publicKeyBlobOf(keys->rsa)), passphrase},
+        {"another RSA key's modulus beside the primes, and its public key", otherModulus, {}},
+        {"the same, encrypted by ssh-keygen", otherModulusEncrypted, passphrase},
     };
     for (const auto &c : cases) {
         const auto error = errorOf(parseOpenSSHPrivateKey(c.text, c.passphrase, {}));

@@ -3,6 +3,7 @@
 #include "snippets/SnippetStore.h"
 #include "support/HostFixtures.h"
 #include "support/terminal/SnippetFixtures.h"
+#include "support/ScopedStoreKeeper.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,9 @@ protected:
     }
 
     QTemporaryDir dir;
+    // Its own, so that a save that failed here is not written again after
+    // the test, when its folder is gone.
+    ScopedStoreKeeper keeper;
 };
 
 SnippetRunRecord record(uint n, double seconds, const QUuid &host = testHostId(1))

@@ -1,11 +1,12 @@
 #include "support/SmallDisk.h"
 
+#include "support/OwnMountNamespace.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
 
-#include <sched.h>
 #include <sys/mount.h>
 
 using namespace Qt::StringLiterals;
@@ -16,12 +17,9 @@ SmallDisk::SmallDisk(quint64 bytes)
         m_error = u"no folder to mount on"_s;
         return;
     }
-    // Private, so that the mount does not travel back to the namespace the
-    // copy came from.
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        m_error = u"no mount namespace of our own: "_s + QString::fromLocal8Bit(std::strerror(errno));
+    m_error = enterOwnMountNamespace();
+    if (!m_error.isEmpty())
         return;
-    }
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
     if (::mount("tmpfs", QFile::encodeName(m_mountPoint.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                 options.constData())

@@ -2,6 +2,7 @@
 #include "common/UuidText.h"
 #include "tunnels/TunnelStore.h"
 #include "support/app/TunnelProfileFixtures.h"
+#include "support/ScopedStoreKeeper.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,9 @@ protected:
     }
 
     QTemporaryDir folder;
+    // Its own, so that a save that failed here is not written again after
+    // the test, when its folder is gone.
+    ScopedStoreKeeper keeper;
 };
 
 } // namespace

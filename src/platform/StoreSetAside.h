@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// A store file that was not read and was moved aside, so that no later save
+// writes over it: where it stood, where it was kept and what was wrong.
+struct StoreSetAside
+{
+    // What was wrong with it.
+    enum class Flaw {
+        // A symbolic link, which a store never follows.
+        link,
+        pipe,
+        folder,
+        // A device, a socket: anything else that is not a regular file.
+        otherKind,
+        // Larger than `bound`; never read.
+        tooLarge,
+        // Reading it failed (`errorNumber` says why).
+        unreadable,
+        // Its contents are not in the form the store writes.
+        damaged,
+        // It reads, but a record in it breaks a rule of the store
+        // (`detail` says which).
+        refused,
+    };
+
+    // When it happened: as a store started, or later (a cloud value read
+    // while the app runs).
+    enum class Moment { atStart, whileRunning };
+
+    QString path{};
+    // Where it was kept; empty when moving it failed too, in which case the
+    // store does not write over it.
+    QString keptAs{};
+    Flaw flaw = Flaw::damaged;
+    Moment moment = Moment::atStart;
+    qint64 bound = 0;
+    int errorNumber = 0;
+    QString detail{};
+    // A record refused from a cloud value, whose key `path` then holds: the
+    // value is left where it is, and its other records taken.
+    bool leftInPlace = false;
+};

@@ -1,0 +1,163 @@
+#include "stores/StoreProblemText.h"
+
+#include "common/VisibleText.h"
+#include "platform/ByteCountText.h"
+#include "platform/StoreKeeper.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cerrno>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace StoreProblemText {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("StoreProblemText", text);
+}
+
+QString fileName(const QString &path)
+{
+    return VisibleText::quoted(QFileInfo(path).fileName());
+}
+
+QString folderOf(const QString &path)
+{
+    return VisibleText::quoted(QFileInfo(path).absolutePath());
+}
+
+QString systemError(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+// Why the system did not write the file, and when it will be written.
+QString systemReason(const QString &path, int errorNumber)
+{
+    const QString folder = folderOf(path);
+    const QString whenWritable = tr("Your changes are kept while Ottavel runs and saved when the folder can be "
+                                    "written.");
+    switch (errorNumber) {
+    case EROFS:
+        return tr("the folder %1 is read-only.").arg(folder) + u' ' + whenWritable;
+    case EACCES:
+    case EPERM:
+        return tr("Ottavel may not write in the folder %1.").arg(folder) + u' ' + whenWritable;
+    case ENOTDIR:
+        return tr("the folder %1 can\u2019t be made, as a file stands in its place or above it.").arg(folder) + u' '
+               + whenWritable;
+    case ENOSPC:
+        return tr("the disk that holds the folder %1 is full. Your changes are kept while Ottavel runs and saved "
+                  "when there is room.")
+            .arg(folder);
+    case EDQUOT:
+        return tr("your disk quota for the folder %1 is used up. Your changes are kept while Ottavel runs and saved "
+                  "when there is room.")
+            .arg(folder);
+    default:
+        return tr("writing in the folder %1 failed (%2). Your changes are kept while Ottavel runs and saved when "
+                  "the file can be written.")
+            .arg(folder, systemError(errorNumber));
+    }
+}
+
+QString flawText(const StoreSetAside &setAside)
+{
+    using Flaw = StoreSetAside::Flaw;
+    switch (setAside.flaw) {
+    case Flaw::link:
+        return tr("it is a symbolic link, which Ottavel doesn\u2019t follow");
+    case Flaw::pipe:
+        return tr("it is a named pipe, not a file");
+    case Flaw::folder:
+        return tr("it is a folder, not a file");
+    case Flaw::otherKind:
+        return tr("it is not a regular file");
+    case Flaw::tooLarge:
+        return tr("it is larger than %1").arg(boundText(setAside.bound));
+    case Flaw::unreadable:
+        return tr("reading it failed: %1").arg(systemError(setAside.errorNumber));
+    case Flaw::damaged:
+        return tr("its contents are damaged or not in the form Ottavel writes");
+    case Flaw::refused:
+        return setAside.detail;
+    }
+    return {};
+}
+
+} // namespace
+
+QString unsaved(const StoreWriteFailure &failure)
+{
+    const QString opening = tr("Couldn\u2019t save %1 to %2: ").arg(failure.contents, fileName(failure.path));
+    switch (failure.cause) {
+    case StoreWriteFailure::Cause::tooLarge:
+        return opening
+               + tr("they would take more than %1, more than Ottavel reads back. Your changes are kept while "
+                    "Ottavel runs; remove some to save them.")
+                     .arg(boundText(failure.bound));
+    case StoreWriteFailure::Cause::unreadableFileInTheWay:
+        return opening
+               + tr("the file there couldn\u2019t be read at start nor moved aside, so Ottavel doesn\u2019t write over "
+                    "it. Your changes are kept while Ottavel runs and saved once it is moved away from %1.")
+                     .arg(folderOf(failure.path));
+    case StoreWriteFailure::Cause::system:
+        break;
+    }
+    return opening + systemReason(failure.path, failure.errorNumber);
+}
+
+QString setAside(const StoreSetAside &setAside)
+{
+    if (setAside.leftInPlace)
+        return tr("Ottavel left out a record of the cloud folder\u2019s %1 (%2) and took the others.")
+            .arg(VisibleText::quoted(setAside.path), flawText(setAside));
+    const QString opening = tr("%1 in %2 couldn\u2019t be read (%3).")
+                                .arg(fileName(setAside.path), folderOf(setAside.path), flawText(setAside));
+    const bool atStart = setAside.moment == StoreSetAside::Moment::atStart;
+    if (setAside.keptAs.isEmpty())
+        return opening + u' '
+               + (atStart ? tr("It couldn\u2019t be moved aside either, so Ottavel doesn\u2019t write over it; "
+                               "Ottavel started without it.")
+                          : tr("It couldn\u2019t be moved aside either, so Ottavel doesn\u2019t write over it; "
+                               "Ottavel goes on without it."));
+    const QString kept = VisibleText::quoted(QFileInfo(setAside.keptAs).fileName());
+    return opening + u' '
+           + (atStart ? tr("It was kept as %1; Ottavel started without it.")
+                      : tr("It was kept as %1; Ottavel goes on without it."))
+                 .arg(kept);
+}
+
+QString toldFailure(StoreKeeper &keeper, const QString &path)
+{
+    const std::optional<StoreWriteFailure> failure = keeper.unsavedFailure(path);
+    if (!failure)
+        return tr("Couldn\u2019t save %1.").arg(fileName(path));
+    keeper.markTold(path);
+    return unsaved(*failure);
+}
+
+QString unsavedAtQuit(const QList<StoreWriteFailure> &failures)
+{
+    QStringList files;
+    for (const StoreWriteFailure &failure : failures)
+        files << tr("%1 (%2)").arg(failure.contents, fileName(failure.path));
+    return tr("These changes couldn\u2019t be saved yet: %1. If you quit now, they are lost.")
+        .arg(QLocale().createSeparatedList(files));
+}
+
+QString boundText(qint64 bytes)
+{
+    constexpr qint64 mebibyte = 1024 * 1024;
+    if (bytes > 0 && bytes % mebibyte == 0)
+        return tr("%1 MiB").arg(bytes / mebibyte);
+    return byteCountText(quint64(std::max<qint64>(bytes, 0)));
+}
+
+} // namespace StoreProblemText
