@@ -1,6 +1,6 @@
 #include "ssh/ForwardedConnection.h"
 
-#include "ssh/SSHClientError.h"
+#include "ssh/SSHChannelRefusal.h"
 #include "ssh/SSHSessionFailure.h"
 
 #include <arpa/inet.h>
@@ -33,6 +33,19 @@ std::exception_ptr sessionFailure(ssh_session session)
 {
     try {
         SSHSessionFailure::raise(session);
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+// What a failed channel open amounts to: the server's refusal while the
+// session stands, the session's failure once it has fallen.
+std::exception_ptr openFailure(ssh_session session)
+{
+    if (!ssh_is_connected(session))
+        return sessionFailure(session);
+    try {
+        SSHChannelRefusal::raise(session);
     } catch (...) {
         return std::current_exception();
     }
@@ -159,10 +172,7 @@ bool ForwardedConnection::advanceOpening()
         m_open = true;
         return true;
     }
-    if (ssh_is_connected(m_session))
-        fail(std::make_exception_ptr(SSHClientError(SSHClientError::Kind::ChannelCreationFailed)));
-    else
-        fail(sessionFailure(m_session));
+    fail(openFailure(m_session));
     return true;
 }
 

@@ -1,7 +1,9 @@
 #include "ssh/SSHAuthenticationMethod.h"
 
 #include "secrets/SecretWipe.h"
-#include "ssh/SSHClientError.h"
+#include "ssh/SSHAuthenticationResult.h"
+#include "ssh/SSHConnectionError.h"
+#include "ssh/SSHKeyboardInteractive.h"
 #include "ssh/SSHSessionFailure.h"
 
 SSHAuthenticationMethod::SSHAuthenticationMethod(QString username, QByteArray password, KeyPointer key)
@@ -28,15 +30,28 @@ SSHAuthenticationMethod SSHAuthenticationMethod::privateKey(const QString &usern
 
 void SSHAuthenticationMethod::authenticate(ssh_session session) const
 {
-    const int result = m_key ? ssh_userauth_publickey(session, nullptr, m_key.get())
-                             : ssh_userauth_password(session, nullptr, m_password.constData());
-    switch (result) {
-    case SSH_AUTH_SUCCESS:
+    using Kind = SSHConnectionError::Kind;
+    // As OpenSSH's client does: "none" first, which signs in an account
+    // that needs nothing and otherwise lists the methods the server takes.
+    const int none = ssh_userauth_none(session, nullptr);
+    if (none == SSH_AUTH_SUCCESS)
         return;
-    case SSH_AUTH_DENIED:
-    case SSH_AUTH_PARTIAL:
-        throw SSHClientError(SSHClientError::Kind::AllAuthenticationOptionsFailed);
-    default:
+    if (none != SSH_AUTH_DENIED && none != SSH_AUTH_PARTIAL)
         SSHSessionFailure::raise(session);
+    const int offered = ssh_userauth_list(session, nullptr);
+    if (m_key) {
+        if (!(offered & SSH_AUTH_METHOD_PUBLICKEY))
+            throw SSHConnectionError::credentialNotOffered(Kind::KeyNotOffered,
+                                                           SSHAuthenticationResult::offeredMethods(session));
+        SSHAuthenticationResult::check(session, ssh_userauth_publickey(session, nullptr, m_key.get()),
+                                       Kind::MoreThanKeyRequired);
+    } else if (offered & SSH_AUTH_METHOD_PASSWORD) {
+        SSHAuthenticationResult::check(session, ssh_userauth_password(session, nullptr, m_password.constData()),
+                                       Kind::MoreThanPasswordRequired);
+    } else if (offered & SSH_AUTH_METHOD_INTERACTIVE) {
+        SSHKeyboardInteractive::signIn(session, m_password);
+    } else {
+        throw SSHConnectionError::credentialNotOffered(Kind::PasswordNotOffered,
+                                                       SSHAuthenticationResult::offeredMethods(session));
     }
 }

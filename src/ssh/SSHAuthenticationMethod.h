@@ -30,9 +30,13 @@ public:
     QString username() const { return m_username; }
     bool usesPrivateKey() const { return m_key != nullptr; }
 
-    // Authenticates a session whose host key was already checked. Throws
-    // SSHClientError when the server rejects the credential, or the session's
-    // failure (see SSHSessionFailure).
+    // Authenticates a session whose host key was already checked: with the
+    // key, or with the password through the "password" method or, where the
+    // server offers only that, keyboard-interactive (SSHKeyboardInteractive).
+    // Throws SSHClientError when the server rejects the credential;
+    // SSHConnectionError when it takes none of this kind (PasswordNotOffered,
+    // KeyNotOffered) or asks for more than it (the MoreThan kinds); or the
+    // session's failure (see SSHSessionFailure).
     void authenticate(ssh_session session) const;
 
 private:

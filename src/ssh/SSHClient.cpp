@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <system_error>
 
 std::optional<SSHClient::SocketIdentity> SSHClient::identityOf(int fd)
@@ -104,11 +106,26 @@ void SSHClient::handshake(const SSHAuthenticationMethod &method, const TOFUHostK
         // message text.)
         if (Clock::now() - keyExchangeStarted >= timeout && !m_cancellation->isCancelled())
             throw SSHConnectionError(SSHConnectionError::Kind::AnsweredTooSlowly);
-        SSHSessionFailure::raiseKeyExchangeFailure(m_session);
+        SSHSessionFailure::raiseKeyExchangeFailure(m_session, serverHasClosed());
     }
     validator.validate(m_session, m_cancellation);
     m_cancellation->throwIfCancelled();
     method.authenticate(m_session);
+}
+
+bool SSHClient::serverHasClosed() const
+{
+    // What libssh left unread is of no use any more; the failed session
+    // reads nothing after this.
+    char sink[4096];
+    for (qsizetype left = 64 * 1024; left > 0; left -= qsizetype(sizeof sink)) {
+        const ssize_t count = ::recv(m_socket, sink, sizeof sink, MSG_DONTWAIT);
+        if (count == 0)
+            return true;
+        if (count < 0)
+            return errno == ECONNRESET;
+    }
+    return false;
 }
 
 void SSHClient::handOverServerSocket()

@@ -1,5 +1,6 @@
 #include "ssh/SSHConnectionError.h"
 
+#include "common/StringExtensions.h"
 #include "common/VisibleText.h"
 #include "ssh/NetworkError.h"
 #include "ssh/SSHClient.h"
@@ -86,6 +87,81 @@ QString ownDescription(const std::exception_ptr &error)
     }
 }
 
+// Bounds for text that a server sent: one reason, one algorithm name, and
+// how many names of an offer are kept.
+constexpr qsizetype maxServerTextLength = 240;
+constexpr qsizetype maxAlgorithmNameLength = 64;
+constexpr qsizetype maxOfferedNames = 24;
+
+QString boundedServerText(const QString &text)
+{
+    return shortenedForDisplay(text, maxServerTextLength);
+}
+
+// The names as one bounded list; a longer list ends in "…".
+QString boundedList(const QStringList &names)
+{
+    QStringList kept;
+    for (const QString &name : names.first(std::min(names.size(), maxOfferedNames)))
+        kept.append(shortenedForDisplay(name, maxAlgorithmNameLength));
+    if (names.size() > maxOfferedNames)
+        kept.append(u"\u2026"_s);
+    return kept.join(u", "_s);
+}
+
+QString algorithmSort(Kind kind)
+{
+    switch (kind) {
+    case Kind::NoCommonKeyExchange:
+        return u"key exchange method"_s;
+    case Kind::NoCommonHostKeyType:
+        return u"host key type"_s;
+    case Kind::NoCommonCipher:
+        return u"cipher"_s;
+    default:
+        return u"message authentication code (MAC)"_s;
+    }
+}
+
+QString noCommonAlgorithmText(Kind kind, const QString &serverOffer, const QString &clientOffer)
+{
+    return u"The server and this app have no %1 in common, so they cannot talk securely. The server offers: %2. "
+           u"This app supports: %3."_s.arg(algorithmSort(kind), VisibleText::visible(serverOffer),
+                                           VisibleText::visible(clientOffer));
+}
+
+bool isAlgorithmMismatch(Kind kind)
+{
+    return kind == Kind::NoCommonKeyExchange || kind == Kind::NoCommonHostKeyType || kind == Kind::NoCommonCipher
+        || kind == Kind::NoCommonMAC;
+}
+
+// The kinds whose first payload text() gives.
+bool carriesText(Kind kind)
+{
+    switch (kind) {
+    case Kind::InvalidPrivateKey:
+    case Kind::Underlying:
+    case Kind::ForwardingProhibited:
+    case Kind::ForwardTargetUnreachable:
+    case Kind::ForwardRefused:
+    case Kind::PasswordNotOffered:
+    case Kind::KeyNotOffered:
+    case Kind::MoreThanPasswordRequired:
+    case Kind::MoreThanKeyRequired:
+        return true;
+    default:
+        return isAlgorithmMismatch(kind);
+    }
+}
+
+QString offeredMethodsText(const QString &methods)
+{
+    if (methods.isEmpty())
+        return u"It offers no way to sign in."_s;
+    return u"It offers: "_s + VisibleText::visible(methods) + u"."_s;
+}
+
 QString hostKeyMismatchText(const QString &expected, const QString &presented)
 {
     return u"The host key for this server has CHANGED. This could mean the server was reinstalled — or that "
@@ -142,6 +218,28 @@ SSHConnectionError SSHConnectionError::underlying(const QString &text)
     return SSHConnectionError(Kind::Underlying, text, {}, nullptr);
 }
 
+SSHConnectionError SSHConnectionError::noCommonAlgorithm(Kind kind, const QStringList &serverOffer,
+                                                         const QStringList &clientOffer)
+{
+    return SSHConnectionError(kind, boundedList(serverOffer), boundedList(clientOffer), nullptr);
+}
+
+SSHConnectionError SSHConnectionError::forwardRefused(Kind kind, const QString &serverText,
+                                                      const QString &reasonName)
+{
+    return SSHConnectionError(kind, boundedServerText(serverText), reasonName, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::credentialNotOffered(Kind kind, const QStringList &offeredMethods)
+{
+    return SSHConnectionError(kind, boundedList(offeredMethods), {}, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::moreThanCredentialRequired(Kind kind, const QString &asked)
+{
+    return SSHConnectionError(kind, asked, {}, nullptr);
+}
+
 SSHConnectionError SSHConnectionError::from(const std::exception_ptr &error)
 {
     if (auto mapped = fromKnownLowerLayer(error))
@@ -182,7 +280,17 @@ std::optional<int> SSHConnectionError::posixErrorCode(const std::exception_ptr &
 
 QString SSHConnectionError::text() const
 {
-    return m_kind == Kind::InvalidPrivateKey || m_kind == Kind::Underlying ? m_first : QString();
+    return carriesText(m_kind) ? m_first : QString();
+}
+
+QString SSHConnectionError::clientOffer() const
+{
+    return isAlgorithmMismatch(m_kind) ? m_second : QString();
+}
+
+QString SSHConnectionError::refusalReason() const
+{
+    return m_kind == Kind::ForwardRefused ? m_second : QString();
 }
 
 QString SSHConnectionError::expectedFingerprint() const
@@ -275,6 +383,32 @@ QString SSHConnectionError::errorDescription() const
         return u"The server's SFTP service ended and closed its channel."_s;
     case Kind::SFTPConnectionClosed:
         return u"The server closed the SFTP connection."_s;
+    case Kind::PresenceCheckCancelled:
+        return u"Local authentication was cancelled, so the password or key stored for this host was not read."_s;
+    case Kind::ClosedByServer:
+        return u"The server closed the connection before the SSH handshake was done. It may be busy, or refuse "
+               u"connections from this address."_s;
+    case Kind::NoCommonKeyExchange:
+    case Kind::NoCommonHostKeyType:
+    case Kind::NoCommonCipher:
+    case Kind::NoCommonMAC:
+        return noCommonAlgorithmText(m_kind, m_first, m_second);
+    case Kind::ForwardingProhibited:
+        return u"The server refused to forward the connection: it does not allow forwarding there "
+               u"(administratively prohibited: "_s + VisibleText::quoted(m_first) + u")."_s;
+    case Kind::ForwardTargetUnreachable:
+        return u"The server could not connect to the destination: "_s + VisibleText::quoted(m_first) + u"."_s;
+    case Kind::ForwardRefused:
+        return u"The server refused to forward the connection ("_s + m_second + u"): "_s
+            + VisibleText::quoted(m_first) + u"."_s;
+    case Kind::PasswordNotOffered:
+        return u"The server does not accept a password for this account. "_s + offeredMethodsText(m_first);
+    case Kind::KeyNotOffered:
+        return u"The server does not accept a key for this account. "_s + offeredMethodsText(m_first);
+    case Kind::MoreThanPasswordRequired:
+        return u"The server asks for more than a password, which this app cannot answer: "_s + m_first + u"."_s;
+    case Kind::MoreThanKeyRequired:
+        return u"The server asks for more than a key, which this app cannot answer: "_s + m_first + u"."_s;
     }
     return {};
 }
@@ -291,6 +425,7 @@ bool SSHConnectionError::isConnectionLost() const
     case Kind::SFTPServiceEnded:
     case Kind::SFTPConnectionClosed:
     case Kind::NotConnected:
+    case Kind::ClosedByServer:
         return true;
     case Kind::Underlying: {
         const QString lower = m_first.toLower();
@@ -319,6 +454,16 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::JumpHostIsItself:
     case Kind::NotSSHServer:
     case Kind::ServerSpeaksOnlySSH1:
+    case Kind::PresenceCheckCancelled:
+    case Kind::NoCommonKeyExchange:
+    case Kind::NoCommonHostKeyType:
+    case Kind::NoCommonCipher:
+    case Kind::NoCommonMAC:
+    case Kind::ForwardingProhibited:
+    case Kind::PasswordNotOffered:
+    case Kind::KeyNotOffered:
+    case Kind::MoreThanPasswordRequired:
+    case Kind::MoreThanKeyRequired:
         return true;
     case Kind::JumpHostConnectionFailed:
     case Kind::ProxyTargetConnectionFailed:

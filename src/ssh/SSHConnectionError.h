@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <memory>
@@ -54,6 +55,33 @@ public:
         SFTPServiceEnded,
         // The server's end of the connection closed under an SFTP request.
         SFTPConnectionClosed,
+        // Reading the host's password or key needed the person to confirm
+        // it is them, and that check was cancelled or refused.
+        PresenceCheckCancelled,
+        // The server closed (or reset) the connection before the handshake
+        // was done.
+        ClosedByServer,
+        // The two sides know no algorithm of one sort in common: text() is
+        // the server's offer, clientOffer() the app's (names joined by ", ").
+        NoCommonKeyExchange,
+        NoCommonHostKeyType,
+        NoCommonCipher,
+        NoCommonMAC,
+        // The server refused a forwarded (direct-tcpip) channel; text() is
+        // its own description of why. Administratively prohibited:
+        ForwardingProhibited,
+        // ...the server could not connect to the destination:
+        ForwardTargetUnreachable,
+        // ...any other reason, which refusalReason() names.
+        ForwardRefused,
+        // The server does not offer the host's kind of credential for the
+        // account; text() lists the methods it offers.
+        PasswordNotOffered,
+        KeyNotOffered,
+        // The server took the credential but asks for more than it, which
+        // the app cannot answer; text() says what it asked, written out.
+        MoreThanPasswordRequired,
+        MoreThanKeyRequired,
     };
 
     // The cases without a payload; the others have their own factories.
@@ -65,6 +93,18 @@ public:
     static SSHConnectionError proxyTargetConnectionFailed(const QString &targetHost, const QString &jumpHost,
                                                           const SSHConnectionError &error);
     static SSHConnectionError underlying(const QString &text);
+    // The payloads are outside text: each is kept up to a bound, and shown
+    // with its hidden characters written out.
+    // kind: one of the NoCommon kinds.
+    static SSHConnectionError noCommonAlgorithm(Kind kind, const QStringList &serverOffer,
+                                                const QStringList &clientOffer);
+    // kind: one of the Forward kinds; `reasonName` (ours) for ForwardRefused.
+    static SSHConnectionError forwardRefused(Kind kind, const QString &serverText, const QString &reasonName = {});
+    // kind: PasswordNotOffered or KeyNotOffered, with the offered methods.
+    static SSHConnectionError credentialNotOffered(Kind kind, const QStringList &offeredMethods);
+    // kind: one of the MoreThan kinds; `asked` is already written out for
+    // display.
+    static SSHConnectionError moreThanCredentialRequired(Kind kind, const QString &asked);
 
     // Maps any lower-layer error; an SSHConnectionError comes back unchanged,
     // so mapping twice is harmless. Call with std::current_exception().
@@ -76,8 +116,13 @@ public:
     static std::optional<int> posixErrorCode(const std::exception_ptr &error);
 
     Kind kind() const { return m_kind; }
-    // invalidPrivateKey: the reason; underlying: the lower layer's text.
+    // invalidPrivateKey: the reason; underlying: the lower layer's text;
+    // the payload of the kinds above that have one.
     QString text() const;
+    // The NoCommon kinds: the app's own offer.
+    QString clientOffer() const;
+    // ForwardRefused: the refusal's reason, in the app's words.
+    QString refusalReason() const;
     QString expectedFingerprint() const;
     QString presentedFingerprint() const;
     QString jumpHostName() const;

@@ -12,6 +12,8 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -26,9 +28,23 @@ OpenSSHKeyType detectKeyType(const QString &keyText)
     return std::get<OpenSSHKeyType>(detected);
 }
 
-std::optional<QString> foundValue(KeychainSecrets::ReadResult &result)
+// The items' values; fails when the person cancelled the presence check
+// that one of them asked for, so that this is not told as a missing item.
+QList<std::optional<QString>> readValues(const QStringList &accounts, const std::optional<QString> &prompt)
 {
-    return result.isFound() ? std::optional<QString>(std::move(result.value)) : std::nullopt;
+    QList<KeychainSecrets::ReadResult> read = KeychainSecrets::readTogether(accounts, prompt);
+    const bool cancelled = std::ranges::any_of(read, [](const KeychainSecrets::ReadResult &result) {
+        return result.status == KeychainSecrets::Status::Cancelled;
+    });
+    QList<std::optional<QString>> values;
+    for (KeychainSecrets::ReadResult &result : read)
+        values.append(result.isFound() ? std::optional<QString>(std::move(result.value)) : std::nullopt);
+    if (cancelled) {
+        for (std::optional<QString> &value : values)
+            SecretWipe::wipe(value);
+        throw SSHConnectionError(Kind::PresenceCheckCancelled);
+    }
+    return values;
 }
 
 SSHAuthenticationMethod keyMethod(const Host &host, const QString &privateKeyAccount,
@@ -36,9 +52,9 @@ SSHAuthenticationMethod keyMethod(const Host &host, const QString &privateKeyAcc
 {
     // One question for the key and its passphrase: the person confirms a
     // connection, not each item it needs.
-    QList<KeychainSecrets::ReadResult> read = KeychainSecrets::readTogether({privateKeyAccount, passphraseAccount}, prompt);
-    std::optional<QString> privateKey = foundValue(read[0]);
-    std::optional<QString> passphrase = foundValue(read[1]);
+    QList<std::optional<QString>> read = readValues({privateKeyAccount, passphraseAccount}, prompt);
+    std::optional<QString> privateKey = std::move(read[0]);
+    std::optional<QString> passphrase = std::move(read[1]);
     const auto wipeTexts = qScopeGuard([&] {
         SecretWipe::wipe(privateKey);
         SecretWipe::wipe(passphrase);
@@ -57,7 +73,7 @@ SSHAuthenticationMethod SSHCredentials::authenticationMethod(const Host &host)
         : std::nullopt;
     if (host.authMethod == AuthMethod::password) {
         std::optional<QString> password
-            = KeychainSecrets::read(KeychainSecrets::account(host.id, KeychainSecretKind::password), prompt);
+            = std::move(readValues({KeychainSecrets::account(host.id, KeychainSecretKind::password)}, prompt)[0]);
         // An empty item is no password: say so rather than offer it.
         if (!password || password->isEmpty())
             throw SSHConnectionError(Kind::MissingCredential);

@@ -16,8 +16,8 @@ namespace SSHCredentials {
 // The host's password, or the private key (and passphrase) of its reusable
 // key or else of its own key items. When the host requires presence, the
 // person is asked once per call, with the prompt "Authenticate to connect to
-// <name>", for the key and its passphrase alike; a declined prompt reads as
-// a missing item.
+// <name>", for the key and its passphrase alike; a declined or cancelled
+// prompt fails with PresenceCheckCancelled.
 SSHAuthenticationMethod authenticationMethod(const Host &host);
 
 // An Ed25519 or RSA OpenSSH private key, decrypted with the passphrase when

@@ -2,7 +2,7 @@
 
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHClient.h"
-#include "ssh/SSHClientError.h"
+#include "ssh/SSHChannelRefusal.h"
 #include "ssh/SSHSessionFailure.h"
 
 #include <QByteArray>
@@ -34,7 +34,7 @@ ssh_channel openChannel(ssh_session session, const QString &host, qint64 port)
     ssh_channel_free(channel);
     if (!ssh_is_connected(session))
         SSHSessionFailure::raise(session);
-    throw SSHClientError(SSHClientError::Kind::ChannelCreationFailed);
+    SSHChannelRefusal::raise(session);
 }
 
 // Moves bytes between a direct-tcpip channel and the local end of the

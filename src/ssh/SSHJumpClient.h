@@ -35,7 +35,7 @@ public:
 
     // Opens the channel to host:port as seen from the jump host and returns
     // the socket for the target's session (the caller owns it). Once only.
-    // Throws SSHClientError (channel refused) or the session's failure.
+    // Throws the refusal (see SSHChannelRefusal) or the session's failure.
     int openForward(const QString &host, qint64 port);
 
     // Ends the bridge, says goodbye to the jump host and joins the thread;

@@ -1,6 +1,7 @@
 #include "ssh/SSHSessionFailure.h"
 
 #include "ssh/NetworkError.h"
+#include "ssh/SSHAlgorithmMismatch.h"
 #include "ssh/SSHConnectionError.h"
 
 #include <QByteArrayView>
@@ -43,12 +44,16 @@ void SSHSessionFailure::raise(ssh_session session)
     throw std::runtime_error(text.toStdString());
 }
 
-void SSHSessionFailure::raiseKeyExchangeFailure(ssh_session session)
+void SSHSessionFailure::raiseKeyExchangeFailure(ssh_session session, bool serverClosed)
 {
     if (speaksOnlySSH1(session))
         throw SSHConnectionError(SSHConnectionError::Kind::ServerSpeaksOnlySSH1);
-    if (!hasTimedOut(QString::fromUtf8(ssh_get_error(session))) && ssh_is_connected(session)
-        && !ssh_get_kex_algo(session))
+    if (const auto mismatch = SSHAlgorithmMismatch::of(session))
+        throw *mismatch;
+    const bool timedOut = hasTimedOut(QString::fromUtf8(ssh_get_error(session)));
+    if (!timedOut && ssh_is_connected(session) && !ssh_get_kex_algo(session))
         throw SSHConnectionError(SSHConnectionError::Kind::NotSSHServer);
+    if (!timedOut && serverClosed)
+        throw SSHConnectionError(SSHConnectionError::Kind::ClosedByServer);
     raise(session);
 }

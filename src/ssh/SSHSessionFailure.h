@@ -9,13 +9,17 @@
 namespace SSHSessionFailure {
 
 [[noreturn]] void raise(ssh_session session);
-// For a failed ssh_connect: as raise(), except that a server that offered
-// only SSH-1 throws SSHConnectionError::ServerSpeaksOnlySSH1, and one whose first
-// packets libssh refused while the connection stayed up (bytes that are no
-// SSH packet, or a message out of place) throws
-// SSHConnectionError::NotSSHServer. libssh ends a failed negotiation, a
-// disconnect and a close with the connection down, and names no algorithm
-// before the server's first key-exchange message was taken.
-[[noreturn]] void raiseKeyExchangeFailure(ssh_session session);
+// For a failed ssh_connect: as raise(), except that it throws
+// SSHConnectionError for what the server did: ServerSpeaksOnlySSH1 for a
+// server that offered only SSH-1; a NoCommon kind (SSHAlgorithmMismatch)
+// for one with no algorithm of a sort in common; NotSSHServer for one whose
+// first packets libssh refused while the connection stayed up (bytes that
+// are no SSH packet, or a message out of place); ClosedByServer when
+// `serverClosed` (the caller saw the end of the server's stream, or a reset)
+// and nothing before explains the failure. libssh ends
+// a failed negotiation, a disconnect and a close with the connection down,
+// and names no algorithm before the server's first key-exchange message was
+// taken.
+[[noreturn]] void raiseKeyExchangeFailure(ssh_session session, bool serverClosed);
 
 } // namespace SSHSessionFailure

@@ -34,9 +34,18 @@ constexpr auto lookAgainAfter = 10ms;
     throw NetworkError(NetworkError::Kind::InputOutput, text, errorNumber);
 }
 
+[[noreturn]] void failClosed()
+{
+    throw SSHConnectionError(SSHConnectionError::Kind::ClosedByServer);
+}
+
+// A reset, or a write to a connection the server has closed, is the server
+// hanging up as well.
 [[noreturn]] void failWithErrno()
 {
     const int error = errno;
+    if (error == ECONNRESET || error == EPIPE)
+        failClosed();
     failInputOutput(QString::fromUtf8(std::strerror(error)), error);
 }
 
@@ -65,11 +74,6 @@ void waitReadable(int fd, SSHCancellation &cancellation, Clock::time_point deadl
     if (ready < 0 && errno != EINTR)
         failWithErrno();
     cancellation.throwIfCancelled();
-}
-
-[[noreturn]] void failClosed()
-{
-    failInputOutput(u"The server closed the connection before its version line"_s, ENOTCONN);
 }
 
 // What is waiting on the socket, left there; empty when nothing is.

@@ -34,16 +34,18 @@ constexpr qsizetype maxPreambleBytes = 64 * 1024;
 // Runs the session's connect without blocking until its version line has
 // come out of relaySocket, sends that line to the server and sets the session
 // blocking again. Throws what a failed libssh call or a failed send amounts
-// to (SSHSessionFailure, NetworkError), NetworkError (ETIMEDOUT) after the
+// to (SSHSessionFailure, NetworkError, ClosedByServer for a server that has
+// hung up already), NetworkError (ETIMEDOUT) after the
 // deadline, SSHConnectionError::NotConnected once cancelled.
 void sendClientVersion(ssh_session session, int relaySocket, int serverSocket, SSHCancellation &cancellation,
                        Clock::time_point deadline);
 
 // Reads and drops what the server sends before its version line and leaves
 // that line unread. Throws SSHConnectionError::NotSSHServer beyond the
-// bounds above; NetworkError (InputOutput) when the connection closes
-// (ENOTCONN) or fails (its errno) or the deadline passes with nothing
-// received (ETIMEDOUT); SSHConnectionError::AnsweredTooSlowly when it passes
+// bounds above; SSHConnectionError::ClosedByServer when the server closes
+// or resets the connection; NetworkError (InputOutput) when the connection
+// fails otherwise (its errno) or the deadline passes with nothing received
+// (ETIMEDOUT); SSHConnectionError::AnsweredTooSlowly when it passes
 // after the server has sent something; SSHConnectionError::NotConnected once
 // cancelled.
 void skipServerPreamble(int serverSocket, SSHCancellation &cancellation, Clock::time_point deadline);

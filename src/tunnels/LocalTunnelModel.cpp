@@ -131,7 +131,7 @@ QCoro::Task<> LocalTunnelModel::start(Host host, LocalPortForwardConfiguration c
     }
     const QUuid id = existing.value_or(QUuid::createUuid());
     upsert(LocalTunnelSnapshot{id, profileID, displayName, host, configuration, LocalTunnelState::starting(), 0, 0,
-                               std::nullopt, QDateTime::currentDateTimeUtc()});
+                               std::nullopt, QDateTime::currentDateTimeUtc(), 0, {}});
     const std::shared_ptr<LocalPortForwardTunnel> engine = makeEngine(host, configuration, id);
 
     QFuture<LocalPortForwardRuntimeInfo> starting = engine->start();
@@ -232,6 +232,8 @@ void LocalTunnelModel::handle(const LocalPortForwardEvent &event, const QUuid &t
         update(tunnelID, [&](LocalTunnelSnapshot &tunnel) {
             tunnel.state = LocalTunnelState::listening(event.info());
             tunnel.lastConnectionError.reset();
+            tunnel.failedConnections = 0;
+            tunnel.lastConnectionFailureAt = {};
         });
         if (snapshot(tunnelID))
             setStartErrorMessage({});
@@ -244,7 +246,11 @@ void LocalTunnelModel::handle(const LocalPortForwardEvent &event, const QUuid &t
         });
         break;
     case LocalPortForwardEvent::Kind::ConnectionFailed:
-        update(tunnelID, [&](LocalTunnelSnapshot &tunnel) { tunnel.lastConnectionError = event.message(); });
+        update(tunnelID, [&](LocalTunnelSnapshot &tunnel) {
+            tunnel.lastConnectionError = event.message();
+            ++tunnel.failedConnections;
+            tunnel.lastConnectionFailureAt = QDateTime::currentDateTime();
+        });
         break;
     case LocalPortForwardEvent::Kind::Failed:
         if (std::shared_ptr<LocalPortForwardTunnel> engine = takeEngine(tunnelID)) {

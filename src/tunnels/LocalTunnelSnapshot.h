@@ -31,6 +31,10 @@ struct LocalTunnelSnapshot
     // SSH transport dropped.
     std::optional<QString> lastConnectionError;
     QDateTime startedAt;
+    // Forwarded connections that failed since the tunnel began listening,
+    // and when the latest of them failed.
+    int failedConnections = 0;
+    QDateTime lastConnectionFailureAt;
 
     bool operator==(const LocalTunnelSnapshot &) const = default;
 

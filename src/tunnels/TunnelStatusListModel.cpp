@@ -106,7 +106,7 @@ QVariant TunnelStatusListModel::data(const QModelIndex &index, int role) const
     case BytesInTextRole:
         return byteCountText(tunnel.bytesFromRemote);
     case LastConnectionErrorRole:
-        return tunnel.lastConnectionError.value_or(QString());
+        return lastConnectionErrorText(tunnel);
     case StopTitleRole:
         return isFailed ? u"Dismiss Tunnel"_s : u"Stop Tunnel"_s;
     case CanStopRole:
@@ -149,6 +149,18 @@ QString TunnelStatusListModel::byteCountText(quint64 bytes)
 {
     constexpr quint64 largest = quint64(std::numeric_limits<qint64>::max());
     return QLocale().formattedDataSize(qint64(std::min(bytes, largest)), 1, QLocale::DataSizeSIFormat);
+}
+
+QString TunnelStatusListModel::lastConnectionErrorText(const LocalTunnelSnapshot &tunnel)
+{
+    const QString error = tunnel.lastConnectionError.value_or(QString());
+    if (tunnel.failedConnections == 0)
+        return error;
+    const QString time = QLocale().toString(tunnel.lastConnectionFailureAt.time(), u"HH:mm:ss"_s);
+    const QString count = tunnel.failedConnections == 1
+        ? u"1 connection failed"_s
+        : u"%1 connections failed"_s.arg(QLocale().toString(tunnel.failedConnections));
+    return count + u", the last at "_s + time + u":\n"_s + error;
 }
 
 QString TunnelStatusListModel::configurationText(const LocalPortForwardConfiguration &configuration)

@@ -54,7 +54,9 @@ public:
         ForwardingTextRole,
         BytesOutTextRole,
         BytesInTextRole,
-        // Empty when there is none.
+        // How many forwarded connections failed since the tunnel began
+        // listening and when the last did, then the latest failure (or
+        // the notice of a dropped transport); empty when there is none.
         LastConnectionErrorRole,
         StopTitleRole,
         CanStopRole,
@@ -86,6 +88,9 @@ public:
     static QString byteCountText(quint64 bytes);
     // "host:port → host:port", ports in plain digits.
     static QString configurationText(const LocalPortForwardConfiguration &configuration);
+    // "3 connections failed, the last at 14:02:11:" and the latest failure
+    // on a line of its own; the failure alone while none is counted.
+    static QString lastConnectionErrorText(const LocalTunnelSnapshot &tunnel);
 
 Q_SIGNALS:
     void tunnelModelChanged();

@@ -126,15 +126,19 @@ protected:
             bannerReceived = received;
         });
         forbiddenServer = new LoopbackTcpServer(&LoopbackTcpServer::echo);
-        // Channels to the forbidden server are refused by the server.
-        sshd = new SshdFixture({u"PermitOpen 127.0.0.1:%1 127.0.0.1:%2"_s.arg(echoServer->port())
-                                    .arg(bannerServer->port())});
+        closedPort = new ReservedLoopbackPort;
+        // Channels to the forbidden server are refused by the server; those
+        // to the closed port it tries, in vain.
+        sshd = new SshdFixture({u"PermitOpen 127.0.0.1:%1 127.0.0.1:%2 127.0.0.1:%3"_s.arg(echoServer->port())
+                                    .arg(bannerServer->port())
+                                    .arg(closedPort->port())});
         sshdStarted = sshd->start();
     }
 
     static void TearDownTestSuite()
     {
         delete sshd;
+        delete closedPort;
         delete forbiddenServer;
         delete bannerServer;
         delete echoServer;
@@ -182,6 +186,7 @@ protected:
     static inline LoopbackTcpServer *echoServer = nullptr;
     static inline LoopbackTcpServer *bannerServer = nullptr;
     static inline LoopbackTcpServer *forbiddenServer = nullptr;
+    static inline ReservedLoopbackPort *closedPort = nullptr;
     static inline QMutex bannerMutex;
     static inline QByteArray bannerReceived;
 
@@ -311,21 +316,39 @@ TEST_F(LocalPortForwardTunnelTest, TakenLocalPortIsReportedAndNothingStaysOpen)
     EXPECT_EQ(log.count(EventKind::Listening), 0);
 }
 
+// Each connection that the server will not or cannot carry is closed and
+// reported with the server's reason, as `ssh -L` prints it; the tunnel
+// listens on.
 TEST_F(LocalPortForwardTunnelTest, RefusedChannelClosesOnlyThatConnection)
 {
-    EventLog log;
-    const auto configuration = forwardTo(*forbiddenServer);
-    auto tunnel = startedTunnel(configuration, log);
-    for (int attempt = 1; attempt <= 2; ++attempt) {
-        Client client(configuration.localPort);
-        ASSERT_TRUE(client.isConnected());
-        EXPECT_EQ(client.readAll(), QByteArray()) << "closed right after connecting";
-        ASSERT_TRUE(log.waitFor(EventKind::ConnectionFailed, attempt));
+    using Kind = SSHConnectionError::Kind;
+    const struct
+    {
+        const char *name;
+        int remotePort;
+        SSHConnectionError expected;
+    } cases[] = {
+        {"forwarding not permitted there", forbiddenServer->port(),
+         SSHConnectionError::forwardRefused(Kind::ForwardingProhibited, u"open failed"_s)},
+        {"nothing listening there", closedPort->port(),
+         SSHConnectionError::forwardRefused(Kind::ForwardTargetUnreachable, u"Connection refused"_s)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EventLog log;
+        const LocalPortForwardConfiguration configuration{u"127.0.0.1"_s, ReservedLoopbackPort::freePort(),
+                                                         u"127.0.0.1"_s, c.remotePort};
+        auto tunnel = startedTunnel(configuration, log);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            Client client(configuration.localPort);
+            ASSERT_TRUE(client.isConnected());
+            EXPECT_EQ(client.readAll(), QByteArray()) << "closed right after connecting";
+            ASSERT_TRUE(log.waitFor(EventKind::ConnectionFailed, attempt));
+        }
+        EXPECT_EQ(log.messages(EventKind::ConnectionFailed), QStringList(2, c.expected.errorDescription()));
+        EXPECT_EQ(log.count(EventKind::Reconnecting), 0) << "the session survives a refused channel";
+        EXPECT_TRUE(isListening(configuration.localPort));
     }
-    EXPECT_EQ(log.messages(EventKind::ConnectionFailed),
-              QStringList(2, u"The connection failed: SSH channel could not be created."_s));
-    EXPECT_EQ(log.count(EventKind::Reconnecting), 0) << "the session survives a refused channel";
-    EXPECT_TRUE(isListening(configuration.localPort));
 }
 
 TEST_F(LocalPortForwardTunnelTest, StopFreesThePortAndAStartAfterwardsWorks)

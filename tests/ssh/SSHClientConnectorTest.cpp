@@ -8,6 +8,7 @@
 #include "support/HostKeyQuestions.h"
 #include "support/HostileSSHPeers.h"
 #include "support/LoopbackTcpServer.h"
+#include "support/PamPasswordSshd.h"
 #include "support/ReservedLoopbackPort.h"
 #include "support/ScopedLocalAccount.h"
 #include "support/ScopedSecretStore.h"
@@ -208,6 +209,38 @@ TEST_F(SSHClientConnectorTest, PasswordLogin)
     EXPECT_TRUE(error.isPermanentFailure());
 }
 
+// Servers whose passwords go through PAM and not the "password" method, as
+// `ssh` signs in to them with the same password: as the host itself and as
+// its jump host.
+TEST_F(SSHClientConnectorTest, PasswordLoginThroughKeyboardInteractive)
+{
+    ScopedLocalAccount account;
+    if (!account.isValid() || !account.setRandomPassword())
+        GTEST_SKIP() << account.errorString().toStdString();
+    PamPasswordSshd pam;
+    ASSERT_TRUE(pam.start()) << pam.errorString().toStdString();
+    const Host host = passwordHost(8, u"PAM"_s, pam, account.name(), account.password());
+    EXPECT_EQ(runRemote(connect(host).client->session(), "id -un"), account.name());
+    // Logged before the server lets the client in.
+    EXPECT_NE(pam.log().indexOf(u"Accepted keyboard-interactive/pam for "_s + account.name()), -1);
+
+    Host inner = accountKeyHost(9, u"Inner"_s, sshd());
+    inner.jumpHostID = host.id;
+    EXPECT_EQ(runRemote(connect(inner, host).client->session(), "echo through-$((6*7))"), u"through-42"_s);
+
+    const Host wrong = passwordHost(16, u"Wrong"_s, pam, account.name(), account.password() + u"-wrong"_s);
+    EXPECT_EQ(failureOf(wrong), SSHConnectionError(Kind::AuthenticationFailed));
+
+    // A server that takes keys only says so, for a password as for a key.
+    SshdFixture keysOnly({u"PasswordAuthentication no"_s});
+    ASSERT_TRUE(keysOnly.start()) << keysOnly.errorString().toStdString();
+    const SSHConnectionError refused = failureOf(passwordHost(17, u"Keys only"_s, keysOnly, account.name(),
+                                                              account.password()));
+    EXPECT_EQ(refused, SSHConnectionError::credentialNotOffered(Kind::PasswordNotOffered, {u"publickey"_s}));
+    EXPECT_EQ(refused.errorDescription(),
+              u"The server does not accept a password for this account. It offers: publickey."_s);
+}
+
 TEST_F(SSHClientConnectorTest, KeyLoginWithEncryptedAndRsaKeys)
 {
     SshKeygen keygen;
@@ -270,7 +303,7 @@ TEST_F(SSHClientConnectorTest, PeersThatDoNotSpeakSSHFailAtOnceForGood)
         {"SSH-1.99 followed by garbage", HostileSSHPeers::saying("SSH-1.99-Fake\r\nhello there, garbage\n"),
          Kind::NotSSHServer},
         // What a busy OpenSSH server says before it hangs up: worth a retry.
-        {"a line, then a close", HostileSSHPeers::sayingAndClosing("Exceeded MaxStartups\r\n"), Kind::NotConnected},
+        {"a line, then a close", HostileSSHPeers::sayingAndClosing("Exceeded MaxStartups\r\n"), Kind::ClosedByServer},
     };
     Host host = accountKeyHost(60, u"Impostor"_s, sshd());
     for (const auto &c : cases) {
@@ -282,8 +315,8 @@ TEST_F(SSHClientConnectorTest, PeersThatDoNotSpeakSSHFailAtOnceForGood)
             return failureOf(host);
         }();
         EXPECT_EQ(error.kind(), c.expected) << error.errorDescription().toStdString();
-        EXPECT_EQ(error.isPermanentFailure(), c.expected != Kind::NotConnected);
-        EXPECT_EQ(error.isConnectionLost(), c.expected == Kind::NotConnected);
+        EXPECT_EQ(error.isPermanentFailure(), c.expected != Kind::ClosedByServer);
+        EXPECT_EQ(error.isConnectionLost(), c.expected == Kind::ClosedByServer);
         // The client stopped reading at its bound; what the peer got out
         // beyond that sat in the sockets' buffers.
         EXPECT_LT(sent.load(), 16 * 1024 * 1024);
@@ -349,6 +382,66 @@ TEST_F(SSHClientConnectorTest, LinesBeforeTheVersionLineAreSkippedUpToTheBound)
     EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::NotSSHServer));
 }
 
+// Servers configured so that `ssh` cannot talk to them either, and peers
+// that hang up: each says what happened, with what the server gave.
+TEST_F(SSHClientConnectorTest, HandshakeFailuresNameTheirCause)
+{
+    SshKeygen keygen;
+    keygen.generate(u"dsa"_s, u"dsa"_s);
+    const struct
+    {
+        const char *server;
+        QStringList config;
+        LoopbackTcpServer::Handler peer;
+        Kind kind;
+        // What the server offered.
+        QString serverText;
+        // One of the app's own algorithms of that sort, as libssh offers them.
+        QString ours;
+    } cases[] = {
+        {"only ssh-dss host keys", {u"HostKey "_s + keygen.path(u"dsa"_s), u"HostKeyAlgorithms ssh-dss"_s}, {},
+         Kind::NoCommonHostKeyType, u"ssh-dss"_s, u"ssh-ed25519"_s},
+        {"only diffie-hellman-group1-sha1", {u"KexAlgorithms diffie-hellman-group1-sha1"_s}, {},
+         Kind::NoCommonKeyExchange, u"diffie-hellman-group1-sha1"_s, u"curve25519-sha256"_s},
+        {"only 3des-cbc", {u"Ciphers 3des-cbc"_s}, {}, Kind::NoCommonCipher, u"3des-cbc"_s, u"aes256-ctr"_s},
+        {"only hmac-md5", {u"Ciphers aes128-ctr"_s, u"MACs hmac-md5"_s}, {}, Kind::NoCommonMAC, u"hmac-md5"_s,
+         u"hmac-sha2-256"_s},
+        {"a version line, then a close", {}, HostileSSHPeers::sayingAndClosing("SSH-2.0-Fake\r\n"),
+         Kind::ClosedByServer, QString(), QString()},
+        {"a version line, and a close once the client spoke", {},
+         HostileSSHPeers::answeringThenClosing("SSH-2.0-Fake\r\n"), Kind::ClosedByServer, QString(), QString()},
+    };
+    uint id = 80;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.server);
+        SshdFixture server(c.config);
+        std::optional<LoopbackTcpServer> peer;
+        Host host = accountKeyHost(id++, QString::fromLatin1(c.server), sshd());
+        if (c.peer) {
+            host.port = peer.emplace(c.peer).port();
+        } else {
+            ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+            host.port = server.port();
+        }
+        const SSHConnectionError error = failureOf(host);
+        EXPECT_EQ(error.kind(), c.kind) << error.errorDescription().toStdString();
+        EXPECT_EQ(error.text(), c.serverText);
+        EXPECT_EQ(error.clientOffer().split(u", "_s, Qt::SkipEmptyParts).contains(c.ours), !c.ours.isEmpty())
+            << error.clientOffer().toStdString();
+        EXPECT_EQ(error.isPermanentFailure(), c.kind != Kind::ClosedByServer);
+        EXPECT_EQ(error.isConnectionLost(), c.kind == Kind::ClosedByServer);
+    }
+    EXPECT_TRUE(questions.asked().isEmpty());
+    EXPECT_EQ(SSHConnectionError::noCommonAlgorithm(Kind::NoCommonHostKeyType, {u"ssh-dss"_s},
+                                                    {u"ssh-ed25519"_s, u"rsa-sha2-512"_s})
+                  .errorDescription(),
+              u"The server and this app have no host key type in common, so they cannot talk securely. The server "
+              u"offers: ssh-dss. This app supports: ssh-ed25519, rsa-sha2-512."_s);
+    EXPECT_EQ(SSHConnectionError(Kind::ClosedByServer).errorDescription(),
+              u"The server closed the connection before the SSH handshake was done. It may be busy, or refuse "
+              u"connections from this address."_s);
+}
+
 TEST_F(SSHClientConnectorTest, JumpHostIsAskedFirstAndCarriesTheTarget)
 {
     const Host jumpHost = accountKeyHost(30, u"Bastion"_s, *jump);
@@ -391,6 +484,44 @@ TEST_F(SSHClientConnectorTest, JumpHostFailuresSayWhichHop)
     EXPECT_EQ(failureOf(keyless, workingJump),
               SSHConnectionError::proxyTargetConnectionFailed(u"Inner"_s, u"Bastion"_s,
                                                               SSHConnectionError(Kind::MissingCredential)));
+}
+
+// The jump host's own reason for not reaching the target, as `ssh -J`
+// prints it.
+TEST_F(SSHClientConnectorTest, AJumpHostThatCannotReachTheTargetSaysWhy)
+{
+    SshdFixture noForwarding({u"AllowTcpForwarding no"_s});
+    ASSERT_TRUE(noForwarding.start()) << noForwarding.errorString().toStdString();
+    const ReservedLoopbackPort closedPort;
+    ASSERT_NE(closedPort.port(), 0);
+    Host inner = accountKeyHost(45, u"Inner"_s, sshd());
+    Host closed = accountKeyHost(46, u"Closed"_s, sshd());
+    closed.port = closedPort.port();
+    const struct
+    {
+        const char *name;
+        Host jumpHost;
+        Host target;
+        SSHConnectionError expected;
+    } cases[] = {
+        {"forwarding not allowed", accountKeyHost(47, u"Strict"_s, noForwarding), inner,
+         SSHConnectionError::forwardRefused(Kind::ForwardingProhibited, u"open failed"_s)},
+        {"nothing listening at the target", accountKeyHost(48, u"Bastion"_s, *jump), closed,
+         SSHConnectionError::forwardRefused(Kind::ForwardTargetUnreachable, u"Connection refused"_s)},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        c.target.jumpHostID = c.jumpHost.id;
+        const SSHConnectionError error = failureOf(c.target, c.jumpHost);
+        EXPECT_EQ(error, SSHConnectionError::proxyTargetConnectionFailed(c.target.name, c.jumpHost.name, c.expected));
+        EXPECT_FALSE(error.isConnectionLost());
+    }
+    EXPECT_EQ(SSHConnectionError::forwardRefused(Kind::ForwardingProhibited, u"open failed"_s).errorDescription(),
+              u"The server refused to forward the connection: it does not allow forwarding there (administratively "
+              u"prohibited: “\u2068open failed\u2069”)."_s);
+    EXPECT_EQ(SSHConnectionError::forwardRefused(Kind::ForwardTargetUnreachable, u"Connection refused"_s)
+                  .errorDescription(),
+              u"The server could not connect to the destination: “\u2068Connection refused\u2069”."_s);
 }
 
 TEST_F(SSHClientConnectorTest, MissingJumpHostFailsBeforeAnyNetworkActivity)

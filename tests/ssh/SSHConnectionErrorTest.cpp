@@ -114,6 +114,21 @@ TEST(SSHConnectionError, StepsRecoveryByCase)
         {SSHConnectionError::proxyTargetConnectionFailed(u"t"_s, u"j"_s, SSHConnectionError(Kind::HostKeyRejected)), false,
          true},
         {SSHConnectionError::proxyTargetConnectionFailed(u"t"_s, u"j"_s, timedOut), true, false},
+        {SSHConnectionError(Kind::PresenceCheckCancelled), false, true},
+        // A busy server may take the next connection.
+        {SSHConnectionError(Kind::ClosedByServer), true, false},
+        {SSHConnectionError::noCommonAlgorithm(Kind::NoCommonKeyExchange, {u"a"_s}, {u"b"_s}), false, true},
+        {SSHConnectionError::noCommonAlgorithm(Kind::NoCommonHostKeyType, {u"a"_s}, {u"b"_s}), false, true},
+        {SSHConnectionError::noCommonAlgorithm(Kind::NoCommonCipher, {u"a"_s}, {u"b"_s}), false, true},
+        {SSHConnectionError::noCommonAlgorithm(Kind::NoCommonMAC, {u"a"_s}, {u"b"_s}), false, true},
+        {SSHConnectionError::forwardRefused(Kind::ForwardingProhibited, u"open failed"_s), false, true},
+        // The destination may come up.
+        {SSHConnectionError::forwardRefused(Kind::ForwardTargetUnreachable, u"Connection refused"_s), false, false},
+        {SSHConnectionError::forwardRefused(Kind::ForwardRefused, u"x"_s, u"resource shortage"_s), false, false},
+        {SSHConnectionError::credentialNotOffered(Kind::PasswordNotOffered, {u"publickey"_s}), false, true},
+        {SSHConnectionError::credentialNotOffered(Kind::KeyNotOffered, {}), false, true},
+        {SSHConnectionError::moreThanCredentialRequired(Kind::MoreThanPasswordRequired, u"x"_s), false, true},
+        {SSHConnectionError::moreThanCredentialRequired(Kind::MoreThanKeyRequired, u"x"_s), false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.error.errorDescription().toStdString());
@@ -174,4 +189,26 @@ TEST(SSHConnectionError, ReadsPosixErrorNumbers)
     EXPECT_EQ(SSHConnectionError::posixErrorCode(raised(std::runtime_error("x"))), std::nullopt);
     EXPECT_EQ(SSHConnectionError::posixErrorCode(raised(std::system_error(std::make_error_code(std::future_errc::broken_promise)))),
               std::nullopt);
+}
+
+// What servers send is kept within bounds and shown as data.
+TEST(SSHConnectionError, BoundsAndWritesOutWhatServersSent)
+{
+    const QStringList offer = QStringList(30, QString(100, u'a')) << u"\u202Eevil"_s;
+    const auto mismatch = SSHConnectionError::noCommonAlgorithm(Kind::NoCommonCipher, offer, {u"\x1b[1m"_s});
+    const QStringList kept = mismatch.text().split(u", "_s);
+    ASSERT_EQ(kept.size(), 25);
+    EXPECT_EQ(kept.first(), QString(63, u'a') + u"…"_s);
+    EXPECT_EQ(kept.last(), u"…"_s);
+    EXPECT_TRUE(mismatch.errorDescription().endsWith(u"This app supports: ^[[1m."_s));
+    EXPECT_EQ(SSHConnectionError::forwardRefused(Kind::ForwardTargetUnreachable, QString(1000, u'z')).text().size(),
+              240);
+    EXPECT_EQ(SSHConnectionError::forwardRefused(Kind::ForwardRefused, u"no\n\u202Eroom"_s, u"resource shortage"_s)
+                  .errorDescription(),
+              u"The server refused to forward the connection (resource shortage): “\u2068no^J\\u202Eroom\u2069”."_s);
+    EXPECT_EQ(SSHConnectionError::credentialNotOffered(Kind::KeyNotOffered, {}).errorDescription(),
+              u"The server does not accept a key for this account. It offers no way to sign in."_s);
+    EXPECT_EQ(SSHConnectionError::moreThanCredentialRequired(Kind::MoreThanKeyRequired, u"after that, it asks for password"_s)
+                  .errorDescription(),
+              u"The server asks for more than a key, which this app cannot answer: after that, it asks for password."_s);
 }

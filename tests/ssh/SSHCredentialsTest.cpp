@@ -136,10 +136,17 @@ TEST_F(SSHCredentialsTest, ProtectedSecretsAskForPresenceWithTheHostsName)
     host.requireBiometrics = true;
     KeychainSecrets::save(u"pw"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), true, true);
 
-    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::MissingCredential));
+    // Dismissed, or the in-app prompt's Cancel: either is told as such, not
+    // as a password that is missing.
+    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::PresenceCheckCancelled));
+    presence.setAnswer(UserPresence::Answer::Denied);
+    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::PresenceCheckCancelled));
     presence.setAnswer(UserPresence::Answer::Confirmed);
     EXPECT_EQ(failureOf(host), std::nullopt);
-    EXPECT_EQ(presence.reasons(), QStringList(2, u"Authenticate to connect to \u2068Vault\u2069"_s));
+    EXPECT_EQ(presence.reasons(), QStringList(3, u"Authenticate to connect to \u2068Vault\u2069"_s));
+    EXPECT_EQ(SSHConnectionError(Kind::PresenceCheckCancelled).errorDescription(),
+              u"Local authentication was cancelled, so the password or key stored for this host was not read."_s);
+    EXPECT_TRUE(SSHConnectionError(Kind::PresenceCheckCancelled).isPermanentFailure());
 }
 
 TEST_F(SSHCredentialsTest, AProtectedKeyAndItsPassphraseAskOnceATime)
@@ -154,17 +161,18 @@ TEST_F(SSHCredentialsTest, AProtectedKeyAndItsPassphraseAskOnceATime)
     KeychainSecrets::save(keygen.generate(u"vault"_s, u"ed25519"_s, u"secret"_s), accounts[0], true, true);
     KeychainSecrets::save(u"secret"_s, accounts[1], true, true);
 
-    // Declined: one question, and the key counts as missing.
-    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::MissingCredential));
+    // Declined: one question, and the sign-in says so.
+    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::PresenceCheckCancelled));
     EXPECT_EQ(presence.reasons().size(), 1);
     presence.setAnswer(UserPresence::Answer::Confirmed);
     EXPECT_EQ(failureOf(host), std::nullopt);
     EXPECT_EQ(presence.reasons(), QStringList(2, u"Authenticate to connect to \u2068Vault key\u2069"_s));
 
     // Only the passphrase protected (saved while the host was not): still
-    // one question, and the unprotected key is not held back by it.
+    // one question, and declining it is told as such, not as a passphrase
+    // that was never stored.
     KeychainSecrets::save(keygen.generate(u"vault2"_s, u"ed25519"_s, u"secret"_s), accounts[0], false, false);
     presence.setAnswer(UserPresence::Answer::Cancelled);
-    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::PassphraseRequired));
+    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::PresenceCheckCancelled));
     EXPECT_EQ(presence.reasons().size(), 3);
 }

@@ -81,6 +81,15 @@ LoopbackTcpServer::Handler HostileSSHPeers::dripping(QByteArray bytes, std::chro
     };
 }
 
+LoopbackTcpServer::Handler HostileSSHPeers::answeringThenClosing(QByteArray bytes)
+{
+    return [bytes](int socket) {
+        char packet[4096];
+        if (!readLine(socket).isEmpty() && LoopbackTcpServer::sendAll(socket, bytes))
+            ::recv(socket, packet, sizeof packet, 0); // the start of the client's next packet
+    };
+}
+
 LoopbackTcpServer::Handler HostileSSHPeers::linesBeforeServer(int lines, int port)
 {
     return [lines, port](int socket) {

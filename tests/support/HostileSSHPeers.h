@@ -19,6 +19,9 @@ LoopbackTcpServer::Handler endless(QByteArray line, std::atomic<qint64> &sent);
 LoopbackTcpServer::Handler saying(QByteArray bytes);
 // Sends `bytes` and closes at once.
 LoopbackTcpServer::Handler sayingAndClosing(QByteArray bytes);
+// Reads the client's version line, sends `bytes`, and closes once more has
+// come (the client's first packet).
+LoopbackTcpServer::Handler answeringThenClosing(QByteArray bytes);
 // Sends `bytes` one at a time, `interval` apart (what the client sends is
 // read and dropped meanwhile), then waits for the client to close; stops
 // when the client goes away.

@@ -171,12 +171,22 @@ bool SshdFixture::writeConfig()
         u"LogLevel VERBOSE"_s,
     };
     // sshd takes the first SetEnv line only: the extra variables join ours,
-    // ahead of any Match block among the extra lines.
+    // ahead of any Match block among the extra lines. It keeps the first
+    // value of every other keyword too, so an extra line ahead of any Match
+    // block takes the place of our line of the same keyword.
     QString setEnv = u"SetEnv TMUX_TMPDIR="_s + tmuxFolder();
     QStringList extra;
+    bool inMatchBlock = false;
     for (const QString &line : m_extraConfig) {
+        const QString keyword = line.trimmed().section(u' ', 0, 0);
+        inMatchBlock = inMatchBlock || keyword.compare(u"Match"_s, Qt::CaseInsensitive) == 0;
+        const auto ours = std::find_if(lines.begin(), lines.end(), [&](const QString &own) {
+            return own.section(u' ', 0, 0).compare(keyword, Qt::CaseInsensitive) == 0;
+        });
         if (line.startsWith(u"SetEnv "_s))
             setEnv += line.mid(6);
+        else if (!inMatchBlock && ours != lines.end() && keyword.compare(u"HostKey"_s, Qt::CaseInsensitive) != 0)
+            *ours = line;
         else
             extra.append(line);
     }

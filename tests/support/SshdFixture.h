@@ -28,7 +28,10 @@ class SshdFixture
 {
 public:
     // Extra sshd_config lines, appended after the fixture's own (SetEnv
-    // variables join the fixture's own SetEnv line).
+    // variables join the fixture's own SetEnv line). One ahead of any Match
+    // block whose keyword is one of the fixture's own ("UsePAM yes",
+    // "AllowTcpForwarding no") takes that line's place; HostKey lines add
+    // keys.
     explicit SshdFixture(QStringList extraConfig = {});
     ~SshdFixture();
     SshdFixture(const SshdFixture &) = delete;

@@ -37,13 +37,16 @@ protected:
     static void SetUpTestSuite()
     {
         echoServer = new LoopbackTcpServer(&LoopbackTcpServer::echo);
-        sshd = new SshdFixture({u"PermitOpen 127.0.0.1:%1"_s.arg(echoServer->port())});
+        closedPort = new ReservedLoopbackPort;
+        sshd = new SshdFixture(
+            {u"PermitOpen 127.0.0.1:%1 127.0.0.1:%2"_s.arg(echoServer->port()).arg(closedPort->port())});
         sshdStarted = sshd->start();
     }
 
     static void TearDownTestSuite()
     {
         delete sshd;
+        delete closedPort;
         delete echoServer;
     }
 
@@ -106,6 +109,7 @@ protected:
     static inline SshdFixture *sshd = nullptr;
     static inline bool sshdStarted = false;
     static inline LoopbackTcpServer *echoServer = nullptr;
+    static inline ReservedLoopbackPort *closedPort = nullptr;
 
     ScopedSecretStore secrets;
     ScopedUserDefaults defaults;
@@ -313,6 +317,7 @@ TEST_F(LocalTunnelModelTest, EventsAndCountersFollowTheTable)
     EXPECT_EQ(find(id)->lastConnectionError, u"SSH transport dropped; reconnecting automatically\u2026"_s);
     model.handle(LocalPortForwardEvent::connectionFailed(u"later"_s), id);
     EXPECT_EQ(find(id)->lastConnectionError, u"later"_s);
+    EXPECT_EQ(find(id)->failedConnections, 2) << "a dropped transport is no failed connection";
     model.handle(LocalPortForwardEvent::bytes(1, 0), UuidText::make());
     EXPECT_EQ(model.tunnels().size(), 1) << "events for unknown ids are ignored";
 
@@ -321,6 +326,37 @@ TEST_F(LocalTunnelModelTest, EventsAndCountersFollowTheTable)
     ASSERT_FALSE(model.startErrorMessage().isEmpty());
     model.stop(UuidText::make());
     EXPECT_TRUE(model.startErrorMessage().isEmpty());
+    stopAndWait(id);
+}
+
+// A far port where nothing listens: the tunnel listens on, and its card
+// counts the connections that failed and gives the server's reason.
+TEST_F(LocalTunnelModelTest, ConnectionsThatFailAreCountedWithTheServersReason)
+{
+    const LocalPortForwardConfiguration configuration{u"127.0.0.1"_s, ReservedLoopbackPort::freePort(),
+                                                     u"127.0.0.1"_s, closedPort->port()};
+    const QUuid id = startListening(alpha, configuration);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        LoopbackClient client(configuration.localPort);
+        ASSERT_TRUE(client.isConnected());
+        EXPECT_EQ(client.readAll(), QByteArray());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(id)->failedConnections == attempt; }, waitMs));
+    }
+    const QString reason = SSHConnectionError::forwardRefused(SSHConnectionError::Kind::ForwardTargetUnreachable,
+                                                              u"Connection refused"_s)
+                               .errorDescription();
+    EXPECT_EQ(find(id)->state.phase(), Phase::Listening);
+    EXPECT_EQ(find(id)->lastConnectionError, reason);
+    ASSERT_TRUE(find(id)->lastConnectionFailureAt.isValid());
+
+    TunnelStatusListModel cards;
+    QAbstractItemModelTester tester(&cards);
+    cards.setTunnelModel(&model);
+    cards.setHostId(UuidText::toString(alpha.id));
+    ASSERT_EQ(cards.rowCount(), 1);
+    const QString time = QLocale().toString(find(id)->lastConnectionFailureAt.time(), u"HH:mm:ss"_s);
+    EXPECT_EQ(cards.data(cards.index(0), TunnelStatusListModel::LastConnectionErrorRole).toString(),
+              u"2 connections failed, the last at "_s + time + u":\n"_s + reason);
     stopAndWait(id);
 }
 

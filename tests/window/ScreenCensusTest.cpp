@@ -10,6 +10,7 @@
 #include "snippets/SnippetStore.h"
 #include "support/AccountFolder.h"
 #include "support/HostFixtures.h"
+#include "support/LoopbackClient.h"
 #include "support/ReservedLoopbackPort.h"
 #include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
@@ -300,6 +301,8 @@ protected:
     void tourAppSheets();
     void tourTmux();
     void tourTunnels();
+    // The tunnel sheet's ad hoc form, to 127.0.0.1 on the server's side.
+    void fillTunnelForm(int localPort, int remotePort);
     void tourConfigImport();
     void tourTerminal(QObject *screen);
     void tourSnippets(QObject *screen);
@@ -479,19 +482,20 @@ void ScreenCensus::tourTunnels()
     ASSERT_TRUE(waitForPopupCount(1));
     m_tour.look(u"Tunnels"_s);
 
-    for (const auto &[field, text] : {std::pair{u"localPortField"_s, u"18080"_s},
-                                      std::pair{u"remoteHostField"_s, u"127.0.0.1"_s},
-                                      std::pair{u"remotePortField"_s, QString::number(sshd().port())}}) {
-        QQuickItem *input = shownIn(m_tour.topPopup(), field);
-        ASSERT_TRUE(input);
-        input->forceActiveFocus();
-        QTest::keyClick(m_main.window(), Qt::Key_A, Qt::ControlModifier);
-        typeText(text);
-    }
+    fillTunnelForm(18080, sshd().port());
     m_tour.look(u"Tunnels › ad hoc form filled"_s);
 
     ASSERT_TRUE(press(u"startAdHocButton"_s));
     m_tour.look(u"Tunnels › running"_s);
+
+    // One whose far end refuses: it listens on, and its card says so.
+    const int refusedLocalPort = ReservedLoopbackPort::freePort();
+    fillTunnelForm(refusedLocalPort, m_closedPort.port());
+    ASSERT_TRUE(press(u"startAdHocButton"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LoopbackClient::isListening(refusedLocalPort); }, connectTimeoutMs));
+    LoopbackClient(refusedLocalPort).readAll();
+    ASSERT_TRUE(shownIn(m_tour.topPopup(), u"lastConnectionError"_s));
+    m_tour.look(u"Tunnels › a forwarded connection failed"_s);
 
     ASSERT_TRUE(press(u"saveCurrentButton"_s));
     ASSERT_TRUE(waitForPopupCount(2));
@@ -499,6 +503,19 @@ void ScreenCensus::tourTunnels()
     closeDownTo(1);
     ASSERT_TRUE(press(u"stopAllButton"_s));
     closeDownTo(0);
+}
+
+void ScreenCensus::fillTunnelForm(int localPort, int remotePort)
+{
+    for (const auto &[field, text] : {std::pair{u"localPortField"_s, QString::number(localPort)},
+                                      std::pair{u"remoteHostField"_s, u"127.0.0.1"_s},
+                                      std::pair{u"remotePortField"_s, QString::number(remotePort)}}) {
+        QQuickItem *input = shownIn(m_tour.topPopup(), field);
+        ASSERT_TRUE(input);
+        input->forceActiveFocus();
+        QTest::keyClick(m_main.window(), Qt::Key_A, Qt::ControlModifier);
+        typeText(text);
+    }
 }
 
 void ScreenCensus::tourConfigImport()

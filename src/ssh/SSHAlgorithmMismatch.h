@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ssh/SSHConnectionError.h"
+
+#include <optional>
+
+#include <libssh/libssh.h>
+
+// A key exchange that failed because the two sides know no algorithm of one
+// sort in common. libssh 0.10 reports it with the code it gives every fatal
+// error and names the sort and both offers only in its error text ("kex
+// error : no match for method kex algos: server [a,b], client [c,d]"): that
+// text is read here, and nowhere else.
+namespace SSHAlgorithmMismatch {
+
+// The mismatch as an SSHConnectionError of a NoCommon kind (or Underlying
+// with libssh's text, for a sort the app has no words for: compression,
+// languages); none when the session's error is no mismatch.
+std::optional<SSHConnectionError> of(ssh_session session);
+
+} // namespace SSHAlgorithmMismatch

@@ -1,0 +1,83 @@
+#include "ssh/SSHKeyboardInteractive.h"
+
+#include "common/StringExtensions.h"
+#include "common/VisibleText.h"
+#include "ssh/SSHAuthenticationResult.h"
+#include "ssh/SSHConnectionError.h"
+#include "ssh/SSHSessionFailure.h"
+
+#include <QString>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Kind = SSHConnectionError::Kind;
+
+// Bounds for a round's questions in a message.
+constexpr int maxShownQuestions = 8;
+constexpr qsizetype maxQuestionLength = 120;
+
+struct Question
+{
+    QString text;
+    bool showsAnswer = false;
+};
+
+Question question(ssh_session session, int index)
+{
+    char echo = 0;
+    const char *prompt = ssh_userauth_kbdint_getprompt(session, unsigned(index), &echo);
+    return {QString::fromUtf8(prompt), echo != 0};
+}
+
+// "“Password: ” and “Code: ” (its answer shown as typed)", within bounds.
+QString questionsText(ssh_session session, int count)
+{
+    QStringList shown;
+    for (int index = 0; index < std::min(count, maxShownQuestions); ++index) {
+        const Question asked = question(session, index);
+        shown.append(VisibleText::quoted(shortenedForDisplay(asked.text, maxQuestionLength))
+                     + (asked.showsAnswer ? u" (its answer shown as typed)"_s : QString()));
+    }
+    if (count > maxShownQuestions)
+        shown.append(u"%1 more"_s.arg(count - maxShownQuestions));
+    const QString last = shown.takeLast();
+    return shown.isEmpty() ? last : shown.join(u", "_s) + u" and "_s + last;
+}
+
+[[noreturn]] void askedForMore(const QString &asked)
+{
+    throw SSHConnectionError::moreThanCredentialRequired(Kind::MoreThanPasswordRequired, asked);
+}
+
+} // namespace
+
+void SSHKeyboardInteractive::signIn(ssh_session session, const QByteArray &password)
+{
+    bool passwordGiven = false;
+    for (int round = 0;; ++round) {
+        // Sends the answers set for the round before, if there was one.
+        const int result = ssh_userauth_kbdint(session, nullptr, nullptr);
+        if (result != SSH_AUTH_INFO) {
+            SSHAuthenticationResult::check(session, result, Kind::MoreThanPasswordRequired);
+            return;
+        }
+        if (round == maxRounds)
+            askedForMore(u"it went on asking after %1 rounds"_s.arg(maxRounds));
+        const int count = ssh_userauth_kbdint_getnprompts(session);
+        if (count < 0)
+            SSHSessionFailure::raise(session);
+        if (count == 0)
+            continue;
+        if (count == 1 && !passwordGiven && !question(session, 0).showsAnswer) {
+            if (ssh_userauth_kbdint_setanswer(session, 0, password.constData()) < 0)
+                SSHSessionFailure::raise(session);
+            passwordGiven = true;
+            continue;
+        }
+        askedForMore((passwordGiven ? u"after the password, it asked "_s : u"it asked "_s)
+                     + questionsText(session, count));
+    }
+}

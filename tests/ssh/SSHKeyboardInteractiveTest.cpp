@@ -1,0 +1,113 @@
+#include "secrets/KeychainSecrets.h"
+#include "ssh/SSHCancellation.h"
+#include "ssh/SSHClientConnector.h"
+#include "ssh/SSHConnectionError.h"
+#include "ssh/SSHKeyboardInteractive.h"
+#include "support/HostFixtures.h"
+#include "support/HostKeyQuestions.h"
+#include "support/KeyboardInteractivePeer.h"
+#include "support/ScopedSecretStore.h"
+#include "support/SSHConnectionErrorPrinting.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using Kind = SSHConnectionError::Kind;
+using Peer = KeyboardInteractivePeer;
+
+namespace {
+
+const QByteArray password = "pass word \xc3\xa9";
+
+Peer::Question hidden(QByteArray prompt)
+{
+    return {std::move(prompt), false};
+}
+
+Peer::Question shown(QByteArray prompt)
+{
+    return {std::move(prompt), true};
+}
+
+// Signs in to the peer as a host of its own with the stored password; the
+// error, or none once in.
+std::optional<SSHConnectionError> signInTo(const Peer &peer, uint hostNumber, HostKeyQuestions &questions)
+{
+    Host host = testHost(hostNumber, u"Asking"_s, u"127.0.0.1"_s, u"someone"_s, peer.port());
+    KeychainSecrets::save(QString::fromUtf8(password), KeychainSecrets::account(host.id, KeychainSecretKind::password),
+                          false, false);
+    try {
+        SSHClientConnector::connect(host, std::nullopt, questions.handler(), std::make_shared<SSHCancellation>());
+    } catch (const SSHConnectionError &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// The questions a server may ask in keyboard-interactive, and what a host
+// with a stored password makes of them: the password goes to a lone hidden
+// question, once; an empty round is answered empty; anything else ends the
+// sign-in with what was asked, the password unsent.
+TEST(SSHKeyboardInteractive, AnswersOnlyALoneHiddenQuestionWithThePassword)
+{
+    ScopedSecretStore secrets;
+    HostKeyQuestions questions;
+    const QByteArray longPrompt = QByteArray(300, 'x');
+    const QString more = u"The server asks for more than a password, which this app cannot answer: "_s;
+    const struct
+    {
+        const char *name;
+        Peer::Script script;
+        QList<QByteArrayList> answers;
+        std::optional<SSHConnectionError> expected;
+    } cases[] = {
+        {"one hidden question", {{{hidden("Password: ")}}}, {{password}}, std::nullopt},
+        {"empty rounds around it", {{{}, {hidden("Password: ")}, {}}}, {{}, {password}, {}}, std::nullopt},
+        {"two questions in one round",
+         {{{hidden("Password: "), hidden("Verification code: ")}}},
+         {},
+         SSHConnectionError::moreThanCredentialRequired(
+             Kind::MoreThanPasswordRequired, u"it asked “\u2068Password: \u2069” and “\u2068Verification code: \u2069”"_s)},
+        {"a question whose answer shows",
+         {{{shown("Username: ")}}},
+         {},
+         SSHConnectionError::moreThanCredentialRequired(
+             Kind::MoreThanPasswordRequired, u"it asked “\u2068Username: \u2069” (its answer shown as typed)"_s)},
+        {"a second factor after the password",
+         {{{hidden("Password: ")}, {hidden("Verification code: ")}}},
+         {{password}},
+         SSHConnectionError::moreThanCredentialRequired(
+             Kind::MoreThanPasswordRequired, u"after the password, it asked “\u2068Verification code: \u2069”"_s)},
+        {"a question written to deceive, and one too long",
+         {{{hidden("\x1b[2J\xe2\x80\xae:edoc"), hidden(longPrompt)}}},
+         {},
+         SSHConnectionError::moreThanCredentialRequired(
+             Kind::MoreThanPasswordRequired,
+             u"it asked “\u2068^[[2J\\u202E:edoc\u2069” and “\u2068"_s + QString(119, u'x') + u"…\u2069”"_s)},
+        {"a second factor by another method",
+         {{{hidden("Password: ")}}, true},
+         {{password}},
+         SSHConnectionError::moreThanCredentialRequired(Kind::MoreThanPasswordRequired,
+                                                        u"after that, it asks for publickey"_s)},
+        {"rounds without end",
+         {QList<Peer::Round>(SSHKeyboardInteractive::maxRounds + 1)},
+         QList<QByteArrayList>(SSHKeyboardInteractive::maxRounds),
+         SSHConnectionError::moreThanCredentialRequired(Kind::MoreThanPasswordRequired,
+                                                        u"it went on asking after 16 rounds"_s)},
+    };
+    uint hostNumber = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer peer(c.script);
+        ASSERT_NE(peer.port(), 0);
+        const std::optional<SSHConnectionError> error = signInTo(peer, hostNumber++, questions);
+        EXPECT_EQ(error, c.expected);
+        EXPECT_EQ(peer.answers(), c.answers);
+        if (error) {
+            EXPECT_TRUE(error->isPermanentFailure());
+            EXPECT_TRUE(error->errorDescription().startsWith(more)) << error->errorDescription().toStdString();
+        }
+    }
+}
