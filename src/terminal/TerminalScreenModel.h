@@ -462,6 +462,8 @@ private:
     QString m_terminalSearchText;
     std::optional<bool> m_terminalSearchFound;
     int m_terminalSearchMatchCount = 0;
+    // Where the match shown is among them, top first.
+    std::optional<int> m_terminalSearchMatchIndex;
     bool m_isTerminalSearchFieldFocused = false;
 
     std::optional<TerminalScrollbackDocument> m_exportDocument;
