@@ -91,3 +91,38 @@ TEST_F(TerminalHostViewTest, KeepsTheTerminalAboveTheKeyboardAndTheBar)
     EXPECT_EQ(host.bottomInset(), 0);
     EXPECT_EQ(terminal->height(), 640);
 }
+
+// Where no on-screen keyboard comes and goes, a focus change leaves the
+// terminal's size alone: the bar stays while the terminal has room for it,
+// and a host too short for both gives the terminal every row.
+TEST_F(TerminalHostViewTest, OnADesktopTheBarStaysWhateverHasTheFocus)
+{
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    auto *terminal = new SSHTerminalView(testHost(2, u"Db"_s), std::nullopt, std::nullopt,
+                                         OttavThemePalette::systemDark(), 12, 5000, TerminalAccessoryKey::defaultKeys(),
+                                         {connections.factory(), nullptr});
+    TerminalHostView host(terminal, &engine, window.contentItem());
+    host.setSize({480, 640});
+    terminal->activate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminal->hasActiveFocus(); }));
+    const double bar = TerminalAccessoryBar::barHeight;
+    ASSERT_NE(host.accessoryBarItem(), nullptr);
+    const int rows = terminal->emulator()->rows();
+    EXPECT_EQ(terminal->height(), 640 - bar);
+
+    terminal->resignFocus();
+    ASSERT_FALSE(terminal->hasActiveFocus());
+    EXPECT_NE(host.accessoryBarItem(), nullptr);
+    EXPECT_EQ(terminal->emulator()->rows(), rows) << "taking the focus away resized the terminal";
+    EXPECT_FALSE(host.accessoryBarItem()->findChild<QQuickItem *>(u"dismissKeyboardButton"_s)->isVisible())
+        << "a desktop has no on-screen keyboard to put away";
+
+    const double row = terminal->cellSize().height();
+    host.setHeight(bar + (TerminalHostView::minimumRowsBesideBar - 0.5) * row);
+    EXPECT_EQ(host.accessoryBarItem(), nullptr);
+    EXPECT_EQ(terminal->height(), host.height());
+    host.setHeight(bar + TerminalHostView::minimumRowsBesideBar * row);
+    EXPECT_NE(host.accessoryBarItem(), nullptr);
+    EXPECT_EQ(terminal->height(), TerminalHostView::minimumRowsBesideBar * row);
+}
