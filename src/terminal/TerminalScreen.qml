@@ -32,6 +32,9 @@ Page {
     signal statusReported(string status)
     signal titleReported(string title)
     signal closeRequested()
+    // A palette row for the workspace's tabs and panes: "showHosts",
+    // "nextTab", "previousTab" or "otherPane".
+    signal workspaceActionRequested(string action)
 
     title: screenModel.hostName
     background: Rectangle {
@@ -51,6 +54,7 @@ Page {
         onStatusReported: status => screen.statusReported(status)
         onTitleReported: title => screen.titleReported(title)
         onCloseRequested: screen.closeRequested()
+        onWorkspaceActionRequested: action => screen.workspaceActionRequested(action)
     }
 
     onVisibleChanged: visible ? screenModel.appeared() : screenModel.disappeared()

@@ -400,6 +400,9 @@ Q_SIGNALS:
     void statusReported(const QString &status);
     void titleReported(const QString &title);
     void closeRequested();
+    // A palette row of the workspace's: the action's raw value ("showHosts",
+    // "nextTab", "previousTab" or "otherPane").
+    void workspaceActionRequested(const QString &action);
 
 private:
     void setSwitch(bool &value, bool wanted);

@@ -668,6 +668,15 @@ TEST_F(TerminalScreenModelWithTerminalTest, PaletteActionsActAtOnce)
         EXPECT_EQ(attempt.writes.last(), bytes);
     }
 
+    // The workspace's rows go to the workspace, which the screen is in.
+    QSignalSpy workspaceActions(&model, &TerminalScreenModel::workspaceActionRequested);
+    QStringList asked;
+    for (const Action action : {Action::showHosts, Action::nextTab, Action::previousTab, Action::otherPane}) {
+        model.performPaletteAction(action);
+        asked << workspaceActions.takeFirst().at(0).toString();
+    }
+    EXPECT_EQ(asked, (QStringList{u"showHosts"_s, u"nextTab"_s, u"previousTab"_s, u"otherPane"_s}));
+
     model.performPaletteAction(Action::openSettings);
     EXPECT_TRUE(model.showingSettings());
     model.performPaletteAction(Action::openSnippetLibrary);

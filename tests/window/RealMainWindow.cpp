@@ -43,9 +43,16 @@ Host RealMainWindow::trustedHost(uint hostNumber, const QString &name)
 
 SSHTerminalView *RealMainWindow::openConnectedSession(uint hostNumber, const QString &name, QObject *&screenModel)
 {
-    m_main.workspace()->openSession(trustedHost(hostNumber, name));
+    const QString sessionID = m_main.workspace()->openSession(trustedHost(hostNumber, name));
     QQuickItem *pane = nullptr;
-    if (!QTest::qWaitFor([&] { return (pane = m_main.item(u"sessionPane"_s)) != nullptr; })) {
+    const auto findPane = [&] {
+        for (QQuickItem *candidate : m_main.items(u"sessionPane"_s)) {
+            if (candidate->property("sessionID") == sessionID)
+                pane = candidate;
+        }
+        return pane != nullptr;
+    };
+    if (!QTest::qWaitFor(findPane)) {
         ADD_FAILURE() << "no session pane showed";
         return nullptr;
     }
