@@ -18,6 +18,9 @@ Item {
     signal selectRequested()
     signal closeRequested()
 
+    // One of its buttons has the keyboard.
+    readonly property bool hasKeyboard: selectButton.activeFocus || closeButton.activeFocus
+
     // The title column never grows past this width; longer titles end in an
     // ellipsis.
     readonly property real titleColumnLimit: 170

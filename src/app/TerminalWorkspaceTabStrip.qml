@@ -5,7 +5,8 @@ import Ottavel
 // split can be offered, and one chip per open session in tab order. It
 // shows the workspace's values and hands every tap back through its
 // signals. It scrolls sideways under the user's hand, and by itself only to
-// bring the selected chip into view (a session opened off the strip's edge).
+// bring into view the selected chip (a session opened off the strip's edge)
+// or the one Tab gave the keyboard.
 Rectangle {
     id: strip
 
@@ -137,6 +138,8 @@ Rectangle {
                     onIsSelectedChanged: if (isSelected) strip.reveal(this)
                     onXChanged: if (isSelected) strip.reveal(this)
                     onWidthChanged: if (isSelected) strip.reveal(this)
+                    // Tab brings a chip scrolled away into view with its ring.
+                    onHasKeyboardChanged: if (hasKeyboard) strip.reveal(this)
                     onSelectRequested: strip.selectSessionRequested(sessionID)
                     onCloseRequested: strip.closeSessionRequested(sessionID)
                 }

@@ -294,6 +294,20 @@ TEST(TerminalCommandPaletteWindow, ShowsEveryRowAndHandsBackATappedAction)
     QTest::touchEvent(window, ShownMainWindow::touchScreen()).release(0, at, window);
     QTRY_COMPARE(window->property("chosen").toStringList(), (QStringList{u"pasteText"_s, u"reconnect"_s}));
 
+    // From the search, Down reaches the rows, and Return chooses the row
+    // with the keyboard as Space does.
+    QMetaObject::invokeMethod(window->findChild<QObject *>(u"paletteSheet"_s), "present");
+    search = shown(u"paletteSearchField"_s);
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasActiveFocus(); }));
+    for (const char letter : "next tab"_ba)
+        QTest::keyClick(window, letter);
+    QTest::keyClick(window, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->activeFocusItem()->objectName() == u"paletteRow_nextTab"_s; }));
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE(window->property("chosen").toStringList(),
+                 (QStringList{u"pasteText"_s, u"reconnect"_s, u"nextTab"_s}));
+
     // Done closes it and hands back nothing.
     QMetaObject::invokeMethod(window->findChild<QObject *>(u"paletteSheet"_s), "present");
     QQuickItem *done = shown(u"paletteDoneButton"_s);
@@ -301,5 +315,6 @@ TEST(TerminalCommandPaletteWindow, ShowsEveryRowAndHandsBackATappedAction)
     QTest::mouseClick(window, Qt::LeftButton, {}, done->mapToScene({done->width() / 2, done->height() / 2}).toPoint());
     QTRY_VERIFY(!window->findChild<QObject *>(u"paletteSheet"_s)->property("visible").toBool());
     QTest::qWait(20);
-    EXPECT_EQ(window->property("chosen").toStringList(), (QStringList{u"pasteText"_s, u"reconnect"_s}));
+    EXPECT_EQ(window->property("chosen").toStringList(),
+              (QStringList{u"pasteText"_s, u"reconnect"_s, u"nextTab"_s}));
 }
