@@ -8,6 +8,7 @@
 #include "support/SshdHosts.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -18,6 +19,10 @@ void RealMainWindow::SetUp()
     if (IsSkipped())
         return;
     ASSERT_TRUE(RealWindow::show(m_main, windowSize()));
+    // The X server's keys go to the window that has its focus, which a
+    // window shown without a window manager has not until clicked.
+    m_main.window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main.window()->isActive(); }));
 }
 
 bool RealMainWindow::xclick(QQuickItem *target)

@@ -24,16 +24,6 @@ class RealWindowKeyRouting : public RealMainWindow
 protected:
     QSize windowSize() const override { return {1280, 800}; }
 
-    void SetUp() override
-    {
-        RealMainWindow::SetUp();
-        if (IsSkipped())
-            return;
-        // The X server's keys go to the window that has its focus.
-        m_main.window()->requestActivate();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_main.window()->isActive(); }));
-    }
-
     // Opens a session with a plain prompt, "$ ".
     SSHTerminalView *openShell(uint hostNumber, const QString &name)
     {

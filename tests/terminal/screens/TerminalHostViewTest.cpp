@@ -30,20 +30,25 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
+    // A terminal of the scripted connections, for a host view to take.
+    SSHTerminalView *makeTerminal()
+    {
+        engine.addImportPath(u"qrc:/"_s);
+        return new SSHTerminalView(testHost(2, u"Db"_s), std::nullopt, std::nullopt, OttavThemePalette::systemDark(),
+                                   12, 5000, TerminalAccessoryKey::defaultKeys(), {connections.factory(), nullptr});
+    }
+
     ScopedUserDefaults defaults;
     ScriptedTerminalConnections connections;
     QQuickWindow window;
+    QQmlEngine engine;
 };
 
 } // namespace
 
 TEST_F(TerminalHostViewTest, KeepsTheTerminalAboveTheKeyboardAndTheBar)
 {
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/"_s);
-    auto *terminal = new SSHTerminalView(testHost(2, u"Db"_s), std::nullopt, std::nullopt,
-                                         OttavThemePalette::systemDark(), 12, 5000, TerminalAccessoryKey::defaultKeys(),
-                                         {connections.factory(), nullptr});
+    SSHTerminalView *terminal = makeTerminal();
     QList<double> positions;
     SSHTerminalView::Callbacks callbacks;
     callbacks.onScrollPositionChanged = [&](double position) { positions.append(position); };
@@ -97,11 +102,7 @@ TEST_F(TerminalHostViewTest, KeepsTheTerminalAboveTheKeyboardAndTheBar)
 // and a host too short for both gives the terminal every row.
 TEST_F(TerminalHostViewTest, OnADesktopTheBarStaysWhateverHasTheFocus)
 {
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/"_s);
-    auto *terminal = new SSHTerminalView(testHost(2, u"Db"_s), std::nullopt, std::nullopt,
-                                         OttavThemePalette::systemDark(), 12, 5000, TerminalAccessoryKey::defaultKeys(),
-                                         {connections.factory(), nullptr});
+    SSHTerminalView *terminal = makeTerminal();
     TerminalHostView host(terminal, &engine, window.contentItem());
     host.setSize({480, 640});
     terminal->activate();
