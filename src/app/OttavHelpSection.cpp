@@ -17,6 +17,11 @@ const QList<OttavHelpSection> &OttavHelpSection::sections()
              {u"tabs-splits"_s, u"Use tabs and splits"_s, u"square.grid.2x2"_s,
               u"Open multiple terminal tabs from the host list. In a wide window, split the workspace to keep two "
               u"live sessions visible at once."_s},
+             {u"keyboard"_s, u"Move between tabs by keyboard"_s, u"keyboard"_s,
+              u"Ctrl+Page Down or Ctrl+Tab shows the next tab, Ctrl+Page Up or Ctrl+Shift+Tab the previous one (the "
+              u"Hosts tab comes before the first session). Ctrl+Shift+H shows the Hosts tab and Ctrl+Shift+O moves "
+              u"to the other pane of a split. In a terminal, Ctrl+Shift+P opens the command palette and "
+              u"Ctrl+Shift+F searches; every other key, Tab and the function keys included, goes to the shell."_s},
          }},
         {u"terminal"_s,
          u"Terminal tools"_s,

@@ -2,8 +2,9 @@ import QtQuick
 import Ottavel
 
 // The label of the Hosts tab and of the split menu: a symbol beside a title
-// and a small caption. The symbol and the title take the primary label
-// colour; the caption the secondary text colour.
+// and a small caption, which a compact label leaves out. The symbol and the
+// title take the primary label colour; the caption the secondary text
+// colour.
 Row {
     id: label
 
@@ -11,6 +12,7 @@ Row {
     property string symbol
     property string title
     property string caption
+    property bool compact: false
 
     spacing: 8
 
@@ -32,6 +34,7 @@ Row {
             font.weight: Font.DemiBold
         }
         Text {
+            visible: !label.compact
             text: label.caption
             color: OttavThemePaletteKey.secondaryText
             font.pixelSize: 11

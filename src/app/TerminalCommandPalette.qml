@@ -139,6 +139,9 @@ Page {
                         subtitle: entry.subtitle
                         systemImage: entry.symbol
                         onClicked: rows.select(entry.index)
+                        // Return chooses a row, as Space does.
+                        Keys.onReturnPressed: rows.select(entry.index)
+                        Keys.onEnterPressed: rows.select(entry.index)
                         Keys.onUpPressed: list.focusRow(entry.index - 1, -1)
                         Keys.onDownPressed: list.focusRow(entry.index + 1, 1)
                     }

@@ -2,7 +2,8 @@ import QtQuick
 import Ottavel
 
 // The tab of one session: its state and title select it, its own close
-// button closes it without asking.
+// button closes it without asking. Both are reached with Tab, show a ring
+// while the keyboard is on them, and take Return as well as Space.
 Item {
     id: chip
 
@@ -11,20 +12,26 @@ Item {
     required property string statusText
     required property string subtitle
     required property bool isSelected
+    // The title alone, without the state's label, for a short window.
+    property bool compact: false
 
     signal selectRequested()
     signal closeRequested()
+
+    // One of its buttons has the keyboard.
+    readonly property bool hasKeyboard: selectButton.activeFocus || closeButton.activeFocus
 
     // The title column never grows past this width; longer titles end in an
     // ellipsis.
     readonly property real titleColumnLimit: 170
 
     implicitWidth: buttons.implicitWidth + 10 + 6
-    implicitHeight: buttons.implicitHeight + 2 * 8
+    implicitHeight: buttons.implicitHeight + 2 * (compact ? 4 : 8)
 
     TabPill {
         anchors.fill: parent
         isOn: chip.isSelected
+        hasFocusRing: selectButton.visualFocus
     }
 
     Row {
@@ -35,9 +42,12 @@ Item {
         spacing: 4
 
         OttavPressButtonStyle {
+            id: selectButton
             objectName: "chipSelectButton"
             // Clicks leave the keyboard with the terminal; Tab still reaches it.
             focusPolicy: Qt.TabFocus
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             anchors.verticalCenter: parent.verticalCenter
             pressedScale: 0.96
             pressedOpacity: 0.82
@@ -71,6 +81,7 @@ Item {
                         font.weight: Font.DemiBold
                     }
                     Text {
+                        visible: !chip.compact
                         width: Math.min(implicitWidth, chip.titleColumnLimit)
                         text: chip.statusText
                         textFormat: Text.PlainText
@@ -85,8 +96,11 @@ Item {
         }
 
         OttavPressButtonStyle {
+            id: closeButton
             objectName: "chipCloseButton"
             focusPolicy: Qt.TabFocus
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: 24
             implicitHeight: 24
@@ -94,6 +108,15 @@ Item {
             pressedOpacity: 0.82
             onClicked: chip.closeRequested()
             Accessible.name: qsTr("Close %1").arg(chip.title)
+
+            background: Rectangle {
+                objectName: "closeFocusRing"
+                visible: closeButton.visualFocus
+                radius: width / 2
+                color: "transparent"
+                border.width: 2
+                border.color: OttavThemePaletteKey.accent
+            }
 
             contentItem: OttavSymbol {
                 name: "xmark"

@@ -106,7 +106,9 @@ WorkspacePanePlacement::Placement TerminalWorkspace::hostsPlacement() const
 
 QUuid TerminalWorkspace::openSession(const Host &host, const std::optional<QString> &tmuxSession)
 {
-    const ActiveTerminalSession session = ActiveTerminalSession::opened(host, tmuxSession);
+    ActiveTerminalSession session = ActiveTerminalSession::opened(host, tmuxSession);
+    m_titleNumbers.insert(session.id, freeTitleNumber(session.title));
+    session.title = numberedTitle(session.title, session.id);
     m_sessions.append(session);
     m_selection = WorkspaceSelection::session(session.id);
     return session.id;
@@ -117,6 +119,7 @@ void TerminalWorkspace::closeSession(const QUuid &id)
     const bool wasSelected = m_selection.isSession(id);
     const auto oldPair = m_splitPair;
     m_sessions.removeIf([&](const ActiveTerminalSession &session) { return session.id == id; });
+    m_titleNumbers.remove(id);
 
     const bool pairLostMember = oldPair && oldPair->contains(id);
     if (pairLostMember || m_sessions.size() < 2)
@@ -144,8 +147,9 @@ void TerminalWorkspace::updateSessionStatus(TerminalSessionStatus status, const 
 void TerminalWorkspace::updateSessionTitle(const QString &title, const QUuid &id)
 {
     if (ActiveTerminalSession *session = findSession(id)) {
-        session->title = cleanedTitle(title).value_or(
+        const QString shown = cleanedTitle(title).value_or(
             ActiveTerminalSession::displayTitle(session->host, session->sessionOverride));
+        session->title = numberedTitle(shown, id);
     }
 }
 
@@ -183,6 +187,48 @@ void TerminalWorkspace::focusSession(const QUuid &id)
 {
     if (sessionExists(id))
         m_selection = WorkspaceSelection::session(id);
+}
+
+void TerminalWorkspace::selectAdjacentTab(int step)
+{
+    // Place 0 is the Hosts tab, place i the i-th session.
+    qsizetype place = 0;
+    for (qsizetype row = 0; row < m_sessions.size(); ++row) {
+        if (m_selection.isSession(m_sessions.at(row).id))
+            place = row + 1;
+    }
+    const qsizetype places = m_sessions.size() + 1;
+    const qsizetype next = ((place + step) % places + places) % places;
+    if (next == 0)
+        selectHosts();
+    else
+        selectSession(m_sessions.at(next - 1).id);
+}
+
+void TerminalWorkspace::focusOtherPane()
+{
+    const auto pair = activeSplitPair();
+    if (pair)
+        focusSession(pair->partnerOf(*m_selection.sessionID()));
+}
+
+int TerminalWorkspace::freeTitleNumber(const QString &title) const
+{
+    QList<int> taken;
+    for (const ActiveTerminalSession &session : m_sessions) {
+        if (ActiveTerminalSession::displayTitle(session.host, session.sessionOverride) == title)
+            taken.append(m_titleNumbers.value(session.id));
+    }
+    int number = 1;
+    while (taken.contains(number))
+        ++number;
+    return number;
+}
+
+QString TerminalWorkspace::numberedTitle(const QString &title, const QUuid &id) const
+{
+    const int number = m_titleNumbers.value(id, 1);
+    return number > 1 ? title + u" ("_s + QString::number(number) + u')' : title;
 }
 
 std::optional<QString> TerminalWorkspace::cleanedTitle(const QString &title)

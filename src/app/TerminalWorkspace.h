@@ -5,6 +5,7 @@
 #include "app/WorkspaceSplitPair.h"
 #include "records/ActiveTerminalSession.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -15,6 +16,11 @@
 // them: the Hosts tab or one session, and on a wide window two sessions side
 // by side. A plain value that holds every decision of the workspace; the
 // list model publishes it and the screens only draw it.
+//
+// Sessions that opened with the same title (the same host twice) are told
+// apart by a number after the title, "web-01 (2)", which each keeps while
+// it is open, whatever title its terminal sets; a new one takes the
+// smallest number that none of the others holds, and the first none.
 //
 // Invariants: the selection is the Hosts tab or an open session; a stored
 // split pair names two different open sessions. Whether the stored pair is
@@ -54,16 +60,16 @@ public:
     WorkspacePanePlacement::Placement hostsPlacement() const;
 
     // Appends a new session (connecting, titled after the host and the tmux
-    // session) and selects it; returns its id. The stored split stays but is
+    // session, and numbered) and selects it; returns its id. The stored split stays but is
     // not in force while the new session is selected.
     QUuid openSession(const Host &host, const std::optional<QString> &tmuxSession);
     // Removes the session. When it was selected, selects its split partner,
     // else the last session, else the Hosts tab.
     void closeSession(const QUuid &id);
     void updateSessionStatus(TerminalSessionStatus status, const QUuid &id);
-    // Stores the cleaned title; a title that is empty after cleaning (the
-    // terminal cleared its title) gives the session back the title it
-    // opened with.
+    // Stores the cleaned title, numbered; a title that is empty after
+    // cleaning (the terminal cleared its title) gives the session back the
+    // title it opened with.
     void updateSessionTitle(const QString &title, const QUuid &id);
     void selectHosts();
     // Selects the session; a split that does not contain it is forgotten.
@@ -74,6 +80,12 @@ public:
     void exitSplit();
     // Selects the session and keeps the split.
     void focusSession(const QUuid &id);
+    // Selects the tab `step` places on from the selected one in the strip's
+    // order (the Hosts tab, then the sessions), wrapping round at either
+    // end; a session is selected as its chip selects it.
+    void selectAdjacentTab(int step);
+    // Moves the focus to the other pane of the split in force, if any.
+    void focusOtherPane();
 
     // A terminal title as the tab shows it: line breaks become spaces, white
     // space is trimmed, and more than titleLimit user-perceived characters
@@ -82,9 +94,14 @@ public:
 
 private:
     ActiveTerminalSession *findSession(const QUuid &id);
+    // The smallest number that no open session opened with `title` holds.
+    int freeTitleNumber(const QString &title) const;
+    QString numberedTitle(const QString &title, const QUuid &id) const;
 
     QList<ActiveTerminalSession> m_sessions;
     WorkspaceSelection m_selection = WorkspaceSelection::hosts();
     std::optional<WorkspaceSplitPair> m_splitPair;
     bool m_supportsSplitPanes = false;
+    // Each open session's number among those that opened with its title.
+    QHash<QUuid, int> m_titleNumbers;
 };

@@ -224,6 +224,16 @@ void TerminalWorkspaceModel::focusSession(const QString &id)
         change([&](TerminalWorkspace &workspace) { workspace.focusSession(*uuid); });
 }
 
+void TerminalWorkspaceModel::selectAdjacentTab(int step)
+{
+    change([step](TerminalWorkspace &workspace) { workspace.selectAdjacentTab(step); });
+}
+
+void TerminalWorkspaceModel::focusOtherPane()
+{
+    change([](TerminalWorkspace &workspace) { workspace.focusOtherPane(); });
+}
+
 int TerminalWorkspaceModel::rowOf(const QUuid &id) const
 {
     const QList<ActiveTerminalSession> &sessions = m_workspace.sessions();

@@ -117,6 +117,9 @@ public:
     Q_INVOKABLE void splitWithSession(const QString &id);
     Q_INVOKABLE void exitSplit();
     Q_INVOKABLE void focusSession(const QString &id);
+    // The tab `step` places on in the strip (negative: back), wrapping round.
+    Q_INVOKABLE void selectAdjacentTab(int step);
+    Q_INVOKABLE void focusOtherPane();
 
 Q_SIGNALS:
     void areaSizeChanged();

@@ -5,7 +5,8 @@ import Ottavel
 // split can be offered, and one chip per open session in tab order. It
 // shows the workspace's values and hands every tap back through its
 // signals. It scrolls sideways under the user's hand, and by itself only to
-// bring the selected chip into view (a session opened off the strip's edge).
+// bring into view the selected chip (a session opened off the strip's edge)
+// or the one Tab gave the keyboard.
 Rectangle {
     id: strip
 
@@ -18,6 +19,8 @@ Rectangle {
     // What the split menu offers and whom it splits with.
     required property var splitCandidates
     required property string splitFocusTitle
+    // Every tab on one line, for a short window: the terminal gets the rows.
+    property bool compact: false
 
     signal selectHostsRequested()
     signal selectSessionRequested(string sessionID)
@@ -49,17 +52,38 @@ Rectangle {
     Accessible.role: Accessible.PageTabList
     Accessible.name: qsTr("Workspace tabs")
 
-    // The Hosts tab stays in place at the leading edge, so that the way back
-    // to the hosts is always in reach; the session chips scroll beside it.
-    WorkspaceHostsTab {
-        id: hostsTab
-        objectName: "hostsTab"
+    // The Hosts tab and the split menu stay in place at the leading edge, so
+    // that the way back to the hosts and to a split is always in reach; the
+    // session chips scroll beside them.
+    Row {
+        id: pinned
+
         anchors.left: parent.left
         anchors.leftMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        isSelected: strip.isHostsSelected
-        sessionCount: strip.sessionCount
-        onClicked: strip.selectHostsRequested()
+        spacing: 8
+
+        WorkspaceHostsTab {
+            id: hostsTab
+            objectName: "hostsTab"
+            anchors.verticalCenter: parent.verticalCenter
+            isSelected: strip.isHostsSelected
+            sessionCount: strip.sessionCount
+            compact: strip.compact
+            onClicked: strip.selectHostsRequested()
+        }
+        WorkspaceSplitMenu {
+            objectName: "splitMenu"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: strip.supportsSplitPanes && strip.sessionCount >= 2
+            candidates: strip.splitCandidates
+            focusTitle: strip.splitFocusTitle
+            isSplitActive: strip.isSplitActive
+            compact: strip.compact
+            onSplitWithSessionRequested: sessionID => strip.splitWithSessionRequested(sessionID)
+            onExitSplitRequested: strip.exitSplitRequested()
+            onMenuClosed: strip.splitMenuClosed()
+        }
     }
 
     Flickable {
@@ -67,11 +91,13 @@ Rectangle {
 
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        anchors.left: hostsTab.right
+        anchors.left: pinned.right
         // Outside the clip, so that a chip scrolled under this edge stays
-        // clear of the Hosts tab.
+        // clear of the pinned tabs.
         anchors.leftMargin: 8
         anchors.right: parent.right
+        // The Hosts tab's own height, known at once, where the pinned row's
+        // comes a frame later: the panes below take their size once.
         implicitHeight: Math.max(row.implicitHeight, hostsTab.implicitHeight + row.topPadding + row.bottomPadding)
         contentWidth: row.implicitWidth
         contentHeight: height
@@ -96,20 +122,9 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
             rightPadding: 12
-            topPadding: 8
-            bottomPadding: 8
+            topPadding: strip.compact ? 4 : 8
+            bottomPadding: strip.compact ? 4 : 8
 
-            WorkspaceSplitMenu {
-                objectName: "splitMenu"
-                onMenuClosed: strip.splitMenuClosed()
-                anchors.verticalCenter: parent.verticalCenter
-                visible: strip.supportsSplitPanes && strip.sessionCount >= 2
-                candidates: strip.splitCandidates
-                focusTitle: strip.splitFocusTitle
-                isSplitActive: strip.isSplitActive
-                onSplitWithSessionRequested: sessionID => strip.splitWithSessionRequested(sessionID)
-                onExitSplitRequested: strip.exitSplitRequested()
-            }
             Repeater {
                 model: strip.sessions
 
@@ -118,10 +133,13 @@ Rectangle {
 
                     objectName: "sessionChip"
                     anchors.verticalCenter: parent.verticalCenter
+                    compact: strip.compact
                     // The row places a new chip after it is made.
                     onIsSelectedChanged: if (isSelected) strip.reveal(this)
                     onXChanged: if (isSelected) strip.reveal(this)
                     onWidthChanged: if (isSelected) strip.reveal(this)
+                    // Tab brings a chip scrolled away into view with its ring.
+                    onHasKeyboardChanged: if (hasKeyboard) strip.reveal(this)
                     onSelectRequested: strip.selectSessionRequested(sessionID)
                     onCloseRequested: strip.closeSessionRequested(sessionID)
                 }
@@ -129,8 +147,8 @@ Rectangle {
         }
     }
 
-    // A chip scrolled under the edge beside the Hosts tab fades out there:
-    // a cut name reads as scrolled away, not as more text of the Hosts tab.
+    // A chip scrolled under the edge beside the pinned tabs fades out there:
+    // a cut name reads as scrolled away, not as more text of those tabs.
     Rectangle {
         objectName: "tabStripFade"
         anchors.left: tabs.left

@@ -9,6 +9,11 @@ Item {
     id: view
 
     readonly property TerminalWorkspaceModel workspace: workspaceModel
+    // Below 480 pixels of height the chrome around the terminals shrinks,
+    // so that a short window (a phone on its side, a scaled laptop screen)
+    // gives the terminals the rows first. Not before the view has a height:
+    // the hidden strip would keep its one-line tabs until it first shows.
+    readonly property bool isShort: height > 0 && height < 480
 
     TerminalWorkspaceModel {
         id: workspaceModel
@@ -35,6 +40,61 @@ Item {
                     pane.focusTerminal()
             }
         })
+    }
+
+    // Selects the tab `step` places on in the strip, wrapping round, and
+    // gives it the keyboard.
+    function selectAdjacentTab(step) {
+        workspaceModel.selectAdjacentTab(step)
+        if (workspaceModel.isHostsSelected)
+            view.selectHosts()
+        else
+            view.focusSelectedTerminal()
+    }
+
+    // The tabs and panes reached by keys and by the palette: "showHosts",
+    // "nextTab", "previousTab" or "otherPane".
+    function performWorkspaceAction(action) {
+        switch (action) {
+        case "showHosts":
+            view.selectHosts()
+            break
+        case "nextTab":
+            view.selectAdjacentTab(1)
+            break
+        case "previousTab":
+            view.selectAdjacentTab(-1)
+            break
+        case "otherPane":
+            workspaceModel.focusOtherPane()
+            view.focusSelectedTerminal()
+            break
+        }
+    }
+
+    // Keys that reach the other tabs and panes from anywhere, a terminal
+    // included: those desktop terminals use for this, which no program in a
+    // terminal needs. Every other key (Tab, Alt with a digit, the function
+    // keys) stays the terminal's. None acts while a menu or sheet is open.
+    Shortcut {
+        sequences: ["Ctrl+PgDown", "Ctrl+Tab"]
+        enabled: workspaceModel.sessionCount > 0
+        onActivated: view.performWorkspaceAction("nextTab")
+    }
+    Shortcut {
+        sequences: ["Ctrl+PgUp", "Ctrl+Shift+Tab", "Ctrl+Shift+Backtab"]
+        enabled: workspaceModel.sessionCount > 0
+        onActivated: view.performWorkspaceAction("previousTab")
+    }
+    Shortcut {
+        sequence: "Ctrl+Shift+H"
+        enabled: workspaceModel.sessionCount > 0
+        onActivated: view.performWorkspaceAction("showHosts")
+    }
+    Shortcut {
+        sequence: "Ctrl+Shift+O"
+        enabled: workspaceModel.isSplitActive
+        onActivated: view.performWorkspaceAction("otherPane")
     }
 
     Rectangle {
@@ -74,6 +134,7 @@ Item {
         isSplitActive: workspaceModel.isSplitActive
         splitCandidates: workspaceModel.splitCandidates
         splitFocusTitle: workspaceModel.splitFocusTitle
+        compact: view.isShort
         onSelectHostsRequested: view.selectHosts()
         onSelectSessionRequested: sessionID => {
             workspaceModel.selectSession(sessionID)
@@ -154,10 +215,12 @@ Item {
 
             WorkspaceSessionPane {
                 objectName: "sessionPane"
+                showsBadge: !view.isShort
                 onCloseRequested: workspaceModel.closeSession(sessionID)
                 onStatusReported: status => workspaceModel.updateSessionStatus(status, sessionID)
                 onTitleReported: title => workspaceModel.updateSessionTitle(title, sessionID)
                 onFocusRequested: workspaceModel.focusSession(sessionID)
+                onWorkspaceActionRequested: action => view.performWorkspaceAction(action)
             }
         }
 

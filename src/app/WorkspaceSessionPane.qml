@@ -21,12 +21,17 @@ Item {
     required property string paneLabel
     // Where the placement puts the pane in the workspace area.
     required property rect frame
+    // A split half shows its focus badge; a short window leaves it out,
+    // and the pane's border alone says which half has the focus.
+    property bool showsBadge: true
 
     // The terminal screen's reports, and the user's taps on the pane.
     signal closeRequested()
     signal statusReported(string newStatus)
     signal titleReported(string newTitle)
     signal focusRequested()
+    // The terminal's palette asked for another tab or pane.
+    signal workspaceActionRequested(string action)
 
     readonly property bool isVisiblePane: placement !== WorkspacePanePlacement.Hidden
     readonly property bool isSplitHalf: placement === WorkspacePanePlacement.Leading
@@ -35,7 +40,7 @@ Item {
     // terminal screen that holds it: the badge covers no cells, no prompt
     // and no keys of the key bar.
     readonly property real badgeInset: 12
-    readonly property real badgeStripHeight: isSplitHalf ? badge.implicitHeight + 2 * badgeInset : 0
+    readonly property real badgeStripHeight: badge.visible ? badge.implicitHeight + 2 * badgeInset : 0
 
     function focusTerminal() {
         terminalScreen.item.screenModel.controller.focus()
@@ -86,6 +91,7 @@ Item {
                 function onStatusReported(newStatus) { pane.statusReported(newStatus) }
                 function onTitleReported(newTitle) { pane.titleReported(newTitle) }
                 function onCloseRequested() { pane.closeRequested() }
+                function onWorkspaceActionRequested(action) { pane.workspaceActionRequested(action) }
             }
         }
     }
@@ -104,7 +110,7 @@ Item {
     SplitPaneFocusBadge {
         id: badge
         objectName: "splitPaneFocusBadge"
-        visible: pane.isSplitHalf
+        visible: pane.isSplitHalf && pane.showsBadge
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: pane.badgeInset

@@ -5,7 +5,8 @@ import Ottavel
 
 // The split menu of the tab strip: shows another session beside the
 // split-focus session, or ends the split. Its label says whether a split is
-// on; the menu drops down below it.
+// on; the menu drops down below it and, as every menu, takes the keyboard
+// while open: the arrows move through it, Return chooses, Escape closes.
 T.AbstractButton {
     id: menuButton
 
@@ -15,6 +16,8 @@ T.AbstractButton {
     // The split-focus session's title; empty when there is none.
     property string focusTitle
     property bool isSplitActive: false
+    // One line, for a short window.
+    property bool compact: false
 
     signal splitWithSessionRequested(string sessionID)
     signal exitSplitRequested()
@@ -25,8 +28,8 @@ T.AbstractButton {
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     leftPadding: 12
     rightPadding: 12
-    topPadding: 9
-    bottomPadding: 9
+    topPadding: compact ? 5 : 9
+    bottomPadding: compact ? 5 : 9
     enabled: candidates.length > 0
     opacity: enabled ? 1 : 0.45
 
@@ -37,119 +40,81 @@ T.AbstractButton {
     Accessible.name: isSplitActive ? qsTr("Split view enabled") : qsTr("Open split view")
 
     onClicked: menu.open()
+    Keys.onReturnPressed: menu.open()
+    Keys.onEnterPressed: menu.open()
 
     contentItem: TabPillLabel {
         objectName: "splitMenuLabel"
         symbol: "rectangle.split.2x1"
+        compact: menuButton.compact
         title: menuButton.isSplitActive ? qsTr("Split On") : qsTr("Split")
         caption: menuButton.isSplitActive ? qsTr("Two panes") : qsTr("Show two")
     }
     background: TabPill {
         isOn: menuButton.isSplitActive
+        hasFocusRing: menuButton.visualFocus
     }
 
-    component MenuRow: ItemDelegate {
-        id: row
-
-        property string symbol
-
-        width: parent ? parent.width : implicitWidth
-        contentItem: Row {
-            spacing: 10
-
-            OttavSymbol {
-                id: rowSymbol
-
-                anchors.verticalCenter: parent.verticalCenter
-                name: row.symbol
-                color: row.enabled ? OttavThemePaletteKey.text : OttavThemePaletteKey.secondaryText
-                font.pixelSize: 15
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                // Within the row: a session's title ("user@host: folder") may
-                // be far wider than the menu.
-                width: Math.min(implicitWidth, row.availableWidth - rowSymbol.width - parent.spacing)
-                text: row.text
-                textFormat: Text.PlainText
-                elide: Text.ElideMiddle
-                color: OttavThemePaletteKey.text
-                font.pixelSize: 15
-            }
-        }
-        background: Rectangle {
-            color: row.down || row.hovered ? Qt.alpha(OttavThemePaletteKey.accent, 0.16) : "transparent"
-            radius: 8
-        }
-    }
-
-    Popup {
+    OttavMenu {
         id: menu
 
+        // The entries before the candidates: Exit Split View, its divider
+        // and the section's header.
+        readonly property int candidatesStart: 3
+
         objectName: "splitMenuPopup"
-        onClosed: menuButton.menuClosed()
         y: menuButton.height + 4
-        padding: 6
-        width: Math.max(220, Math.min(360, entries.implicitWidth + leftPadding + rightPadding))
+        width: Math.max(220, Math.min(360, implicitWidth))
+        onClosed: menuButton.menuClosed()
 
-        background: Rectangle {
-            color: OttavThemePaletteKey.elevatedSurface
-            radius: 12
-            border.width: 1
-            border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.24)
+        OttavSymbolMenuItem {
+            objectName: "exitSplitEntry"
+            visible: menuButton.isSplitActive
+            // Out of the arrows' way, and of the menu's height, when hidden.
+            enabled: visible
+            height: visible ? implicitHeight : 0
+            text: qsTr("Exit Split View")
+            symbol: "rectangle"
+            onTriggered: {
+                // Closed first: the request changes the entries, and a menu
+                // whose chosen entry has gone stays open.
+                menu.close()
+                menuButton.exitSplitRequested()
+            }
         }
+        MenuSeparator {
+            visible: menuButton.isSplitActive
+            height: visible ? implicitHeight : 0
+        }
+        Label {
+            objectName: "splitSectionHeader"
+            leftPadding: 12
+            topPadding: 6
+            bottomPadding: 4
+            elide: Text.ElideMiddle
+            textFormat: Text.PlainText
+            text: qsTr("Split %1 with").arg(menuButton.focusTitle !== ""
+                                            ? OttavVisibleText.isolated(menuButton.focusTitle)
+                                            : qsTr("selected session"))
+            color: OttavThemePaletteKey.secondaryText
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+        }
+        Instantiator {
+            model: menuButton.candidates
+            delegate: OttavSymbolMenuItem {
+                required property var modelData
 
-        contentItem: Column {
-            id: entries
-
-            spacing: 2
-
-            MenuRow {
-                objectName: "exitSplitEntry"
-                visible: menuButton.isSplitActive
-                text: qsTr("Exit Split View")
-                symbol: "rectangle"
-                onClicked: {
+                objectName: "splitCandidate"
+                text: OttavVisibleText.visible(modelData.title)
+                symbol: "rectangle.split.2x1"
+                onTriggered: {
                     menu.close()
-                    menuButton.exitSplitRequested()
+                    menuButton.splitWithSessionRequested(modelData.sessionID)
                 }
             }
-            Rectangle {
-                visible: menuButton.isSplitActive
-                width: parent.width
-                height: 1
-                color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.24)
-            }
-            Text {
-                objectName: "splitSectionHeader"
-                leftPadding: 12
-                topPadding: 6
-                bottomPadding: 4
-                width: parent.width
-                elide: Text.ElideMiddle
-                textFormat: Text.PlainText
-                text: qsTr("Split %1 with").arg(menuButton.focusTitle !== ""
-                                                ? OttavVisibleText.isolated(menuButton.focusTitle)
-                                                : qsTr("selected session"))
-                color: OttavThemePaletteKey.secondaryText
-                font.pixelSize: 12
-                font.weight: Font.DemiBold
-            }
-            Repeater {
-                model: menuButton.candidates
-
-                MenuRow {
-                    required property var modelData
-
-                    objectName: "splitCandidate"
-                    text: OttavVisibleText.visible(modelData.title)
-                    symbol: "rectangle.split.2x1"
-                    onClicked: {
-                        menu.close()
-                        menuButton.splitWithSessionRequested(modelData.sessionID)
-                    }
-                }
-            }
+            onObjectAdded: (index, entry) => menu.insertItem(menu.candidatesStart + index, entry)
+            onObjectRemoved: (index, entry) => menu.removeItem(entry)
         }
     }
 }

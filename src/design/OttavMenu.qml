@@ -1,10 +1,13 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Ottavel
 
 // A menu that keeps every press inside it. A disabled entry takes no press,
 // and neither does the menu's padding: without the area behind its entries
 // the press went through to what lies under the menu (a file row, which
-// opened).
+// opened). While open it has the keyboard (over a terminal too): the
+// arrows move through its entries, a ring in the accent shows which one
+// Return or Space chooses, and Escape closes it.
 Menu {
     id: menu
 
@@ -17,6 +20,44 @@ Menu {
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
+        }
+    }
+
+    contentItem: ListView {
+        implicitHeight: contentHeight
+        model: menu.contentModel
+        interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height
+                                   : false
+        clip: true
+        currentIndex: menu.currentIndex
+        ScrollIndicator.vertical: ScrollIndicator {}
+
+        // Over the entry, whose own highlight barely differs from the
+        // menu's background in some themes.
+        highlightMoveDuration: 0
+        highlight: Rectangle {
+            objectName: "menuFocusRing"
+            z: 2
+            radius: 6
+            color: Qt.alpha(OttavThemePaletteKey.accent, 0.08)
+            border.width: 2
+            border.color: OttavThemePaletteKey.accent
+        }
+    }
+
+    // Up in a menu with no entry highlighted yet goes to its last entry, as
+    // Down goes to its first; Qt's menu moves up only from a highlighted one.
+    Shortcut {
+        sequence: "Up"
+        enabled: menu.opened && menu.currentIndex < 0
+        onActivated: {
+            for (let index = menu.count - 1; index >= 0; --index) {
+                const entry = menu.itemAt(index)
+                if (entry && entry.activeFocusOnTab && entry.enabled && entry.visible) {
+                    menu.currentIndex = index
+                    return
+                }
+            }
         }
     }
 }

@@ -153,6 +153,8 @@ public:
     bool copyBufferToPasteboard() const { return m_textSearch.copyBufferToPasteboard(); }
     QList<TerminalSearchMatch> updateSearchMatches(const QString &term) { return m_textSearch.updateSearchMatches(term); }
     bool find(const QString &term, bool backward) { return m_textSearch.find(term, backward); }
+    // The place of the match find() showed among the matches, top first.
+    std::optional<int> currentSearchMatchIndex() const { return m_textSearch.currentSearchMatchIndex(); }
     void clearSearch() { m_textSearch.clearSearch(); }
 
     // Keyboard focus: taken only while shown; given up only when held.

@@ -4,11 +4,15 @@ import Ottavel
 
 // The accessory bar as drawn: a sideways-scrolling row of keys with dividers
 // between groups, then the voice button (while the screen takes voice
-// requests) and the keyboard-dismiss button at the end.
+// requests) and the keyboard-dismiss button (where there is an on-screen
+// keyboard) at the end.
 Rectangle {
     id: root
 
     required property TerminalAccessoryBar bar
+    // Whether an on-screen keyboard comes and goes here, which the last
+    // button puts away.
+    property bool hasOnScreenKeyboard: true
 
     implicitHeight: 48
     color: bar.backgroundColor
@@ -192,6 +196,7 @@ Rectangle {
         }
         KeyFace {
             objectName: "dismissKeyboardButton"
+            visible: root.hasOnScreenKeyboard
             label: "\u2328\u2193"
             down: dismissTouch.pressed
             Accessible.role: Accessible.Button

@@ -20,7 +20,7 @@ struct ActionEntry
     Section section;
 };
 
-constexpr std::size_t caseCount = TerminalCommandPaletteAction::tmuxCopyMode + 1;
+constexpr std::size_t caseCount = TerminalCommandPaletteAction::otherPane + 1;
 
 // Indexed by TerminalCommandPaletteAction::Case.
 const std::array<ActionEntry, caseCount> &actionEntries()
@@ -63,6 +63,14 @@ const std::array<ActionEntry, caseCount> &actionEntries()
          {u"session"_s, u"prefix d"_s}, Section::tmux},
         {u"tmuxCopyMode"_s, u"tmux Copy Mode"_s, u"Send prefix + [."_s, u"text.cursor"_s,
          {u"scroll"_s, u"copy"_s, u"prefix bracket"_s}, Section::tmux},
+        {u"showHosts"_s, u"Show Hosts"_s, u"Go to the Hosts tab (Ctrl+Shift+H)."_s, u"server.rack"_s,
+         {u"hosts tab"_s, u"host list"_s, u"connect"_s, u"ctrl shift h"_s}, Section::app},
+        {u"nextTab"_s, u"Next Tab"_s, u"Show the next tab (Ctrl+Page Down)."_s, u"chevron.right"_s,
+         {u"session"_s, u"switch"_s, u"ctrl tab"_s, u"page down"_s}, Section::app},
+        {u"previousTab"_s, u"Previous Tab"_s, u"Show the previous tab (Ctrl+Page Up)."_s, u"chevron.left"_s,
+         {u"session"_s, u"switch"_s, u"ctrl shift tab"_s, u"page up"_s}, Section::app},
+        {u"otherPane"_s, u"Other Pane"_s, u"Move to the other pane of a split (Ctrl+Shift+O)."_s,
+         u"rectangle.split.2x1"_s, {u"split"_s, u"switch"_s, u"focus"_s, u"ctrl shift o"_s}, Section::app},
     }};
     return entries;
 }

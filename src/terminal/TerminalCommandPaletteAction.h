@@ -34,6 +34,11 @@ public:
         tmuxNextWindow,
         tmuxDetach,
         tmuxCopyMode,
+        // The workspace's tabs and panes, as their keys reach them.
+        showHosts,
+        nextTab,
+        previousTab,
+        otherPane,
     };
 
     constexpr TerminalCommandPaletteAction(Case c)

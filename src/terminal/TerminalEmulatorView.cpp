@@ -239,6 +239,7 @@ QString TerminalEmulatorView::shownTarget(const QUrl &url)
 TerminalEmulatorView::TerminalEmulatorView(QQuickItem *parent)
     : QQuickItem(parent)
     , m_font(QFontDatabase::systemFont(QFontDatabase::FixedFont))
+    , m_popupKeyboard(new OttavPopupKeyboard(this))
 {
     setFlag(ItemHasContents);
     setFlag(ItemAcceptsInputMethod);
@@ -522,7 +523,9 @@ bool TerminalEmulatorView::handleShortcut(QKeyEvent *event)
 
 void TerminalEmulatorView::keyPressEvent(QKeyEvent *event)
 {
-    if (handleShortcut(event)) {
+    if (m_popupKeyboard->isCovered()) {
+        event->accept();
+    } else if (handleShortcut(event)) {
         event->accept();
     } else if (m_emulator.sendKey(event->key(), event->modifiers(), event->text())) {
         m_hasTypedSinceFocus = true;
@@ -534,10 +537,12 @@ void TerminalEmulatorView::keyPressEvent(QKeyEvent *event)
 
 void TerminalEmulatorView::inputMethodEvent(QInputMethodEvent *event)
 {
+    event->accept();
+    if (m_popupKeyboard->isCovered())
+        return;
     if (!event->commitString().isEmpty())
         m_hasTypedSinceFocus = true;
     m_emulator.sendText(event->commitString());
-    event->accept();
 }
 
 QVariant TerminalEmulatorView::inputMethodQuery(Qt::InputMethodQuery query) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/OttavPopupKeyboard.h"
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalFrame.h"
 #include "terminal/TerminalGlyphAtlas.h"
@@ -13,7 +14,9 @@
 struct OttavThemePalette;
 
 // The drawn terminal: shows a TerminalEmulator's viewport and turns keys,
-// typed text, pointer and wheel input into the emulator's input. It fills
+// typed text, pointer and wheel input into the emulator's input. While a
+// popup (a menu, a sheet, an alert) is open over it, it takes no key: the
+// popup takes the keyboard as it opens. It fills
 // itself with as many cells as fit and resizes the emulator to match.
 //
 // Drawing goes through a glyph atlas (each glyph rasterised once) and is
@@ -160,4 +163,6 @@ private:
     int m_wheelRemainder = 0;
     QString m_hoveredLink;
     bool m_hasTypedSinceFocus = false;
+    // A child: keys pressed while a menu or a sheet is open are the popup's.
+    OttavPopupKeyboard *m_popupKeyboard;
 };

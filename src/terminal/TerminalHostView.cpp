@@ -14,9 +14,25 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Phones and tablets type on a keyboard drawn on the screen. Elsewhere the
+// input method says so by showing one (a virtual keyboard module).
+bool deviceShowsOnScreenKeyboard()
+{
+#if defined(Q_OS_ANDROID) || defined(Q_OS_IOS)
+    return true;
+#else
+    return QGuiApplication::inputMethod()->isVisible();
+#endif
+}
+
+} // namespace
+
 TerminalHostView::TerminalHostView(SSHTerminalView *terminalView, QQmlEngine *engine, QQuickItem *parent)
     : QQuickItem(parent)
     , m_terminalView(terminalView)
+    , m_keyboardComesAndGoes(deviceShowsOnScreenKeyboard())
 {
     setFlag(ItemHasContents);
     terminalView->setParent(this);
@@ -24,6 +40,8 @@ TerminalHostView::TerminalHostView(SSHTerminalView *terminalView, QQmlEngine *en
     m_engine = engine;
     attachAccessoryBar();
     connect(terminalView, &QQuickItem::activeFocusChanged, this, &TerminalHostView::relayout);
+    // The rows a desktop's bar leaves the terminal depend on the font.
+    connect(terminalView, &TerminalEmulatorView::cellSizeChanged, this, &TerminalHostView::relayout);
     connect(terminalView, &SSHTerminalView::accessoryBarChanged, this, &TerminalHostView::attachAccessoryBar);
     installKeyboardObservers();
 }
@@ -67,6 +85,8 @@ void TerminalHostView::removeKeyboardObservers()
 void TerminalHostView::keyboardFrameDidChange(const QRectF &keyboardInWindow)
 {
     m_keyboardInWindow = keyboardInWindow;
+    if (!keyboardInWindow.isEmpty())
+        m_keyboardComesAndGoes = true;
     relayout();
 }
 
@@ -99,7 +119,12 @@ void TerminalHostView::createAccessoryBarItem(TerminalAccessoryBar *bar)
 
 bool TerminalHostView::showsAccessoryBar() const
 {
-    return m_accessoryBarItem && m_terminalView && m_terminalView->accessoryBar() && m_terminalView->hasActiveFocus();
+    if (!m_accessoryBarItem || !m_terminalView || !m_terminalView->accessoryBar())
+        return false;
+    if (m_keyboardComesAndGoes)
+        return m_terminalView->hasActiveFocus();
+    const double rowHeight = m_terminalView->cellSize().height();
+    return height() - TerminalAccessoryBar::barHeight >= minimumRowsBesideBar * rowHeight;
 }
 
 // MARK: Layout
@@ -118,6 +143,7 @@ void TerminalHostView::relayout()
     // The bar rides on top of the keyboard, so the terminal ends above both.
     const double inset = std::clamp(keyboardOverlap + barHeight, 0.0, height());
     if (m_accessoryBarItem) {
+        m_accessoryBarItem->setProperty("hasOnScreenKeyboard", m_keyboardComesAndGoes);
         m_accessoryBarItem->setVisible(showsBar);
         if (showsBar)
             m_accessoryBarItem->setSize({width(), barHeight});

@@ -15,9 +15,14 @@ class TerminalAccessoryBar;
 
 // Holds a terminal view edge to edge and keeps its bottom edge clear of what
 // covers it: the on-screen keyboard (as the input method reports it) and the
-// accessory key bar, which sits just above the keyboard while the terminal
-// has keyboard focus. The terminal keeps its scroll position across these
-// changes. Paints the terminal's background colour behind everything.
+// accessory key bar. Where an on-screen keyboard comes and goes with the
+// focus (a phone, a tablet), the bar rides on it while the terminal has
+// keyboard focus. Where none does (a desktop), the bar stays whatever has
+// the focus, so that clicking elsewhere, opening a menu or another window
+// never resizes the terminal; there it shows only while the terminal keeps
+// minimumRowsBesideBar rows beside it, so that a short window gives the
+// terminal the rows first. The terminal keeps its scroll position across
+// these changes. Paints the terminal's background colour behind everything.
 class TerminalHostView : public QQuickItem
 {
     Q_OBJECT
@@ -30,6 +35,9 @@ class TerminalHostView : public QQuickItem
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged)
 
 public:
+    // The rows a desktop's terminal keeps before the bar is shown beside it.
+    static constexpr int minimumRowsBesideBar = 12;
+
     // Takes the terminal view as its child. With an engine, the terminal's
     // accessory bar is drawn by TerminalAccessoryBarView.qml; without one
     // (headless tests) no bar is shown.
@@ -44,7 +52,8 @@ public:
     QQuickItem *accessoryBarItem() const;
 
     // The on-screen keyboard's rectangle in window coordinates; an empty one
-    // means the keyboard is hidden.
+    // means the keyboard is hidden. A keyboard once shown marks this device
+    // as one whose keyboard comes and goes.
     void keyboardFrameDidChange(const QRectF &keyboardInWindow);
     // Following the input method's keyboard starts with the host view and
     // ends at teardown.
@@ -73,6 +82,7 @@ private:
     std::unique_ptr<QQuickItem> m_accessoryBarItem;
     QMetaObject::Connection m_keyboardObserver;
     QRectF m_keyboardInWindow;
+    bool m_keyboardComesAndGoes;
     double m_bottomInset = 0;
     QColor m_backgroundColor = Qt::black;
 };

@@ -32,6 +32,9 @@ Page {
     signal statusReported(string status)
     signal titleReported(string title)
     signal closeRequested()
+    // A palette row for the workspace's tabs and panes: "showHosts",
+    // "nextTab", "previousTab" or "otherPane".
+    signal workspaceActionRequested(string action)
 
     title: screenModel.hostName
     background: Rectangle {
@@ -51,6 +54,7 @@ Page {
         onStatusReported: status => screen.statusReported(status)
         onTitleReported: title => screen.titleReported(title)
         onCloseRequested: screen.closeUnlessFilesHoldEdits()
+        onWorkspaceActionRequested: action => screen.workspaceActionRequested(action)
     }
 
     // A session that ends while its file browser's editor holds unsaved
@@ -154,171 +158,251 @@ Page {
             color: OttavThemePaletteKey.surface
         }
 
-        RowLayout {
+        // The session's actions, or the search bar in their place: the bar
+        // covers no row of the terminal, so it never hides the match it
+        // shows, and the toolbar keeps its height, so the terminal keeps
+        // its size.
+        StackLayout {
             anchors.fill: parent
             anchors.leftMargin: 10
             anchors.rightMargin: 10
-            spacing: 8
+            currentIndex: screenModel.showsSearchBar ? 1 : 0
 
-            OttavIconButtonStyle {
-                objectName: "closeSessionButton"
-                visible: screen.isWorkspaceActive && screenModel.canCloseSession
-                focusPolicy: Qt.NoFocus
-                text: "\u2715"
-                Accessible.name: qsTr("Close Session")
-                onClicked: screenModel.closeSession()
-            }
+            RowLayout {
+                spacing: 8
 
-            Label {
-                Layout.fillWidth: true
-                Layout.preferredHeight: 44
-                verticalAlignment: Text.AlignVCenter
-                horizontalAlignment: Text.AlignHCenter
-                text: OttavVisibleText.visible(screenModel.hostName)
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: OttavThemePaletteKey.text
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-            }
+                OttavIconButtonStyle {
+                    objectName: "closeSessionButton"
+                    visible: screen.isWorkspaceActive && screenModel.canCloseSession
+                    focusPolicy: Qt.NoFocus
+                    text: "\u2715"
+                    Accessible.name: qsTr("Close Session")
+                    onClicked: screenModel.closeSession()
+                }
 
-            OttavIconButtonStyle {
-                objectName: "commandPaletteButton"
-                visible: screen.isWorkspaceActive
-                focusPolicy: Qt.NoFocus
-                tone: OttavIconButtonStyle.Accent
-                size: 34
-                text: "\u2318"
-                Accessible.name: qsTr("Command Palette")
-                onClicked: screenModel.showingCommandPalette = true
-            }
+                Label {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 44
+                    verticalAlignment: Text.AlignVCenter
+                    horizontalAlignment: Text.AlignHCenter
+                    text: OttavVisibleText.visible(screenModel.hostName)
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: OttavThemePaletteKey.text
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                }
 
-            OttavIconButtonStyle {
-                objectName: "searchTerminalButton"
-                visible: screen.isWorkspaceActive
-                focusPolicy: Qt.NoFocus
-                tone: screenModel.isShowingTerminalSearch ? OttavIconButtonStyle.Accent : OttavIconButtonStyle.Neutral
-                text: "\u2315"
-                Accessible.name: qsTr("Search Terminal")
-                onClicked: screenModel.openSearch()
-            }
+                OttavIconButtonStyle {
+                    objectName: "commandPaletteButton"
+                    visible: screen.isWorkspaceActive
+                    focusPolicy: Qt.NoFocus
+                    tone: OttavIconButtonStyle.Accent
+                    size: 34
+                    text: "\u2318"
+                    Accessible.name: qsTr("Command Palette")
+                    onClicked: screenModel.showingCommandPalette = true
+                }
 
-            OttavIconButtonStyle {
-                objectName: "voiceCommandButton"
-                visible: screen.isWorkspaceActive
-                focusPolicy: Qt.NoFocus
-                tone: OttavIconButtonStyle.Accent
-                size: 34
-                text: "\u25C9"
-                Accessible.name: qsTr("Voice Command")
-                onClicked: screenModel.showingVoice = true
-            }
+                OttavIconButtonStyle {
+                    objectName: "searchTerminalButton"
+                    visible: screen.isWorkspaceActive
+                    focusPolicy: Qt.NoFocus
+                    tone: screenModel.isShowingTerminalSearch ? OttavIconButtonStyle.Accent : OttavIconButtonStyle.Neutral
+                    text: "\u2315"
+                    Accessible.name: qsTr("Search Terminal")
+                    onClicked: screenModel.openSearch()
+                }
 
-            OttavIconButtonStyle {
-                id: clipboardButton
-                objectName: "clipboardMenuButton"
-                visible: screen.isWorkspaceActive
-                focusPolicy: Qt.NoFocus
-                tone: OttavIconButtonStyle.Accent
-                icon.source: "qrc:/Ottavel/app/icons/paperclip.png"
-                Accessible.name: qsTr("Clipboard and Attachments")
-                onClicked: clipboardMenu.open()
+                OttavIconButtonStyle {
+                    objectName: "voiceCommandButton"
+                    visible: screen.isWorkspaceActive
+                    focusPolicy: Qt.NoFocus
+                    tone: OttavIconButtonStyle.Accent
+                    size: 34
+                    text: "\u25C9"
+                    Accessible.name: qsTr("Voice Command")
+                    onClicked: screenModel.showingVoice = true
+                }
 
-                OttavMenu {
-                    id: clipboardMenu
-                    objectName: "clipboardMenu"
-                    y: clipboardButton.height
+                OttavIconButtonStyle {
+                    id: clipboardButton
+                    objectName: "clipboardMenuButton"
+                    visible: screen.isWorkspaceActive
+                    focusPolicy: Qt.NoFocus
+                    tone: OttavIconButtonStyle.Accent
+                    icon.source: "qrc:/Ottavel/app/icons/paperclip.png"
+                    Accessible.name: qsTr("Clipboard and Attachments")
+                    onClicked: clipboardMenu.open()
 
-                    Label {
-                        leftPadding: 12
-                        topPadding: 6
-                        bottomPadding: 4
-                        text: qsTr("Clipboard")
-                        color: OttavThemePaletteKey.secondaryText
-                        font.pixelSize: 12
-                        font.weight: Font.DemiBold
-                    }
-                    MenuItem {
-                        text: qsTr("Copy Selection")
-                        onTriggered: screenModel.copySelection()
-                    }
-                    MenuItem {
-                        text: qsTr("Copy Scrollback")
-                        onTriggered: screenModel.copyScrollback()
-                    }
-                    MenuItem {
-                        objectName: "exportScrollbackItem"
-                        text: qsTr("Export Scrollback\u2026")
-                        onTriggered: screenModel.exportScrollback()
-                    }
-                    MenuItem {
-                        text: qsTr("Paste Text")
-                        onTriggered: screenModel.pasteText()
-                    }
+                    OttavMenu {
+                        id: clipboardMenu
+                        objectName: "clipboardMenu"
+                        y: clipboardButton.height
 
-                    // Attachments: only one upload runs at a time.
-                    MenuSeparator {}
-                    Label {
-                        leftPadding: 12
-                        topPadding: 6
-                        bottomPadding: 4
-                        text: qsTr("Attachments")
-                        color: OttavThemePaletteKey.secondaryText
-                        font.pixelSize: 12
-                        font.weight: Font.DemiBold
+                        Label {
+                            leftPadding: 12
+                            topPadding: 6
+                            bottomPadding: 4
+                            text: qsTr("Clipboard")
+                            color: OttavThemePaletteKey.secondaryText
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                        }
+                        MenuItem {
+                            text: qsTr("Copy Selection")
+                            onTriggered: screenModel.copySelection()
+                        }
+                        MenuItem {
+                            text: qsTr("Copy Scrollback")
+                            onTriggered: screenModel.copyScrollback()
+                        }
+                        MenuItem {
+                            objectName: "exportScrollbackItem"
+                            text: qsTr("Export Scrollback\u2026")
+                            onTriggered: screenModel.exportScrollback()
+                        }
+                        MenuItem {
+                            text: qsTr("Paste Text")
+                            onTriggered: screenModel.pasteText()
+                        }
+
+                        // Attachments: only one upload runs at a time.
+                        MenuSeparator {}
+                        Label {
+                            leftPadding: 12
+                            topPadding: 6
+                            bottomPadding: 4
+                            text: qsTr("Attachments")
+                            color: OttavThemePaletteKey.secondaryText
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                        }
+                        AttachmentMenuItem {
+                            objectName: "browseFilesItem"
+                            text: qsTr("Browse Remote Files\u2026")
+                            symbol: "folder"
+                            // Browsing uploads nothing, so it stays open during one.
+                            enabled: true
+                            onTriggered: screenModel.browseFiles()
+                        }
+                        AttachmentMenuItem {
+                            objectName: "uploadFileItem"
+                            text: qsTr("Upload File\u2026")
+                            symbol: "doc.badge.plus"
+                            onTriggered: screenModel.showingAttachmentImporter = true
+                        }
+                        AttachmentMenuItem {
+                            objectName: "uploadClipboardItem"
+                            text: qsTr("Upload Clipboard")
+                            symbol: "paperclip"
+                            onTriggered: screenModel.uploadClipboard()
+                        }
+                        AttachmentMenuItem {
+                            objectName: "uploadPhotoItem"
+                            text: qsTr("Upload Photo or Video\u2026")
+                            symbol: "photo.on.rectangle"
+                            onTriggered: screenModel.showingAttachmentPhotoPicker = true
+                        }
+                        AttachmentMenuItem {
+                            objectName: "takePhotoItem"
+                            text: qsTr("Take Photo\u2026")
+                            symbol: "camera"
+                            needsCamera: true
+                            onTriggered: screenModel.showingAttachmentCameraPhoto = true
+                        }
+                        AttachmentMenuItem {
+                            objectName: "recordVideoItem"
+                            text: qsTr("Record Video\u2026")
+                            symbol: "video"
+                            needsCamera: true
+                            onTriggered: screenModel.showingAttachmentCameraVideo = true
+                        }
                     }
-                    AttachmentMenuItem {
-                        objectName: "browseFilesItem"
-                        text: qsTr("Browse Remote Files\u2026")
-                        symbol: "folder"
-                        // Browsing uploads nothing, so it stays open during one.
-                        enabled: true
-                        onTriggered: screenModel.browseFiles()
-                    }
-                    AttachmentMenuItem {
-                        objectName: "uploadFileItem"
-                        text: qsTr("Upload File\u2026")
-                        symbol: "doc.badge.plus"
-                        onTriggered: screenModel.showingAttachmentImporter = true
-                    }
-                    AttachmentMenuItem {
-                        objectName: "uploadClipboardItem"
-                        text: qsTr("Upload Clipboard")
-                        symbol: "paperclip"
-                        onTriggered: screenModel.uploadClipboard()
-                    }
-                    AttachmentMenuItem {
-                        objectName: "uploadPhotoItem"
-                        text: qsTr("Upload Photo or Video\u2026")
-                        symbol: "photo.on.rectangle"
-                        onTriggered: screenModel.showingAttachmentPhotoPicker = true
-                    }
-                    AttachmentMenuItem {
-                        objectName: "takePhotoItem"
-                        text: qsTr("Take Photo\u2026")
-                        symbol: "camera"
-                        needsCamera: true
-                        onTriggered: screenModel.showingAttachmentCameraPhoto = true
-                    }
-                    AttachmentMenuItem {
-                        objectName: "recordVideoItem"
-                        text: qsTr("Record Video\u2026")
-                        symbol: "video"
-                        needsCamera: true
-                        onTriggered: screenModel.showingAttachmentCameraVideo = true
-                    }
+                }
+
+                OttavIconButtonStyle {
+                    objectName: "snippetsButton"
+                    visible: screen.isWorkspaceActive
+                    focusPolicy: Qt.NoFocus
+                    tone: OttavIconButtonStyle.Accent
+                    size: 34
+                    text: "\u26A1"
+                    Accessible.name: qsTr("Snippets")
+                    onClicked: screenModel.snippets.showingSnippets = true
                 }
             }
 
-            OttavIconButtonStyle {
-                objectName: "snippetsButton"
-                visible: screen.isWorkspaceActive
-                focusPolicy: Qt.NoFocus
-                tone: OttavIconButtonStyle.Accent
-                size: 34
-                text: "\u26A1"
-                Accessible.name: qsTr("Snippets")
-                onClicked: screenModel.snippets.showingSnippets = true
+            RowLayout {
+                objectName: "searchBar"
+                spacing: 8
+
+                TextField {
+                    id: searchField
+                    objectName: "searchField"
+                    Layout.fillWidth: true
+                    placeholderText: qsTr("Search terminal")
+                    text: screenModel.terminalSearchText
+                    inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                    Accessible.description: qsTr("Search scrollback and the current screen.")
+                    onTextEdited: screenModel.terminalSearchText = text
+                    // Return steps to the next match, Shift+Return back.
+                    onAccepted: screenModel.findInTerminal(false)
+                    Keys.onPressed: event => {
+                        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                                && (event.modifiers & Qt.ShiftModifier)) {
+                            screenModel.findInTerminal(true)
+                            event.accepted = true
+                        }
+                    }
+                    onActiveFocusChanged: screenModel.isTerminalSearchFieldFocused = activeFocus
+                    Keys.onEscapePressed: screenModel.closeSearch()
+
+                    Connections {
+                        target: screenModel
+                        function onChanged() {
+                            if (screenModel.isTerminalSearchFieldFocused && !searchField.activeFocus
+                                    && screenModel.showsSearchBar)
+                                searchField.forceActiveFocus()
+                        }
+                    }
+                }
+                // Which match is shown, of how many ("3 of 201").
+                Label {
+                    objectName: "searchStatus"
+                    visible: screenModel.hasSearchQuery
+                    text: screenModel.searchStatusText
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: screenModel.isSearchStatusWarning ? OttavThemePaletteKey.red
+                                                             : OttavThemePaletteKey.secondaryText
+                }
+                OttavIconButtonStyle {
+                    objectName: "previousMatchButton"
+                    size: 30
+                    focusPolicy: Qt.NoFocus
+                    enabled: screenModel.hasSearchQuery
+                    text: "\u2303"
+                    Accessible.name: qsTr("Previous Match")
+                    onClicked: screenModel.findInTerminal(true)
+                }
+                OttavIconButtonStyle {
+                    objectName: "nextMatchButton"
+                    size: 30
+                    focusPolicy: Qt.NoFocus
+                    enabled: screenModel.hasSearchQuery
+                    text: "\u2304"
+                    Accessible.name: qsTr("Next Match")
+                    onClicked: screenModel.findInTerminal(false)
+                }
+                OttavIconButtonStyle {
+                    objectName: "closeSearchButton"
+                    size: 30
+                    focusPolicy: Qt.NoFocus
+                    text: "\u2715"
+                    Accessible.name: qsTr("Close Search")
+                    onClicked: screenModel.closeSearch()
+                }
             }
         }
     }
@@ -362,89 +446,6 @@ Page {
             anchors.left: parent.left
             anchors.right: parent.right
             spacing: 8
-
-            OverlaySlot {
-                objectName: "searchBarSlot"
-                shown: screenModel.showsSearchBar
-
-                OverlayCard {
-                    objectName: "searchBar"
-                    width: parent.width
-
-                    contentItem: ColumnLayout {
-                        spacing: 8
-
-                        RowLayout {
-                            spacing: 8
-
-                            Label {
-                                text: "\u2315"
-                                color: OttavThemePaletteKey.secondaryText
-                                font.pixelSize: 15
-                                font.weight: Font.DemiBold
-                                Accessible.ignored: true
-                            }
-                            TextField {
-                                id: searchField
-                                objectName: "searchField"
-                                Layout.fillWidth: true
-                                placeholderText: qsTr("Search terminal")
-                                text: screenModel.terminalSearchText
-                                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                                onTextEdited: screenModel.terminalSearchText = text
-                                onAccepted: screenModel.findInTerminal(false)
-                                onActiveFocusChanged: screenModel.isTerminalSearchFieldFocused = activeFocus
-                                Keys.onEscapePressed: screenModel.closeSearch()
-
-                                Connections {
-                                    target: screenModel
-                                    function onChanged() {
-                                        if (screenModel.isTerminalSearchFieldFocused && !searchField.activeFocus
-                                                && screenModel.showsSearchBar)
-                                            searchField.forceActiveFocus()
-                                    }
-                                }
-                            }
-                            OttavIconButtonStyle {
-                                objectName: "previousMatchButton"
-                                size: 30
-                                focusPolicy: Qt.NoFocus
-                                enabled: screenModel.hasSearchQuery
-                                text: "\u2303"
-                                Accessible.name: qsTr("Previous Match")
-                                onClicked: screenModel.findInTerminal(true)
-                            }
-                            OttavIconButtonStyle {
-                                objectName: "nextMatchButton"
-                                size: 30
-                                focusPolicy: Qt.NoFocus
-                                enabled: screenModel.hasSearchQuery
-                                text: "\u2304"
-                                Accessible.name: qsTr("Next Match")
-                                onClicked: screenModel.findInTerminal(false)
-                            }
-                            OttavIconButtonStyle {
-                                objectName: "closeSearchButton"
-                                size: 30
-                                focusPolicy: Qt.NoFocus
-                                text: "\u2715"
-                                Accessible.name: qsTr("Close Search")
-                                onClicked: screenModel.closeSearch()
-                            }
-                        }
-
-                        Label {
-                            objectName: "searchStatus"
-                            Layout.fillWidth: true
-                            text: screenModel.searchStatusText
-                            textFormat: Text.PlainText
-                            font.pixelSize: 12
-                            color: screenModel.isSearchStatusWarning ? OttavThemePaletteKey.red
-                                                                     : OttavThemePaletteKey.secondaryText
-                        }
-                    }
-                }
-            }
 
             OverlaySlot {
                 objectName: "connectingSlot"

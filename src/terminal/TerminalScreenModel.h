@@ -400,6 +400,9 @@ Q_SIGNALS:
     void statusReported(const QString &status);
     void titleReported(const QString &title);
     void closeRequested();
+    // A palette row of the workspace's: the action's raw value ("showHosts",
+    // "nextTab", "previousTab" or "otherPane").
+    void workspaceActionRequested(const QString &action);
 
 private:
     void setSwitch(bool &value, bool wanted);
@@ -462,6 +465,8 @@ private:
     QString m_terminalSearchText;
     std::optional<bool> m_terminalSearchFound;
     int m_terminalSearchMatchCount = 0;
+    // Where the match shown is among them, top first.
+    std::optional<int> m_terminalSearchMatchIndex;
     bool m_isTerminalSearchFieldFocused = false;
 
     std::optional<TerminalScrollbackDocument> m_exportDocument;

@@ -91,6 +91,12 @@ void TerminalScreenModel::performPaletteAction(TerminalCommandPaletteAction acti
     case Action::tmuxCopyMode:
         sendPaletteKeys(action);
         return;
+    case Action::showHosts:
+    case Action::nextTab:
+    case Action::previousTab:
+    case Action::otherPane:
+        Q_EMIT workspaceActionRequested(action.rawValue());
+        return;
     }
 }
 

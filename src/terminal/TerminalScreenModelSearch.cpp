@@ -51,6 +51,7 @@ void TerminalScreenModel::refreshSearch(const QString &query)
     if (query.isEmpty()) {
         m_terminalSearchFound.reset();
         m_terminalSearchMatchCount = 0;
+        m_terminalSearchMatchIndex.reset();
         Q_EMIT changed();
         return;
     }
@@ -72,6 +73,7 @@ void TerminalScreenModel::updateSearchStatus(bool found, const QString &query)
     SSHTerminalView *view = terminalView();
     const int count = view ? int(view->updateSearchMatches(query).size()) : 0;
     m_terminalSearchMatchCount = count > 0 ? count : (found ? 1 : 0);
+    m_terminalSearchMatchIndex = found && view ? view->currentSearchMatchIndex() : std::nullopt;
     m_terminalSearchFound = found || count > 0;
     Q_EMIT changed();
 }
@@ -92,6 +94,7 @@ void TerminalScreenModel::closeSearch()
     m_terminalSearchText.clear();
     m_terminalSearchFound.reset();
     m_terminalSearchMatchCount = 0;
+    m_terminalSearchMatchIndex.reset();
     Q_EMIT changed();
     m_controller->focus();
 }
@@ -102,6 +105,9 @@ QString TerminalScreenModel::searchStatusText() const
         return u"Search scrollback and the current screen."_s;
     if (m_terminalSearchFound == false || m_terminalSearchMatchCount == 0)
         return u"No matches."_s;
+    // Which match is shown, as a person counts them from the top.
+    if (m_terminalSearchMatchIndex && *m_terminalSearchMatchIndex < m_terminalSearchMatchCount)
+        return u"%1 of %2"_s.arg(*m_terminalSearchMatchIndex + 1).arg(m_terminalSearchMatchCount);
     if (m_terminalSearchMatchCount == 1)
         return u"1 match"_s;
     return u"%1 matches"_s.arg(m_terminalSearchMatchCount);

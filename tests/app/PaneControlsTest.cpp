@@ -128,9 +128,8 @@ protected:
             key("accessoryKey_arrowUp", u"^[[A"_s),
             {"searchTerminalButton", {},
              [&](QQuickItem *) {
-                 // Shown, and slid all the way in.
                  return QTest::qWaitFor([&] {
-                     return screen->property("showsSearchBar").toBool() && paneItem(pane, "searchBarSlot")->opacity() == 1;
+                     return screen->property("showsSearchBar").toBool() && paneItem(pane, "searchBar")->isVisible();
                  });
              }},
             {"closeSearchButton", {}, [&](QQuickItem *) { return QTest::qWaitFor([&] { return !screen->property("showsSearchBar").toBool(); }); }},

@@ -283,7 +283,7 @@ TEST_F(SettingsWindow, QuestionMarkOpensHelpWithItsSixSections)
     }
     EXPECT_EQ(headers, (QStringList{u"Quick start"_s, u"Connect and stay connected"_s, u"Terminal tools"_s,
                                     u"Files and networking"_s, u"Personalize"_s, u"Security reminders"_s}));
-    EXPECT_EQ(entries, (QList<int>{0, 3, 3, 3, 2, 0}));
+    EXPECT_EQ(entries, (QList<int>{0, 4, 3, 3, 2, 0}));
     // Long details are shown whole.
     for (QQuickItem *detail : window.items(u"helpItemDetail"_s))
         EXPECT_FALSE(detail->property("truncated").toBool());

@@ -73,7 +73,8 @@ TEST(TerminalCommandPalette, FiltersActionsByOneContiguousLowercasedRun)
         {u""_s, allActionIds()},
         {u" \n\t "_s, allActionIds()},
         {u"ctrl b"_s, {u"tmuxPrefix"_s}},
-        {u"Split"_s, {u"tmuxSplitVertical"_s, u"tmuxSplitHorizontal"_s}},
+        {u"Split"_s, {u"tmuxSplitVertical"_s, u"tmuxSplitHorizontal"_s, u"otherPane"_s}},
+        {u"tab"_s, {u"showHosts"_s, u"nextTab"_s, u"previousTab"_s}},
         {u"  Paste \n"_s, {u"pasteText"_s}},
         {u"copy mode"_s, {u"tmuxCopyMode"_s}},
         {u"mode copy"_s, {}},
@@ -89,7 +90,7 @@ TEST(TerminalCommandPalette, FiltersActionsByOneContiguousLowercasedRun)
 
 TEST(TerminalCommandPalette, ActionTableKeepsItsTextsAndSections)
 {
-    ASSERT_EQ(TerminalCommandPaletteAction::allCases().size(), 18);
+    ASSERT_EQ(TerminalCommandPaletteAction::allCases().size(), 22);
     const TerminalCommandPaletteAction split = TerminalCommandPaletteAction::tmuxSplitHorizontal;
     EXPECT_EQ(split.subtitle(), u"Send prefix + \"."_s);
     EXPECT_EQ(split.symbol(), u"rectangle.split.1x2"_s);
@@ -142,8 +143,8 @@ TEST_F(PaletteRows, EmptyStoreShowsTheHintAboveEveryActionSection)
     EXPECT_EQ(sectionsOf(model), (QStringList{u"runSnippet"_s, u"terminal"_s, u"clipboard"_s, u"snippets"_s,
                                               u"tmux"_s, u"app"_s}));
     EXPECT_EQ(model.data(model.index(0), TerminalCommandPaletteModel::KindRole), u"hint"_s);
-    EXPECT_EQ(model.rowCount(), 19);
-    EXPECT_EQ(rowsOf(model).last(), u"app:openSettings"_s);
+    EXPECT_EQ(model.rowCount(), 23);
+    EXPECT_EQ(rowsOf(model).last(), u"app:otherPane"_s);
     // The hint is text, not a choice.
     QSignalSpy dismissed(&model, &TerminalCommandPaletteModel::dismissRequested);
     model.select(0);
@@ -188,7 +189,7 @@ TEST_F(PaletteRows, SnippetsAllScopedElsewhereShowNoSnippetSection)
 {
     store.upsert(testSnippet(3, u"elsewhere"_s, u"true"_s, {.hostIDs = {testHostId(9)}}));
     EXPECT_EQ(sectionsOf(model).first(), u"terminal"_s);
-    EXPECT_EQ(model.rowCount(), 18);
+    EXPECT_EQ(model.rowCount(), 22);
 }
 
 // Choosing asks to close first; the handler runs once, on a later turn.
@@ -266,7 +267,7 @@ TEST(TerminalCommandPaletteWindow, ShowsEveryRowAndHandsBackATappedAction)
     };
     QQuickItem *list = shown(u"paletteList"_s);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->property("count").toInt(), 19);
+    EXPECT_EQ(list->property("count").toInt(), 23);
     EXPECT_NE(shown(u"paletteSectionFooter"_s), nullptr);
 
     QQuickItem *search = shown(u"paletteSearchField"_s);
@@ -293,6 +294,20 @@ TEST(TerminalCommandPaletteWindow, ShowsEveryRowAndHandsBackATappedAction)
     QTest::touchEvent(window, ShownMainWindow::touchScreen()).release(0, at, window);
     QTRY_COMPARE(window->property("chosen").toStringList(), (QStringList{u"pasteText"_s, u"reconnect"_s}));
 
+    // From the search, Down reaches the rows, and Return chooses the row
+    // with the keyboard as Space does.
+    QMetaObject::invokeMethod(window->findChild<QObject *>(u"paletteSheet"_s), "present");
+    search = shown(u"paletteSearchField"_s);
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasActiveFocus(); }));
+    for (const char letter : "next tab"_ba)
+        QTest::keyClick(window, letter);
+    QTest::keyClick(window, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->activeFocusItem()->objectName() == u"paletteRow_nextTab"_s; }));
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE(window->property("chosen").toStringList(),
+                 (QStringList{u"pasteText"_s, u"reconnect"_s, u"nextTab"_s}));
+
     // Done closes it and hands back nothing.
     QMetaObject::invokeMethod(window->findChild<QObject *>(u"paletteSheet"_s), "present");
     QQuickItem *done = shown(u"paletteDoneButton"_s);
@@ -300,5 +315,6 @@ TEST(TerminalCommandPaletteWindow, ShowsEveryRowAndHandsBackATappedAction)
     QTest::mouseClick(window, Qt::LeftButton, {}, done->mapToScene({done->width() / 2, done->height() / 2}).toPoint());
     QTRY_VERIFY(!window->findChild<QObject *>(u"paletteSheet"_s)->property("visible").toBool());
     QTest::qWait(20);
-    EXPECT_EQ(window->property("chosen").toStringList(), (QStringList{u"pasteText"_s, u"reconnect"_s}));
+    EXPECT_EQ(window->property("chosen").toStringList(),
+              (QStringList{u"pasteText"_s, u"reconnect"_s, u"nextTab"_s}));
 }

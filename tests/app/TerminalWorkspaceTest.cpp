@@ -287,6 +287,52 @@ const Scenario scenarios[] = {
      },
      "A,B sel=B pair=- active=- hosts=- A=- B=F"},
 
+    // Moving through the tabs and panes by keys.
+    {"NextTabWrapsThroughTheHostsTab", true,
+     [](Driver &d) {
+         d.openAll(u"ABC"_s);
+         d.workspace.selectAdjacentTab(1);
+         d.workspace.selectAdjacentTab(1);
+     },
+     "A,B,C sel=A pair=- active=- hosts=- A=F B=- C=-"},
+    {"PreviousTabFromTheHostsTabIsTheLastSession", true,
+     [](Driver &d) {
+         d.openAll(u"ABC"_s);
+         d.select(u"A"_s);
+         d.workspace.selectAdjacentTab(-1);
+         d.workspace.selectAdjacentTab(-1);
+     },
+     "A,B,C sel=C pair=- active=- hosts=- A=- B=- C=F"},
+    {"NextTabIntoTheSplitKeepsIt", true,
+     [](Driver &d) {
+         d.openAll(u"ABC"_s);
+         d.select(u"A"_s);
+         d.split(u"B"_s);
+         d.workspace.selectAdjacentTab(1);
+     },
+     "A,B,C sel=B pair=A|B active=A|B hosts=- A=L B=R C=-"},
+    {"NextTabOutOfTheSplitEndsItAsItsChipDoes", true,
+     [](Driver &d) {
+         d.openAll(u"ABC"_s);
+         d.select(u"A"_s);
+         d.split(u"B"_s);
+         d.workspace.selectAdjacentTab(2);
+     },
+     "A,B,C sel=C pair=- active=- hosts=- A=- B=- C=F"},
+    {"OtherPaneMovesTheFocusAndKeepsTheSplit", true,
+     [](Driver &d) {
+         splitBAndCFocusC(d);
+         d.workspace.focusOtherPane();
+     },
+     "A,B,C sel=B pair=B|C active=B|C hosts=- A=- B=L C=R"},
+    {"OtherPaneWithoutASplitInForceChangesNothing", true,
+     [](Driver &d) {
+         splitBAndCFocusC(d);
+         d.workspace.selectHosts();
+         d.workspace.focusOtherPane();
+     },
+     "A,B,C sel=hosts pair=B|C active=- hosts=F A=- B=- C=-"},
+
     // Width changes keep the pair.
     {"CompactWidthHidesStoredSplit", true,
      [](Driver &d) {
@@ -345,7 +391,8 @@ TEST(TerminalWorkspace, OpenedSessionsAreIndependentAndTitledAfterHostAndTmux)
     };
     const Row rows[] = {
         {std::nullopt, u"web"_s},
-        {u""_s, u"web"_s},
+        // Told apart from the first.
+        {u""_s, u"web (2)"_s},
         {u"main"_s, u"web \u00B7 main"_s},
     };
     TerminalWorkspace workspace;
@@ -364,6 +411,41 @@ TEST(TerminalWorkspace, OpenedSessionsAreIndependentAndTitledAfterHostAndTmux)
     // The same host opened again is a session of its own.
     EXPECT_NE(sessions.at(0).id, sessions.at(1).id);
     EXPECT_NE(sessions.at(1).id, sessions.at(2).id);
+}
+
+// Sessions that open with the same title are numbered from the second on;
+// each keeps its number while open, through the titles its terminal sets,
+// and a number set free is taken again.
+TEST(TerminalWorkspace, SessionsOpenedWithTheSameTitleAreToldApart)
+{
+    TerminalWorkspace workspace;
+    const auto open = [&](uint host, const QString &name, const std::optional<QString> &tmux = std::nullopt) {
+        return workspace.openSession(testHost(host, name), tmux);
+    };
+    const auto title = [&](const QUuid &id) { return workspace.session(id)->title.toStdString(); };
+    const QUuid first = open(1, u"web-01"_s);
+    const QUuid second = open(1, u"web-01"_s);
+    const QUuid attached = open(1, u"web-01"_s, u"main"_s);
+    // Another saved host of the same name reads the same in a tab.
+    const QUuid namesake = open(2, u"web-01"_s);
+    const QUuid other = open(3, u"db"_s);
+    EXPECT_EQ(title(first), "web-01");
+    EXPECT_EQ(title(second), "web-01 (2)");
+    EXPECT_EQ(title(attached), "web-01 \u00B7 main");
+    EXPECT_EQ(title(namesake), "web-01 (3)");
+    EXPECT_EQ(title(other), "db");
+
+    workspace.updateSessionTitle(u"vim"_s, namesake);
+    EXPECT_EQ(title(namesake), "vim (3)");
+    workspace.updateSessionTitle(u"  "_s, namesake);
+    EXPECT_EQ(title(namesake), "web-01 (3)");
+
+    workspace.closeSession(second);
+    const QUuid again = open(1, u"web-01"_s);
+    EXPECT_EQ(title(again), "web-01 (2)");
+    EXPECT_EQ(title(namesake), "web-01 (3)") << "an open session kept its number";
+    workspace.closeSession(first);
+    EXPECT_EQ(title(open(1, u"web-01"_s)), "web-01");
 }
 
 TEST(TerminalWorkspace, CleansTitles)

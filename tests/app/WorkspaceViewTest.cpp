@@ -303,7 +303,7 @@ TEST_F(WorkspaceView, OpeningAHostFromTheListAppendsAndSelectsATab)
         ASSERT_EQ(model->rowCount(), opened);
         EXPECT_EQ(model->selectedSessionID(), model->data(model->index(opened - 1), TerminalWorkspaceModel::SessionIDRole));
     }
-    EXPECT_EQ(model->data(model->index(1), TerminalWorkspaceModel::TitleRole), u"web"_s);
+    EXPECT_EQ(model->data(model->index(1), TerminalWorkspaceModel::TitleRole), u"web (2)"_s);
     EXPECT_NE(model->data(model->index(0), TerminalWorkspaceModel::SessionIDRole),
               model->data(model->index(1), TerminalWorkspaceModel::SessionIDRole));
     ASSERT_TRUE(settled());

@@ -581,13 +581,16 @@ TEST_F(TerminalScreenModelWithTerminalTest, SearchesStepsAndResets)
     EXPECT_TRUE(model.showsSearchBar());
 
     search(u"  resume "_s);
-    EXPECT_EQ(model.searchStatusText(), u"3 matches"_s);
+    EXPECT_EQ(model.searchStatusText(), u"3 of 3"_s) << "the match nearest the live end is the last";
     EXPECT_FALSE(model.isSearchStatusWarning());
     SSHTerminalView *view = model.controller()->view();
     EXPECT_EQ(view->emulator()->searchHighlightRow(), view->emulator()->scrollbackLineCount() + 3)
         << "the match nearest the live end comes first";
     model.findInTerminal(false);
     EXPECT_EQ(view->emulator()->searchHighlightRow(), view->emulator()->scrollbackLineCount()) << "wraps to the top";
+    EXPECT_EQ(model.searchStatusText(), u"1 of 3"_s);
+    model.findInTerminal(true);
+    EXPECT_EQ(model.searchStatusText(), u"3 of 3"_s);
 
     search(u"absent"_s);
     EXPECT_EQ(model.searchStatusText(), u"No matches."_s);
@@ -604,7 +607,7 @@ TEST_F(TerminalScreenModelWithTerminalTest, SearchesStepsAndResets)
     model.setWorkspaceActive(true);
     EXPECT_TRUE(model.showsSearchBar());
     EXPECT_TRUE(model.isTerminalSearchFieldFocused());
-    EXPECT_EQ(model.searchStatusText(), u"1 match"_s);
+    EXPECT_EQ(model.searchStatusText(), u"1 of 1"_s);
 
     model.closeSearch();
     EXPECT_FALSE(model.showsSearchBar());
@@ -693,6 +696,15 @@ TEST_F(TerminalScreenModelWithTerminalTest, PaletteActionsActAtOnce)
         EXPECT_EQ(attempt.writes.last(), bytes);
     }
 
+    // The workspace's rows go to the workspace, which the screen is in.
+    QSignalSpy workspaceActions(&model, &TerminalScreenModel::workspaceActionRequested);
+    QStringList asked;
+    for (const Action action : {Action::showHosts, Action::nextTab, Action::previousTab, Action::otherPane}) {
+        model.performPaletteAction(action);
+        asked << workspaceActions.takeFirst().at(0).toString();
+    }
+    EXPECT_EQ(asked, (QStringList{u"showHosts"_s, u"nextTab"_s, u"previousTab"_s, u"otherPane"_s}));
+
     model.performPaletteAction(Action::openSettings);
     EXPECT_TRUE(model.showingSettings());
     model.performPaletteAction(Action::openSnippetLibrary);
@@ -717,7 +729,7 @@ TEST_F(TerminalScreenModelWithTerminalTest, PaletteActionsActAtOnce)
     model.performPaletteAction(Action::searchTerminal);
     EXPECT_TRUE(model.showsSearchBar());
     QCoreApplication::processEvents();
-    EXPECT_EQ(model.searchStatusText(), u"2 matches"_s);
+    EXPECT_EQ(model.searchStatusText(), u"2 of 2"_s);
     EXPECT_TRUE(model.isTerminalSearchFieldFocused());
 
     // Reconnect on a connected session starts an attempt at once.

@@ -8,6 +8,7 @@
 #include "support/SshdHosts.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -18,6 +19,10 @@ void RealMainWindow::SetUp()
     if (IsSkipped())
         return;
     ASSERT_TRUE(RealWindow::show(m_main, windowSize()));
+    // The X server's keys go to the window that has its focus, which a
+    // window shown without a window manager has not until clicked.
+    m_main.window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main.window()->isActive(); }));
 }
 
 bool RealMainWindow::xclick(QQuickItem *target)
@@ -43,9 +48,16 @@ Host RealMainWindow::trustedHost(uint hostNumber, const QString &name)
 
 SSHTerminalView *RealMainWindow::openConnectedSession(uint hostNumber, const QString &name, QObject *&screenModel)
 {
-    m_main.workspace()->openSession(trustedHost(hostNumber, name));
+    const QString sessionID = m_main.workspace()->openSession(trustedHost(hostNumber, name));
     QQuickItem *pane = nullptr;
-    if (!QTest::qWaitFor([&] { return (pane = m_main.item(u"sessionPane"_s)) != nullptr; })) {
+    const auto findPane = [&] {
+        for (QQuickItem *candidate : m_main.items(u"sessionPane"_s)) {
+            if (candidate->property("sessionID") == sessionID)
+                pane = candidate;
+        }
+        return pane != nullptr;
+    };
+    if (!QTest::qWaitFor(findPane)) {
         ADD_FAILURE() << "no session pane showed";
         return nullptr;
     }

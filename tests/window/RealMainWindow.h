@@ -36,7 +36,7 @@ protected:
     Host trustedHost(uint hostNumber, const QString &name);
     // Opens a session on the test sshd as root and waits until it is
     // connected; null (with a test failure) when it does not connect. The
-    // session's screen model comes back through `screenModel`.
+    // new session's screen model comes back through `screenModel`.
     SSHTerminalView *openConnectedSession(uint hostNumber, const QString &name, QObject *&screenModel);
 
     ScopedUserDefaults m_defaults;

@@ -30,20 +30,25 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
+    // A terminal of the scripted connections, for a host view to take.
+    SSHTerminalView *makeTerminal()
+    {
+        engine.addImportPath(u"qrc:/"_s);
+        return new SSHTerminalView(testHost(2, u"Db"_s), std::nullopt, std::nullopt, OttavThemePalette::systemDark(),
+                                   12, 5000, TerminalAccessoryKey::defaultKeys(), {connections.factory(), nullptr});
+    }
+
     ScopedUserDefaults defaults;
     ScriptedTerminalConnections connections;
     QQuickWindow window;
+    QQmlEngine engine;
 };
 
 } // namespace
 
 TEST_F(TerminalHostViewTest, KeepsTheTerminalAboveTheKeyboardAndTheBar)
 {
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/"_s);
-    auto *terminal = new SSHTerminalView(testHost(2, u"Db"_s), std::nullopt, std::nullopt,
-                                         OttavThemePalette::systemDark(), 12, 5000, TerminalAccessoryKey::defaultKeys(),
-                                         {connections.factory(), nullptr});
+    SSHTerminalView *terminal = makeTerminal();
     QList<double> positions;
     SSHTerminalView::Callbacks callbacks;
     callbacks.onScrollPositionChanged = [&](double position) { positions.append(position); };
@@ -90,4 +95,35 @@ TEST_F(TerminalHostViewTest, KeepsTheTerminalAboveTheKeyboardAndTheBar)
     EXPECT_EQ(host.accessoryBarItem(), nullptr);
     EXPECT_EQ(host.bottomInset(), 0);
     EXPECT_EQ(terminal->height(), 640);
+}
+
+// Where no on-screen keyboard comes and goes, a focus change leaves the
+// terminal's size alone: the bar stays while the terminal has room for it,
+// and a host too short for both gives the terminal every row.
+TEST_F(TerminalHostViewTest, OnADesktopTheBarStaysWhateverHasTheFocus)
+{
+    SSHTerminalView *terminal = makeTerminal();
+    TerminalHostView host(terminal, &engine, window.contentItem());
+    host.setSize({480, 640});
+    terminal->activate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminal->hasActiveFocus(); }));
+    const double bar = TerminalAccessoryBar::barHeight;
+    ASSERT_NE(host.accessoryBarItem(), nullptr);
+    const int rows = terminal->emulator()->rows();
+    EXPECT_EQ(terminal->height(), 640 - bar);
+
+    terminal->resignFocus();
+    ASSERT_FALSE(terminal->hasActiveFocus());
+    EXPECT_NE(host.accessoryBarItem(), nullptr);
+    EXPECT_EQ(terminal->emulator()->rows(), rows) << "taking the focus away resized the terminal";
+    EXPECT_FALSE(host.accessoryBarItem()->findChild<QQuickItem *>(u"dismissKeyboardButton"_s)->isVisible())
+        << "a desktop has no on-screen keyboard to put away";
+
+    const double row = terminal->cellSize().height();
+    host.setHeight(bar + (TerminalHostView::minimumRowsBesideBar - 0.5) * row);
+    EXPECT_EQ(host.accessoryBarItem(), nullptr);
+    EXPECT_EQ(terminal->height(), host.height());
+    host.setHeight(bar + TerminalHostView::minimumRowsBesideBar * row);
+    EXPECT_NE(host.accessoryBarItem(), nullptr);
+    EXPECT_EQ(terminal->height(), TerminalHostView::minimumRowsBesideBar * row);
 }

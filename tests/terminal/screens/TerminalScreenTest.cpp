@@ -144,20 +144,26 @@ TEST_F(TerminalScreenTest, OverlaysStackInOrderOverAVisibleTerminal)
     screen.model->openSearch();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.item("searchBar")->isVisible() && screen.item("searchField")->hasActiveFocus(); }));
     ASSERT_TRUE(screen.item("connectingBanner")->isVisible()) << screen.model->status().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.item("searchBarSlot")->opacity() == 1; }));
-    const qreal searchTop = screen.topOf("searchBar");
-    const qreal searchBottom = searchTop + screen.item("searchBar")->height();
-    // Each card sits 8 below the one above it, plus its own 8 of padding,
-    // once the slide-in has settled.
-    const auto settlesBelowSearch = [&](const char *card) {
-        return QTest::qWaitFor([&] { return qAbs(screen.topOf(card) - searchBottom - 16) < 1; });
+    // The search bar takes the toolbar's place, over no row of the terminal,
+    // and the toolbar keeps its height.
+    const qreal terminalTop = screen.topOf("terminalContainer");
+    EXPECT_LE(screen.topOf("searchBar") + screen.item("searchBar")->height(), terminalTop);
+    EXPECT_FALSE(screen.item("commandPaletteButton")->isVisible());
+    // The first card sits 8 below the terminal's top edge, once the
+    // slide-in has settled.
+    const auto settlesAtTheTop = [&](const char *card) {
+        return QTest::qWaitFor([&] { return qAbs(screen.topOf(card) - terminalTop - 8) < 1; });
     };
-    EXPECT_TRUE(settlesBelowSearch("connectingBanner")) << screen.topOf("connectingBanner") - searchBottom;
+    EXPECT_TRUE(settlesAtTheTop("connectingBanner")) << screen.topOf("connectingBanner") - terminalTop;
 
     screen.model->reconnectManually();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.item("connectingSlot")->isVisible(); }));
     ASSERT_TRUE(screen.item("reconnectBanner")->isVisible());
-    EXPECT_TRUE(settlesBelowSearch("reconnectBanner")) << screen.topOf("reconnectBanner") - searchBottom;
+    EXPECT_TRUE(settlesAtTheTop("reconnectBanner")) << screen.topOf("reconnectBanner") - terminalTop;
+    EXPECT_EQ(screen.topOf("terminalContainer"), terminalTop);
+    screen.model->closeSearch();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.item("commandPaletteButton")->isVisible(); }));
+    EXPECT_EQ(screen.topOf("terminalContainer"), terminalTop) << "the toolbar changed its height";
 
     // The terminal is drawn under the overlays: red cells written on its
     // last row show in the grabbed frame.
