@@ -90,6 +90,7 @@ void VoiceInputController::reloadTranscriber()
     ++m_cancels;
     m_transcriber->cancel();
     setRecording(false);
+    setStopping(false);
     installTranscriber();
 }
 
@@ -98,6 +99,7 @@ void VoiceInputController::installTranscriber()
     // The old transcriber goes first: its own load, if any, carries on and
     // installs its file, but it is no longer heard.
     m_transcriber = m_makeTranscriber(VoiceSettings::engine(), VoiceSettings::whisperModel());
+    connect(m_transcriber.get(), &SpeechTranscriber::captureEnded, this, &VoiceInputController::takeCaptureEnd);
     const quint64 generation = ++m_generation;
     setModelLoadState(ModelLoadState::idle());
     m_transcriber->setOnModelLoadStateChange([self = QPointer(this), generation](const ModelLoadState &state) {
@@ -164,6 +166,7 @@ QCoro::Task<> VoiceInputController::start()
         co_return;
     }
     setTranscript(QString());
+    setHeardNothing(false);
     setRecording(true);
     const QPointer<SpeechTranscriber> engine = m_transcriber.get();
     SpeechTranscriber::PartialHandler onPartial = [self, engine, cancels](const QString &text) {
@@ -205,16 +208,16 @@ QCoro::Task<QString> VoiceInputController::stop()
         co_return QString();
     const QPointer self(this);
     const quint64 cancels = m_cancels;
-    m_stopping = true;
+    setStopping(true);
     QCoro::Task<QString> stopping = m_transcriber->stop();
     const QString text = co_await std::move(stopping);
-    if (!self)
+    // A cancel meanwhile ended this stop's recording, and its finishing.
+    if (!self || m_cancels != cancels)
         co_return QString();
-    m_stopping = false;
-    if (m_cancels != cancels)
-        co_return QString();
-    setRecording(false);
     setTranscript(text);
+    setHeardNothing(text.isEmpty());
+    setRecording(false);
+    setStopping(false);
     co_return text;
 }
 
@@ -223,7 +226,18 @@ void VoiceInputController::cancel()
     ++m_cancels;
     m_transcriber->cancel();
     setRecording(false);
+    setStopping(false);
     setTranscript(QString());
+    setHeardNothing(false);
+}
+
+void VoiceInputController::takeCaptureEnd(const QString &description)
+{
+    // A stop under way gives the text of the recording already.
+    if (!m_isRecording || m_stopping)
+        return;
+    setErrorMessage(SpeechError::microphoneStopped(description).errorDescription());
+    stop();
 }
 
 void VoiceInputController::setRecording(bool recording)
@@ -232,6 +246,22 @@ void VoiceInputController::setRecording(bool recording)
         return;
     m_isRecording = recording;
     Q_EMIT isRecordingChanged();
+}
+
+void VoiceInputController::setStopping(bool stopping)
+{
+    if (m_stopping == stopping)
+        return;
+    m_stopping = stopping;
+    Q_EMIT isFinishingChanged();
+}
+
+void VoiceInputController::setHeardNothing(bool heardNothing)
+{
+    if (m_heardNothing == heardNothing)
+        return;
+    m_heardNothing = heardNothing;
+    Q_EMIT heardNothingChanged();
 }
 
 void VoiceInputController::setTranscript(const QString &text)
