@@ -28,6 +28,18 @@ QString describe(QAudio::Error error)
     return {};
 }
 
+// The recogniser's own format where the device takes it (the sound server
+// then converts, as it does for the server's own stream), so that a buffer
+// holds more time and the thread wakes less often; else the device's own.
+QAudioFormat recordingFormat(const QAudioDevice &device)
+{
+    QAudioFormat speech;
+    speech.setSampleRate(SampleRateConverter::targetSampleRate);
+    speech.setChannelCount(1);
+    speech.setSampleFormat(QAudioFormat::Float);
+    return device.isFormatSupported(speech) ? speech : device.preferredFormat();
+}
+
 } // namespace
 
 AudioCaptureWorker::AudioCaptureWorker() = default;
@@ -90,7 +102,7 @@ void AudioCaptureWorker::open(const QAudioDevice &device)
 {
     if (device.isNull())
         throw AudioCaptureError(u"No audio input device is available."_s);
-    m_format = device.preferredFormat();
+    m_format = recordingFormat(device);
     m_converter = std::make_unique<SampleRateConverter>(m_format.sampleRate(), m_format.channelCount());
     if (!m_format.isValid() || !m_converter->isValid())
         throw AudioCaptureError(u"The audio input's format is not supported."_s);

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +37,12 @@ VoiceInputController::VoiceInputController(TranscriberFactory makeTranscriber, Q
     : QObject(parent)
     , m_makeTranscriber(std::move(makeTranscriber))
 {
+    m_interimPacing.setSingleShot(true);
+    m_interimPacing.setInterval(interimPacing);
+    connect(&m_interimPacing, &QTimer::timeout, this, [this] {
+        if (m_pendingInterim)
+            showInterim(*std::exchange(m_pendingInterim, std::nullopt));
+    });
     installTranscriber();
 }
 
@@ -171,7 +178,7 @@ QCoro::Task<> VoiceInputController::start()
     const QPointer<SpeechTranscriber> engine = m_transcriber.get();
     SpeechTranscriber::PartialHandler onPartial = [self, engine, cancels](const QString &text) {
         if (self && self->m_cancels == cancels && self->m_transcriber.get() == engine)
-            self->setTranscript(text);
+            self->showInterim(text);
     };
     std::optional<QString> failure;
     try {
@@ -264,8 +271,20 @@ void VoiceInputController::setHeardNothing(bool heardNothing)
     Q_EMIT heardNothingChanged();
 }
 
+void VoiceInputController::showInterim(const QString &text)
+{
+    if (m_interimPacing.isActive()) {
+        m_pendingInterim = text;
+        return;
+    }
+    setTranscript(text);
+    m_interimPacing.start();
+}
+
 void VoiceInputController::setTranscript(const QString &text)
 {
+    m_interimPacing.stop();
+    m_pendingInterim.reset();
     if (m_transcript == text)
         return;
     m_transcript = text;

@@ -8,10 +8,13 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The one long-lived owner of voice input: the three voice settings, the
 // transcriber for the chosen engine and model (rebuilt whole when the choice
@@ -28,6 +31,11 @@
 //
 // A recording whose microphone stops on its own is stopped at once, with
 // the error saying why: its transcript is then the text of what was heard.
+//
+// Interim text reaches the transcript at most every interimPacing (the
+// latest text each time), since every change redraws the sheet's window;
+// a first change after a pause shows at once, and a stop's final text
+// replaces whatever interim text was still to come.
 class VoiceInputController : public QObject
 {
     Q_OBJECT
@@ -48,6 +56,8 @@ class VoiceInputController : public QObject
     Q_PROPERTY(ModelLoadState modelLoadState READ modelLoadState NOTIFY modelLoadStateChanged)
 
 public:
+    static constexpr std::chrono::milliseconds interimPacing{250};
+
     using TranscriberFactory = std::function<std::unique_ptr<SpeechTranscriber>(SpeechEngine, WhisperModel)>;
 
     // The app's controller, with the real engines.
@@ -105,6 +115,7 @@ private:
     void setRecording(bool recording);
     void setStopping(bool stopping);
     void setHeardNothing(bool heardNothing);
+    void showInterim(const QString &text);
     void setTranscript(const QString &text);
     void setErrorMessage(const QString &message);
     void setModelLoadState(const ModelLoadState &state);
@@ -122,4 +133,7 @@ private:
     bool m_starting = false;
     bool m_stopping = false;
     bool m_heardNothing = false;
+    // Holds interim text back to the pace; its latest text waits here.
+    QTimer m_interimPacing;
+    std::optional<QString> m_pendingInterim;
 };

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -303,6 +305,31 @@ TEST(VoiceInputControllerTest, FinishingAndNothingHeardLastUntilTheNextRecording
     EXPECT_FALSE(h.controller->heardNothing());
     h.record(u"ls"_s);
     EXPECT_FALSE(h.controller->heardNothing());
+}
+
+// Interim text shows at once after a pause, then at most once a pace with
+// the latest text; the final text at stop is the last word, whatever
+// interim text was still held back.
+TEST(VoiceInputControllerTest, InterimTextIsPacedAndTheFinalTextWins)
+{
+    ControllerHarness h;
+    h.controller->start();
+    h.settle();
+    QStringList shown;
+    QObject::connect(h.controller.get(), &VoiceInputController::transcriptChanged, h.controller.get(),
+                     [&] { shown << h.controller->transcript(); });
+    for (const QString &text : {u"go"_s, u"go for"_s, u"go forward"_s})
+        h.engine().partialHandler(text);
+    EXPECT_EQ(shown, QStringList{u"go"_s});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }));
+    EXPECT_EQ(shown, (QStringList{u"go"_s, u"go forward"_s}));
+
+    h.engine().partialHandler(u"go forward ten"_s);
+    h.engine().finalText = u"go forward ten meters"_s;
+    h.stop();
+    QSignalSpy later(h.controller.get(), &VoiceInputController::transcriptChanged);
+    EXPECT_FALSE(later.wait(int(2 * VoiceInputController::interimPacing.count())));
+    EXPECT_EQ(h.controller->transcript(), u"go forward ten meters"_s);
 }
 
 const QList<ModelLoadState> wholeLoad{ModelLoadState::downloading(), ModelLoadState::downloading(0.5),
