@@ -202,6 +202,9 @@ Page {
             ScrollBar.vertical: OttavScrollBar {}
 
             onEndYChanged: {
+                // Text that fits is at its end wherever the view was.
+                if (endY === 0)
+                    followsEnd = true
                 if (followsEnd || contentY > endY)
                     contentY = endY
             }

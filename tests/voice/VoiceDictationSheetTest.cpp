@@ -425,6 +425,16 @@ TEST(VoiceDictationSheetTest, DrawnSheetEdgeCases)
          {{u"voiceDownloadPercent"_s, "text", u"102%"_s}}},
         {"Preparing", [](SheetHarness &h, VoiceDictationSheetModel &) { h.loadState(ModelLoadState::preparing()); },
          {{u"voicePreparing"_s, "visible", true}, {u"voiceRecordButton"_s, "enabled", false}}},
+        {"Finishing",
+         [](SheetHarness &h, VoiceDictationSheetModel &m) {
+             m.toggleRecording();
+             SheetHarness::settle();
+             h.engine->held = ScriptedTranscriber::Step::Stop;
+             m.toggleRecording();
+             SheetHarness::settle();
+         },
+         {{u"voiceStatus"_s, "text", u"Finishing\u2026"_s}, {u"voiceRecordButton"_s, "enabled", false},
+          {u"voiceRecordButton"_s, "text", u"\u29D3  Finishing\u2026"_s}, {u"voiceMicrophone"_s, "opacity", 1.0}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -534,4 +544,14 @@ TEST(VoiceDictationSheetTest, TheTranscriptFollowsItsEndUntilThePersonScrollsUp)
     hear(30);
     EXPECT_TRUE(QTest::qWaitFor([&] { return endY() > readingAt + 400 && atEnd(); }))
         << contentY() << " " << endY();
+
+    // Left at the top of one dictation, the next one follows from its start.
+    ASSERT_NO_FATAL_FAILURE(wheel(view, scroll, -4800));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resting() && contentY() == 0; })) << contentY();
+    h.controller->cancel();
+    h.sheet.toggleRecording();
+    SheetHarness::settle();
+    said.clear();
+    hear(30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endY() > 100 && atEnd(); })) << contentY() << " " << endY();
 }
