@@ -4,25 +4,12 @@
 # sheet open and idle, measured in turns in the same run, each side 5 s a
 # round: the whole process's share of one core for both, their ratio, and
 # what listening costs beside the recogniser's own thread. The sheet is
-# shown in a window of 1280x800 in a private Xvfb of this script's, where
-# Qt Quick renders in software (Mesa's llvmpipe) as on a machine without a
-# GPU. Needs a build (scripts/test or scripts/run make one). Rounds:
-# OTTAVEL_BENCH_ROUNDS (5).
+# shown in a window of 1280x800 in a private Xvfb (the real-window tests'
+# own), where Qt Quick renders in software (Mesa's llvmpipe) as on a machine
+# without a GPU. Needs a build (scripts/test or scripts/run make one).
+# Rounds: OTTAVEL_BENCH_ROUNDS (5).
 source "$(dirname "$0")/lib/bench.sh"
-
-work=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-    echo "Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
+if [ -z "${OTTAVEL_BENCH_IN_XVFB:-}" ]; then
+    exec bash "$OTTAVEL_ROOT/tests/window/run-in-x11.sh" env OTTAVEL_BENCH_IN_XVFB=1 bash "$0" "$@"
 fi
-export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
 ottavel_bench ottavel_voice_tests 'ListeningBench.DISABLED_*'
