@@ -109,6 +109,7 @@ void AudioCaptureWorker::open(const QAudioDevice &device)
     m_source = std::make_unique<QAudioSource>(device, m_format);
     m_source->setBufferSize(AudioCapture::framesPerBuffer * m_format.bytesPerFrame());
     m_processedUSecs = 0;
+    m_clockStopped.invalidate();
     m_input = m_source->start();
     if (!m_input || m_source->error() != QAudio::NoError)
         throw AudioCaptureError(describe(m_source->error()));
@@ -136,7 +137,8 @@ void AudioCaptureWorker::readAvailable()
         endAfterQtSignal(AudioCaptureError::inputClosed());
         return;
     }
-    takeBytes(m_input->readAll());
+    if (!m_clockStopped.isValid())
+        takeBytes(m_input->readAll());
 }
 
 // Qt's stream ends with a state of its own where Qt notices the end (the
@@ -168,14 +170,22 @@ void AudioCaptureWorker::endAfterQtSignal(const AudioCaptureError &why)
 // Qt 6.4's PulseAudio source does not notice when the server ends its stream
 // (the source removed with no other to move it to): its state stays active,
 // each read gives nothing and prints a warning. The stream's clock, which
-// only moves forward while the stream lives, then reads 0; reading it first
-// keeps those reads from being made.
+// only moves forward while the stream lives, then reads 0 for good. It also
+// reads 0 for a moment while the server sends new timing, so the stream is
+// taken for lost once its clock has stayed back for lostClockTime; it is not
+// read meanwhile (what it records waits in the server), which keeps the
+// reads of a dead stream from being made.
 bool AudioCaptureWorker::hasLostQtStream()
 {
     const qint64 processed = m_source->processedUSecs();
-    const bool lost = processed < m_processedUSecs;
-    m_processedUSecs = processed;
-    return lost;
+    if (processed >= m_processedUSecs) {
+        m_processedUSecs = processed;
+        m_clockStopped.invalidate();
+        return false;
+    }
+    if (!m_clockStopped.isValid())
+        m_clockStopped.start();
+    return m_clockStopped.elapsed() >= lostClockTime.count();
 }
 
 void AudioCaptureWorker::takeBytes(const QByteArray &bytes)

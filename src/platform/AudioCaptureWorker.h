@@ -6,10 +6,12 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPromise>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 class AudioCaptureError;
@@ -31,6 +33,10 @@ class AudioCaptureWorker : public QObject
     Q_OBJECT
 
 public:
+    // How long Qt's stream clock may stay back before the stream is taken
+    // for lost: far longer than the server takes to send new timing.
+    static constexpr std::chrono::milliseconds lostClockTime{750};
+
     // Where one recording's audio and its end go.
     struct Receiver
     {
@@ -73,8 +79,10 @@ private:
     quint64 m_recording = 0;
     QIODevice *m_input = nullptr;
     QAudioFormat m_format;
-    // The last reading of Qt's stream clock (processedUSecs).
+    // The last reading of Qt's stream clock (processedUSecs), and since when
+    // it has read less (invalid while it runs).
     qint64 m_processedUSecs = 0;
+    QElapsedTimer m_clockStopped;
     std::unique_ptr<SampleRateConverter> m_converter;
     QByteArray m_pending;
     Receiver m_receiver;

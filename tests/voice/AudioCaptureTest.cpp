@@ -243,3 +243,34 @@ TEST_F(AudioCaptureTest, ARecordingWhoseSourceGoesAwayEndsAtOnceSayingWhy)
         EXPECT_EQ(why, AudioCaptureError::inputClosed().errorDescription());
     }
 }
+
+// The sound server moving a recording to another source (as it does when a
+// headset is unplugged beside a built-in microphone, or when the person picks
+// another input in a mixer) is no end: the recording goes on from there. The
+// move leaves Qt's stream without timing for a moment.
+TEST_F(AudioCaptureTest, ARecordingMovedToAnotherSourceGoesOn)
+{
+    AudioCapture capture;
+    std::atomic<qint64> samples = 0;
+    std::atomic<int> ends = 0;
+    ASSERT_TRUE(awaitFuture(capture.start([&](std::vector<float> chunk) { samples += qint64(chunk.size()); },
+                                          [&](QString) { ++ends; }))
+                    .succeeded());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return samples.load() > 0; }, 10000));
+    const auto listing = server->pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+    ASSERT_TRUE(listing);
+    QString ours;
+    for (const QString &line : listing->split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.split(u'\t').value(2) != QStringLiteral("-"))
+            ours = line.split(u'\t').value(0);
+    }
+    ASSERT_FALSE(ours.isEmpty()) << listing->toStdString();
+    const QString monitor = QString::fromLatin1(PulseAudioServer::speakerName) + QStringLiteral(".monitor");
+    ASSERT_TRUE(server->pactl({QStringLiteral("move-source-output"), ours, monitor}));
+    const qint64 beforePlaying = samples.load();
+    auto playback = server->play(QString::fromLatin1(goForwardRecording));
+    ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
+    ASSERT_TRUE(awaitFuture(capture.stop()).succeeded());
+    EXPECT_EQ(ends.load(), 0);
+    EXPECT_GE(samples.load() - beforePlaying, qint64(goForwardSamplesCaptured()));
+}
