@@ -122,8 +122,8 @@ void AudioCaptureWorker::stop(bool handOnTail)
     if (handOnTail) {
         if (m_serverSource)
             handOnSamples(m_serverSource->readHeld());
-        else if (m_input && !hasLostQtStream())
-            takeBytes(m_input->readAll());
+        else if (m_input)
+            readQtStream();
         handOnRest();
     }
     release();
@@ -131,14 +131,17 @@ void AudioCaptureWorker::stop(bool handOnTail)
 
 void AudioCaptureWorker::readAvailable()
 {
-    if (!m_input)
-        return;
-    if (hasLostQtStream()) {
+    if (m_input && !readQtStream())
         endAfterQtSignal(AudioCaptureError::inputClosed());
-        return;
-    }
+}
+
+bool AudioCaptureWorker::readQtStream()
+{
+    if (hasLostQtStream())
+        return false;
     if (!m_clockStopped.isValid())
         takeBytes(m_input->readAll());
+    return true;
 }
 
 // Qt's stream ends with a state of its own where Qt notices the end (the

@@ -62,6 +62,9 @@ private:
     // that stop and the next start are served between buffers.
     void readServerSource(quint64 recording);
     void readAvailable();
+    // Reads Qt's stream while its clock runs; false once the stream is taken
+    // for lost.
+    bool readQtStream();
     void takeState(QAudio::State state);
     bool hasLostQtStream();
     void takeBytes(const QByteArray &bytes);
