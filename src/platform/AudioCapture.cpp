@@ -24,7 +24,7 @@ AudioCapture::~AudioCapture()
     m_thread.wait();
 }
 
-QFuture<void> AudioCapture::start(ChunkHandler handler)
+QFuture<void> AudioCapture::start(ChunkHandler handler, EndHandler ended)
 {
     cancel();
     m_live = std::make_shared<std::atomic<bool>>(true);
@@ -34,7 +34,9 @@ QFuture<void> AudioCapture::start(ChunkHandler handler)
     // The device list belongs to the main thread; the stream to the audio thread.
     QList<QAudioDevice> listed = QMediaDevices::audioInputs();
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, listed = std::move(listed), handler = std::move(handler),
-                                         live = m_live, started] { worker->start(listed, handler, live, *started); });
+                                         ended = std::move(ended), live = m_live, started] {
+        worker->start(listed, {handler, ended, live}, *started);
+    });
     return future;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QString>
 #include <QThread>
 
 #include <atomic>
@@ -20,6 +21,13 @@ class AudioCaptureWorker;
 // so the capture holds at most one stream of the sound server, and a start
 // that fails keeps none. Calls are made on one thread (the main thread);
 // they are served in order on the audio thread.
+//
+// A stream that ends on its own (its source went away with none to move to,
+// the sound server stopped, a read failed) ends the recording: what the
+// capture still held is handed on, the stream is closed, then the end
+// handler is called once with why. A stream that the sound server moves to
+// another source (the default one, when a headset is unplugged beside a
+// built-in microphone) goes on recording.
 class AudioCapture
 {
 public:
@@ -27,6 +35,9 @@ public:
 
     // Called on the audio thread with each converted buffer, in order.
     using ChunkHandler = std::function<void(std::vector<float> samples)>;
+    // Called on the audio thread, after the last chunk, when the recording
+    // ended on its own: the description of why (AudioCaptureError's).
+    using EndHandler = std::function<void(QString description)>;
 
     AudioCapture();
     // Closes any stream without handing on more, and joins the audio thread.
@@ -36,12 +47,14 @@ public:
 
     // Opens the default input. Fails with AudioCaptureError when the sound
     // server has no source or refuses it.
-    QFuture<void> start(ChunkHandler handler);
+    QFuture<void> start(ChunkHandler handler, EndHandler ended);
     // Hands on what is still in the stream and in the converter, then closes
     // the stream; finishes after the last chunk was handed on. Never fails.
+    // The end handler is not called for it.
     QFuture<void> stop();
-    // Closes the stream; no chunk of this recording is handed on once the
-    // call returns, apart from one already being handed on.
+    // Closes the stream; no chunk of this recording is handed on, nor its
+    // end handler called, once the call returns, apart from a call already
+    // under way.
     void cancel();
 
 private:

@@ -5,11 +5,21 @@
 #include <exception>
 #include <string>
 
-// Why the microphone could not be opened; its description is shown as is.
+// Why the microphone could not be opened, or why a recording ended on its
+// own; its description is shown as is.
 class AudioCaptureError : public std::exception
 {
 public:
     explicit AudioCaptureError(QString description);
+
+    // The sound server ended the stream: its source went away (a headset
+    // unplugged, a module unloaded) with no other source to move it to, or
+    // someone ended it in a mixer.
+    static AudioCaptureError inputClosed();
+    // The connection to the sound server broke (the server stopped).
+    static AudioCaptureError serverGone();
+    // Any other failure of a running stream.
+    static AudioCaptureError unreadable();
 
     QString errorDescription() const { return m_description; }
     const char *what() const noexcept override { return m_what.c_str(); }

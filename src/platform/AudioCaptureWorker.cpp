@@ -18,7 +18,7 @@ QString describe(QAudio::Error error)
     case QAudio::OpenError:
         return u"The audio input could not be opened."_s;
     case QAudio::IOError:
-        return u"The audio input could not be read."_s;
+        return AudioCaptureError::unreadable().errorDescription();
     case QAudio::UnderrunError:
     case QAudio::FatalError:
         return u"The audio input failed."_s;
@@ -26,6 +26,18 @@ QString describe(QAudio::Error error)
         break;
     }
     return {};
+}
+
+// The recogniser's own format where the device takes it (the sound server
+// then converts, as it does for the server's own stream), so that a buffer
+// holds more time and the thread wakes less often; else the device's own.
+QAudioFormat recordingFormat(const QAudioDevice &device)
+{
+    QAudioFormat speech;
+    speech.setSampleRate(SampleRateConverter::targetSampleRate);
+    speech.setChannelCount(1);
+    speech.setSampleFormat(QAudioFormat::Float);
+    return device.isFormatSupported(speech) ? speech : device.preferredFormat();
 }
 
 } // namespace
@@ -37,8 +49,7 @@ AudioCaptureWorker::~AudioCaptureWorker()
     release();
 }
 
-void AudioCaptureWorker::start(const QList<QAudioDevice> &listed, AudioCapture::ChunkHandler handler,
-                               std::shared_ptr<std::atomic<bool>> live, QPromise<void> &started)
+void AudioCaptureWorker::start(const QList<QAudioDevice> &listed, Receiver receiver, QPromise<void> &started)
 {
     release();
     try {
@@ -49,11 +60,10 @@ void AudioCaptureWorker::start(const QList<QAudioDevice> &listed, AudioCapture::
         started.finish();
         return;
     }
-    m_handler = std::move(handler);
-    m_live = std::move(live);
+    m_receiver = std::move(receiver);
+    const quint64 recording = ++m_recording;
     if (m_serverSource)
-        QMetaObject::invokeMethod(this, [this, recording = ++m_recording] { readServerSource(recording); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, recording] { readServerSource(recording); }, Qt::QueuedConnection);
     started.finish();
 }
 
@@ -61,13 +71,14 @@ void AudioCaptureWorker::readServerSource(quint64 recording)
 {
     if (!m_serverSource || recording != m_recording)
         return;
-    std::optional<std::vector<float>> samples = m_serverSource->read();
-    // A server that went away ends the recording, as Qt's stream would.
-    if (!samples) {
-        release();
+    std::vector<float> samples;
+    try {
+        samples = m_serverSource->read();
+    } catch (const AudioCaptureError &error) {
+        endOnItsOwn(error);
         return;
     }
-    handOnSamples(std::move(*samples));
+    handOnSamples(std::move(samples));
     QMetaObject::invokeMethod(this, [this, recording] { readServerSource(recording); }, Qt::QueuedConnection);
 }
 
@@ -91,39 +102,98 @@ void AudioCaptureWorker::open(const QAudioDevice &device)
 {
     if (device.isNull())
         throw AudioCaptureError(u"No audio input device is available."_s);
-    m_format = device.preferredFormat();
+    m_format = recordingFormat(device);
     m_converter = std::make_unique<SampleRateConverter>(m_format.sampleRate(), m_format.channelCount());
     if (!m_format.isValid() || !m_converter->isValid())
         throw AudioCaptureError(u"The audio input's format is not supported."_s);
     m_source = std::make_unique<QAudioSource>(device, m_format);
     m_source->setBufferSize(AudioCapture::framesPerBuffer * m_format.bytesPerFrame());
+    m_processedUSecs = 0;
+    m_clockStopped.invalidate();
     m_input = m_source->start();
     if (!m_input || m_source->error() != QAudio::NoError)
         throw AudioCaptureError(describe(m_source->error()));
     connect(m_input, &QIODevice::readyRead, this, &AudioCaptureWorker::readAvailable);
+    connect(m_source.get(), &QAudioSource::stateChanged, this, &AudioCaptureWorker::takeState);
 }
 
 void AudioCaptureWorker::stop(bool handOnTail)
 {
-    if (m_serverSource && handOnTail)
-        handOnSamples(m_serverSource->readHeld());
-    if (!m_source) {
-        release();
-        return;
-    }
     if (handOnTail) {
-        readAvailable();
-        handOn(m_pending);
-        handOnSamples(m_converter->finish());
+        if (m_serverSource)
+            handOnSamples(m_serverSource->readHeld());
+        else if (m_input)
+            readQtStream();
+        handOnRest();
     }
     release();
 }
 
 void AudioCaptureWorker::readAvailable()
 {
-    if (!m_input)
+    if (m_input && !readQtStream())
+        endAfterQtSignal(AudioCaptureError::inputClosed());
+}
+
+bool AudioCaptureWorker::readQtStream()
+{
+    if (hasLostQtStream())
+        return false;
+    if (!m_clockStopped.isValid())
+        takeBytes(m_input->readAll());
+    return true;
+}
+
+// Qt's stream ends with a state of its own where Qt notices the end (the
+// sound server went away, on PulseAudio).
+void AudioCaptureWorker::takeState(QAudio::State state)
+{
+    if (state != QAudio::StoppedState || !m_source)
         return;
-    m_pending += m_input->readAll();
+    const QAudio::Error error = m_source->error();
+    endAfterQtSignal(error == QAudio::NoError ? AudioCaptureError::inputClosed() : AudioCaptureError(describe(error)));
+}
+
+// Qt's source goes on using itself after it has sent a signal, so the
+// recording ends (and the source is deleted) on the next turn of the loop;
+// nothing more is read from it meanwhile.
+void AudioCaptureWorker::endAfterQtSignal(const AudioCaptureError &why)
+{
+    disconnect(m_source.get(), nullptr, this, nullptr);
+    disconnect(m_input, nullptr, this, nullptr);
+    QMetaObject::invokeMethod(
+        this,
+        [this, recording = m_recording, why] {
+            if (recording == m_recording && m_source)
+                endOnItsOwn(why);
+        },
+        Qt::QueuedConnection);
+}
+
+// Qt 6.4's PulseAudio source does not notice when the server ends its stream
+// (the source removed with no other to move it to): its state stays active,
+// each read gives nothing and prints a warning. The stream's clock, which
+// only moves forward while the stream lives, then reads 0 for good. It also
+// reads 0 for a moment while the server sends new timing, so the stream is
+// taken for lost once its clock has stayed back for lostClockTime; it is not
+// read meanwhile (what it records waits in the server), which keeps the
+// reads of a dead stream from being made.
+bool AudioCaptureWorker::hasLostQtStream()
+{
+    const qint64 processed = m_source->processedUSecs();
+    if (processed >= m_processedUSecs) {
+        m_processedUSecs = processed;
+        m_clockStopped.invalidate();
+        return false;
+    }
+    if (!m_clockStopped.isValid())
+        m_clockStopped.start();
+    return m_clockStopped.elapsed() >= lostClockTime.count();
+}
+
+void AudioCaptureWorker::takeBytes(const QByteArray &bytes)
+{
+    m_pending += bytes;
     const qsizetype bufferBytes = AudioCapture::framesPerBuffer * m_format.bytesPerFrame();
     qsizetype taken = 0;
     for (; m_pending.size() - taken >= bufferBytes; taken += bufferBytes)
@@ -146,9 +216,28 @@ void AudioCaptureWorker::handOn(const QByteArray &bytes)
 
 void AudioCaptureWorker::handOnSamples(std::vector<float> samples)
 {
-    if (samples.empty() || !m_handler || !m_live || !m_live->load())
+    if (samples.empty() || !m_receiver.handOn || !m_receiver.live || !m_receiver.live->load())
         return;
-    m_handler(std::move(samples));
+    m_receiver.handOn(std::move(samples));
+}
+
+void AudioCaptureWorker::handOnRest()
+{
+    if (!m_converter)
+        return;
+    handOn(m_pending);
+    m_pending.clear();
+    handOnSamples(m_converter->finish());
+}
+
+void AudioCaptureWorker::endOnItsOwn(const AudioCaptureError &why)
+{
+    // What the stream gave before it ended is part of the recording.
+    handOnRest();
+    const Receiver receiver = m_receiver;
+    release();
+    if (receiver.ended && receiver.live && receiver.live->load())
+        receiver.ended(why.errorDescription());
 }
 
 void AudioCaptureWorker::release()
@@ -158,13 +247,14 @@ void AudioCaptureWorker::release()
     // first, so that start finds nothing held and its recording is kept.
     std::unique_ptr<QAudioSource> source = std::move(m_source);
     m_serverSource.reset();
+    if (source)
+        disconnect(source.get(), nullptr, this, nullptr);
     if (m_input)
         disconnect(m_input, nullptr, this, nullptr);
     m_input = nullptr;
     m_converter.reset();
     m_pending.clear();
-    m_handler = nullptr;
-    m_live.reset();
+    m_receiver = {};
     if (source)
         source->stop();
 }

@@ -2,15 +2,19 @@
 
 #include "platform/AudioCapture.h"
 
+#include <QAudio>
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPromise>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
+class AudioCaptureError;
 class PulseAudioDefaultSource;
 class QAudioSource;
 class QIODevice;
@@ -29,12 +33,24 @@ class AudioCaptureWorker : public QObject
     Q_OBJECT
 
 public:
+    // How long Qt's stream clock may stay back before the stream is taken
+    // for lost: far longer than the server takes to send new timing.
+    static constexpr std::chrono::milliseconds lostClockTime{750};
+
+    // Where one recording's audio and its end go.
+    struct Receiver
+    {
+        AudioCapture::ChunkHandler handOn;
+        AudioCapture::EndHandler ended;
+        // Whether the recording may still hand chunks on and end.
+        std::shared_ptr<std::atomic<bool>> live;
+    };
+
     AudioCaptureWorker();
     ~AudioCaptureWorker() override;
 
     // `listed`: the inputs Qt lists, from the main thread.
-    void start(const QList<QAudioDevice> &listed, AudioCapture::ChunkHandler handler,
-               std::shared_ptr<std::atomic<bool>> live, QPromise<void> &started);
+    void start(const QList<QAudioDevice> &listed, Receiver receiver, QPromise<void> &started);
     // With handOnTail the rest of the stream and the converter's tail are
     // handed on before the stream closes.
     void stop(bool handOnTail);
@@ -46,18 +62,31 @@ private:
     // that stop and the next start are served between buffers.
     void readServerSource(quint64 recording);
     void readAvailable();
+    // Reads Qt's stream while its clock runs; false once the stream is taken
+    // for lost.
+    bool readQtStream();
+    void takeState(QAudio::State state);
+    bool hasLostQtStream();
+    void takeBytes(const QByteArray &bytes);
     void handOn(const QByteArray &bytes);
     void handOnSamples(std::vector<float> samples);
+    // The bytes of a buffer not yet complete and the converter's tail.
+    void handOnRest();
+    void endAfterQtSignal(const AudioCaptureError &why);
+    void endOnItsOwn(const AudioCaptureError &why);
     void release();
 
     std::unique_ptr<QAudioSource> m_source;
     std::unique_ptr<PulseAudioDefaultSource> m_serverSource;
-    // Tells the reads of a server stream from those of the one before it.
+    // Tells a stream's reads and end from those of the one before it.
     quint64 m_recording = 0;
     QIODevice *m_input = nullptr;
     QAudioFormat m_format;
+    // The last reading of Qt's stream clock (processedUSecs), and since when
+    // it has read less (invalid while it runs).
+    qint64 m_processedUSecs = 0;
+    QElapsedTimer m_clockStopped;
     std::unique_ptr<SampleRateConverter> m_converter;
     QByteArray m_pending;
-    AudioCapture::ChunkHandler m_handler;
-    std::shared_ptr<std::atomic<bool>> m_live;
+    Receiver m_receiver;
 };

@@ -56,6 +56,8 @@ void PocketSphinxWorker::begin(quint64 task, PocketSphinxRecognizer::ResultHandl
     m_task = task;
     m_handler = std::move(handler);
     m_lastText.clear();
+    m_settled.clear();
+    m_heardSpeech = false;
 }
 
 void PocketSphinxWorker::append(quint64 task, const std::vector<float> &samples)
@@ -69,7 +71,13 @@ void PocketSphinxWorker::append(quint64 task, const std::vector<float> &samples)
         finish(std::nullopt);
         return;
     }
-    const std::optional<QString> text = hypothesis();
+    if (ps_get_in_speech(m_decoder)) {
+        m_heardSpeech = true;
+    } else if (m_heardSpeech && !settleUtterance()) {
+        finish(std::nullopt);
+        return;
+    }
+    const std::optional<QString> text = textSoFar();
     if (!text || *text == m_lastText)
         return;
     m_lastText = *text;
@@ -81,7 +89,15 @@ void PocketSphinxWorker::endAudio(quint64 task)
     if (task != m_task || !isCurrent(task))
         return;
     ps_end_utt(m_decoder);
-    finish(hypothesis());
+    finish(textSoFar());
+}
+
+bool PocketSphinxWorker::settleUtterance()
+{
+    ps_end_utt(m_decoder);
+    m_settled = textSoFar().value_or(QString());
+    m_heardSpeech = false;
+    return ps_start_utt(m_decoder) >= 0;
 }
 
 void PocketSphinxWorker::closeUtterance()
@@ -109,4 +125,14 @@ std::optional<QString> PocketSphinxWorker::hypothesis()
     if (!text)
         return std::nullopt;
     return QString::fromUtf8(text);
+}
+
+std::optional<QString> PocketSphinxWorker::textSoFar()
+{
+    std::optional<QString> current = hypothesis();
+    if (m_settled.isEmpty())
+        return current;
+    if (!current || current->isEmpty())
+        return m_settled;
+    return m_settled + u' ' + *current;
 }

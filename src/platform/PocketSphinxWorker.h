@@ -15,6 +15,13 @@ struct ps_decoder_s;
 
 // The recogniser thread's side of PocketSphinxRecognizer: owns the decoder
 // and the task whose utterance is open.
+//
+// A recording is recognised as a run of utterances, cut where a pause
+// follows speech (as pocketsphinx_continuous cuts them): each utterance's
+// text is settled when it ends, and the decoder's final pass, whose cost
+// grows with the utterance, covers only the last one when the recording
+// ends. A long dictation's text is the settled texts and the current
+// utterance's, joined by spaces.
 class PocketSphinxWorker : public QObject
 {
     Q_OBJECT
@@ -36,8 +43,14 @@ private:
     // Ends an utterance that no longer has a task, without a result.
     bool isCurrent(quint64 task);
     void closeUtterance();
+    // Ends the utterance at a pause and starts the next; false when the
+    // decoder failed.
+    bool settleUtterance();
     void finish(std::optional<QString> text);
     std::optional<QString> hypothesis();
+    // The settled texts and the current hypothesis; nothing when neither
+    // has any.
+    std::optional<QString> textSoFar();
 
     std::shared_ptr<std::atomic<quint64>> m_currentTask;
     std::atomic<bool> m_failed = false;
@@ -46,4 +59,8 @@ private:
     quint64 m_task = 0;
     PocketSphinxRecognizer::ResultHandler m_handler;
     QString m_lastText;
+    // The text of the task's utterances that have ended.
+    QString m_settled;
+    // The current utterance has had speech in it.
+    bool m_heardSpeech = false;
 };

@@ -43,6 +43,19 @@ bool runUntil(pa_mainloop *loop, const QDeadlineTimer &deadline, Done done)
     return true;
 }
 
+// The description of a failed read, by the server's error code.
+AudioCaptureError readFailure(int error)
+{
+    switch (error) {
+    case PA_ERR_KILLED:
+        return AudioCaptureError::inputClosed();
+    case PA_ERR_CONNECTIONTERMINATED:
+        return AudioCaptureError::serverGone();
+    default:
+        return AudioCaptureError::unreadable();
+    }
+}
+
 } // namespace
 
 std::optional<QByteArray> PulseAudioDefaultSource::name()
@@ -95,7 +108,7 @@ PulseAudioDefaultSource::~PulseAudioDefaultSource()
     pa_simple_free(m_stream);
 }
 
-std::optional<std::vector<float>> PulseAudioDefaultSource::read()
+std::vector<float> PulseAudioDefaultSource::read()
 {
     return read(m_framesPerRead);
 }
@@ -107,14 +120,18 @@ std::vector<float> PulseAudioDefaultSource::readHeld()
     if (held == pa_usec_t(-1))
         return {};
     const qsizetype frames = std::min<qsizetype>(qsizetype(held * sampleRate / 1000000), sampleRate);
-    return read(frames).value_or(std::vector<float>());
+    try {
+        return read(frames);
+    } catch (const AudioCaptureError &) {
+        return {};
+    }
 }
 
-std::optional<std::vector<float>> PulseAudioDefaultSource::read(qsizetype frames)
+std::vector<float> PulseAudioDefaultSource::read(qsizetype frames)
 {
     std::vector<float> samples(size_t(frames), 0.0f);
     int error = 0;
     if (frames > 0 && pa_simple_read(m_stream, samples.data(), samples.size() * sizeof(float), &error) < 0)
-        return std::nullopt;
+        throw readFailure(error);
     return samples;
 }

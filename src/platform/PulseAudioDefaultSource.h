@@ -36,15 +36,17 @@ public:
     PulseAudioDefaultSource(const PulseAudioDefaultSource &) = delete;
     PulseAudioDefaultSource &operator=(const PulseAudioDefaultSource &) = delete;
 
-    // The next framesPerRead frames; nothing once the stream has failed
-    // (the server went away).
-    std::optional<std::vector<float>> read();
+    // The next framesPerRead frames. Throws AudioCaptureError once the
+    // stream has failed: the server ended it (its source went away with no
+    // other to move it to) or the server itself went away.
+    std::vector<float> read();
     // What the server already holds for the stream (at most a second),
-    // without waiting for more to be recorded.
+    // without waiting for more to be recorded; nothing from a failed stream.
     std::vector<float> readHeld();
 
 private:
-    std::optional<std::vector<float>> read(qsizetype frames);
+    // Throws as read() does.
+    std::vector<float> read(qsizetype frames);
 
     pa_simple *m_stream = nullptr;
     qsizetype m_framesPerRead;

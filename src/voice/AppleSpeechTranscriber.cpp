@@ -72,7 +72,13 @@ QCoro::Task<> AppleSpeechTranscriber::start(PartialHandler partialHandler)
     // Made outside the co_await: GCC 12 destroys temporaries made inside a
     // co_await expression twice.
     QFuture<void> capturing = m_capture.start(
-        [recognizer, recording](std::vector<float> samples) { recognizer->append(recording, std::move(samples)); });
+        [recognizer, recording](std::vector<float> samples) { recognizer->append(recording, std::move(samples)); },
+        [self, recording](QString description) {
+            // On the audio thread, after its last chunk went to the recogniser.
+            QMetaObject::invokeMethod(
+                self, [self, recording, description] { self->takeCaptureEnd(recording, description); },
+                Qt::QueuedConnection);
+        });
     std::optional<QString> failure;
     try {
         co_await capturing;
@@ -125,6 +131,12 @@ void AppleSpeechTranscriber::deliver(quint64 recording, const std::optional<QStr
     // The handler may have cancelled or restarted meanwhile.
     if (isFinal && recording == m_recording)
         tearDownAudio();
+}
+
+void AppleSpeechTranscriber::takeCaptureEnd(quint64 recording, const QString &description)
+{
+    if (recording != 0 && recording == m_recording)
+        Q_EMIT captureEnded(description);
 }
 
 void AppleSpeechTranscriber::tearDownAudio()

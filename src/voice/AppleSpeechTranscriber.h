@@ -60,6 +60,7 @@ Q_SIGNALS:
 
 private:
     void deliver(quint64 recording, const std::optional<QString> &text, bool isFinal);
+    void takeCaptureEnd(quint64 recording, const QString &description);
     // Releases everything one recording holds; safe when nothing is held.
     void tearDownAudio();
 

@@ -24,6 +24,11 @@ SpeechError SpeechError::notAuthorized()
     return SpeechError(Kind::NotAuthorized, {});
 }
 
+SpeechError SpeechError::microphoneStopped(const QString &detail)
+{
+    return SpeechError(Kind::MicrophoneStopped, detail);
+}
+
 QString SpeechError::recognizerUnavailableDetail()
 {
     return u"The speech recognizer is not available right now."_s;
@@ -38,6 +43,8 @@ QString SpeechError::errorDescription() const
         return u"Voice recognition failed: "_s + m_detail;
     case Kind::NotAuthorized:
         return u"Microphone or speech-recognition permission was denied. Enable it in Settings to use voice input."_s;
+    case Kind::MicrophoneStopped:
+        return u"The microphone stopped: "_s + m_detail;
     }
     Q_UNREACHABLE();
     return {};

@@ -10,13 +10,16 @@
 class SpeechError : public std::exception
 {
 public:
-    enum class Kind { Unavailable, RecognitionFailed, NotAuthorized };
+    enum class Kind { Unavailable, RecognitionFailed, NotAuthorized, MicrophoneStopped };
 
     // "Voice input is unavailable: " + detail
     static SpeechError unavailable(const QString &detail);
     // "Voice recognition failed: " + detail
     static SpeechError recognitionFailed(const QString &detail);
     static SpeechError notAuthorized();
+    // "The microphone stopped: " + detail (a recording whose capture ended
+    // on its own).
+    static SpeechError microphoneStopped(const QString &detail);
 
     // The platform engine's start when its recogniser cannot be used.
     static QString recognizerUnavailableDetail();

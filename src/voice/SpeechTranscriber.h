@@ -14,7 +14,10 @@
 //
 // One recording at a time: start begins capturing the microphone, stop ends
 // it and gives the final text of this recording, cancel abandons it at once.
-// Nothing of a recording (text or audio) is logged or written to disk.
+// A capture that ends on its own (the microphone went away) is reported by
+// captureEnded; the recording then waits for stop, which gives the text of
+// what was heard until then. Nothing of a recording (text or audio) is
+// logged or written to disk.
 // The controller may destroy an engine while one of its calls still awaits
 // (a reload); that call then ends quietly without touching the engine.
 class SpeechTranscriber : public QObject
@@ -48,4 +51,9 @@ public:
     virtual QCoro::Task<QString> stop() = 0;
     // Abandons the current capture at once; no callback comes for it.
     virtual void cancel() = 0;
+
+Q_SIGNALS:
+    // The current recording's capture ended on its own, with the capture's
+    // description of why; once per recording, never after stop or cancel.
+    void captureEnded(const QString &description);
 };

@@ -152,18 +152,27 @@ Page {
         }
 
         OttavSymbol {
+            id: microphone
             objectName: "voiceMicrophone"
+            // Dimmed every other beat while listening.
+            property bool dimmed: false
+
             Layout.alignment: Qt.AlignHCenter
             name: voice.microphoneSymbol
             font.pixelSize: 52
-            color: voice.isRecording ? OttavThemePaletteKey.red : OttavThemePaletteKey.secondaryText
-            // The waveform pulses while it listens.
-            SequentialAnimation on opacity {
-                running: voice.isRecording
-                loops: Animation.Infinite
-                onStopped: parent.opacity = 1
-                NumberAnimation { to: 0.35; duration: 500 }
-                NumberAnimation { to: 1; duration: 500 }
+            color: voice.isListening ? OttavThemePaletteKey.red : OttavThemePaletteKey.secondaryText
+            opacity: dimmed ? 0.35 : 1
+
+            // The waveform blinks while it listens, in steps rather than a
+            // fade: every change redraws the whole window, which costs a
+            // software renderer dearly, so it changes twice a second at
+            // most. With less motion asked for, it stays lit.
+            Timer {
+                interval: 500
+                repeat: true
+                running: voice.isListening && !OttavMotionPreference.reduceMotion
+                onRunningChanged: if (!running) microphone.dimmed = false
+                onTriggered: microphone.dimmed = !microphone.dimmed
             }
         }
 
@@ -176,17 +185,37 @@ Page {
             font.weight: Font.DemiBold
         }
 
-        ScrollView {
+        // The transcript follows its end as text comes, until the person
+        // scrolls up; scrolled back to the end, it follows again.
+        Flickable {
             id: transcriptScroll
+            objectName: "voiceTranscriptScroll"
+            property bool followsEnd: true
+            readonly property real endY: Math.max(0, contentHeight - height)
+
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(110, transcriptBox.implicitHeight)
-            contentWidth: availableWidth
-            ScrollBar.vertical.policy: ScrollBar.AsNeeded
+            contentWidth: width
+            contentHeight: transcriptBox.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: OttavScrollBar {}
+
+            onEndYChanged: {
+                // Text that fits is at its end wherever the view was.
+                if (endY === 0)
+                    followsEnd = true
+                if (followsEnd || contentY > endY)
+                    contentY = endY
+            }
+            // From the sizes themselves: the view pulls contentY back as the
+            // text reflows before endY has followed, which is no scroll.
+            onContentYChanged: followsEnd = contentY >= Math.max(0, contentHeight - height) - 1
 
             Label {
                 id: transcriptBox
                 objectName: "voiceTranscript"
-                width: transcriptScroll.availableWidth
+                width: transcriptScroll.width
                 padding: 12
                 text: voice.transcriptText
                 textFormat: Text.PlainText
@@ -347,7 +376,7 @@ Page {
             title: voice.recordTitle
             font.pixelSize: 20
             tone: voice.isRecording ? OttavCapsuleButtonStyle.Destructive : OttavCapsuleButtonStyle.Primary
-            enabled: !voice.isBusy
+            enabled: voice.isRecordEnabled
             onClicked: voice.toggleRecording()
         }
 

@@ -38,7 +38,8 @@ void VoiceDictationSheetModel::setController(VoiceInputController *controller)
         disconnect(m_controller, nullptr, this, nullptr);
     m_controller = controller;
     if (controller) {
-        for (auto signal : {&VoiceInputController::isRecordingChanged, &VoiceInputController::transcriptChanged,
+        for (auto signal : {&VoiceInputController::isRecordingChanged, &VoiceInputController::isFinishingChanged,
+                            &VoiceInputController::heardNothingChanged, &VoiceInputController::transcriptChanged,
                             &VoiceInputController::errorMessageChanged, &VoiceInputController::modelLoadStateChanged,
                             &VoiceInputController::settingsChanged})
             connect(controller, signal, this, &VoiceDictationSheetModel::changed);
@@ -131,14 +132,32 @@ bool VoiceDictationSheetModel::isRecording() const
     return m_controller && m_controller->isRecording();
 }
 
+bool VoiceDictationSheetModel::isFinishing() const
+{
+    return m_controller && m_controller->isFinishing();
+}
+
+bool VoiceDictationSheetModel::isListening() const
+{
+    return isRecording() && !isFinishing();
+}
+
 QString VoiceDictationSheetModel::microphoneSymbol() const
 {
-    return isRecording() ? u"waveform"_s : u"mic.fill"_s;
+    if (isFinishing())
+        return u"hourglass"_s;
+    return isListening() ? u"waveform"_s : u"mic.fill"_s;
 }
 
 QString VoiceDictationSheetModel::statusText() const
 {
-    return isRecording() ? u"Listening\u2026"_s : u"Tap Record to speak"_s;
+    if (isFinishing())
+        return u"Finishing\u2026"_s;
+    if (isListening())
+        return u"Listening\u2026"_s;
+    if (m_controller && m_controller->heardNothing())
+        return u"Nothing was heard"_s;
+    return u"Tap Record to speak"_s;
 }
 
 bool VoiceDictationSheetModel::showsPlaceholder() const
@@ -226,15 +245,24 @@ bool VoiceDictationSheetModel::isBusy() const
     return phase == ModelLoadState::Phase::Downloading || phase == ModelLoadState::Phase::Preparing;
 }
 
+bool VoiceDictationSheetModel::isRecordEnabled() const
+{
+    return !isBusy() && !isFinishing();
+}
+
 QString VoiceDictationSheetModel::recordTitle() const
 {
     if (isBusy())
         return u"Preparing model\u2026"_s;
+    if (isFinishing())
+        return u"Finishing\u2026"_s;
     return isRecording() ? u"Stop"_s : u"Record"_s;
 }
 
 QString VoiceDictationSheetModel::recordSymbol() const
 {
+    if (isFinishing())
+        return u"hourglass"_s;
     return isRecording() ? u"stop.circle.fill"_s : u"mic.circle.fill"_s;
 }
 
@@ -330,7 +358,7 @@ void VoiceDictationSheetModel::toggleRecording()
 
 QCoro::Task<> VoiceDictationSheetModel::record()
 {
-    if (!m_controller || !m_isShown || isBusy())
+    if (!m_controller || !m_isShown || !isRecordEnabled())
         co_return;
     const QPointer self(this);
     const QPointer<VoiceInputController> controller = m_controller;

@@ -41,7 +41,10 @@ class VoiceDictationSheetModel : public QObject
 
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString hint READ hint NOTIFY changed)
+    /// From Record until the final text is shown (finishing included).
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY changed)
+    /// The microphone is open: the indicator shows it.
+    Q_PROPERTY(bool isListening READ isListening NOTIFY changed)
     Q_PROPERTY(QString microphoneSymbol READ microphoneSymbol NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     /// The transcript, or the mode's placeholder when it has no characters.
@@ -65,6 +68,9 @@ class VoiceDictationSheetModel : public QObject
 
     /// Downloading or preparing the model: Record waits.
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY changed)
+    /// Record or Stop can be tapped: not while the model gets ready, nor
+    /// while a stopped recording finishes.
+    Q_PROPERTY(bool isRecordEnabled READ isRecordEnabled NOTIFY changed)
     Q_PROPERTY(QString recordTitle READ recordTitle NOTIFY changed)
     Q_PROPERTY(QString recordSymbol READ recordSymbol NOTIFY changed)
 
@@ -103,6 +109,7 @@ public:
     QString title() const;
     QString hint() const;
     bool isRecording() const;
+    bool isListening() const;
     QString microphoneSymbol() const;
     QString statusText() const;
     QString transcriptText() const;
@@ -116,6 +123,7 @@ public:
     static QString modelFailureHint();
     QString errorMessage() const;
     bool isBusy() const;
+    bool isRecordEnabled() const;
     QString recordTitle() const;
     QString recordSymbol() const;
     QString commandSection() const;
@@ -161,6 +169,7 @@ private:
     void cancelRecording();
     QString transcript() const;
     bool hasTrimmedTranscript() const;
+    bool isFinishing() const;
     ModelLoadState loadState() const;
     // Global snippets, and those of the host when there is one.
     QList<Snippet> visibleSnippets() const;

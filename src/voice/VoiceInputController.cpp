@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +37,12 @@ VoiceInputController::VoiceInputController(TranscriberFactory makeTranscriber, Q
     : QObject(parent)
     , m_makeTranscriber(std::move(makeTranscriber))
 {
+    m_interimPacing.setSingleShot(true);
+    m_interimPacing.setInterval(interimPacing);
+    connect(&m_interimPacing, &QTimer::timeout, this, [this] {
+        if (m_pendingInterim)
+            showInterim(*std::exchange(m_pendingInterim, std::nullopt));
+    });
     installTranscriber();
 }
 
@@ -90,6 +97,7 @@ void VoiceInputController::reloadTranscriber()
     ++m_cancels;
     m_transcriber->cancel();
     setRecording(false);
+    setStopping(false);
     installTranscriber();
 }
 
@@ -98,6 +106,7 @@ void VoiceInputController::installTranscriber()
     // The old transcriber goes first: its own load, if any, carries on and
     // installs its file, but it is no longer heard.
     m_transcriber = m_makeTranscriber(VoiceSettings::engine(), VoiceSettings::whisperModel());
+    connect(m_transcriber.get(), &SpeechTranscriber::captureEnded, this, &VoiceInputController::takeCaptureEnd);
     const quint64 generation = ++m_generation;
     setModelLoadState(ModelLoadState::idle());
     m_transcriber->setOnModelLoadStateChange([self = QPointer(this), generation](const ModelLoadState &state) {
@@ -164,11 +173,12 @@ QCoro::Task<> VoiceInputController::start()
         co_return;
     }
     setTranscript(QString());
+    setHeardNothing(false);
     setRecording(true);
     const QPointer<SpeechTranscriber> engine = m_transcriber.get();
     SpeechTranscriber::PartialHandler onPartial = [self, engine, cancels](const QString &text) {
         if (self && self->m_cancels == cancels && self->m_transcriber.get() == engine)
-            self->setTranscript(text);
+            self->showInterim(text);
     };
     std::optional<QString> failure;
     try {
@@ -205,16 +215,16 @@ QCoro::Task<QString> VoiceInputController::stop()
         co_return QString();
     const QPointer self(this);
     const quint64 cancels = m_cancels;
-    m_stopping = true;
+    setStopping(true);
     QCoro::Task<QString> stopping = m_transcriber->stop();
     const QString text = co_await std::move(stopping);
-    if (!self)
+    // A cancel meanwhile ended this stop's recording, and its finishing.
+    if (!self || m_cancels != cancels)
         co_return QString();
-    m_stopping = false;
-    if (m_cancels != cancels)
-        co_return QString();
-    setRecording(false);
     setTranscript(text);
+    setHeardNothing(text.isEmpty());
+    setRecording(false);
+    setStopping(false);
     co_return text;
 }
 
@@ -223,7 +233,18 @@ void VoiceInputController::cancel()
     ++m_cancels;
     m_transcriber->cancel();
     setRecording(false);
+    setStopping(false);
     setTranscript(QString());
+    setHeardNothing(false);
+}
+
+void VoiceInputController::takeCaptureEnd(const QString &description)
+{
+    // A stop under way gives the text of the recording already.
+    if (!m_isRecording || m_stopping)
+        return;
+    setErrorMessage(SpeechError::microphoneStopped(description).errorDescription());
+    stop();
 }
 
 void VoiceInputController::setRecording(bool recording)
@@ -234,8 +255,36 @@ void VoiceInputController::setRecording(bool recording)
     Q_EMIT isRecordingChanged();
 }
 
+void VoiceInputController::setStopping(bool stopping)
+{
+    if (m_stopping == stopping)
+        return;
+    m_stopping = stopping;
+    Q_EMIT isFinishingChanged();
+}
+
+void VoiceInputController::setHeardNothing(bool heardNothing)
+{
+    if (m_heardNothing == heardNothing)
+        return;
+    m_heardNothing = heardNothing;
+    Q_EMIT heardNothingChanged();
+}
+
+void VoiceInputController::showInterim(const QString &text)
+{
+    if (m_interimPacing.isActive()) {
+        m_pendingInterim = text;
+        return;
+    }
+    setTranscript(text);
+    m_interimPacing.start();
+}
+
 void VoiceInputController::setTranscript(const QString &text)
 {
+    m_interimPacing.stop();
+    m_pendingInterim.reset();
     if (m_transcript == text)
         return;
     m_transcript = text;

@@ -8,10 +8,13 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The one long-lived owner of voice input: the three voice settings, the
 // transcriber for the chosen engine and model (rebuilt whole when the choice
@@ -25,19 +28,36 @@
 // a second stop while one waits returns at once, and a cancel or a reload
 // wins over a start or stop that is still waiting on the engine (no capture
 // is left open, and no dropped text comes back as the transcript).
+//
+// A recording whose microphone stops on its own is stopped at once, with
+// the error saying why: its transcript is then the text of what was heard.
+//
+// Interim text reaches the transcript at most every interimPacing (the
+// latest text each time), since every change redraws the sheet's window;
+// a first change after a pause shows at once, and a stop's final text
+// replaces whatever interim text was still to come.
 class VoiceInputController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The app creates the one voice controller and hands it to its screens.")
 
+    /// From the start of a recording until its stop has given the text.
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    /// The recording is stopping: the microphone is closed and the engine
+    /// works out its final text.
+    Q_PROPERTY(bool isFinishing READ isFinishing NOTIFY isFinishingChanged)
+    /// The last recording ended with no text at all; false again at the
+    /// next start or cancel.
+    Q_PROPERTY(bool heardNothing READ heardNothing NOTIFY heardNothingChanged)
     Q_PROPERTY(QString transcript READ transcript NOTIFY transcriptChanged)
     /// Empty when there is none.
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(ModelLoadState modelLoadState READ modelLoadState NOTIFY modelLoadStateChanged)
 
 public:
+    static constexpr std::chrono::milliseconds interimPacing{250};
+
     using TranscriberFactory = std::function<std::unique_ptr<SpeechTranscriber>(SpeechEngine, WhisperModel)>;
 
     // The app's controller, with the real engines.
@@ -50,6 +70,8 @@ public:
     static std::unique_ptr<SpeechTranscriber> makeSpeechTranscriber(SpeechEngine engine, WhisperModel model);
 
     bool isRecording() const { return m_isRecording; }
+    bool isFinishing() const { return m_stopping; }
+    bool heardNothing() const { return m_heardNothing; }
     QString transcript() const { return m_transcript; }
     QString errorMessage() const { return m_errorMessage; }
     ModelLoadState modelLoadState() const { return m_modelLoadState; }
@@ -77,6 +99,8 @@ public:
 
 Q_SIGNALS:
     void isRecordingChanged();
+    void isFinishingChanged();
+    void heardNothingChanged();
     void transcriptChanged();
     void errorMessageChanged();
     void modelLoadStateChanged();
@@ -87,7 +111,11 @@ Q_SIGNALS:
 private:
     void installTranscriber();
     void startBackgroundPreload();
+    void takeCaptureEnd(const QString &description);
     void setRecording(bool recording);
+    void setStopping(bool stopping);
+    void setHeardNothing(bool heardNothing);
+    void showInterim(const QString &text);
     void setTranscript(const QString &text);
     void setErrorMessage(const QString &message);
     void setModelLoadState(const ModelLoadState &state);
@@ -104,4 +132,8 @@ private:
     quint64 m_cancels = 0;
     bool m_starting = false;
     bool m_stopping = false;
+    bool m_heardNothing = false;
+    // Holds interim text back to the pace; its latest text waits here.
+    QTimer m_interimPacing;
+    std::optional<QString> m_pendingInterim;
 };

@@ -18,7 +18,10 @@
 // Transfers are shared by the whole app: asking for a file whose transfer
 // is under way joins it, so one file is requested once. A file already
 // installed is checked against its digest first (off the main thread) and
-// fetched again when it does not match.
+// fetched again when it does not match; the app may not have made it (a
+// person can place a model there), so it is kept aside as
+// "<name>.unreadable-<UTC time>", never deleted, and a failed download says
+// so.
 class WhisperModelDownloader
 {
 public:
@@ -38,7 +41,8 @@ public:
     static QString defaultFolder();
     QString folder() const { return m_folder; }
 
-    // The installed file's path; throws WhisperModelError.
+    // The installed file's path; throws WhisperModelError, also when a
+    // refused file at the name could not be moved aside.
     QCoro::Task<QString> download(WhisperModelFile file, ProgressHandler progress = {});
 
 private:

@@ -165,7 +165,16 @@ QCoro::Task<> WhisperTranscriber::start(PartialHandler partialHandler)
             self, [self, recording, chunk = std::move(chunk)] { self->append(recording, chunk); },
             Qt::QueuedConnection);
     };
-    QFuture<void> capturing = m_capture.start(std::move(collect));
+    AudioCapture::EndHandler ended = [self, recording](QString description) {
+        QMetaObject::invokeMethod(
+            self,
+            [self, recording, description] {
+                if (recording == self->m_recording && self->m_isCapturing)
+                    Q_EMIT self->captureEnded(description);
+            },
+            Qt::QueuedConnection);
+    };
+    QFuture<void> capturing = m_capture.start(std::move(collect), std::move(ended));
     co_await capturing;
 }
 

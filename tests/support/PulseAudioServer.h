@@ -46,8 +46,9 @@ public:
     // until Qt's device list shows the change.
     bool removeMicrophone();
     bool restoreMicrophone();
-    // Takes the speaker away too, once the microphone is gone (the server
-    // then has no source at all), and gives it back.
+    // Takes the speaker away, and with it the microphone remapped from its
+    // monitor if that is there (the server then has no source at all: the
+    // streams recording are ended), and gives the speaker back alone.
     bool removeSpeaker();
     bool restoreSpeaker();
 

@@ -1,7 +1,9 @@
 #include "voice/AppleSpeechTranscriber.h"
 #include "voice/SpeechError.h"
+#include "voice/VoiceInputController.h"
 
 #include "support/PulseAudioServer.h"
+#include "support/ScopedUserDefaults.h"
 #include "support/TaskOutcome.h"
 #include "voice/VoiceTestEnvironment.h"
 
@@ -58,6 +60,19 @@ protected:
         return path;
     }
 
+    // The phrase said twice with a pause between, as a person dictating.
+    QString twiceWithAPause()
+    {
+        const QString path = dir.filePath(u"twice.raw"_s);
+        QFile phrase(QString::fromLatin1(goForwardRecording));
+        QFile file(path);
+        if (phrase.open(QIODevice::ReadOnly) && file.open(QIODevice::WriteOnly)) {
+            const QByteArray said = phrase.readAll();
+            file.write(said + QByteArray(48000, '\0') + said);
+        }
+        return path;
+    }
+
     PulseAudioServer *server = nullptr;
     AppleSpeechTranscriber transcriber{u"en-US"_s, PocketSphinxRecognizer::defaultModelFolder(), finalResultCeiling};
     QTemporaryDir dir;
@@ -77,6 +92,23 @@ TEST_F(AppleSpeechTranscriberTest, InterimTextsGrowToThePhraseAndStopReturnsAllO
     EXPECT_EQ(texts.last(), goForwardText);
     EXPECT_TRUE(texts.first().size() < goForwardText.size()) << texts.join(u" | "_s).toStdString();
     EXPECT_EQ(transcriber.latestTranscript(), goForwardText);
+}
+
+// A dictation is recognised a saying at a time, cut at its pauses: what
+// came before a pause stays as it was settled, and Stop gives every saying.
+TEST_F(AppleSpeechTranscriberTest, SayingsBetweenPausesAddUpToTheText)
+{
+    QStringList texts;
+    startInto(texts);
+    play(qPrintable(twiceWithAPause()));
+    const QString twice = goForwardText + u' ' + goForwardText;
+    EXPECT_EQ(stop(), twice);
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.last(), twice);
+    const qsizetype second = texts.indexOf(goForwardText);
+    ASSERT_GE(second, 0) << texts.join(u" | "_s).toStdString();
+    for (const QString &text : texts.mid(second))
+        EXPECT_TRUE(text.startsWith(goForwardText)) << text.toStdString();
 }
 
 TEST_F(AppleSpeechTranscriberTest, SilenceGivesNoText)
@@ -154,6 +186,36 @@ TEST_F(AppleSpeechTranscriberTest, NoInputDeviceFailsTheStartAndHoldsNothing)
     startInto(texts);
     play(goForwardRecording);
     EXPECT_EQ(stop(), goForwardText);
+}
+
+// The microphone goes away after the phrase, mid-recording, on either path
+// (Qt's stream on the microphone, the server's on the monitor): the
+// recording stops at once, saying why, with the phrase it heard kept for
+// Insert, and no capture is left open.
+TEST_F(AppleSpeechTranscriberTest, AMicrophoneThatGoesAwayStopsTheRecordingKeepingWhatWasHeard)
+{
+    ScopedUserDefaults defaults;
+    VoiceInputController controller([](SpeechEngine, WhisperModel) {
+        return std::make_unique<AppleSpeechTranscriber>(u"en-US"_s, PocketSphinxRecognizer::defaultModelFolder(),
+                                                        finalResultCeiling);
+    });
+    for (const bool onTheMonitor : {false, true}) {
+        SCOPED_TRACE(onTheMonitor ? "the server's stream on the monitor" : "Qt's stream on the microphone");
+        if (onTheMonitor)
+            ASSERT_TRUE(server->removeMicrophone());
+        awaitTask(controller.start());
+        ASSERT_TRUE(controller.isRecording()) << controller.errorMessage().toStdString();
+        play(goForwardRecording);
+        ASSERT_TRUE(server->removeSpeaker());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isRecording(); }, 60000));
+        const bool restored = server->restoreSpeaker() && server->restoreMicrophone();
+        EXPECT_EQ(controller.errorMessage(),
+                  u"The microphone stopped: The sound server closed the audio input; it may have been unplugged."_s);
+        EXPECT_EQ(controller.transcript(), goForwardText);
+        EXPECT_FALSE(controller.heardNothing());
+        EXPECT_EQ(server->captureStreamCount(), 0);
+        ASSERT_TRUE(restored);
+    }
 }
 
 TEST(AppleSpeechTranscriber, UnavailableWithoutItsModelOrForAnotherLanguage)

@@ -3,6 +3,7 @@
 #include "platform/AudioCaptureWorker.h"
 #include "platform/SampleRateConverter.h"
 
+#include "support/CollectedWarnings.h"
 #include "support/FutureOutcome.h"
 #include "support/PulseAudioServer.h"
 #include "voice/VoiceTestEnvironment.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <numbers>
 
 namespace {
@@ -44,12 +46,15 @@ protected:
         AudioCapture capture;
         std::atomic<qint64> samples = 0;
         std::atomic<float> peak = 0;
-        ASSERT_TRUE(awaitFuture(capture.start([&](std::vector<float> chunk) {
-                        samples += qint64(chunk.size());
-                        for (float sample : chunk)
-                            if (std::abs(sample) > peak)
-                                peak = std::abs(sample);
-                    })).succeeded());
+        ASSERT_TRUE(awaitFuture(capture.start(
+                                    [&](std::vector<float> chunk) {
+                                        samples += qint64(chunk.size());
+                                        for (float sample : chunk)
+                                            if (std::abs(sample) > peak)
+                                                peak = std::abs(sample);
+                                    },
+                                    [](QString description) { ADD_FAILURE() << description.toStdString(); }))
+                        .succeeded());
         EXPECT_EQ(server->captureStreamCount(), 1);
         auto playback = server->play(QString::fromLatin1(goForwardRecording));
         ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
@@ -120,9 +125,10 @@ TEST_F(AudioCaptureTest, AStartServedWhileTheStreamBeforeItClosesKeepsItsRecordi
     AudioCaptureWorker worker;
     const QList<QAudioDevice> device = QMediaDevices::audioInputs();
     const auto live = [] { return std::make_shared<std::atomic<bool>>(true); };
+    const auto unexpectedEnd = [](QString description) { ADD_FAILURE() << description.toStdString(); };
     QPromise<void> first;
     first.start();
-    worker.start(device, [](std::vector<float>) {}, live(), first);
+    worker.start(device, {[](std::vector<float>) {}, unexpectedEnd, live()}, first);
     ASSERT_TRUE(awaitFuture(first.future()).succeeded());
 
     std::atomic<qint64> samples = 0;
@@ -130,7 +136,10 @@ TEST_F(AudioCaptureTest, AStartServedWhileTheStreamBeforeItClosesKeepsItsRecordi
     second.start();
     QMetaObject::invokeMethod(
         &worker,
-        [&] { worker.start(device, [&](std::vector<float> chunk) { samples += qint64(chunk.size()); }, live(), second); },
+        [&] {
+            worker.start(device, {[&](std::vector<float> chunk) { samples += qint64(chunk.size()); }, unexpectedEnd, live()},
+                         second);
+        },
         Qt::QueuedConnection);
     worker.stop(false);
     ASSERT_TRUE(awaitFuture(second.future()).succeeded());
@@ -181,4 +190,87 @@ TEST_F(AudioCaptureTest, RecordsTheServersDefaultSourceWhateverItIs)
         EXPECT_TRUE(QTest::qWaitFor([&] { return server->captureStreamCount() == 0; }, 5000));
         ASSERT_TRUE(c.restore());
     }
+}
+
+// A recording whose every source goes away (the speaker unloaded, and the
+// microphone remapped from its monitor with it) ends at once, through Qt's
+// stream on the listed microphone and through the server's own stream on the
+// monitor alike: the end handler hears why, once, after the last chunk, the
+// stream is closed, and Qt prints no warning at every read of the dead
+// stream (one line of its own, at most).
+TEST_F(AudioCaptureTest, ARecordingWhoseSourceGoesAwayEndsAtOnceSayingWhy)
+{
+    struct Case
+    {
+        const char *name;
+        bool onTheMonitor;
+    };
+    for (const Case c : {Case{"Qt's stream on the microphone", false}, Case{"the server's stream on the monitor", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.onTheMonitor)
+            ASSERT_TRUE(server->removeMicrophone());
+        AudioCapture capture;
+        std::atomic<int> chunks = 0;
+        std::atomic<int> chunksAfterEnd = 0;
+        std::atomic<int> ends = 0;
+        QString why;
+        std::mutex whyMutex;
+        ASSERT_TRUE(awaitFuture(capture.start(
+                                    [&](std::vector<float>) {
+                                        ++chunks;
+                                        chunksAfterEnd += ends.load();
+                                    },
+                                    [&](QString description) {
+                                        const std::lock_guard lock(whyMutex);
+                                        why = description;
+                                        ++ends;
+                                    }))
+                        .succeeded());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chunks.load() > 0; }, 10000));
+        {
+            CollectedWarnings warnings;
+            ASSERT_TRUE(server->removeSpeaker());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ends.load() > 0; }, 10000));
+            // Closed: nothing reads the dead stream any more.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return server->captureStreamCount() == 0; }, 5000));
+            EXPECT_LE(warnings.all().size(), 1) << warnings.all().join(u'\n').toStdString();
+        }
+        ASSERT_TRUE(server->restoreSpeaker());
+        ASSERT_TRUE(server->restoreMicrophone());
+        EXPECT_EQ(ends.load(), 1);
+        EXPECT_EQ(chunksAfterEnd.load(), 0);
+        const std::lock_guard lock(whyMutex);
+        EXPECT_EQ(why, AudioCaptureError::inputClosed().errorDescription());
+    }
+}
+
+// The sound server moving a recording to another source (as it does when a
+// headset is unplugged beside a built-in microphone, or when the person picks
+// another input in a mixer) is no end: the recording goes on from there. The
+// move leaves Qt's stream without timing for a moment.
+TEST_F(AudioCaptureTest, ARecordingMovedToAnotherSourceGoesOn)
+{
+    AudioCapture capture;
+    std::atomic<qint64> samples = 0;
+    std::atomic<int> ends = 0;
+    ASSERT_TRUE(awaitFuture(capture.start([&](std::vector<float> chunk) { samples += qint64(chunk.size()); },
+                                          [&](QString) { ++ends; }))
+                    .succeeded());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return samples.load() > 0; }, 10000));
+    const auto listing = server->pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+    ASSERT_TRUE(listing);
+    QString ours;
+    for (const QString &line : listing->split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.split(u'\t').value(2) != QStringLiteral("-"))
+            ours = line.split(u'\t').value(0);
+    }
+    ASSERT_FALSE(ours.isEmpty()) << listing->toStdString();
+    const QString monitor = QString::fromLatin1(PulseAudioServer::speakerName) + QStringLiteral(".monitor");
+    ASSERT_TRUE(server->pactl({QStringLiteral("move-source-output"), ours, monitor}));
+    const qint64 beforePlaying = samples.load();
+    auto playback = server->play(QString::fromLatin1(goForwardRecording));
+    ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
+    ASSERT_TRUE(awaitFuture(capture.stop()).succeeded());
+    EXPECT_EQ(ends.load(), 0);
+    EXPECT_GE(samples.load() - beforePlaying, qint64(goForwardSamplesCaptured()));
 }

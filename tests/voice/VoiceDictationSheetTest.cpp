@@ -5,18 +5,22 @@
 
 #include "support/HostFixtures.h"
 #include "support/ScopedUserDefaults.h"
+#include "support/app/NextFrame.h"
 #include "support/app/ShownMainWindow.h"
 #include "support/terminal/SnippetFixtures.h"
 #include "voice/ScriptedTranscriber.h"
+#include "voice/VoiceSheetView.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QGuiApplication>
 #include <QPointer>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -86,19 +90,7 @@ struct SheetHarness
 // phone-sized window.
 void showSheet(QQuickView &view, SheetHarness &h)
 {
-    view.engine()->addImportPath(u"qrc:/"_s);
-    view.resize(480, 760);
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setInitialProperties({{u"controller"_s, QVariant::fromValue(h.controller.get())},
-                               {u"snippetStore"_s, QVariant::fromValue(&h.snippets)},
-                               {u"hostID"_s, QVariant::fromValue(webID)},
-                               {u"hostName"_s, u"web"_s}});
-    view.setSource(QUrl(u"qrc:/Ottavel/voice/VoiceDictationSheet.qml"_s));
-    for (const QQmlError &error : view.errors())
-        ADD_FAILURE() << error.toString().toStdString();
-    ASSERT_TRUE(view.rootObject());
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    showVoiceSheet(view, h.controller.get(), &h.snippets);
 }
 
 // Texts and switches of the sheet for one arrangement.
@@ -137,7 +129,33 @@ const ReadingCase readingCases[] = {
          h.engine->partialHandler(u"go for"_s);
      },
      {{u"statusText"_s, u"Listening\u2026"_s}, {u"microphoneSymbol"_s, u"waveform"_s}, {u"recordTitle"_s, u"Stop"_s},
+      {u"isListening"_s, true}, {u"isRecordEnabled"_s, true},
       {u"recordSymbol"_s, u"stop.circle.fill"_s}, {u"transcriptText"_s, u"go for"_s}, {u"isActionEnabled"_s, false}}},
+    {"StoppingShowsFinishing",
+     [](SheetHarness &h) {
+         h.sheet.toggleRecording();
+         SheetHarness::settle();
+         h.engine->held = ScriptedTranscriber::Step::Stop;
+         h.sheet.toggleRecording();
+         SheetHarness::settle();
+     },
+     {{u"statusText"_s, u"Finishing\u2026"_s}, {u"recordTitle"_s, u"Finishing\u2026"_s},
+      {u"recordSymbol"_s, u"hourglass"_s}, {u"microphoneSymbol"_s, u"hourglass"_s}, {u"isRecordEnabled"_s, false},
+      {u"isListening"_s, false}, {u"isRecording"_s, true}, {u"isActionEnabled"_s, false}}},
+    {"NothingHeardIsSaid", [](SheetHarness &h) { h.say(QString()); },
+     {{u"statusText"_s, u"Nothing was heard"_s}, {u"transcriptText"_s, dictatePlaceholder},
+      {u"recordTitle"_s, u"Record"_s}, {u"isRecordEnabled"_s, true}}},
+    {"MicrophoneThatStopsKeepsWhatWasHeard",
+     [](SheetHarness &h) {
+         h.sheet.toggleRecording();
+         SheetHarness::settle();
+         h.engine->partialHandler(u"go for"_s);
+         h.engine->finalText = u"go forward"_s;
+         Q_EMIT h.engine->captureEnded(u"Unplugged."_s);
+         SheetHarness::settle();
+     },
+     {{u"statusText"_s, u"Tap Record to speak"_s}, {u"errorMessage"_s, u"The microphone stopped: Unplugged."_s},
+      {u"transcriptText"_s, u"go forward"_s}, {u"isActionEnabled"_s, true}, {u"microphoneSymbol"_s, u"mic.fill"_s}}},
     {"SpacesOnlyCommandMode",
      [](SheetHarness &h) {
          h.addSnippets(1);
@@ -407,13 +425,23 @@ TEST(VoiceDictationSheetTest, DrawnSheetEdgeCases)
          {{u"voiceDownloadPercent"_s, "text", u"102%"_s}}},
         {"Preparing", [](SheetHarness &h, VoiceDictationSheetModel &) { h.loadState(ModelLoadState::preparing()); },
          {{u"voicePreparing"_s, "visible", true}, {u"voiceRecordButton"_s, "enabled", false}}},
+        {"Finishing",
+         [](SheetHarness &h, VoiceDictationSheetModel &m) {
+             m.toggleRecording();
+             SheetHarness::settle();
+             h.engine->held = ScriptedTranscriber::Step::Stop;
+             m.toggleRecording();
+             SheetHarness::settle();
+         },
+         {{u"voiceStatus"_s, "text", u"Finishing\u2026"_s}, {u"voiceRecordButton"_s, "enabled", false},
+          {u"voiceRecordButton"_s, "text", u"\u29D3  Finishing\u2026"_s}, {u"voiceMicrophone"_s, "opacity", 1.0}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SheetHarness h;
         QQuickView view;
         ASSERT_NO_FATAL_FAILURE(showSheet(view, h));
-        auto *model = view.rootObject()->property("sheetModel").value<VoiceDictationSheetModel *>();
+        auto *model = voiceSheetModel(view);
         ASSERT_TRUE(model);
         // The keys go to the sheet, not to the terminal the sheet covers.
         EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -454,9 +482,76 @@ TEST(VoiceDictationSheetTest, TouchTapsReachTheControls)
     SheetHarness h;
     QQuickView view;
     ASSERT_NO_FATAL_FAILURE(showSheet(view, h));
-    auto *model = view.rootObject()->property("sheetModel").value<VoiceDictationSheetModel *>();
+    auto *model = voiceSheetModel(view);
     tap(view, ShownMainWindow::childOf(view.rootObject(), u"voiceMode_command"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->isCommandMode(); }));
     tap(view, ShownMainWindow::childOf(view.rootObject(), u"voiceRecordButton"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return h.controller->isRecording(); }));
+}
+
+namespace {
+
+// A turn of the mouse wheel over the item, as drawn; positive turns scroll
+// down.
+void wheel(QQuickView &view, QQuickItem *over, int degrees)
+{
+    ASSERT_TRUE(drawNextFrame(view));
+    const QPointF at = over->mapToScene(over->boundingRect().center());
+    QWheelEvent event(at, view.mapToGlobal(at), {}, {0, -degrees * 8}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // The view takes the wheel's speed from the time since the last turn.
+    event.setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
+    QGuiApplication::sendEvent(&view, &event);
+}
+
+} // namespace
+
+// A long dictation shows its newest words as they come; scrolled up, the
+// transcript stays where the person put it while more comes; scrolled back
+// to its end, it follows again.
+TEST(VoiceDictationSheetTest, TheTranscriptFollowsItsEndUntilThePersonScrollsUp)
+{
+    SheetHarness h;
+    QQuickView view;
+    ASSERT_NO_FATAL_FAILURE(showSheet(view, h));
+    QQuickItem *scroll = ShownMainWindow::childOf(view.rootObject(), u"voiceTranscriptScroll"_s);
+    ASSERT_TRUE(scroll);
+    const auto contentY = [&] { return scroll->property("contentY").toReal(); };
+    const auto endY = [&] { return scroll->property("contentHeight").toReal() - scroll->height(); };
+    const auto resting = [&] { return !scroll->property("moving").toBool(); };
+    const auto atEnd = [&] { return qAbs(contentY() - endY()) < 1; };
+    QString said;
+    const auto hear = [&](int phrases) {
+        for (int n = 0; n < phrases; ++n)
+            said += u"go forward ten meters "_s;
+        h.engine->partialHandler(said);
+    };
+
+    h.sheet.toggleRecording();
+    SheetHarness::settle();
+    hear(30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endY() > 100 && atEnd(); })) << contentY() << " " << endY();
+
+    ASSERT_NO_FATAL_FAILURE(wheel(view, scroll, -120));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resting() && contentY() < endY() - 20; })) << contentY();
+    const qreal readingAt = contentY();
+    hear(30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endY() > readingAt + 200; }));
+    EXPECT_EQ(contentY(), readingAt);
+
+    ASSERT_NO_FATAL_FAILURE(wheel(view, scroll, 2400));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resting() && atEnd(); })) << contentY() << " " << endY();
+    hear(30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endY() > readingAt + 400 && atEnd(); }))
+        << contentY() << " " << endY();
+
+    // Left at the top of one dictation, the next one follows from its start.
+    ASSERT_NO_FATAL_FAILURE(wheel(view, scroll, -4800));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resting() && contentY() == 0; })) << contentY();
+    h.controller->cancel();
+    h.sheet.toggleRecording();
+    SheetHarness::settle();
+    said.clear();
+    hear(30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endY() > 100 && atEnd(); })) << contentY() << " " << endY();
 }

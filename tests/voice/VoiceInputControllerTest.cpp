@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,52 @@ const RecordingCase recordingCases[] = {
          finish(h);
      },
      false, u"ls"_s, {}, recorded, {QString(), u"ls"_s}},
+    {"MicrophoneThatStopsEndsTheRecordingWithWhatWasHeard",
+     [](ControllerHarness &h) {
+         h.controller->start();
+         h.settle();
+         h.engine().partialHandler(u"go for"_s);
+         h.engine().finalText = u"go forward"_s;
+         Q_EMIT h.engine().captureEnded(u"Unplugged."_s);
+         h.settle();
+     },
+     false, u"go forward"_s, u"The microphone stopped: Unplugged."_s, recorded, {}},
+    {"MicrophoneThatStopsWhileStoppingIsNoNews",
+     [](ControllerHarness &h) {
+         h.controller->start();
+         h.settle();
+         h.engine().finalText = u"ls"_s;
+         h.engine().held = ScriptedTranscriber::Step::Stop;
+         h.stop();
+         Q_EMIT h.engine().captureEnded(u"Unplugged."_s);
+         finish(h);
+     },
+     false, u"ls"_s, {}, recorded, {u"ls"_s}},
+    {"MicrophoneThatStopsAfterACancelIsNoNews",
+     [](ControllerHarness &h) {
+         h.controller->start();
+         h.settle();
+         h.controller->cancel();
+         Q_EMIT h.engine().captureEnded(u"Unplugged."_s);
+         h.settle();
+     },
+     false, {}, {}, {u"permission"_s, u"start"_s, u"cancel"_s}, {}},
+    {"StopAfterACancelDuringStopStopsTheNextRecording",
+     [](ControllerHarness &h) {
+         h.controller->start();
+         h.settle();
+         h.engine().held = ScriptedTranscriber::Step::Stop;
+         h.stop();
+         h.controller->cancel();
+         h.engine().held = ScriptedTranscriber::Step::None;
+         h.controller->start();
+         h.settle();
+         h.engine().finalText = u"next"_s;
+         h.stop();
+         finish(h);
+     },
+     false, u"next"_s, {}, recorded + QStringList{u"cancel"_s} + recorded,
+     {u"next"_s, QString()}},
     {"StartAfterCancelRecordsAgain",
      [](ControllerHarness &h) {
          holdAndStart(h, ScriptedTranscriber::Step::Permission);
@@ -233,6 +281,56 @@ TEST_P(VoiceInputControllerRecordingTest, EndsInItsState)
 
 INSTANTIATE_TEST_SUITE_P(Orderings, VoiceInputControllerRecordingTest, ::testing::ValuesIn(recordingCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Stop shows that it is finishing until the engine's text is in; a
+// recording that heard nothing says so until the next one starts.
+TEST(VoiceInputControllerTest, FinishingAndNothingHeardLastUntilTheNextRecording)
+{
+    ControllerHarness h;
+    h.controller->start();
+    h.settle();
+    h.engine().held = ScriptedTranscriber::Step::Stop;
+    h.stop();
+    EXPECT_TRUE(h.controller->isFinishing());
+    EXPECT_TRUE(h.controller->isRecording());
+    EXPECT_FALSE(h.controller->heardNothing());
+    finish(h);
+    EXPECT_FALSE(h.controller->isFinishing());
+    EXPECT_FALSE(h.controller->isRecording());
+    EXPECT_TRUE(h.controller->heardNothing());
+
+    h.engine().held = ScriptedTranscriber::Step::None;
+    h.controller->start();
+    h.settle();
+    EXPECT_FALSE(h.controller->heardNothing());
+    h.record(u"ls"_s);
+    EXPECT_FALSE(h.controller->heardNothing());
+}
+
+// Interim text shows at once after a pause, then at most once a pace with
+// the latest text; the final text at stop is the last word, whatever
+// interim text was still held back.
+TEST(VoiceInputControllerTest, InterimTextIsPacedAndTheFinalTextWins)
+{
+    ControllerHarness h;
+    h.controller->start();
+    h.settle();
+    QStringList shown;
+    QObject::connect(h.controller.get(), &VoiceInputController::transcriptChanged, h.controller.get(),
+                     [&] { shown << h.controller->transcript(); });
+    for (const QString &text : {u"go"_s, u"go for"_s, u"go forward"_s})
+        h.engine().partialHandler(text);
+    EXPECT_EQ(shown, QStringList{u"go"_s});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }));
+    EXPECT_EQ(shown, (QStringList{u"go"_s, u"go forward"_s}));
+
+    h.engine().partialHandler(u"go forward ten"_s);
+    h.engine().finalText = u"go forward ten meters"_s;
+    h.stop();
+    QSignalSpy later(h.controller.get(), &VoiceInputController::transcriptChanged);
+    EXPECT_FALSE(later.wait(int(2 * VoiceInputController::interimPacing.count())));
+    EXPECT_EQ(h.controller->transcript(), u"go forward ten meters"_s);
+}
 
 const QList<ModelLoadState> wholeLoad{ModelLoadState::downloading(), ModelLoadState::downloading(0.5),
                                       ModelLoadState::preparing(), ModelLoadState::ready()};

@@ -184,6 +184,61 @@ TEST_F(WhisperModelDownloaderTest, AVerifiedInstalledFileIsNotFetchedAgainButATa
     EXPECT_EQ(model.readAll(), content);
 }
 
+// A file at the model's name that fails its check may be the person's own
+// (a model they placed there): it is kept aside under a name of its own,
+// never deleted, and a download that fails too says that it was refused,
+// why, and where it is.
+TEST_F(WhisperModelDownloaderTest, AFileThatFailsItsCheckIsKeptAsideAndNamedInTheFailure)
+{
+    struct Row
+    {
+        const char *name;
+        bool asLink;
+        QString mode;
+        QString why;
+    };
+    const Row rows[] = {
+        {"another file, download fails", false, u"missing"_s, u"does not match the model's published checksum"_s},
+        {"another file, download works", false, u"files"_s, {}},
+        {"a link, download fails", true, u"missing"_s, u"is not a regular file"_s},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        const QString target = QDir(folder()).filePath(file.fileName);
+        QFile placed(row.asLink ? elsewhere.filePath(u"model.bin"_s) : target);
+        ASSERT_TRUE(placed.open(QIODevice::WriteOnly));
+        placed.write("a model of my own");
+        placed.close();
+        if (row.asLink)
+            ASSERT_TRUE(QFile::link(placed.fileName(), target));
+
+        WhisperModelDownloader files = downloader(row.mode);
+        const auto outcome = awaitTask(files.download(file));
+        const QStringList aside = QDir(folder()).entryList({file.fileName + u".unreadable-*"_s}, QDir::AllEntries | QDir::System);
+        ASSERT_EQ(aside.size(), 1) << folderEntries().join(u' ').toStdString();
+        const QString keptPath = QDir(folder()).filePath(aside.first());
+        EXPECT_EQ(QFileInfo(keptPath).isSymLink(), row.asLink);
+        QFile kept(keptPath);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "a model of my own");
+        if (row.why.isEmpty()) {
+            ASSERT_TRUE(outcome.succeeded()) << outcome.errorText().toStdString();
+            EXPECT_EQ(folderEntries(), (QStringList{file.fileName, aside.first()}));
+        } else {
+            const auto error = outcome.errorAs<WhisperModelError>();
+            ASSERT_TRUE(error) << outcome.errorText().toStdString();
+            EXPECT_TRUE(error->errorDescription().endsWith(
+                u". The file \u201Cggml-test.bin\u201D already in whisper-models was not used: it "_s + row.why
+                + u". It is kept as \u201C"_s + aside.first() + u"\u201D."_s))
+                << error->errorDescription().toStdString();
+            EXPECT_EQ(folderEntries(), QStringList{aside.first()});
+        }
+        ASSERT_TRUE(QDir(folder()).removeRecursively());
+    }
+}
+
 TEST(WhisperModelManifest, PinsTheFilesAndDigestsThatWhisperCppLists)
 {
     QFile readme(QStringLiteral(OTTAVEL_WHISPER_SOURCE_DIR "/models/README.md"));
