@@ -487,22 +487,26 @@ void TerminalEmulator::sendText(const QString &text)
     send(bytes);
 }
 
+QString TerminalEmulator::textOnly(const QString &text)
+{
+    QString normalised = text;
+    normalised.replace(u"\r\n"_s, u"\r"_s).replace(u'\n', u'\r');
+    // A control in it would act as typed, with or without a bracketed
+    // paste. Ctrl-C makes the tty interrupt the line editor, which then runs
+    // the rest as typed commands, and ESC could end a bracket early.
+    normalised.removeIf([](QChar character) {
+        return isControlCharacter(character) && character != u'\t' && character != u'\r';
+    });
+    return normalised;
+}
+
 void TerminalEmulator::paste(const QString &text)
 {
     if (text.isEmpty())
         return;
-    QString normalised = text;
-    normalised.replace(u"\r\n"_s, u"\r"_s).replace(u'\n', u'\r');
-    // Pasted text is only text: a control in it would act as typed, with or
-    // without a bracketed paste. Ctrl-C makes the tty interrupt the line
-    // editor, which then runs the rest of the paste as typed commands, and
-    // ESC could end the bracket early. Tabs and line ends stay.
-    normalised.removeIf([](QChar character) {
-        return isControlCharacter(character) && character != u'\t' && character != u'\r';
-    });
     ChangeBatch batch(*this);
     vterm_keyboard_start_paste(m_vterm);
-    m_pendingOutput.append(normalised.toUtf8());
+    m_pendingOutput.append(textOnly(text).toUtf8());
     vterm_keyboard_end_paste(m_vterm);
     followLiveEnd();
 }

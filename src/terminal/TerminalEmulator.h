@@ -114,9 +114,12 @@ public:
     // uses up the Control latch), pasted text and hardware keys.
     Q_INVOKABLE void send(const QByteArray &bytes);
     Q_INVOKABLE void sendText(const QString &text);
-    // Pasted text, bracketed when the program asked for it (mode 2004),
-    // line ends sent as Return. Every control character but the tab and
-    // the line ends is left out (C0, DEL and C1): none of it acts as typed.
+    // Text that must arrive as text (a paste, an input method's commit):
+    // line ends become Return, and every other control character but the
+    // tab (C0, DEL and C1) is left out, so none of it acts as a typed key.
+    static QString textOnly(const QString &text);
+    // Pasted text as textOnly keeps it, bracketed when the program asked
+    // for it (mode 2004).
     Q_INVOKABLE void paste(const QString &text);
     // A key press with Qt's key code; false when the key makes no bytes.
     bool sendKey(int key, Qt::KeyboardModifiers modifiers, const QString &text);

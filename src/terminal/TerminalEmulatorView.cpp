@@ -542,7 +542,10 @@ void TerminalEmulatorView::inputMethodEvent(QInputMethodEvent *event)
         return;
     if (!event->commitString().isEmpty())
         m_hasTypedSinceFocus = true;
-    m_emulator.sendText(event->commitString());
+    // What an input method commits is text, as a paste is: a control
+    // character in it (from a dictionary entry, a clipboard manager or a
+    // remote keyboard) must not act as a typed key.
+    m_emulator.sendText(TerminalEmulator::textOnly(event->commitString()));
 }
 
 QVariant TerminalEmulatorView::inputMethodQuery(Qt::InputMethodQuery query) const

@@ -333,11 +333,16 @@ TEST(TerminalEmulatorView, KeysAndTypedTextBecomeBytes)
     QInputMethodEvent typed;
     typed.setCommitString(u"\u00e9"_s);
     QCoreApplication::sendEvent(shown.view, &typed);
+    // An input method's commit is text, kept as a paste keeps it: its
+    // Ctrl-C would have interrupted the line and run the rest as typed.
+    QInputMethodEvent committed;
+    committed.setCommitString(u"echo safe\u0003X\u009Btouch\u001B pwned\n"_s);
+    QCoreApplication::sendEvent(shown.view, &committed);
 
     QByteArray bytes;
     for (const QList<QVariant> &call : sent)
         bytes += call.at(0).toByteArray();
-    EXPECT_EQ(bytes, QByteArray("l\x03\x1b[D\xc3\xa9"));
+    EXPECT_EQ(bytes, QByteArray("l\x03\x1b[D\xc3\xa9echo safeXtouch pwned\r"));
 
     // Ctrl+Shift+C copies the selection instead of sending anything.
     terminal.feed("copy me");
