@@ -8,7 +8,8 @@ ApplicationWindow {
     height: 720
     visible: true
     title: qsTr("Ottavel")
-    onClosing: close => close.accepted = unsavedQuit.allowsClose()
+    // Unsaved file edits are asked about first, then unsaved store changes.
+    onClosing: close => close.accepted = workspace.allowsQuit() && unsavedQuit.allowsClose()
 
     // The app-wide theme: puts the palette of "appearance.ideTheme" into
     // OttavThemePaletteKey, which everything below reads, and gives the
@@ -26,8 +27,10 @@ ApplicationWindow {
 
     // The app's one root screen; it starts on the Hosts tab.
     TerminalWorkspaceView {
+        id: workspace
         objectName: "terminalWorkspace"
         anchors.fill: parent
+        onQuitAllowed: window.close()
     }
 
     // Says at start-up what keeps the system keyring from storing secrets.

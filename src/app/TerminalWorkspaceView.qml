@@ -9,6 +9,20 @@ Item {
     id: view
 
     readonly property TerminalWorkspaceModel workspace: workspaceModel
+
+    // A quit that waited for a session's unsaved file edits may go on.
+    signal quitAllowed()
+
+    // Whether the app may quit now: a session whose file browser holds
+    // unsaved edits asks first, and quitAllowed follows its Discard.
+    function allowsQuit() {
+        for (let i = 0; i < panes.count; ++i) {
+            const pane = panes.itemAt(i)
+            if (pane && !pane.allowsQuit())
+                return false
+        }
+        return true
+    }
     // Below 480 pixels of height the chrome around the terminals shrinks,
     // so that a short window (a phone on its side, a scaled laptop screen)
     // gives the terminals the rows first. Not before the view has a height:
@@ -140,9 +154,17 @@ Item {
             workspaceModel.selectSession(sessionID)
             view.focusSelectedTerminal()
         }
+        // Through the session's screen, which asks first about unsaved file
+        // edits (the question keeps the keyboard); its closeRequested closes
+        // the tab.
         onCloseSessionRequested: sessionID => {
-            workspaceModel.closeSession(sessionID)
-            view.focusSelectedTerminal()
+            for (let i = 0; i < panes.count; ++i) {
+                const pane = panes.itemAt(i)
+                if (pane && pane.sessionID === sessionID && pane.requestClose()) {
+                    view.focusSelectedTerminal()
+                    return
+                }
+            }
         }
         onSplitWithSessionRequested: sessionID => workspaceModel.splitWithSession(sessionID)
         onExitSplitRequested: workspaceModel.exitSplit()
@@ -217,6 +239,7 @@ Item {
                 objectName: "sessionPane"
                 showsBadge: !view.isShort
                 onCloseRequested: workspaceModel.closeSession(sessionID)
+                onQuitAllowed: view.quitAllowed()
                 onStatusReported: status => workspaceModel.updateSessionStatus(status, sessionID)
                 onTitleReported: title => workspaceModel.updateSessionTitle(title, sessionID)
                 onFocusRequested: workspaceModel.focusSession(sessionID)

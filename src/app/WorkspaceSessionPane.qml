@@ -27,6 +27,8 @@ Item {
 
     // The terminal screen's reports, and the user's taps on the pane.
     signal closeRequested()
+    // A quit that waited for this session's unsaved file edits may go on.
+    signal quitAllowed()
     signal statusReported(string newStatus)
     signal titleReported(string newTitle)
     signal focusRequested()
@@ -44,6 +46,19 @@ Item {
 
     function focusTerminal() {
         terminalScreen.item.screenModel.controller.focus()
+    }
+    // The tab's close: the session closes, once its unsaved file edits (if
+    // any) are discarded; closeRequested follows. False while it asks.
+    function requestClose() {
+        if (terminalScreen.item)
+            return terminalScreen.item.requestClose()
+        pane.closeRequested()
+        return true
+    }
+    // Whether the app may quit as far as this session goes; with unsaved
+    // file edits it asks, and quitAllowed follows a Discard.
+    function allowsQuit() {
+        return !terminalScreen.item || terminalScreen.item.allowsQuit()
     }
 
     x: frame.x
@@ -91,6 +106,7 @@ Item {
                 function onStatusReported(newStatus) { pane.statusReported(newStatus) }
                 function onTitleReported(newTitle) { pane.titleReported(newTitle) }
                 function onCloseRequested() { pane.closeRequested() }
+                function onQuitAllowed() { pane.quitAllowed() }
                 function onWorkspaceActionRequested(action) { pane.workspaceActionRequested(action) }
             }
         }

@@ -22,20 +22,34 @@ Page {
 
     // The presenter closes the sheet.
     signal finished()
+    // A close that asked about the editor's unsaved edits was answered with
+    // Cancel: the browser and the edits stay.
+    signal closeCancelled()
 
     // The text editor holds edits that were not saved.
-    readonly property bool hasUnsavedEdits: textEditorSheet.screen !== null && textEditorSheet.screen.edited
-    // For a presenter that is going away (a session that ends): asks
-    // whether to discard the editor's unsaved edits, `reason` first. Cancel
-    // keeps the editor open; the browser finishes once the edits are
-    // discarded or saved.
-    function askToDiscardEdits(reason) {
-        if (!textEditorSheet.screen)
+    readonly property bool hasUnsavedEdits: screenModel.hasEditorFile && textEditorSheet.screen !== null
+                                            && textEditorSheet.screen.edited
+
+    // Finishes at once, or, while the editor holds unsaved edits, once the
+    // person has chosen to discard them (the editor asks, `reason` first).
+    // Cancel keeps the browser and the edits, and says closeCancelled.
+    function requestClose(reason) {
+        if (!hasUnsavedEdits) {
+            finished()
             return
+        }
         finishesWithEditor = true
         textEditorSheet.screen.requestClose(reason)
     }
+    // For a presenter that is going away whatever the answer (a session
+    // whose shell ended): as requestClose, but after Cancel the browser
+    // still finishes once the editor closes, its edits saved or discarded.
+    function closeAfterEditor(reason) {
+        waitsForEditor = true
+        requestClose(reason)
+    }
     property bool finishesWithEditor: false
+    property bool waitsForEditor: false
 
     // The one status banner at the bottom, by priority.
     readonly property string bannerKind: {
@@ -78,7 +92,7 @@ Page {
             objectName: "browserDoneButton"
             text: qsTr("Done")
             flat: true
-            onClicked: screen.finished()
+            onClicked: screen.requestClose("")
         }
         trailing: OttavIconButtonStyle {
             objectName: "browserActionsButton"
@@ -493,6 +507,12 @@ Page {
             SFTPTextEditor {
                 screenModel: screen.screenModel
                 onFinished: screenModel.closeEditor()
+                onKeptEditing: {
+                    if (!screen.finishesWithEditor)
+                        return
+                    screen.finishesWithEditor = screen.waitsForEditor
+                    screen.closeCancelled()
+                }
             }
         }
     }

@@ -4,9 +4,9 @@ import QtQuick.Layouts
 import Ottavel
 
 // The editor of one small remote text file: Save writes the edits back;
-// Cancel, Escape or the session closing under it asks before dropping edits
-// that were not saved ("Discard Changes?", Cancel the default). While it is
-// open, name-conflict questions are asked here.
+// Cancel, Escape, or the browser, the session or the app closing around it
+// asks before dropping edits that were not saved ("Discard Changes?", Cancel
+// the default). While it is open, name-conflict questions are asked here.
 Page {
     id: editor
 
@@ -17,6 +17,9 @@ Page {
     property string closingReason
 
     signal finished()
+    // The question was answered with Cancel (or put away with Escape): the
+    // editor stays open with its edits.
+    signal keptEditing()
 
     // Closes at once without edits; with edits, asks first and closes once
     // the person chooses Discard. `reason` leads the question.
@@ -27,6 +30,11 @@ Page {
         }
         closingReason = reason
         askingToDiscard = true
+    }
+
+    function keepEditing() {
+        askingToDiscard = false
+        keptEditing()
     }
 
     property bool askingToDiscard: false
@@ -126,7 +134,8 @@ Page {
         message: editor.closingReason + (editor.closingReason !== "" ? " " : "")
                  + editor.screenModel.unsavedEditsMessage
         wanted: editor.askingToDiscard
-        onClosed: editor.askingToDiscard = false
+        // Still asked: put away by Escape or a press beside it.
+        onClosed: if (editor.askingToDiscard) editor.keepEditing()
 
         OttavCapsuleButtonStyle {
             objectName: "discardChangesButton"
@@ -146,7 +155,7 @@ Page {
             focus: true
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
-            onClicked: editor.askingToDiscard = false
+            onClicked: editor.keepEditing()
         }
     }
 }

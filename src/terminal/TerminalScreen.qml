@@ -32,6 +32,9 @@ Page {
     signal statusReported(string status)
     signal titleReported(string title)
     signal closeRequested()
+    // A quit that waited for the file browser's editor may go on: its
+    // unsaved edits were discarded.
+    signal quitAllowed()
     // A palette row for the workspace's tabs and panes: "showHosts",
     // "nextTab", "previousTab" or "otherPane".
     signal workspaceActionRequested(string action)
@@ -57,23 +60,60 @@ Page {
         onWorkspaceActionRequested: action => screen.workspaceActionRequested(action)
     }
 
+    // The file browser's editor holds edits that were not saved.
+    readonly property bool holdsUnsavedEdits: filesSheet.screen !== null && filesSheet.screen.hasUnsavedEdits
+
+    // The person's close (the close button, the tab's close): while the
+    // file browser's editor holds unsaved edits, the editor asks first, and
+    // Cancel keeps the session, the browser and the edits. False while it
+    // asks.
+    function requestClose() {
+        if (!holdsUnsavedEdits) {
+            screenModel.closeSession()
+            return true
+        }
+        closesWithFiles = true
+        filesSheet.screen.requestClose(qsTr("This session is closing."))
+        return false
+    }
+    // Whether the app may quit now as far as this session goes; while the
+    // file browser's editor holds unsaved edits, the editor asks, and
+    // quitAllowed follows Discard.
+    function allowsQuit() {
+        if (!holdsUnsavedEdits)
+            return true
+        quitsWithFiles = true
+        filesSheet.screen.requestClose(qsTr("Ottavel is quitting."))
+        return false
+    }
+
     // A session that ends while its file browser's editor holds unsaved
     // edits waits for them: the editor asks whether to discard them, and
-    // the session closes once the browser does.
+    // the session closes once the browser does, after a Cancel too.
     property bool closesWithFiles: false
+    property bool hasEnded: false
+    property bool quitsWithFiles: false
     function closeUnlessFilesHoldEdits() {
-        const browser = filesSheet.screen
-        if (browser && browser.hasUnsavedEdits) {
-            closesWithFiles = true
-            browser.askToDiscardEdits(qsTr("This session is closing."))
+        if (!holdsUnsavedEdits) {
+            screen.closeRequested()
             return
         }
-        screen.closeRequested()
+        closesWithFiles = true
+        hasEnded = true
+        filesSheet.screen.closeAfterEditor(qsTr("This session is closing."))
     }
     function filesClosed() {
         screenModel.showingFiles = false
         if (closesWithFiles)
-            screen.closeRequested()
+            screenModel.closeSession()
+        if (quitsWithFiles) {
+            quitsWithFiles = false
+            screen.quitAllowed()
+        }
+    }
+    function filesKeptOpen() {
+        closesWithFiles = hasEnded
+        quitsWithFiles = false
     }
 
     onVisibleChanged: visible ? screenModel.appeared() : screenModel.disappeared()
@@ -177,7 +217,7 @@ Page {
                     focusPolicy: Qt.NoFocus
                     text: "\u2715"
                     Accessible.name: qsTr("Close Session")
-                    onClicked: screenModel.closeSession()
+                    onClicked: screen.requestClose()
                 }
 
                 Label {
@@ -941,6 +981,7 @@ Page {
                 jumpHost: screen.screenModel.filesJumpHost
                 initialPath: screen.screenModel.filesInitialPath
                 onFinished: screen.filesClosed()
+                onCloseCancelled: screen.filesKeptOpen()
             }
         }
     }

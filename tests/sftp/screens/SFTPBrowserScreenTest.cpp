@@ -170,14 +170,19 @@ protected:
     {
         QObject *list = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
         QMetaObject::invokeMethod(list, "connectToHost", Q_ARG(QString, UuidText::toString(host.id)));
-        ASSERT_TRUE(waitFor([&] { return m_main.item(u"trustHostKeyButton"_s) != nullptr; }));
-        m_main.click(m_main.item(u"trustHostKeyButton"_s));
+        ASSERT_TRUE(waitFor([&] { return !m_main.items(u"sessionPane"_s).isEmpty(); }));
         QQuickItem *pane = m_main.items(u"sessionPane"_s).value(0);
-        ASSERT_NE(pane, nullptr);
         auto *screenModel = ShownMainWindow::childOf(pane, u"terminalScreen"_s)
                                 ->property("screenModel")
                                 .value<TerminalScreenModel *>();
         ASSERT_NE(screenModel, nullptr);
+        // The host key is asked about at the first connection only.
+        const auto trust = [&] { return m_main.item(u"trustHostKeyButton"_s); };
+        ASSERT_TRUE(waitFor([&] {
+            return screenModel->status() == u"connected"_s || (trust() && trust()->isVisible());
+        }));
+        if (screenModel->status() != u"connected"_s)
+            m_main.click(trust());
         ASSERT_TRUE(waitFor([&] { return screenModel->status() == u"connected"_s; }));
         terminal = ShownMainWindow::terminalIn(pane);
         ASSERT_NE(terminal, nullptr);
@@ -575,5 +580,71 @@ TEST_F(SFTPBrowserScreenTest, ASessionThatEndsUnderUnsavedEditsWaitsForThem)
     EXPECT_EQ(read(u"notes.txt"_s), "one\ntwo");
 }
 
+
+// Closing the session's tab or quitting the app while the editor holds
+// unsaved edits asks "Discard Changes?" first: Cancel, the default, keeps the
+// session, the window, the browser and the edits; Discard lets the close go
+// on, and the file stays as it was.
+TEST_F(SFTPBrowserScreenTest, ClosingTheTabOrQuittingAsksBeforeDroppingUnsavedEdits)
+{
+    write(u"notes.txt"_s, "one\n");
+    struct Way
+    {
+        const char *name;
+        QString reason;
+        std::function<void()> close;
+        std::function<bool()> closed;
+    };
+    const Way ways[] = {
+        {"the tab's close", u"This session is closing."_s,
+         [&] {
+             // As the tab's close button says it.
+             QQuickItem *pane = m_main.items(u"sessionPane"_s).value(0);
+             QMetaObject::invokeMethod(m_main.item(u"workspaceTabStrip"_s), "closeSessionRequested",
+                                       Q_ARG(QString, pane->property("sessionID").toString()));
+         },
+         [&] { return m_main.items(u"sessionPane"_s).isEmpty(); }},
+        {"a quit", u"Ottavel is quitting."_s, [&] { m_main.window()->close(); },
+         [&] { return !m_main.window()->isVisible(); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        SSHTerminalView *terminal = nullptr;
+        openFromTerminal(root, terminal);
+        ASSERT_FALSE(HasFatalFailure());
+        typeAtTheEndOf(u"notes.txt"_s, "two");
+        ASSERT_FALSE(HasFatalFailure());
+
+        way.close();
+        ASSERT_TRUE(waitFor([&] { return isShown(u"keepEditingButton"_s); }));
+        const QObject *alert = discardAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->property("message").toString(),
+                  way.reason + u" The changes to \u201C\u2068notes.txt\u2069\u201D haven't been saved."_s);
+        ASSERT_TRUE(waitFor([&] { return m_main.shown(u"keepEditingButton"_s)->hasActiveFocus(); }));
+        QTest::keyClick(m_main.window(), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !isShown(u"keepEditingButton"_s); }));
+        EXPECT_FALSE(way.closed());
+        EXPECT_TRUE(m_main.window()->isVisible());
+        EXPECT_EQ(m_main.items(u"sessionPane"_s).size(), 1);
+        ASSERT_TRUE(browser() && browser()->hasEditorFile());
+        EXPECT_TRUE(m_main.shown(u"editorTextArea"_s)->property("text").toString().endsWith(u"two"_s));
+        // The close is forgotten: discarding from the editor's own Cancel
+        // later closes only the editor.
+        ASSERT_TRUE(clickButton(u"editorCancelButton"_s));
+        ASSERT_TRUE(clickButton(u"discardChangesButton"_s));
+        ASSERT_TRUE(waitFor([&] { return !browser()->hasEditorFile(); }));
+        m_main.renderFrame();
+        EXPECT_FALSE(way.closed());
+        EXPECT_TRUE(isShown(u"sftpBrowserScreen"_s));
+
+        typeAtTheEndOf(u"notes.txt"_s, "three");
+        ASSERT_FALSE(HasFatalFailure());
+        way.close();
+        ASSERT_TRUE(clickButton(u"discardChangesButton"_s));
+        EXPECT_TRUE(waitFor(way.closed));
+        EXPECT_EQ(read(u"notes.txt"_s), "one\n");
+    }
+}
 
 } // namespace
