@@ -342,7 +342,8 @@ TEST(TerminalEmulatorView, KeysAndTypedTextBecomeBytes)
     QByteArray bytes;
     for (const QList<QVariant> &call : sent)
         bytes += call.at(0).toByteArray();
-    EXPECT_EQ(bytes, QByteArray("l\x03\x1b[D\xc3\xa9echo safeXtouch pwned\r"));
+    EXPECT_EQ(bytes, QByteArray("l\x03\x1b[D\xc3\xa9"
+                                "echo safeXtouch pwned\r"));
 
     // Ctrl+Shift+C copies the selection instead of sending anything.
     terminal.feed("copy me");
