@@ -104,12 +104,13 @@ Page {
     }
     function filesClosed() {
         screenModel.showingFiles = false
-        if (closesWithFiles)
-            screenModel.closeSession()
         if (quitsWithFiles) {
             quitsWithFiles = false
             screen.quitAllowed()
         }
+        // Last: the session's close takes this screen away at once.
+        if (closesWithFiles)
+            screenModel.closeSession()
     }
     function filesKeptOpen() {
         closesWithFiles = hasEnded
