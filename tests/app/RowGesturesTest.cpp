@@ -175,11 +175,18 @@ TEST_F(RowGestures, DragsOpenActionsOrScrollAndNeverTap)
             [&] { return list->property("contentY").toReal() > 100 && !list->property("moving").toBool(); }));
         EXPECT_EQ(number("opened"), -1);
 
-        // A tap still taps.
-        touch ? m_shown.tap(item(u"main8"_s)) : m_shown.click(item(u"main8"_s));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return number("opened") == 8; }));
-        touch ? m_shown.tap(item(u"edit9"_s)) : m_shown.click(item(u"edit9"_s));
-        EXPECT_EQ(number("edited"), 9);
+        // A tap still taps, on rows where the list came to rest: how far a
+        // drag flicks it depends on how fast the moves came.
+        int middle = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, middle), Q_ARG(qreal, list->width() / 2),
+                                  Q_ARG(qreal, list->property("contentY").toReal() + list->height() / 2));
+        ASSERT_GE(middle, 0);
+        const QString row = QString::number(middle);
+        const QString next = QString::number(middle + 1);
+        touch ? m_shown.tap(item(u"main"_s + row)) : m_shown.click(item(u"main"_s + row));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return number("opened") == middle; }));
+        touch ? m_shown.tap(item(u"edit"_s + next)) : m_shown.click(item(u"edit"_s + next));
+        EXPECT_EQ(number("edited"), middle + 1);
     }
 }
 
