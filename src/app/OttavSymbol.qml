@@ -5,8 +5,8 @@ import Ottavel
 // A named symbol drawn from the glyphs of the installed fonts, so that the
 // symbols the screens ask for ("server.rack", "hourglass", ...) look the
 // same wherever the app runs; the few no font here draws (a paperclip, a
-// book) are images of our own, tinted like the glyphs. Decorative: hidden
-// from accessibility.
+// book, a magnifying glass) are images of our own, tinted like the glyphs.
+// Decorative: hidden from accessibility.
 Text {
     id: symbol
 
@@ -32,7 +32,7 @@ Text {
         "doc.on.doc": { glyph: "\u2750", rotation: 0 },
         "point.topleft.down.curvedto.point.bottomright.up": { glyph: "\u2933", rotation: 0 },
         "plus": { glyph: "+", rotation: 0 },
-        "magnifyingglass": { glyph: "\u2315", rotation: 0 },
+        "magnifyingglass": { image: "icons/magnifyingglass.png", rotation: 0 },
         "bolt.fill": { glyph: "\u26A1", rotation: 0 },
         "bolt.badge.clock": { glyph: "\u25F7", rotation: 0 },
         "command": { glyph: "\u2318", rotation: 0 },

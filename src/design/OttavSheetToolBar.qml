@@ -13,14 +13,20 @@ ToolBar {
     property alias trailing: trailingRow.data
     readonly property real sideWidth: Math.max(leadingRow.implicitWidth, trailingRow.implicitWidth)
 
+    // One height whatever the actions, with room around a round button
+    // (34) and a text button (40), so that neither touches the sheet's top
+    // (the window's, where the sheet fills it) nor runs past its rounded
+    // corners.
+    implicitHeight: 52
+
     background: Rectangle {
         color: OttavThemePaletteKey.surface
     }
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 8
-        anchors.rightMargin: 8
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
 
         Row {
             id: leadingRow

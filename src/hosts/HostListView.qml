@@ -164,53 +164,17 @@ Page {
                 width: list.width
                 height: visible ? segments.height + 8 : 0
 
-                Rectangle {
+                OttavSegmentedControl {
                     id: segments
                     objectName: "displayModePicker"
                     x: 16
                     width: parent.width - 32
-                    height: 34
-                    radius: 9
-                    color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.12)
-                    Accessible.role: Accessible.PageTabList
+                    height: implicitHeight
+                    segmentName: "displayMode_"
+                    options: hostList.displayModes
+                    value: hostList.displayMode
                     Accessible.name: qsTr("Host list display")
-
-                    Row {
-                        anchors.fill: parent
-                        anchors.margins: 2
-
-                        Repeater {
-                            id: modes
-                            model: hostList.displayModes
-
-                            AbstractButton {
-                                id: segment
-                                required property var modelData
-                                width: (segments.width - 4) / modes.count
-                                height: parent.height
-                                checkable: true
-                                checked: hostList.displayMode === modelData.value
-                                text: modelData.title
-                                Accessible.role: Accessible.PageTab
-                                onClicked: hostList.displayMode = modelData.value
-
-                                contentItem: Label {
-                                    text: segment.text
-                                    horizontalAlignment: Text.AlignHCenter
-                                    verticalAlignment: Text.AlignVCenter
-                                    color: OttavThemePaletteKey.text
-                                    font.pixelSize: 13
-                                    font.weight: segment.checked ? Font.DemiBold : Font.Normal
-                                }
-                                background: Rectangle {
-                                    radius: 7
-                                    color: segment.checked ? OttavThemePaletteKey.elevatedSurface : "transparent"
-                                    border.width: segment.visualFocus ? 2 : 0
-                                    border.color: OttavThemePaletteKey.accent
-                                }
-                            }
-                        }
-                    }
+                    onPicked: mode => hostList.displayMode = mode
                 }
             }
 

@@ -249,8 +249,8 @@ Page {
                     objectName: "searchTerminalButton"
                     visible: screen.isWorkspaceActive
                     focusPolicy: Qt.NoFocus
-                    tone: screenModel.isShowingTerminalSearch ? OttavIconButtonStyle.Accent : OttavIconButtonStyle.Neutral
-                    text: "\u2315"
+                    tone: OttavIconButtonStyle.Accent
+                    icon.source: "qrc:/Ottavel/app/icons/magnifyingglass.png"
                     Accessible.name: qsTr("Search Terminal")
                     onClicked: screenModel.openSearch()
                 }

@@ -312,13 +312,13 @@ Page {
         }
     }
 
-    // The profile editor in a sheet of its own; each opening gets a fresh
-    // editor, so one filled for another profile never saves under this id.
+    // The profile editor in a sheet of its own, in the same frame as the
+    // Tunnels sheet so that it covers it whole (in a narrower one the end of
+    // "Done" showed beside "Save"); each opening gets a fresh editor, so one
+    // filled for another profile never saves under this id.
     OttavSheetPopup {
         id: editorSheet
         objectName: "profileEditorSheet"
-        maxWidth: 600
-        topGap: 72
         closePolicy: Popup.CloseOnEscape
         onClosed: editorLoader.active = false
         background: Rectangle {

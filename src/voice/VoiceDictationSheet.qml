@@ -72,69 +72,17 @@ Page {
         anchors.margins: 16
         spacing: 20
 
-        // The mode picker, a segmented control.
-        Rectangle {
-            id: segments
+        OttavSegmentedControl {
             objectName: "voiceModePicker"
             Layout.fillWidth: true
-            implicitHeight: 34
-            radius: 9
-            color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.12)
-            Accessible.role: Accessible.PageTabList
+            segmentName: "voiceMode_"
+            options: [
+                { value: "dictate", title: qsTr("Dictate"), symbol: "text.cursor" },
+                { value: "command", title: qsTr("Run Snippet"), symbol: "bolt.fill" }
+            ]
+            value: voice.mode
             Accessible.name: qsTr("Mode")
-
-            Row {
-                anchors.fill: parent
-                anchors.margins: 2
-
-                Repeater {
-                    id: modes
-                    model: [
-                        { value: "dictate", title: qsTr("Dictate"), symbol: "text.cursor" },
-                        { value: "command", title: qsTr("Run Snippet"), symbol: "bolt.fill" }
-                    ]
-
-                    AbstractButton {
-                        id: segment
-                        required property var modelData
-                        objectName: "voiceMode_" + modelData.value
-                        width: (segments.width - 4) / modes.count
-                        height: parent.height
-                        checkable: true
-                        checked: voice.mode === modelData.value
-                        text: modelData.title
-                        Accessible.role: Accessible.PageTab
-                        onClicked: voice.mode = modelData.value
-
-                        contentItem: Item {
-                            Row {
-                                anchors.centerIn: parent
-                                spacing: 6
-
-                                OttavSymbol {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    name: segment.modelData.symbol
-                                    color: OttavThemePaletteKey.text
-                                    font.pixelSize: 13
-                                }
-                                Label {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: segment.text
-                                    color: OttavThemePaletteKey.text
-                                    font.pixelSize: 13
-                                    font.weight: segment.checked ? Font.DemiBold : Font.Normal
-                                }
-                            }
-                        }
-                        background: Rectangle {
-                            radius: 7
-                            color: segment.checked ? OttavThemePaletteKey.elevatedSurface : "transparent"
-                            border.width: segment.visualFocus ? 2 : 0
-                            border.color: OttavThemePaletteKey.accent
-                        }
-                    }
-                }
-            }
+            onPicked: mode => voice.mode = mode
         }
 
         Label {

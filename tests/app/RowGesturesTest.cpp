@@ -1,4 +1,5 @@
 #include "support/app/InlineQmlWindow.h"
+#include "support/app/ShownMainWindow.h"
 #include "support/ScopedUserDefaults.h"
 
 #include <QGuiApplication>
@@ -107,10 +108,21 @@ protected:
     void SetUp() override { ASSERT_NE(m_shown.show(rowsQml, {390, 844}), nullptr); }
 
     QQuickItem *item(const QString &name) { return m_shown.shown(name); }
-    int number(const char *name) { return m_shown.window()->property(name).toInt(); }
-    bool settlesAt(QQuickItem *row, qreal offset)
+    // The property of the shown item of that name; invalid (with a test
+    // failure) when none is shown.
+    QVariant read(const QString &name, const char *property)
     {
-        return QTest::qWaitFor([&] { return qFuzzyCompare(row->property("offset").toReal() + 1, offset + 1); });
+        QQuickItem *found = item(name);
+        return found ? found->property(property) : QVariant();
+    }
+    int number(const char *name) { return m_shown.window()->property(name).toInt(); }
+    // The row is looked up anew each time: the list may have made it again.
+    bool settlesAt(const QString &row, qreal offset)
+    {
+        return QTest::qWaitFor([&] {
+            const QQuickItem *shown = ShownMainWindow::childOf(m_shown.window()->contentItem(), row);
+            return shown && qFuzzyCompare(shown->property("offset").toReal() + 1, offset + 1);
+        });
     }
 
     ScopedUserDefaults m_defaults;
@@ -126,46 +138,55 @@ TEST_F(RowGestures, DragsOpenActionsOrScrollAndNeverTap)
     for (const bool touch : {false, true}) {
         SCOPED_TRACE(touch ? "touch" : "mouse");
         ASSERT_NE(m_shown.show(rowsQml, {390, 844}), nullptr);
-        QQuickItem *row = item(u"row1"_s);
         const qreal leadingWidth = 2 * 84;
 
         m_shown.drag(item(u"main1"_s), {150, 0}, touch);
-        EXPECT_TRUE(settlesAt(row, leadingWidth)) << row->property("offset").toReal();
+        EXPECT_TRUE(settlesAt(u"row1"_s, leadingWidth)) << read(u"row1"_s, "offset").toReal();
         EXPECT_EQ(number("opened"), -1) << "the drag connected";
-        EXPECT_FALSE(item(u"main1"_s)->property("down").toBool()) << "the row button still looks held";
+        EXPECT_FALSE(read(u"main1"_s, "down").toBool()) << "the row button still looks held";
         // A tap on the open row closes it and does nothing else.
         touch ? m_shown.tap(item(u"main1"_s)) : m_shown.click(item(u"main1"_s));
-        EXPECT_TRUE(settlesAt(row, 0));
+        EXPECT_TRUE(settlesAt(u"row1"_s, 0));
         EXPECT_EQ(number("opened"), -1);
 
         // From the small buttons too, in both directions.
         m_shown.drag(item(u"edit1"_s), {-120, 0}, touch);
-        EXPECT_TRUE(settlesAt(row, -84));
+        EXPECT_TRUE(settlesAt(u"row1"_s, -84));
         EXPECT_EQ(number("edited"), -1);
         touch ? m_shown.tap(item(u"delete1"_s)) : m_shown.click(item(u"delete1"_s));
         EXPECT_EQ(m_shown.window()->property("action").toString(), u"delete"_s);
         m_shown.drag(item(u"star2"_s), {150, 0}, touch);
-        EXPECT_TRUE(settlesAt(item(u"row2"_s), leadingWidth));
+        EXPECT_TRUE(settlesAt(u"row2"_s, leadingWidth));
         EXPECT_EQ(number("starred"), -1);
         touch ? m_shown.tap(item(u"favorite2"_s)) : m_shown.click(item(u"favorite2"_s));
         EXPECT_EQ(m_shown.window()->property("action").toString(), u"favorite"_s);
-        EXPECT_TRUE(settlesAt(item(u"row2"_s), 0)) << "the action closed its row";
+        EXPECT_TRUE(settlesAt(u"row2"_s, 0)) << "the action closed its row";
 
         // A short drag that is let go before half the actions springs back.
         m_shown.drag(item(u"main3"_s), {40, 0}, touch);
-        EXPECT_TRUE(settlesAt(item(u"row3"_s), 0));
+        EXPECT_TRUE(settlesAt(u"row3"_s, 0));
         EXPECT_EQ(number("opened"), -1);
 
         QQuickItem *list = item(u"rows"_s);
+        ASSERT_NE(list, nullptr);
         m_shown.drag(item(u"main5"_s), {0, -300}, touch);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toReal() > 100; }));
+        // Pressed only once the list has come to rest, where the rows stay.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return list->property("contentY").toReal() > 100 && !list->property("moving").toBool(); }));
         EXPECT_EQ(number("opened"), -1);
 
-        // A tap still taps.
-        touch ? m_shown.tap(item(u"main8"_s)) : m_shown.click(item(u"main8"_s));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return number("opened") == 8; }));
-        touch ? m_shown.tap(item(u"edit9"_s)) : m_shown.click(item(u"edit9"_s));
-        EXPECT_EQ(number("edited"), 9);
+        // A tap still taps, on rows where the list came to rest: how far a
+        // drag flicks it depends on how fast the moves came.
+        int middle = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, middle), Q_ARG(qreal, list->width() / 2),
+                                  Q_ARG(qreal, list->property("contentY").toReal() + list->height() / 2));
+        ASSERT_GE(middle, 0);
+        const QString row = QString::number(middle);
+        const QString next = QString::number(middle + 1);
+        touch ? m_shown.tap(item(u"main"_s + row)) : m_shown.click(item(u"main"_s + row));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return number("opened") == middle; }));
+        touch ? m_shown.tap(item(u"edit"_s + next)) : m_shown.click(item(u"edit"_s + next));
+        EXPECT_EQ(number("edited"), middle + 1);
     }
 }
 
@@ -174,13 +195,15 @@ TEST_F(RowGestures, DragsOpenActionsOrScrollAndNeverTap)
 TEST_F(RowGestures, ARowDraggedSidewaysWithoutActionsIsNoTap)
 {
     QQuickItem *list = item(u"rows"_s);
+    ASSERT_NE(list, nullptr);
     list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
     QQuickItem *main = item(u"main195"_s);
+    ASSERT_NE(main, nullptr);
     m_shown.drag(main, {60, 0});
     m_shown.drag(main, {-60, 4}, true);
     EXPECT_EQ(number("opened"), -1);
-    EXPECT_FALSE(main->property("down").toBool());
-    EXPECT_EQ(item(u"row195"_s)->property("offset").toReal(), 0);
+    EXPECT_FALSE(read(u"main195"_s, "down").toBool());
+    EXPECT_EQ(read(u"row195"_s, "offset").toReal(), 0);
     m_shown.drag(main, {3, 2});
     EXPECT_EQ(number("opened"), 195);
 }
@@ -190,6 +213,7 @@ TEST_F(RowGestures, ARowDraggedSidewaysWithoutActionsIsNoTap)
 TEST_F(RowGestures, ARightClickInASheetOpensNoMenuOfTheRowBelow)
 {
     QQuickItem *main = item(u"main2"_s);
+    ASSERT_NE(main, nullptr);
     const QPoint at = main->mapToScene(main->boundingRect().center()).toPoint();
     ASSERT_TRUE(m_shown.rendered());
     QTest::mouseClick(m_shown.window(), Qt::RightButton, {}, at);
@@ -210,6 +234,7 @@ TEST_F(RowGestures, ARightClickInASheetOpensNoMenuOfTheRowBelow)
 TEST_F(RowGestures, ListsPageByKeyboardAndWheelAndShowAScrollBar)
 {
     QQuickItem *list = item(u"rows"_s);
+    ASSERT_NE(list, nullptr);
     QQuickItem *bar = nullptr;
     for (QQuickItem *child : list->childItems()) {
         if (child->inherits("QQuickScrollBar"))
@@ -229,6 +254,8 @@ TEST_F(RowGestures, ListsPageByKeyboardAndWheelAndShowAScrollBar)
     const auto current = [&] { return list->property("currentIndex").toInt(); };
     const auto showsRow = [&](int row) {
         QQuickItem *shownRow = m_shown.shown(u"row"_s + QString::number(row));
+        if (!shownRow)
+            return false;
         const QRectF inList = shownRow->mapRectToItem(list, shownRow->boundingRect());
         return inList.top() >= -1 && inList.bottom() <= list->height() + 1;
     };

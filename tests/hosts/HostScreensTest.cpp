@@ -234,3 +234,29 @@ TEST_F(HostScreensTest, AnotherEditingTargetGetsAFreshEditor)
     EXPECT_EQ(hosts.at(1).username, u"deploy"_s);
     EXPECT_TRUE(m_warnings.all().isEmpty()) << m_warnings.all().join(u'\n').toStdString();
 }
+
+TEST_F(HostScreensTest, ADisplayModeStaysChosenWhenClickedAgain)
+{
+    m_env.hosts().upsert(testHost(1, u"Alpha Server"_s, u"alpha.example"_s));
+    QQuickWindow *window = showHostList();
+    ASSERT_NE(window, nullptr);
+    QQuickItem *organized = itemNamed(window->contentItem(), u"displayMode_organized"_s);
+    QQuickItem *recent = itemNamed(window->contentItem(), u"displayMode_recent"_s);
+    ASSERT_NE(organized, nullptr);
+    ASSERT_NE(recent, nullptr);
+    const auto click = [&](QQuickItem *segment) {
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          segment->mapToScene(QPointF(segment->width() / 2, segment->height() / 2)).toPoint());
+    };
+
+    // Each click on the chosen one leaves it chosen and the other not.
+    for (QQuickItem *segment : {organized, organized, recent, recent, organized}) {
+        click(segment);
+        const bool isOrganized = segment == organized;
+        SCOPED_TRACE(isOrganized ? "organized" : "recent");
+        EXPECT_EQ(listModel()->displayMode(), isOrganized ? u"organized"_s : u"recent"_s);
+        EXPECT_EQ(organized->property("chosen").toBool(), isOrganized);
+        EXPECT_EQ(recent->property("chosen").toBool(), !isOrganized);
+    }
+    EXPECT_TRUE(m_warnings.all().isEmpty()) << m_warnings.all().join(u'\n').toStdString();
+}

@@ -125,7 +125,13 @@ TEST_F(AppleSpeechTranscriberTest, CancelMidPhraseEndsEveryCallbackAndClearsTheT
     QStringList texts;
     startInto(texts);
     auto playback = server->play(QString::fromLatin1(goForwardRecording));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 10000));
+    // The first text comes once the recogniser has opened its model (a new
+    // one for each test) and caught up with the start of the phrase, which
+    // on a loaded machine is well behind the playback. The recording is
+    // open until the cancel whenever the text comes, so the wait has the
+    // ceiling of every other wait on the recogniser.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); },
+                                int(std::chrono::milliseconds(finalResultCeiling).count())));
     transcriber.cancel();
     const qsizetype heard = texts.size();
     EXPECT_EQ(transcriber.latestTranscript(), u""_s);

@@ -408,7 +408,7 @@ TEST(VoiceDictationSheetTest, DrawnSheetEdgeCases)
         {"DictatePlaceholder", [](SheetHarness &, VoiceDictationSheetModel &) {},
          {{u"voiceTranscript"_s, "text", dictatePlaceholder}, {u"voiceActionButton"_s, "enabled", false}}},
         {"CommandPlaceholder", [](SheetHarness &, VoiceDictationSheetModel &m) { m.setMode(u"command"_s); },
-         {{u"voiceTranscript"_s, "text", commandPlaceholder}, {u"voiceMode_command"_s, "checked", true}}},
+         {{u"voiceTranscript"_s, "text", commandPlaceholder}, {u"voiceMode_command"_s, "chosen", true}}},
         {"SpacesOnly", [&](SheetHarness &h, VoiceDictationSheetModel &m) { dictate(h, m, u"   "_s); },
          {{u"voiceTranscript"_s, "text", u"   "_s}, {u"voiceActionButton"_s, "enabled", false}}},
         {"LineBreaksOnly", [&](SheetHarness &h, VoiceDictationSheetModel &m) { dictate(h, m, u"\n"_s); },

@@ -3,6 +3,7 @@
 #include "support/app/NextFrame.h"
 #include "support/app/ShownMainWindow.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -55,24 +56,48 @@ bool InlineQmlWindow::rendered()
     return drawNextFrame(*m_window);
 }
 
+std::optional<QPoint> InlineQmlWindow::centreOnceDrawn(QQuickItem *target)
+{
+    if (!target) {
+        ADD_FAILURE() << "there was no item to press";
+        return std::nullopt;
+    }
+    // The frame lets the event loop run: a list still scrolling moves the
+    // item, or takes its delegate away.
+    const QPointer<QQuickItem> kept(target);
+    const QString name = target->objectName();
+    if (!rendered()) {
+        ADD_FAILURE() << "no frame came before the press on " << name.toStdString();
+        return std::nullopt;
+    }
+    if (!kept) {
+        ADD_FAILURE() << name.toStdString() << " went away before it was pressed";
+        return std::nullopt;
+    }
+    return centreOf(kept);
+}
+
 void InlineQmlWindow::click(QQuickItem *target)
 {
-    ASSERT_TRUE(rendered());
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(target));
+    if (const std::optional<QPoint> at = centreOnceDrawn(target))
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, *at);
 }
 
 void InlineQmlWindow::tap(QQuickItem *target)
 {
-    ASSERT_TRUE(rendered());
-    const QPoint at = centreOf(target);
-    QTest::touchEvent(m_window, ShownMainWindow::touchScreen()).press(0, at, m_window);
-    QTest::touchEvent(m_window, ShownMainWindow::touchScreen()).release(0, at, m_window);
+    const std::optional<QPoint> at = centreOnceDrawn(target);
+    if (!at)
+        return;
+    QTest::touchEvent(m_window, ShownMainWindow::touchScreen()).press(0, *at, m_window);
+    QTest::touchEvent(m_window, ShownMainWindow::touchScreen()).release(0, *at, m_window);
 }
 
 void InlineQmlWindow::drag(QQuickItem *target, QPoint by, bool touch)
 {
-    ASSERT_TRUE(rendered());
-    const QPoint from = centreOf(target);
+    const std::optional<QPoint> start = centreOnceDrawn(target);
+    if (!start)
+        return;
+    const QPoint from = *start;
     constexpr int steps = 10;
     if (touch)
         QTest::touchEvent(m_window, ShownMainWindow::touchScreen()).press(0, from, m_window);

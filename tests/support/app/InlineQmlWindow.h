@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class QQuickItem;
 class QQuickWindow;
@@ -31,6 +32,8 @@ public:
     QQuickItem *shown(const QString &name) const;
 
     bool rendered();
+    // Presses fail the test, and press nothing, when the target is null or
+    // goes away before the press.
     void click(QQuickItem *target);
     void tap(QQuickItem *target);
     // A press at the target's centre that moves by `by` in steps, then lets
@@ -40,6 +43,10 @@ public:
     void type(const char *text);
 
 private:
+    // Where the target's centre is once a frame is drawn; none (with a test
+    // failure) when there is no target by then.
+    std::optional<QPoint> centreOnceDrawn(QQuickItem *target);
+
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
 };
