@@ -1,6 +1,6 @@
 #include "support/app/InlineQmlWindow.h"
 
-#include "support/app/NextFrame.h"
+#include "support/FrameCounter.h"
 #include "support/app/ShownMainWindow.h"
 
 #include <QQuickItem>
@@ -52,7 +52,7 @@ QQuickItem *InlineQmlWindow::shown(const QString &name) const
 
 bool InlineQmlWindow::rendered()
 {
-    return drawNextFrame(*m_window);
+    return FrameCounter::drawNext(*m_window);
 }
 
 void InlineQmlWindow::click(QQuickItem *target)
