@@ -42,20 +42,18 @@ bool FrameCounter::drawNext(QQuickWindow &window)
     QPointer<FrameCounter> waiting = &counter;
     const quint64 before = counter.synchronised();
     window.update();
-    if (!counter.swappedAfter(before)) {
-        QEventLoop loop;
-        // A wait for this window begun inside this one (by a timer's
-        // handler) ends before it, and this one takes its place.
-        const QPointer<QEventLoop> outer = std::exchange(counter.m_waiting, &loop);
-        const quint64 outerAfter = std::exchange(counter.m_waitingAfter, before);
-        QTimer::singleShot(frameTimeoutMs, &loop, &QEventLoop::quit);
-        loop.exec();
-        if (waiting) {
-            waiting->m_waiting = outer;
-            waiting->m_waitingAfter = outerAfter;
-            if (outer && waiting->swappedAfter(outerAfter))
-                outer->quit();
-        }
+    QEventLoop loop;
+    // Another wait for this window may begin inside this one (in a timer's
+    // handler): it ends first, and this one is waited for again.
+    const QPointer<QEventLoop> outer = std::exchange(counter.m_waiting, &loop);
+    const quint64 outerAfter = std::exchange(counter.m_waitingAfter, before);
+    QTimer::singleShot(frameTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (waiting) {
+        waiting->m_waiting = outer;
+        waiting->m_waitingAfter = outerAfter;
+        if (outer && waiting->swappedAfter(outerAfter))
+            outer->quit();
     }
     // As QTest::qWaitFor does: what was deleted later during the wait is
     // gone once it ends, whichever loop asked for the deletion.
