@@ -21,16 +21,17 @@ int main(int argc, char *argv[])
     if (ProcessSweeper::isAsked())
         return ProcessSweeper::run(argc, argv);
     CrashBacktraces::install();
+    // What the runner left open (ctest's log and pipes) goes to no program
+    // this one starts, the sweeper included: a tmux server lives on by
+    // design, and one that held them kept ctest waiting long after a test
+    // program had crashed.
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     // Every program a test starts inherits this entry; whatever of them is
     // still running when this program ends, however it ends, is ended then.
     const QByteArray programEntry = "OTTAVEL_TEST_PROGRAM=" + QByteArray::number(::getpid()) + '-'
                                     + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     qputenv("OTTAVEL_TEST_PROGRAM", programEntry.mid(programEntry.indexOf('=') + 1));
     const ProcessSweeper sweeper(programEntry);
-    // What the runner left open (ctest's log and pipes) goes to no program
-    // a test starts: a tmux server lives on by design, and one that held
-    // them kept ctest waiting long after a test program had crashed.
-    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("FONTCONFIG_FILE", OTTAVEL_TEST_FONTS_CONF);
