@@ -55,7 +55,9 @@ StartupProbe::StartupProbe(std::chrono::nanoseconds started, QQuickWindow *windo
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleWait);
     connect(&m_idle, &QTimer::timeout, this, &StartupProbe::report);
-    // The threaded render loop swaps on its own thread.
+    // The threaded render loop swaps on its own thread. As the window's
+    // child, the probe is destroyed after the window has stopped rendering,
+    // so no swap ever reaches it once it has gone.
     connect(window, &QQuickWindow::frameSwapped, this, &StartupProbe::frameSwapped,
             Qt::DirectConnection);
 }

@@ -9,6 +9,7 @@
 #include "support/HostFixtures.h"
 #include "support/BenchComparison.h"
 #include "support/BenchPeer.h"
+#include "support/FrameCounter.h"
 #include "support/HostScreensEnvironment.h"
 #include "support/WrittenFile.h"
 
@@ -18,7 +19,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -170,8 +171,7 @@ public:
     // Until the first frame has been drawn.
     bool waitForFrame()
     {
-        QSignalSpy drawn(m_window.get(), &QQuickWindow::frameSwapped);
-        return drawn.wait(600000);
+        return QTest::qWaitFor([this] { return FrameCounter::of(*m_window).swapped() > 0; }, 600000);
     }
 
 private:

@@ -107,6 +107,11 @@ bool SshdFixture::start()
     }
     if (!prepareFolder())
         return false;
+    m_sweeper = std::make_unique<ProcessSweeper>(sessionMarker(), m_dir.path());
+    if (!m_sweeper->errorString().isEmpty()) {
+        m_error = m_sweeper->errorString();
+        return false;
+    }
     const QString clientKey = path(u"client_ed25519"_s);
     if (!runTool(u"ssh-keygen"_s, {u"-q"_s, u"-t"_s, u"ed25519"_s, u"-N"_s, QString(), u"-f"_s, clientKey})) {
         m_error = u"ssh-keygen could not make the client key"_s;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/LocalAccount.h"
+#include "support/ProcessSweeper.h"
 
 #include <QProcess>
 #include <QString>
@@ -19,7 +20,9 @@
 // accounts also log in with their passwords. TCP forwarding is on, so one
 // fixture can serve as the jump host in front of another. tmux started
 // through it keeps its server in the fixture's folder (TMUX_TMPDIR), away
-// from any other tmux. Stopping it ends every process its sessions started.
+// from any other tmux. Stopping it ends every process its sessions started,
+// and so does a sweeper of its own when the test program ends without
+// stopping it (a crash).
 //
 // Needs root (sshd must be able to switch users) and the account. Failures
 // are reported by start() and errorString(); tests skip or fail with that
@@ -110,6 +113,7 @@ private:
     QString m_error;
     int m_port = 0;
     std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<ProcessSweeper> m_sweeper;
     // Sessions of the server before a restart.
     QList<qint64> m_earlierSessions;
 };

@@ -1,5 +1,6 @@
 #include "ssh/SSHConnection.h"
 #include "support/BenchPeer.h"
+#include "support/FrameCounter.h"
 #include "support/TerminalRecorder.h"
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalEmulatorView.h"
@@ -17,10 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <iostream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 
 // Run by hand through bench/terminal_throughput_bench.sh; never part of the
@@ -589,50 +591,43 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
     BenchSamples drawingTimes;
     for (int round = 0; round < rounds; ++round) {
         watchFor("DONE2");
-        int frames = 0;
-        qint64 drawing = 0;
+        const FrameCounter &counter = FrameCounter::of(shown.window);
+        const quint64 framesBefore = counter.swapped();
+        const std::chrono::nanoseconds drawingBefore = counter.drawing();
         TurnMonitor turns;
-        QElapsedTimer frame;
-        const auto frameStarted = QObject::connect(&shown.window, &QQuickWindow::beforeRendering, [&] { frame.start(); });
-        const auto frameEnded = QObject::connect(&shown.window, &QQuickWindow::afterRendering, [&] {
-            ++frames;
-            drawing += frame.nsecsElapsed();
-        });
         QElapsedTimer timer;
         timer.start();
         connection.send(QStringLiteral("cat '%1'; echo DONE$((1+1))\r").arg(file).toUtf8());
         runUntil(600'000);
         const qint64 viewTime = timer.nsecsElapsed();
-        QObject::disconnect(frameStarted);
-        QObject::disconnect(frameEnded);
+        const quint64 frames = counter.swapped() - framesBefore;
+        const qint64 drawing = (counter.drawing() - drawingBefore).count();
         EXPECT_TRUE(markerSeen) << "the output did not end";
         longestTurns.add(turns.longestMs());
         turns99.add(turns.percentileMs(99));
-        frameRates.add(frames / (viewTime / 1e9));
-        drawingTimes.add(frames > 0 ? drawing / 1e6 / frames : 0);
+        frameRates.add(double(frames) / (viewTime / 1e9));
+        drawingTimes.add(frames > 0 ? drawing / 1e6 / double(frames) : 0);
         streaming.add(rate(bytes, viewTime), rate(bytes, timeOpenSshCat(bench, file)));
     }
 
-    // From sending bytes until the first frame drawn after a feed that made
-    // `isShown` true. Frames may be drawn on a render thread of their own.
+    // From sending bytes until the first frame swapped after a feed that
+    // made `isShown` true, when the render thread swapped it; the whole wait
+    // when none came.
     const auto timeUntilDrawn = [&](const QByteArray &bytes, const std::function<bool()> &isShown) {
-        std::atomic<bool> fed{false};
-        std::atomic<bool> drawn{false};
-        const auto afterFrame = QObject::connect(&shown.window, &QQuickWindow::afterRendering, [&] {
-            if (fed && !drawn.exchange(true))
-                QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
-        });
+        const FrameCounter &counter = FrameCounter::of(shown.window);
+        std::optional<quint64> fedBy;
         const auto afterFeed = QObject::connect(view->emulator(), &TerminalEmulator::contentChanged, [&] {
-            fed = fed || isShown();
+            if (!fedBy && isShown())
+                fedBy = counter.synchronised();
         });
-        QElapsedTimer elapsed;
-        elapsed.start();
+        const FrameCounter::Clock::time_point sent = FrameCounter::Clock::now();
         connection.send(bytes);
-        while (!drawn && elapsed.elapsed() < 5000)
-            runUntil(5000);
-        QObject::disconnect(afterFrame);
+        const bool drawn = QTest::qWaitFor([&] { return fedBy && counter.swappedAfter(*fedBy); }, 5000);
         QObject::disconnect(afterFeed);
-        return elapsed.nsecsElapsed() / 1e6;
+        const std::optional<FrameCounter::Clock::time_point> swapped =
+            drawn ? counter.firstSwapAfter(*fedBy) : std::nullopt;
+        EXPECT_TRUE(swapped) << "no frame showed what was fed";
+        return std::chrono::duration<double, std::milli>(swapped.value_or(FrameCounter::Clock::now()) - sent).count();
     };
 
     // Key to drawn echo: from sending a key until the frame that shows it.

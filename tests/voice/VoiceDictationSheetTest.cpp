@@ -3,9 +3,9 @@
 #include "voice/VoiceInputController.h"
 #include "voice/VoiceSettings.h"
 
+#include "support/FrameCounter.h"
 #include "support/HostFixtures.h"
 #include "support/ScopedUserDefaults.h"
-#include "support/app/NextFrame.h"
 #include "support/app/ShownMainWindow.h"
 #include "support/terminal/SnippetFixtures.h"
 #include "voice/ScriptedTranscriber.h"
@@ -495,7 +495,7 @@ namespace {
 // down.
 void wheel(QQuickView &view, QQuickItem *over, int degrees)
 {
-    ASSERT_TRUE(drawNextFrame(view));
+    ASSERT_TRUE(FrameCounter::drawNext(view));
     const QPointF at = over->mapToScene(over->boundingRect().center());
     QWheelEvent event(at, view.mapToGlobal(at), {}, {0, -degrees * 8}, Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);

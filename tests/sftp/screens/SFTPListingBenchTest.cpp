@@ -4,9 +4,9 @@
 #include "app/OttavIncubationController.h"
 #include "sftp/SFTPBrowserScreenModel.h"
 #include "support/BenchPeer.h"
+#include "support/FrameCounter.h"
 #include "support/HostileSFTPPeer.h"
 #include "support/MainThreadTurns.h"
-#include "support/app/NextFrame.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -214,7 +214,7 @@ DownloadTurns downloadInBrowser(SFTPBrowserScreenModel &screen, QQuickWindow &wi
     // What the last download closed is deleted and drawn away before the
     // tap, as it would be long before a person taps again.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(drawNextFrame(window));
+    EXPECT_TRUE(FrameCounter::drawNext(window));
     DownloadTurns figures;
     bool tapped = false;
     std::optional<MainThreadTurns> moving;
@@ -226,8 +226,8 @@ DownloadTurns downloadInBrowser(SFTPBrowserScreenModel &screen, QQuickWindow &wi
             loop.quit();
     });
     QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-    int frames = 0;
-    const auto frameSwapped = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    const FrameCounter &frames = FrameCounter::of(window);
+    const quint64 framesBefore = frames.swapped();
     MainThreadTurns all;
     QElapsedTimer timer;
     timer.start();
@@ -248,7 +248,7 @@ DownloadTurns downloadInBrowser(SFTPBrowserScreenModel &screen, QQuickWindow &wi
     });
     loop.exec();
     const double elapsed = seconds(timer);
-    QObject::disconnect(frameSwapped);
+    const quint64 framesDrawn = frames.swapped() - framesBefore;
     EXPECT_TRUE(finished() && queue.items().constLast().state.kind() == TransferState::Kind::Completed)
         << (queue.items().isEmpty() ? std::string("nothing was queued")
                                     : (queue.items().constLast().state.name() + u' '
@@ -262,7 +262,7 @@ DownloadTurns downloadInBrowser(SFTPBrowserScreenModel &screen, QQuickWindow &wi
         figures.percentile99Ms = moving->percentileMs(99);
         figures.over8Ms = moving->countLongerThan(8);
     }
-    figures.framesPerSecond = frames / elapsed;
+    figures.framesPerSecond = double(framesDrawn) / elapsed;
     figures.megabytesPerSecond = megabytesPerSecond(benchBytes(), elapsed);
     screen.setShowingTransferQueue(false);
     screen.model()->clearFinishedTransfers();

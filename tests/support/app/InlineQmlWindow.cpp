@@ -1,6 +1,6 @@
 #include "support/app/InlineQmlWindow.h"
 
-#include "support/app/NextFrame.h"
+#include "support/FrameCounter.h"
 #include "support/app/ShownMainWindow.h"
 
 #include <QPointer>
@@ -53,7 +53,7 @@ QQuickItem *InlineQmlWindow::shown(const QString &name) const
 
 bool InlineQmlWindow::rendered()
 {
-    return drawNextFrame(*m_window);
+    return FrameCounter::drawNext(*m_window);
 }
 
 std::optional<QPoint> InlineQmlWindow::centreOnceDrawn(QQuickItem *target)

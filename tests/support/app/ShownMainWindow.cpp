@@ -1,7 +1,7 @@
 #include "support/app/ShownMainWindow.h"
 
 #include "app/TerminalWorkspaceModel.h"
-#include "support/app/NextFrame.h"
+#include "support/FrameCounter.h"
 #include "terminal/SSHTerminalView.h"
 
 #include <QQuickItem>
@@ -134,7 +134,7 @@ void ShownMainWindow::scrollIntoView(QQuickItem *target)
 
 bool ShownMainWindow::renderFrame()
 {
-    return drawNextFrame(*m_window);
+    return FrameCounter::drawNext(*m_window);
 }
 
 void ShownMainWindow::click(QQuickItem *target, QPointF at)
