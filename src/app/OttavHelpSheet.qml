@@ -17,7 +17,7 @@ Page {
 
     header: OttavSheetToolBar {
         title: page.title
-        trailing: ToolButton {
+        trailing: OttavToolButton {
             objectName: "helpDoneButton"
             text: qsTr("Done")
             onClicked: page.finished()

@@ -29,7 +29,7 @@ Page {
 
     header: OttavSheetToolBar {
         title: page.title
-        trailing: ToolButton {
+        trailing: OttavToolButton {
             objectName: "doneButton"
             text: qsTr("Done")
             font.weight: Font.DemiBold

@@ -31,12 +31,12 @@ Page {
 
     header: OttavSheetToolBar {
         title: page.title
-        leading: ToolButton {
+        leading: OttavToolButton {
             objectName: "cancelButton"
             text: qsTr("Cancel")
             onClicked: page.finished()
         }
-        trailing: ToolButton {
+        trailing: OttavToolButton {
             objectName: "generateButton"
             text: qsTr("Generate")
             font.weight: Font.DemiBold

@@ -33,12 +33,12 @@ Page {
 
     header: OttavSheetToolBar {
         title: page.title
-        leading: ToolButton {
+        leading: OttavToolButton {
             objectName: "cancelButton"
             text: qsTr("Cancel")
             onClicked: page.finished()
         }
-        trailing: ToolButton {
+        trailing: OttavToolButton {
             objectName: "importButton"
             text: qsTr("Import")
             font.weight: Font.DemiBold

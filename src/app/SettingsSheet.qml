@@ -32,7 +32,7 @@ Page {
 
     header: OttavSheetToolBar {
         title: page.title
-        trailing: ToolButton {
+        trailing: OttavToolButton {
             objectName: "settingsDoneButton"
             text: qsTr("Done")
             onClicked: page.finished()
@@ -117,25 +117,26 @@ Page {
                         color: OttavThemePaletteKey.text
                         font.pixelSize: 15
                     }
-                    Label {
-                        objectName: "fontSizeText"
-                        text: sheetModel.fontSizeText
-                        color: OttavThemePaletteKey.secondaryText
-                        font.pixelSize: 15
-                    }
                     // A stepper: hundredths of a point, so that a stored
-                    // fraction steps by whole points.
+                    // fraction steps by whole points. The size shows
+                    // between its - and +.
                     SpinBox {
                         objectName: "fontSizeStepper"
-                        Layout.preferredWidth: 96
                         from: 1000
                         to: 2400
                         stepSize: 100
                         value: Math.round(sheetModel.fontSize * 100)
                         onValueModified: sheetModel.stepFontSize(value / 100)
                         Accessible.name: qsTr("Font Size")
-                        contentItem: Item {
-                            implicitWidth: 8
+                        contentItem: Label {
+                            objectName: "fontSizeText"
+                            text: sheetModel.fontSizeText
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            leftPadding: 6
+                            rightPadding: 6
+                            color: OttavThemePaletteKey.text
+                            font.pixelSize: 15
                         }
                     }
                 }

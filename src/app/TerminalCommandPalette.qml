@@ -36,7 +36,7 @@ Page {
 
     header: OttavSheetToolBar {
         title: palette.title
-        leading: ToolButton {
+        leading: OttavToolButton {
             objectName: "paletteDoneButton"
             text: qsTr("Done")
             onClicked: palette.finished()

@@ -209,6 +209,7 @@ Item {
 
                 objectName: "hostListView"
                 anchors.fill: parent
+                isShown: hostsPane.isVisiblePane
                 hostStore: OttavelApp.hostStore
                 keyStore: OttavelApp.sshKeyStore
                 tunnelStore: OttavelApp.tunnelStore

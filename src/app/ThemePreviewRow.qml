@@ -27,6 +27,10 @@ RowLayout {
             implicitHeight: 18
             radius: 9
             color: modelData
+            // A colour close to the card's own (black on a dark card, the
+            // light background tone on a light one) still shows its dot.
+            border.width: 1
+            border.color: Qt.alpha(row.secondaryText, 0.55)
         }
     }
     Item {

@@ -58,6 +58,7 @@ Popup {
             font.weight: Font.DemiBold
         }
         Label {
+            objectName: "alertMessage"
             width: parent.width
             visible: text !== ""
             text: alert.messageParts[0]

@@ -81,12 +81,12 @@ OttavSheetPopup {
 
         header: OttavSheetToolBar {
             title: dialog.title
-            leading: ToolButton {
+            leading: OttavToolButton {
                 objectName: "fileDialogCancelButton"
                 text: qsTr("Cancel")
                 onClicked: dialog.reject()
             }
-            trailing: ToolButton {
+            trailing: OttavToolButton {
                 objectName: "fileDialogAcceptButton"
                 text: dialog.acceptLabel
                 font.weight: Font.DemiBold

@@ -3,9 +3,10 @@ import QtQuick.Controls.Basic
 import Ottavel
 
 // The folders from the top to the shown one, each a button that opens it;
-// the row scrolls sideways and keeps the shown folder in view. Only the
-// crumbs in view, and a few beside them, are made: a path a server makes
-// thousands of folders deep costs no more than a short one.
+// the row scrolls sideways and keeps the shown folder in view, its name cut
+// short when the bar is narrower than it. Only the crumbs in view, and a
+// few beside them, are made: a path a server makes thousands of folders
+// deep costs no more than a short one.
 ListView {
     id: strip
 
@@ -28,8 +29,22 @@ ListView {
     clip: true
     currentIndex: -1
     model: crumbs
-    onCrumbsChanged: Qt.callLater(strip.positionViewAtEnd)
-    onWidthChanged: positionViewAtEnd()
+    // The list learns its crumbs' widths only as it makes them, so its end
+    // moves after the first move there: until the person scrolls, the bar
+    // keeps to its end, where the shown folder is.
+    property bool followsEnd: true
+    function showEnd() {
+        followsEnd = true
+        Qt.callLater(strip.keepToEnd)
+    }
+    function keepToEnd() {
+        if (followsEnd)
+            positionViewAtEnd()
+    }
+    onCrumbsChanged: showEnd()
+    onWidthChanged: showEnd()
+    onContentWidthChanged: Qt.callLater(strip.keepToEnd)
+    onMovementStarted: followsEnd = false
 
     OttavCapsuleButtonStyle {
         id: sizer
@@ -55,6 +70,8 @@ ListView {
         OttavCapsuleButtonStyle {
             objectName: "pathCrumb"
             anchors.verticalCenter: parent.verticalCenter
+            // No wider than the bar leaves between its spacers.
+            width: Math.min(implicitWidth, strip.width - 24 - (chevron.visible ? chevron.width + parent.spacing : 0))
             text: modelData.title
             tone: modelData.isCurrent ? OttavCapsuleButtonStyle.Neutral
                                       : OttavCapsuleButtonStyle.Secondary
@@ -63,6 +80,7 @@ ListView {
             onClicked: strip.crumbClicked(index)
         }
         OttavSymbol {
+            id: chevron
             anchors.verticalCenter: parent.verticalCenter
             visible: !modelData.isCurrent
             name: "chevron.right"

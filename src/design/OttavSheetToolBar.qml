@@ -39,7 +39,7 @@ ToolBar {
             text: bar.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: OttavThemePaletteKey.text
+            color: OttavThemePaletteKey.primaryLabel
             font.pixelSize: 15
             font.weight: Font.DemiBold
         }

@@ -54,43 +54,50 @@ Item {
     // (the list went into edit mode, say).
     onSwipeEnabledChanged: if (!swipeEnabled) close()
 
-    Row {
-        id: leadingActions
-        height: row.height
-        visible: face.x > 0
-    }
-    Row {
-        id: trailingActions
-        anchors.right: parent.right
-        height: row.height
-        visible: face.x < 0
-    }
+    // The face slides within the row's bounds: in a card (a sheet's
+    // section) it never runs past the card's edge.
+    Item {
+        anchors.fill: parent
+        clip: true
 
-    Rectangle {
-        id: face
-        width: row.width
-        height: row.height
-        color: row.faceColor
-        x: swipe.active ? row.draggedOffset : row.restingOffset
-        Behavior on x {
-            enabled: !swipe.active
-            NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+        Row {
+            id: leadingActions
+            height: row.height
+            visible: face.x > 0
+        }
+        Row {
+            id: trailingActions
+            anchors.right: parent.right
+            height: row.height
+            visible: face.x < 0
         }
 
-        Item {
-            id: faceContent
-            x: row.leftPadding
-            y: row.topPadding
-            width: face.width - row.leftPadding - row.rightPadding
-            height: face.height - row.topPadding - row.bottomPadding
-        }
+        Rectangle {
+            id: face
+            width: row.width
+            height: row.height
+            color: row.faceColor
+            x: swipe.active ? row.draggedOffset : row.restingOffset
+            Behavior on x {
+                enabled: !swipe.active
+                NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+            }
 
-        // While open, a tap on the face only closes the row.
-        MouseArea {
-            objectName: "swipeRowCloser"
-            anchors.fill: parent
-            visible: row.isOpen
-            onClicked: row.close()
+            Item {
+                id: faceContent
+                x: row.leftPadding
+                y: row.topPadding
+                width: face.width - row.leftPadding - row.rightPadding
+                height: face.height - row.topPadding - row.bottomPadding
+            }
+
+            // While open, a tap on the face only closes the row.
+            MouseArea {
+                objectName: "swipeRowCloser"
+                anchors.fill: parent
+                visible: row.isOpen
+                onClicked: row.close()
+            }
         }
     }
 

@@ -41,7 +41,7 @@ Page {
             anchors.leftMargin: 8
             anchors.rightMargin: 8
 
-            ToolButton {
+            OttavToolButton {
                 objectName: "cancelButton"
                 text: qsTr("Cancel")
                 onClicked: page.finished()
@@ -50,11 +50,11 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: page.title
-                color: OttavThemePaletteKey.text
+                color: OttavThemePaletteKey.primaryLabel
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
             }
-            ToolButton {
+            OttavToolButton {
                 objectName: "saveButton"
                 text: qsTr("Save")
                 font.weight: Font.DemiBold
@@ -197,7 +197,9 @@ Page {
                     objectName: "tmuxSessionField"
                     visible: editorModel.attachTmux
                     placeholderText: qsTr("Session name")
-                    text: editorModel.tmuxSessionName
+                    // A synced name may hold an override or controls: they
+                    // show written out, and an edit replaces them.
+                    text: OttavVisibleText.visible(editorModel.tmuxSessionName)
                     onTextEdited: editorModel.tmuxSessionName = text
                 }
             }

@@ -178,8 +178,9 @@ QString HostEditorModel::tmuxFooter() const
                u"Ottavel falls back to a normal shell."_s;
     }
     const QString session = m_tmuxSessionName.isEmpty() ? Host::defaultTmuxSessionName() : m_tmuxSessionName;
-    // Styled text: the typed name is escaped so it shows as written.
-    return u"On connect, Ottavel runs <tt>tmux new-session -A -s "_s + session.toHtmlEscaped()
+    // Styled text: the typed name is escaped so it shows as written, and
+    // isolated so that an override in it cannot reverse the sentence.
+    return u"On connect, Ottavel runs <tt>tmux new-session -A -s "_s + VisibleText::isolated(session).toHtmlEscaped()
         + u"</tt> when tmux is available. It attaches to that session if it already exists, or creates it. "
           u"Your work survives dropped connections \u2014 just reconnect to pick up where you left off."_s;
 }

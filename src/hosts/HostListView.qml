@@ -22,6 +22,9 @@ Page {
     readonly property LocalTunnelModel tunnelModel: tunnels
     // Now, for the last-connected pills; renewed while the list shows.
     property date now: new Date()
+    // Whether the list is in front: the open tmux lists follow their
+    // servers only while it is.
+    property bool isShown: true
     // The config import's file picker, once first opened.
     property var sshConfigPicker: null
 
@@ -267,6 +270,7 @@ Page {
                         sourceComponent: TmuxSessionsView {
                             objectName: "tmuxSessionsView"
                             model: sessionsPanel.sessions
+                            isShown: page.isShown
                             onAttachRequested: (sessionName) => hostList.attachSession(entry.hostId, sessionName)
                         }
                     }

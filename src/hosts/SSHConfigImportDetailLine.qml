@@ -3,7 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Ottavel
 
-// One labelled value of a parsed entry; the value can be selected and copied.
+// One labelled value of a parsed entry. A drag that starts on the value
+// scrolls the preview, as anywhere else on it; a double click or a long
+// press selects the whole value and copies it.
 ColumnLayout {
     id: line
 
@@ -20,16 +22,27 @@ ColumnLayout {
         font.weight: Font.DemiBold
     }
     TextEdit {
+        id: valueText
+        objectName: "importDetailValue"
         Layout.fillWidth: true
         text: line.value
         textFormat: TextEdit.PlainText
         readOnly: true
-        selectByMouse: true
+        selectByMouse: false
         wrapMode: TextEdit.WrapAnywhere
         color: OttavThemePaletteKey.secondaryText
         selectionColor: OttavThemePaletteKey.selection
         font.pixelSize: 12
         font.family: "monospace"
         Accessible.name: line.title + ", " + line.value
+
+        function selectAndCopy() {
+            selectAll()
+            copy()
+        }
+        TapHandler {
+            onDoubleTapped: valueText.selectAndCopy()
+            onLongPressed: valueText.selectAndCopy()
+        }
     }
 }

@@ -38,7 +38,7 @@ Page {
             anchors.leftMargin: 8
             anchors.rightMargin: 8
 
-            ToolButton {
+            OttavToolButton {
                 objectName: "cancelButton"
                 text: qsTr("Cancel")
                 onClicked: page.finished()
@@ -47,11 +47,11 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: page.title
-                color: OttavThemePaletteKey.text
+                color: OttavThemePaletteKey.primaryLabel
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
             }
-            ToolButton {
+            OttavToolButton {
                 objectName: "importButton"
                 text: importer.importButtonTitle
                 font.weight: Font.DemiBold

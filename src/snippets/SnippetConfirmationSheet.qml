@@ -30,7 +30,7 @@ Page {
             anchors.leftMargin: 8
             anchors.rightMargin: 8
 
-            ToolButton {
+            OttavToolButton {
                 id: cancelButton
                 objectName: "cancelButton"
                 text: qsTr("Cancel")
@@ -43,11 +43,11 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: page.title
-                color: OttavThemePaletteKey.text
+                color: OttavThemePaletteKey.primaryLabel
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
             }
-            ToolButton {
+            OttavToolButton {
                 objectName: "runButton"
                 text: qsTr("Run")
                 font.weight: Font.DemiBold

@@ -209,7 +209,7 @@ void SnippetPickerModel::appendSnippetRows()
             row.name = snippet.name;
             row.symbol = snippet.symbol;
             row.detailLine = detailLine(snippet);
-            row.preview = Snippet::commandLines(snippet.commandText).join(u" ; "_s);
+            row.preview = VisibleText::visible(Snippet::commandLines(snippet.commandText).join(u" ; "_s));
             row.indexInSection = index;
             row.sectionCount = int(section.snippets.size());
             m_rows.append(row);

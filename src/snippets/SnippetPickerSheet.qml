@@ -50,7 +50,7 @@ Page {
             anchors.rightMargin: 8
             spacing: 8
 
-            ToolButton {
+            OttavToolButton {
                 objectName: "editSnippetsButton"
                 visible: pickerModel.showsEditButton
                 text: pickerModel.isEditing ? qsTr("Done") : qsTr("Edit")
@@ -58,7 +58,7 @@ Page {
             }
             // While the list is being edited its own Done ends the editing;
             // a second Done beside it would read the same and do otherwise.
-            ToolButton {
+            OttavToolButton {
                 objectName: "doneButton"
                 visible: !pickerModel.isEditing
                 text: qsTr("Done")
@@ -68,7 +68,7 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: page.title
-                color: OttavThemePaletteKey.text
+                color: OttavThemePaletteKey.primaryLabel
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
             }

@@ -43,7 +43,7 @@ Page {
             anchors.leftMargin: 8
             anchors.rightMargin: 8
 
-            ToolButton {
+            OttavToolButton {
                 objectName: "cancelButton"
                 text: qsTr("Cancel")
                 onClicked: page.done()
@@ -52,11 +52,11 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: page.title
-                color: OttavThemePaletteKey.text
+                color: OttavThemePaletteKey.primaryLabel
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
             }
-            ToolButton {
+            OttavToolButton {
                 objectName: "runButton"
                 text: promptModel.runTitle
                 font.weight: Font.DemiBold

@@ -229,7 +229,7 @@ Page {
                     text: OttavVisibleText.visible(screenModel.hostName)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: OttavThemePaletteKey.text
+                    color: OttavThemePaletteKey.primaryLabel
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
                 }

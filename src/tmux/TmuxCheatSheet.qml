@@ -99,7 +99,7 @@ Page {
 
     header: OttavSheetToolBar {
         title: qsTr("tmux Cheat Sheet")
-        trailing: ToolButton {
+        trailing: OttavToolButton {
             objectName: "cheatSheetDoneButton"
             text: qsTr("Done")
             onClicked: sheet.done()

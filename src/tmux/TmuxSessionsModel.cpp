@@ -176,6 +176,7 @@ QCoro::Task<> TmuxSessionsModel::refresh()
     if (m_isLoading)
         co_return;
     m_isLoading = true;
+    ++m_listingsStarted;
     m_errorMessage.reset();
     Q_EMIT stateChanged();
     const std::shared_ptr<TmuxManager> manager = m_manager;
@@ -195,11 +196,36 @@ QCoro::Task<> TmuxSessionsModel::refresh()
     Q_EMIT stateChanged();
 }
 
+QCoro::Task<> TmuxSessionsModel::listQuietly()
+{
+    if (!m_didLoadOnce || isBusy() || m_isListingQuietly || m_errorMessage || m_pendingHostKeyPrompt)
+        co_return;
+    m_isListingQuietly = true;
+    const quint64 started = m_listingsStarted;
+    const std::shared_ptr<TmuxManager> manager = m_manager;
+    QFuture<QList<TmuxSession>> listing = manager->listSessions();
+    QPointer<TmuxSessionsModel> self(this);
+    const Ending ending = co_await failureOf(listing);
+    if (!self)
+        co_return;
+    m_isListingQuietly = false;
+    if (started != m_listingsStarted || isBusy() || manager != m_manager)
+        co_return;
+    if (ending.failure) {
+        setError(ending.failure);
+        m_didLastListingFail = true;
+        Q_EMIT stateChanged();
+    } else {
+        setSessions(listing.result());
+    }
+}
+
 QCoro::Task<bool> TmuxSessionsModel::change(QString busyText, ManagerCall start)
 {
     if (isBusy())
         co_return false;
     m_busyMessage = busyText;
+    ++m_listingsStarted;
     m_errorMessage.reset();
     Q_EMIT stateChanged();
     const std::shared_ptr<TmuxManager> manager = m_manager;
@@ -326,6 +352,11 @@ QFuture<HostKeyTrustDecision> TmuxSessionsModel::requestTrust(const SSHHostKeyPr
 void TmuxSessionsModel::reload()
 {
     refresh();
+}
+
+void TmuxSessionsModel::relistQuietly()
+{
+    listQuietly();
 }
 
 void TmuxSessionsModel::createAndAttach(const QString &typedName)

@@ -123,6 +123,12 @@ public:
     // (tmux lets its client go only once the connection's end reaches it).
     QCoro::Task<> followDetach(QString name);
 
+    // Lists again without showing that it does (no banner, no button held),
+    // for a list on screen to follow what other clients do. Nothing is
+    // asked before a first listing, while anything runs or after a failure;
+    // a listing or a change that starts meanwhile reports instead of it.
+    QCoro::Task<> listQuietly();
+
     // Answers the open question; with none, nothing happens.
     void resolveHostKeyPrompt(HostKeyTrustDecision decision);
     // The manager's question, on the main thread. A question still open is
@@ -132,6 +138,7 @@ public:
     // For the screen: each starts the operation and lets it run to its end,
     // also when the screen goes.
     Q_INVOKABLE void reload();
+    Q_INVOKABLE void relistQuietly();
     // Creates the sanitised name and asks for it to be attached
     // (attachRequested) once created, also when no screen shows the model
     // any more.
@@ -182,4 +189,8 @@ private:
     std::shared_ptr<TmuxManager> m_manager;
     // Tells the newest follow() from those it replaced.
     quint64 m_follow = 0;
+    // Counts the listings and changes started, so that a quiet listing
+    // knows when one of them overtook it.
+    quint64 m_listingsStarted = 0;
+    bool m_isListingQuietly = false;
 };

@@ -12,6 +12,8 @@ ColumnLayout {
     id: view
 
     required property TmuxSessionsModel model
+    // Whether the list is in front of the person.
+    property bool isShown: true
     signal attachRequested(string sessionName)
 
     // The session a dialog is about: its name as listed, and as shown.
@@ -36,6 +38,17 @@ ColumnLayout {
 
     spacing: 10
     Component.onCompleted: if (!model.didLoadOnce && !model.isLoading) model.reload()
+
+    // Attaches and detaches made elsewhere show within a few seconds while
+    // the list is in front; a hidden list (another tab, a minimised window)
+    // asks the server nothing.
+    Timer {
+        interval: 4000
+        repeat: true
+        running: view.isShown && Window.visibility !== Window.Minimized && Window.visibility !== Window.Hidden
+                 && view.model.didLoadOnce && view.model.errorMessage === ""
+        onTriggered: view.model.relistQuietly()
+    }
 
     RowLayout {
         Layout.fillWidth: true

@@ -61,11 +61,11 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: sheet.title
-                color: OttavThemePaletteKey.text
+                color: OttavThemePaletteKey.primaryLabel
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
             }
-            ToolButton {
+            OttavToolButton {
                 id: doneButton
                 objectName: "doneButton"
                 text: qsTr("Done")

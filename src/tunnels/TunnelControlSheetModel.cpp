@@ -95,9 +95,8 @@ void TunnelControlSheetModel::startProfile(const QString &profileId)
     const std::optional<TunnelProfile> profile = savedProfile(profileId);
     if (!profile || !m_tunnelModel)
         return;
+    // The ad hoc form keeps what the person typed there.
     const LocalPortForwardConfiguration configuration = profile->configuration();
-    fillEndpoints(configuration);
-    Q_EMIT formChanged();
     m_tunnelModel->start(m_host, configuration, profile->id, profile->displayName());
 }
 

@@ -46,7 +46,7 @@ Page {
 
     header: OttavSheetToolBar {
         title: sheet.title
-        leading: ToolButton {
+        leading: OttavToolButton {
             objectName: "voiceCancelButton"
             text: qsTr("Cancel")
             onClicked: voice.dismiss()

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -231,6 +232,39 @@ TEST_F(FileDialogScreen, PathBarShowsOnlyWholeCrumbs)
                     << at.right() << " of 0-" << bar->width();
             }
         }
+    }
+}
+
+// However long the path and the shown folder's name, the bar ends with that
+// folder's crumb, whole, its name cut short if it must be.
+TEST_F(FileDialogScreen, PathBarAlwaysShowsTheShownFolder)
+{
+    const QString tail = u"a-rather-long-folder-name-here-and-longer-than-any-phone-is-wide"_s;
+    for (const QString &relative : {u"docs/sub1/sub2/sub3/a-rather-long-folder-name-here"_s,
+                                    u"docs/sub1/sub2/sub3/"_s + tail}) {
+        SCOPED_TRACE(relative.toStdString());
+        const QString deep = m_dir.filePath(relative);
+        ASSERT_TRUE(QDir().mkpath(deep));
+        ASSERT_NE(show(phone, "fileMode: OttavFileDialogModel.OpenFile"), nullptr);
+        QMetaObject::invokeMethod(dialog()->property("chooser").value<QObject *>(), "openFolder", Q_ARG(QString, deep));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog()->property("currentFolder") == QUrl::fromLocalFile(deep); }));
+        QQuickItem *bar = named(u"fileDialogPath"_s);
+        const auto currentCrumb = [&]() -> QQuickItem * {
+            for (QQuickItem *button : ShownMainWindow::itemsNamed(bar, u"pathCrumb"_s)) {
+                if (button->property("text").toString() == QFileInfo(deep).fileName())
+                    return button;
+            }
+            return nullptr;
+        };
+        const auto wholeInView = [&] {
+            QQuickItem *button = currentCrumb();
+            if (!button || button->parentItem()->opacity() < 1)
+                return false;
+            const QRectF at = button->mapRectToItem(bar, button->boundingRect());
+            return at.left() >= -0.5 && at.right() <= bar->width() + 0.5;
+        };
+        ASSERT_TRUE(rendered());
+        EXPECT_TRUE(QTest::qWaitFor(wholeInView)) << "the shown folder's crumb is cut or hidden";
     }
 }
 

@@ -159,7 +159,8 @@ TEST_F(TunnelSheetWindow, AdHocTunnelThenSavedProfileFromTheRowMenu)
     m_main.click(m_main.item(u"startProfileButton"_s));
     ASSERT_TRUE(waitForText(u"statusBadge"_s, u"Active"_s));
     EXPECT_TRUE(profileRow && m_main.item(u"profileEntry"_s) == profileRow) << "the profile's row was made anew";
-    // The form now holds the profile's endpoints, which its tunnel holds.
+    // The form still holds the endpoints the profile was saved from, which
+    // the profile's tunnel now holds.
     EXPECT_EQ(text(u"formMessage"_s).toStdString(),
               u"Local port 127.0.0.1:%1 is already used by localhost:%2 on Tunnel host. "
               u"Stop it or choose a different local port."_s.arg(localPort).arg(echo.port()).toStdString());

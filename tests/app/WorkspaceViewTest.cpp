@@ -627,9 +627,12 @@ TEST_F(WorkspaceView, PresencePromptAsksAndCancelsByDefault)
         return std::async(std::launch::async, [] { return UserPresence::confirm(u"Use <b>web</b>'s password"_s); });
     };
     auto cancelled = ask();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item(u"presenceReason"_s) && item(u"presenceReason"_s)->isVisible(); }));
-    EXPECT_EQ(item(u"presenceReason"_s)->property("text"), u"Use <b>web</b>'s password"_s);
-    EXPECT_EQ(item(u"presenceReason"_s)->property("textFormat").toInt(), Qt::PlainText);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(u"presenceCancel"_s) && item(u"presenceCancel"_s)->isVisible(); }));
+    // Drawn as the other alerts are: the reason is the alert's message.
+    QQuickItem *reason = childOf(item(u"presenceCancel"_s)->parentItem()->parentItem(), u"alertMessage"_s);
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(reason->property("text"), u"Use <b>web</b>'s password"_s);
+    EXPECT_EQ(reason->property("textFormat").toInt(), Qt::PlainText);
     EXPECT_EQ(capsuleTone(item(u"presenceCancel"_s)), CapsuleTone::Primary) << "Return presses Cancel";
     EXPECT_EQ(capsuleTone(item(u"presenceConfirm"_s)), CapsuleTone::Neutral);
     QTest::keyClick(window, Qt::Key_Return);

@@ -539,9 +539,12 @@ TEST_F(HostEditorModelTest, TmuxFooterEscapesTheTypedName)
     EXPECT_TRUE(editor->tmuxFooter().startsWith(u"Keep your session alive"_s));
     editor->setAttachTmux(true);
     editor->setTmuxSessionName(u"<b>x</b>"_s);
-    EXPECT_TRUE(editor->tmuxFooter().contains(u"<tt>tmux new-session -A -s &lt;b&gt;x&lt;/b&gt;</tt>"_s));
+    EXPECT_TRUE(editor->tmuxFooter().contains(u"<tt>tmux new-session -A -s \u2068&lt;b&gt;x&lt;/b&gt;\u2069</tt>"_s));
+    // An override and an escape are written out inside their own isolate.
+    editor->setTmuxSessionName(u"\u202E<b>tm</b>\u001b[31m"_s);
+    EXPECT_TRUE(editor->tmuxFooter().contains(u"-s \u2068\\u202E&lt;b&gt;tm&lt;/b&gt;^[[31m\u2069</tt>"_s));
     editor->setTmuxSessionName({});
-    EXPECT_TRUE(editor->tmuxFooter().contains(u"-s main</tt>"_s));
+    EXPECT_TRUE(editor->tmuxFooter().contains(u"-s \u2068main\u2069</tt>"_s));
 }
 
 // The store would refuse to read back a host past a text bound: the editor

@@ -161,3 +161,45 @@ TEST_F(SSHConfigImportScreenTest, UnreadableFileShowsTheAlert)
 }
 
 } // namespace
+
+// A drag that starts on a value scrolls the preview and selects nothing.
+TEST_F(SSHConfigImportScreenTest, ADragOnAValueScrollsThePreview)
+{
+    ASSERT_TRUE(m_window);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"config"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int n = 0; n < 30; ++n)
+        file.write("Host host-" + QByteArray::number(n) + "\n  HostName 192.0.2." + QByteArray::number(n) + "\n");
+    file.close();
+    auto *loader = m_window->findChild<SSHConfigImportLoader *>();
+    ASSERT_NE(loader, nullptr);
+    loader->load(QUrl::fromLocalFile(file.fileName()));
+
+    QQuickItem *preview = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (preview = item(u"importPreview"_s)) && item(u"importDetailValue"_s); }));
+    // The lowest value in view, so that a drag upwards stays in the window.
+    const auto lowestValue = [&] {
+        QQuickItem *lowest = nullptr;
+        QList<QQuickItem *> pending{preview};
+        while (!pending.isEmpty()) {
+            QQuickItem *at = pending.takeLast();
+            pending.append(at->childItems());
+            const qreal y = at->mapToScene({}).y();
+            if (at->objectName() == u"importDetailValue"_s && at->isVisible() && y > 0
+                && y + at->height() < m_window->height() && (!lowest || y > lowest->mapToScene({}).y()))
+                lowest = at;
+        }
+        return lowest;
+    };
+    QQuickItem *value = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (value = lowestValue()) && value->mapToScene({}).y() > 400; }));
+    const qreal before = preview->property("contentY").toReal();
+    const QPoint from = value->mapToScene(QPointF(value->width() / 2, value->height() / 2)).toPoint();
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(m_window.get(), from - QPoint(0, 30 * step));
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, from - QPoint(0, 300));
+    EXPECT_GT(preview->property("contentY").toReal(), before + 100);
+    EXPECT_EQ(value->property("selectedText").toString(), QString());
+}

@@ -1,9 +1,15 @@
 #include "theme/OttavTheme.h"
 #include "theme/OttavThemeCatalog.h"
 #include "theme/OttavThemePalette.h"
+#include "terminal/TerminalPalette.h"
 #include "support/ScopedUserDefaults.h"
 
+#include <QColor>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using Scheme = OttavTheme::ColorScheme;
 
@@ -113,7 +119,7 @@ TEST(OttavThemePalette, ColoursMatchTheTables)
         {OttavTheme::dracula, 0x282A36, 0xBFBFD7, 0xBD93F9, 0xF8F8F2, 0xF8F8F2, 0x44475A, 0x21222C, 0x6272A4, 0xA4FFFF, 0xFFFFFF},
         {OttavTheme::oneDark, 0x282C34, 0x7F848E, 0x61AFEF, 0xABB2BF, 0x528BFF, 0x3E4451, 0x1E2127, 0x5C6370, 0x56B6C2, 0xFFFFFF},
         {OttavTheme::nord, 0x2E3440, 0xD8DEE9, 0x88C0D0, 0xD8DEE9, 0x88C0D0, 0x434C5E, 0x3B4252, 0x4C566A, 0x8FBCBB, 0xECEFF4},
-        {OttavTheme::solarizedLight, 0xFDF6E3, 0x657B83, 0x268BD2, 0x657B83, 0x586E75, 0xEEE8D5, 0x073642, 0x002B36, 0x93A1A1, 0xFDF6E3},
+        {OttavTheme::solarizedLight, 0xFDF6E3, 0x657B83, 0x268BD2, 0x657B83, 0x586E75, 0x9CC7E6, 0x073642, 0x002B36, 0x93A1A1, 0xFDF6E3},
         {OttavTheme::gruvboxDark, 0x282828, 0xBDAE93, 0xFABD2F, 0xEBDBB2, 0xFABD2F, 0x504945, 0x282828, 0x928374, 0x8EC07C, 0xEBDBB2},
         {OttavTheme::catppuccinMocha, 0x1E1E2E, 0xA6ADC8, 0xCBA6F7, 0xCDD6F4, 0xF5E0DC, 0x45475A, 0x45475A, 0x585B70, 0x94E2D5, 0xA6ADC8},
     };
@@ -134,6 +140,31 @@ TEST(OttavThemePalette, ColoursMatchTheTables)
     EXPECT_EQ(OttavTheme(OttavTheme::solarizedDark).palette(Scheme::dark).ansiColors,
               OttavTheme(OttavTheme::solarizedLight).palette(Scheme::dark).ansiColors);
     EXPECT_EQ(OttavTheme(OttavTheme::system).palette(Scheme::dark).ansiColors[4].hex, 0x492EE1u);
+}
+
+// A mouse selection must show on the terminal of every theme: WCAG's
+// contrast ratio of the selection, as the terminal lays it over its
+// background, against that background.
+TEST(OttavThemePalette, TheSelectionStandsOutOnEveryTerminal)
+{
+    const auto luminance = [](QColor colour) {
+        const auto linear = [](float c) { return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * linear(colour.redF()) + 0.7152f * linear(colour.greenF()) + 0.0722f * linear(colour.blueF());
+    };
+    for (const OttavTheme &theme : OttavTheme::allCases()) {
+        for (const Scheme scheme : {Scheme::light, Scheme::dark}) {
+            const TerminalPalette terminal = TerminalPalette::fromTheme(theme.palette(scheme));
+            SCOPED_TRACE(theme.palette(scheme).id.toStdString());
+            const QColor background = QColor::fromRgb(terminal.background);
+            const float alpha = terminal.selection.alphaF();
+            const QColor selected = QColor::fromRgbF(terminal.selection.redF() * alpha + background.redF() * (1 - alpha),
+                                                     terminal.selection.greenF() * alpha + background.greenF() * (1 - alpha),
+                                                     terminal.selection.blueF() * alpha + background.blueF() * (1 - alpha));
+            const float lighter = std::max(luminance(selected), luminance(background));
+            const float darker = std::min(luminance(selected), luminance(background));
+            EXPECT_GE((lighter + 0.05f) / (darker + 0.05f), 1.3f);
+        }
+    }
 }
 
 TEST(OttavThemeColor, ConvertsToScreenAndTerminalColours)

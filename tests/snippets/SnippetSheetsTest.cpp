@@ -104,13 +104,16 @@ TEST_F(SnippetSheetsTest, PickerSectionsFootersDetailLinesAndMoves)
                                                        .folder = u"ops"_s, .tags = {u"prod"_s, u"deploy"_s}}));
     snippets.upsert(testSnippet(3, u"c"_s, u"ls"_s, {.requiresConfirmation = true}));
     snippets.upsert(testSnippet(4, u"d"_s, u"ls"_s, {.hostIDs = {testHostId(77)}}));
-    snippets.upsert(testSnippet(5, u"e"_s, u"ls"_s, {.folder = u"ops"_s}));
+    snippets.upsert(testSnippet(5, u"e"_s, u"echo 2 \u202Eexe.txt\u001b[31m"_s, {.folder = u"ops"_s}));
     EXPECT_EQ(rowTexts(SnippetPickerModel::NameRole), (QStringList{u"a"_s, u"b"_s, u"e"_s, u"c"_s}));
     EXPECT_EQ(rowTexts(SnippetPickerModel::DetailLineRole),
               (QStringList{u"Global \u00B7 Folder: ops"_s,
                            u"Hosts: web, db \u00B7 Runs on connect \u00B7 Folder: ops \u00B7 #prod #deploy"_s,
                            u"Global \u00B7 Folder: ops"_s, u"Global \u00B7 Requires confirmation"_s}));
     EXPECT_EQ(picker.data(picker.index(0), SnippetPickerModel::PreviewRole).toString(), u"one ; two"_s);
+    // A command's override and escapes are written out, not obeyed.
+    EXPECT_EQ(picker.data(picker.index(2), SnippetPickerModel::PreviewRole).toString(),
+              u"echo 2 \\u202Eexe.txt^[[31m"_s);
     const QStringList footers = rowTexts(SnippetPickerModel::SectionFooterRole);
     EXPECT_EQ(footers.mid(0, 3), (QStringList{QString(), QString(), QString()}));
     EXPECT_TRUE(footers[3].startsWith(u"Showing global snippets plus snippets for \u2068web\u2069."_s));

@@ -208,3 +208,28 @@ TEST_F(HostListTmuxTest, TheListFollowsWhatTerminalsDid)
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{u"renamed"_s}; }, 30000))
         << listed().join(u", "_s).toStdString();
 }
+
+// A list on screen lists again every few seconds: what another client did
+// shows, with no banner and no button held while it lists.
+TEST_F(HostListTmuxTest, AQuietListingShowsWhatOthersDid)
+{
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"work"_s}));
+    TmuxSessionsModel *model = expanded(savedTmuxHost(5));
+    ASSERT_TRUE(model);
+    const auto names = [&] {
+        QStringList rows;
+        for (const TmuxSession &session : model->sessions())
+            rows.append(session.name);
+        return rows;
+    };
+    ASSERT_EQ(names(), QStringList{u"work"_s});
+    bool heldTheScreen = false;
+    QObject::connect(model, &TmuxSessionsModel::stateChanged, model, [&] { heldTheScreen |= model->isBusy(); });
+
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"other"_s}));
+    model->relistQuietly();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names() == QStringList{u"other"_s, u"work"_s}; }, 30000))
+        << names().join(u", "_s).toStdString();
+    EXPECT_FALSE(heldTheScreen);
+    EXPECT_FALSE(model->hasErrorMessage());
+}

@@ -418,8 +418,12 @@ TEST_F(LocalTunnelModelTest, AnEditedProfileShowsWhatItsRunningTunnelListensOn)
     EXPECT_TRUE(LoopbackClient::isListening(listeningPort));
     EXPECT_FALSE(LoopbackClient::isListening(profile.localPort));
 
+    const QStringList form{sheet.localBindHost(), sheet.localPortText(), sheet.remoteHost(), sheet.remotePortText()};
     sheet.startProfile(UuidText::toString(profile.id));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find(id) && find(id)->configuration == profile.configuration(); }, waitMs));
+    // Starting a profile leaves the ad hoc form as it was.
+    EXPECT_EQ(QStringList({sheet.localBindHost(), sheet.localPortText(), sheet.remoteHost(), sheet.remotePortText()}),
+              form);
     ASSERT_TRUE(waitForPhase(id, Phase::Listening));
     EXPECT_EQ(row().value(u"addressText"_s).toString(), saved);
     EXPECT_EQ(row().value(u"pendingAddressText"_s).toString(), QString());
