@@ -11,8 +11,9 @@
 source "$(dirname "$0")/lib/bench.sh"
 sources=$OTTAVEL_BUILD/_deps/whispercpp-src/cpp/whisper.cpp
 cli_build=$OTTAVEL_BUILD/whisper-cli
-cmake -S "$sources" -B "$cli_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=OFF \
-    -DWHISPER_BUILD_EXAMPLES=ON -DWHISPER_BUILD_TESTS=OFF -DWHISPER_BUILD_SERVER=OFF >/dev/null
-cmake --build "$cli_build" --target whisper-cli --parallel 3 >/dev/null
+ottavel_bench_quietly "Configuring whisper-cli" \
+    cmake -S "$sources" -B "$cli_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=OFF \
+    -DWHISPER_BUILD_EXAMPLES=ON -DWHISPER_BUILD_TESTS=OFF -DWHISPER_BUILD_SERVER=OFF
+ottavel_bench_quietly "Building whisper-cli" cmake --build "$cli_build" --target whisper-cli --parallel 3
 export OTTAVEL_WHISPER_CLI=$cli_build/bin/whisper-cli
 ottavel_bench ottavel_voice_tests 'WhisperBench.DISABLED_*'

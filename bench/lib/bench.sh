@@ -39,10 +39,32 @@ ottavel_bench_load() {
     echo "load average $1: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes; $(nproc) cores)"
 }
 
+# ottavel_bench_quietly WHAT COMMAND...: runs the command with its output in
+# a log of its own, shown only when it fails: then from the build's first
+# failed step (ninja's "FAILED:" line, the compiler's errors under it), else
+# the log's last lines, and the bench stops with the command's status.
+ottavel_bench_quietly() {
+    local what=$1 log status=0
+    shift
+    log=$(mktemp)
+    "$@" >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "$what failed (exit status $status):" >&2
+        if grep -q '^FAILED: ' "$log"; then
+            sed -n '/^FAILED: /,$p' "$log" | head -n 80 >&2
+        else
+            tail -n 40 "$log" >&2
+        fi
+    fi
+    rm -f "$log"
+    [ "$status" -eq 0 ] || exit "$status"
+}
+
 # Builds the targets named, OTTAVEL_JOBS compile jobs at once (every core
 # when unset), as scripts/test does.
 ottavel_bench_build() {
-    cmake --build "$OTTAVEL_BUILD" --parallel "${OTTAVEL_JOBS:-$(nproc)}" --target "$@" >/dev/null
+    ottavel_bench_quietly "Building $*" \
+        cmake --build "$OTTAVEL_BUILD" --parallel "${OTTAVEL_JOBS:-$(nproc)}" --target "$@"
 }
 
 ottavel_bench() {

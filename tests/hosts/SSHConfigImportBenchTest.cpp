@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <limits>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -44,6 +45,23 @@ QByteArray generatedConfig(int blocks)
 }
 
 // Saved hosts for the import to meet: every entry is looked up among them.
+// Seconds for `ssh -G` to read the config at `path`; NaN, and a failure
+// saying why, when it did not.
+double timeSshG(const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess ssh;
+    ssh.start(u"ssh"_s, {u"-G"_s, u"-F"_s, path, u"bench-19999"_s});
+    const bool finished = ssh.waitForFinished(60000);
+    const double elapsed = seconds(timer);
+    if (finished && ssh.exitStatus() == QProcess::NormalExit && ssh.exitCode() == 0)
+        return elapsed;
+    ADD_FAILURE() << "ssh -G failed: " << ssh.errorString().toStdString() << ' '
+                  << ssh.readAllStandardError().toStdString();
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
 void saveHosts(HostScreensEnvironment &env, uint count)
 {
     QList<Host> saved;
@@ -64,16 +82,18 @@ TEST(SSHConfigImportBench, DISABLED_LoadAndImport)
     qsizetype imported = 0;
     qsizetype resulting = 0;
     for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        const SSHConfigImportLoadResult loaded = SSHConfigImportDocument::load(path);
-        const double ours = seconds(timer);
+        SSHConfigImportLoadResult loaded;
+        load.addInTurns(
+            round,
+            [&] {
+                QElapsedTimer timer;
+                timer.start();
+                loaded = SSHConfigImportDocument::load(path);
+                return seconds(timer);
+            },
+            [&] { return timeSshG(path); });
         ASSERT_TRUE(loaded.document);
-        timer.restart();
-        QProcess ssh;
-        ssh.start(u"ssh"_s, {u"-G"_s, u"-F"_s, path, u"bench-19999"_s});
-        ssh.waitForFinished(60000);
-        load.add(ours, seconds(timer));
+        QElapsedTimer timer;
 
         HostScreensEnvironment env;
         saveHosts(env, 1000);
@@ -217,11 +237,13 @@ TEST(SSHConfigImportBench, DISABLED_CraftedFileLoadToShown)
 
     const long before = peakResidentKiB();
     BenchComparison times(name.toStdString(), "a 20-host file");
-    times.add(loadToShown(craftedPath, engine, env.hosts()), loadToShown(ordinaryPath, engine, env.hosts()));
+    const auto craftedSheet = [&] { return loadToShown(craftedPath, engine, env.hosts()); };
+    const auto ordinarySheet = [&] { return loadToShown(ordinaryPath, engine, env.hosts()); };
+    times.addInTurns(0, craftedSheet, ordinarySheet);
     const long grown = peakResidentKiB() - before;
     const int rounds = benchRounds();
     for (int round = 1; round < rounds; ++round)
-        times.add(loadToShown(craftedPath, engine, env.hosts()), loadToShown(ordinaryPath, engine, env.hosts()));
+        times.addInTurns(round, craftedSheet, ordinarySheet);
     const SSHConfigImportDocument document = *SSHConfigImportDocument::load(craftedPath).document;
     SSHConfigImportModel model;
     model.setDocument(document);

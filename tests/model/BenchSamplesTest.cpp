@@ -2,9 +2,11 @@
 // failed reference would pass unnoticed in a bench's output.
 #include "support/BenchComparison.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -50,18 +52,41 @@ TEST(BenchFigure, ShowsAboutThreeSignificantDigitsWithoutAnExponent)
         EXPECT_EQ(benchFigure(value), text) << value;
 }
 
-TEST(BenchComparison, TakesTheRatioInEachRoundAndLeavesOutRoundsWhoseReferenceFailed)
+TEST(BenchComparison, TakesTheRatioInEachRoundOfAReferenceThatRan)
 {
     BenchComparison comparison;
     comparison.add(10, 20);
     comparison.add(30, 20);
-    comparison.add(50, -1); // the reference failed
-    comparison.add(12, 0);
-    EXPECT_EQ(comparison.ours().count(), 4);
-    EXPECT_EQ(comparison.ratio().count(), 2);
-    EXPECT_DOUBLE_EQ(comparison.ratio().median(), 1.0);
+    comparison.add(50, 25);
+    EXPECT_EQ(comparison.referenceFailures(), 0);
+    EXPECT_DOUBLE_EQ(comparison.ratio().median(), 1.5);
     EXPECT_DOUBLE_EQ(comparison.ratio().lowest(), 0.5);
-    EXPECT_DOUBLE_EQ(comparison.ratio().highest(), 1.5);
+    EXPECT_DOUBLE_EQ(comparison.ratio().highest(), 2.0);
+    testing::internal::CaptureStdout();
+    comparison.print("download", "MB/s");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "  download: Ottavel 30.0 MB/s (10.0-50.0), OpenSSH 20.0 MB/s (20.0-25.0), ratio Ottavel / OpenSSH "
+              "1.50 (0.500-2.00)\n");
+}
+
+// A reference that did not run (a missing program gives a time of -1, a
+// rate of 0, or a time of nothing: infinite MB/s) in any round: ours alone,
+// the reference named as failed, and the bench fails.
+TEST(BenchComparison, PrintsNoFigureAndNoRatioForAReferenceThatFailed)
+{
+    for (const double failed : {-1.0, 0.0, std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()}) {
+        BenchComparison comparison("Ottavel", "tmux");
+        comparison.add(10, 20);
+        comparison.add(30, failed);
+        EXPECT_EQ(comparison.referenceFailures(), 1);
+        testing::internal::CaptureStdout();
+        EXPECT_NONFATAL_FAILURE(comparison.print("core", "MB/s"), "core: tmux failed in 1 of 2 rounds");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "  core: Ottavel 20.0 MB/s (10.0-30.0), tmux failed in 1 of 2 rounds: no tmux figure and no "
+                  "ratio\n")
+            << failed;
+    }
 }
 
 } // namespace

@@ -138,7 +138,8 @@ TEST(ConnectBench, DISABLED_ConnectToPrompt)
     BenchSamples secretReads;
     testing::internal::CaptureStdout(); // the connection's own log lines
     for (int round = 0; round < rounds; ++round) {
-        connect.add(timeOttavel(bench.host, bench.questions), timeOpenSSH(bench));
+        connect.addInTurns(round, [&] { return timeOttavel(bench.host, bench.questions); },
+                           [&] { return timeOpenSSH(bench); });
         secretReads.add(timeSecretReads(bench.host));
     }
     testing::internal::GetCapturedStdout();

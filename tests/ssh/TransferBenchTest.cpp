@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iostream>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -32,40 +34,52 @@ struct SftpComparisons
 };
 
 // Downloads `remote` and uploads `local` with our connection to `host` and
-// with OpenSSH's sftp to `port`, both through the same path, once each, and
-// adds the rates to `figures`. Every timer stops once the remote file is
-// closed (our futures finish after the close; sftp's batch ends after it).
-// OpenSSH's connection set-up is taken out.
+// with OpenSSH's sftp to `port`, both through the same path, once each, in
+// the order of `round` (see inTurns), and adds the rates to `figures`.
+// Every timer stops once the remote file is closed (our futures finish
+// after the close; sftp's batch ends after it). OpenSSH's connection set-up
+// is taken out; when sftp failed, OpenSSH's round has no rate.
 void measureSftp(BenchPeer &peer, const Host &host, int port, const QString &remote, const QString &local,
-                 SftpComparisons &figures)
+                 int round, SftpComparisons &figures)
 {
     const qsizetype size = QFileInfo(remote).size();
     const QString ourDownload = peer.files.filePath(u"ours.bin"_s);
     const QString ourUpload = peer.files.filePath(u"ours-up.bin"_s);
     const QString theirDownload = peer.files.filePath(u"theirs.bin"_s);
     const QString theirUpload = peer.files.filePath(u"theirs-up.bin"_s);
-    SFTPConnection connection(host, std::nullopt, peer.questions.handler());
-    EXPECT_TRUE(awaitFuture(connection.connect()).succeeded());
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_TRUE(awaitFuture(connection.downloadFile(QFile::encodeName(remote), QUrl::fromLocalFile(ourDownload),
-                                                    quint64(size), [](double, quint64) {}),
-                            600000)
-                    .succeeded());
-    const double oursDown = seconds(timer);
-    timer.start();
-    EXPECT_TRUE(awaitFuture(connection.uploadFile(local, QFile::encodeName(ourUpload), SFTPWriteMode::Replace,
-                                                  [](double) {}),
-                            600000)
-                    .succeeded());
-    const double oursUp = seconds(timer);
-
-    BenchSamples setUps;
-    for (int i = 0; i < setUpSamples; ++i)
-        setUps.add(peer.timeSftpBatch(u"pwd\n"_s, port));
-    const double setUp = setUps.median();
-    const double theirsDown = peer.timeSftpBatch(u"get "_s + remote + u' ' + theirDownload + u'\n', port) - setUp;
-    const double theirsUp = peer.timeSftpBatch(u"put "_s + local + u' ' + theirUpload + u'\n', port) - setUp;
+    double oursDown = 0;
+    double oursUp = 0;
+    double theirsDown = std::numeric_limits<double>::quiet_NaN();
+    double theirsUp = theirsDown;
+    const auto ours = [&] {
+        SFTPConnection connection(host, std::nullopt, peer.questions.handler());
+        EXPECT_TRUE(awaitFuture(connection.connect()).succeeded());
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(awaitFuture(connection.downloadFile(QFile::encodeName(remote), QUrl::fromLocalFile(ourDownload),
+                                                        quint64(size), [](double, quint64) {}),
+                                600000)
+                        .succeeded());
+        oursDown = seconds(timer);
+        timer.start();
+        EXPECT_TRUE(awaitFuture(connection.uploadFile(local, QFile::encodeName(ourUpload), SFTPWriteMode::Replace,
+                                                      [](double) {}),
+                                600000)
+                        .succeeded());
+        oursUp = seconds(timer);
+    };
+    const auto theirs = [&] {
+        BenchSamples setUps;
+        for (int i = 0; i < setUpSamples; ++i) {
+            const double setUp = peer.timeSftpBatch(u"pwd\n"_s, port);
+            if (std::isnan(setUp))
+                return;
+            setUps.add(setUp);
+        }
+        theirsDown = peer.timeSftpBatch(u"get "_s + remote + u' ' + theirDownload + u'\n', port) - setUps.median();
+        theirsUp = peer.timeSftpBatch(u"put "_s + local + u' ' + theirUpload + u'\n', port) - setUps.median();
+    };
+    inTurns(round, ours, theirs);
     figures.download.add(megabytesPerSecond(size, oursDown), megabytesPerSecond(size, theirsDown));
     figures.upload.add(megabytesPerSecond(size, oursUp), megabytesPerSecond(size, theirsUp));
     for (const QString &copy : {ourDownload, ourUpload, theirDownload, theirUpload})
@@ -78,7 +92,7 @@ void compareSftp(BenchPeer &peer, const Host &host, int port, const QString &fil
     const int rounds = benchRounds();
     SftpComparisons figures;
     for (int round = 0; round < rounds; ++round)
-        measureSftp(peer, host, port, file, file, figures);
+        measureSftp(peer, host, port, file, file, round, figures);
     printBenchTitle(title, rounds);
     figures.download.print("download", "MB/s");
     figures.upload.print("upload  ", "MB/s");

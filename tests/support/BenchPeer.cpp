@@ -8,6 +8,8 @@
 
 #include <sys/resource.h>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 double BenchPeer::timeSftpBatch(const QString &commands, int port) const
@@ -21,9 +23,14 @@ double BenchPeer::timeSftpBatch(const QString &commands, int port) const
     QElapsedTimer timer;
     timer.start();
     sftp.start(u"sftp"_s, openSSHOptions(u"-P"_s, port) + QStringList{u"-b"_s, batch, destination()});
-    EXPECT_TRUE(sftp.waitForFinished(600000));
-    EXPECT_EQ(sftp.exitCode(), 0) << sftp.readAllStandardError().toStdString();
-    return seconds(timer);
+    const bool finished = sftp.waitForFinished(600000);
+    const double elapsed = seconds(timer);
+    if (!finished || sftp.exitStatus() != QProcess::NormalExit || sftp.exitCode() != 0) {
+        ADD_FAILURE() << "OpenSSH's sftp failed: " << sftp.errorString().toStdString() << ' '
+                      << sftp.readAllStandardError().toStdString();
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return elapsed;
 }
 
 QString BenchPeer::randomFile(const QString &name, qsizetype size) const

@@ -13,7 +13,8 @@ struct BenchPeer : BenchSshd
     using BenchSshd::BenchSshd;
 
     // Seconds for one OpenSSH sftp batch, connection included, to the
-    // server or to `port` (a relay in front of it).
+    // server or to `port` (a relay in front of it); NaN, and a failure
+    // saying why, when sftp did not run or its batch failed.
     double timeSftpBatch(const QString &commands, int port = 0) const;
     // A file `name` of `size` random bytes in `files`; its path, or empty
     // when it could not be written.

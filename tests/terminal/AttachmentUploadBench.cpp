@@ -58,11 +58,14 @@ TEST(AttachmentUploadBench, DISABLED_UploadAgainstOpenSSHSftpPut)
     const int rounds = benchRounds();
     BenchComparison upload;
     for (int round = 0; round < rounds; ++round) {
-        const double ours = timeAttachmentUpload(screen, local, u"ours.bin"_s);
-        ASSERT_EQ(QFileInfo(ourCopy).size(), size);
+        double ours = 0;
+        double theirs = 0;
         // An attachment opens a connection of its own, so OpenSSH's time
         // keeps its connection set-up too.
-        const double theirs = peer.timeSftpBatch(u"put "_s + local + u' ' + theirCopy + u'\n');
+        inTurns(
+            round, [&] { ours = timeAttachmentUpload(screen, local, u"ours.bin"_s); },
+            [&] { theirs = peer.timeSftpBatch(u"put "_s + local + u' ' + theirCopy + u'\n'); });
+        ASSERT_EQ(QFileInfo(ourCopy).size(), size);
         upload.add(megabytesPerSecond(size, ours), megabytesPerSecond(size, theirs));
         QFile::remove(ourCopy);
         QFile::remove(theirCopy);

@@ -245,33 +245,45 @@ TEST(TerminalThroughputBench, DISABLED_FeedsMixedOutput)
     BenchSamples longestTurns;
     BenchSamples cat;
     for (int round = 0; round < rounds; ++round) {
-        TerminalEmulator emulator(80, 24);
-        emulator.setScrollbackLimit(5000);
-        QElapsedTimer timer;
-        timer.start();
-        for (qsizetype offset = 0; offset < bytes; offset += chunkSize)
-            emulator.feed(QByteArrayView(output).sliced(offset, std::min(chunkSize, bytes - offset)));
-        const qint64 coreTime = timer.nsecsElapsed();
+        qint64 coreTime = 0;
+        qint64 itemTime = 0;
+        qint64 tmuxTime = -1;
+        inTurns(
+            round,
+            [&] {
+                TerminalEmulator emulator(80, 24);
+                emulator.setScrollbackLimit(5000);
+                QElapsedTimer timer;
+                timer.start();
+                for (qsizetype offset = 0; offset < bytes; offset += chunkSize)
+                    emulator.feed(QByteArrayView(output).sliced(offset, std::min(chunkSize, bytes - offset)));
+                coreTime = timer.nsecsElapsed();
 
-        // The item shown in a window: every chunk is followed by a turn of
-        // the event loop, which draws a frame when one is due. The longest
-        // turn is the longest the main thread is kept from other work.
-        qint64 longestTurn = 0;
-        timer.restart();
-        for (qsizetype offset = 0; offset < bytes; offset += chunkSize) {
-            QElapsedTimer turn;
-            turn.start();
-            shown.view->emulator()->feed(QByteArrayView(output).sliced(offset, std::min(chunkSize, bytes - offset)));
-            QCoreApplication::processEvents();
-            longestTurn = std::max(longestTurn, turn.nsecsElapsed());
-        }
-        const qint64 itemTime = timer.nsecsElapsed();
-
-        const double tmux = rate(bytes, timeThroughTmux(folder, file, 5000));
-        core.add(rate(bytes, coreTime), tmux);
-        item.add(rate(bytes, itemTime), tmux);
-        longestTurns.add(longestTurn / 1e6);
-        cat.add(rate(bytes, timeCommand(QStringLiteral("cat"), {file})));
+                // The item shown in a window: every chunk is followed by a
+                // turn of the event loop, which draws a frame when one is
+                // due. The longest turn is the longest the main thread is
+                // kept from other work.
+                qint64 longestTurn = 0;
+                timer.restart();
+                for (qsizetype offset = 0; offset < bytes; offset += chunkSize) {
+                    QElapsedTimer turn;
+                    turn.start();
+                    shown.view->emulator()->feed(
+                        QByteArrayView(output).sliced(offset, std::min(chunkSize, bytes - offset)));
+                    QCoreApplication::processEvents();
+                    longestTurn = std::max(longestTurn, turn.nsecsElapsed());
+                }
+                itemTime = timer.nsecsElapsed();
+                longestTurns.add(longestTurn / 1e6);
+            },
+            [&] { tmuxTime = timeThroughTmux(folder, file, 5000); });
+        core.add(rate(bytes, coreTime), rate(bytes, tmuxTime));
+        item.add(rate(bytes, itemTime), rate(bytes, tmuxTime));
+        const qint64 catTime = timeCommand(QStringLiteral("cat"), {file});
+        if (catTime > 0)
+            cat.add(rate(bytes, catTime));
+        else
+            ADD_FAILURE() << "cat of the output failed";
     }
 
     printBenchTitle(benchFigure(bytes / 1048576.0) + " MB fed in " + std::to_string(chunkSize)
@@ -444,14 +456,23 @@ ScrollbackFigure tmuxScrollback(const QTemporaryDir &folder, const QString &file
     // A server of its own each round: the last one may still be going away.
     const QString socket = folder.filePath(QStringLiteral("tmux-%1.sock").arg(round));
     const QStringList base{QStringLiteral("-S"), socket, QStringLiteral("-f"), tmuxConfig(folder, scrollbackLines)};
+    bool failed = false;
     const auto tmux = [&](const QStringList &arguments) {
         QProcess process;
         process.start(QStringLiteral("tmux"), base + arguments);
-        process.waitForFinished(60'000);
+        if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0) {
+            ADD_FAILURE() << "tmux " << arguments.join(u' ').toStdString() << " failed: "
+                          << process.errorString().toStdString() << ' '
+                          << process.readAllStandardError().toStdString();
+            failed = true;
+        }
         return process.readAllStandardOutput().trimmed();
     };
     tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"), QStringLiteral("80"),
           QStringLiteral("-y"), QStringLiteral("24"), QStringLiteral("sleep 100000")});
+    if (failed)
+        return {};
     const QString server = QString::fromLatin1(tmux({QStringLiteral("display-message"), QStringLiteral("-p"),
                                                      QStringLiteral("#{pid}")}));
     const qint64 idle = residentKiB(server) * 1024;
@@ -468,6 +489,11 @@ ScrollbackFigure tmuxScrollback(const QTemporaryDir &folder, const QString &file
              .split('\n'))
         lines += size.toLongLong();
     tmux({QStringLiteral("kill-server")});
+    if (failed || idle < 0 || full < 0 || lines == 0) {
+        ADD_FAILURE() << "tmux's panes gave no figure: resident " << idle << " then " << full << " bytes, " << lines
+                      << " lines kept";
+        return {};
+    }
     return {full - idle, lines, {}};
 }
 
@@ -484,16 +510,23 @@ void compareScrollbacks(const std::string &kind, const QByteArray &output)
     BenchSamples tmuxLines;
     std::string renderer;
     for (int round = 0; round < rounds; ++round) {
-        const ScrollbackFigure corePanes = scrollbackInChild(QStringLiteral("core"), file);
-        const ScrollbackFigure viewPanes = scrollbackInChild(QStringLiteral("view"), file);
-        const ScrollbackFigure tmuxPanes = tmuxScrollback(folder, file, round);
+        ScrollbackFigure corePanes;
+        ScrollbackFigure viewPanes;
+        ScrollbackFigure tmuxPanes;
+        inTurns(
+            round,
+            [&] {
+                corePanes = scrollbackInChild(QStringLiteral("core"), file);
+                viewPanes = scrollbackInChild(QStringLiteral("view"), file);
+            },
+            [&] { tmuxPanes = tmuxScrollback(folder, file, round); });
         EXPECT_EQ(corePanes.lines, qint64(scrollbackTerminals) * scrollbackLines);
-        EXPECT_GT(tmuxPanes.lines, 0) << "tmux kept no lines";
         core.add(corePanes.bytesPerLine(), tmuxPanes.bytesPerLine());
         view.add(viewPanes.bytesPerLine(), tmuxPanes.bytesPerLine());
         beyondCore.add(viewPanes.bytesPerLine() - corePanes.bytesPerLine());
         beyondCorePerView.add(double(viewPanes.bytes - corePanes.bytes) / scrollbackTerminals / 1024);
-        tmuxLines.add(double(tmuxPanes.lines) / scrollbackTerminals);
+        if (tmuxPanes.lines > 0)
+            tmuxLines.add(double(tmuxPanes.lines) / scrollbackTerminals);
         renderer = viewPanes.renderer;
     }
     printBenchTitle("Resident memory per line kept, " + kind + ", of " + std::to_string(scrollbackTerminals)
@@ -590,24 +623,29 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
     BenchSamples frameRates;
     BenchSamples drawingTimes;
     for (int round = 0; round < rounds; ++round) {
-        watchFor("DONE2");
-        const FrameCounter &counter = FrameCounter::of(shown.window);
-        const quint64 framesBefore = counter.swapped();
-        const std::chrono::nanoseconds drawingBefore = counter.drawing();
-        TurnMonitor turns;
-        QElapsedTimer timer;
-        timer.start();
-        connection.send(QStringLiteral("cat '%1'; echo DONE$((1+1))\r").arg(file).toUtf8());
-        runUntil(600'000);
-        const qint64 viewTime = timer.nsecsElapsed();
-        const quint64 frames = counter.swapped() - framesBefore;
-        const qint64 drawing = (counter.drawing() - drawingBefore).count();
-        EXPECT_TRUE(markerSeen) << "the output did not end";
-        longestTurns.add(turns.longestMs());
-        turns99.add(turns.percentileMs(99));
-        frameRates.add(double(frames) / (viewTime / 1e9));
-        drawingTimes.add(frames > 0 ? drawing / 1e6 / double(frames) : 0);
-        streaming.add(rate(bytes, viewTime), rate(bytes, timeOpenSshCat(bench, file)));
+        qint64 viewTime = 0;
+        qint64 sshTime = -1;
+        const auto shownOverSsh = [&] {
+            watchFor("DONE2");
+            const FrameCounter &counter = FrameCounter::of(shown.window);
+            const quint64 framesBefore = counter.swapped();
+            const std::chrono::nanoseconds drawingBefore = counter.drawing();
+            TurnMonitor turns;
+            QElapsedTimer timer;
+            timer.start();
+            connection.send(QStringLiteral("cat '%1'; echo DONE$((1+1))\r").arg(file).toUtf8());
+            runUntil(600'000);
+            viewTime = timer.nsecsElapsed();
+            const quint64 frames = counter.swapped() - framesBefore;
+            const qint64 drawing = (counter.drawing() - drawingBefore).count();
+            EXPECT_TRUE(markerSeen) << "the output did not end";
+            longestTurns.add(turns.longestMs());
+            turns99.add(turns.percentileMs(99));
+            frameRates.add(double(frames) / (viewTime / 1e9));
+            drawingTimes.add(frames > 0 ? drawing / 1e6 / double(frames) : 0);
+        };
+        inTurns(round, shownOverSsh, [&] { sshTime = timeOpenSshCat(bench, file); });
+        streaming.add(rate(bytes, viewTime), rate(bytes, sshTime));
     }
 
     // From sending bytes until the first frame swapped after a feed that

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <iostream>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +68,17 @@ public:
 
     bool isUp() const { return m_isUp; }
     bool command(const QString &command) const { return run({u"127.0.0.1"_s, command}); }
+    // Milliseconds for `command`; NaN, and a failure naming it, when it
+    // failed.
+    double timedCommand(const QString &command) const
+    {
+        bool succeeded = false;
+        const double elapsed = millisecondsOf([&] { succeeded = this->command(command); });
+        if (succeeded)
+            return elapsed;
+        ADD_FAILURE() << "ssh on the ControlMaster failed to run: " << command.toStdString();
+        return std::numeric_limits<double>::quiet_NaN();
+    }
 
 private:
     bool run(const QStringList &arguments) const
@@ -104,12 +116,17 @@ void benchAccount(BenchSshd &peer, const QString &label, const QString &account,
     for (int round = 0; round < rounds; ++round) {
         const QString ours = u"ours%1"_s.arg(round);
         const QString theirs = u"theirs%1"_s.arg(round);
-        list.add(millisecondsOf([&] { EXPECT_TRUE(awaitFuture(tmux.listSessions()).succeeded()); }),
-                 millisecondsOf([&] { EXPECT_TRUE(master.command(u"tmux ls"_s)); }));
-        create.add(millisecondsOf([&] { EXPECT_TRUE(awaitFuture(tmux.createSession(ours)).succeeded()); }),
-                   millisecondsOf([&] { EXPECT_TRUE(master.command(u"tmux new-session -d -s "_s + theirs)); }));
-        kill.add(millisecondsOf([&] { EXPECT_TRUE(awaitFuture(tmux.killSession(ours)).succeeded()); }),
-                 millisecondsOf([&] { EXPECT_TRUE(master.command(u"tmux kill-session -t ="_s + theirs)); }));
+        list.addInTurns(
+            round, [&] { return millisecondsOf([&] { EXPECT_TRUE(awaitFuture(tmux.listSessions()).succeeded()); }); },
+            [&] { return master.timedCommand(u"tmux ls"_s); });
+        create.addInTurns(
+            round,
+            [&] { return millisecondsOf([&] { EXPECT_TRUE(awaitFuture(tmux.createSession(ours)).succeeded()); }); },
+            [&] { return master.timedCommand(u"tmux new-session -d -s "_s + theirs); });
+        kill.addInTurns(
+            round,
+            [&] { return millisecondsOf([&] { EXPECT_TRUE(awaitFuture(tmux.killSession(ours)).succeeded()); }); },
+            [&] { return master.timedCommand(u"tmux kill-session -t ="_s + theirs); });
     }
     printBenchTitle(label.toStdString() + " (" + account.toStdString()
                         + "); Ottavel's first command (connect, find tmux, list): " + benchFigure(first) + " ms",

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -80,7 +81,8 @@ EngineTimes timeEngine(const QString &modelPath, const std::vector<float> &sampl
 }
 
 // whisper-cli from the start of its process to its exit: it reads the model
-// and the recording, transcribes and prints.
+// and the recording, transcribes and prints. NaN, and a failure saying why,
+// when it did not run to a good end.
 double timeWhisperCli(const QString &cli, const QString &modelPath, const QString &wavPath)
 {
     QProcess whisperCli;
@@ -88,10 +90,13 @@ double timeWhisperCli(const QString &cli, const QString &modelPath, const QStrin
     timer.start();
     whisperCli.start(cli, {u"-m"_s, modelPath, u"-f"_s, wavPath, u"-t"_s, QString::number(benchThreads), u"-bs"_s,
                            u"1"_s, u"-np"_s});
-    EXPECT_TRUE(whisperCli.waitForFinished(600000));
+    const bool finished = whisperCli.waitForFinished(600000);
     const double elapsed = seconds(timer);
-    EXPECT_EQ(whisperCli.exitCode(), 0) << whisperCli.readAllStandardError().toStdString();
-    return elapsed;
+    if (finished && whisperCli.exitStatus() == QProcess::NormalExit && whisperCli.exitCode() == 0)
+        return elapsed;
+    ADD_FAILURE() << "whisper-cli failed: " << whisperCli.errorString().toStdString() << ' '
+                  << whisperCli.readAllStandardError().toStdString();
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace
@@ -130,8 +135,12 @@ TEST(WhisperBench, DISABLED_ModelToTextAgainstWhisperCli)
     BenchSamples stopToText;
     BenchSamples realTimeFactor;
     for (int round = 0; round < rounds; ++round) {
-        const EngineTimes ours = timeEngine(modelPath, samples);
-        modelToText.add(ours.loadAndTranscribe, timeWhisperCli(cli, modelPath, wavPath));
+        EngineTimes ours;
+        double theirs = 0;
+        inTurns(
+            round, [&] { ours = timeEngine(modelPath, samples); },
+            [&] { theirs = timeWhisperCli(cli, modelPath, wavPath); });
+        modelToText.add(ours.loadAndTranscribe, theirs);
         stopToText.add(ours.transcribe);
         realTimeFactor.add(ours.transcribe / speechSeconds);
     }

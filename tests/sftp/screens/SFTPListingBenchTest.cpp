@@ -22,8 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <optional>
 
 #include <fcntl.h>
@@ -107,7 +110,8 @@ struct ChildRun
 // Runs a program to its end, its output thrown away, with its time and peak
 // resident memory. The peak is read from /proc while it runs: the one that
 // wait4 reports counts this process's memory, which the child shared until
-// it started the program.
+// it started the program. A program that did not start or failed gives a
+// time of NaN and a peak of -1, and a failure naming it.
 ChildRun runMeasured(const QStringList &command)
 {
     QList<QByteArray> arguments;
@@ -125,7 +129,11 @@ ChildRun runMeasured(const QStringList &command)
     pid_t child = 0;
     const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << command.join(u' ').toStdString();
+    const ChildRun failed{std::numeric_limits<double>::quiet_NaN(), -1};
+    if (spawned != 0) {
+        ADD_FAILURE() << command.join(u' ').toStdString() << " did not start: " << std::strerror(spawned);
+        return failed;
+    }
     int status = 0;
     qint64 peak = 0;
     const QString process = QString::number(child);
@@ -133,7 +141,10 @@ ChildRun runMeasured(const QStringList &command)
         peak = std::max(peak, statusBytes("VmHWM", process));
         QThread::msleep(5);
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command.join(u' ').toStdString();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << command.join(u' ').toStdString() << " failed";
+        return failed;
+    }
     return {seconds(timer), peak};
 }
 
@@ -285,24 +296,36 @@ TEST(SFTPListingBench, DISABLED_MillionNamesFromAServerAgainstOpenSSHSftp)
     BenchComparison bytesPerName;
     BenchSamples keptBytesPerName;
     for (int round = 0; round < rounds; ++round) {
-        // The last round's listing goes first, so that it is not counted.
-        QCoro::waitFor(screen.model()->load("/"));
-        // What the last round freed goes back to the system, so that each
-        // round counts the memory it takes as the first one does.
-        ::malloc_trim(0);
-        resetPeakResident();
-        const qint64 before = statusBytes("VmRSS");
-        QElapsedTimer timer;
-        timer.start();
-        QCoro::waitFor(screen.model()->load("/million"));
-        ASSERT_EQ(screen.files()->rowCount(), names) << screen.model()->errorMessage().toStdString();
-        browser.window->grabWindow();
-        const double ourSeconds = seconds(timer);
-        const double ourBytesPerName = double(statusBytes("VmHWM") - before) / names;
-        keptBytesPerName.add(double(statusBytes("VmRSS") - before) / names);
-
-        const ChildRun connection = runSftpBatch(peer, "pwd\n");
-        const ChildRun listing = runSftpBatch(peer, "ls -1 /million\n");
+        double ourSeconds = 0;
+        double ourBytesPerName = 0;
+        ChildRun connection;
+        ChildRun listing;
+        inTurns(
+            round,
+            [&] {
+                // The last round's listing goes first, so that it is not
+                // counted.
+                QCoro::waitFor(screen.model()->load("/"));
+                // What the last round freed goes back to the system, so that
+                // each round counts the memory it takes as the first one
+                // does.
+                ::malloc_trim(0);
+                resetPeakResident();
+                const qint64 before = statusBytes("VmRSS");
+                QElapsedTimer timer;
+                timer.start();
+                QCoro::waitFor(screen.model()->load("/million"));
+                ASSERT_EQ(screen.files()->rowCount(), names) << screen.model()->errorMessage().toStdString();
+                browser.window->grabWindow();
+                ourSeconds = seconds(timer);
+                ourBytesPerName = double(statusBytes("VmHWM") - before) / names;
+                keptBytesPerName.add(double(statusBytes("VmRSS") - before) / names);
+            },
+            [&] {
+                connection = runSftpBatch(peer, "pwd\n");
+                listing = runSftpBatch(peer, "ls -1 /million\n");
+            });
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
         time.add(ourSeconds, listing.seconds - connection.seconds);
         bytesPerName.add(ourBytesPerName, double(listing.peakResidentBytes - connection.peakResidentBytes) / names);
     }
@@ -334,17 +357,29 @@ TEST(SFTPListingBench, DISABLED_ListingOfTwentyThousandEntries)
     BenchComparison listing;
     BenchSamples connections;
     for (int round = 0; round < rounds; ++round) {
-        // From another folder, so that each round lists anew.
-        QCoro::waitFor(screen.model()->load(QFile::encodeName(peer.files.path())));
-        QElapsedTimer timer;
-        timer.start();
-        QCoro::waitFor(screen.model()->load(QFile::encodeName(folder)));
-        ASSERT_EQ(screen.files()->rowCount(), entryCount) << screen.model()->errorMessage().toStdString();
-        browser.window->grabWindow();
-        const double ours = seconds(timer);
-        const double connection = peer.timeSftpBatch(u"pwd\n"_s);
-        connections.add(connection);
-        listing.add(ours, peer.timeSftpBatch(u"ls -l \""_s + folder + u"\"\n"_s) - connection);
+        double ours = 0;
+        double theirs = 0;
+        inTurns(
+            round,
+            [&] {
+                // From another folder, so that each round lists anew.
+                QCoro::waitFor(screen.model()->load(QFile::encodeName(peer.files.path())));
+                QElapsedTimer timer;
+                timer.start();
+                QCoro::waitFor(screen.model()->load(QFile::encodeName(folder)));
+                ASSERT_EQ(screen.files()->rowCount(), entryCount) << screen.model()->errorMessage().toStdString();
+                browser.window->grabWindow();
+                ours = seconds(timer);
+            },
+            [&] {
+                const double connection = peer.timeSftpBatch(u"pwd\n"_s);
+                if (std::isnan(connection))
+                    return;
+                connections.add(connection);
+                theirs = peer.timeSftpBatch(u"ls -l \""_s + folder + u"\"\n"_s) - connection;
+            });
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        listing.add(ours, theirs);
     }
     printBenchTitle("Listing " + std::to_string(entryCount) + " entries to a drawn frame (OpenSSH: sftp -b ls -l, its "
                         + connections.summary("s") + " connection subtracted)",
