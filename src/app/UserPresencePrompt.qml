@@ -63,8 +63,6 @@ Popup {
                 size: OttavCapsuleButtonStyle.Compact
                 focus: true
                 onClicked: prompt.presence.dismiss()
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 Keys.onEscapePressed: clicked()
             }
             OttavCapsuleButtonStyle {
