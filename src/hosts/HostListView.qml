@@ -134,7 +134,7 @@ Page {
                 color: OttavThemePaletteKey.elevatedSurface
             }
             // Down leads into the hosts, as Tab does.
-            Keys.onDownPressed: list.forceActiveFocus()
+            Keys.onDownPressed: list.focusCurrentHost(Qt.TabFocusReason)
         }
 
         OttavListView {
@@ -145,8 +145,38 @@ Page {
             clip: true
             model: hostList
 
+            // With no host to show, Tab passes the list by.
+            activeFocusOnTab: count > 0
+
             // The keyboard comes to the first host when no host is current.
-            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+            // When it leaves the list from a display-mode segment, the
+            // list's own focus goes back to the current host, so that coming
+            // back to the list (Tab, Down from the search) lands on a host.
+            onActiveFocusChanged: {
+                if (activeFocus && currentIndex < 0 && count > 0)
+                    currentIndex = 0
+                if (!activeFocus)
+                    Qt.callLater(keepCurrentHostFocused)
+            }
+            function keepCurrentHostFocused() {
+                if (!activeFocus && currentItem)
+                    currentItem.focus = true
+            }
+            // Gives the keyboard to the current host, or the first.
+            function focusCurrentHost(reason) {
+                if (currentIndex < 0 && count > 0)
+                    currentIndex = 0
+                if (currentItem)
+                    currentItem.forceActiveFocus(reason)
+            }
+            // Gives the keyboard to a display-mode segment; false when the
+            // segments are not shown.
+            function focusSegment(index, reason) {
+                const segment = headerItem && headerItem.visible ? headerItem.segmentAt(index) : null
+                if (segment)
+                    segment.forceActiveFocus(reason)
+                return segment !== null
+            }
 
             // Dragging the list down past its top reloads the session lists.
             readonly property bool pulledPastTop: contentY < originY - 70
@@ -158,11 +188,18 @@ Page {
             }
 
             // The display modes as a segmented control, shown once a host
-            // is saved, whatever the search.
+            // is saved, whatever the search. Tab reaches the segments after
+            // the hosts (a click leaves the keyboard where it was), Shift+Tab
+            // leads back to them, the arrows move between the segments, up
+            // to the search and down to the hosts; Return or Space picks.
             header: Item {
                 visible: hostList.hasSavedHosts
                 width: list.width
                 height: visible ? segments.height + 8 : 0
+
+                function segmentAt(index) {
+                    return modes.itemAt(index)
+                }
 
                 Rectangle {
                     id: segments
@@ -185,14 +222,37 @@ Page {
 
                             AbstractButton {
                                 id: segment
+                                objectName: "displayModeSegment"
                                 required property var modelData
+                                required property int index
                                 width: (segments.width - 4) / modes.count
                                 height: parent.height
                                 checkable: true
                                 checked: hostList.displayMode === modelData.value
                                 text: modelData.title
                                 Accessible.role: Accessible.PageTab
+                                focusPolicy: Qt.TabFocus
                                 onClicked: hostList.displayMode = modelData.value
+
+                                Keys.onReturnPressed: clicked()
+                                Keys.onEnterPressed: clicked()
+                                Keys.onUpPressed: searchField.forceActiveFocus(Qt.BacktabFocusReason)
+                                Keys.onDownPressed: list.focusCurrentHost(Qt.TabFocusReason)
+                                Keys.onLeftPressed: list.focusSegment(Math.max(0, index - 1), Qt.BacktabFocusReason)
+                                Keys.onRightPressed: list.focusSegment(Math.min(modes.count - 1, index + 1),
+                                                                       Qt.TabFocusReason)
+                                Keys.onTabPressed: event => {
+                                    if (index < modes.count - 1)
+                                        list.focusSegment(index + 1, Qt.TabFocusReason)
+                                    else
+                                        event.accepted = false
+                                }
+                                Keys.onBacktabPressed: {
+                                    if (index > 0)
+                                        list.focusSegment(index - 1, Qt.BacktabFocusReason)
+                                    else
+                                        list.focusCurrentHost(Qt.BacktabFocusReason)
+                                }
 
                                 contentItem: Label {
                                     text: segment.text
@@ -262,10 +322,14 @@ Page {
                 Keys.onMenuPressed: entry.openMenu()
                 Keys.onUpPressed: event => {
                     if (entry.index === 0)
-                        searchField.forceActiveFocus()
+                        searchField.forceActiveFocus(Qt.BacktabFocusReason)
                     else
                         event.accepted = false
                 }
+                // Tab leads on to the display-mode segments, Shift+Tab back
+                // to the search.
+                Keys.onTabPressed: event => event.accepted = list.focusSegment(0, Qt.TabFocusReason)
+                Keys.onBacktabPressed: searchField.forceActiveFocus(Qt.BacktabFocusReason)
                 Keys.onPressed: event => {
                     if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier) {
                         entry.openMenu()
@@ -329,8 +393,6 @@ Page {
                             // Drawn as the default: it is the one Return presses.
                             tone: OttavCapsuleButtonStyle.Primary
                             focus: true
-                            Keys.onReturnPressed: clicked()
-                            Keys.onEnterPressed: clicked()
                             onClicked: sessionsPanel.sessions.answerHostKeyQuestion(false)
                         }
                     }
