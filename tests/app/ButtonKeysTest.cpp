@@ -1,4 +1,5 @@
 #include "support/app/InlineQmlWindow.h"
+#include "support/ScopedUserDefaults.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -80,6 +81,7 @@ protected:
         QTest::keyClick(m_shown.window(), key, modifiers);
     }
 
+    ScopedUserDefaults m_defaults;
     InlineQmlWindow m_shown;
 };
 
