@@ -27,11 +27,12 @@ protected:
         ASSERT_TRUE(RealWindow::show(m_main, {390, 844}));
     }
 
-    // Opens the host editor for a new host; its name field, once shown.
+    // Opens the host editor for a new host as a person does, from the "+"
+    // menu; its name field, once shown.
     QQuickItem *newHostForm()
     {
-        QObject *hosts = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
-        QMetaObject::invokeMethod(hosts, "createHost");
+        EXPECT_TRUE(RealWindow::click(m_main, m_main.shown(u"addHostButton"_s)));
+        EXPECT_TRUE(RealWindow::click(m_main, m_main.shown(u"newHostItem"_s)));
         QQuickItem *name = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] {
             const QList<QQuickItem *> shown = m_main.items(u"nameField"_s);
