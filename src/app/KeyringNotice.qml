@@ -23,8 +23,6 @@ OttavAlert {
         text: qsTr("OK")
         tone: OttavCapsuleButtonStyle.Primary
         focus: true
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
         onClicked: notice.dismissed = true
     }
 }

@@ -19,8 +19,6 @@ OttavAlert {
         text: qsTr("OK")
         tone: OttavCapsuleButtonStyle.Primary
         focus: true
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
         onClicked: alert.notices.dismiss()
     }
 }

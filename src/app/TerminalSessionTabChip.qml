@@ -44,10 +44,10 @@ Item {
         OttavPressButtonStyle {
             id: selectButton
             objectName: "chipSelectButton"
-            // Clicks leave the keyboard with the terminal; Tab still reaches it.
+            // Clicks leave the keyboard with the terminal; Tab still reaches
+            // it. The ring goes round the whole chip.
             focusPolicy: Qt.TabFocus
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
+            showsFocusRing: false
             anchors.verticalCenter: parent.verticalCenter
             pressedScale: 0.96
             pressedOpacity: 0.82
@@ -99,24 +99,16 @@ Item {
             id: closeButton
             objectName: "chipCloseButton"
             focusPolicy: Qt.TabFocus
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: 24
             implicitHeight: 24
             pressedScale: 0.96
             pressedOpacity: 0.82
+            // Inside the chip, where the strip's clip never cuts it.
+            focusRingOutset: 0
+            focusRingRadius: width / 2
             onClicked: chip.closeRequested()
             Accessible.name: qsTr("Close %1").arg(chip.title)
-
-            background: Rectangle {
-                objectName: "closeFocusRing"
-                visible: closeButton.visualFocus
-                radius: width / 2
-                color: "transparent"
-                border.width: 2
-                border.color: OttavThemePaletteKey.accent
-            }
 
             contentItem: OttavSymbol {
                 name: "xmark"

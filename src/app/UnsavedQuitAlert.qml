@@ -45,8 +45,6 @@ OttavAlert {
         // Drawn as the default: it is the one Return presses.
         tone: OttavCapsuleButtonStyle.Primary
         focus: true
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
         onClicked: alert.asked = false
     }
 }

@@ -38,8 +38,6 @@ OttavAlert {
         tone: OttavCapsuleButtonStyle.Primary
         focus: true
         onClicked: prompt.presence.dismiss()
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
         Keys.onEscapePressed: clicked()
     }
 }

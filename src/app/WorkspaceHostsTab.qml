@@ -19,8 +19,8 @@ OttavPressButtonStyle {
     topPadding: compact ? 5 : 9
     bottomPadding: compact ? 5 : 9
     focusPolicy: Qt.TabFocus
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
+    // The pill draws the ring.
+    showsFocusRing: false
 
     Accessible.name: qsTr("Hosts tab, %1 open terminal sessions").arg(sessionCount)
     Accessible.selectable: true

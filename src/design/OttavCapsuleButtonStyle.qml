@@ -66,8 +66,11 @@ OttavPressButtonStyle {
         }
     }
 
+    readonly property real cornerRadius: isCompact ? 10 : 13
+
     pressedScale: 0.94
     pressedOpacity: 1
+    focusRingRadius: cornerRadius + focusRingOutset
     springResponse: 0.18
     dampingFraction: 0.64
 
@@ -110,7 +113,7 @@ OttavPressButtonStyle {
     background: Item {
         OttavShadow {
             anchors.fill: parent
-            cornerRadius: control.isCompact ? 10 : 13
+            cornerRadius: control.cornerRadius
             color: control.shadowColor
             blur: control.down ? 1 : 5
             offsetY: control.down ? 0 : 2
@@ -118,7 +121,7 @@ OttavPressButtonStyle {
         Rectangle {
             objectName: "capsuleButtonShape"
             anchors.fill: parent
-            radius: control.isCompact ? 10 : 13
+            radius: control.cornerRadius
             color: control.fill
             border.width: 1
             border.color: control.borderColor

@@ -1,8 +1,7 @@
 import QtQuick
 import Ottavel
 
-// A round icon button for toolbars and rows, coloured by its tone, ringed
-// in the accent while it has the keyboard.
+// A round icon button for toolbars and rows, coloured by its tone.
 OttavPressButtonStyle {
     id: control
 
@@ -26,6 +25,7 @@ OttavPressButtonStyle {
 
     pressedScale: 0.9
     pressedOpacity: 1
+    focusRingRadius: width / 2 + focusRingOutset
     springResponse: 0.17
     dampingFraction: 0.62
 
@@ -54,9 +54,8 @@ OttavPressButtonStyle {
             anchors.fill: parent
             radius: width / 2
             color: control.fill
-            // A ring in the accent while the keyboard is on it.
-            border.width: control.visualFocus ? 2 : 1
-            border.color: control.visualFocus ? OttavThemePaletteKey.accent : control.borderColor
+            border.width: 1
+            border.color: control.borderColor
         }
     }
 }

@@ -4,8 +4,10 @@ import Ottavel
 
 // A button that leaves its label's look alone and only answers presses: it
 // shrinks about its centre and fades while held, and is drawn at 0.45
-// opacity when disabled. The other Ottav button styles build on it. Set
-// `contentItem` for a label of your own.
+// opacity when disabled. While the keyboard is on it (reached by Tab) a
+// ring in the accent goes round it, and Return or Enter presses it as Space
+// does. The other Ottav button styles build on it. Set `contentItem` for a
+// label of your own.
 T.Button {
     id: control
 
@@ -19,6 +21,13 @@ T.Button {
     // without overshoot).
     property real springResponse: 0.18
     property real dampingFraction: 0.68
+    // The focus ring: shown while the keyboard is on the button, unless
+    // what holds the button draws the ring itself (a tab's pill); it stands
+    // `focusRingOutset` outside the button's edge, clear of a fill in the
+    // accent, with corners of `focusRingRadius`.
+    property bool showsFocusRing: visualFocus
+    property real focusRingOutset: 3
+    property real focusRingRadius: 8
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
@@ -32,6 +41,33 @@ T.Button {
     contentItem: OttavButtonLabel {
         button: control
         color: OttavThemePaletteKey.primaryLabel
+    }
+
+    // A handler of the press's own (Keys.onReturnPressed) takes the key
+    // before this one sees it.
+    Keys.onPressed: event => {
+        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+            return
+        event.accepted = true
+        if (event.isAutoRepeat)
+            return
+        if (control.checkable)
+            control.toggle()
+        control.clicked()
+    }
+
+    Rectangle {
+        objectName: "buttonFocusRing"
+        visible: control.showsFocusRing
+        x: -control.focusRingOutset
+        y: -control.focusRingOutset
+        z: 1
+        width: control.width + 2 * control.focusRingOutset
+        height: control.height + 2 * control.focusRingOutset
+        radius: control.focusRingRadius
+        color: "transparent"
+        border.width: 2
+        border.color: OttavThemePaletteKey.accent
     }
 
     scale: control.down && !control.reduceMotion ? control.pressedScale : 1

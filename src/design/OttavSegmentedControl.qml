@@ -5,7 +5,10 @@ import Ottavel
 // A segmented control: a row of choices of which one is chosen, drawn raised.
 // A click on another choice says `picked`; a click on the chosen one leaves
 // it chosen (the segments are not checkable, so no click unchecks one and
-// breaks its tie to `value`).
+// breaks its tie to `value`). Tab reaches the segments (a click leaves the
+// keyboard where it was); Left and Right move between them and Return, Enter
+// or Space picks. Tab past the last segment, Shift+Tab before the first and
+// the other keys go on to the control's own Keys handlers.
 Rectangle {
     id: control
 
@@ -17,6 +20,16 @@ Rectangle {
     property string segmentName
 
     signal picked(var value)
+
+    function segmentAt(index) {
+        return segments.itemAt(index)
+    }
+    function focusSegment(index, reason) {
+        const segment = segmentAt(index)
+        if (segment)
+            segment.forceActiveFocus(reason)
+        return segment !== null
+    }
 
     implicitHeight: 34
     radius: 9
@@ -34,6 +47,7 @@ Rectangle {
             AbstractButton {
                 id: segment
                 required property var modelData
+                required property int index
                 readonly property bool chosen: control.value === modelData.value
 
                 objectName: control.segmentName !== "" ? control.segmentName + modelData.value : ""
@@ -43,7 +57,18 @@ Rectangle {
                 Accessible.role: Accessible.PageTab
                 Accessible.checkable: true
                 Accessible.checked: chosen
+                focusPolicy: Qt.TabFocus
                 onClicked: if (!chosen) control.picked(modelData.value)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                Keys.onLeftPressed: control.focusSegment(Math.max(0, index - 1), Qt.BacktabFocusReason)
+                Keys.onRightPressed: control.focusSegment(Math.min(segments.count - 1, index + 1), Qt.TabFocusReason)
+                Keys.onTabPressed: event => {
+                    event.accepted = index < segments.count - 1 && control.focusSegment(index + 1, Qt.TabFocusReason)
+                }
+                Keys.onBacktabPressed: event => {
+                    event.accepted = index > 0 && control.focusSegment(index - 1, Qt.BacktabFocusReason)
+                }
 
                 contentItem: Item {
                     Row {

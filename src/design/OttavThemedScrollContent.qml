@@ -5,9 +5,39 @@ import Ottavel
 // A scrolling container (a list or a form) over the theme's background
 // instead of a background of its own, with the app's scroll bar. Besides the
 // wheel and a finger, it scrolls by a drag of the mouse, which Qt's own
-// scroll view leaves to its rows.
+// scroll view leaves to its rows. It follows the keyboard: whatever in it
+// takes the focus (Tab to a field below the fold) is scrolled into view.
 ScrollView {
     id: control
+
+    // Room kept between the focused item and the view's edge.
+    readonly property real focusMargin: 12
+
+    function showFocusedItem() {
+        const view = contentItem
+        const item = Window.activeFocusItem
+        if (!item || !view || !view.contentItem)
+            return
+        let inside = false
+        for (let up = item.parent; up && !inside; up = up.parent)
+            inside = up === view.contentItem
+        if (!inside)
+            return
+        const shown = item.mapToItem(view, 0, 0, item.width, item.height)
+        // The top wins over the bottom for an item taller than the view.
+        let shift = Math.max(0, shown.y + shown.height + focusMargin - view.height)
+        shift = Math.min(shift, shown.y - focusMargin)
+        const top = view.originY - view.topMargin
+        const bottom = Math.max(top, view.originY + view.contentHeight + view.bottomMargin - view.height)
+        view.contentY = Math.max(top, Math.min(bottom, view.contentY + shift))
+    }
+
+    Connections {
+        target: control.Window.window
+        function onActiveFocusItemChanged() {
+            control.showFocusedItem()
+        }
+    }
 
     background: Rectangle {
         color: OttavThemePaletteKey.background

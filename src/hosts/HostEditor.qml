@@ -30,7 +30,12 @@ Page {
         existingHost: page.existingHost
         onSaved: page.finished()
     }
-    Component.onCompleted: editorModel.load()
+    Component.onCompleted: {
+        editorModel.load()
+        // A new host is typed from its name on at once.
+        if (!existingHost)
+            nameField.forceActiveFocus()
+    }
 
     header: ToolBar {
         background: Rectangle {
@@ -98,6 +103,7 @@ Page {
                 header: qsTr("Connection")
 
                 HostFormTextField {
+                    id: nameField
                     objectName: "nameField"
                     placeholderText: qsTr("Name")
                     text: editorModel.name

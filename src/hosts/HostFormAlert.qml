@@ -16,8 +16,6 @@ OttavAlert {
         objectName: "alertOKButton"
         text: qsTr("OK")
         focus: true
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
         onClicked: alert.close()
     }
 }

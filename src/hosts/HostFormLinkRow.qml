@@ -13,6 +13,10 @@ OttavRowButtonStyle {
 
     Layout.fillWidth: true
     Accessible.name: text
+    // The row's symbol and chevron meet its edges: the ring stands clear
+    // of them, in the card's margin.
+    focusRingOutset: 5
+    focusRingRadius: 10
 
     contentItem: RowLayout {
         Label {

@@ -40,6 +40,13 @@ TextField {
 
     Accessible.name: title
 
+    // Tab into a filled field selects what it holds, so that typing
+    // replaces it (a port's 22) rather than adding to it.
+    onActiveFocusChanged: {
+        if (activeFocus && (focusReason === Qt.TabFocusReason || focusReason === Qt.BacktabFocusReason))
+            selectAll()
+    }
+
     background: Rectangle {
         radius: 8
         color: OttavThemePaletteKey.elevatedSurface

@@ -137,7 +137,7 @@ Page {
                 color: OttavThemePaletteKey.elevatedSurface
             }
             // Down leads into the hosts, as Tab does.
-            Keys.onDownPressed: list.forceActiveFocus()
+            Keys.onDownPressed: list.focusCurrentHost(Qt.TabFocusReason)
         }
 
         OttavListView {
@@ -148,8 +148,38 @@ Page {
             clip: true
             model: hostList
 
+            // With no host to show, Tab passes the list by.
+            activeFocusOnTab: count > 0
+
             // The keyboard comes to the first host when no host is current.
-            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+            // When it leaves the list from a display-mode segment, the
+            // list's own focus goes back to the current host, so that coming
+            // back to the list (Tab, Down from the search) lands on a host.
+            onActiveFocusChanged: {
+                if (activeFocus && currentIndex < 0 && count > 0)
+                    currentIndex = 0
+                if (!activeFocus)
+                    Qt.callLater(keepCurrentHostFocused)
+            }
+            function keepCurrentHostFocused() {
+                if (!activeFocus && currentItem)
+                    currentItem.focus = true
+            }
+            // Gives the keyboard to the current host, or the first.
+            function focusCurrentHost(reason) {
+                if (currentIndex < 0 && count > 0)
+                    currentIndex = 0
+                if (currentItem)
+                    currentItem.forceActiveFocus(reason)
+            }
+            // Gives the keyboard to a display-mode segment; false when the
+            // segments are not shown.
+            function focusSegment(index, reason) {
+                const segment = headerItem && headerItem.visible ? headerItem.segmentAt(index) : null
+                if (segment)
+                    segment.forceActiveFocus(reason)
+                return segment !== null
+            }
 
             // Dragging the list down past its top reloads the session lists.
             readonly property bool pulledPastTop: contentY < originY - 70
@@ -161,11 +191,18 @@ Page {
             }
 
             // The display modes as a segmented control, shown once a host
-            // is saved, whatever the search.
+            // is saved, whatever the search. Tab reaches the segments after
+            // the hosts (a click leaves the keyboard where it was), Shift+Tab
+            // leads back to them, the arrows move between the segments, up
+            // to the search and down to the hosts; Return or Space picks.
             header: Item {
                 visible: hostList.hasSavedHosts
                 width: list.width
                 height: visible ? segments.height + 8 : 0
+
+                function segmentAt(index) {
+                    return segments.segmentAt(index)
+                }
 
                 OttavSegmentedControl {
                     id: segments
@@ -178,6 +215,9 @@ Page {
                     value: hostList.displayMode
                     Accessible.name: qsTr("Host list display")
                     onPicked: mode => hostList.displayMode = mode
+                    Keys.onUpPressed: searchField.forceActiveFocus(Qt.BacktabFocusReason)
+                    Keys.onDownPressed: list.focusCurrentHost(Qt.TabFocusReason)
+                    Keys.onBacktabPressed: list.focusCurrentHost(Qt.BacktabFocusReason)
                 }
             }
 
@@ -229,10 +269,14 @@ Page {
                 Keys.onMenuPressed: entry.openMenu()
                 Keys.onUpPressed: event => {
                     if (entry.index === 0)
-                        searchField.forceActiveFocus()
+                        searchField.forceActiveFocus(Qt.BacktabFocusReason)
                     else
                         event.accepted = false
                 }
+                // Tab leads on to the display-mode segments, Shift+Tab back
+                // to the search.
+                Keys.onTabPressed: event => event.accepted = list.focusSegment(0, Qt.TabFocusReason)
+                Keys.onBacktabPressed: searchField.forceActiveFocus(Qt.BacktabFocusReason)
                 Keys.onPressed: event => {
                     if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier) {
                         entry.openMenu()
@@ -297,8 +341,6 @@ Page {
                             // Drawn as the default: it is the one Return presses.
                             tone: OttavCapsuleButtonStyle.Primary
                             focus: true
-                            Keys.onReturnPressed: clicked()
-                            Keys.onEnterPressed: clicked()
                             onClicked: sessionsPanel.sessions.answerHostKeyQuestion(false)
                         }
                     }

@@ -30,6 +30,10 @@ Column {
         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
         selectByMouse: true
         Accessible.name: qsTr("OpenSSH private key")
+        // A key text holds no tab: Tab and Shift+Tab move on, as in the
+        // form's other fields, rather than keeping the keyboard here.
+        Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+        Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
         background: Rectangle {
             radius: 8
             color: OttavThemePaletteKey.elevatedSurface

@@ -304,8 +304,6 @@ Page {
             objectName: "summaryButton"
             text: importer.summaryButtonTitle
             focus: true
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: importer.finishSummary()
         }
     }

@@ -656,8 +656,6 @@ Page {
             // Drawn as the default: it is the one Return presses.
             tone: OttavCapsuleButtonStyle.Primary
             focus: true
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: screenModel.answerHostKey(false)
         }
     }

@@ -153,9 +153,7 @@ Page {
             // Drawn as the default: it is the one Return presses.
             tone: OttavCapsuleButtonStyle.Primary
             focus: true
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
-            onClicked: editor.keepEditing()
+                    onClicked: editor.keepEditing()
         }
     }
 }

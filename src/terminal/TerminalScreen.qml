@@ -706,8 +706,6 @@ Page {
             objectName: "closeAlertOK"
             text: qsTr("OK")
             focus: true
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: screenModel.closeSession()
         }
     }
@@ -726,7 +724,9 @@ Page {
             objectName: "trustHostKeyButton"
             text: qsTr("Trust & Connect")
             tone: OttavCapsuleButtonStyle.Neutral
-            // Reached with Tab only: Return never trusts a key.
+            // Reached with Tab only: a click never takes the keyboard from
+            // the default, so Return trusts a key only once Tab has shown
+            // the ring here.
             focusPolicy: Qt.TabFocus
             onClicked: screenModel.resolveHostKeyPrompt(true)
         }
@@ -736,15 +736,13 @@ Page {
             // Drawn as the default: it is the one Return presses.
             tone: OttavCapsuleButtonStyle.Primary
             focus: true
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: screenModel.resolveHostKeyPrompt(false)
         }
     }
 
     // A link tapped on a touch screen: its whole target first, then Open or
     // Cancel. Cancel is the default; Open is reached with Tab only, so
-    // Return never opens a link.
+    // Return opens a link only once Tab has shown the ring on Open.
     ScreenAlert {
         objectName: "linkAlert"
         title: qsTr("Open Link?")
@@ -792,8 +790,6 @@ Page {
             // Drawn as the default: it is the one Return presses.
             tone: OttavCapsuleButtonStyle.Primary
             focus: true
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: screenModel.dismissLinkPrompt()
         }
     }
@@ -813,8 +809,6 @@ Page {
             text: qsTr("Insert Path")
             tone: OttavCapsuleButtonStyle.Primary
             focus: visible
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: screenModel.insertAttachmentPaths()
         }
         OttavCapsuleButtonStyle {
@@ -823,8 +817,6 @@ Page {
             tone: screenModel.attachmentAlertPaths.length > 0 ? OttavCapsuleButtonStyle.Neutral
                                                               : OttavCapsuleButtonStyle.Primary
             focus: screenModel.attachmentAlertPaths.length === 0
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: screenModel.dismissAttachmentAlert()
         }
     }

@@ -377,7 +377,9 @@ Page {
             objectName: "trustHostKeyButton"
             text: qsTr("Trust & Start")
             tone: OttavCapsuleButtonStyle.Neutral
-            // Reached with Tab only: Return never trusts a key.
+            // Reached with Tab only: a click never takes the keyboard from
+            // the default, so Return trusts a key only once Tab has shown
+            // the ring here.
             focusPolicy: Qt.TabFocus
             onClicked: sheet.model.answerHostKeyQuestion(hostKeyAlert.shownId, true)
         }
@@ -387,8 +389,6 @@ Page {
             // Drawn as the default: it is the one Return presses.
             tone: OttavCapsuleButtonStyle.Primary
             focus: true
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: sheet.model.answerHostKeyQuestion(hostKeyAlert.shownId, false)
         }
     }
@@ -403,8 +403,6 @@ Page {
         OttavCapsuleButtonStyle {
             text: qsTr("OK")
             focus: true
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: controls.dismissSaveError()
         }
     }

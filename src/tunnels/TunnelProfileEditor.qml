@@ -166,8 +166,6 @@ Page {
         OttavCapsuleButtonStyle {
             text: qsTr("OK")
             focus: true
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: editorModel.dismissSaveError()
         }
     }

@@ -84,4 +84,32 @@ TEST_F(RealWindowHostKeyAlerts, TheHighlightedButtonIsCancelAndReturnPressesIt)
     }
 }
 
+// In the terminal's question, Tab moves the keyboard from the default to
+// Trust & Connect, which then shows the ring, and Return presses it.
+TEST_F(RealWindowHostKeyAlerts, TabShowsTheRingOnTrustAndReturnPressesIt)
+{
+    const Host host = accountKeyHost(1, u"first-contact"_s, sshd());
+    m_app->hostStore()->upsert(host);
+    m_main.workspace()->openSession(host);
+    QQuickItem *cancel = m_main.shown(u"rejectHostKeyButton"_s);
+    QQuickItem *trust = m_main.shown(u"trustHostKeyButton"_s);
+    ASSERT_TRUE(cancel && trust);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancel->hasActiveFocus(); }));
+    const auto ringShown = [](QQuickItem *button) {
+        QQuickItem *ring = ShownMainWindow::childOf(button, u"buttonFocusRing"_s);
+        return ring && ring->isVisible();
+    };
+    EXPECT_FALSE(ringShown(cancel)) << "a ring before the keyboard moved";
+
+    ASSERT_TRUE(RealWindow::key(u"Tab"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trust->hasActiveFocus(); })) << "Tab did not reach Trust & Connect";
+    EXPECT_TRUE(ringShown(trust));
+    EXPECT_FALSE(ringShown(cancel));
+    ASSERT_TRUE(RealWindow::key(u"Return"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return KeychainSecrets::read(KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint))
+            .has_value();
+    }, connectTimeoutMs)) << "Return did not trust the key";
+}
+
 } // namespace

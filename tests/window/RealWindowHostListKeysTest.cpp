@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -51,6 +53,45 @@ protected:
     }
 
     QString openPopupNames() const { return WindowLayers::openPopupNames(m_main.window()); }
+
+    QQuickItem *focused() const { return m_main.window()->activeFocusItem(); }
+    // Presses the key and waits until the keyboard has moved; the item that
+    // has it then, or null (with a test failure) when it stayed.
+    QQuickItem *moveBy(const QString &key)
+    {
+        QQuickItem *before = focused();
+        EXPECT_TRUE(RealWindow::key(key));
+        const bool moved = QTest::qWaitFor([&] { return focused() && focused() != before; }, screenTimeoutMs);
+        EXPECT_TRUE(moved) << key.toStdString() << " left the keyboard on " << describe(before).toStdString();
+        return moved ? focused() : nullptr;
+    }
+    static QString describe(QQuickItem *item)
+    {
+        if (!item)
+            return u"nothing"_s;
+        return item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName();
+    }
+    // The stops that `key` leads through from the search field until it
+    // comes back there: the window's whole round one way.
+    QList<QQuickItem *> roundFromSearch(const QString &key)
+    {
+        QList<QQuickItem *> stops;
+        for (int press = 0; press < 60; ++press) {
+            QQuickItem *stop = moveBy(key);
+            if (!stop || stop->objectName() == u"searchField"_s)
+                return stops;
+            stops << stop;
+        }
+        ADD_FAILURE() << key.toStdString() << " never came back to the search";
+        return stops;
+    }
+    static QStringList described(const QList<QQuickItem *> &stops)
+    {
+        QStringList names;
+        for (QQuickItem *stop : stops)
+            names << describe(stop);
+        return names;
+    }
 };
 
 TEST_F(RealWindowHostListKeys, AHostIsReachedOpenedAndItsMenuShownByKeys)
@@ -86,6 +127,65 @@ TEST_F(RealWindowHostListKeys, AHostIsReachedOpenedAndItsMenuShownByKeys)
     const QList<ActiveTerminalSession> &sessions = m_main.workspace()->workspace().sessions();
     ASSERT_EQ(sessions.size(), 1);
     EXPECT_EQ(sessions.first().host.name.toStdString(), "host-2");
+}
+
+// The display-mode segments in the list's header never keep the keyboard
+// from the hosts. Tab and Shift+Tab each walk the window's whole round, the
+// one the reverse of the other, through the hosts and both segments; the
+// arrows lead from a segment to the hosts and the search; and after Shift+Tab
+// or a click away from a segment, Down and Tab from the search still lead to
+// a host, which shows its ring.
+TEST_F(RealWindowHostListKeys, TabShiftTabAndArrowsAlwaysComeBackToTheHosts)
+{
+    QQuickItem *search = m_main.shown(u"searchField"_s);
+    ASSERT_TRUE(xclick(search));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasActiveFocus(); }));
+    const QStringList segments{u"displayMode_organized"_s, u"displayMode_recent"_s};
+    const auto isSegment = [&](QQuickItem *item, int index) {
+        return item && item->objectName() == segments.value(index) && item->property("visualFocus").toBool();
+    };
+
+    // The walk that lost the hosts: into them, on to a segment, and back.
+    ASSERT_TRUE(RealWindow::key(u"Down"_s));
+    EXPECT_EQ(ringedHost().toStdString(), "host-1");
+    EXPECT_TRUE(isSegment(moveBy(u"Tab"_s), 0)) << describe(focused()).toStdString();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(moveBy(u"shift+Tab"_s));
+    EXPECT_EQ(ringedHost().toStdString(), "host-1") << "Shift+Tab did not go back the way Tab came";
+    EXPECT_EQ(moveBy(u"shift+Tab"_s), search);
+    for (const QString &into : {u"Down"_s, u"Tab"_s}) {
+        SCOPED_TRACE(into.toStdString());
+        ASSERT_TRUE(moveBy(into));
+        EXPECT_EQ(ringedHost().toStdString(), "host-1");
+        ASSERT_EQ(moveBy(u"Up"_s), search);
+    }
+
+    // A segment left by a click, and by each arrow.
+    ASSERT_TRUE(moveBy(u"Tab"_s) && isSegment(moveBy(u"Tab"_s), 0));
+    ASSERT_TRUE(xclick(search) && QTest::qWaitFor([&] { return search->hasActiveFocus(); }));
+    ASSERT_TRUE(moveBy(u"Down"_s));
+    EXPECT_EQ(ringedHost().toStdString(), "host-1") << "Down from the search after a click away from a segment";
+    EXPECT_TRUE(isSegment(moveBy(u"Tab"_s), 0));
+    EXPECT_TRUE(isSegment(moveBy(u"Right"_s), 1));
+    EXPECT_TRUE(isSegment(moveBy(u"Left"_s), 0));
+    EXPECT_EQ(moveBy(u"Up"_s), search);
+    ASSERT_TRUE(moveBy(u"Tab"_s) && isSegment(moveBy(u"Tab"_s), 0));
+    ASSERT_TRUE(moveBy(u"Down"_s));
+    EXPECT_EQ(ringedHost().toStdString(), "host-1") << "Down from a segment";
+    ASSERT_EQ(moveBy(u"Up"_s), search);
+    ASSERT_FALSE(HasFailure());
+
+    // The whole round, both ways.
+    const QList<QQuickItem *> forward = roundFromSearch(u"Tab"_s);
+    ASSERT_FALSE(HasFailure()) << described(forward).join(u", "_s).toStdString();
+    QList<QQuickItem *> backward = roundFromSearch(u"shift+Tab"_s);
+    ASSERT_FALSE(HasFailure()) << described(backward).join(u", "_s).toStdString();
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_TRUE(backward == forward) << "Tab: " << described(forward).join(u", "_s).toStdString()
+                                     << "\nShift+Tab, reversed: " << described(backward).join(u", "_s).toStdString();
+    const QStringList names = described(forward);
+    EXPECT_EQ(names.value(0).toStdString(), "hostEntry") << names.join(u", "_s).toStdString();
+    EXPECT_EQ(names.count(segments.at(0)) + names.count(segments.at(1)), 2) << names.join(u", "_s).toStdString();
 }
 
 } // namespace

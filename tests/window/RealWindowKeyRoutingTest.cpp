@@ -253,7 +253,7 @@ TEST_F(RealWindowKeyRouting, TabsShowTheKeyboardAndTakeReturn)
         const QString name = focused->objectName();
         SCOPED_TRACE(name.toStdString());
         if (name == u"chipCloseButton"_s)
-            EXPECT_TRUE(ringShown(focused, u"closeFocusRing"_s));
+            EXPECT_TRUE(ringShown(focused, u"buttonFocusRing"_s));
         else if (name == u"chipSelectButton"_s)
             EXPECT_TRUE(ringShown(focused, u"tabFocusRing"_s));
         if (name == u"chipSelectButton"_s)
