@@ -44,9 +44,13 @@ T.Button {
     }
 
     // A handler of the press's own (Keys.onReturnPressed) takes the key
-    // before this one sees it.
+    // before this one sees it. A button that Tab never reaches (a list's
+    // row, which has the keyboard only as the list's current item) leaves
+    // Return to the list, whose Return may mean more than a click (open).
     Keys.onPressed: event => {
         if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+            return
+        if (!(control.focusPolicy & Qt.TabFocus))
             return
         event.accepted = true
         if (event.isAutoRepeat)

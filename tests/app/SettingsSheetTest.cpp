@@ -293,3 +293,27 @@ TEST_F(SettingsWindow, QuestionMarkOpensHelpWithItsSixSections)
     ASSERT_TRUE(clickShown(u"helpDoneButton"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.items(u"helpSection"_s).isEmpty(); }));
 }
+
+TEST_F(SettingsWindow, EscapeClosesSettingsFromEachOfItsScreens)
+{
+    ASSERT_TRUE(window.load());
+    // The row that leads to the screen, and a control that screen shows.
+    const struct {
+        QString row;
+        QString shownControl;
+    } screens[] = {
+        {{}, u"settingsDoneButton"_s},
+        {u"accessoryBarKeysRow"_s, u"accessoryBarBackButton"_s},
+        {u"sshKeysRow"_s, u"addKeyButton"_s},
+    };
+    for (const auto &screen : screens) {
+        SCOPED_TRACE(screen.shownControl.toStdString());
+        ASSERT_TRUE(clickShown(u"settingsButton"_s));
+        if (!screen.row.isEmpty())
+            ASSERT_TRUE(clickShown(screen.row));
+        ASSERT_NE(shown(screen.shownControl), nullptr);
+        QTest::keyClick(window.window(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.items(u"settingsDoneButton"_s).isEmpty(); }));
+    }
+    EXPECT_TRUE(warnings.mentioning({u"Settings"_s, u"SSHKey"_s, u"OttavSheet"_s}).isEmpty());
+}
