@@ -70,8 +70,10 @@ ListView {
         OttavCapsuleButtonStyle {
             objectName: "pathCrumb"
             anchors.verticalCenter: parent.verticalCenter
-            // No wider than the bar leaves between its spacers.
-            width: Math.min(implicitWidth, strip.width - 24 - (chevron.visible ? chevron.width + parent.spacing : 0))
+            // No wider than the bar leaves between its spacers. The strip
+            // and the chevron are gone for a moment while a bar is torn down.
+            width: strip && chevron ? Math.min(implicitWidth, strip.width - 24 - (chevron.visible ? chevron.width + 4 : 0))
+                                    : implicitWidth
             text: modelData.title
             tone: modelData.isCurrent ? OttavCapsuleButtonStyle.Neutral
                                       : OttavCapsuleButtonStyle.Secondary

@@ -7,8 +7,9 @@ import Ottavel
 // it chosen (the segments are not checkable, so no click unchecks one and
 // breaks its tie to `value`). Tab reaches the segments (a click leaves the
 // keyboard where it was); Left and Right move between them and Return, Enter
-// or Space picks. Tab past the last segment, Shift+Tab before the first and
-// the other keys go on to the control's own Keys handlers.
+// or Space picks. Tab past the last segment goes on along the window's
+// focus chain, Shift+Tab before the first to `leaveBackward` where it is
+// set, and the other keys to the control's own Keys handlers.
 Rectangle {
     id: control
 
@@ -18,6 +19,9 @@ Rectangle {
     property var options: []
     property var value
     property string segmentName
+    // Called for Shift+Tab on the first segment, with the focus reason; the
+    // window's focus chain takes it where this is not set.
+    property var leaveBackward: null
 
     signal picked(var value)
 
@@ -67,7 +71,12 @@ Rectangle {
                     event.accepted = index < segments.count - 1 && control.focusSegment(index + 1, Qt.TabFocusReason)
                 }
                 Keys.onBacktabPressed: event => {
-                    event.accepted = index > 0 && control.focusSegment(index - 1, Qt.BacktabFocusReason)
+                    if (index > 0)
+                        control.focusSegment(index - 1, Qt.BacktabFocusReason)
+                    else if (control.leaveBackward)
+                        control.leaveBackward(Qt.BacktabFocusReason)
+                    else
+                        event.accepted = false
                 }
 
                 contentItem: Item {

@@ -32,7 +32,10 @@ ScrollView {
         view.contentY = Math.max(top, Math.min(bottom, view.contentY + shift))
     }
 
-    Connections {
+    // Held by a property, not as a child: a child of the scroll view that
+    // came before a list would make the view wrap the list in a flickable
+    // of its own, where the list has no size.
+    readonly property Connections focusFollower: Connections {
         target: control.Window.window
         function onActiveFocusItemChanged() {
             control.showFocusedItem()

@@ -217,7 +217,7 @@ Page {
                     onPicked: mode => hostList.displayMode = mode
                     Keys.onUpPressed: searchField.forceActiveFocus(Qt.BacktabFocusReason)
                     Keys.onDownPressed: list.focusCurrentHost(Qt.TabFocusReason)
-                    Keys.onBacktabPressed: list.focusCurrentHost(Qt.BacktabFocusReason)
+                    leaveBackward: reason => list.focusCurrentHost(reason)
                 }
             }
 

@@ -241,8 +241,11 @@ TEST_F(RealWindowKeyRouting, TabsShowTheKeyboardAndTakeReturn)
 
     // Back from the search field: the host list's toolbar, then the tabs'
     // controls, the last first.
+    // A button draws its own ring; a tab's pill draws the ring of its chip.
     const auto ringShown = [](QQuickItem *control, const QString &ring) {
-        QQuickItem *shown = ShownMainWindow::childOf(control->parentItem()->parentItem(), ring);
+        QQuickItem *shown = ShownMainWindow::childOf(control, ring);
+        if (!shown)
+            shown = ShownMainWindow::childOf(control->parentItem()->parentItem(), ring);
         return shown && shown->isVisible();
     };
     QQuickItem *focused = nullptr;
