@@ -4,8 +4,23 @@ import Ottavel
 
 // A text button of a sheet's or screen's top bar (Cancel, Save, Done): the
 // title alone on the bar, with a rounded tint only while it is pressed.
+// Return or Enter presses it, as Space does, when the keyboard is on it,
+// and a ring in the accent shows while Tab has put the keyboard there.
 ToolButton {
     id: control
+
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    Rectangle {
+        objectName: "buttonFocusRing"
+        anchors.fill: parent
+        visible: control.visualFocus
+        radius: 8
+        color: "transparent"
+        border.width: 2
+        border.color: OttavThemePaletteKey.accent
+    }
 
     background: Rectangle {
         implicitWidth: 40

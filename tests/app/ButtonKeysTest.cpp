@@ -65,6 +65,7 @@ const ButtonStyle styles[] = {
     {"OttavPressButtonStyle", ""},
     {"HostFormButton", ""},
     {"HostFormLinkRow", "symbol: \"K\""},
+    {"OttavToolButton", ""},
 };
 
 class ButtonKeys : public ::testing::Test

@@ -598,6 +598,9 @@ TEST_F(TerminalScreenTest, AttachmentEntriesAndTheUploadCard)
         EXPECT_FALSE(screen.item(name)->isEnabled()) << name;
     EXPECT_TRUE(screen.item("browseFilesItem")->isEnabled());
     QMetaObject::invokeMethod(menu, "close");
+    // A menu that ends its closing after the alert opened would hand the
+    // keyboard back to what had it before the menu.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
 
     // The server goes without a word: the upload's connection fails.
     silent.reset();
