@@ -9,8 +9,15 @@ import Ottavel
 ToolButton {
     id: control
 
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
+    // A handler of the button's own (Keys.onReturnPressed) takes the key
+    // before this one sees it.
+    Keys.onPressed: event => {
+        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+            return
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            control.clicked()
+    }
 
     Rectangle {
         objectName: "buttonFocusRing"

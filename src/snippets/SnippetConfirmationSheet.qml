@@ -35,8 +35,6 @@ Page {
                 objectName: "cancelButton"
                 text: qsTr("Cancel")
                 focus: true
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 onClicked: page.done()
             }
             Label {
