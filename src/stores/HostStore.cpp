@@ -1,5 +1,6 @@
 #include "stores/HostStore.h"
 
+#include "common/JsonFields.h"
 #include "secrets/KeychainSecrets.h"
 #include "stores/LastTmuxSession.h"
 #include "platform/CloudKeyValueStore.h"
@@ -8,6 +9,7 @@
 #include "stores/StoreProblemText.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QSet>
@@ -161,10 +163,25 @@ std::optional<QString> HostStore::refusalOf(const QList<Host> &changed, const QL
                   "at start. Delete some hosts first.")
             .arg(bound);
     // Each host takes its own JSON and a comma: leaving out the last ones
-    // until their bytes cover the excess leaves the ones that fit.
+    // until their bytes cover the excess leaves the ones that fit. A later
+    // save stamps them with another time, whose shortest decimal form may
+    // be longer than this one's, so each time is counted at the widest a
+    // number is written: the hosts said to fit then fit whenever they are
+    // saved.
+    constexpr qint64 widestNumber = 24;
+    const auto numberWidth = [](const QDateTime &date) {
+        return qint64(QJsonDocument(QJsonArray{JsonFields::fromDate(date)}).toJson(QJsonDocument::Compact).size()) - 2;
+    };
+    const auto stamped = std::find_if(hosts.cbegin(), hosts.cend(),
+                                      [&](const Host &host) { return host.id == changed.constFirst().id; });
+    qint64 worst = excess + StoreFile::maximumStoreSize
+                   + changed.size() * (widestNumber - numberWidth(stamped->modifiedAt));
     qsizetype fitting = changed.size();
-    for (qint64 freed = 0; fitting > 0 && freed < excess; --fitting)
-        freed += QJsonDocument(changed.at(fitting - 1).toJson()).toJson(QJsonDocument::Compact).size() + 1;
+    for (; fitting > 0 && worst > StoreFile::maximumStoreSize; --fitting) {
+        const Host &host = changed.at(fitting - 1);
+        worst -= QJsonDocument(host.toJson()).toJson(QJsonDocument::Compact).size() - numberWidth(host.modifiedAt)
+                 + widestNumber + 1;
+    }
     const QLocale english(QLocale::English);
     return tr("These %1 hosts would make your host list larger than %2, more than Ottavel reads back at start, "
               "so none was saved. %3 of them fit; choose fewer and try again.")
