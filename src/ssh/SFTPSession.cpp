@@ -7,11 +7,11 @@
 #include "ssh/SFTPNameTaken.h"
 #include "ssh/SFTPPath.h"
 #include "ssh/SFTPSideChannel.h"
-#include "ssh/SSHChannelRefusal.h"
 #include "ssh/SSHClient.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHDeadlineCutOff.h"
 #include "ssh/SSHJumpClient.h"
+#include "ssh/SSHSessionChannel.h"
 #include "ssh/SSHSessionFailure.h"
 
 #include <QScopeGuard>
@@ -74,11 +74,7 @@ ChannelPointer openServiceChannel(ssh_session session)
     ChannelPointer channel(ssh_channel_new(session), &ssh_channel_free);
     if (!channel)
         SSHSessionFailure::raise(session);
-    if (ssh_channel_open_session(channel.get()) != SSH_OK) {
-        if (ssh_is_connected(session))
-            SSHChannelRefusal::raiseForSession(session);
-        SSHSessionFailure::raise(session);
-    }
+    SSHSessionChannel::open(session, channel.get());
     if (ssh_channel_request_subsystem(channel.get(), "sftp") != SSH_OK) {
         if (ssh_is_connected(session) && ssh_get_error_code(session) == SSH_REQUEST_DENIED)
             throw SSHConnectionError(SSHConnectionError::Kind::SFTPServiceMissing);

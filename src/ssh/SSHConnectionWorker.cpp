@@ -5,12 +5,12 @@
 #include "ssh/LogText.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHClient.h"
-#include "ssh/SSHChannelRefusal.h"
 #include "ssh/SSHClientConnector.h"
 #include "ssh/SSHConnectionControl.h"
 #include "ssh/SSHJumpClient.h"
 #include "ssh/SSHLineDiscipline.h"
 #include "ssh/SSHLog.h"
+#include "ssh/SSHSessionChannel.h"
 #include "ssh/SSHSessionFailure.h"
 #include "ssh/ShellQuoting.h"
 #include "ssh/TmuxFindingScript.h"
@@ -90,11 +90,7 @@ ChannelPointer openTerminal(ssh_session session, QSize size, const std::optional
     ChannelPointer channel(ssh_channel_new(session), &freeChannel);
     if (!channel)
         SSHSessionFailure::raise(session);
-    if (ssh_channel_open_session(channel.get()) != SSH_OK) {
-        if (ssh_is_connected(session))
-            SSHChannelRefusal::raiseForSession(session);
-        SSHSessionFailure::raise(session);
-    }
+    SSHSessionChannel::open(session, channel.get());
     hasPty = requestPty(session, channel.get(), size);
     // The terminal speaks UTF-8, so the shell should too. Servers accept
     // only the variables their AcceptEnv names; a refusal changes nothing.

@@ -82,7 +82,7 @@ void SSHLineDiscipline::eraseCharacter(Effect &effect)
     while (m_line.size() > 1 && isContinuationByte(m_line.back()))
         m_line.chop(1);
     m_line.chop(1);
-    effect.echo += rubOut;
+    effect.echo.append(rubOut);
 }
 
 void SSHLineDiscipline::eraseWord(Effect &effect)
