@@ -742,7 +742,7 @@ TEST_F(SFTPConnectionTest, AServerWithoutAnSFTPServiceSaysSo)
          SSHConnectionError(SSHConnectionError::Kind::SFTPServiceEnded)},
         {"no sessions allowed", u"internal-sftp"_s, {u"MaxSessions 0"_s},
          SSHConnectionError::forwardRefused(SSHConnectionError::Kind::SessionRefused, u"open failed"_s,
-                                            u"administratively prohibited"_s)},
+                                            u"connect failed"_s)},
     };
     uint id = 10;
     for (const auto &c : cases) {

@@ -299,12 +299,13 @@ TEST_F(SSHClientConnectorTest, ARefusedKeySaysSo)
 // Servers that `ssh` signs in to with the algorithms it offers last.
 TEST_F(SSHClientConnectorTest, SignsInWhereTheOnlyMACIsSHA1)
 {
+    uint id = 24;
     for (const QString &mac : {u"hmac-sha1"_s, u"hmac-sha1-etm@openssh.com"_s}) {
         SCOPED_TRACE(mac.toStdString());
         // A cipher with a MAC of its own (AES-GCM, ChaCha20) needs none.
         SshdFixture old({u"Ciphers aes128-ctr"_s, u"MACs "_s + mac});
         ASSERT_TRUE(old.start()) << old.errorString().toStdString();
-        const auto clients = connect(accountKeyHost(24, u"Old MACs"_s, old));
+        const auto clients = connect(accountKeyHost(id++, u"Old MACs"_s, old));
         EXPECT_EQ(QString::fromUtf8(ssh_get_hmac_in(clients.client->session())), mac);
         EXPECT_EQ(runRemote(clients.client->session(), "echo ok"), u"ok"_s);
     }
@@ -442,7 +443,7 @@ TEST_F(SSHClientConnectorTest, LinesBeforeTheVersionLineAreSkippedUpToTheBound)
     }
     LoopbackTcpServer tooTalkative(HostileSSHPeers::linesBeforeServer(1025, int(sshd().port())));
     host.port = tooTalkative.port();
-    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::NotSSHServer));
+    EXPECT_EQ(failureOf(host), SSHConnectionError::notSpeakingSSH(Kind::NotSSHServer, u"Welcome, this is line"_s));
 }
 
 // Servers configured so that `ssh` cannot talk to them either, and peers

@@ -311,8 +311,7 @@ TEST_F(SSHConnectionTest, ASessionTheServerRefusesFailsTheConnectWithItsReason)
     auto connection = makeConnection(host, recorder);
     const auto error = TerminalRecorder::errorOf(connection->connect(80, 24));
     const QString log = captured.text();
-    EXPECT_EQ(error, SSHConnectionError::forwardRefused(Kind::SessionRefused, u"open failed"_s,
-                                                        u"administratively prohibited"_s));
+    EXPECT_EQ(error, SSHConnectionError::forwardRefused(Kind::SessionRefused, u"open failed"_s, u"connect failed"_s));
     EXPECT_TRUE(log.contains(u"Ottavel SSH: PTY writer never became ready for No sessions (%1@"_s.arg(
         noSessions.account().name())))
         << log.toStdString();
