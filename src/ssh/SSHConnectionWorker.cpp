@@ -239,8 +239,8 @@ private:
                 const int count = ssh_channel_read_nonblocking(m_channel, chunk, sizeof chunk, isStderr);
                 if (count > 0) {
                     gotSome = true;
-                    const QByteArrayView read(chunk, count);
-                    m_pending.append(m_lineDiscipline ? QByteArrayView(SSHLineDiscipline::shown(read)) : read);
+                    const QByteArrayView received(chunk, count);
+                    m_pending.append(m_lineDiscipline ? QByteArrayView(SSHLineDiscipline::shown(received)) : received);
                     if (m_pending.size() > batchLimit || Clock::now() - m_lastDelivery > batchInterval) {
                         deliver();
                         return true;

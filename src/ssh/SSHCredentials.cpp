@@ -12,8 +12,6 @@
 
 #include <QScopeGuard>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace {
