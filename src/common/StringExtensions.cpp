@@ -97,6 +97,17 @@ QString shortenedForDisplay(QStringView text, qsizetype maxLength)
     return text.first(cut).toString() + u"\u2026"_s;
 }
 
+QString shortenedAtWordForDisplay(QStringView text, qsizetype maxLength)
+{
+    if (text.size() <= maxLength)
+        return text.toString();
+    // The space that ends the kept words; "…" takes the bound's last place.
+    const qsizetype space = text.first(maxLength).lastIndexOf(u' ');
+    if (space < maxLength / 2)
+        return shortenedForDisplay(text, maxLength);
+    return text.first(space).trimmed().toString() + u"\u2026"_s;
+}
+
 QByteArray utf8Prefix(QByteArray utf8, qsizetype maxBytes)
 {
     if (utf8.size() <= maxBytes)

@@ -42,6 +42,10 @@ QString curlyQuoted(const QString &text);
 // ending in "…" (within the bound, and never between the two halves of a
 // surrogate pair).
 QString shortenedForDisplay(QStringView text, qsizetype maxLength);
+// The same, cut after the last whole word that fits where that keeps at
+// least half the bound (a text without spaces there is cut as above), so
+// that a sentence never ends in half a word.
+QString shortenedAtWordForDisplay(QStringView text, qsizetype maxLength);
 
 // The longest start of the UTF-8 text that takes at most `maxBytes` bytes,
 // never cut inside a character.

@@ -6,6 +6,16 @@
 #include "ssh/SSHKeyboardInteractive.h"
 #include "ssh/SSHSessionFailure.h"
 
+namespace {
+
+// The key's type as people name it; the app reads only these two.
+QString keyTypeName(ssh_key key)
+{
+    return ssh_key_type(key) == SSH_KEYTYPE_ED25519 ? QStringLiteral("Ed25519") : QStringLiteral("RSA");
+}
+
+} // namespace
+
 SSHAuthenticationMethod::SSHAuthenticationMethod(QString username, QByteArray password, KeyPointer key)
     : m_username(std::move(username))
     , m_password(std::move(password))
@@ -43,11 +53,11 @@ void SSHAuthenticationMethod::authenticate(ssh_session session) const
         if (!(offered & SSH_AUTH_METHOD_PUBLICKEY))
             throw SSHConnectionError::credentialNotOffered(Kind::KeyNotOffered,
                                                            SSHAuthenticationResult::offeredMethods(session));
-        SSHAuthenticationResult::check(session, ssh_userauth_publickey(session, nullptr, m_key.get()),
-                                       Kind::MoreThanKeyRequired);
+        SSHAuthenticationResult::checkKey(session, ssh_userauth_publickey(session, nullptr, m_key.get()),
+                                          keyTypeName(m_key.get()));
     } else if (offered & SSH_AUTH_METHOD_PASSWORD) {
-        SSHAuthenticationResult::check(session, ssh_userauth_password(session, nullptr, m_password.constData()),
-                                       Kind::MoreThanPasswordRequired);
+        SSHAuthenticationResult::checkPassword(session,
+                                               ssh_userauth_password(session, nullptr, m_password.constData()));
     } else if (offered & SSH_AUTH_METHOD_INTERACTIVE) {
         SSHKeyboardInteractive::signIn(session, m_password);
     } else {

@@ -33,10 +33,10 @@ public:
     // Authenticates a session whose host key was already checked: with the
     // key, or with the password through the "password" method or, where the
     // server offers only that, keyboard-interactive (SSHKeyboardInteractive).
-    // Throws SSHClientError when the server rejects the credential;
-    // SSHConnectionError when it takes none of this kind (PasswordNotOffered,
-    // KeyNotOffered) or asks for more than it (the MoreThan kinds); or the
-    // session's failure (see SSHSessionFailure).
+    // Throws SSHConnectionError when the server refuses the credential
+    // (PasswordRefused, KeyRefused), takes none of this kind
+    // (PasswordNotOffered, KeyNotOffered) or asks for more than it (the
+    // MoreThan kinds); or the session's failure (see SSHSessionFailure).
     void authenticate(ssh_session session) const;
 
 private:

@@ -89,6 +89,13 @@ void SSHClient::configure(const QString &address, const QString &username)
     ssh_options_set(m_session, SSH_OPTIONS_KNOWNHOSTS, nowhere);
     ssh_options_set(m_session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, nowhere);
     ssh_options_set(m_session, SSH_OPTIONS_TIMEOUT, &timeoutSeconds);
+    // libssh's own offer without SHA-1, then SHA-1 last, as OpenSSH's client
+    // offers it: older servers that know no other MAC still sign in, and
+    // every server that knows a SHA-2 one agrees on that.
+    const char *macs = "hmac-sha2-256-etm@openssh.com,hmac-sha2-512-etm@openssh.com,hmac-sha2-256,hmac-sha2-512,"
+                       "hmac-sha1-etm@openssh.com,hmac-sha1";
+    ssh_options_set(m_session, SSH_OPTIONS_HMAC_C_S, macs);
+    ssh_options_set(m_session, SSH_OPTIONS_HMAC_S_C, macs);
 }
 
 void SSHClient::handshake(const SSHAuthenticationMethod &method, const TOFUHostKeyValidator &validator)

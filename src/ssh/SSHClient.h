@@ -35,8 +35,8 @@ public:
     // Version exchange (SSHVersionExchange) and key exchange over a connected
     // socket (owned from here on, also on failure), then the host-key check,
     // then authentication. Throws the lower layer's error, the validator's
-    // SSHConnectionError, SSHConnectionError::NotSSHServer for a peer that
-    // does not speak SSH, ServerSpeaksOnlySSH1 for one that speaks only SSH-1,
+    // SSHConnectionError, SSHConnectionError::NotSSHServer or ClosedWithoutSSH
+    // for a peer that does not speak SSH, ServerSpeaksOnlySSH1 for one that speaks only SSH-1,
     // ClosedByServer for one that hung up before sign-in, a NoCommon kind for
     // one with no algorithm of a sort in common, the authentication's
     // errors (SSHAuthenticationMethod), AnsweredTooSlowly for one that

@@ -63,6 +63,10 @@ public:
     QFuture<void> disconnect();
 
     QString connectionDescription() const;
+    // Once connect() finished: false when the server refused a PTY and the
+    // shell runs without one (what is typed is then echoed and sent line by
+    // line on this side; see SSHLineDiscipline).
+    bool hasTerminal() const;
 
 private:
     void deliverOutput(const QByteArray &batch);

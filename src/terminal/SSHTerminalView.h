@@ -166,6 +166,9 @@ public:
     const OttavThemePalette &terminalTheme() const { return m_terminalTheme; }
     const QList<TerminalAccessoryKey> &accessoryKeys() const { return m_accessoryKeys; }
     std::optional<QUuid> activeConnectionID() const { return m_activeConnectionID; }
+    // Whether the connected shell runs on a terminal (true while none is
+    // connected).
+    bool hasTerminal() const { return !m_connection || m_connection->hasTerminal(); }
     std::optional<double> appliedFontSize() const { return m_appliedFontSize; }
 
 Q_SIGNALS:

@@ -41,4 +41,7 @@ public:
     virtual void resize(int columns, int rows) = 0;
     // Finishes when everything is closed; harmless when repeated.
     virtual QFuture<void> disconnect() = 0;
+    // Once connected: false when the shell runs without a terminal (the
+    // server refused one).
+    virtual bool hasTerminal() const { return true; }
 };

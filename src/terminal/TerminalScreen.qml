@@ -586,6 +586,50 @@ Page {
             }
 
             OverlaySlot {
+                objectName: "noTerminalSlot"
+                shown: screenModel.showsNoTerminalBanner
+
+                OverlayCard {
+                    objectName: "noTerminalBanner"
+                    width: parent.width
+                    padding: 14
+
+                    contentItem: ColumnLayout {
+                        spacing: 10
+
+                        ColumnLayout {
+                            spacing: 2
+                            Layout.fillWidth: true
+
+                            Label {
+                                Layout.fillWidth: true
+                                text: qsTr("No terminal on this server")
+                                color: OttavThemePaletteKey.text
+                                font.pixelSize: 15
+                                font.weight: Font.DemiBold
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: qsTr("The server refused a terminal for this session, so the shell runs without one. What you type shows here and goes to the shell a line at a time, when you press Return; full-screen programs and tmux do not work.")
+                                wrapMode: Text.Wrap
+                                color: OttavThemePaletteKey.secondaryText
+                                font.pixelSize: 12
+                            }
+                        }
+
+                        OttavCapsuleButtonStyle {
+                            objectName: "noTerminalOkButton"
+                            Layout.fillWidth: true
+                            focusPolicy: Qt.NoFocus
+                            text: qsTr("OK")
+                            tone: OttavCapsuleButtonStyle.Neutral
+                            onClicked: screenModel.dismissNoTerminalBanner()
+                        }
+                    }
+                }
+            }
+
+            OverlaySlot {
                 objectName: "uploadCardSlot"
                 shown: screenModel.isUploadingAttachment
 

@@ -252,6 +252,7 @@ void TerminalScreenModel::report(TerminalSessionStatus status)
 void TerminalScreenModel::handleConnected()
 {
     m_hasEstablishedConnection = true;
+    m_showsNoTerminalBanner = terminalView() && !terminalView()->hasTerminal();
     cancelReconnectTimer();
     m_reconnect = {};
     report(TerminalSessionStatus::connected);
@@ -377,6 +378,11 @@ void TerminalScreenModel::closeFromBanner()
 {
     cancelReconnectTimer();
     closeSession();
+}
+
+void TerminalScreenModel::dismissNoTerminalBanner()
+{
+    setSwitch(m_showsNoTerminalBanner, false);
 }
 
 void TerminalScreenModel::reportCurrentStatus()

@@ -82,6 +82,9 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString reconnectTitle READ reconnectTitle NOTIFY changed)
     Q_PROPERTY(QString reconnectDetail READ reconnectDetail NOTIFY changed)
     Q_PROPERTY(QString reconnectButtonTitle READ reconnectButtonTitle NOTIFY changed)
+    // The shell runs without a terminal, which the server refused: a banner
+    // says what that means until the person dismisses it.
+    Q_PROPERTY(bool showsNoTerminalBanner READ showsNoTerminalBanner NOTIFY changed)
     // The "Live" button: the terminal shows older output.
     Q_PROPERTY(bool isScrolledBack READ isScrolledBack NOTIFY changed)
 
@@ -241,6 +244,8 @@ public:
     Q_INVOKABLE void performReconnect();
     // The banner's Close.
     Q_INVOKABLE void closeFromBanner();
+    // The no-terminal banner's OK.
+    Q_INVOKABLE void dismissNoTerminalBanner();
     // A reconnect the person asks for from anywhere, at any time.
     Q_INVOKABLE void reconnectManually();
     Q_INVOKABLE void reportCurrentStatus();
@@ -371,6 +376,7 @@ public:
     QString reconnectTitle() const;
     QString reconnectDetail() const;
     QString reconnectButtonTitle() const;
+    bool showsNoTerminalBanner() const { return m_showsNoTerminalBanner; }
     bool isScrolledBack() const { return m_isScrolledBack; }
     bool showCloseAlert() const { return m_showCloseAlert; }
     QString closeAlertMessage() const;
@@ -448,6 +454,7 @@ private:
     std::optional<SSHConnectionError> m_closeError;
     bool m_showCloseAlert = false;
     bool m_hasEstablishedConnection = false;
+    bool m_showsNoTerminalBanner = false;
     ReconnectState m_reconnect;
     // The wait before the next automatic attempt; at most one.
     std::unique_ptr<QObject> m_reconnectTimer;

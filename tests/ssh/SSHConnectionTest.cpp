@@ -299,21 +299,47 @@ TEST_F(SSHConnectionTest, LogLinesEscapeLineBreaksAndControlCharacters)
         EXPECT_FALSE(line.startsWith(u"Ottavel SSH: forged"_s)) << log.toStdString();
 }
 
-TEST_F(SSHConnectionTest, PtyThatNeverOpensFailsTheConnect)
+// A server that signs in but opens no session fails the connect with its
+// own reason.
+TEST_F(SSHConnectionTest, ASessionTheServerRefusesFailsTheConnectWithItsReason)
 {
-    SshdFixture noTty({u"PermitTTY no"_s});
-    ASSERT_TRUE(noTty.start()) << noTty.errorString().toStdString();
+    SshdFixture noSessions({u"MaxSessions 0"_s});
+    ASSERT_TRUE(noSessions.start()) << noSessions.errorString().toStdString();
     TerminalRecorder recorder;
-    const Host host = accountKeyHost(13, u"No TTY"_s, noTty);
+    const Host host = accountKeyHost(13, u"No sessions"_s, noSessions);
     CapturedLog captured("ottavel.ssh");
     auto connection = makeConnection(host, recorder);
     const auto error = TerminalRecorder::errorOf(connection->connect(80, 24));
     const QString log = captured.text();
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->kind(), Kind::Underlying);
-    EXPECT_TRUE(log.contains(u"Ottavel SSH: PTY writer never became ready for No TTY (%1@"_s.arg(noTty.account().name())))
+    EXPECT_EQ(error, SSHConnectionError::forwardRefused(Kind::SessionRefused, u"open failed"_s, u"connect failed"_s));
+    EXPECT_TRUE(log.contains(u"Ottavel SSH: PTY writer never became ready for No sessions (%1@"_s.arg(
+        noSessions.account().name())))
         << log.toStdString();
     EXPECT_FALSE(recorder.isClosed());
+}
+
+// As `ssh` does, a shell the server gives no terminal runs without one: what
+// is typed shows and goes a line at a time, and output lines start at the
+// left.
+TEST_F(SSHConnectionTest, RunsTheShellWithoutATerminalWhereTheServerRefusesOne)
+{
+    SshdFixture noTty({u"PermitTTY no"_s});
+    ASSERT_TRUE(noTty.start()) << noTty.errorString().toStdString();
+    TerminalRecorder recorder;
+    CapturedLog captured("ottavel.ssh");
+    auto connection = makeConnection(accountKeyHost(15, u"No TTY"_s, noTty), recorder);
+    ASSERT_EQ(TerminalRecorder::errorOf(connection->connect(80, 24)), std::nullopt);
+    EXPECT_FALSE(connection->hasTerminal());
+    EXPECT_TRUE(captured.text().contains(u"Ottavel SSH: server refused a PTY for No TTY (%1@"_s.arg(
+        noTty.account().name())));
+    connection->send("test -t 0 || echo no-ter");
+    connection->send("minal\x7fL-$((6*7)); printf 'a\\nb\\n'\r");
+    EXPECT_TRUE(recorder.waitForOutput("no-terminaL-42\r\na\r\nb\r\n")) << recorder.output().toStdString();
+    EXPECT_TRUE(recorder.output().contains("test -t 0 || echo no-terminal\b \bL-$((6*7)); printf 'a\\nb\\n'\r\n"));
+    // Ctrl-D on an empty line ends the shell's input, and with it the shell.
+    connection->send("\x04");
+    ASSERT_TRUE(recorder.waitForClose());
+    EXPECT_EQ(recorder.closeError(), std::nullopt);
 }
 
 TEST_F(SSHConnectionTest, SilentShellGetsOneEmptyReturnAfterASecond)

@@ -616,6 +616,25 @@ TEST_F(TerminalScreenModelWithTerminalTest, SearchesStepsAndResets)
     EXPECT_EQ(view->emulator()->searchHighlightRow(), std::nullopt);
 }
 
+// A shell the server gave no terminal shows a banner until OK, and again
+// only for a later connection that has none either.
+TEST_F(TerminalScreenModelWithTerminalTest, SaysWhenTheShellRunsWithoutATerminal)
+{
+    ASSERT_TRUE(shown.exposed);
+    ASSERT_EQ(connections.count(), 1);
+    connections.last().hasTerminal = false;
+    connectedAttempt();
+    EXPECT_TRUE(model.showsNoTerminalBanner());
+    model.dismissNoTerminalBanner();
+    EXPECT_FALSE(model.showsNoTerminalBanner());
+
+    model.reconnectManually();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 2; }));
+    connections.last().succeed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.status() == u"connected"_s; }));
+    EXPECT_FALSE(model.showsNoTerminalBanner());
+}
+
 TEST_F(TerminalScreenModelWithTerminalTest, ClipboardActionsSayWhenThereIsNothingToDo)
 {
     ASSERT_TRUE(shown.exposed);

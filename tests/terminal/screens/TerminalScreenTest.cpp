@@ -320,7 +320,7 @@ TEST_F(TerminalScreenSshdTest, AWrongPasswordEndsInTheCloseAlert)
     ASSERT_TRUE(screen.waitForStatus(u"disconnected"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("closeAlert"); }));
     EXPECT_EQ(screen.model->closeAlertMessage(),
-              SSHConnectionError(SSHConnectionError::Kind::AuthenticationFailed).errorDescription());
+              SSHConnectionError(SSHConnectionError::Kind::PasswordRefused).errorDescription());
 
     // OK closes the session.
     bool closeRequested = false;
@@ -328,6 +328,27 @@ TEST_F(TerminalScreenSshdTest, AWrongPasswordEndsInTheCloseAlert)
     QMetaObject::invokeMethod(screen.item("closeAlertOK"), "clicked");
     EXPECT_TRUE(closeRequested);
     EXPECT_EQ(screen.statuses.last(), u"closing"_s);
+}
+
+// A server that gives the session no terminal: the shell runs, a banner
+// says how, and its OK takes the banner away.
+TEST_F(TerminalScreenSshdTest, AShellWithoutATerminalRunsUnderABanner)
+{
+    SshdFixture noTty({u"PermitTTY no"_s});
+    ASSERT_TRUE(noTty.start()) << noTty.errorString().toStdString();
+    const Host host = accountKeyHost(6, u"No TTY"_s, noTty);
+    KeychainSecrets::save(noTty.hostKeyFingerprint(),
+                          KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
+    ShownScreen screen(host, store);
+    ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
+    QQuickItem *banner = screen.item("noTerminalBanner");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }));
+    screen.terminal()->send("echo plain-$((40+2))\r");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"\nplain-42"_s); }, 20000));
+
+    QQuickItem *ok = screen.item("noTerminalOkButton");
+    QTest::mouseClick(&screen.view, Qt::LeftButton, {}, ok->mapToScene({ok->width() / 2, ok->height() / 2}).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.model->showsNoTerminalBanner() && !banner->isVisible(); }));
 }
 
 TEST_F(TerminalScreenSshdTest, AKilledShellReconnectsByItself)
