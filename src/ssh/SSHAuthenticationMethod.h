@@ -14,6 +14,8 @@
 // Move-only, so that the secret has one holder: the password's bytes are
 // overwritten and the decrypted key freed when that holder goes, which the
 // connecting code makes happen right after authentication.
+class SSHSessionWait;
+
 class SSHAuthenticationMethod
 {
 public:
@@ -36,8 +38,9 @@ public:
     // Throws SSHClientError when the server rejects the credential;
     // SSHConnectionError when it takes none of this kind (PasswordNotOffered,
     // KeyNotOffered) or asks for more than it (the MoreThan kinds); or the
-    // session's failure (see SSHSessionFailure).
-    void authenticate(ssh_session session) const;
+    // session's failure (see SSHSessionFailure) or what `wait` throws, which
+    // every request to the server waits through.
+    void authenticate(ssh_session session, const SSHSessionWait &wait) const;
 
 private:
     using KeyPointer = std::unique_ptr<ssh_key_struct, decltype(&ssh_key_free)>;

@@ -149,6 +149,7 @@ bool carriesText(Kind kind)
     case Kind::KeyNotOffered:
     case Kind::MoreThanPasswordRequired:
     case Kind::MoreThanKeyRequired:
+    case Kind::DisconnectedByServer:
         return true;
     default:
         return isAlgorithmMismatch(kind);
@@ -160,6 +161,21 @@ QString offeredMethodsText(const QString &methods)
     if (methods.isEmpty())
         return u"It offers no way to sign in."_s;
     return u"It offers: "_s + VisibleText::visible(methods) + u"."_s;
+}
+
+QString disconnectedText(const QString &reason)
+{
+    if (reason.isEmpty())
+        return u"The server ended the connection"_s;
+    return u"The server ended the connection: "_s + VisibleText::quoted(reason);
+}
+
+// The status is kept as its number, empty for none.
+QString shellEndedText(const QString &exitStatus)
+{
+    if (exitStatus.isEmpty() || exitStatus == u"0"_s)
+        return u"The shell ended"_s;
+    return u"The shell ended with status "_s + exitStatus;
 }
 
 QString hostKeyMismatchText(const QString &expected, const QString &presented)
@@ -238,6 +254,16 @@ SSHConnectionError SSHConnectionError::credentialNotOffered(Kind kind, const QSt
 SSHConnectionError SSHConnectionError::moreThanCredentialRequired(Kind kind, const QString &asked)
 {
     return SSHConnectionError(kind, asked, {}, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::disconnectedByServer(const QString &reason)
+{
+    return SSHConnectionError(Kind::DisconnectedByServer, boundedServerText(reason), {}, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::shellEnded(std::optional<int> exitStatus)
+{
+    return SSHConnectionError(Kind::ShellEnded, exitStatus ? QString::number(*exitStatus) : QString(), {}, nullptr);
 }
 
 SSHConnectionError SSHConnectionError::from(const std::exception_ptr &error)
@@ -409,6 +435,10 @@ QString SSHConnectionError::errorDescription() const
         return u"The server asks for more than a password, which this app cannot answer: "_s + m_first + u"."_s;
     case Kind::MoreThanKeyRequired:
         return u"The server asks for more than a key, which this app cannot answer: "_s + m_first + u"."_s;
+    case Kind::DisconnectedByServer:
+        return disconnectedText(m_first);
+    case Kind::ShellEnded:
+        return shellEndedText(m_first);
     }
     return {};
 }
@@ -426,6 +456,7 @@ bool SSHConnectionError::isConnectionLost() const
     case Kind::SFTPConnectionClosed:
     case Kind::NotConnected:
     case Kind::ClosedByServer:
+    case Kind::DisconnectedByServer:
         return true;
     case Kind::Underlying: {
         const QString lower = m_first.toLower();
@@ -464,6 +495,8 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::KeyNotOffered:
     case Kind::MoreThanPasswordRequired:
     case Kind::MoreThanKeyRequired:
+    case Kind::DisconnectedByServer:
+    case Kind::ShellEnded:
         return true;
     case Kind::JumpHostConnectionFailed:
     case Kind::ProxyTargetConnectionFailed:

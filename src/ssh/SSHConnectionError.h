@@ -82,6 +82,13 @@ public:
         // the app cannot answer; text() says what it asked, written out.
         MoreThanPasswordRequired,
         MoreThanKeyRequired,
+        // The server ended the connection with a DISCONNECT message, at any
+        // point; text() is its reason.
+        DisconnectedByServer,
+        // A shell ended in a way that is worth showing before its session
+        // goes: with a failure status, or by itself right after it started
+        // (SSHShellEnding).
+        ShellEnded,
     };
 
     // The cases without a payload; the others have their own factories.
@@ -105,6 +112,9 @@ public:
     // kind: one of the MoreThan kinds; `asked` is already written out for
     // display.
     static SSHConnectionError moreThanCredentialRequired(Kind kind, const QString &asked);
+    static SSHConnectionError disconnectedByServer(const QString &reason);
+    // With the shell's exit status, when the server sent one.
+    static SSHConnectionError shellEnded(std::optional<int> exitStatus);
 
     // Maps any lower-layer error; an SSHConnectionError comes back unchanged,
     // so mapping twice is harmless. Call with std::current_exception().

@@ -5,6 +5,7 @@
 #include "ssh/SSHAuthenticationResult.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHSessionFailure.h"
+#include "ssh/SSHSessionWait.h"
 
 #include <QString>
 #include <QStringList>
@@ -54,12 +55,13 @@ QString questionsText(ssh_session session, int count)
 
 } // namespace
 
-void SSHKeyboardInteractive::signIn(ssh_session session, const QByteArray &password)
+void SSHKeyboardInteractive::signIn(ssh_session session, const QByteArray &password, const SSHSessionWait &wait)
 {
     bool passwordGiven = false;
     for (int round = 0;; ++round) {
         // Sends the answers set for the round before, if there was one.
-        const int result = ssh_userauth_kbdint(session, nullptr, nullptr);
+        const int result =
+            wait.complete([session] { return ssh_userauth_kbdint(session, nullptr, nullptr); }, SSH_AUTH_AGAIN);
         if (result != SSH_AUTH_INFO) {
             SSHAuthenticationResult::check(session, result, Kind::MoreThanPasswordRequired);
             return;

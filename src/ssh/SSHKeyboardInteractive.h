@@ -12,6 +12,8 @@
 // whose answer shows, a question after the password was given: a second
 // factor) ends the attempt unanswered, so the password is never typed into
 // a question it was not asked for.
+class SSHSessionWait;
+
 namespace SSHKeyboardInteractive {
 
 // Rounds answered before a server that keeps on asking is given up on.
@@ -20,7 +22,8 @@ constexpr int maxRounds = 16;
 // `password` is UTF-8. Returns once signed in. Throws SSHClientError
 // (AllAuthenticationOptionsFailed) when the server refuses the password,
 // SSHConnectionError::MoreThanPasswordRequired saying what it asked (its
-// questions written out as data, within bounds), or the session's failure.
-void signIn(ssh_session session, const QByteArray &password);
+// questions written out as data, within bounds), the session's failure, or
+// what `wait` throws, which each round waits through.
+void signIn(ssh_session session, const QByteArray &password, const SSHSessionWait &wait);
 
 } // namespace SSHKeyboardInteractive
