@@ -1,19 +1,16 @@
 #pragma once
 
-#include "support/LoopbackTcpServer.h"
+#include "support/LibsshServerPeer.h"
 
 #include <QByteArray>
 
-#include <memory>
-#include <mutex>
+#include <optional>
 
-#include <libssh/server.h>
-
-// An SSH server of the tests' own, on libssh's server side in the test
-// program, that hangs up at a scripted moment: with a DISCONNECT that gives
-// a reason, as OpenSSH does after too many failed passwords, or by closing
-// the connection without a word, as dropbear's idle time-out does. It takes
-// any password, and runs a "shell" that prints what it is given.
+// An SSH server of the tests' own (LibsshServerPeer) that hangs up at a
+// scripted moment: with a DISCONNECT that gives a reason, as OpenSSH does
+// after too many refused passwords, or by closing the connection without a
+// word, as dropbear's idle time-out does. It takes any password, and runs a
+// "shell" that prints what it is given.
 class HangingUpPeer
 {
 public:
@@ -35,22 +32,17 @@ public:
     };
 
     explicit HangingUpPeer(Script script);
-    ~HangingUpPeer();
-    HangingUpPeer(const HangingUpPeer &) = delete;
-    HangingUpPeer &operator=(const HangingUpPeer &) = delete;
 
     // 0 when it could not listen.
-    int port() const { return m_server ? m_server->port() : 0; }
+    int port() const { return m_server.port(); }
 
 private:
-    void serve(int socket);
+    void serve(ssh_session session);
     // False once it has hung up.
     bool answer(ssh_session session, ssh_message message, ssh_channel &channel);
     void hangUp(ssh_session session);
 
     Script m_script;
-    ssh_bind m_bind = nullptr;
-    std::mutex m_mutex;
     // Last: its threads stop before the rest goes.
-    std::unique_ptr<LoopbackTcpServer> m_server;
+    LibsshServerPeer m_server;
 };
