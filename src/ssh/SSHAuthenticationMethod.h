@@ -7,6 +7,8 @@
 
 #include <libssh/libssh.h>
 
+class SSHSessionWait;
+
 // The one credential offered for a hop: a password, or a private key read
 // from the keychain's text. Nothing else is ever offered (no agent, no keys
 // found on disk).
@@ -14,8 +16,6 @@
 // Move-only, so that the secret has one holder: the password's bytes are
 // overwritten and the decrypted key freed when that holder goes, which the
 // connecting code makes happen right after authentication.
-class SSHSessionWait;
-
 class SSHAuthenticationMethod
 {
 public:

@@ -4,6 +4,8 @@
 
 #include <libssh/libssh.h>
 
+class SSHSessionWait;
+
 // Signs in with a password through keyboard-interactive, the way servers
 // whose passwords go through PAM (PasswordAuthentication no) take them. The
 // server asks in rounds. A round of one question whose answer is hidden is
@@ -12,8 +14,6 @@
 // whose answer shows, a question after the password was given: a second
 // factor) ends the attempt unanswered, so the password is never typed into
 // a question it was not asked for.
-class SSHSessionWait;
-
 namespace SSHKeyboardInteractive {
 
 // Rounds answered before a server that keeps on asking is given up on.
