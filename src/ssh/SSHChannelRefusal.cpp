@@ -2,9 +2,13 @@
 
 #include "ssh/SSHClientError.h"
 #include "ssh/SSHConnectionError.h"
+#include "ssh/SSHSessionFailure.h"
 
 #include <QRegularExpression>
 #include <QString>
+
+#include <optional>
+#include <utility>
 
 #include <libssh/ssh2.h>
 
@@ -30,17 +34,33 @@ SSHConnectionError refusal(qulonglong code, const QString &serverText)
     }
 }
 
+// The refusal's reason code and the server's description, when libssh's
+// error is the server's refusal of a channel open.
+std::optional<std::pair<qulonglong, QString>> lastRefusal(ssh_session session)
+{
+    if (ssh_get_error_code(session) != SSH_REQUEST_DENIED)
+        return std::nullopt;
+    // libssh's error text is at most 1 KiB.
+    static const QRegularExpression pattern(u"^Channel opening failure: channel \\d+ error \\((\\d{1,10})\\) (.*)$"_s,
+                                            QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(ssh_get_error(session)));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return std::pair(match.captured(1).toULongLong(), match.captured(2));
+}
+
 } // namespace
 
 void SSHChannelRefusal::raise(ssh_session session)
 {
-    if (ssh_get_error_code(session) == SSH_REQUEST_DENIED) {
-        // libssh's error text is at most 1 KiB.
-        static const QRegularExpression pattern(u"^Channel opening failure: channel \\d+ error \\((\\d{1,10})\\) (.*)$"_s,
-                                                QRegularExpression::DotMatchesEverythingOption);
-        const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(ssh_get_error(session)));
-        if (match.hasMatch())
-            throw refusal(match.captured(1).toULongLong(), match.captured(2));
-    }
+    if (const auto refused = lastRefusal(session))
+        throw refusal(refused->first, refused->second);
     throw SSHClientError(SSHClientError::Kind::ChannelCreationFailed);
+}
+
+void SSHChannelRefusal::raiseForSession(ssh_session session)
+{
+    if (const auto refused = lastRefusal(session))
+        throw SSHConnectionError::sessionRefused(refused->second);
+    SSHSessionFailure::raise(session);
 }

@@ -15,5 +15,9 @@ namespace SSHChannelRefusal {
 // mapped, the server's description kept as data), or
 // SSHClientError::ChannelCreationFailed when libssh's error is no refusal.
 [[noreturn]] void raise(ssh_session session);
+// For a failed session channel open: throws the refusal as SSHConnectionError
+// SessionRefused (the server's description kept as data), or, when it is no
+// refusal, SSHSessionFailure's exception for the session.
+[[noreturn]] void raiseForSession(ssh_session session);
 
 } // namespace SSHChannelRefusal

@@ -145,6 +145,7 @@ bool carriesText(Kind kind)
     case Kind::ForwardingProhibited:
     case Kind::ForwardTargetUnreachable:
     case Kind::ForwardRefused:
+    case Kind::SessionRefused:
     case Kind::PasswordNotOffered:
     case Kind::KeyNotOffered:
     case Kind::MoreThanPasswordRequired:
@@ -228,6 +229,11 @@ SSHConnectionError SSHConnectionError::forwardRefused(Kind kind, const QString &
                                                       const QString &reasonName)
 {
     return SSHConnectionError(kind, boundedServerText(serverText), reasonName, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::sessionRefused(const QString &serverText)
+{
+    return SSHConnectionError(Kind::SessionRefused, boundedServerText(serverText), {}, nullptr);
 }
 
 SSHConnectionError SSHConnectionError::credentialNotOffered(Kind kind, const QStringList &offeredMethods)
@@ -401,6 +407,9 @@ QString SSHConnectionError::errorDescription() const
     case Kind::ForwardRefused:
         return u"The server refused to forward the connection ("_s + m_second + u"): "_s
             + VisibleText::quoted(m_first) + u"."_s;
+    case Kind::SessionRefused:
+        return u"The server signed you in but refused to open a session: "_s + VisibleText::quoted(m_first)
+            + u"."_s;
     case Kind::PasswordNotOffered:
         return u"The server does not accept a password for this account. "_s + offeredMethodsText(m_first);
     case Kind::KeyNotOffered:
@@ -460,6 +469,7 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::NoCommonCipher:
     case Kind::NoCommonMAC:
     case Kind::ForwardingProhibited:
+    case Kind::SessionRefused:
     case Kind::PasswordNotOffered:
     case Kind::KeyNotOffered:
     case Kind::MoreThanPasswordRequired:

@@ -74,6 +74,10 @@ public:
         ForwardTargetUnreachable,
         // ...any other reason, which refusalReason() names.
         ForwardRefused,
+        // The server signed us in but refused a session channel (sshd's
+        // MaxSessions, or a server that runs one session per connection);
+        // text() is its own description of why.
+        SessionRefused,
         // The server does not offer the host's kind of credential for the
         // account; text() lists the methods it offers.
         PasswordNotOffered,
@@ -100,6 +104,7 @@ public:
                                                 const QStringList &clientOffer);
     // kind: one of the Forward kinds; `reasonName` (ours) for ForwardRefused.
     static SSHConnectionError forwardRefused(Kind kind, const QString &serverText, const QString &reasonName = {});
+    static SSHConnectionError sessionRefused(const QString &serverText);
     // kind: PasswordNotOffered or KeyNotOffered, with the offered methods.
     static SSHConnectionError credentialNotOffered(Kind kind, const QStringList &offeredMethods);
     // kind: one of the MoreThan kinds; `asked` is already written out for

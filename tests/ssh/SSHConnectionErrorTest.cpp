@@ -125,6 +125,7 @@ TEST(SSHConnectionError, StepsRecoveryByCase)
         // The destination may come up.
         {SSHConnectionError::forwardRefused(Kind::ForwardTargetUnreachable, u"Connection refused"_s), false, false},
         {SSHConnectionError::forwardRefused(Kind::ForwardRefused, u"x"_s, u"resource shortage"_s), false, false},
+        {SSHConnectionError::sessionRefused(u"open failed"_s), false, true},
         {SSHConnectionError::credentialNotOffered(Kind::PasswordNotOffered, {u"publickey"_s}), false, true},
         {SSHConnectionError::credentialNotOffered(Kind::KeyNotOffered, {}), false, true},
         {SSHConnectionError::moreThanCredentialRequired(Kind::MoreThanPasswordRequired, u"x"_s), false, true},
@@ -206,6 +207,8 @@ TEST(SSHConnectionError, BoundsAndWritesOutWhatServersSent)
     EXPECT_EQ(SSHConnectionError::forwardRefused(Kind::ForwardRefused, u"no\n\u202Eroom"_s, u"resource shortage"_s)
                   .errorDescription(),
               u"The server refused to forward the connection (resource shortage): “\u2068no^J\\u202Eroom\u2069”."_s);
+    EXPECT_EQ(SSHConnectionError::sessionRefused(u"only one 'session'\n channel"_s).errorDescription(),
+              u"The server signed you in but refused to open a session: “\u2068only one 'session'^J channel\u2069”."_s);
     EXPECT_EQ(SSHConnectionError::credentialNotOffered(Kind::KeyNotOffered, {}).errorDescription(),
               u"The server does not accept a key for this account. It offers no way to sign in."_s);
     EXPECT_EQ(SSHConnectionError::moreThanCredentialRequired(Kind::MoreThanKeyRequired, u"after that, it asks for password"_s)

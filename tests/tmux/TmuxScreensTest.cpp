@@ -233,3 +233,31 @@ TEST_F(TmuxScreensTest, ARowStaysWhileItsSessionIsListed)
     EXPECT_TRUE(kept) << "the row of the session still listed was made anew";
     EXPECT_EQ(rowOf(u"kept"_s), kept.data());
 }
+
+// A list in front of the person follows what others do on the server, on
+// its own: a session made by hand shows, and "attached" follows a client.
+TEST_F(TmuxScreensTest, AListInFrontFollowsTheServer)
+{
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"work"_s}));
+    TmuxSessionsModel model(accountKeyHost(3, u"Box"_s, sshd()), std::nullopt);
+    QObject::connect(&model, &TmuxSessionsModel::hostKeyQuestionChanged, &model, [&model] {
+        if (model.hasHostKeyQuestion())
+            model.answerHostKeyQuestion(true);
+    });
+    auto window = create(engine, R"(
+        import QtQuick.Controls.Basic
+        ApplicationWindow {
+            width: 390
+            height: 600
+            visible: true
+            TmuxSessionsView { width: 390; model: sessionsModel }
+        })", &model);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.didLoadOnce(); }, 30000));
+    ASSERT_EQ(model.errorMessage(), QString());
+    ASSERT_EQ(model.sessions().size(), 1);
+
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"other"_s}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.sessions().size() == 2; }, 60000));
+    EXPECT_FALSE(model.isBusy());
+}
