@@ -69,12 +69,32 @@ protected:
         for (const QString &name : names)
             ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, name}));
         model = std::make_unique<TmuxSessionsModel>(accountKeyHost(1, u"Box"_s, sshd()), std::nullopt);
-        QObject::connect(model.get(), &TmuxSessionsModel::hostKeyQuestionChanged, model.get(), [this] {
-            if (model->hasHostKeyQuestion())
-                model->answerHostKeyQuestion(true);
-        });
+        trustWhenAsked(*model);
         view = create(engine, "TmuxSessionsView { width: 500; model: sessionsModel }", model.get());
         ASSERT_TRUE(view);
+    }
+
+    // The panel in a shown window, 390 wide; its model trusts the host key
+    // when it asks.
+    std::unique_ptr<QObject> shownInWindow(TmuxSessionsModel &shown)
+    {
+        trustWhenAsked(shown);
+        return create(engine, R"(
+            import QtQuick.Controls.Basic
+            ApplicationWindow {
+                width: 390
+                height: 800
+                visible: true
+                TmuxSessionsView { width: 390; model: sessionsModel }
+            })", &shown);
+    }
+
+    static void trustWhenAsked(TmuxSessionsModel &asking)
+    {
+        QObject::connect(&asking, &TmuxSessionsModel::hostKeyQuestionChanged, &asking, [&asking] {
+            if (asking.hasHostKeyQuestion())
+                asking.answerHostKeyQuestion(true);
+        });
     }
 
     ScopedSecretStore secrets;
@@ -172,18 +192,7 @@ TEST_F(TmuxScreensTest, BoundsTheSessionsAndTheNamesItShows)
     SshdFixture server(scripted.sshdConfig());
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
     TmuxSessionsModel model(accountKeyHost(2, u"Box"_s, server), std::nullopt);
-    QObject::connect(&model, &TmuxSessionsModel::hostKeyQuestionChanged, &model, [&model] {
-        if (model.hasHostKeyQuestion())
-            model.answerHostKeyQuestion(true);
-    });
-    auto window = create(engine, R"(
-        import QtQuick.Controls.Basic
-        ApplicationWindow {
-            width: 390
-            height: 800
-            visible: true
-            TmuxSessionsView { width: 390; model: sessionsModel }
-        })", &model);
+    const auto window = shownInWindow(model);
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.didLoadOnce(); }, 30000));
     EXPECT_EQ(model.errorMessage(), QString());
@@ -240,18 +249,7 @@ TEST_F(TmuxScreensTest, AListInFrontFollowsTheServer)
 {
     ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"work"_s}));
     TmuxSessionsModel model(accountKeyHost(3, u"Box"_s, sshd()), std::nullopt);
-    QObject::connect(&model, &TmuxSessionsModel::hostKeyQuestionChanged, &model, [&model] {
-        if (model.hasHostKeyQuestion())
-            model.answerHostKeyQuestion(true);
-    });
-    auto window = create(engine, R"(
-        import QtQuick.Controls.Basic
-        ApplicationWindow {
-            width: 390
-            height: 600
-            visible: true
-            TmuxSessionsView { width: 390; model: sessionsModel }
-        })", &model);
+    const auto window = shownInWindow(model);
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.didLoadOnce(); }, 30000));
     ASSERT_EQ(model.errorMessage(), QString());
