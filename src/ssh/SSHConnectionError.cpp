@@ -542,6 +542,7 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::NoCommonCipher:
     case Kind::NoCommonMAC:
     case Kind::ForwardingProhibited:
+    case Kind::SessionRefused:
     case Kind::PasswordNotOffered:
     case Kind::KeyNotOffered:
     case Kind::MoreThanPasswordRequired:

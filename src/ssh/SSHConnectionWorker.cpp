@@ -135,6 +135,7 @@ public:
     void start(bool attachesTmux, std::function<void()> ready)
     {
         m_startedAt = Clock::now();
+        m_attachedTmux = attachesTmux;
         m_lastDelivery = m_startedAt;
         applySize();
         m_ready = std::move(ready);
@@ -173,7 +174,7 @@ public:
         if (const int status = ssh_channel_is_closed(m_channel) ? ssh_channel_get_exit_status(m_channel) : -1;
             status >= 0)
             exitStatus = status;
-        return {exitStatus, Clock::now() - m_startedAt, m_receivedInput};
+        return {exitStatus, Clock::now() - m_startedAt, m_receivedInput, m_attachedTmux};
     }
 
 private:
@@ -391,6 +392,7 @@ private:
     std::function<void()> m_ready;
     std::optional<SSHConnectionError> m_error;
     Clock::time_point m_startedAt;
+    bool m_attachedTmux = false;
     bool m_receivedInput = false;
     std::optional<Clock::time_point> m_closeDue;
 };

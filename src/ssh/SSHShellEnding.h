@@ -23,9 +23,12 @@ struct SSHShellEnding
     std::chrono::steady_clock::duration ranFor{};
     // Anything was typed into it: the person's keys, a snippet.
     bool receivedInput = false;
+    // It ran a tmux attach: a detach ends it with status 0 however soon
+    // that comes, and a detach is the person's own doing.
+    bool attachedTmux = false;
 
     // SSHConnectionError::ShellEnded for a status other than 0, and for any
-    // end soon after the start before any input; none for an end that
-    // closes the session.
+    // end of a plain shell soon after the start before any input; none for
+    // an end that closes the session.
     std::optional<SSHConnectionError> shownError() const;
 };

@@ -209,6 +209,8 @@ TEST(SSHShellEnding, ShowsFailuresAndEndsRightAfterTheStart)
         {"a failure status at once", {255, soon, false}, SSHConnectionError::shellEnded(255)},
         {"a forced command's goodbye", {0, soon, false}, SSHConnectionError::shellEnded(0)},
         {"killed at once (no status)", {std::nullopt, soon, false}, SSHConnectionError::shellEnded(std::nullopt)},
+        {"tmux detached at once", {0, soon, false, true}, std::nullopt},
+        {"tmux attach failed at once", {1, soon, false, true}, SSHConnectionError::shellEnded(1)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
