@@ -190,16 +190,8 @@ void AudioCaptureWorker::takeState(QAudio::State state)
     if (state != QAudio::StoppedState || !m_source)
         return;
     const QAudio::Error error = m_source->error();
-    std::optional<AudioCaptureError> why;
-    try {
-        if (!PulseAudioServerQuery().connect())
-            why = AudioCaptureError::serverGone();
-    } catch (const AudioCaptureError &) {
-        why = AudioCaptureError::serverGone();
-    }
-    if (!why)
-        why = error == QAudio::NoError ? AudioCaptureError::inputClosed() : AudioCaptureError(describe(error));
-    endAfterQtSignal(*why);
+    endAfterQtSignal(recordsNoMore().value_or(
+        error == QAudio::NoError ? AudioCaptureError::inputClosed() : AudioCaptureError(describe(error))));
 }
 
 // Qt's source goes on using itself after it has sent a signal, so the

@@ -76,7 +76,8 @@ private:
     std::optional<AudioCaptureError> readQtStream();
     void takeState(QAudio::State state);
     std::optional<AudioCaptureError> qtStreamLoss();
-    // Asks the server whether it still has the app's stream.
+    // Asks the server whether it still has the app's stream: why it ended
+    // when there is no server or no stream, nothing otherwise.
     static std::optional<AudioCaptureError> recordsNoMore();
     void takeBytes(const QByteArray &bytes);
     void handOn(const QByteArray &bytes);

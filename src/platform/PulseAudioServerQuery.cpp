@@ -101,22 +101,27 @@ bool PulseAudioServerQuery::connect()
     throw AudioCaptureError::serverRefused(QString::fromUtf8(pa_strerror(error)));
 }
 
-std::optional<QByteArray> PulseAudioServerQuery::defaultSourceName()
+template <typename Answer, typename Start>
+std::optional<Answer> PulseAudioServerQuery::ask(Start start)
 {
-    Asked<QByteArray> query;
-    if (pa_operation *asking = pa_context_get_server_info(m_context, &takeServerInfo, &query)) {
+    Asked<Answer> query;
+    if (pa_operation *asking = start(&query)) {
         runUntil([&] { return query.answered; });
         pa_operation_unref(asking);
     }
     return query.answered ? std::optional(query.answer) : std::nullopt;
 }
 
+std::optional<QByteArray> PulseAudioServerQuery::defaultSourceName()
+{
+    return ask<QByteArray>([&](Asked<QByteArray> *query) {
+        return pa_context_get_server_info(m_context, &takeServerInfo, query);
+    });
+}
+
 std::optional<int> PulseAudioServerQuery::ownRecordingCount()
 {
-    Asked<int> query;
-    if (pa_operation *asking = pa_context_get_source_output_info_list(m_context, &countOwnRecording, &query)) {
-        runUntil([&] { return query.answered; });
-        pa_operation_unref(asking);
-    }
-    return query.answered ? std::optional(query.answer) : std::nullopt;
+    return ask<int>([&](Asked<int> *query) {
+        return pa_context_get_source_output_info_list(m_context, &countOwnRecording, query);
+    });
 }

@@ -47,6 +47,9 @@ private:
     // deadline passed or the conversation is no longer wanted.
     template <typename Done>
     bool runUntil(Done done);
+    // Starts an operation with `start` and runs the loop until it answered.
+    template <typename Answer, typename Start>
+    std::optional<Answer> ask(Start start);
 
     QDeadlineTimer m_deadline;
     const std::atomic<bool> *m_wanted;

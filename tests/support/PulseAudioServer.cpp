@@ -50,6 +50,9 @@ bool PulseAudioServer::start()
     environment.insert(u"XDG_RUNTIME_DIR"_s, m_dir.path());
     environment.insert(u"HOME"_s, m_dir.path());
     environment.remove(u"PULSE_SERVER"_s);
+    // A server on the session bus takes a name there that a second one (a
+    // child process's) is then refused, and ends.
+    environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(environment);
     m_process->setStandardOutputFile(m_dir.filePath(u"pulseaudio.log"_s));

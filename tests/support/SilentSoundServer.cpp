@@ -51,6 +51,12 @@ QString SilentSoundServer::address() const
     return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("native"));
 }
 
+int SilentSoundServer::acceptedCount() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_accepted;
+}
+
 int SilentSoundServer::openConnectionCount() const
 {
     const std::lock_guard lock(m_mutex);
@@ -73,8 +79,10 @@ void SilentSoundServer::serve()
         if (watched[1].revents & POLLIN) {
             const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             const std::lock_guard lock(m_mutex);
-            if (connection >= 0)
+            if (connection >= 0) {
                 m_connections.push_back(connection);
+                ++m_accepted;
+            }
         }
         for (size_t i = 2; i < watched.size(); ++i) {
             if (!watched[i].revents)

@@ -23,7 +23,8 @@ public:
     bool isListening() const { return m_listener >= 0; }
     // "unix:<path>", for PULSE_SERVER.
     QString address() const;
-    // Connections accepted and not yet closed by the client.
+    // Connections accepted so far, and those not yet closed by the client.
+    int acceptedCount() const;
     int openConnectionCount() const;
 
 private:
@@ -36,5 +37,6 @@ private:
     int m_stopRead = -1;
     mutable std::mutex m_mutex;
     std::vector<int> m_connections;
+    int m_accepted = 0;
     std::thread m_thread;
 };

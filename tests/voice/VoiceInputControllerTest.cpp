@@ -441,7 +441,7 @@ TEST(VoiceInputControllerTest, ReloadDuringAnAwaitEndsTheRecording)
     };
     const Case cases[] = {
         {ScriptedTranscriber::Step::Permission, u"earlier"_s},
-        {ScriptedTranscriber::Step::Start, {}},
+        {ScriptedTranscriber::Step::Start, u"earlier"_s},
         {ScriptedTranscriber::Step::Stop, {}},
     };
     for (const Case &c : cases) {

@@ -486,8 +486,8 @@ TEST_F(VoiceToShell, WhisperLoadCutOffOrClosedOverLeavesNoModelAndNoRecording)
 }
 
 // A sound server that takes connections and never answers (a wedged one)
-// freezes nothing. In a child process whose app has it for its server,
-// since Qt's device list waits on it for the rest of the process.
+// freezes nothing. In a child process whose app has it for its server, so
+// that nothing of the test program's own sound server is in the way.
 class VoiceToAWedgedServer : public VoiceToShell
 {
 protected:
@@ -505,10 +505,11 @@ protected:
     SilentSoundServer m_silent;
 };
 
-// Opening a session asks the sound server nothing. The clipboard menu looks
-// for cameras, which waits on the server; meanwhile the session types and
-// shows what the shell answers, the camera entries stay disabled, and
-// Record ends saying that the server did not answer.
+// Opening a session asks the sound server nothing. Record asks it, and
+// while the app waits for its answer the window goes on (the test, on the
+// window's thread, sees the server holding the app's connection) and the
+// session types; Record then ends saying that the server did not answer,
+// and lets the connection go.
 TEST_F(VoiceToAWedgedServer, ASessionOpensAndTypesWhileTheSoundServerHangs)
 {
     if (!CurrentTestInChild::isChild(childMarker)) {
@@ -517,28 +518,20 @@ TEST_F(VoiceToAWedgedServer, ASessionOpensAndTypesWhileTheSoundServerHangs)
     }
     QQuickItem *pane = openSession();
     ASSERT_NE(pane, nullptr);
-    EXPECT_EQ(m_silent.openConnectionCount(), 0);
-
-    ASSERT_TRUE(m_main.clickShown(u"clipboardMenuButton"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_silent.openConnectionCount() > 0; }, shellTimeoutMs));
-    for (const QString &entry : {u"takePhotoItem"_s, u"recordVideoItem"_s})
-        EXPECT_FALSE(m_main.item(entry)->isEnabled()) << entry.toStdString();
-    QTest::keyClick(m_main.window(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_main.item(u"takePhotoItem"_s)->isVisible(); }));
-    for (const char typed : std::string("echo typed-$((6*7))"))
-        QTest::keyClick(m_main.window(), typed);
-    QTest::keyClick(m_main.window(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(pane).contains(u"typed-42"_s); }, shellTimeoutMs))
-        << rows(pane).join(u'\n').toStdString();
-    // Still waiting on the server: the shell's answer did not wait for it.
-    EXPECT_GT(m_silent.openConnectionCount(), 0);
+    EXPECT_EQ(m_silent.acceptedCount(), 0);
 
     VoiceInputController *voice = m_app->voiceInputController();
     ASSERT_NO_FATAL_FAILURE(openVoiceSheet());
     ASSERT_TRUE(clickWhenShown(u"voiceRecordButton"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_silent.openConnectionCount() > 0; }, shellTimeoutMs));
+    terminal(pane)->send("echo typed-$((6*7))\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(pane).contains(u"typed-42"_s); }, shellTimeoutMs))
+        << rows(pane).join(u'\n').toStdString();
+
     ASSERT_TRUE(QTest::qWaitFor([&] { return !voice->errorMessage().isEmpty(); }, shellTimeoutMs));
     EXPECT_EQ(voice->errorMessage().toStdString(), "Voice recognition failed: The sound server did not answer.");
     EXPECT_FALSE(voice->isRecording());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_silent.openConnectionCount() == 0; }));
 }
 
 } // namespace
