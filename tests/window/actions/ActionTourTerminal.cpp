@@ -9,6 +9,7 @@
 #include "terminal/SSHTerminalView.h"
 #include "window/support/WindowLayers.h"
 
+#include <QCameraDevice>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
