@@ -280,6 +280,7 @@ Page {
                         id: clipboardMenu
                         objectName: "clipboardMenu"
                         y: clipboardButton.height
+                        onAboutToShow: DeviceMedia.lookForCameras()
 
                         Label {
                             leftPadding: 12
