@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +69,24 @@ QString systemReason(const QString &path, int errorNumber)
     }
 }
 
+// "your hosts to “hosts.json” and your snippets to “snippets.json”": each
+// file once, after what it holds; files that hold the same share the words.
+QString savedFiles(const QList<StoreWriteFailure> &failures)
+{
+    QList<std::pair<QString, QStringList>> filesByContents;
+    for (const StoreWriteFailure &failure : failures) {
+        const auto found = std::ranges::find(filesByContents, failure.contents, &std::pair<QString, QStringList>::first);
+        if (found != filesByContents.end())
+            found->second << fileName(failure.path);
+        else
+            filesByContents.append({failure.contents, {fileName(failure.path)}});
+    }
+    QStringList parts;
+    for (const auto &[contents, files] : std::as_const(filesByContents))
+        parts << tr("%1 to %2").arg(contents, QLocale().createSeparatedList(files));
+    return QLocale().createSeparatedList(parts);
+}
+
 QString flawText(const StoreSetAside &setAside)
 {
     using Flaw = StoreSetAside::Flaw;
@@ -95,7 +115,13 @@ QString flawText(const StoreSetAside &setAside)
 
 QString unsaved(const StoreWriteFailure &failure)
 {
-    const QString opening = tr("Couldn\u2019t save %1 to %2: ").arg(failure.contents, fileName(failure.path));
+    return unsaved(QList<StoreWriteFailure>{failure});
+}
+
+QString unsaved(const QList<StoreWriteFailure> &failures)
+{
+    const StoreWriteFailure &failure = failures.constFirst();
+    const QString opening = tr("Couldn\u2019t save %1: ").arg(savedFiles(failures));
     switch (failure.cause) {
     case StoreWriteFailure::Cause::tooLarge:
         return opening
@@ -111,6 +137,27 @@ QString unsaved(const StoreWriteFailure &failure)
         break;
     }
     return opening + systemReason(failure.path, failure.errorNumber);
+}
+
+QStringList unsavedByReason(const QList<StoreWriteFailure> &failures)
+{
+    QList<QList<StoreWriteFailure>> groups;
+    for (const StoreWriteFailure &failure : failures) {
+        const auto sameReason = [&](const QList<StoreWriteFailure> &group) {
+            const StoreWriteFailure &other = group.constFirst();
+            return other.cause == failure.cause && other.errorNumber == failure.errorNumber
+                   && other.bound == failure.bound
+                   && QFileInfo(other.path).absolutePath() == QFileInfo(failure.path).absolutePath();
+        };
+        if (const auto group = std::ranges::find_if(groups, sameReason); group != groups.end())
+            group->append(failure);
+        else
+            groups.append({failure});
+    }
+    QStringList paragraphs;
+    for (const QList<StoreWriteFailure> &group : std::as_const(groups))
+        paragraphs << unsaved(group);
+    return paragraphs;
 }
 
 QString setAside(const StoreSetAside &setAside)
