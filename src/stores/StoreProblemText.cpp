@@ -69,22 +69,31 @@ QString systemReason(const QString &path, int errorNumber)
     }
 }
 
-// "your hosts to “hosts.json” and your snippets to “snippets.json”": each
-// file once, after what it holds; files that hold the same share the words.
-QString savedFiles(const QList<StoreWriteFailure> &failures)
+// What each file holds, in words, with the files that hold it, in the order
+// they failed: files that hold the same share the words.
+QList<std::pair<QString, QStringList>> filesByContents(const QList<StoreWriteFailure> &failures)
 {
-    QList<std::pair<QString, QStringList>> filesByContents;
+    QList<std::pair<QString, QStringList>> grouped;
     for (const StoreWriteFailure &failure : failures) {
-        const auto found = std::ranges::find(filesByContents, failure.contents, &std::pair<QString, QStringList>::first);
-        if (found != filesByContents.end())
+        const auto found = std::ranges::find(grouped, failure.contents, &std::pair<QString, QStringList>::first);
+        if (found != grouped.end())
             found->second << fileName(failure.path);
         else
-            filesByContents.append({failure.contents, {fileName(failure.path)}});
+            grouped.append({failure.contents, {fileName(failure.path)}});
     }
+    return grouped;
+}
+
+// Each file once, after what it holds, as `form` joins the two ("%1 to
+// %2": "your hosts to “hosts.json” and your snippets to “snippets.json”").
+QString namedFiles(const QList<StoreWriteFailure> &failures, const char *form)
+{
+    // Joined as the sentence around them is written.
+    const QLocale english(QLocale::English);
     QStringList parts;
-    for (const auto &[contents, files] : std::as_const(filesByContents))
-        parts << tr("%1 to %2").arg(contents, QLocale().createSeparatedList(files));
-    return QLocale().createSeparatedList(parts);
+    for (const auto &[contents, files] : filesByContents(failures))
+        parts << tr(form).arg(contents, english.createSeparatedList(files));
+    return english.createSeparatedList(parts);
 }
 
 QString flawText(const StoreSetAside &setAside)
@@ -121,7 +130,7 @@ QString unsaved(const StoreWriteFailure &failure)
 QString unsaved(const QList<StoreWriteFailure> &failures)
 {
     const StoreWriteFailure &failure = failures.constFirst();
-    const QString opening = tr("Couldn\u2019t save %1: ").arg(savedFiles(failures));
+    const QString opening = tr("Couldn\u2019t save %1: ").arg(namedFiles(failures, "%1 to %2"));
     switch (failure.cause) {
     case StoreWriteFailure::Cause::tooLarge:
         return opening
@@ -192,11 +201,8 @@ QString toldFailure(StoreKeeper &keeper, const QString &path)
 
 QString unsavedAtQuit(const QList<StoreWriteFailure> &failures)
 {
-    QStringList files;
-    for (const StoreWriteFailure &failure : failures)
-        files << tr("%1 (%2)").arg(failure.contents, fileName(failure.path));
     return tr("These changes couldn\u2019t be saved yet: %1. If you quit now, they are lost.")
-        .arg(QLocale().createSeparatedList(files));
+        .arg(namedFiles(failures, "%1 (%2)"));
 }
 
 QString boundText(qint64 bytes)

@@ -38,7 +38,7 @@ protected:
         const QString fds = u"/proc/%1/fd"_s.arg(app.processId());
         return QTest::qWaitFor(
             [&] {
-                const QStringList entries = QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot);
+                const QStringList entries = QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
                 return std::ranges::any_of(entries, [&](const QString &fd) {
                     return QFile::symLinkTarget(fds + u'/' + fd) == lockPath;
                 });

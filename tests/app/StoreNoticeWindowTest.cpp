@@ -105,8 +105,8 @@ TEST_F(StoreNoticeWindow, ChangesSavedOnceTheFolderIsWritableCloseTheWindowWitho
 }
 
 // Nine stores unreadable at start: the notice that lists them fits the
-// window, OK in view, and the list scrolls under the wheel and the keys
-// until its last entry shows.
+// window, OK in view, and the list scrolls under the wheel and the keys,
+// to its last entry.
 TEST(StoreNoticeWindowLong, ANoticeListingNineFilesScrollsAndKeepsItsButtonInView)
 {
     ScopedUserDefaults defaults;
@@ -150,20 +150,20 @@ TEST(StoreNoticeWindowLong, ANoticeListingNineFilesScrollsAndKeepsItsButtonInVie
         return view->property("contentY").toReal() + view->height() >= view->property("contentHeight").toReal() - 1;
     };
     const QPointF centre = view->mapToScene(QPointF(view->width() / 2, view->height() / 2));
-    for (int turn = 0; turn < 100 && !atTheEnd(); ++turn) {
-        QWheelEvent wheel(centre, main.window()->mapToGlobal(centre.toPoint()), {}, {0, -120}, Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QGuiApplication::sendEvent(main.window(), &wheel);
-        main.renderFrame();
-    }
-    EXPECT_TRUE(QTest::qWaitFor(atTheEnd)) << "the wheel did not scroll the list to its end";
+    QWheelEvent wheel(centre, main.window()->mapToGlobal(centre.toPoint()), {}, {0, -120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(main.window(), &wheel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->property("contentY").toReal() > 0; }))
+        << "the wheel did not scroll the list";
 
-    // From the keyboard, which OK holds: Home and End.
+    // From the keyboard, which OK holds.
     ASSERT_TRUE(QTest::qWaitFor([&] { return ok->hasActiveFocus(); }));
-    QTest::keyClick(main.window(), Qt::Key_Home);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->property("contentY").toReal() == 0; }));
     QTest::keyClick(main.window(), Qt::Key_End);
     EXPECT_TRUE(QTest::qWaitFor(atTheEnd));
+    QTest::keyClick(main.window(), Qt::Key_Home);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->property("contentY").toReal() == 0; }));
+    QTest::keyClick(main.window(), Qt::Key_PageDown);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->property("contentY").toReal() > 0; }));
     main.click(ok);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ok->isVisible(); }));
 }

@@ -223,5 +223,6 @@ TEST(StoreWriteFailure, FilesFailingForOneReasonAreToldTogetherEachNamedOnce)
                   + u"\n\nCouldn\u2019t save the copy in the cloud folder to \u201C\u2068hosts.v1\u2069\u201D and "
                     u"\u201C\u2068hostTombstones.v1\u2069\u201D: the folder "_s
                   + u"\u201C\u2068"_s + QFileInfo(data + u"/cloud"_s).absoluteFilePath() + u"\u2069\u201D"_s
-                  + whenWritable);
+                  + whenWritable)
+        << notices.message().toStdString();
 }
