@@ -1,5 +1,6 @@
 #include "platform/InstanceChannel.h"
 #include "platform/InstanceLock.h"
+#include "support/PlantedItem.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <functional>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -79,26 +79,8 @@ TEST(InstanceLock, OneHolderAtATimeAndTheNextTakesOverTheFileLeftBehind)
 // is kept aside and the lock is a new file of the app's own.
 TEST(InstanceLock, WhatTheAppDidNotMakeIsKeptAsideNotFollowed)
 {
-    struct Case {
-        const char *what;
-        std::function<bool(const QString &path, const QString &decoy)> plant;
-        mode_t kind;
-    };
-    const Case cases[] = {
-        {"link to a file", [](const QString &path, const QString &decoy) { return QFile::link(decoy, path); }, S_IFLNK},
-        {"dangling link", [](const QString &path, const QString &decoy) { return QFile::link(decoy + u".gone"_s, path); },
-         S_IFLNK},
-        {"hard link to a file",
-         [](const QString &path, const QString &decoy) {
-             return ::link(QFile::encodeName(decoy).constData(), QFile::encodeName(path).constData()) == 0;
-         },
-         S_IFREG},
-        {"named pipe",
-         [](const QString &path, const QString &) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
-         S_IFIFO},
-        {"folder", [](const QString &path, const QString &) { return QDir().mkdir(path); }, S_IFDIR},
-    };
-    for (const Case &c : cases) {
+    const QList<PlantedItem> cases = nonRegularItems() << hardLinkToDecoy();
+    for (const PlantedItem &c : cases) {
         QTemporaryDir root;
         const QString folder = root.filePath(u"data"_s);
         const QString decoy = root.filePath(u"decoy"_s);
