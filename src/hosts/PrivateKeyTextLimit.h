@@ -1,12 +1,12 @@
 #pragma once
 
+#include "design/TextInsertion.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QStringView>
 #include <QtQmlIntegration/qqmlintegration.h>
-
-#include <optional>
 
 class QEvent;
 
@@ -43,15 +43,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // What the event would put into the field, and whether it replaces the
-    // selection; nothing for an event that inserts no text.
-    struct Insertion
-    {
-        QString text;
-        bool replacesSelection = true;
-    };
-    static std::optional<Insertion> insertionOf(QEvent *event);
-    bool isRefused(const Insertion &insertion) const;
+    bool isRefused(const TextInsertion &insertion) const;
 
     QPointer<QQuickItem> m_target;
 };
