@@ -82,6 +82,11 @@ bool isControlCharacter(QChar character)
     return character.category() == QChar::Other_Control;
 }
 
+bool isKeyControl(QChar character)
+{
+    return isControlCharacter(character) && character != u'\t' && character != u'\n' && character != u'\r';
+}
+
 bool breaksSingleLine(QChar character)
 {
     return isControlCharacter(character) || character == QChar(0x2028) || character == QChar(0x2029);

@@ -28,20 +28,8 @@ QString firstLine(const QString &text)
 } // namespace
 
 OttavTextInputFilter::OttavTextInputFilter(QObject *parent)
-    : QObject(parent)
+    : TextFieldGuard(parent)
 {
-}
-
-void OttavTextInputFilter::setTarget(QQuickItem *target)
-{
-    if (m_target == target)
-        return;
-    if (m_target)
-        m_target->removeEventFilter(this);
-    m_target = target;
-    if (target)
-        target->installEventFilter(this);
-    Q_EMIT targetChanged();
 }
 
 void OttavTextInputFilter::setSingleLine(bool singleLine)
@@ -58,7 +46,7 @@ QString OttavTextInputFilter::kept(const QString &text, bool singleLine)
     if (singleLine)
         result.removeIf(breaksSingleLine);
     else
-        result.removeIf([](QChar c) { return isControlCharacter(c) && c != u'\t' && c != u'\n' && c != u'\r'; });
+        result.removeIf(isKeyControl);
     return result;
 }
 
@@ -98,10 +86,8 @@ bool OttavTextInputFilter::filterDrop(QEvent *event, const QString &text)
     return true;
 }
 
-bool OttavTextInputFilter::eventFilter(QObject *watched, QEvent *event)
+bool OttavTextInputFilter::guard(QEvent *event)
 {
-    if (watched != m_target)
-        return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::InputMethod)
         return filterInputMethod(event);
     const std::optional<TextInsertion> insertion = TextInsertion::of(event);

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
-#include <QQuickItem>
+#include "design/TextFieldGuard.h"
+
 #include <QString>
 #include <QtQmlIntegration/qqmlintegration.h>
-
-class QEvent;
 
 // Keeps control characters, and in a single-line field line breaks, out of
 // a text field (a TextField or a TextArea): what is pasted (by keyboard or
@@ -16,13 +13,11 @@ class QEvent;
 // never types a control, and Return and Tab act as keys. Whenever something
 // was left out, `leftOut` is emitted after the rest went in. Text set from
 // code is not looked at.
-class OttavTextInputFilter : public QObject
+class OttavTextInputFilter : public TextFieldGuard
 {
     Q_OBJECT
     QML_ELEMENT
 
-    /// The text field; its events pass through this first.
-    Q_PROPERTY(QQuickItem *target READ target WRITE setTarget NOTIFY targetChanged)
     /// One line (names, addresses, values): line breaks and tabs are left
     /// out too. Otherwise (commands) tabs and line breaks stay.
     Q_PROPERTY(bool singleLine READ isSingleLine WRITE setSingleLine NOTIFY singleLineChanged)
@@ -30,8 +25,6 @@ class OttavTextInputFilter : public QObject
 public:
     explicit OttavTextInputFilter(QObject *parent = nullptr);
 
-    QQuickItem *target() const { return m_target; }
-    void setTarget(QQuickItem *target);
     bool isSingleLine() const { return m_singleLine; }
     void setSingleLine(bool singleLine);
 
@@ -42,12 +35,11 @@ public:
     static QString kept(const QString &text, bool singleLine);
 
 Q_SIGNALS:
-    void targetChanged();
     void singleLineChanged();
     void leftOut();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool guard(QEvent *event) override;
 
 private:
     // Puts the text in the selection's place, as an input method's commit:
@@ -56,6 +48,5 @@ private:
     bool filterInputMethod(QEvent *event);
     bool filterDrop(QEvent *event, const QString &text);
 
-    QPointer<QQuickItem> m_target;
     bool m_singleLine = true;
 };

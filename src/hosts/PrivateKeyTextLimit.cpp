@@ -18,20 +18,8 @@ qsizetype utf8Size(QStringView text)
 } // namespace
 
 PrivateKeyTextLimit::PrivateKeyTextLimit(QObject *parent)
-    : QObject(parent)
+    : TextFieldGuard(parent)
 {
-}
-
-void PrivateKeyTextLimit::setTarget(QQuickItem *target)
-{
-    if (m_target == target)
-        return;
-    if (m_target)
-        m_target->removeEventFilter(this);
-    m_target = target;
-    if (target)
-        target->installEventFilter(this);
-    Q_EMIT targetChanged();
 }
 
 bool PrivateKeyTextLimit::fits(QStringView text, QStringView selected, QStringView inserted)
@@ -51,10 +39,8 @@ bool PrivateKeyTextLimit::isRefused(const TextInsertion &insertion) const
     return !fits(text, selected, insertion.text);
 }
 
-bool PrivateKeyTextLimit::eventFilter(QObject *watched, QEvent *event)
+bool PrivateKeyTextLimit::guard(QEvent *event)
 {
-    if (watched != m_target)
-        return QObject::eventFilter(watched, event);
     const std::optional<TextInsertion> insertion = TextInsertion::of(event);
     if (!insertion || !isRefused(*insertion))
         return false;

@@ -165,9 +165,7 @@ QStringList Snippet::commandLines(const QString &commandText)
 
 std::optional<QChar> Snippet::controlCharacterIn(const QString &commandText)
 {
-    const auto found = std::ranges::find_if(commandText, [](QChar c) {
-        return isControlCharacter(c) && c != u'\t' && c != u'\n' && c != u'\r';
-    });
+    const auto found = std::ranges::find_if(commandText, isKeyControl);
     return found == commandText.cend() ? std::nullopt : std::optional<QChar>(*found);
 }
 
