@@ -100,9 +100,14 @@ SSHKeyStore::Outcome SSHKeyStore::generateEd25519Key(const QString &name, const 
     const auto key = Ed25519PrivateKey::generate();
     if (!key)
         return SSHKeyImportError(SSHKeyImportError::invalidPrivateKey, u"A new key could not be generated."_s);
-    // A new key takes the way of an imported one, through the same check.
-    return storeImportedKey(keyName,
-                            parseOpenSSHPrivateKey(key->openSSHPrivateKeyText(keyComment), std::nullopt, keyComment));
+    // A new key takes the way of an imported one, through the same check,
+    // and is stored as written, ending in a line break as ssh-keygen's keys
+    // do.
+    const QString text = key->openSSHPrivateKeyText(keyComment);
+    ParseOutcome checked = parseOpenSSHPrivateKey(text, std::nullopt, keyComment);
+    if (auto *result = std::get_if<SSHKeyImportResult>(&checked))
+        result->normalizedPrivateKeyPEM = text;
+    return storeImportedKey(keyName, checked);
 }
 
 SSHKeyIdentity SSHKeyStore::newIdentity(const QString &name, const QString &algorithm,

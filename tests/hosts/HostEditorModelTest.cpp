@@ -290,6 +290,7 @@ TEST_F(HostEditorModelTest, KeychainWritesAndDeletionsOnSave)
         const Host host = savedHost(row.storedMethod);
         auto editor = loadedEditor(m_env, host);
         row.edit(*editor->credentials());
+        ASSERT_TRUE(keyCheckEnded(*editor));
         ASSERT_TRUE(editor->save());
         EXPECT_EQ(secret(Kind::password), row.password);
         EXPECT_EQ(secret(Kind::privateKey), row.privateKey);
@@ -317,6 +318,7 @@ TEST_F(HostEditorModelTest, SavedKeyHostKeepsOnlyTheKeyStoreItems)
     EXPECT_EQ(again->credentials()->privateKeySourceRawValue(), u"savedKey"_s);
     again->credentials()->setPrivateKeySource(u"perHost"_s);
     again->credentials()->privateKey()->setNewValue(newKeyText());
+    ASSERT_TRUE(keyCheckEnded(*again));
     ASSERT_TRUE(again->save());
     EXPECT_EQ(m_env.hosts().hosts().at(0).keyIdentityID, std::nullopt);
 }
@@ -396,7 +398,7 @@ TEST_F(HostEditorModelTest, UnreadableSecretsAreNeverOverwrittenOrDeleted)
         {"password host switched to a pasted key", AuthMethod::password,
          [](HostCredentialsForm &c) {
              c.setAuthMethod(u"privateKey"_s);
-             c.privateKey()->setNewValue(u"pasted"_s);
+             c.privateKey()->setNewValue(newKeyText());
          },
          Kind::password},
         {"key host switched to password", AuthMethod::privateKey,
@@ -421,6 +423,7 @@ TEST_F(HostEditorModelTest, UnreadableSecretsAreNeverOverwrittenOrDeleted)
         EXPECT_EQ(unreadable->mode(), EditedSecret::Mode::Unreadable);
 
         row.edit(*editor->credentials());
+        ASSERT_TRUE(keyCheckEnded(*editor));
         ASSERT_TRUE(editor->save());
         presence.setAnswer(Answer::Confirmed);
         EXPECT_EQ(secret(row.untouched), row.untouched == Kind::password ? u"old-pw"_s
@@ -450,6 +453,7 @@ TEST_F(HostEditorModelTest, APastedKeyIsBoundedAndStoredAlone)
     auto editor = loadedEditor(m_env);
     fillConnection(*editor);
     editor->credentials()->privateKey()->setNewValue(QString(maximumPrivateKeyTextSize + 1, u'k'));
+    ASSERT_TRUE(keyCheckEnded(*editor));
     QSignalSpy saved(editor.get(), &HostEditorModel::saved);
     EXPECT_FALSE(editor->save());
     EXPECT_EQ(saved.count(), 0);
@@ -465,6 +469,7 @@ TEST_F(HostEditorModelTest, APastedKeyIsBoundedAndStoredAlone)
         + OpenSSHKeyContainer::endMarker.toString();
     editor->clearError();
     editor->credentials()->privateKey()->setNewValue(padded);
+    ASSERT_TRUE(keyCheckEnded(*editor));
     ASSERT_TRUE(editor->save());
     const std::optional<QString> stored = m_env.secret(m_env.hosts().hosts().at(0).id, Kind::privateKey);
     ASSERT_TRUE(stored);
@@ -581,6 +586,7 @@ TEST_F(HostEditorModelTest, AKeyWhoseHalvesDoNotBelongTogetherIsNotSaved)
     const QString passphrase = u"pp"_s;
     SshKeygen keygen;
     const QString ed25519 = keygen.generate(u"ed"_s, u"ed25519"_s);
+    const QString ed25519Other = keygen.generate(u"ed-other"_s, u"ed25519"_s);
     const QString rsa = keygen.generate(u"rsa"_s, u"rsa"_s, {}, {u"-b"_s, u"2048"_s});
     const QString rsaOther = keygen.generate(u"rsa-other"_s, u"rsa"_s, {}, {u"-b"_s, u"2048"_s});
     keygen.writeKeyFile(u"mixed-rsa"_s, withRsaModulusOf(rsa, rsaOther));
@@ -594,7 +600,7 @@ TEST_F(HostEditorModelTest, AKeyWhoseHalvesDoNotBelongTogetherIsNotSaved)
         QString key;
         QString passphrase;
     } rows[] = {
-        {"Ed25519 stating another key's public half", withPublicKeyBlob(ed25519, publicKeyBlobOf(rsa)), {}},
+        {"Ed25519 stating another key's public half", withPublicKeyBlob(ed25519, publicKeyBlobOf(ed25519Other)), {}},
         {"RSA with another key's modulus", withRsaModulusOf(rsa, rsaOther), {}},
         {"the same, encrypted", mixedEncrypted, passphrase},
     };
@@ -611,7 +617,7 @@ TEST_F(HostEditorModelTest, AKeyWhoseHalvesDoNotBelongTogetherIsNotSaved)
             credentials.privateKey()->setNewCompanion(row.passphrase);
             ASSERT_TRUE(keyCheckEnded(*editor));
         }
-        EXPECT_EQ(credentials.perHostKeyProblem(), refusal);
+        EXPECT_EQ(credentials.perHostKeyProblem(), refusal) << credentials.perHostKeyProblem().toStdString();
         EXPECT_TRUE(credentials.perHostKeyFingerprint().isEmpty());
         EXPECT_TRUE(credentials.perHostKeyCheckText().isEmpty());
         EXPECT_FALSE(editor->save());

@@ -65,7 +65,7 @@ protected:
             EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
-    QQuickItem *item(const QString &name) const { return m_window->contentItem()->findChild<QQuickItem *>(name); }
+    QQuickItem *item(const QString &name) const { return m_window->findChild<QQuickItem *>(name); }
 
     void paste(QQuickItem *field, const QString &text, const QKeySequence &keys)
     {
@@ -120,7 +120,8 @@ TEST_F(TextInputFilterScreenTest, AOneLineFieldTakesTheFirstLineOfAPasteAndSaysS
     field->setProperty("text", QString());
     commit(field, u"web\n01"_s);
     EXPECT_EQ(field->property("text").toString(), u"web"_s);
-    QTest::keyClicks(m_window.get(), u"-a"_s);
+    QTest::keyClick(m_window.get(), '-');
+    QTest::keyClick(m_window.get(), 'a');
     QTest::keyClick(m_window.get(), Qt::Key_Return);
     QTest::keyClick(m_window.get(), Qt::Key_Tab);
     EXPECT_EQ(field->property("text").toString(), u"web-a"_s);
