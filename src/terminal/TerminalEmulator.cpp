@@ -497,9 +497,7 @@ QString TerminalEmulator::textOnly(const QString &text)
     // A control in it would act as typed, with or without a bracketed
     // paste. Ctrl-C makes the tty interrupt the line editor, which then runs
     // the rest as typed commands, and ESC could end a bracket early.
-    normalised.removeIf([](QChar character) {
-        return isControlCharacter(character) && character != u'\t' && character != u'\r';
-    });
+    normalised.removeIf(isKeyControl);
     return normalised;
 }
 

@@ -244,6 +244,11 @@ ColumnLayout {
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 focus: true
                 onAccepted: createButton.clicked()
+
+                // One line: the note below says the name that is used.
+                OttavTextInputFilter {
+                    target: newSessionField
+                }
             }
             TmuxNameNote {
                 objectName: "newSessionNameNote"
@@ -292,6 +297,11 @@ ColumnLayout {
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 focus: true
                 onAccepted: renameButton.clicked()
+
+                // One line: the note below says the name that is used.
+                OttavTextInputFilter {
+                    target: renameField
+                }
             }
             TmuxNameNote {
                 objectName: "renameNameNote"
