@@ -401,14 +401,17 @@ void SSHConfigImportModel::importSelectedEntries()
     auto planning = std::make_shared<QPromise<HostListChange>>();
     QFuture<HostListChange> planned = planning->future();
     planning->start();
+    // Attached before the work starts, so the result always comes through
+    // the event loop, never within this call: a plan finished at once would
+    // otherwise end the import before the sheet said it was at work.
+    planned.then(this, [this, summary, replacedIDs](const HostListChange &change) {
+        finishImport(change, summary, replacedIDs);
+    });
     QThreadPool::globalInstance()->start(
         [planning, savedHosts, writes = std::move(writes), now = QDateTime::currentDateTimeUtc()] {
             planning->addResult(HostStore::planChange(savedHosts, writes, now));
             planning->finish();
         });
-    planned.then(this, [this, summary, replacedIDs](const HostListChange &change) {
-        finishImport(change, summary, replacedIDs);
-    });
 }
 
 void SSHConfigImportModel::finishImport(HostListChange change, SSHConfigImportSummary summary,
