@@ -234,6 +234,23 @@ TEST_F(TunnelSheetWindow, ALongProfileNameLeavesItsButtonsOnItsRowAtPhoneWidth)
     EXPECT_TRUE(m_main.item(u"profileName"_s)->property("truncated").toBool());
 }
 
+// With room beside them, profile names show whole, short ones included:
+// "web" showed as "w…" beside a wide empty row.
+TEST_F(TunnelSheetWindow, ProfileNamesShowWholeWhereThereIsRoom)
+{
+    const QStringList names{u"web"_s, u"sshd-loopback"_s};
+    for (int index = 0; index < names.size(); ++index)
+        m_app->tunnelStore()->upsert(loopbackTunnelProfile(names.at(index), m_host.id, 18080 + index, 80));
+    m_main.window()->resize(1180, 820);
+    ASSERT_NO_FATAL_FAILURE(openTunnelsFromTheRowMenu());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main.items(u"profileName"_s).size() == names.size(); }));
+    ASSERT_TRUE(m_main.renderFrame());
+    for (QQuickItem *name : m_main.items(u"profileName"_s)) {
+        SCOPED_TRACE(name->property("text").toString().toStdString());
+        EXPECT_FALSE(name->property("truncated").toBool());
+    }
+}
+
 // By keyboard alone: the sheet opens from a host's menu with the keyboard
 // inside it, Tab goes round its controls only, and Escape closes it; the
 // profile editor over it takes the typing, keeps Tab to itself, and Escape
