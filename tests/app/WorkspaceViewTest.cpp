@@ -392,7 +392,8 @@ TEST_F(WorkspaceView, TabsShowOutsideNamesAsData)
 }
 
 // On a phone the chips run past the strip's edge: a session opened there,
-// or selected there, scrolls its chip into view.
+// or selected there, scrolls its chip into view; the selected chip stays in
+// view as the window narrows.
 TEST_F(WorkspaceView, SelectedChipScrollsIntoView)
 {
     window->resize(390, 844);
@@ -414,6 +415,16 @@ TEST_F(WorkspaceView, SelectedChipScrollsIntoView)
 
     model->selectSession(opened.first());
     EXPECT_TRUE(QTest::qWaitFor([&] { return chipIsShown(opened.first()); }));
+
+    // The window made narrower keeps the selected chip in view.
+    window->resize(1180, 820);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->areaSize().width() == 1180; }));
+    model->selectSession(opened.last());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chipIsShown(opened.last()); }));
+    window->resize(560, 900);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->areaSize().width() == 560; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chipIsShown(opened.last()); }));
+    EXPECT_FALSE(chipIsShown(opened.first())) << "four chips fit: the strip never needs to scroll";
 }
 
 // A phone's chips scroll under the strip's edge beside the Hosts tab: what
