@@ -48,15 +48,19 @@ ListView {
     property bool followsEnd: true
     function showEnd() {
         followsEnd = true
-        Qt.callLater(strip.keepToEnd)
-    }
-    function keepToEnd() {
-        if (followsEnd)
-            positionViewAtEnd()
+        endKeeper.restart()
     }
     onCrumbsChanged: showEnd()
     onWidthChanged: showEnd()
-    onContentWidthChanged: Qt.callLater(strip.keepToEnd)
+    onContentWidthChanged: endKeeper.restart()
+    // Moves to the end once the crumbs made by this turn have their widths.
+    // A timer of the strip's own, not Qt.callLater: a call left waiting
+    // when a bar is torn down would run on the strip after it is gone.
+    Timer {
+        id: endKeeper
+        interval: 0
+        onTriggered: if (strip.followsEnd) strip.positionViewAtEnd()
+    }
     onMovementStarted: followsEnd = false
     // A drag or the wheel leaves the crumbs where they came to rest, often
     // with the one at the left edge cut and so hidden: they come to rest
