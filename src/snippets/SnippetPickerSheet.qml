@@ -40,22 +40,15 @@ Page {
         page.done()
     }
 
-    header: ToolBar {
-        background: Rectangle {
-            color: OttavThemePaletteKey.surface
-        }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-            spacing: 8
-
+    header: OttavSheetToolBar {
+        title: page.title
+        leading: [
             OttavToolButton {
                 objectName: "editSnippetsButton"
                 visible: pickerModel.showsEditButton
                 text: pickerModel.isEditing ? qsTr("Done") : qsTr("Edit")
                 onClicked: pickerModel.isEditing = !pickerModel.isEditing
-            }
+            },
             // While the list is being edited its own Done ends the editing;
             // a second Done beside it would read the same and do otherwise.
             OttavToolButton {
@@ -64,22 +57,14 @@ Page {
                 text: qsTr("Done")
                 onClicked: page.done()
             }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: page.title
-                color: OttavThemePaletteKey.primaryLabel
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-            }
-            OttavIconButtonStyle {
-                objectName: "newSnippetButton"
-                tone: OttavIconButtonStyle.Accent
-                size: 34
-                text: "+"
-                Accessible.name: qsTr("New Snippet")
-                onClicked: page.editorTarget = "new"
-            }
+        ]
+        trailing: OttavIconButtonStyle {
+            objectName: "newSnippetButton"
+            tone: OttavIconButtonStyle.Accent
+            size: 34
+            text: "+"
+            Accessible.name: qsTr("New Snippet")
+            onClicked: page.editorTarget = "new"
         }
     }
 

@@ -250,7 +250,7 @@ Page {
                     visible: screen.isWorkspaceActive
                     focusPolicy: Qt.NoFocus
                     tone: OttavIconButtonStyle.Accent
-                    icon.source: "qrc:/Ottavel/app/icons/magnifyingglass.png"
+                    icon.source: "qrc:/Ottavel/app/icons/magnifyingglass.svg"
                     Accessible.name: qsTr("Search Terminal")
                     onClicked: screenModel.openSearch()
                 }
@@ -272,7 +272,7 @@ Page {
                     visible: screen.isWorkspaceActive
                     focusPolicy: Qt.NoFocus
                     tone: OttavIconButtonStyle.Accent
-                    icon.source: "qrc:/Ottavel/app/icons/paperclip.png"
+                    icon.source: "qrc:/Ottavel/app/icons/paperclip.svg"
                     Accessible.name: qsTr("Clipboard and Attachments")
                     onClicked: clipboardMenu.open()
 
