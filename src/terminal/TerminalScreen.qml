@@ -475,6 +475,28 @@ Page {
             padding: 14
             visible: screenModel.showsSessionEndBanner
 
+            // The shell is gone, so Tab and Shift+Tab in its terminal lead to
+            // Reconnect and Close, as Tab leads to the buttons of a form; the
+            // terminal itself still scrolls and copies. When the banner goes
+            // with the keyboard on it, the keyboard goes back to the terminal.
+            readonly property bool terminalHasKeyboard: screenModel.controller.view !== null
+                                                        && screenModel.controller.view.activeFocus
+            onVisibleChanged: {
+                if (!visible && (sessionEndReconnectButton.activeFocus || sessionEndCloseButton.activeFocus))
+                    screenModel.controller.focus()
+            }
+
+            Shortcut {
+                sequence: "Tab"
+                enabled: sessionEndBanner.visible && sessionEndBanner.terminalHasKeyboard
+                onActivated: sessionEndReconnectButton.forceActiveFocus(Qt.TabFocusReason)
+            }
+            Shortcut {
+                sequences: ["Backtab", "Shift+Backtab"]
+                enabled: sessionEndBanner.visible && sessionEndBanner.terminalHasKeyboard
+                onActivated: sessionEndCloseButton.forceActiveFocus(Qt.BacktabFocusReason)
+            }
+
             contentItem: ColumnLayout {
                 spacing: 10
 
@@ -494,17 +516,19 @@ Page {
                     Layout.fillWidth: true
 
                     OttavCapsuleButtonStyle {
+                        id: sessionEndReconnectButton
                         objectName: "sessionEndReconnectButton"
                         Layout.fillWidth: true
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
                         text: qsTr("Reconnect")
                         tone: OttavCapsuleButtonStyle.Primary
                         onClicked: screenModel.reconnectManually()
                     }
                     OttavCapsuleButtonStyle {
+                        id: sessionEndCloseButton
                         objectName: "sessionEndCloseButton"
                         Layout.fillWidth: true
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
                         text: qsTr("Close")
                         tone: OttavCapsuleButtonStyle.Neutral
                         onClicked: screenModel.closeSession()

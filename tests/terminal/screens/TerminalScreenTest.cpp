@@ -407,7 +407,28 @@ TEST_F(TerminalScreenSshdTest, AShellsLastWordsStayAboveTheBanner)
     EXPECT_FALSE(banner->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, connectTimeoutMs));
     EXPECT_EQ(screen.statuses, (QStringList{u"reconnecting"_s, u"connected"_s, u"disconnected"_s}));
-    QMetaObject::invokeMethod(screen.item("sessionEndCloseButton"), "clicked");
+
+    // From the keyboard: the terminal's Tab leads to Reconnect and its
+    // Shift+Tab to Close, and Return presses them; after a reconnect the
+    // keyboard is the terminal's again.
+    QQuickItem *reconnect = screen.item("sessionEndReconnectButton");
+    QQuickItem *close = screen.item("sessionEndCloseButton");
+    screen.terminal()->forceActiveFocus();
+    QTest::keyClick(&screen.view, Qt::Key_Tab);
+    EXPECT_TRUE(reconnect->hasActiveFocus());
+    QTest::keyClick(&screen.view, Qt::Key_Tab);
+    EXPECT_TRUE(close->hasActiveFocus());
+    QTest::keyClick(&screen.view, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(reconnect->hasActiveFocus());
+    screen.statuses.clear();
+    QTest::keyClick(&screen.view, Qt::Key_Return);
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_TRUE(screen.terminal()->hasActiveFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, connectTimeoutMs));
+    EXPECT_EQ(screen.statuses, (QStringList{u"reconnecting"_s, u"connected"_s, u"disconnected"_s}));
+    QTest::keyClick(&screen.view, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(close->hasActiveFocus());
+    QTest::keyClick(&screen.view, Qt::Key_Return);
     EXPECT_TRUE(closeRequested);
     EXPECT_EQ(screen.statuses.last(), u"closing"_s);
 }
