@@ -458,8 +458,9 @@ Page {
             anchors.top: parent.top
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.bottom: sessionEndBanner.visible ? sessionEndBanner.top : parent.bottom
-            anchors.bottomMargin: sessionEndBanner.visible ? 8 : 0
+            anchors.bottom: noTerminalBanner.visible ? noTerminalBanner.top
+                                                     : sessionEndBanner.visible ? sessionEndBanner.top : parent.bottom
+            anchors.bottomMargin: noTerminalBanner.visible || sessionEndBanner.visible ? 8 : 0
         }
 
         // A session that ended with last words to read: the banner takes
@@ -533,6 +534,52 @@ Page {
                         tone: OttavCapsuleButtonStyle.Neutral
                         onClicked: screenModel.closeSession()
                     }
+                }
+            }
+        }
+
+        // Below the terminal as the session end's banner is, on room of its
+        // own, so that it covers none of the rows the shell prints.
+        OverlayCard {
+            id: noTerminalBanner
+            objectName: "noTerminalBanner"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: sessionEndBanner.visible ? sessionEndBanner.top : parent.bottom
+            anchors.margins: 12
+            padding: 14
+            visible: screenModel.showsNoTerminalBanner
+
+            contentItem: ColumnLayout {
+                spacing: 10
+
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+
+                    Label {
+                        Layout.fillWidth: true
+                        text: qsTr("No terminal on this server")
+                        color: OttavThemePaletteKey.text
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: qsTr("The server refused a terminal for this session, so the shell runs without one. What you type shows here and goes to the shell a line at a time, when you press Return; full-screen programs and tmux do not work.")
+                        wrapMode: Text.Wrap
+                        color: OttavThemePaletteKey.secondaryText
+                        font.pixelSize: 12
+                    }
+                }
+
+                OttavCapsuleButtonStyle {
+                    objectName: "noTerminalOkButton"
+                    Layout.fillWidth: true
+                    focusPolicy: Qt.NoFocus
+                    text: qsTr("OK")
+                    tone: OttavCapsuleButtonStyle.Neutral
+                    onClicked: screenModel.dismissNoTerminalBanner()
                 }
             }
         }
@@ -660,50 +707,6 @@ Page {
                                 tone: OttavCapsuleButtonStyle.Neutral
                                 onClicked: screenModel.closeFromBanner()
                             }
-                        }
-                    }
-                }
-            }
-
-            OverlaySlot {
-                objectName: "noTerminalSlot"
-                shown: screenModel.showsNoTerminalBanner
-
-                OverlayCard {
-                    objectName: "noTerminalBanner"
-                    width: parent.width
-                    padding: 14
-
-                    contentItem: ColumnLayout {
-                        spacing: 10
-
-                        ColumnLayout {
-                            spacing: 2
-                            Layout.fillWidth: true
-
-                            Label {
-                                Layout.fillWidth: true
-                                text: qsTr("No terminal on this server")
-                                color: OttavThemePaletteKey.text
-                                font.pixelSize: 15
-                                font.weight: Font.DemiBold
-                            }
-                            Label {
-                                Layout.fillWidth: true
-                                text: qsTr("The server refused a terminal for this session, so the shell runs without one. What you type shows here and goes to the shell a line at a time, when you press Return; full-screen programs and tmux do not work.")
-                                wrapMode: Text.Wrap
-                                color: OttavThemePaletteKey.secondaryText
-                                font.pixelSize: 12
-                            }
-                        }
-
-                        OttavCapsuleButtonStyle {
-                            objectName: "noTerminalOkButton"
-                            Layout.fillWidth: true
-                            focusPolicy: Qt.NoFocus
-                            text: qsTr("OK")
-                            tone: OttavCapsuleButtonStyle.Neutral
-                            onClicked: screenModel.dismissNoTerminalBanner()
                         }
                     }
                 }

@@ -331,7 +331,7 @@ TEST_F(TerminalScreenSshdTest, AWrongPasswordEndsInTheCloseAlert)
 }
 
 // A server that gives the session no terminal: the shell runs, a banner
-// says how, and its OK takes the banner away.
+// below it says how, and its OK takes the banner away.
 TEST_F(TerminalScreenSshdTest, AShellWithoutATerminalRunsUnderABanner)
 {
     SshdFixture noTty({u"PermitTTY no"_s});
@@ -343,6 +343,9 @@ TEST_F(TerminalScreenSshdTest, AShellWithoutATerminalRunsUnderABanner)
     ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
     QQuickItem *banner = screen.item("noTerminalBanner");
     ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }));
+    QQuickItem *terminal = screen.item("terminalContainer");
+    EXPECT_LE(terminal->mapToScene({0, terminal->height()}).y(), screen.topOf("noTerminalBanner"))
+        << "the banner covers no row of the terminal";
     screen.terminal()->send("echo plain-$((40+2))\r");
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"\nplain-42"_s); }, 20000));
 
