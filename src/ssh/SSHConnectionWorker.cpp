@@ -41,9 +41,9 @@ constexpr qsizetype batchCapacity = 4096;
 // empty Return (some servers print nothing until a key is pressed).
 constexpr auto silenceBeforeNudge = 1s;
 // A server sends a shell's exit status and then closes its channel, but may
-// end the output before: after that end, the close is waited for this long
-// at most.
-constexpr auto closeAfterEndOfOutput = 1s;
+// end the output before: after that end, the status or the close is waited
+// for this long at most (a loaded server can take a while between them).
+constexpr auto closeAfterEndOfOutput = 3s;
 
 // The connection's progress, one line each in the SSH log. No secret ever
 // goes into them.
@@ -168,18 +168,24 @@ public:
     // For a session that has Ended.
     SSHShellEnding ending() const
     {
-        // libssh keeps the status the server sent; asked of a closed
-        // channel, it answers without waiting.
-        std::optional<int> exitStatus;
-        if (const int status = ssh_channel_is_closed(m_channel) ? ssh_channel_get_exit_status(m_channel) : -1;
-            status >= 0)
-            exitStatus = status;
-        return {exitStatus, Clock::now() - m_startedAt, m_receivedInput, m_attachedTmux};
+        return {sentExitStatus(), Clock::now() - m_startedAt, m_receivedInput, m_attachedTmux};
     }
 
 private:
-    // Closed, or at the end of its output for a while. A channel that a
-    // failed session closed has not ended: that is the session's failure.
+    // The status the server sent, if it came. libssh 0.10 waits for it on a
+    // blocking session, so it is asked with the session not blocking.
+    std::optional<int> sentExitStatus() const
+    {
+        const int blocking = ssh_is_blocking(m_session);
+        ssh_set_blocking(m_session, 0);
+        const int status = ssh_channel_get_exit_status(m_channel);
+        ssh_set_blocking(m_session, blocking);
+        return status >= 0 ? std::optional<int>(status) : std::nullopt;
+    }
+
+    // Closed, or at the end of its output with its status sent, or at the
+    // end for a while. A channel that a failed session closed has not
+    // ended: that is the session's failure.
     bool hasChannelEnded()
     {
         if (ssh_channel_is_closed(m_channel)) {
@@ -189,6 +195,8 @@ private:
         }
         if (!ssh_channel_is_eof(m_channel))
             return false;
+        if (sentExitStatus())
+            return true;
         if (!m_closeDue)
             m_closeDue = Clock::now() + closeAfterEndOfOutput;
         return Clock::now() >= *m_closeDue;
