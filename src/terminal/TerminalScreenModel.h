@@ -87,6 +87,7 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
 
     // Alerts.
     Q_PROPERTY(bool showCloseAlert READ showCloseAlert NOTIFY changed)
+    // The reason the session ended, after its host's name ("web-01: ...").
     Q_PROPERTY(QString closeAlertMessage READ closeAlertMessage NOTIFY changed)
     Q_PROPERTY(bool hasHostKeyPrompt READ hasHostKeyPrompt NOTIFY changed)
     Q_PROPERTY(QString hostKeyAlertMessage READ hostKeyAlertMessage NOTIFY changed)
