@@ -712,7 +712,7 @@ Page {
         objectName: "closeAlert"
         title: qsTr("Disconnected")
         message: screenModel.closeAlertMessage
-        wanted: screenModel.showCloseAlert && screen.showsPopups
+        wanted: screenModel.isCloseAlertDue && screen.showsPopups
         // Every answer ends the session.
         closePolicy: Popup.NoAutoClose
 

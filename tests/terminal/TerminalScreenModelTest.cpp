@@ -193,6 +193,13 @@ TEST_F(TerminalScreenModelTest, ThePermanentFailureOfAReconnectNamesTheHostAndSt
     model.appeared();
     EXPECT_FALSE(model.isReconnectAttemptRunning()) << "a session in its close alert tried again";
     EXPECT_EQ(lastStatus(), u"disconnected"_s);
+
+    // Its OK ends the session: the session's other alerts come first.
+    EXPECT_TRUE(model.isCloseAlertDue());
+    model.presentLinkPrompt(QUrl(u"https://example.com/"_s));
+    EXPECT_FALSE(model.isCloseAlertDue());
+    model.dismissLinkPrompt();
+    EXPECT_TRUE(model.isCloseAlertDue());
 }
 
 TEST_F(TerminalScreenModelTest, ExpectedClosesEndTheSessionOrExplainTheError)
