@@ -1,7 +1,5 @@
 #include "design/OttavAlertQueue.h"
 
-#include "design/OttavAlertTurn.h"
-
 #include <QQuickWindow>
 
 OttavAlertQueue *OttavAlertQueue::of(QQuickWindow *window)
@@ -31,8 +29,6 @@ void OttavAlertQueue::leave(OttavAlertTurn *turn)
 {
     const bool wasFirst = isFirst(turn);
     m_line.removeAll(turn);
-    // Turns of alerts destroyed with their owners may linger as nulls.
-    m_line.removeAll(nullptr);
     if (wasFirst && !m_line.isEmpty())
         QMetaObject::invokeMethod(this, &OttavAlertQueue::firstChanged, Qt::QueuedConnection);
 }

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 
 class OttavAlertTurn;
 class QQuickWindow;
@@ -21,19 +20,20 @@ class OttavAlertQueue : public QObject
 public:
     static OttavAlertQueue *of(QQuickWindow *window);
 
-    // At the back of the line; a turn already in it keeps its place.
+    // At the back of the line; a turn already in it keeps its place. A turn
+    // leaves before it is destroyed.
     void join(OttavAlertTurn *turn);
     void leave(OttavAlertTurn *turn);
     // Whether the turn is first in line: its alert may show.
     bool isFirst(const OttavAlertTurn *turn) const;
 
 Q_SIGNALS:
-    // Another turn came first. Told after the event that caused it, never
-    // within it.
+    // Another turn came first: at once for one that joined an empty line,
+    // and after the event that made the first one leave, never within it.
     void firstChanged();
 
 private:
     explicit OttavAlertQueue(QQuickWindow *window);
 
-    QList<QPointer<OttavAlertTurn>> m_line;
+    QList<OttavAlertTurn *> m_line;
 };
