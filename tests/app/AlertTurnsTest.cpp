@@ -46,7 +46,13 @@ const QByteArray alertsQml = R"(
 class AlertTurns : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_NE(m_shown.show(alertsQml, {390, 844}), nullptr); }
+    // The window draws once first, as a person's would have long before an
+    // alert comes: every alert is then laid out at its width before it opens.
+    void SetUp() override
+    {
+        ASSERT_NE(m_shown.show(alertsQml, {390, 844}), nullptr);
+        ASSERT_TRUE(m_shown.rendered());
+    }
 
     void set(const char *name, bool value) { m_shown.window()->setProperty(name, value); }
     QObject *alert(const QString &name) const { return m_shown.window()->findChild<QObject *>(name); }
