@@ -123,6 +123,10 @@ TEST_F(RealWindowSessionAlerts, AlertsOfSessionsThatFailTogetherComeOneAtATime)
         ASSERT_TRUE(reinstalled.restartWithNewHostKey()) << reinstalled.errorString().toStdString();
         ASSERT_EQ(reinstalled.port(), port) << "the reinstalled server lost its port";
         ASSERT_TRUE(account.setRandomPassword()) << account.errorString().toStdString();
+        // Its sessions are stopped before it ends them: none can tell the
+        // client that its shell was killed (a shell that ends by itself
+        // ends its session), so the connection drops without a word.
+        SshdSessions::freeze(gone.port());
         gone.stop();
         ASSERT_GT(SshdSessions::killAll(reinstalled.port()), 0);
         ASSERT_GT(SshdSessions::killAll(sshd().port()), 0);
