@@ -7,7 +7,8 @@ import Ottavel
 // A centred alert over the whole window: a title, a message shown as plain
 // text, and its buttons at the trailing end. It opens while `wanted` holds
 // and closes when it no longer does; a close by Escape or a click outside
-// while still wanted is the owner's to answer (onClosed).
+// while still wanted is the owner's to answer (onClosed). An alert that
+// takes turns waits until those of the window wanted before it have closed.
 //
 // It is never taller than the window: a long message (a list of files)
 // scrolls under the wheel, a drag, its scroll bar or the arrow and page keys,
@@ -30,6 +31,14 @@ Popup {
                                         : [message, ""]
     // Whether the owner's state asks for this alert now.
     property bool wanted
+    // Whether it takes turns with the window's other alerts that do, so
+    // that alerts raised together (by several sessions) come one at a time.
+    property bool takesTurns: false
+    readonly property OttavAlertTurn turn: OttavAlertTurn {
+        wanted: alert.takesTurns && alert.wanted
+        shown: alert.visible
+    }
+    readonly property bool shows: wanted && (!takesTurns || turn.granted)
     default property alias buttons: buttonRow.data
     // Items shown between the message and the buttons (a text field), each
     // as wide as the alert's text.
@@ -62,8 +71,8 @@ Popup {
     padding: 20
     modal: true
     focus: true
-    onWantedChanged: wanted ? open() : close()
-    Component.onCompleted: if (wanted) open()
+    onShowsChanged: shows ? open() : close()
+    Component.onCompleted: if (shows) open()
     // Emitted before the alert takes the keyboard.
     onAboutToShow: {
         focusBeforeOpening = parent ? parent.Window.activeFocusItem : null

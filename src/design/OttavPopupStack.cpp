@@ -5,6 +5,7 @@
 #include <QQuickItem>
 
 #include <algorithm>
+#include <utility>
 
 OttavPopupStack::OttavPopupStack(QObject *parent)
     : QObject(parent)
@@ -14,8 +15,23 @@ OttavPopupStack::OttavPopupStack(QObject *parent)
 void OttavPopupStack::componentComplete()
 {
     m_overlay = new OttavWindowOverlay(this);
-    connect(m_overlay, &OttavWindowOverlay::popupsChanged, this, &OttavPopupStack::restack);
+    connect(m_overlay, &OttavWindowOverlay::popupsChanged, this, &OttavPopupStack::scheduleRestack);
     restack();
+}
+
+void OttavPopupStack::scheduleRestack()
+{
+    // After the change, never within it: popups come and go as their owners
+    // are torn down (a closing session, the closing window), and a popup
+    // whose modality changed then built its dimmer in a context or overlay
+    // being torn down (the window crashed on the next pointer move, or hung
+    // as it closed).
+    if (std::exchange(m_restackPending, true))
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        m_restackPending = false;
+        restack();
+    }, Qt::QueuedConnection);
 }
 
 void OttavPopupStack::restack()
@@ -31,7 +47,7 @@ void OttavPopupStack::restack()
             continue;
         if (!m_declaredModal.contains(popup)) {
             m_declaredModal.insert(popup, popup->property("modal").toBool());
-            connect(item, &QQuickItem::visibleChanged, this, &OttavPopupStack::restack);
+            connect(item, &QQuickItem::visibleChanged, this, &OttavPopupStack::scheduleRestack);
             connect(popup, &QObject::destroyed, this, [this, popup] { m_declaredModal.remove(popup); });
         }
         if (item->isVisible() && m_declaredModal.value(popup))

@@ -27,9 +27,11 @@ public:
     void componentComplete() override;
 
 private:
+    void scheduleRestack();
     void restack();
 
     QPointer<OttavWindowOverlay> m_overlay;
+    bool m_restackPending = false;
     // Each popup seen, with whether it was declared modal.
     QHash<QObject *, bool> m_declaredModal;
 };

@@ -5,18 +5,6 @@
 
 namespace {
 
-// The window a QML object was declared in, through its parents.
-QQuickWindow *enclosingWindow(QObject *object)
-{
-    for (; object; object = object->parent()) {
-        if (auto *window = qobject_cast<QQuickWindow *>(object))
-            return window;
-        if (auto *item = qobject_cast<QQuickItem *>(object); item && item->window())
-            return item->window();
-    }
-    return nullptr;
-}
-
 // The window's overlay, null until its first popup made it.
 QQuickItem *overlayOf(QQuickWindow *window)
 {
@@ -32,6 +20,17 @@ QQuickItem *overlayOf(QQuickWindow *window)
 }
 
 } // namespace
+
+QQuickWindow *OttavWindowOverlay::enclosingWindow(QObject *object)
+{
+    for (; object; object = object->parent()) {
+        if (auto *window = qobject_cast<QQuickWindow *>(object))
+            return window;
+        if (auto *item = qobject_cast<QQuickItem *>(object); item && item->window())
+            return item->window();
+    }
+    return nullptr;
+}
 
 OttavWindowOverlay::OttavWindowOverlay(QObject *declaredIn)
     : QObject(declaredIn)

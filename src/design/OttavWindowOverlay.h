@@ -20,6 +20,9 @@ public:
     explicit OttavWindowOverlay(QObject *declaredIn);
 
     QQuickWindow *window() const { return m_window; }
+    // The window a QML object was declared in, through its parents; null
+    // while it is in none.
+    static QQuickWindow *enclosingWindow(QObject *object);
     // The items of the popups in the overlay, bottom first.
     QList<QQuickItem *> popupItems() const;
 

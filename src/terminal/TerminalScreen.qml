@@ -95,6 +95,7 @@ Page {
     property bool quitsWithFiles: false
     function closeUnlessFilesHoldEdits() {
         if (!holdsUnsavedEdits) {
+            isTakenAway = true
             screen.closeRequested()
             return
         }
@@ -116,6 +117,14 @@ Page {
         closesWithFiles = hasEnded
         quitsWithFiles = false
     }
+
+    // Set as the owner is told to take this screen away. Its alerts and
+    // sheets close first: the owner tears the screen down at once, and a
+    // popup left open over a screen being torn down is a freed item in the
+    // window's overlay (the next pointer move crashed the app).
+    property bool isTakenAway: false
+    // The screen's popups may show.
+    readonly property bool showsPopups: visible && !isTakenAway
 
     onVisibleChanged: visible ? screenModel.appeared() : screenModel.disappeared()
     Component.onCompleted: if (visible) screenModel.appeared()
@@ -816,16 +825,21 @@ Page {
     }
 
     // The screen's alerts give the keyboard back to the terminal when they
-    // close, not to whatever had it before.
+    // close, not to whatever had it before. Like every alert of the
+    // sessions, they take turns: sessions that fail together show their
+    // alerts one after another.
     component ScreenAlert: OttavAlert {
+        takesTurns: true
         onClosed: if (screen.isWorkspaceActive) screenModel.controller.focus()
     }
 
+    // Shown whichever session is selected: its message names the host, and
+    // its answer ends this session alone.
     ScreenAlert {
         objectName: "closeAlert"
         title: qsTr("Disconnected")
         message: screenModel.closeAlertMessage
-        wanted: screenModel.showCloseAlert && screen.visible && screen.isWorkspaceActive
+        wanted: screenModel.isCloseAlertDue && screen.showsPopups
         // Every answer ends the session.
         closePolicy: Popup.NoAutoClose
 
@@ -839,10 +853,11 @@ Page {
 
     OttavAlert {
         objectName: "hostKeyAlert"
+        takesTurns: true
         title: qsTr("Unknown Host Key")
         message: screenModel.hostKeyAlertMessage
         monospacedPart: screenModel.hostKeyFingerprint
-        wanted: screenModel.hasHostKeyPrompt && screen.visible && screen.isWorkspaceActive
+        wanted: screenModel.hasHostKeyPrompt && screen.showsPopups && screen.isWorkspaceActive
         // Closed by Escape or a click outside while still asked for: the key
         // is not trusted.
         onClosed: if (wanted) screenModel.hostKeyAlertDismissed()
@@ -873,7 +888,7 @@ Page {
     ScreenAlert {
         objectName: "linkAlert"
         title: qsTr("Open Link?")
-        wanted: screenModel.hasLinkPrompt && screen.visible && screen.isWorkspaceActive
+        wanted: screenModel.hasLinkPrompt && screen.showsPopups && screen.isWorkspaceActive
         onClosed: if (wanted) screenModel.dismissLinkPrompt()
 
         accessory: Flickable {
@@ -923,9 +938,10 @@ Page {
 
     OttavAlert {
         objectName: "attachmentAlert"
+        takesTurns: true
         title: screenModel.attachmentAlertTitle
         message: screenModel.attachmentAlertMessage
-        wanted: screenModel.hasAttachmentAlert && screen.visible && screen.isWorkspaceActive
+        wanted: screenModel.hasAttachmentAlert && screen.showsPopups && screen.isWorkspaceActive
         onClosed: if (wanted) screenModel.dismissAttachmentAlert()
 
         // An upload's alert offers its paths to the shell, and OK only
@@ -952,7 +968,7 @@ Page {
     // not the selected one.
     SnippetSheet {
         objectName: "snippetPickerSheet"
-        wanted: screenModel.snippets.showingSnippets && screen.visible && screen.isWorkspaceActive
+        wanted: screenModel.snippets.showingSnippets && screen.showsPopups && screen.isWorkspaceActive
         onDismissed: screenModel.snippets.showingSnippets = false
         content: Component {
             SnippetPickerSheet {
@@ -967,7 +983,7 @@ Page {
 
     SnippetSheet {
         objectName: "snippetVariablesSheet"
-        wanted: screenModel.snippets.hasVariablesPrompt && screen.visible && screen.isWorkspaceActive
+        wanted: screenModel.snippets.hasVariablesPrompt && screen.showsPopups && screen.isWorkspaceActive
         onDismissed: screenModel.snippets.dismissVariablesPrompt()
         content: Component {
             SnippetVariablePromptSheet {
@@ -980,7 +996,7 @@ Page {
 
     SnippetSheet {
         objectName: "snippetConfirmationSheet"
-        wanted: screenModel.snippets.hasConfirmation && screen.visible && screen.isWorkspaceActive
+        wanted: screenModel.snippets.hasConfirmation && screen.showsPopups && screen.isWorkspaceActive
         onDismissed: screenModel.snippets.dismissConfirmation()
         content: Component {
             SnippetConfirmationSheet {
@@ -993,7 +1009,7 @@ Page {
 
     SnippetSheet {
         objectName: "commandPaletteSheet"
-        wanted: screenModel.showingCommandPalette && screen.visible && screen.isWorkspaceActive
+        wanted: screenModel.showingCommandPalette && screen.showsPopups && screen.isWorkspaceActive
         onDismissed: screenModel.showingCommandPalette = false
         content: Component {
             TerminalCommandPalette {
@@ -1010,7 +1026,7 @@ Page {
 
     SnippetSheet {
         objectName: "settingsSheet"
-        wanted: screenModel.showingSettings && screen.visible && screen.isWorkspaceActive
+        wanted: screenModel.showingSettings && screen.showsPopups && screen.isWorkspaceActive
         onDismissed: screenModel.showingSettings = false
         // The settings push the accessory keys and the SSH keys onto a
         // stack of their own.
@@ -1042,7 +1058,7 @@ Page {
 
         // Closed with the screen: a pick must not come back to a session
         // that is gone.
-        readonly property bool wanted: screenModel.showingAttachmentImporter && screen.visible
+        readonly property bool wanted: screenModel.showingAttachmentImporter && screen.showsPopups
         onWantedChanged: wanted ? open() : close()
         Component.onDestruction: close()
     }
@@ -1052,7 +1068,7 @@ Page {
         onAccepted: screenModel.handlePickedPhoto(selectedFile)
         onRejected: screenModel.showingAttachmentPhotoPicker = false
 
-        readonly property bool wanted: screenModel.showingAttachmentPhotoPicker && screen.visible
+        readonly property bool wanted: screenModel.showingAttachmentPhotoPicker && screen.showsPopups
         onWantedChanged: wanted ? open() : close()
         Component.onDestruction: close()
     }
@@ -1079,21 +1095,21 @@ Page {
     CameraSheet {
         objectName: "cameraPhotoSheet"
         mode: CameraCaptureSheet.Photo
-        wanted: screenModel.showingAttachmentCameraPhoto && screen.visible && screen.isWorkspaceActive
+        wanted: screenModel.showingAttachmentCameraPhoto && screen.showsPopups && screen.isWorkspaceActive
         onFinished: screenModel.showingAttachmentCameraPhoto = false
     }
 
     CameraSheet {
         objectName: "cameraVideoSheet"
         mode: CameraCaptureSheet.Video
-        wanted: screenModel.showingAttachmentCameraVideo && screen.visible && screen.isWorkspaceActive
+        wanted: screenModel.showingAttachmentCameraVideo && screen.showsPopups && screen.isWorkspaceActive
         onFinished: screenModel.showingAttachmentCameraVideo = false
     }
 
     SnippetSheet {
         id: filesSheet
         objectName: "filesSheet"
-        wanted: screenModel.showingFiles && screen.visible && screen.isWorkspaceActive
+        wanted: screenModel.showingFiles && screen.showsPopups && screen.isWorkspaceActive
         onDismissed: screen.filesClosed()
         content: Component {
             SFTPBrowserScreen {
@@ -1108,7 +1124,7 @@ Page {
 
     SnippetSheet {
         objectName: "voiceSheet"
-        wanted: screenModel.showingVoice && screen.visible && screen.isWorkspaceActive
+        wanted: screenModel.showingVoice && screen.showsPopups && screen.isWorkspaceActive
             && screen.voiceController !== null && screen.snippetStore !== null
         onDismissed: screenModel.showingVoice = false
         content: Component {
@@ -1135,7 +1151,7 @@ Page {
         onAccepted: screenModel.saveScrollbackExport(selectedFile)
         onRejected: screenModel.cancelScrollbackExport()
 
-        readonly property bool wanted: screenModel.showingScrollbackExporter
-        onWantedChanged: if (wanted) open()
+        readonly property bool wanted: screenModel.showingScrollbackExporter && !screen.isTakenAway
+        onWantedChanged: wanted ? open() : close()
     }
 }

@@ -312,6 +312,15 @@ void TerminalScreenModel::presentCloseAlert(const std::optional<SSHConnectionErr
     report(TerminalSessionStatus::disconnected);
     m_closeError = error;
     m_showCloseAlert = true;
+    // A reconnect cycle that ends in the alert tries no more: the banner
+    // behind it says the connection is lost, as the tab says Disconnected,
+    // not the attempt that failed.
+    if (m_reconnect.isActive) {
+        cancelReconnectTimer();
+        m_reconnect.isConnecting = false;
+        m_reconnect.exhaustedAuto = true;
+        m_reconnect.lastError = error;
+    }
     Q_EMIT changed();
 }
 
@@ -545,7 +554,11 @@ QString TerminalScreenModel::reconnectButtonTitle() const
 
 QString TerminalScreenModel::closeAlertMessage() const
 {
-    return m_closeError ? m_closeError->errorDescription() : u"The connection was closed."_s;
+    const QString reason = m_closeError ? m_closeError->errorDescription() : u"The connection was closed."_s;
+    // The alert shows whichever session is selected, so it names its host.
+    if (hostName().isEmpty())
+        return reason;
+    return VisibleText::isolated(hostName()) + u": "_s + reason;
 }
 
 // One of the screen's switches (a sheet or dialog shown, a field focused);

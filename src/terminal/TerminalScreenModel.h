@@ -97,6 +97,11 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
 
     // Alerts.
     Q_PROPERTY(bool showCloseAlert READ showCloseAlert NOTIFY changed)
+    // The close alert is up and the session's other alerts (an upload's
+    // result, a link's question) are answered: its OK ends the session, so
+    // it comes last.
+    Q_PROPERTY(bool isCloseAlertDue READ isCloseAlertDue NOTIFY changed)
+    // The reason the session ended, after its host's name ("web-01: ...").
     Q_PROPERTY(QString closeAlertMessage READ closeAlertMessage NOTIFY changed)
     Q_PROPERTY(bool hasHostKeyPrompt READ hasHostKeyPrompt NOTIFY changed)
     Q_PROPERTY(QString hostKeyAlertMessage READ hostKeyAlertMessage NOTIFY changed)
@@ -396,6 +401,7 @@ public:
     QString newShellNotice() const;
     bool isScrolledBack() const { return m_isScrolledBack; }
     bool showCloseAlert() const { return m_showCloseAlert; }
+    bool isCloseAlertDue() const { return m_showCloseAlert && !m_attachmentAlert && !m_promptedLink; }
     QString closeAlertMessage() const;
     bool hasHostKeyPrompt() const { return m_pendingHostKeyPrompt.has_value(); }
     QString hostKeyAlertMessage() const;

@@ -156,7 +156,8 @@ TEST_F(TerminalScreenModelTest, FailuresNoRetryCanFixShowTheCloseAlert)
     // A first connection is never retried, whatever the cause.
     model.handleUnexpectedDisconnect(SSHConnectionError(Kind::ConnectionRefused));
     EXPECT_EQ(statuses, QStringList{u"disconnected"_s});
-    EXPECT_EQ(model.closeAlertMessage(), SSHConnectionError(Kind::ConnectionRefused).errorDescription());
+    EXPECT_EQ(model.closeAlertMessage(),
+              u"\u2068Web\u2069: "_s + SSHConnectionError(Kind::ConnectionRefused).errorDescription());
     EXPECT_FALSE(model.showsReconnectBanner());
     EXPECT_FALSE(model.showsConnectingOverlay());
     EXPECT_EQ(scheduler.pendingCount(), 0);
@@ -169,12 +170,44 @@ TEST_F(TerminalScreenModelTest, FailuresNoRetryCanFixShowTheCloseAlert)
     EXPECT_EQ(closeRequests, 1);
 }
 
+// The alert may show while another session is selected: it names its host,
+// written out as data, and the banner behind it stops saying it reconnects
+// once a reconnect attempt ends in it, as the tab says Disconnected.
+TEST_F(TerminalScreenModelTest, ThePermanentFailureOfAReconnectNamesTheHostAndStopsTheBanner)
+{
+    open(testHost(2, u"web-01\u202E\n"_s));
+    dropAfterConnecting();
+    scheduler.advance(1s);
+    ASSERT_TRUE(model.isReconnectAttemptRunning());
+    const SSHConnectionError changed = SSHConnectionError::hostKeyMismatch(u"SHA256:a"_s, u"SHA256:b"_s);
+    model.handleUnexpectedDisconnect(changed);
+
+    EXPECT_TRUE(model.showCloseAlert());
+    EXPECT_EQ(model.closeAlertMessage(), u"\u2068web-01\\u202E^J\u2069: "_s + changed.errorDescription());
+    EXPECT_EQ(lastStatus(), u"disconnected"_s);
+    EXPECT_TRUE(model.showsReconnectBanner());
+    EXPECT_FALSE(model.isReconnectAttemptRunning());
+    EXPECT_EQ(model.reconnectTitle(), u"Connection lost"_s);
+    EXPECT_EQ(model.reconnectButtonTitle(), u"Reconnect Now"_s);
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+    model.appeared();
+    EXPECT_FALSE(model.isReconnectAttemptRunning()) << "a session in its close alert tried again";
+    EXPECT_EQ(lastStatus(), u"disconnected"_s);
+
+    // Its OK ends the session: the session's other alerts come first.
+    EXPECT_TRUE(model.isCloseAlertDue());
+    model.presentLinkPrompt(QUrl(u"https://example.com/"_s));
+    EXPECT_FALSE(model.isCloseAlertDue());
+    model.dismissLinkPrompt();
+    EXPECT_TRUE(model.isCloseAlertDue());
+}
+
 TEST_F(TerminalScreenModelTest, ExpectedClosesEndTheSessionOrExplainTheError)
 {
     model.handleConnected();
     model.handleClosed(SSHConnectionError(Kind::NotConnected));
     EXPECT_TRUE(model.showCloseAlert());
-    EXPECT_EQ(model.closeAlertMessage(), u"The SSH session is not connected."_s);
+    EXPECT_EQ(model.closeAlertMessage(), u"\u2068Web\u2069: The SSH session is not connected."_s);
     EXPECT_EQ(closeRequests, 0);
 
     TerminalScreenModel clean(scheduler);

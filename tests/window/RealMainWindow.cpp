@@ -48,7 +48,12 @@ Host RealMainWindow::trustedHost(uint hostNumber, const QString &name)
 
 SSHTerminalView *RealMainWindow::openConnectedSession(uint hostNumber, const QString &name, QObject *&screenModel)
 {
-    const QString sessionID = m_main.workspace()->openSession(trustedHost(hostNumber, name));
+    return openConnectedSession(trustedHost(hostNumber, name), screenModel);
+}
+
+SSHTerminalView *RealMainWindow::openConnectedSession(const Host &host, QObject *&screenModel)
+{
+    const QString sessionID = m_main.workspace()->openSession(host);
     QQuickItem *pane = nullptr;
     const auto findPane = [&] {
         for (QQuickItem *candidate : m_main.items(u"sessionPane"_s)) {

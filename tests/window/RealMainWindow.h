@@ -38,6 +38,8 @@ protected:
     // connected; null (with a test failure) when it does not connect. The
     // new session's screen model comes back through `screenModel`.
     SSHTerminalView *openConnectedSession(uint hostNumber, const QString &name, QObject *&screenModel);
+    // The same for a saved host of the test's own, whose key is trusted.
+    SSHTerminalView *openConnectedSession(const Host &host, QObject *&screenModel);
 
     ScopedUserDefaults m_defaults;
     ScopedOttavelApp m_app;

@@ -307,7 +307,8 @@ TEST_F(TerminalScreenSshdTest, ReturnRejectsTheKeyAndTheSessionEndsInTheCloseAle
     QTest::keyClick(&screen.view, Qt::Key_Return);
     ASSERT_TRUE(screen.waitForStatus(u"disconnected"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("closeAlert"); }));
-    EXPECT_EQ(screen.model->closeAlertMessage(), SSHConnectionError(SSHConnectionError::Kind::HostKeyRejected).errorDescription());
+    EXPECT_EQ(screen.model->closeAlertMessage(),
+              u"\u2068Stranger\u2069: "_s + SSHConnectionError(SSHConnectionError::Kind::HostKeyRejected).errorDescription());
     EXPECT_EQ(pinnedFingerprint(host.id), std::nullopt);
     EXPECT_FALSE(screen.model->showsReconnectBanner());
 }
@@ -320,7 +321,7 @@ TEST_F(TerminalScreenSshdTest, AWrongPasswordEndsInTheCloseAlert)
     ASSERT_TRUE(screen.waitForStatus(u"disconnected"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("closeAlert"); }));
     EXPECT_EQ(screen.model->closeAlertMessage(),
-              SSHConnectionError(SSHConnectionError::Kind::PasswordRefused).errorDescription());
+              u"\u2068Locked\u2069: "_s + SSHConnectionError(SSHConnectionError::Kind::PasswordRefused).errorDescription());
 
     // OK closes the session.
     bool closeRequested = false;
