@@ -698,8 +698,8 @@ void ScreenCensus::tourFiles(QObject *screen)
     m_tour.look(u"Files › text editor › Discard Changes?"_s);
     closeDownTo(1);
 
-    QMetaObject::invokeMethod(files, "importPickedFiles",
-                              Q_ARG(QList<QUrl>, {QUrl::fromLocalFile(m_localFolder.filePath(fileNamed(u"notes.txt"_s)))}));
+    const QUrl localCopy = QUrl::fromLocalFile(m_localFolder.filePath(fileNamed(u"notes.txt"_s)));
+    QMetaObject::invokeMethod(files, "importPickedFiles", Q_ARG(QList<QUrl>, {localCopy}));
     ASSERT_TRUE(waitForPopupCount(2));
     m_tour.look(u"Files › name conflict"_s);
     closeDownTo(1);
