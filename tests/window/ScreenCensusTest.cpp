@@ -57,9 +57,10 @@ struct CensusView
     QSize size;
     const char *theme;
     const char *startTheme;
-    // Every stored name begins with markup, control and bidirectional
-    // formatting characters, as a synced record or a server's listing may:
-    // no screen may read them as markup or let them restyle or reverse it.
+    // Every stored name begins with markup and bidirectional formatting
+    // characters, as a synced record may, and every file name with control
+    // characters too, as a server's listing may: no screen may read them as
+    // markup or let them restyle or reverse it.
     bool outsideNames = false;
 };
 
@@ -69,9 +70,12 @@ void PrintTo(const CensusView &view, std::ostream *out)
 }
 
 // Markup that Qt 6.4 crashed on (an image) and that restyles (bold; left
-// open, as a file name holds no "/"), then a right-to-left override, ESC,
-// BEL, Ctrl-U, a tab and a line break.
-const QString outsidePrefix = LayoutCensus::outsideNameMarkup.toString() + u"\u202E\u001b\u0007\u0015\t\n"_s;
+// open, as a file name holds no "/"), then a right-to-left override. The
+// stores refuse a record with a line break or a control character in a name.
+const QString storedPrefix = LayoutCensus::outsideNameMarkup.toString() + u"\u202E"_s;
+// A server's file names may hold them: ESC, BEL, Ctrl-U, a tab and a line
+// break.
+const QString filePrefix = storedPrefix + u"\u001b\u0007\u0015\t\n"_s;
 
 QString idText(uint hostNumber)
 {
@@ -130,21 +134,25 @@ protected:
             KeychainSecrets::save(sshd().hostKeyFingerprint(),
                                   KeychainSecrets::account(trusted.id, KeychainSecretKind::hostKeyFingerprint), false,
                                   false);
-        for (const Host &host : {web, build, fresh, offline})
-            m_app->hostStore()->upsert(host);
+        for (const Host &host : {web, build, fresh, offline}) {
+            const std::optional<QString> refusal = m_app->hostStore()->upsert(host);
+            ASSERT_FALSE(refusal) << refusal->toStdString();
+        }
 
-        m_app->sshKeyStore()->generateEd25519Key(named(u"laptop"_s), named(u"me@laptop"_s));
+        ASSERT_TRUE(std::holds_alternative<SSHKeyIdentity>(
+            m_app->sshKeyStore()->generateEd25519Key(named(u"laptop"_s), named(u"me@laptop"_s))));
         SnippetStore *snippets = m_app->snippetStore();
-        snippets->upsert(testSnippet(1, named(u"disk usage"_s), u"df -h"_s,
-                                     {.folder = named(u"Ops"_s), .tags = {named(u"disk"_s)}}));
-        snippets->upsert(testSnippet(2, named(u"tail log"_s), u"tail -n {{lines}} {{file}}"_s));
-        snippets->upsert(testSnippet(3, named(u"reboot"_s), u"sudo reboot"_s, {.requiresConfirmation = true}));
-        m_app->tunnelStore()->upsert(loopbackTunnelProfile(named(u"web admin"_s), web.id, 18081, 80));
+        ASSERT_TRUE(snippets->upsert(testSnippet(1, named(u"disk usage"_s), u"df -h"_s,
+                                                 {.folder = named(u"Ops"_s), .tags = {named(u"disk"_s)}})));
+        ASSERT_TRUE(snippets->upsert(testSnippet(2, named(u"tail log"_s), u"tail -n {{lines}} {{file}}"_s)));
+        ASSERT_TRUE(
+            snippets->upsert(testSnippet(3, named(u"reboot"_s), u"sudo reboot"_s, {.requiresConfirmation = true})));
+        ASSERT_TRUE(m_app->tunnelStore()->upsert(loopbackTunnelProfile(named(u"web admin"_s), web.id, 18081, 80)));
 
-        for (const QString &name : {named(u"notes.txt"_s), named(u"report.csv"_s)})
+        for (const QString &name : {fileNamed(u"notes.txt"_s), fileNamed(u"report.csv"_s)})
             ASSERT_TRUE(writeLocalFile(m_remoteFolder.filePath(name), "census\n"));
-        ASSERT_TRUE(makeLocalFolder(m_remoteFolder.filePath(named(u"logs"_s))));
-        QFile local(m_localFolder.filePath(named(u"notes.txt"_s)));
+        ASSERT_TRUE(makeLocalFolder(m_remoteFolder.filePath(fileNamed(u"logs"_s))));
+        QFile local(m_localFolder.filePath(fileNamed(u"notes.txt"_s)));
         ASSERT_TRUE(local.open(QIODevice::WriteOnly));
         local.write("a newer copy\n");
 
@@ -154,7 +162,13 @@ protected:
     // A stored name as this view has it.
     static QString named(const QString &name)
     {
-        return GetParam().outsideNames ? outsidePrefix + name : name;
+        return GetParam().outsideNames ? storedPrefix + name : name;
+    }
+
+    // A file name on the server (or its local copy) as this view has it.
+    static QString fileNamed(const QString &name)
+    {
+        return GetParam().outsideNames ? filePrefix + name : name;
     }
 
     QQuickItem *hostListPage() const { return m_main.item(u"hostListView"_s); }
@@ -339,6 +353,7 @@ void ScreenCensus::tourHostList()
     closeDownTo(0);
 
     QQuickItem *row = shownIn(hostListPage(), u"hostEntry"_s);
+    ASSERT_TRUE(row);
     m_tour.settle();
     QTest::mouseClick(m_main.window(), Qt::RightButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
     ASSERT_TRUE(waitForPopupCount(1));
@@ -346,6 +361,7 @@ void ScreenCensus::tourHostList()
     closeDownTo(0);
 
     QQuickItem *search = shownIn(hostListPage(), u"searchField"_s);
+    ASSERT_TRUE(search);
     search->forceActiveFocus();
     typeText(u"qwerty"_s);
     m_tour.look(u"Hosts › search without matches"_s);
@@ -563,6 +579,7 @@ void ScreenCensus::tourTerminal(QObject *screen)
 
     QMetaObject::invokeMethod(screen, "openSearch");
     QQuickItem *searchField = shownIn(m_main.window()->contentItem(), u"searchField"_s);
+    ASSERT_TRUE(searchField);
     ASSERT_TRUE(QTest::qWaitFor([&] { return searchField->hasActiveFocus(); }));
     typeText(u"census"_s);
     m_tour.look(u"Terminal › search"_s);
@@ -634,7 +651,7 @@ void ScreenCensus::tourFiles(QObject *screen)
     ASSERT_TRUE(browser);
     QObject *files = browser->property("screenModel").value<QObject *>();
     QObject *listing = files->property("files").value<QObject *>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(listing, named(u"notes.txt"_s)) >= 0; }, connectTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(listing, fileNamed(u"notes.txt"_s)) >= 0; }, connectTimeoutMs));
     m_tour.look(u"Files"_s);
 
     ASSERT_TRUE(press(u"browserActionsButton"_s));
@@ -646,6 +663,7 @@ void ScreenCensus::tourFiles(QObject *screen)
     closeDownTo(1);
 
     QQuickItem *row = shownIn(browser, u"fileRow"_s);
+    ASSERT_TRUE(row);
     m_tour.settle();
     QTest::mouseClick(m_main.window(), Qt::RightButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
     ASSERT_TRUE(waitForPopupCount(2));
@@ -658,17 +676,17 @@ void ScreenCensus::tourFiles(QObject *screen)
     m_tour.look(u"Files › New Folder"_s);
     closeDownTo(1);
 
-    QMetaObject::invokeMethod(files, "beginRename", Q_ARG(int, rowNamed(listing, named(u"notes.txt"_s))));
+    QMetaObject::invokeMethod(files, "beginRename", Q_ARG(int, rowNamed(listing, fileNamed(u"notes.txt"_s))));
     ASSERT_TRUE(waitForPopupCount(2));
     m_tour.look(u"Files › Rename"_s);
     closeDownTo(1);
 
-    QMetaObject::invokeMethod(files, "beginDelete", Q_ARG(int, rowNamed(listing, named(u"report.csv"_s))));
+    QMetaObject::invokeMethod(files, "beginDelete", Q_ARG(int, rowNamed(listing, fileNamed(u"report.csv"_s))));
     ASSERT_TRUE(waitForPopupCount(2));
     m_tour.look(u"Files › Delete"_s);
     closeDownTo(1);
 
-    QMetaObject::invokeMethod(files, "editText", Q_ARG(int, rowNamed(listing, named(u"notes.txt"_s))));
+    QMetaObject::invokeMethod(files, "editText", Q_ARG(int, rowNamed(listing, fileNamed(u"notes.txt"_s))));
     ASSERT_TRUE(waitForPopupCount(2));
     QQuickItem *text = shownIn(m_tour.topPopup(), u"editorTextArea"_s);
     ASSERT_TRUE(text);
@@ -680,14 +698,14 @@ void ScreenCensus::tourFiles(QObject *screen)
     m_tour.look(u"Files › text editor › Discard Changes?"_s);
     closeDownTo(1);
 
-    QMetaObject::invokeMethod(files, "importPickedFiles",
-                              Q_ARG(QList<QUrl>, {QUrl::fromLocalFile(m_localFolder.filePath(named(u"notes.txt"_s)))}));
+    const QUrl localCopy = QUrl::fromLocalFile(m_localFolder.filePath(fileNamed(u"notes.txt"_s)));
+    QMetaObject::invokeMethod(files, "importPickedFiles", Q_ARG(QList<QUrl>, {localCopy}));
     ASSERT_TRUE(waitForPopupCount(2));
     m_tour.look(u"Files › name conflict"_s);
     closeDownTo(1);
 
     // A download opens the transfer queue; a finished one can be exported.
-    QMetaObject::invokeMethod(files, "queueDownload", Q_ARG(int, rowNamed(listing, named(u"report.csv"_s))));
+    QMetaObject::invokeMethod(files, "queueDownload", Q_ARG(int, rowNamed(listing, fileNamed(u"report.csv"_s))));
     ASSERT_TRUE(waitForPopupCount(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return files->property("activeTransferState").toString().isEmpty(); },
                                 connectTimeoutMs));
