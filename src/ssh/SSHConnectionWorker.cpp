@@ -152,15 +152,26 @@ private:
     bool applyControl()
     {
         const auto pending = m_control.take();
-        for (const QByteArray &bytes : pending.writes)
+        const qsizetype writesBeforeResize = pending.resizedAfterWrites.value_or(pending.writes.size());
+        for (const QByteArray &bytes : pending.writes.first(writesBeforeResize))
             write(bytes);
-        if (pending.resized)
-            applySize();
+        if (pending.resizedAfterWrites)
+            resizeAfterWritten();
+        for (const QByteArray &bytes : pending.writes.sliced(writesBeforeResize))
+            write(bytes);
         flushWrites();
         return !pending.stopRequested;
     }
 
     void write(const QByteArray &bytes) { m_outgoing.append(bytes); }
+
+    // The window change follows what was written before it (as far as the
+    // server's window lets it go out).
+    void resizeAfterWritten()
+    {
+        flushWrites();
+        applySize();
+    }
 
     // Input goes out only as far as the server's window for it reaches: a
     // write into a full window (a program that reads no input) would block

@@ -116,6 +116,10 @@ TEST_F(RealWindowFileList, ListingsAfterASaveRenameDeletionOrRefreshKeepTheRowsW
     const qreal notesY = sceneY(u"notes.txt"_s);
     ASSERT_GT(notesY, 0);
     ASSERT_NE(row(u"windows.txt"_s), nullptr);
+    // Nor do the rows move while a listing runs.
+    QList<qreal> listMoves;
+    QObject watcher;
+    QObject::connect(list, &QQuickItem::yChanged, &watcher, [&] { listMoves << list->y(); });
 
     const struct
     {
@@ -142,6 +146,8 @@ TEST_F(RealWindowFileList, ListingsAfterASaveRenameDeletionOrRefreshKeepTheRowsW
             << browser()->model()->errorMessage().toStdString();
         EXPECT_TRUE(browser()->model()->errorMessage().isEmpty()) << browser()->model()->errorMessage().toStdString();
         EXPECT_EQ(sceneY(u"notes.txt"_s), notesY) << "the rows moved";
+        EXPECT_EQ(listMoves, QList<qreal>{}) << "the list moved while the folder was listed";
+        listMoves.clear();
     }
     EXPECT_EQ(fileContents(m_folder.filePath(u"windows.txt"_s)), "saved windows.txt");
     EXPECT_NE(row(u"f40b.txt"_s), nullptr);
