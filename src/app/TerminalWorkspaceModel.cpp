@@ -87,7 +87,7 @@ QVariant TerminalWorkspaceModel::data(const QModelIndex &index, int role) const
     case IsSelectedRole:
         return m_workspace.selection().isSession(session.id);
     case PaneLabelRole:
-        return paneLabel(m_workspace.placement(session.id));
+        return paneLabel(m_workspace.framePlacement(session.id));
     default:
         return {};
     }

@@ -77,7 +77,8 @@ public:
         // The session is the selected one: its terminal screen is the active
         // one, and its chip and focus badge are drawn "on".
         IsSelectedRole,
-        // "Left pane" or "Right pane" during a split, else empty.
+        // "Left pane" or "Right pane" for a half of a split (one hidden
+        // behind another tab included: its badge keeps its size), else empty.
         PaneLabelRole,
     };
     Q_ENUM(Role)

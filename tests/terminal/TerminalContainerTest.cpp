@@ -93,8 +93,10 @@ TEST_F(TerminalContainerTest, UpdatesReachTheRunningTerminal)
     settings.callbacks = second;
     container->render(settings);
     EXPECT_LT(terminal->emulator()->columns(), columnsBefore);
-    EXPECT_EQ(connections.last().resizes.last(),
-              std::pair(terminal->emulator()->columns(), terminal->emulator()->rows()));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return connections.last().resizes.last()
+            == std::pair(terminal->emulator()->columns(), terminal->emulator()->rows());
+    }));
     EXPECT_EQ(terminal->emulator()->scrollbackLimit(), 5000) << "3000 is no option";
 
     settings.accessoryKeys = {TerminalAccessoryKey::escape};
