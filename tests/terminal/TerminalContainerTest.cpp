@@ -94,8 +94,9 @@ TEST_F(TerminalContainerTest, UpdatesReachTheRunningTerminal)
     container->render(settings);
     EXPECT_LT(terminal->emulator()->columns(), columnsBefore);
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return connections.last().resizes.last()
-            == std::pair(terminal->emulator()->columns(), terminal->emulator()->rows());
+        const auto &resizes = connections.last().resizes;
+        return !resizes.isEmpty()
+            && resizes.last() == std::pair(terminal->emulator()->columns(), terminal->emulator()->rows());
     }));
     EXPECT_EQ(terminal->emulator()->scrollbackLimit(), 5000) << "3000 is no option";
 
