@@ -1,6 +1,7 @@
 #include "RealMainWindow.h"
 #include "window/support/RealWindow.h"
 
+#include "sftp/SFTPBrowserModel.h"
 #include "sftp/SFTPBrowserScreenModel.h"
 #include "stores/HostStore.h"
 #include "support/AccountFolder.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -61,11 +63,12 @@ protected:
         return screen ? screen->property("screenModel").value<SFTPBrowserScreenModel *>() : nullptr;
     }
 
-    // Nothing under way, and the list drawn still.
+    // The list drawn still, and nothing under way (a listing that began
+    // while it was looked at included).
     bool settled()
     {
-        return !browser()->model()->isBusy() && !browser()->isSaving()
-            && RealWindow::waitUntilStill(m_main, m_main.item(u"fileList"_s));
+        return RealWindow::waitUntilStill(m_main, m_main.item(u"fileList"_s)) && !browser()->model()->isBusy()
+            && !browser()->isSaving();
     }
 
     // The row of that name that shows in the list; null when none does.
@@ -139,10 +142,14 @@ TEST_F(RealWindowFileList, ListingsAfterASaveRenameDeletionOrRefreshKeepTheRowsW
          }},
         {"a refresh", [&] { return press(u"browserActionsButton"_s) && press(u"refreshItem"_s); }},
     };
+    // Each step lists the folder again: the rows are judged once that
+    // listing has come.
+    QSignalSpy listings(browser()->model(), &SFTPBrowserModel::entriesChanged);
     for (const auto &step : steps) {
         SCOPED_TRACE(step.what);
+        listings.clear();
         ASSERT_TRUE(step.act());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, connectTimeoutMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !listings.isEmpty() && settled(); }, connectTimeoutMs))
             << browser()->model()->errorMessage().toStdString();
         EXPECT_TRUE(browser()->model()->errorMessage().isEmpty()) << browser()->model()->errorMessage().toStdString();
         EXPECT_EQ(sceneY(u"notes.txt"_s), notesY) << "the rows moved";
