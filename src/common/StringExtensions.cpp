@@ -82,6 +82,16 @@ bool isControlCharacter(QChar character)
     return character.category() == QChar::Other_Control;
 }
 
+bool isKeyControl(QChar character)
+{
+    return isControlCharacter(character) && character != u'\t' && character != u'\n' && character != u'\r';
+}
+
+bool breaksSingleLine(QChar character)
+{
+    return isControlCharacter(character) || character == QChar(0x2028) || character == QChar(0x2029);
+}
+
 QString curlyQuoted(const QString &text)
 {
     return u"\u201C"_s + text + u"\u201D"_s;
@@ -95,6 +105,17 @@ QString shortenedForDisplay(QStringView text, qsizetype maxLength)
     if (cut > 0 && text.at(cut - 1).isHighSurrogate())
         --cut;
     return text.first(cut).toString() + u"\u2026"_s;
+}
+
+QString shortenedAtWordForDisplay(QStringView text, qsizetype maxLength)
+{
+    if (text.size() <= maxLength)
+        return text.toString();
+    // The space that ends the kept words; "…" takes the bound's last place.
+    const qsizetype space = text.first(maxLength).lastIndexOf(u' ');
+    if (space < maxLength / 2)
+        return shortenedForDisplay(text, maxLength);
+    return text.first(space).trimmed().toString() + u"\u2026"_s;
 }
 
 QByteArray utf8Prefix(QByteArray utf8, qsizetype maxBytes)

@@ -11,6 +11,8 @@
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHDeadlineCutOff.h"
 #include "ssh/SSHJumpClient.h"
+#include "ssh/SSHSessionChannel.h"
+#include "ssh/SSHSessionFailure.h"
 
 #include <QScopeGuard>
 
@@ -24,6 +26,7 @@ namespace {
 constexpr mode_t folderMode = 0777;
 
 using AttributesPointer = std::unique_ptr<sftp_attributes_struct, void (*)(sftp_attributes)>;
+using ChannelPointer = std::unique_ptr<ssh_channel_struct, void (*)(ssh_channel)>;
 
 QString text(const char *utf8)
 {
@@ -65,6 +68,53 @@ void closeClients(SSHClientConnector::Clients &clients)
         clients.jumpClient->close();
 }
 
+// A session channel on which the server has started its SFTP service.
+ChannelPointer openServiceChannel(ssh_session session)
+{
+    ChannelPointer channel(ssh_channel_new(session), &ssh_channel_free);
+    if (!channel)
+        SSHSessionFailure::raise(session);
+    SSHSessionChannel::open(session, channel.get());
+    if (ssh_channel_request_subsystem(channel.get(), "sftp") != SSH_OK) {
+        if (ssh_is_connected(session) && ssh_get_error_code(session) == SSH_REQUEST_DENIED)
+            throw SSHConnectionError(SSHConnectionError::Kind::SFTPServiceMissing);
+        SSHSessionFailure::raise(session);
+    }
+    return channel;
+}
+
+// The server's SFTP service, started and greeted. Throws SessionRefused
+// (SSHChannelRefusal), SFTPServiceMissing, SFTPServiceEnded for a service
+// that ended before answering, SFTPServiceDidNotAnswer, or the session's
+// failure.
+sftp_session startService(ssh_session session, const std::shared_ptr<SSHCancellation> &cancellation)
+{
+    ChannelPointer channel = openServiceChannel(session);
+    const ssh_channel serviceChannel = channel.get();
+    sftp_session sftp = sftp_new_channel(session, serviceChannel);
+    if (!sftp)
+        throw std::bad_alloc();
+    // From here on the SFTP session frees the channel.
+    channel.release();
+    // libssh waits for the subsystem's first answer for ever.
+    SSHDeadlineCutOff cutOff(cancellation, SSHClient::timeout);
+    const bool initialised = sftp_init(sftp) == SSH_OK;
+    const bool unanswered = cutOff.finish();
+    if (initialised && !unanswered)
+        return sftp;
+    const QString reason = text(ssh_get_error(session));
+    const bool connected = ssh_is_connected(session);
+    const bool ended = ssh_channel_is_eof(serviceChannel) || !ssh_channel_is_open(serviceChannel);
+    sftp_free(sftp);
+    if (unanswered)
+        throw SSHConnectionError(SSHConnectionError::Kind::SFTPServiceDidNotAnswer);
+    if (!connected)
+        throw NetworkError(NetworkError::Kind::InputOutput, reason, ENOTCONN);
+    if (ended)
+        throw SSHConnectionError(SSHConnectionError::Kind::SFTPServiceEnded);
+    throw SSHConnectionError::underlying(reason);
+}
+
 } // namespace
 
 std::shared_ptr<SFTPSession> SFTPSession::open(const Host &host, const std::optional<Host> &jumpHost,
@@ -75,27 +125,12 @@ std::shared_ptr<SFTPSession> SFTPSession::open(const Host &host, const std::opti
     linkWatch->sessionOpening();
     auto clients = SSHClientConnector::connect(host, jumpHost, onFirstContactHostKey, cancellation);
     const ssh_session session = clients.client->session();
-    sftp_session sftp = sftp_new(session);
-    bool initialised = false;
-    bool unanswered = false;
-    if (sftp) {
-        // libssh waits for the subsystem's first answer for ever.
-        SSHDeadlineCutOff cutOff(cancellation, SSHClient::timeout);
-        initialised = sftp_init(sftp) == SSH_OK;
-        unanswered = cutOff.finish();
-    }
-    if (!initialised || unanswered) {
-        const QString reason = text(ssh_get_error(session));
-        const bool connected = ssh_is_connected(session);
-        if (sftp)
-            sftp_free(sftp);
+    sftp_session sftp = nullptr;
+    try {
+        sftp = startService(session, cancellation);
+    } catch (...) {
         closeClients(clients);
-        if (unanswered)
-            throw SSHConnectionError(SSHConnectionError::Kind::SFTPServiceDidNotAnswer);
-        if (!connected)
-            throw SSHConnectionError::from(std::make_exception_ptr(
-                NetworkError(NetworkError::Kind::InputOutput, reason, ENOTCONN)));
-        throw SSHConnectionError::underlying(reason);
+        throw SSHConnectionError::from(std::current_exception());
     }
     // Opened with the session, so that the first transfer does not wait for
     // its three round trips.

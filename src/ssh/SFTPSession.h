@@ -40,7 +40,9 @@ public:
     // opening the transfer channel gives the watch the link's round trip.
     // Throws the mapped SSHConnectionError (SFTPServiceDidNotAnswer when the
     // subsystem says nothing within the connect time-out, which cancels the
-    // cancellation); nothing stays open on failure.
+    // cancellation; SFTPServiceMissing when the server refuses to start it,
+    // SFTPServiceEnded when it ends before answering, SessionRefused when
+    // the server opens no channel for it); nothing stays open on failure.
     static std::shared_ptr<SFTPSession> open(const Host &host, const std::optional<Host> &jumpHost,
                                              const SSHHostKeyFirstContactHandler &onFirstContactHostKey,
                                              const std::shared_ptr<SSHCancellation> &cancellation,

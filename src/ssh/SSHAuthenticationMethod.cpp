@@ -5,6 +5,17 @@
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHKeyboardInteractive.h"
 #include "ssh/SSHSessionFailure.h"
+#include "ssh/SSHSessionWait.h"
+
+namespace {
+
+// The key's type as people name it; the app reads only these two.
+QString keyTypeName(ssh_key key)
+{
+    return ssh_key_type(key) == SSH_KEYTYPE_ED25519 ? QStringLiteral("Ed25519") : QStringLiteral("RSA");
+}
+
+} // namespace
 
 SSHAuthenticationMethod::SSHAuthenticationMethod(QString username, QByteArray password, KeyPointer key)
     : m_username(std::move(username))
@@ -28,12 +39,13 @@ SSHAuthenticationMethod SSHAuthenticationMethod::privateKey(const QString &usern
     return SSHAuthenticationMethod(username, {}, KeyPointer(key, &ssh_key_free));
 }
 
-void SSHAuthenticationMethod::authenticate(ssh_session session) const
+void SSHAuthenticationMethod::authenticate(ssh_session session, const SSHSessionWait &wait) const
 {
     using Kind = SSHConnectionError::Kind;
+    const auto completed = [&wait](const std::function<int()> &call) { return wait.complete(call, SSH_AUTH_AGAIN); };
     // As OpenSSH's client does: "none" first, which signs in an account
     // that needs nothing and otherwise lists the methods the server takes.
-    const int none = ssh_userauth_none(session, nullptr);
+    const int none = completed([session] { return ssh_userauth_none(session, nullptr); });
     if (none == SSH_AUTH_SUCCESS)
         return;
     if (none != SSH_AUTH_DENIED && none != SSH_AUTH_PARTIAL)
@@ -43,13 +55,15 @@ void SSHAuthenticationMethod::authenticate(ssh_session session) const
         if (!(offered & SSH_AUTH_METHOD_PUBLICKEY))
             throw SSHConnectionError::credentialNotOffered(Kind::KeyNotOffered,
                                                            SSHAuthenticationResult::offeredMethods(session));
-        SSHAuthenticationResult::check(session, ssh_userauth_publickey(session, nullptr, m_key.get()),
-                                       Kind::MoreThanKeyRequired);
+        SSHAuthenticationResult::checkKey(
+            session, completed([this, session] { return ssh_userauth_publickey(session, nullptr, m_key.get()); }),
+            keyTypeName(m_key.get()));
     } else if (offered & SSH_AUTH_METHOD_PASSWORD) {
-        SSHAuthenticationResult::check(session, ssh_userauth_password(session, nullptr, m_password.constData()),
-                                       Kind::MoreThanPasswordRequired);
+        SSHAuthenticationResult::checkPassword(
+            session,
+            completed([this, session] { return ssh_userauth_password(session, nullptr, m_password.constData()); }));
     } else if (offered & SSH_AUTH_METHOD_INTERACTIVE) {
-        SSHKeyboardInteractive::signIn(session, m_password);
+        SSHKeyboardInteractive::signIn(session, m_password, wait);
     } else {
         throw SSHConnectionError::credentialNotOffered(Kind::PasswordNotOffered,
                                                        SSHAuthenticationResult::offeredMethods(session));

@@ -1,7 +1,8 @@
 #include "ssh/SSHAuthenticationResult.h"
 
-#include "ssh/SSHClientError.h"
 #include "ssh/SSHSessionFailure.h"
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -23,17 +24,36 @@ QStringList SSHAuthenticationResult::offeredMethods(ssh_session session)
     return methods;
 }
 
-void SSHAuthenticationResult::check(ssh_session session, int result, SSHConnectionError::Kind moreRequired)
+namespace {
+
+using Kind = SSHConnectionError::Kind;
+
+// `refusal` makes the error of a refused credential, once the server has
+// said which methods remain.
+void check(ssh_session session, int result, Kind moreRequired, const std::function<SSHConnectionError()> &refusal)
 {
     switch (result) {
     case SSH_AUTH_SUCCESS:
         return;
     case SSH_AUTH_DENIED:
-        throw SSHClientError(SSHClientError::Kind::AllAuthenticationOptionsFailed);
+        throw refusal();
     case SSH_AUTH_PARTIAL:
         throw SSHConnectionError::moreThanCredentialRequired(
-            moreRequired, u"after that, it asks for "_s + offeredMethods(session).join(u", "_s));
+            moreRequired, u"after that, it asks for "_s + SSHAuthenticationResult::offeredMethods(session).join(u", "_s));
     default:
         SSHSessionFailure::raise(session);
     }
+}
+
+} // namespace
+
+void SSHAuthenticationResult::checkPassword(ssh_session session, int result)
+{
+    check(session, result, Kind::MoreThanPasswordRequired, [] { return SSHConnectionError(Kind::PasswordRefused); });
+}
+
+void SSHAuthenticationResult::checkKey(ssh_session session, int result, const QString &keyType)
+{
+    check(session, result, Kind::MoreThanKeyRequired,
+          [&] { return SSHConnectionError::keyRefused(keyType, offeredMethods(session)); });
 }

@@ -12,11 +12,13 @@ namespace SSHAuthenticationResult {
 // The methods the server said may go on, by their names in SSH.
 QStringList offeredMethods(ssh_session session);
 
-// Returns on SSH_AUTH_SUCCESS. Throws SSHClientError
-// (AllAuthenticationOptionsFailed) when the server refused the credential;
-// SSHConnectionError of kind `moreRequired` (a MoreThan kind) when it took
-// the credential but asks for more (a partial success), naming the methods
-// it wants next; the session's failure (SSHSessionFailure) otherwise.
-void check(ssh_session session, int result, SSHConnectionError::Kind moreRequired);
+// Return on SSH_AUTH_SUCCESS. Throw SSHConnectionError: PasswordRefused, or
+// KeyRefused naming `keyType` ("RSA") and the methods the server offers,
+// when the server refused the credential; MoreThanPasswordRequired or
+// MoreThanKeyRequired when it took the credential but asks for more (a
+// partial success), naming the methods it wants next; the session's failure
+// (SSHSessionFailure) otherwise.
+void checkPassword(ssh_session session, int result);
+void checkKey(ssh_session session, int result, const QString &keyType);
 
 } // namespace SSHAuthenticationResult

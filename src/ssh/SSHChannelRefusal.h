@@ -15,5 +15,8 @@ namespace SSHChannelRefusal {
 // mapped, the server's description kept as data), or
 // SSHClientError::ChannelCreationFailed when libssh's error is no refusal.
 [[noreturn]] void raise(ssh_session session);
+// The same for a session channel (a shell, a command, SFTP): the refusal as
+// SSHConnectionError::SessionRefused with its reason and the server's text.
+[[noreturn]] void raiseForSession(ssh_session session);
 
 } // namespace SSHChannelRefusal

@@ -4,8 +4,10 @@
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHSessionFailure.h"
+#include "ssh/SSHSessionWait.h"
 #include "ssh/TOFUHostKeyValidator.h"
 #include "ssh/SSHVersionExchange.h"
+#include "ssh/SocketHangUp.h"
 #include "ssh/TcpDialer.h"
 
 #include <fcntl.h>
@@ -89,6 +91,13 @@ void SSHClient::configure(const QString &address, const QString &username)
     ssh_options_set(m_session, SSH_OPTIONS_KNOWNHOSTS, nowhere);
     ssh_options_set(m_session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, nowhere);
     ssh_options_set(m_session, SSH_OPTIONS_TIMEOUT, &timeoutSeconds);
+    // libssh's own offer without SHA-1, then SHA-1 last, as OpenSSH's client
+    // offers it: older servers that know no other MAC still sign in, and
+    // every server that knows a SHA-2 one agrees on that.
+    const char *macs = "hmac-sha2-256-etm@openssh.com,hmac-sha2-512-etm@openssh.com,hmac-sha2-256,hmac-sha2-512,"
+                       "hmac-sha1-etm@openssh.com,hmac-sha1";
+    ssh_options_set(m_session, SSH_OPTIONS_HMAC_C_S, macs);
+    ssh_options_set(m_session, SSH_OPTIONS_HMAC_S_C, macs);
 }
 
 void SSHClient::handshake(const SSHAuthenticationMethod &method, const TOFUHostKeyValidator &validator)
@@ -106,26 +115,12 @@ void SSHClient::handshake(const SSHAuthenticationMethod &method, const TOFUHostK
         // message text.)
         if (Clock::now() - keyExchangeStarted >= timeout && !m_cancellation->isCancelled())
             throw SSHConnectionError(SSHConnectionError::Kind::AnsweredTooSlowly);
-        SSHSessionFailure::raiseKeyExchangeFailure(m_session, serverHasClosed());
+        SSHSessionFailure::raiseKeyExchangeFailure(m_session, SocketHangUp::hasHungUp(m_socket));
     }
     validator.validate(m_session, m_cancellation);
     m_cancellation->throwIfCancelled();
-    method.authenticate(m_session);
-}
-
-bool SSHClient::serverHasClosed() const
-{
-    // What libssh left unread is of no use any more; the failed session
-    // reads nothing after this.
-    char sink[4096];
-    for (qsizetype left = 64 * 1024; left > 0; left -= qsizetype(sizeof sink)) {
-        const ssize_t count = ::recv(m_socket, sink, sizeof sink, MSG_DONTWAIT);
-        if (count == 0)
-            return true;
-        if (count < 0)
-            return errno == ECONNRESET;
-    }
-    return false;
+    const SSHSessionWait wait(m_session, m_socket, *m_cancellation, timeout);
+    method.authenticate(m_session, wait);
 }
 
 void SSHClient::handOverServerSocket()

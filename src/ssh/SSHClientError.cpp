@@ -7,8 +7,6 @@ const char *describe(SSHClientError::Kind kind)
     switch (kind) {
     case SSHClientError::Kind::ChannelCreationFailed:
         return "channel creation failed";
-    case SSHClientError::Kind::AllAuthenticationOptionsFailed:
-        return "all authentication options failed";
     }
     return "SSH client error";
 }

@@ -10,8 +10,6 @@ public:
     enum class Kind {
         // The server refused to open a channel (session or direct-tcpip).
         ChannelCreationFailed,
-        // The server rejected every credential that was offered.
-        AllAuthenticationOptionsFailed,
     };
 
     explicit SSHClientError(Kind kind);

@@ -92,6 +92,11 @@ QString SSHConnection::connectionDescription() const
     return SSHConnectionWorker::connectionDescription(m_host, m_jumpHost);
 }
 
+bool SSHConnection::hasTerminal() const
+{
+    return m_control->hasTerminal();
+}
+
 void SSHConnection::deliverOutput(const QByteArray &batch)
 {
     if (m_output->push(batch))

@@ -57,6 +57,18 @@ void SSHConnectionControl::setShellInputOpen(bool open)
     m_shellInputOpen = open;
 }
 
+void SSHConnectionControl::setHasTerminal(bool hasTerminal)
+{
+    std::lock_guard lock(m_mutex);
+    m_hasTerminal = hasTerminal;
+}
+
+bool SSHConnectionControl::hasTerminal() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_hasTerminal;
+}
+
 std::optional<QSize> SSHConnectionControl::size() const
 {
     std::lock_guard lock(m_mutex);

@@ -33,6 +33,10 @@ public:
     // stop came first.
     bool enterInteractivePhase();
     void setShellInputOpen(bool open);
+    // Worker, before the connect finishes: whether the shell runs on a PTY.
+    // Any thread once it finished.
+    void setHasTerminal(bool hasTerminal);
+    bool hasTerminal() const;
     // Worker: the size the PTY should have (the connect size or the latest
     // resize).
     std::optional<QSize> size() const;
@@ -57,6 +61,7 @@ private:
     mutable std::mutex m_mutex;
     bool m_interactive = false;
     bool m_shellInputOpen = false;
+    bool m_hasTerminal = true;
     std::optional<QSize> m_size;
     Pending m_pending;
 };

@@ -56,10 +56,9 @@ std::optional<SSHConnectionError> fromKnownLowerLayer(const std::exception_ptr &
         std::rethrow_exception(error);
     } catch (const SSHConnectionError &mapped) {
         return mapped;
-    } catch (const SSHClientError &client) {
-        if (client.kind() == SSHClientError::Kind::ChannelCreationFailed)
-            return SSHConnectionError::underlying(u"SSH channel could not be created."_s);
-        return SSHConnectionError(Kind::AuthenticationFailed);
+    } catch (const SSHClientError &) {
+        // Its one kind: a channel the server did not open.
+        return SSHConnectionError::underlying(u"SSH channel could not be created."_s);
     } catch (const NetworkError &network) {
         switch (network.kind()) {
         case NetworkError::Kind::UnresolvedHostName:
@@ -149,6 +148,11 @@ bool carriesText(Kind kind)
     case Kind::KeyNotOffered:
     case Kind::MoreThanPasswordRequired:
     case Kind::MoreThanKeyRequired:
+    case Kind::KeyRefused:
+    case Kind::NotSSHServer:
+    case Kind::ClosedWithoutSSH:
+    case Kind::SessionRefused:
+    case Kind::DisconnectedByServer:
         return true;
     default:
         return isAlgorithmMismatch(kind);
@@ -160,6 +164,39 @@ QString offeredMethodsText(const QString &methods)
     if (methods.isEmpty())
         return u"It offers no way to sign in."_s;
     return u"It offers: "_s + VisibleText::visible(methods) + u"."_s;
+}
+
+QString keyRefusedText(const QString &keyType, const QString &methods)
+{
+    QString text = u"The server refused the "_s + keyType
+        + u" key. Check that its public key is among the account's authorized keys on the server. "_s
+        + offeredMethodsText(methods);
+    if (keyType != u"Ed25519"_s)
+        text += u" Some servers take only Ed25519 keys."_s;
+    return text;
+}
+
+QString notSSHServerText(const QString &firstLine)
+{
+    if (firstLine.isEmpty())
+        return u"The server did not answer as an SSH server."_s;
+    return u"The server does not speak SSH: where its SSH version line belongs, it sent "_s
+        + VisibleText::quoted(firstLine) + u"."_s;
+}
+
+QString disconnectedText(const QString &reason)
+{
+    if (reason.isEmpty())
+        return u"The server ended the connection"_s;
+    return u"The server ended the connection: "_s + VisibleText::quoted(reason);
+}
+
+// The status is kept as its number, empty for none.
+QString shellEndedText(const QString &exitStatus)
+{
+    if (exitStatus.isEmpty() || exitStatus == u"0"_s)
+        return u"The shell ended"_s;
+    return u"The shell ended with status "_s + exitStatus;
 }
 
 QString hostKeyMismatchText(const QString &expected, const QString &presented)
@@ -240,6 +277,26 @@ SSHConnectionError SSHConnectionError::moreThanCredentialRequired(Kind kind, con
     return SSHConnectionError(kind, asked, {}, nullptr);
 }
 
+SSHConnectionError SSHConnectionError::keyRefused(const QString &keyType, const QStringList &offeredMethods)
+{
+    return SSHConnectionError(Kind::KeyRefused, boundedList(offeredMethods), keyType, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::notSpeakingSSH(Kind kind, const QString &firstLine)
+{
+    return SSHConnectionError(kind, boundedServerText(firstLine), {}, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::disconnectedByServer(const QString &reason)
+{
+    return SSHConnectionError(Kind::DisconnectedByServer, boundedServerText(reason), {}, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::shellEnded(std::optional<int> exitStatus)
+{
+    return SSHConnectionError(Kind::ShellEnded, exitStatus ? QString::number(*exitStatus) : QString(), {}, nullptr);
+}
+
 SSHConnectionError SSHConnectionError::from(const std::exception_ptr &error)
 {
     if (auto mapped = fromKnownLowerLayer(error))
@@ -290,7 +347,7 @@ QString SSHConnectionError::clientOffer() const
 
 QString SSHConnectionError::refusalReason() const
 {
-    return m_kind == Kind::ForwardRefused ? m_second : QString();
+    return m_kind == Kind::ForwardRefused || m_kind == Kind::SessionRefused ? m_second : QString();
 }
 
 QString SSHConnectionError::expectedFingerprint() const
@@ -367,7 +424,7 @@ QString SSHConnectionError::errorDescription() const
         return u"This host is set to use itself as its jump host. Edit the host and choose another Jump Host, or "
                u"none."_s;
     case Kind::NotSSHServer:
-        return u"The server did not answer as an SSH server."_s;
+        return notSSHServerText(m_first);
     case Kind::ServerSpeaksOnlySSH1:
         return u"The server speaks only the old SSH-1 protocol, which is not supported."_s;
     case Kind::AnsweredTooSlowly:
@@ -409,6 +466,29 @@ QString SSHConnectionError::errorDescription() const
         return u"The server asks for more than a password, which this app cannot answer: "_s + m_first + u"."_s;
     case Kind::MoreThanKeyRequired:
         return u"The server asks for more than a key, which this app cannot answer: "_s + m_first + u"."_s;
+    case Kind::PasswordRefused:
+        return u"The server refused the password. Check the user name and the password stored for this host."_s;
+    case Kind::KeyRefused:
+        return keyRefusedText(m_second, m_first);
+    case Kind::KeyringLocked:
+        return u"The system keyring is locked, so the password or key stored for this host could not be read. "
+               u"Unlock it, then connect again: give the keyring's password when the desktop asks for it, or "
+               u"unlock the keyring in the desktop's passwords app (such as Passwords and Keys)."_s;
+    case Kind::KeyringUnreadable:
+        return u"The system keyring could not be read, so the password or key stored for this host is out of "
+               u"reach. Check that the keyring service is running, then connect again."_s;
+    case Kind::ClosedWithoutSSH:
+        return u"The server closed the connection without speaking SSH. It sent: "_s + VisibleText::quoted(m_first)
+            + u"."_s;
+    case Kind::SessionRefused:
+        return u"The server signed you in but refused to open a session ("_s + m_second + u"): "_s
+            + VisibleText::quoted(m_first) + u"."_s;
+    case Kind::SFTPServiceMissing:
+        return u"The server offers no SFTP service: it refused to start one for this account."_s;
+    case Kind::DisconnectedByServer:
+        return disconnectedText(m_first);
+    case Kind::ShellEnded:
+        return shellEndedText(m_first);
     }
     return {};
 }
@@ -426,6 +506,8 @@ bool SSHConnectionError::isConnectionLost() const
     case Kind::SFTPConnectionClosed:
     case Kind::NotConnected:
     case Kind::ClosedByServer:
+    case Kind::ClosedWithoutSSH:
+    case Kind::DisconnectedByServer:
         return true;
     case Kind::Underlying: {
         const QString lower = m_first.toLower();
@@ -460,10 +542,17 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::NoCommonCipher:
     case Kind::NoCommonMAC:
     case Kind::ForwardingProhibited:
+    case Kind::SessionRefused:
     case Kind::PasswordNotOffered:
     case Kind::KeyNotOffered:
     case Kind::MoreThanPasswordRequired:
     case Kind::MoreThanKeyRequired:
+    case Kind::PasswordRefused:
+    case Kind::KeyRefused:
+    case Kind::KeyringLocked:
+    case Kind::SFTPServiceMissing:
+    case Kind::DisconnectedByServer:
+    case Kind::ShellEnded:
         return true;
     case Kind::JumpHostConnectionFailed:
     case Kind::ProxyTargetConnectionFailed:

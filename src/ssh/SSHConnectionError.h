@@ -36,6 +36,7 @@ public:
         JumpHostIsItself,
         // The peer does not speak SSH: no version line within the bounds of
         // what a server may send before it, or no SSH packet after it.
+        // text() is its first line, where it sent one (notSpeakingSSH()).
         NotSSHServer,
         // The server's version line offers only SSH-1 ("SSH-1.5-..."), which
         // libssh does not speak; "SSH-1.99-" servers speak SSH-2 as well.
@@ -82,6 +83,29 @@ public:
         // the app cannot answer; text() says what it asked, written out.
         MoreThanPasswordRequired,
         MoreThanKeyRequired,
+        // The server refused the password, or the key; for a key, text()
+        // lists the methods it still offers.
+        PasswordRefused,
+        KeyRefused,
+        // The keyring holds the host's secrets but is locked...
+        KeyringLocked,
+        // ...or could not be read at all (no keyring service, no answer).
+        KeyringUnreadable,
+        // The peer sent text where SSH's version line belongs and then
+        // closed the connection; text() is its first line.
+        ClosedWithoutSSH,
+        // The server signed us in but refused a session channel; text() is
+        // its own description, refusalReason() its reason code in words.
+        SessionRefused,
+        // The server refused to start its SFTP service (it has none).
+        SFTPServiceMissing,
+        // The server ended the connection with a DISCONNECT message, at any
+        // point; text() is its reason.
+        DisconnectedByServer,
+        // A shell ended in a way that is worth showing before its session
+        // goes: with a failure status, or by itself right after it started
+        // (SSHShellEnding).
+        ShellEnded,
     };
 
     // The cases without a payload; the others have their own factories.
@@ -98,13 +122,22 @@ public:
     // kind: one of the NoCommon kinds.
     static SSHConnectionError noCommonAlgorithm(Kind kind, const QStringList &serverOffer,
                                                 const QStringList &clientOffer);
-    // kind: one of the Forward kinds; `reasonName` (ours) for ForwardRefused.
+    // kind: one of the Forward kinds, or SessionRefused; `reasonName` (ours)
+    // for ForwardRefused and SessionRefused.
     static SSHConnectionError forwardRefused(Kind kind, const QString &serverText, const QString &reasonName = {});
     // kind: PasswordNotOffered or KeyNotOffered, with the offered methods.
     static SSHConnectionError credentialNotOffered(Kind kind, const QStringList &offeredMethods);
     // kind: one of the MoreThan kinds; `asked` is already written out for
     // display.
     static SSHConnectionError moreThanCredentialRequired(Kind kind, const QString &asked);
+    // `keyType` as people name it ("RSA", "Ed25519"), with the methods the
+    // server offers after refusing the key.
+    static SSHConnectionError keyRefused(const QString &keyType, const QStringList &offeredMethods);
+    // kind: NotSSHServer or ClosedWithoutSSH, with the peer's first line.
+    static SSHConnectionError notSpeakingSSH(Kind kind, const QString &firstLine);
+    static SSHConnectionError disconnectedByServer(const QString &reason);
+    // With the shell's exit status, when the server sent one.
+    static SSHConnectionError shellEnded(std::optional<int> exitStatus);
 
     // Maps any lower-layer error; an SSHConnectionError comes back unchanged,
     // so mapping twice is harmless. Call with std::current_exception().
@@ -121,7 +154,8 @@ public:
     QString text() const;
     // The NoCommon kinds: the app's own offer.
     QString clientOffer() const;
-    // ForwardRefused: the refusal's reason, in the app's words.
+    // ForwardRefused, SessionRefused: the refusal's reason, in the app's
+    // words.
     QString refusalReason() const;
     QString expectedFingerprint() const;
     QString presentedFingerprint() const;

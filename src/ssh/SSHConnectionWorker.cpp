@@ -6,11 +6,13 @@
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHClient.h"
 #include "ssh/SSHClientConnector.h"
-#include "ssh/SSHClientError.h"
 #include "ssh/SSHConnectionControl.h"
 #include "ssh/SSHJumpClient.h"
+#include "ssh/SSHLineDiscipline.h"
 #include "ssh/SSHLog.h"
+#include "ssh/SSHSessionChannel.h"
 #include "ssh/SSHSessionFailure.h"
+#include "ssh/SSHShellEnding.h"
 #include "ssh/ShellQuoting.h"
 #include "ssh/TmuxFindingScript.h"
 
@@ -38,6 +40,10 @@ constexpr qsizetype batchCapacity = 4096;
 // A shell that has said nothing this long after the PTY opened gets an
 // empty Return (some servers print nothing until a key is pressed).
 constexpr auto silenceBeforeNudge = 1s;
+// A server sends a shell's exit status and then closes its channel, but may
+// end the output before: after that end, the close is waited for this long
+// at most.
+constexpr auto closeAfterEndOfOutput = 1s;
 
 // The connection's progress, one line each in the SSH log. No secret ever
 // goes into them.
@@ -67,23 +73,30 @@ QByteArray utf8Locale()
     return lower.contains("utf-8") || lower.contains("utf8") ? own : QByteArrayLiteral("C.UTF-8");
 }
 
-// A session channel with a PTY of `size` running the account's shell, or
-// `command` through it. A command is never typed into an interactive shell,
-// so no shell keeps it in its history.
-ChannelPointer openTerminal(ssh_session session, QSize size, const std::optional<QByteArray> &command)
+// Asks for a PTY of `size`; false when the server refuses one (sshd's
+// PermitTTY no), which leaves the channel open for a shell without it.
+bool requestPty(ssh_session session, ssh_channel channel, QSize size)
+{
+    // libssh 0.10 sends no terminal modes; sshd's fresh PTY has ECHO and
+    // ICANON on, which is what the modes would ask for.
+    if (ssh_channel_request_pty_size(channel, "xterm-256color", size.width(), size.height()) == SSH_OK)
+        return true;
+    if (ssh_get_error_code(session) != SSH_REQUEST_DENIED || !ssh_channel_is_open(channel))
+        SSHSessionFailure::raise(session);
+    return false;
+}
+
+// A session channel running the account's shell, or `command` through it,
+// on a PTY of `size` where the server grants one (`hasPty`) and, as `ssh`
+// does, without one where it refuses. A command is never typed into an
+// interactive shell, so no shell keeps it in its history.
+ChannelPointer openTerminal(ssh_session session, QSize size, const std::optional<QByteArray> &command, bool &hasPty)
 {
     ChannelPointer channel(ssh_channel_new(session), &freeChannel);
     if (!channel)
         SSHSessionFailure::raise(session);
-    if (ssh_channel_open_session(channel.get()) != SSH_OK) {
-        if (ssh_is_connected(session))
-            throw SSHClientError(SSHClientError::Kind::ChannelCreationFailed);
-        SSHSessionFailure::raise(session);
-    }
-    // libssh 0.10 sends no terminal modes; sshd's fresh PTY has ECHO and
-    // ICANON on, which is what the modes would ask for.
-    if (ssh_channel_request_pty_size(channel.get(), "xterm-256color", size.width(), size.height()) != SSH_OK)
-        SSHSessionFailure::raise(session);
+    SSHSessionChannel::open(session, channel.get());
+    hasPty = requestPty(session, channel.get(), size);
     // The terminal speaks UTF-8, so the shell should too. Servers accept
     // only the variables their AcceptEnv names; a refusal changes nothing.
     ssh_channel_request_env(channel.get(), "LANG", utf8Locale().constData());
@@ -101,10 +114,13 @@ class ShellSession
 public:
     enum class Outcome { Ended, Stopped, Failed };
 
-    ShellSession(ssh_session session, ssh_channel channel, SSHConnectionControl &control,
+    // Without a PTY (`hasPty` false) the session keeps the line discipline
+    // itself.
+    ShellSession(ssh_session session, ssh_channel channel, bool hasPty, SSHConnectionControl &control,
                  SSHCancellation &cancellation, const SSHConnectionWorker::Reports &reports, QString description)
         : m_session(session)
         , m_channel(channel)
+        , m_lineDiscipline(hasPty ? std::nullopt : std::optional<SSHLineDiscipline>(std::in_place))
         , m_control(control)
         , m_cancellation(cancellation)
         , m_reports(reports)
@@ -114,14 +130,16 @@ public:
     }
 
     // Writer ready: applies a size set meanwhile and starts the silence
-    // check of a plain shell (tmux draws at once). `ready` runs once connect
-    // may return.
+    // check of a plain shell on a PTY (tmux draws at once, and a shell
+    // without a PTY prints no prompt). `ready` runs once connect may return.
     void start(bool attachesTmux, std::function<void()> ready)
     {
-        m_lastDelivery = Clock::now();
+        m_startedAt = Clock::now();
+        m_attachedTmux = attachesTmux;
+        m_lastDelivery = m_startedAt;
         applySize();
         m_ready = std::move(ready);
-        if (!attachesTmux)
+        if (!attachesTmux && !m_lineDiscipline)
             m_nudgeDue = Clock::now() + silenceBeforeNudge;
         finishReady();
     }
@@ -133,13 +151,13 @@ public:
                 return finish(Outcome::Stopped);
             try {
                 m_holdsMoreOutput = readAvailable();
+                // Only a drained channel has ended: a closed one may still hold output.
+                if (!m_holdsMoreOutput && hasChannelEnded())
+                    return finish(Outcome::Ended);
             } catch (...) {
                 m_error = SSHConnectionError::from(std::current_exception());
                 return finish(Outcome::Failed);
             }
-            // Only a drained channel has ended: a closed one may still hold output.
-            if (!m_holdsMoreOutput && (ssh_channel_is_eof(m_channel) || ssh_channel_is_closed(m_channel)))
-                return finish(Outcome::Ended);
             fireTimers();
             waitForActivity();
         }
@@ -147,23 +165,54 @@ public:
 
     const std::optional<SSHConnectionError> &error() const { return m_error; }
 
+    // For a session that has Ended.
+    SSHShellEnding ending() const
+    {
+        // libssh keeps the status the server sent; asked of a closed
+        // channel, it answers without waiting.
+        std::optional<int> exitStatus;
+        if (const int status = ssh_channel_is_closed(m_channel) ? ssh_channel_get_exit_status(m_channel) : -1;
+            status >= 0)
+            exitStatus = status;
+        return {exitStatus, Clock::now() - m_startedAt, m_receivedInput, m_attachedTmux};
+    }
+
 private:
+    // Closed, or at the end of its output for a while. A channel that a
+    // failed session closed has not ended: that is the session's failure.
+    bool hasChannelEnded()
+    {
+        if (ssh_channel_is_closed(m_channel)) {
+            if (!ssh_channel_is_eof(m_channel) && !ssh_is_connected(m_session))
+                SSHSessionFailure::raise(m_session);
+            return true;
+        }
+        if (!ssh_channel_is_eof(m_channel))
+            return false;
+        if (!m_closeDue)
+            m_closeDue = Clock::now() + closeAfterEndOfOutput;
+        return Clock::now() >= *m_closeDue;
+    }
+
     // Writes, window changes; false once a stop was asked for.
     bool applyControl()
     {
         const auto pending = m_control.take();
         const qsizetype writesBeforeResize = pending.resizedAfterWrites.value_or(pending.writes.size());
         for (const QByteArray &bytes : pending.writes.first(writesBeforeResize))
-            write(bytes);
+            send(bytes);
         if (pending.resizedAfterWrites)
             resizeAfterWritten();
         for (const QByteArray &bytes : pending.writes.sliced(writesBeforeResize))
-            write(bytes);
+            send(bytes);
+        m_receivedInput = m_receivedInput || !pending.writes.isEmpty();
         flushWrites();
         return !pending.stopRequested;
     }
 
     void write(const QByteArray &bytes) { m_outgoing.append(bytes); }
+
+    void send(const QByteArray &bytes) { m_lineDiscipline ? type(bytes) : write(bytes); }
 
     // The window change follows what was written before it (as far as the
     // server's window lets it go out).
@@ -173,12 +222,28 @@ private:
         applySize();
     }
 
+    // Keys for a shell without a PTY: the lines they finish go out, and
+    // their echo joins the output.
+    void type(const QByteArray &keys)
+    {
+        const SSHLineDiscipline::Effect effect = m_lineDiscipline->typed(keys);
+        write(effect.toShell);
+        m_pending.append(effect.echo);
+        m_endsInput = m_endsInput || effect.endsInput;
+    }
+
     // Input goes out only as far as the server's window for it reaches: a
     // write into a full window (a program that reads no input) would block
     // the worker, and with it any stop, for the session's time-out. The rest
     // waits for the server to open the window again.
     void flushWrites()
     {
+        const auto endInputOnceSent = qScopeGuard([this] {
+            if (m_endsInput && m_outgoing.isEmpty() && !m_inputEnded) {
+                ssh_channel_send_eof(m_channel);
+                m_inputEnded = true;
+            }
+        });
         while (canFlush()) {
             const auto room = std::min<qsizetype>(m_outgoing.size(), ssh_channel_window_size(m_channel));
             const int written = ssh_channel_write(m_channel, m_outgoing.constData(), uint32_t(room));
@@ -195,6 +260,8 @@ private:
 
     void applySize()
     {
+        if (m_lineDiscipline)
+            return;
         const auto size = m_control.size();
         if (size && size->width() > 0 && size->height() > 0)
             ssh_channel_change_pty_size(m_channel, size->width(), size->height());
@@ -221,7 +288,8 @@ private:
                 const int count = ssh_channel_read_nonblocking(m_channel, chunk, sizeof chunk, isStderr);
                 if (count > 0) {
                     gotSome = true;
-                    m_pending.append(chunk, count);
+                    const QByteArrayView received(chunk, count);
+                    m_pending.append(m_lineDiscipline ? QByteArrayView(SSHLineDiscipline::shown(received)) : received);
                     if (m_pending.size() > batchLimit || Clock::now() - m_lastDelivery > batchInterval) {
                         deliver();
                         return true;
@@ -287,6 +355,7 @@ private:
         if (m_holdsMoreOutput || canFlush())
             consider(Clock::now());
         consider(m_nudgeDue);
+        consider(m_closeDue);
         return next;
     }
 
@@ -317,6 +386,11 @@ private:
 
     ssh_session m_session;
     ssh_channel m_channel;
+    std::optional<SSHLineDiscipline> m_lineDiscipline;
+    // Ctrl-D ended the input of a shell without a PTY: its end goes once
+    // what was typed before it is out.
+    bool m_endsInput = false;
+    bool m_inputEnded = false;
     SSHConnectionControl &m_control;
     SSHCancellation &m_cancellation;
     const SSHConnectionWorker::Reports &m_reports;
@@ -330,6 +404,10 @@ private:
     std::optional<Clock::time_point> m_nudgeDue;
     std::function<void()> m_ready;
     std::optional<SSHConnectionError> m_error;
+    Clock::time_point m_startedAt;
+    bool m_attachedTmux = false;
+    bool m_receivedInput = false;
+    std::optional<Clock::time_point> m_closeDue;
 };
 
 // POSIX shell text that prints `text` on a line of its own, as the app's.
@@ -433,9 +511,10 @@ void SSHConnectionWorker::run(QPromise<void> &connected)
     const bool attachTmux = attachesTmux(host, m_setup.sessionOverride);
     const QString tmuxSession = attachTmux ? tmuxSessionName(host, m_setup.sessionOverride) : QString();
     ChannelPointer channel(nullptr, &freeChannel);
+    bool hasPty = true;
     try {
         channel = openTerminal(clients.client->session(), size,
-                               attachTmux ? std::optional(tmuxAttachCommand(tmuxSession)) : std::nullopt);
+                               attachTmux ? std::optional(tmuxAttachCommand(tmuxSession)) : std::nullopt, hasPty);
     } catch (...) {
         if (m_cancellation->isCancelled()) {
             failConnect(connected, SSHConnectionError(SSHConnectionError::Kind::NotConnected));
@@ -453,21 +532,27 @@ void SSHConnectionWorker::run(QPromise<void> &connected)
     }
 
     m_control->setShellInputOpen(true);
+    m_control->setHasTerminal(hasPty);
+    if (!hasPty)
+        logLine(u"server refused a PTY for "_s + m_description + u"; the shell runs without one"_s);
     logLine(u"PTY writer ready for "_s + m_description);
     if (attachTmux)
         rememberLastTmuxSession(tmuxSession, host.id);
 
-    ShellSession shell(clients.client->session(), channel.get(), *m_control, *m_cancellation, m_reports,
+    ShellSession shell(clients.client->session(), channel.get(), hasPty, *m_control, *m_cancellation, m_reports,
                        m_description);
     shell.start(attachTmux, [&connected] { connected.finish(); });
     const auto outcome = shell.run();
     m_control->setShellInputOpen(false);
     if (m_cancellation->isCancelled())
         return;
-    if (outcome == ShellSession::Outcome::Failed)
+    if (outcome == ShellSession::Outcome::Failed) {
         logLine(u"PTY/connect failed for "_s + m_description + u": "_s
                 + LogText::escaped(shell.error()->errorDescription()));
-    else
-        logLine(u"PTY closed cleanly for "_s + m_description);
-    m_reports.reportClose(shell.error());
+        m_reports.reportClose(shell.error());
+        return;
+    }
+    logLine(u"PTY closed cleanly for "_s + m_description);
+    // A stop asked for ends the session without anything to show.
+    m_reports.reportClose(outcome == ShellSession::Outcome::Ended ? shell.ending().shownError() : std::nullopt);
 }

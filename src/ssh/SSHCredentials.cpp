@@ -12,8 +12,6 @@
 
 #include <QScopeGuard>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -28,21 +26,44 @@ OpenSSHKeyType detectKeyType(const QString &keyText)
     return std::get<OpenSSHKeyType>(detected);
 }
 
-// The items' values; fails when the person cancelled the presence check
-// that one of them asked for, so that this is not told as a missing item.
+// Why the items could not be read, where one could not: a cancelled
+// presence check, a locked keyring, or a keyring out of reach. A missing item
+// is no failure here (the caller knows which items it needs).
+std::optional<Kind> readFailure(const QList<KeychainSecrets::ReadResult> &read)
+{
+    using Status = KeychainSecrets::Status;
+    std::optional<Kind> failure;
+    for (const KeychainSecrets::ReadResult &result : read) {
+        switch (result.status) {
+        case Status::Success:
+        case Status::NotFound:
+            break;
+        case Status::Cancelled:
+            return Kind::PresenceCheckCancelled;
+        case Status::AccessDenied:
+            failure = Kind::KeyringLocked;
+            break;
+        default:
+            failure = failure.value_or(Kind::KeyringUnreadable);
+        }
+    }
+    return failure;
+}
+
+// The items' values (none for a missing item); fails when they could not be
+// read, so that a locked keyring or a cancelled check is not told as a
+// missing item.
 QList<std::optional<QString>> readValues(const QStringList &accounts, const std::optional<QString> &prompt)
 {
     QList<KeychainSecrets::ReadResult> read = KeychainSecrets::readTogether(accounts, prompt);
-    const bool cancelled = std::ranges::any_of(read, [](const KeychainSecrets::ReadResult &result) {
-        return result.status == KeychainSecrets::Status::Cancelled;
-    });
+    const std::optional<Kind> failure = readFailure(read);
     QList<std::optional<QString>> values;
     for (KeychainSecrets::ReadResult &result : read)
         values.append(result.isFound() ? std::optional<QString>(std::move(result.value)) : std::nullopt);
-    if (cancelled) {
+    if (failure) {
         for (std::optional<QString> &value : values)
             SecretWipe::wipe(value);
-        throw SSHConnectionError(Kind::PresenceCheckCancelled);
+        throw SSHConnectionError(*failure);
     }
     return values;
 }

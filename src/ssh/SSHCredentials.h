@@ -17,7 +17,9 @@ namespace SSHCredentials {
 // key or else of its own key items. When the host requires presence, the
 // person is asked once per call, with the prompt "Authenticate to connect to
 // <name>", for the key and its passphrase alike; a declined or cancelled
-// prompt fails with PresenceCheckCancelled.
+// prompt fails with PresenceCheckCancelled. A locked keyring fails with
+// KeyringLocked, one that cannot be read with KeyringUnreadable, and only an
+// item that is not there with MissingCredential.
 SSHAuthenticationMethod authenticationMethod(const Host &host);
 
 // An Ed25519 or RSA OpenSSH private key, decrypted with the passphrase when

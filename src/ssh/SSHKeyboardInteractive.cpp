@@ -4,8 +4,11 @@
 #include "common/VisibleText.h"
 #include "ssh/SSHAuthenticationResult.h"
 #include "ssh/SSHConnectionError.h"
+#include "ssh/SSHPasswordPrompt.h"
 #include "ssh/SSHSessionFailure.h"
+#include "ssh/SSHSessionWait.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -32,19 +35,41 @@ Question question(ssh_session session, int index)
     return {QString::fromUtf8(prompt), echo != 0};
 }
 
+// A question on one line, within the bound. PAM puts its messages on lines
+// before the question, so a long text keeps the question (its last line)
+// and gives up the start of the messages first; nothing is cut mid-word.
+QString shownQuestion(const QString &text)
+{
+    static const QRegularExpression lineBreaks(u"[\\r\\n]+"_s);
+    QStringList lines = text.split(lineBreaks, Qt::SkipEmptyParts);
+    const QString whole = lines.join(u' ');
+    if (whole.size() <= maxQuestionLength || lines.size() < 2)
+        return shortenedAtWordForDisplay(whole, maxQuestionLength);
+    const QString last = shortenedAtWordForDisplay(lines.takeLast(), maxQuestionLength);
+    const qsizetype room = maxQuestionLength - last.size() - 1;
+    if (room < maxQuestionLength / 4)
+        return last;
+    return shortenedAtWordForDisplay(lines.join(u' '), room) + u' ' + last;
+}
+
 // "“Password: ” and “Code: ” (its answer shown as typed)", within bounds.
 QString questionsText(ssh_session session, int count)
 {
     QStringList shown;
     for (int index = 0; index < std::min(count, maxShownQuestions); ++index) {
         const Question asked = question(session, index);
-        shown.append(VisibleText::quoted(shortenedForDisplay(asked.text, maxQuestionLength))
+        shown.append(VisibleText::quoted(shownQuestion(asked.text))
                      + (asked.showsAnswer ? u" (its answer shown as typed)"_s : QString()));
     }
     if (count > maxShownQuestions)
         shown.append(u"%1 more"_s.arg(count - maxShownQuestions));
     const QString last = shown.takeLast();
     return shown.isEmpty() ? last : shown.join(u", "_s) + u" and "_s + last;
+}
+
+bool asksForPassword(const Question &asked)
+{
+    return !asked.showsAnswer && SSHPasswordPrompt::asksForPassword(asked.text);
 }
 
 [[noreturn]] void askedForMore(const QString &asked)
@@ -54,14 +79,15 @@ QString questionsText(ssh_session session, int count)
 
 } // namespace
 
-void SSHKeyboardInteractive::signIn(ssh_session session, const QByteArray &password)
+void SSHKeyboardInteractive::signIn(ssh_session session, const QByteArray &password, const SSHSessionWait &wait)
 {
     bool passwordGiven = false;
     for (int round = 0;; ++round) {
         // Sends the answers set for the round before, if there was one.
-        const int result = ssh_userauth_kbdint(session, nullptr, nullptr);
+        const int result =
+            wait.complete([session] { return ssh_userauth_kbdint(session, nullptr, nullptr); }, SSH_AUTH_AGAIN);
         if (result != SSH_AUTH_INFO) {
-            SSHAuthenticationResult::check(session, result, Kind::MoreThanPasswordRequired);
+            SSHAuthenticationResult::checkPassword(session, result);
             return;
         }
         if (round == maxRounds)
@@ -71,7 +97,7 @@ void SSHKeyboardInteractive::signIn(ssh_session session, const QByteArray &passw
             SSHSessionFailure::raise(session);
         if (count == 0)
             continue;
-        if (count == 1 && !passwordGiven && !question(session, 0).showsAnswer) {
+        if (count == 1 && !passwordGiven && asksForPassword(question(session, 0))) {
             if (ssh_userauth_kbdint_setanswer(session, 0, password.constData()) < 0)
                 SSHSessionFailure::raise(session);
             passwordGiven = true;

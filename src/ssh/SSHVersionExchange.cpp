@@ -28,6 +28,13 @@ constexpr QByteArrayView versionPrefix = "SSH-";
 // with poll: libssh only writes while its connect runs, and unread bytes
 // that might still become "SSH-" keep a socket readable.
 constexpr auto lookAgainAfter = 10ms;
+// A server that sends lines before its version line sends that line right
+// after them; a peer that falls silent this long after text that was no
+// version line does not speak SSH (an HTTP server, a greeting of another
+// protocol).
+constexpr auto silenceAfterText = 5s;
+// How much of the peer's first line a message quotes.
+constexpr qsizetype maxFirstLineBytes = 512;
 
 [[noreturn]] void failInputOutput(const QString &text, int errorNumber)
 {
@@ -111,6 +118,68 @@ void sendAll(int fd, const QByteArray &bytes)
     }
 }
 
+// What the server has sent before its version line.
+class Preamble
+{
+public:
+    // A piece of a line, up to its end where it has one.
+    void take(QByteArrayView piece)
+    {
+        if (m_lines == 0)
+            m_firstLine.append(piece.first(std::min(piece.size(), maxFirstLineBytes - m_firstLine.size())));
+        m_bytes += piece.size();
+        m_lastHeard = Clock::now();
+        m_atLineStart = piece.endsWith('\n');
+        m_lines += m_atLineStart ? 1 : 0;
+    }
+
+    bool hasText() const { return m_bytes > 0; }
+    bool isAtLineStart() const { return m_atLineStart; }
+    bool isBeyondBounds() const
+    {
+        return m_lines > SSHVersionExchange::maxPreambleLines || m_bytes > SSHVersionExchange::maxPreambleBytes;
+    }
+    // Once there is text: how long the peer may still stay silent.
+    std::optional<std::chrono::milliseconds> silenceLeft() const
+    {
+        if (!hasText())
+            return std::nullopt;
+        return std::max(std::chrono::ceil<std::chrono::milliseconds>(m_lastHeard + silenceAfterText - Clock::now()),
+                        std::chrono::milliseconds(0));
+    }
+    // The peer sent text instead of SSH, quoted by its first line.
+    SSHConnectionError notSSH(SSHConnectionError::Kind kind) const
+    {
+        return SSHConnectionError::notSpeakingSSH(kind, QString::fromUtf8(m_firstLine.trimmed()));
+    }
+
+private:
+    int m_lines = 0;
+    qsizetype m_bytes = 0;
+    bool m_atLineStart = true;
+    QByteArray m_firstLine;
+    Clock::time_point m_lastHeard;
+};
+
+// Waits for the server's next bytes and shows them, left on the socket
+// (empty when none came). A peer that sent text and then closes, or falls
+// silent, does not speak SSH.
+QByteArrayView waitAndPeek(int serverSocket, SSHCancellation &cancellation, Clock::time_point deadline,
+                           const Preamble &preamble, char *buffer, size_t capacity)
+{
+    const auto silenceLeft = preamble.silenceLeft();
+    if (silenceLeft && *silenceLeft == std::chrono::milliseconds(0))
+        throw preamble.notSSH(SSHConnectionError::Kind::NotSSHServer);
+    try {
+        waitReadable(serverSocket, cancellation, deadline, preamble.hasText(), silenceLeft);
+        return peek(serverSocket, buffer, capacity);
+    } catch (const SSHConnectionError &error) {
+        if (error.kind() == SSHConnectionError::Kind::ClosedByServer && preamble.hasText())
+            throw preamble.notSSH(SSHConnectionError::Kind::ClosedWithoutSSH);
+        throw;
+    }
+}
+
 // Whether a line that starts with `start` may still be the version line.
 bool mayBeVersionLine(QByteArrayView start)
 {
@@ -141,16 +210,13 @@ void SSHVersionExchange::sendClientVersion(ssh_session session, int relaySocket,
 void SSHVersionExchange::skipServerPreamble(int serverSocket, SSHCancellation &cancellation,
                                             Clock::time_point deadline)
 {
-    int lines = 0;
-    qsizetype bytes = 0;
-    bool atLineStart = true;
+    Preamble preamble;
     char buffer[4096];
     for (;;) {
-        waitReadable(serverSocket, cancellation, deadline, bytes > 0);
-        const QByteArrayView waiting = peek(serverSocket, buffer, sizeof buffer);
+        const QByteArrayView waiting = waitAndPeek(serverSocket, cancellation, deadline, preamble, buffer, sizeof buffer);
         if (waiting.isEmpty())
             continue;
-        if (atLineStart && mayBeVersionLine(waiting)) {
+        if (preamble.isAtLineStart() && mayBeVersionLine(waiting)) {
             if (waiting.size() >= versionPrefix.size())
                 return;
             // Too little of the line to tell yet, and it stays readable:
@@ -161,10 +227,8 @@ void SSHVersionExchange::skipServerPreamble(int serverSocket, SSHCancellation &c
         const qsizetype lineEnd = waiting.indexOf('\n');
         const qsizetype taken = lineEnd < 0 ? waiting.size() : lineEnd + 1;
         consume(serverSocket, taken);
-        bytes += taken;
-        atLineStart = lineEnd >= 0;
-        lines += atLineStart ? 1 : 0;
-        if (lines > maxPreambleLines || bytes > maxPreambleBytes)
-            throw SSHConnectionError(SSHConnectionError::Kind::NotSSHServer);
+        preamble.take(waiting.first(taken));
+        if (preamble.isBeyondBounds())
+            throw preamble.notSSH(SSHConnectionError::Kind::NotSSHServer);
     }
 }

@@ -42,8 +42,10 @@ void sendClientVersion(ssh_session session, int relaySocket, int serverSocket, S
 
 // Reads and drops what the server sends before its version line and leaves
 // that line unread. Throws SSHConnectionError::NotSSHServer beyond the
-// bounds above; SSHConnectionError::ClosedByServer when the server closes
-// or resets the connection; NetworkError (InputOutput) when the connection
+// bounds above, or when the server falls silent for a few seconds after
+// text that was no version line; ClosedWithoutSSH when it closes or resets
+// the connection after such text (both quote its first line);
+// ClosedByServer when it does so having sent nothing; NetworkError (InputOutput) when the connection
 // fails otherwise (its errno) or the deadline passes with nothing received
 // (ETIMEDOUT); SSHConnectionError::AnsweredTooSlowly when it passes
 // after the server has sent something; SSHConnectionError::NotConnected once

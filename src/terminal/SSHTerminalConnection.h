@@ -17,6 +17,7 @@ public:
     void send(const QByteArray &bytes) override { m_connection.send(bytes); }
     void resize(int columns, int rows) override { m_connection.resize(columns, rows); }
     QFuture<void> disconnect() override { return m_connection.disconnect(); }
+    bool hasTerminal() const override { return m_connection.hasTerminal(); }
 
 private:
     SSHConnection m_connection;

@@ -121,8 +121,9 @@ public:
     void activate();
     // Drops the current connection (its reports become stale) and starts a
     // new one once the old one has disconnected. A reconnect already under
-    // way is not doubled.
-    void reconnect();
+    // way is not doubled. `newShellNotice` heads the clean screen that the
+    // new connection's output starts on (see TerminalEmulator::startNewSession).
+    void reconnect(const QString &newShellNotice = {});
     // Ends the session by the user's wish; the connection's own close report
     // still arrives as onConnectionClosed. Nothing restarts until reconnect().
     void stop();
@@ -166,6 +167,9 @@ public:
     const OttavThemePalette &terminalTheme() const { return m_terminalTheme; }
     const QList<TerminalAccessoryKey> &accessoryKeys() const { return m_accessoryKeys; }
     std::optional<QUuid> activeConnectionID() const { return m_activeConnectionID; }
+    // Whether the connected shell runs on a terminal (true while none is
+    // connected).
+    bool hasTerminal() const { return !m_connection || m_connection->hasTerminal(); }
     std::optional<double> appliedFontSize() const { return m_appliedFontSize; }
 
 Q_SIGNALS:
@@ -238,5 +242,7 @@ private:
     bool m_isFeedingRemoteOutput = false;
     // The attempt whose output the screen shows.
     std::optional<QUuid> m_shownConnectionID;
+    // For the next attempt whose output is shown.
+    QString m_newShellNotice;
     bool m_hasForwardedLocalInput = false;
 };

@@ -23,7 +23,8 @@ public:
     {
         // Each batch of the shell's output, in order.
         std::function<void(const QByteArray &bytes)> onOutput;
-        // Once, when a connected shell ends; no error for a normal end.
+        // Once, when a connected shell ends; no error for a normal end (see
+        // SSHConnection::CloseHandler).
         std::function<void(const std::optional<SSHConnectionError> &error)> onClose;
         SSHHostKeyFirstContactHandler onFirstContactHostKey;
     };
@@ -41,4 +42,7 @@ public:
     virtual void resize(int columns, int rows) = 0;
     // Finishes when everything is closed; harmless when repeated.
     virtual QFuture<void> disconnect() = 0;
+    // Once connected: false when the shell runs without a terminal (the
+    // server refused one).
+    virtual bool hasTerminal() const { return true; }
 };

@@ -280,6 +280,7 @@ Page {
                         id: clipboardMenu
                         objectName: "clipboardMenu"
                         y: clipboardButton.height
+                        onAboutToShow: DeviceMedia.lookForCameras()
 
                         Label {
                             leftPadding: 12
@@ -454,7 +455,62 @@ Page {
         TerminalContainer {
             id: terminalContainer
             objectName: "terminalContainer"
-            anchors.fill: parent
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: sessionEndBanner.visible ? sessionEndBanner.top : parent.bottom
+            anchors.bottomMargin: sessionEndBanner.visible ? 8 : 0
+        }
+
+        // A session that ended with last words to read: the banner takes
+        // room of its own below the terminal, which keeps its last rows in
+        // view above it, so that it covers nothing the shell printed.
+        OverlayCard {
+            id: sessionEndBanner
+            objectName: "sessionEndBanner"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 12
+            padding: 14
+            visible: screenModel.showsSessionEndBanner
+
+            contentItem: ColumnLayout {
+                spacing: 10
+
+                Label {
+                    objectName: "sessionEndMessage"
+                    Layout.fillWidth: true
+                    text: screenModel.sessionEndMessage
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: OttavThemePaletteKey.text
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                }
+
+                RowLayout {
+                    spacing: 12
+                    Layout.fillWidth: true
+
+                    OttavCapsuleButtonStyle {
+                        objectName: "sessionEndReconnectButton"
+                        Layout.fillWidth: true
+                        focusPolicy: Qt.NoFocus
+                        text: qsTr("Reconnect")
+                        tone: OttavCapsuleButtonStyle.Primary
+                        onClicked: screenModel.reconnectManually()
+                    }
+                    OttavCapsuleButtonStyle {
+                        objectName: "sessionEndCloseButton"
+                        Layout.fillWidth: true
+                        focusPolicy: Qt.NoFocus
+                        text: qsTr("Close")
+                        tone: OttavCapsuleButtonStyle.Neutral
+                        onClicked: screenModel.closeSession()
+                    }
+                }
+            }
         }
 
         OttavCapsuleButtonStyle {
@@ -464,7 +520,7 @@ Page {
             readonly property bool shown: screenModel.isScrolledBack
 
             anchors.right: parent.right
-            anchors.bottom: parent.bottom
+            anchors.bottom: terminalContainer.bottom
             anchors.rightMargin: 14
             anchors.bottomMargin: 14 + (terminalContainer.hostView ? terminalContainer.hostView.bottomInset : 0)
             focusPolicy: Qt.NoFocus
@@ -586,6 +642,50 @@ Page {
             }
 
             OverlaySlot {
+                objectName: "noTerminalSlot"
+                shown: screenModel.showsNoTerminalBanner
+
+                OverlayCard {
+                    objectName: "noTerminalBanner"
+                    width: parent.width
+                    padding: 14
+
+                    contentItem: ColumnLayout {
+                        spacing: 10
+
+                        ColumnLayout {
+                            spacing: 2
+                            Layout.fillWidth: true
+
+                            Label {
+                                Layout.fillWidth: true
+                                text: qsTr("No terminal on this server")
+                                color: OttavThemePaletteKey.text
+                                font.pixelSize: 15
+                                font.weight: Font.DemiBold
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: qsTr("The server refused a terminal for this session, so the shell runs without one. What you type shows here and goes to the shell a line at a time, when you press Return; full-screen programs and tmux do not work.")
+                                wrapMode: Text.Wrap
+                                color: OttavThemePaletteKey.secondaryText
+                                font.pixelSize: 12
+                            }
+                        }
+
+                        OttavCapsuleButtonStyle {
+                            objectName: "noTerminalOkButton"
+                            Layout.fillWidth: true
+                            focusPolicy: Qt.NoFocus
+                            text: qsTr("OK")
+                            tone: OttavCapsuleButtonStyle.Neutral
+                            onClicked: screenModel.dismissNoTerminalBanner()
+                        }
+                    }
+                }
+            }
+
+            OverlaySlot {
                 objectName: "uploadCardSlot"
                 shown: screenModel.isUploadingAttachment
 
@@ -668,7 +768,7 @@ Page {
             objectName: "linkTarget"
             readonly property var view: terminalContainer.hostView ? terminalContainer.hostView.terminalView : null
             anchors.left: parent.left
-            anchors.bottom: parent.bottom
+            anchors.bottom: terminalContainer.bottom
             anchors.leftMargin: 6
             // Above the key bar.
             anchors.bottomMargin: 6 + (terminalContainer.hostView ? terminalContainer.hostView.bottomInset : 0)

@@ -727,6 +727,39 @@ TEST_F(SFTPConnectionTest, AnSFTPServiceThatNeverAnswersTimesOutSayingSo)
     EXPECT_FALSE(error->isPermanentFailure());
 }
 
+// Servers that sign in but serve no SFTP: each says which.
+TEST_F(SFTPConnectionTest, AServerWithoutAnSFTPServiceSaysSo)
+{
+    const struct
+    {
+        const char *server;
+        QString subsystem;
+        QStringList config;
+        SSHConnectionError expected;
+    } cases[] = {
+        {"no Subsystem line", QString(), {}, SSHConnectionError(SSHConnectionError::Kind::SFTPServiceMissing)},
+        {"a service that ends at once", u"/bin/true"_s, {},
+         SSHConnectionError(SSHConnectionError::Kind::SFTPServiceEnded)},
+        {"no sessions allowed", u"internal-sftp"_s, {u"MaxSessions 0"_s},
+         SSHConnectionError::forwardRefused(SSHConnectionError::Kind::SessionRefused, u"open failed"_s,
+                                            u"connect failed"_s)},
+    };
+    uint id = 10;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.server);
+        SshdFixture server(c.config);
+        server.setSftpSubsystem(c.subsystem);
+        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+        auto connection = makeConnection(accountKeyHost(id++, QString::fromLatin1(c.server), server));
+        const auto connected = awaitFuture(connection->connect());
+        const auto error = connected.errorAs<SSHConnectionError>();
+        ASSERT_TRUE(error.has_value()) << connected.errorText().toStdString();
+        EXPECT_EQ(*error, c.expected) << error->errorDescription().toStdString();
+    }
+    EXPECT_EQ(SSHConnectionError(SSHConnectionError::Kind::SFTPServiceMissing).errorDescription(),
+              u"The server offers no SFTP service: it refused to start one for this account."_s);
+}
+
 TEST_P(SFTPTransferTest, ReplacingWritesATemporaryThatOthersCannotReadThenKeepsTheMode)
 {
     const QByteArray original = randomBytes(300 * 1024, 11);

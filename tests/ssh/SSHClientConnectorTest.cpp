@@ -1,3 +1,4 @@
+#include "common/VisibleText.h"
 #include "secrets/KeychainSecrets.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHClient.h"
@@ -6,6 +7,7 @@
 #include "ssh/SSHJumpClient.h"
 #include "support/HostFixtures.h"
 #include "support/HostKeyQuestions.h"
+#include "support/HangingUpPeer.h"
 #include "support/HostileSSHPeers.h"
 #include "support/LoopbackTcpServer.h"
 #include "support/PamPasswordSshd.h"
@@ -205,7 +207,7 @@ TEST_F(SSHClientConnectorTest, PasswordLogin)
 
     const Host wrong = passwordHost(7, u"Wrong"_s, sshd(), account.name(), account.password() + u"-wrong"_s);
     const SSHConnectionError error = failureOf(wrong);
-    EXPECT_EQ(error, SSHConnectionError(Kind::AuthenticationFailed));
+    EXPECT_EQ(error, SSHConnectionError(Kind::PasswordRefused));
     EXPECT_TRUE(error.isPermanentFailure());
 }
 
@@ -229,7 +231,7 @@ TEST_F(SSHClientConnectorTest, PasswordLoginThroughKeyboardInteractive)
     EXPECT_EQ(runRemote(connect(inner, host).client->session(), "echo through-$((6*7))"), u"through-42"_s);
 
     const Host wrong = passwordHost(16, u"Wrong"_s, pam, account.name(), account.password() + u"-wrong"_s);
-    EXPECT_EQ(failureOf(wrong), SSHConnectionError(Kind::AuthenticationFailed));
+    EXPECT_EQ(failureOf(wrong), SSHConnectionError(Kind::PasswordRefused));
 
     // A server that takes keys only says so, for a password as for a key.
     SshdFixture keysOnly({u"PasswordAuthentication no"_s});
@@ -264,6 +266,52 @@ TEST_F(SSHClientConnectorTest, KeyLoginWithEncryptedAndRsaKeys)
     }
 }
 
+// A key the server does not take is told as a refused key, with its type
+// and what the server offers; servers that take passwords too say so.
+TEST_F(SSHClientConnectorTest, ARefusedKeySaysSo)
+{
+    SshKeygen keygen;
+    SshdFixture keysOnly({u"PasswordAuthentication no"_s, u"KbdInteractiveAuthentication no"_s});
+    ASSERT_TRUE(keysOnly.start()) << keysOnly.errorString().toStdString();
+    const struct
+    {
+        const char *type;
+        const SshdFixture &server;
+        SSHConnectionError expected;
+    } cases[] = {
+        {"ed25519", sshd(), SSHConnectionError::keyRefused(u"Ed25519"_s, {u"publickey"_s, u"password"_s})},
+        {"rsa", keysOnly, SSHConnectionError::keyRefused(u"RSA"_s, {u"publickey"_s})},
+    };
+    uint id = 18;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        const QString type = QString::fromLatin1(c.type);
+        // Never authorised.
+        const QString stranger = keygen.generate(u"stranger-"_s + type, type);
+        Host host = testHost(id++, type, u"127.0.0.1"_s, c.server.account().name(), c.server.port());
+        host.authMethod = AuthMethod::privateKey;
+        KeychainSecrets::save(stranger, KeychainSecrets::account(host.id, KeychainSecretKind::privateKey), false, false);
+        const SSHConnectionError error = failureOf(host);
+        EXPECT_EQ(error, c.expected) << error.errorDescription().toStdString();
+        EXPECT_TRUE(error.isPermanentFailure());
+    }
+}
+
+// Servers that `ssh` signs in to with the algorithms it offers last.
+TEST_F(SSHClientConnectorTest, SignsInWhereTheOnlyMACIsSHA1)
+{
+    uint id = 24;
+    for (const QString &mac : {u"hmac-sha1"_s, u"hmac-sha1-etm@openssh.com"_s}) {
+        SCOPED_TRACE(mac.toStdString());
+        // A cipher with a MAC of its own (AES-GCM, ChaCha20) needs none.
+        SshdFixture old({u"Ciphers aes128-ctr"_s, u"MACs "_s + mac});
+        ASSERT_TRUE(old.start()) << old.errorString().toStdString();
+        const auto clients = connect(accountKeyHost(id++, u"Old MACs"_s, old));
+        EXPECT_EQ(QString::fromUtf8(ssh_get_hmac_in(clients.client->session())), mac);
+        EXPECT_EQ(runRemote(clients.client->session(), "echo ok"), u"ok"_s);
+    }
+}
+
 TEST_F(SSHClientConnectorTest, NetworkFailuresAreMapped)
 {
     const ReservedLoopbackPort closedPort;
@@ -278,20 +326,36 @@ TEST_F(SSHClientConnectorTest, NetworkFailuresAreMapped)
     EXPECT_TRUE(questions.asked().isEmpty());
 }
 
-TEST_F(SSHClientConnectorTest, PeersThatDoNotSpeakSSHFailAtOnceForGood)
+TEST_F(SSHClientConnectorTest, PeersThatDoNotSpeakSSHAreToldByWhatTheySent)
 {
     // An unencrypted packet of a type no server sends first: length, padding
     // length, type 99, then its padding.
     const QByteArray packetOutOfPlace = QByteArray::fromHex("0000000c0a63") + QByteArray(10, '\0');
     std::atomic<qint64> sent = 0;
+    const QString longLine = QString(239, u'x') + u"…"_s;
     const struct
     {
         const char *peer;
         LoopbackTcpServer::Handler handler;
         Kind expected;
+        // The peer's first line, written out as the message quotes it.
+        QString firstLine;
     } cases[] = {
-        {"endless lines before the version line", HostileSSHPeers::endless("hello\r\n", sent), Kind::NotSSHServer},
-        {"one line without end", HostileSSHPeers::endless("x", sent), Kind::NotSSHServer},
+        {"endless lines before the version line", HostileSSHPeers::endless("hello\r\n", sent), Kind::NotSSHServer,
+         u"hello"_s},
+        {"one line without end", HostileSSHPeers::endless("x", sent), Kind::NotSSHServer, longLine},
+        {"a line, then silence", HostileSSHPeers::saying("HELLO\r\n"), Kind::NotSSHServer, u"HELLO"_s},
+        {"a line without end, then silence", HostileSSHPeers::saying("HELLO"), Kind::NotSSHServer, u"HELLO"_s},
+        {"a line, then a close", HostileSSHPeers::sayingAndClosing("HELLO\n"), Kind::ClosedWithoutSSH, u"HELLO"_s},
+        {"a web server", HostileSSHPeers::sayingAndClosing("HTTP/1.1 400 Bad Request\r\nServer: nginx\r\n"
+                                                           "Connection: close\r\n\r\n<html></html>"),
+         Kind::ClosedWithoutSSH, u"HTTP/1.1 400 Bad Request"_s},
+        {"bytes that are no text", HostileSSHPeers::sayingAndClosing(QByteArray::fromHex("15030100020228")),
+         Kind::ClosedWithoutSSH, u"^U^C^A^@^B^B("_s},
+        // What a busy OpenSSH server says before it hangs up: worth a retry,
+        // with its words shown.
+        {"a busy server", HostileSSHPeers::sayingAndClosing("Exceeded MaxStartups\r\n"), Kind::ClosedWithoutSSH,
+         u"Exceeded MaxStartups"_s},
         {"text after the version line", HostileSSHPeers::saying("SSH-2.0-Fake\r\nhello there, garbage\n"),
          Kind::NotSSHServer},
         {"a packet out of place after the version line",
@@ -302,8 +366,6 @@ TEST_F(SSHClientConnectorTest, PeersThatDoNotSpeakSSHFailAtOnceForGood)
          Kind::ServerSpeaksOnlySSH1},
         {"SSH-1.99 followed by garbage", HostileSSHPeers::saying("SSH-1.99-Fake\r\nhello there, garbage\n"),
          Kind::NotSSHServer},
-        // What a busy OpenSSH server says before it hangs up: worth a retry.
-        {"a line, then a close", HostileSSHPeers::sayingAndClosing("Exceeded MaxStartups\r\n"), Kind::ClosedByServer},
     };
     Host host = accountKeyHost(60, u"Impostor"_s, sshd());
     for (const auto &c : cases) {
@@ -315,14 +377,17 @@ TEST_F(SSHClientConnectorTest, PeersThatDoNotSpeakSSHFailAtOnceForGood)
             return failureOf(host);
         }();
         EXPECT_EQ(error.kind(), c.expected) << error.errorDescription().toStdString();
-        EXPECT_EQ(error.isPermanentFailure(), c.expected != Kind::ClosedByServer);
-        EXPECT_EQ(error.isConnectionLost(), c.expected == Kind::ClosedByServer);
+        EXPECT_EQ(VisibleText::visible(error.text()), c.firstLine);
+        EXPECT_EQ(error.isPermanentFailure(), c.expected != Kind::ClosedWithoutSSH);
+        EXPECT_EQ(error.isConnectionLost(), c.expected == Kind::ClosedWithoutSSH);
         // The client stopped reading at its bound; what the peer got out
         // beyond that sat in the sockets' buffers.
         EXPECT_LT(sent.load(), 16 * 1024 * 1024);
     }
     EXPECT_EQ(SSHConnectionError(Kind::NotSSHServer).errorDescription(),
               u"The server did not answer as an SSH server."_s);
+    EXPECT_EQ(SSHConnectionError::notSpeakingSSH(Kind::ClosedWithoutSSH, u"Exceeded MaxStartups"_s).errorDescription(),
+              u"The server closed the connection without speaking SSH. It sent: “\u2068Exceeded MaxStartups\u2069”."_s);
     EXPECT_EQ(SSHConnectionError(Kind::ServerSpeaksOnlySSH1).errorDescription(),
               u"The server speaks only the old SSH-1 protocol, which is not supported."_s);
     EXPECT_TRUE(questions.asked().isEmpty());
@@ -342,7 +407,7 @@ TEST_F(SSHClientConnectorTest, APeerThatAnswersTooSlowlyIsNotTakenForOneThatNeve
     } cases[] = {
         {"a version line, one byte a second", HostileSSHPeers::dripping("SSH-2.0-OpenSSH_9.2p1\r\n", 1s),
          SSHConnectionError(Kind::AnsweredTooSlowly)},
-        {"a line before it, one byte a second", HostileSSHPeers::dripping("Welcome to a slow server\r\n", 1s),
+        {"a line before it, one byte a second", HostileSSHPeers::dripping("Slow\r\nSSH-2.0-OpenSSH_9.2p1\r\n", 1s),
          SSHConnectionError(Kind::AnsweredTooSlowly)},
         {"nothing at all", HostileSSHPeers::saying({}), SSHConnectionError(Kind::TimedOut)},
     };
@@ -379,7 +444,7 @@ TEST_F(SSHClientConnectorTest, LinesBeforeTheVersionLineAreSkippedUpToTheBound)
     }
     LoopbackTcpServer tooTalkative(HostileSSHPeers::linesBeforeServer(1025, int(sshd().port())));
     host.port = tooTalkative.port();
-    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::NotSSHServer));
+    EXPECT_EQ(failureOf(host), SSHConnectionError::notSpeakingSSH(Kind::NotSSHServer, u"Welcome, this is line"_s));
 }
 
 // Servers configured so that `ssh` cannot talk to them either, and peers
@@ -440,6 +505,64 @@ TEST_F(SSHClientConnectorTest, HandshakeFailuresNameTheirCause)
     EXPECT_EQ(SSHConnectionError(Kind::ClosedByServer).errorDescription(),
               u"The server closed the connection before the SSH handshake was done. It may be busy, or refuse "
               u"connections from this address."_s);
+}
+
+// A server that hangs up while signing us in ends the attempt at once (not
+// after the connect time-out), and one that says why is quoted, as `ssh`
+// prints it: OpenSSH after too many refused passwords, by the "password"
+// method and through PAM, and scripted servers at other moments.
+TEST_F(SSHClientConnectorTest, AServerThatHangsUpDuringSignInSaysWhyAtOnce)
+{
+    using Moment = HangingUpPeer::Moment;
+    const QByteArray deceiving = "\x1b[2J\xe2\x80\xae" + QByteArray(300, 'x');
+    const struct
+    {
+        const char *name;
+        HangingUpPeer::Script script;
+        SSHConnectionError expected;
+    } cases[] = {
+        {"blocked at the first request",
+         {Moment::SignInService, "Access from your address is blocked \xe2\x80\x94 see the admin."},
+         SSHConnectionError::disconnectedByServer(u"Access from your address is blocked \u2014 see the admin."_s)},
+        {"closed for maintenance after the password",
+         {Moment::Password, "Logins are closed for maintenance until 04:00 UTC"},
+         SSHConnectionError::disconnectedByServer(u"Logins are closed for maintenance until 04:00 UTC"_s)},
+        {"a reason written to deceive, and too long", {Moment::Password, deceiving},
+         SSHConnectionError::disconnectedByServer(QString::fromUtf8(deceiving))},
+        {"closed without a word after the password", {Moment::Password, std::nullopt},
+         SSHConnectionError(Kind::ClosedByServer)},
+    };
+    uint id = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HangingUpPeer peer(c.script);
+        ASSERT_NE(peer.port(), 0);
+        Host host = testHost(id++, QString::fromLatin1(c.name), u"127.0.0.1"_s, u"someone"_s, peer.port());
+        KeychainSecrets::save(u"pass word"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false,
+                              false);
+        const SSHConnectionError error = failureOf(host);
+        EXPECT_EQ(error, c.expected) << error.errorDescription().toStdString();
+        EXPECT_TRUE(error.isConnectionLost());
+        EXPECT_EQ(error.isPermanentFailure(), c.expected.kind() == Kind::DisconnectedByServer);
+    }
+    EXPECT_EQ(SSHConnectionError::disconnectedByServer(u"Logins are closed"_s).errorDescription(),
+              u"The server ended the connection: \u201c\u2068Logins are closed\u2069\u201d"_s);
+    EXPECT_EQ(SSHConnectionError::disconnectedByServer(QString::fromUtf8(deceiving)).errorDescription(),
+              u"The server ended the connection: \u201c\u2068^[[2J\\u202E"_s + QString(234, u'x')
+                  + u"\u2026\u2069\u201d"_s);
+    EXPECT_EQ(SSHConnectionError::disconnectedByServer({}).errorDescription(), u"The server ended the connection"_s);
+
+    ScopedLocalAccount account;
+    if (!account.isValid() || !account.setRandomPassword())
+        GTEST_SKIP() << account.errorString().toStdString();
+    SshdFixture oneTry({u"MaxAuthTries 1"_s});
+    PamPasswordSshd pamOneTry({u"MaxAuthTries 1"_s});
+    for (SshdFixture *server : {&oneTry, static_cast<SshdFixture *>(&pamOneTry)}) {
+        const bool started = server == &oneTry ? oneTry.start() : pamOneTry.start();
+        ASSERT_TRUE(started) << server->errorString().toStdString();
+        const Host wrong = passwordHost(id++, u"One try"_s, *server, account.name(), account.password() + u"-wrong"_s);
+        EXPECT_EQ(failureOf(wrong), SSHConnectionError::disconnectedByServer(u"Too many authentication failures"_s));
+    }
 }
 
 TEST_F(SSHClientConnectorTest, JumpHostIsAskedFirstAndCarriesTheTarget)

@@ -47,8 +47,6 @@ TEST(SSHConnectionError, MapsLowerLayerErrors)
         {"already mapped", raised(wrapped), wrapped},
         {"channel refused", raised(SSHClientError(SSHClientError::Kind::ChannelCreationFailed)),
          SSHConnectionError::underlying(u"SSH channel could not be created."_s)},
-        {"credentials rejected", raised(SSHClientError(SSHClientError::Kind::AllAuthenticationOptionsFailed)),
-         SSHConnectionError(Kind::AuthenticationFailed)},
         {"name not resolved", raised(NetworkError(NetworkError::Kind::UnresolvedHostName, u"Name or service not known"_s)),
          SSHConnectionError(Kind::DnsFailure)},
         {"address family", raised(NetworkError(NetworkError::Kind::UnsupportedAddressType, u"ai_family not supported"_s)),
@@ -129,6 +127,19 @@ TEST(SSHConnectionError, StepsRecoveryByCase)
         {SSHConnectionError::credentialNotOffered(Kind::KeyNotOffered, {}), false, true},
         {SSHConnectionError::moreThanCredentialRequired(Kind::MoreThanPasswordRequired, u"x"_s), false, true},
         {SSHConnectionError::moreThanCredentialRequired(Kind::MoreThanKeyRequired, u"x"_s), false, true},
+        {SSHConnectionError(Kind::PasswordRefused), false, true},
+        {SSHConnectionError::keyRefused(u"RSA"_s, {u"publickey"_s}), false, true},
+        {SSHConnectionError(Kind::KeyringLocked), false, true},
+        // The keyring service may come back.
+        {SSHConnectionError(Kind::KeyringUnreadable), false, false},
+        {SSHConnectionError::notSpeakingSSH(Kind::NotSSHServer, u"HELLO"_s), false, true},
+        // Text and a close is also what a busy OpenSSH server gives
+        // ("Exceeded MaxStartups").
+        {SSHConnectionError::notSpeakingSSH(Kind::ClosedWithoutSSH, u"HELLO"_s), true, false},
+        // A new connection meets the same limit (sshd's MaxSessions 0).
+        {SSHConnectionError::forwardRefused(Kind::SessionRefused, u"open failed"_s, u"administratively prohibited"_s),
+         false, true},
+        {SSHConnectionError(Kind::SFTPServiceMissing), false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.error.errorDescription().toStdString());
@@ -211,4 +222,25 @@ TEST(SSHConnectionError, BoundsAndWritesOutWhatServersSent)
     EXPECT_EQ(SSHConnectionError::moreThanCredentialRequired(Kind::MoreThanKeyRequired, u"after that, it asks for password"_s)
                   .errorDescription(),
               u"The server asks for more than a key, which this app cannot answer: after that, it asks for password."_s);
+    // A peer's first line, as data.
+    EXPECT_EQ(SSHConnectionError::notSpeakingSSH(Kind::NotSSHServer, u"HELLO\x1b[2J"_s).errorDescription(),
+              u"The server does not speak SSH: where its SSH version line belongs, it sent “\u2068HELLO^[[2J\u2069”."_s);
+    EXPECT_EQ(SSHConnectionError::notSpeakingSSH(Kind::ClosedWithoutSSH, QString(1000, u'h')).text().size(), 240);
+    EXPECT_EQ(SSHConnectionError::forwardRefused(Kind::SessionRefused, u"open\nfailed"_s, u"administratively prohibited"_s)
+                  .errorDescription(),
+              u"The server signed you in but refused to open a session (administratively prohibited): "
+              u"“\u2068open^Jfailed\u2069”."_s);
+}
+
+// A refused credential says which, and for a key what the server offers.
+TEST(SSHConnectionError, SaysWhichCredentialTheServerRefused)
+{
+    EXPECT_EQ(SSHConnectionError(Kind::PasswordRefused).errorDescription(),
+              u"The server refused the password. Check the user name and the password stored for this host."_s);
+    EXPECT_EQ(SSHConnectionError::keyRefused(u"Ed25519"_s, {u"publickey"_s, u"password"_s}).errorDescription(),
+              u"The server refused the Ed25519 key. Check that its public key is among the account's authorized keys "
+              u"on the server. It offers: publickey, password."_s);
+    EXPECT_EQ(SSHConnectionError::keyRefused(u"RSA"_s, {u"publickey"_s}).errorDescription(),
+              u"The server refused the RSA key. Check that its public key is among the account's authorized keys on "
+              u"the server. It offers: publickey. Some servers take only Ed25519 keys."_s);
 }

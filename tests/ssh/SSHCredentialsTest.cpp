@@ -3,8 +3,10 @@
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHCredentials.h"
 
+#include "platform/QtKeychainSecretStore.h"
 #include "support/BcryptRoundsKey.h"
 #include "support/HostFixtures.h"
+#include "support/LockedKeyringSession.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScriptedUserPresence.h"
 #include "support/SshKeygen.h"
@@ -175,4 +177,65 @@ TEST_F(SSHCredentialsTest, AProtectedKeyAndItsPassphraseAskOnceATime)
     presence.setAnswer(UserPresence::Answer::Cancelled);
     EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::PresenceCheckCancelled));
     EXPECT_EQ(presence.reasons().size(), 3);
+}
+
+// A keyring that holds the host's secrets but cannot hand them out is told
+// apart from one without them: locked (a screen lock, a timeout, a cancelled
+// unlock prompt), or out of reach.
+TEST_F(SSHCredentialsTest, AKeyringThatCannotBeReadIsNoMissingSecret)
+{
+    const Host host = testHost(30, u"Behind the keyring"_s);
+    store(u"pw"_s, host.id, KeychainSecretKind::password);
+    const struct
+    {
+        KeychainSecrets::Status failure;
+        Kind expected;
+    } cases[] = {
+        {KeychainSecrets::Status::AccessDenied, Kind::KeyringLocked},
+        {KeychainSecrets::Status::Unavailable, Kind::KeyringUnreadable},
+        {KeychainSecrets::Status::TimedOut, Kind::KeyringUnreadable},
+        {KeychainSecrets::Status::Failed, Kind::KeyringUnreadable},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.failure));
+        secrets->setFailure(c.failure);
+        EXPECT_EQ(failureOf(host), SSHConnectionError(c.expected));
+        EXPECT_EQ(failureOf(keyHost(31)), SSHConnectionError(c.expected));
+    }
+    secrets->setFailure(std::nullopt);
+    EXPECT_EQ(failureOf(host), std::nullopt);
+    EXPECT_EQ(SSHConnectionError(Kind::KeyringLocked).errorDescription(),
+              u"The system keyring is locked, so the password or key stored for this host could not be read. Unlock "
+              u"it, then connect again: give the keyring's password when the desktop asks for it, or unlock the "
+              u"keyring in the desktop's passwords app (such as Passwords and Keys)."_s);
+    EXPECT_TRUE(SSHConnectionError(Kind::KeyringLocked).isPermanentFailure());
+    EXPECT_FALSE(SSHConnectionError(Kind::KeyringUnreadable).isPermanentFailure());
+}
+
+namespace {
+
+// Runs inside a keyring session of its own, which it locks.
+void connectWithTheKeyringLocked()
+{
+    QtKeychainSecretStore store;
+    SecretStore::setShared(&store);
+    const Host host = testHost(32, u"Locked away"_s);
+    ASSERT_EQ(KeychainSecrets::save(u"pw"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false,
+                                    false),
+              KeychainSecrets::Status::Success);
+    LockedKeyringSession::lockDefaultKeyring();
+    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::KeyringLocked));
+    // A host with nothing stored is still told so, locked or not.
+    EXPECT_EQ(failureOf(testHost(33, u"Nothing stored"_s)), SSHConnectionError(Kind::MissingCredential));
+    SecretStore::setShared(nullptr);
+}
+
+} // namespace
+
+TEST(SSHCredentialsLockedKeyring, SaysTheKeyringIsLocked)
+{
+    if (LockedKeyringSession::isChild())
+        connectWithTheKeyringLocked();
+    else
+        LockedKeyringSession::runCurrentTestInChild();
 }

@@ -48,8 +48,8 @@ std::optional<SSHConnectionError> signInTo(const Peer &peer, uint hostNumber, Ho
 
 // The questions a server may ask in keyboard-interactive, and what a host
 // with a stored password makes of them: the password goes to a lone hidden
-// question, once; an empty round is answered empty; anything else ends the
-// sign-in with what was asked, the password unsent.
+// question that asks for it, once; an empty round is answered empty;
+// anything else ends the sign-in with what was asked, the password unsent.
 TEST(SSHKeyboardInteractive, AnswersOnlyALoneHiddenQuestionWithThePassword)
 {
     ScopedSecretStore secrets;
@@ -65,6 +65,27 @@ TEST(SSHKeyboardInteractive, AnswersOnlyALoneHiddenQuestionWithThePassword)
     } cases[] = {
         {"one hidden question", {{{hidden("Password: ")}}}, {{password}}, std::nullopt},
         {"empty rounds around it", {{{}, {hidden("Password: ")}, {}}}, {{}, {password}, {}}, std::nullopt},
+        {"asked as OpenSSH asks, after a message", {{{hidden("Your password expires in 3 days.\r\nsomeone@127.0.0.1's password: ")}}},
+         {{password}}, std::nullopt},
+        {"a lone hidden question for a code",
+         {{{hidden("Verification code: ")}}},
+         {},
+         SSHConnectionError::moreThanCredentialRequired(Kind::MoreThanPasswordRequired,
+                                                        u"it asked “\u2068Verification code: \u2069”"_s)},
+        {"a lone hidden question for a new password",
+         {{{hidden("New password: ")}}},
+         {},
+         SSHConnectionError::moreThanCredentialRequired(Kind::MoreThanPasswordRequired,
+                                                        u"it asked “\u2068New password: \u2069”"_s)},
+        {"an expired password, its long message cut at a word",
+         {{{hidden("Password: ")},
+           {hidden("You are required to change your password immediately (administrator enforced)\n"
+                   "WARNING: Your password has expired.\nCurrent password: ")}}},
+         {{password}},
+         SSHConnectionError::moreThanCredentialRequired(
+             Kind::MoreThanPasswordRequired,
+             u"after the password, it asked “\u2068You are required to change your password immediately "
+             u"(administrator enforced) WARNING: Your password… Current password: \u2069”"_s)},
         {"two questions in one round",
          {{{hidden("Password: "), hidden("Verification code: ")}}},
          {},

@@ -94,12 +94,13 @@ LoopbackTcpServer::Handler HostileSSHPeers::linesBeforeServer(int lines, int por
 {
     return [lines, port](int socket) {
         const QByteArray clientVersion = readLine(socket);
-        if (!LoopbackTcpServer::sendAll(socket, QByteArray("Welcome, this is line\r\n").repeated(lines)))
-            return;
         const int server = LoopbackTcpServer::connectTo(port);
         if (server < 0)
             return;
-        if (LoopbackTcpServer::sendAll(server, clientVersion))
+        // The lines and the server's version line go together, as a server
+        // that sends lines first sends them.
+        const QByteArray greeting = QByteArray("Welcome, this is line\r\n").repeated(lines) + readLine(server);
+        if (LoopbackTcpServer::sendAll(server, clientVersion) && LoopbackTcpServer::sendAll(socket, greeting))
             relay(socket, server);
         ::close(server);
     };

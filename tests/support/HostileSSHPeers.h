@@ -27,8 +27,8 @@ LoopbackTcpServer::Handler answeringThenClosing(QByteArray bytes);
 // when the client goes away.
 LoopbackTcpServer::Handler dripping(QByteArray bytes, std::chrono::milliseconds interval);
 // Says nothing until the client's version line has come (as a protocol
-// multiplexer does), then sends `lines` lines of text and from there on
-// relays both ways to the SSH server on 127.0.0.1:port.
+// multiplexer does), then sends `lines` lines of text with the version line
+// of the SSH server on 127.0.0.1:port and from there on relays both ways.
 LoopbackTcpServer::Handler linesBeforeServer(int lines, int port);
 
 } // namespace HostileSSHPeers

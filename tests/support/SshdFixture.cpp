@@ -169,12 +169,13 @@ bool SshdFixture::writeConfig()
         u"PasswordAuthentication yes"_s,
         u"KbdInteractiveAuthentication no"_s,
         u"AllowTcpForwarding yes"_s,
-        u"Subsystem sftp "_s + m_sftpSubsystem,
         u"PrintMotd no"_s,
         u"PrintLastLog no"_s,
         u"MaxStartups 100"_s,
         u"LogLevel VERBOSE"_s,
     };
+    if (!m_sftpSubsystem.isEmpty())
+        lines.append(u"Subsystem sftp "_s + m_sftpSubsystem);
     // sshd takes the first SetEnv line only: the extra variables join ours,
     // ahead of any Match block among the extra lines. It keeps the first
     // value of every other keyword too, so an extra line ahead of any Match

@@ -46,7 +46,7 @@ public:
     // fails where namespaces are refused.
     void setPrivateMounts(QList<std::pair<QString, QString>> sourceAndTarget);
     // Before start(): the command that serves the "sftp" subsystem in place
-    // of sshd's own internal-sftp.
+    // of sshd's own internal-sftp; none (empty) for a server without one.
     void setSftpSubsystem(QString command) { m_sftpSubsystem = std::move(command); }
     // Before start(): who signs in, in place of the tests' own account (the
     // one scripts/test makes and names in OTTAVEL_TEST_USER).

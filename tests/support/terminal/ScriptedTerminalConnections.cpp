@@ -26,6 +26,8 @@ public:
         return QtFuture::makeReadyFuture();
     }
 
+    bool hasTerminal() const override { return m_attempt->hasTerminal; }
+
 private:
     std::shared_ptr<ScriptedTerminalConnections::Attempt> m_attempt;
 };

@@ -28,6 +28,9 @@ public:
         QList<QByteArray> writes;
         QList<std::pair<int, int>> resizes;
         bool disconnected = false;
+        // What the connection says once connected: false for a shell the
+        // server gave no terminal.
+        bool hasTerminal = true;
         QPromise<void> connected;
 
         void succeed();
