@@ -96,11 +96,17 @@ protected:
                       << terminal->emulator()->rows() << 'x' << terminal->emulator()->columns();
         return false;
     }
-    // Has the shell say "WINCH" for each SIGWINCH from now on.
+    // Has the shell say "WINCH" for each SIGWINCH from now on. The command
+    // may come before the shell's prompt, and then shows twice (echoed as
+    // typed ahead, and again by the line editor): its output line tells
+    // that it ran.
     static bool trapsResizes(SSHTerminalView *terminal)
     {
         terminal->send("trap 'echo WINCH' WINCH; echo TRAPSET\r");
-        return QTest::qWaitFor([&] { return screenText(terminal).count(u"TRAPSET"_s) == 2; }, screenTimeoutMs);
+        if (QTest::qWaitFor([&] { return terminal->bufferText().contains(u"\nTRAPSET\n"_s); }, screenTimeoutMs))
+            return true;
+        ADD_FAILURE() << "the trap was not set: " << terminal->bufferText().toStdString();
+        return false;
     }
     static qsizetype resizesSeen(SSHTerminalView *terminal) { return terminal->bufferText().count(u"WINCH\n"_s); }
 
