@@ -339,6 +339,7 @@ void ScreenCensus::tourHostList()
     closeDownTo(0);
 
     QQuickItem *row = shownIn(hostListPage(), u"hostEntry"_s);
+    ASSERT_TRUE(row);
     m_tour.settle();
     QTest::mouseClick(m_main.window(), Qt::RightButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
     ASSERT_TRUE(waitForPopupCount(1));
@@ -346,6 +347,7 @@ void ScreenCensus::tourHostList()
     closeDownTo(0);
 
     QQuickItem *search = shownIn(hostListPage(), u"searchField"_s);
+    ASSERT_TRUE(search);
     search->forceActiveFocus();
     typeText(u"qwerty"_s);
     m_tour.look(u"Hosts › search without matches"_s);
@@ -563,6 +565,7 @@ void ScreenCensus::tourTerminal(QObject *screen)
 
     QMetaObject::invokeMethod(screen, "openSearch");
     QQuickItem *searchField = shownIn(m_main.window()->contentItem(), u"searchField"_s);
+    ASSERT_TRUE(searchField);
     ASSERT_TRUE(QTest::qWaitFor([&] { return searchField->hasActiveFocus(); }));
     typeText(u"census"_s);
     m_tour.look(u"Terminal › search"_s);
@@ -646,6 +649,7 @@ void ScreenCensus::tourFiles(QObject *screen)
     closeDownTo(1);
 
     QQuickItem *row = shownIn(browser, u"fileRow"_s);
+    ASSERT_TRUE(row);
     m_tour.settle();
     QTest::mouseClick(m_main.window(), Qt::RightButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
     ASSERT_TRUE(waitForPopupCount(2));
