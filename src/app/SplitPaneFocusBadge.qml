@@ -23,21 +23,30 @@ T.AbstractButton {
 
     Accessible.name: [paneLabel, title, isFocused ? qsTr("focused") : qsTr("tap to focus")].join(", ")
 
-    contentItem: Row {
-        spacing: 8
+    // Sized by bindings, not by a row and column: those take their size
+    // only in the frame's layout pass, and the strip under the terminal
+    // that this badge sets would grow a frame after the split began,
+    // resizing the terminal twice.
+    contentItem: Item {
+        implicitWidth: mark.implicitWidth + 8 + Math.max(paneLabelText.implicitWidth, focusStateText.implicitWidth)
+        implicitHeight: Math.max(mark.implicitHeight, texts.implicitHeight)
 
         StatusBadge {
+            id: mark
             anchors.verticalCenter: parent.verticalCenter
             status: badge.status
         }
-        Column {
+        Item {
+            id: texts
+            x: mark.implicitWidth + 8
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 1
+            implicitHeight: paneLabelText.implicitHeight + 1 + focusStateText.implicitHeight
 
             // Both lines in the text colour on an opaque surface: the
             // secondary and accent colours fall short of 4.5:1 on it in
             // some themes. The accent stays on the border.
             Text {
+                id: paneLabelText
                 objectName: "paneLabelText"
                 text: badge.paneLabel
                 textFormat: Text.PlainText
@@ -46,7 +55,9 @@ T.AbstractButton {
                 font.weight: Font.DemiBold
             }
             Text {
+                id: focusStateText
                 objectName: "focusStateText"
+                y: paneLabelText.implicitHeight + 1
                 text: badge.isFocused ? qsTr("Focused") : qsTr("Tap to focus")
                 color: OttavThemePaletteKey.text
                 font.pixelSize: 12

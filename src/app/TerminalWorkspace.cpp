@@ -99,6 +99,19 @@ WorkspacePanePlacement::Placement TerminalWorkspace::placement(const QUuid &sess
     return m_selection.isSession(sessionID) ? Full : Hidden;
 }
 
+WorkspacePanePlacement::Placement TerminalWorkspace::framePlacement(const QUuid &sessionID) const
+{
+    using namespace WorkspacePanePlacement;
+    const Placement shown = placement(sessionID);
+    if (shown != Hidden || !m_supportsSplitPanes || !m_splitPair)
+        return shown;
+    if (sessionID == m_splitPair->leadingID)
+        return Leading;
+    if (sessionID == m_splitPair->trailingID)
+        return Trailing;
+    return Hidden;
+}
+
 WorkspacePanePlacement::Placement TerminalWorkspace::hostsPlacement() const
 {
     return m_selection.isHosts() ? WorkspacePanePlacement::Full : WorkspacePanePlacement::Hidden;

@@ -57,6 +57,11 @@ public:
     QList<ActiveTerminalSession> splitCandidates() const;
 
     WorkspacePanePlacement::Placement placement(const QUuid &sessionID) const;
+    // Where the session's pane is laid out: where it shows, or while a
+    // session of the stored split is hidden (the Hosts tab or a newly
+    // opened session in front), the half it comes back to, so that its
+    // terminal keeps the size of that half meanwhile.
+    WorkspacePanePlacement::Placement framePlacement(const QUuid &sessionID) const;
     WorkspacePanePlacement::Placement hostsPlacement() const;
 
     // Appends a new session (connecting, titled after the host and the tmux

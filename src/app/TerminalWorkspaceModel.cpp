@@ -16,7 +16,8 @@ QString idText(const std::optional<QUuid> &id)
 // What one row shows, to tell whether it changed.
 auto rowState(const TerminalWorkspace &workspace, const ActiveTerminalSession &session)
 {
-    return std::tuple(session, workspace.placement(session.id), workspace.selection().isSession(session.id));
+    return std::tuple(session, workspace.placement(session.id), workspace.framePlacement(session.id),
+                      workspace.selection().isSession(session.id));
 }
 
 // What the properties are computed from, to tell whether any changed.
@@ -79,12 +80,14 @@ QVariant TerminalWorkspaceModel::data(const QModelIndex &index, int role) const
         return session.sessionOverride ? QVariant(*session.sessionOverride) : QVariant::fromValue(nullptr);
     case PlacementRole:
         return int(m_workspace.placement(session.id));
+    case FramePlacementRole:
+        return int(m_workspace.framePlacement(session.id));
     case FrameRole:
-        return WorkspacePanePlacement::frame(m_workspace.placement(session.id), m_areaSize);
+        return WorkspacePanePlacement::frame(m_workspace.framePlacement(session.id), m_areaSize);
     case IsSelectedRole:
         return m_workspace.selection().isSession(session.id);
     case PaneLabelRole:
-        return paneLabel(m_workspace.placement(session.id));
+        return paneLabel(m_workspace.framePlacement(session.id));
     default:
         return {};
     }
@@ -102,6 +105,7 @@ QHash<int, QByteArray> TerminalWorkspaceModel::roleNames() const
         {HostRole, "host"},
         {SessionOverrideRole, "sessionOverride"},
         {PlacementRole, "placement"},
+        {FramePlacementRole, "framePlacement"},
         {FrameRole, "frame"},
         {IsSelectedRole, "isSelected"},
         {PaneLabelRole, "paneLabel"},
@@ -113,13 +117,15 @@ void TerminalWorkspaceModel::setAreaSize(const QSizeF &size)
     if (m_areaSize == size)
         return;
     m_areaSize = size;
+    // Placements first, so that every frame a view reads is already the
+    // one for the new size.
+    change([&](TerminalWorkspace &workspace) {
+        workspace.setSupportsSplitPanes(size.width() >= regularWidthMinimum);
+    });
     Q_EMIT areaSizeChanged();
     Q_EMIT paneFramesChanged();
     if (rowCount() > 0)
         Q_EMIT dataChanged(index(0), index(rowCount() - 1), {FrameRole});
-    change([&](TerminalWorkspace &workspace) {
-        workspace.setSupportsSplitPanes(size.width() >= regularWidthMinimum);
-    });
 }
 
 QString TerminalWorkspaceModel::selectedSessionID() const

@@ -69,12 +69,16 @@ public:
         SessionOverrideRole,
         // A WorkspacePanePlacement value.
         PlacementRole,
-        // The pane's frame in the area (QRectF).
+        // Where the pane is laid out, shown or not (a WorkspacePanePlacement
+        // value): a hidden pane of the stored split keeps its half.
+        FramePlacementRole,
+        // The pane's frame in the area (QRectF), from its frame placement.
         FrameRole,
         // The session is the selected one: its terminal screen is the active
         // one, and its chip and focus badge are drawn "on".
         IsSelectedRole,
-        // "Left pane" or "Right pane" during a split, else empty.
+        // "Left pane" or "Right pane" for a half of a split (one hidden
+        // behind another tab included: its badge keeps its size), else empty.
         PaneLabelRole,
     };
     Q_ENUM(Role)

@@ -12,8 +12,9 @@ Q_NAMESPACE
 QML_ELEMENT
 
 enum Placement {
-    // Drawn at full size but invisible and untouchable, so a hidden terminal
-    // keeps its columns and rows.
+    // Laid out but invisible and untouchable, so a hidden terminal keeps its
+    // columns and rows: at full size, or as the half of a split it comes
+    // back to (TerminalWorkspace::framePlacement).
     Hidden,
     Full,
     // Left half of a split.

@@ -14,12 +14,14 @@ Item {
     required property string sessionID
     required property string title
     required property string status
-    // A WorkspacePanePlacement value.
+    // WorkspacePanePlacement values: where the pane shows, and where it is
+    // laid out (a hidden pane of a split keeps its half).
     required property int placement
+    required property int framePlacement
     // The session is the selected one: its terminal screen is the active one.
     required property bool isSelected
     required property string paneLabel
-    // Where the placement puts the pane in the workspace area.
+    // Where the frame placement puts the pane in the workspace area.
     required property rect frame
     // A split half shows its focus badge; a short window leaves it out,
     // and the pane's border alone says which half has the focus.
@@ -36,8 +38,8 @@ Item {
     signal workspaceActionRequested(string action)
 
     readonly property bool isVisiblePane: placement !== WorkspacePanePlacement.Hidden
-    readonly property bool isSplitHalf: placement === WorkspacePanePlacement.Leading
-                                        || placement === WorkspacePanePlacement.Trailing
+    readonly property bool isSplitHalf: framePlacement === WorkspacePanePlacement.Leading
+                                        || framePlacement === WorkspacePanePlacement.Trailing
     // The focus badge's inset from the pane's edges, and the strip under the
     // terminal screen that holds it: the badge covers no cells, no prompt
     // and no keys of the key bar.

@@ -4,15 +4,16 @@ import QtQuick.Layouts
 import Ottavel
 
 // The crumbs of the shown folder, each opening its folder, with a loading
-// line under them while a listing runs, and a Cancel for a listing that
-// takes a while.
+// line along the bar's bottom edge while a listing runs, and a Cancel for a
+// listing that takes a while. Neither changes the bar's height, so the rows
+// below stay where they are while a listing runs.
 Rectangle {
     id: bar
 
     required property SFTPBrowserScreenModel screenModel
     readonly property SFTPBrowserModel model: screenModel.model
 
-    implicitHeight: column.implicitHeight
+    implicitHeight: row.implicitHeight
     color: OttavThemePaletteKey.surface
 
     readonly property bool loading: model !== null && model.isLoading
@@ -26,39 +27,36 @@ Rectangle {
         onTriggered: bar.offersCancel = true
     }
 
-    ColumnLayout {
-        id: column
+    RowLayout {
+        id: row
         anchors.left: parent.left
         anchors.right: parent.right
         spacing: 0
 
-        RowLayout {
+        OttavPathCrumbs {
             Layout.fillWidth: true
-            spacing: 0
-
-            OttavPathCrumbs {
-                Layout.fillWidth: true
-                Layout.preferredHeight: implicitHeight
-                crumbs: bar.model ? bar.model.breadcrumbs : []
-                crumbsEnabled: bar.model !== null && !bar.model.isBusy
-                onCrumbClicked: index => bar.screenModel.openCrumb(index)
-            }
-            OttavCapsuleButtonStyle {
-                objectName: "cancelLoadingButton"
-                Layout.rightMargin: 12
-                visible: bar.offersCancel && bar.loading
-                text: qsTr("Cancel")
-                tone: OttavCapsuleButtonStyle.Destructive
-                size: OttavCapsuleButtonStyle.Compact
-                onClicked: bar.model.cancelLoading()
-            }
+            Layout.preferredHeight: implicitHeight
+            crumbs: bar.model ? bar.model.breadcrumbs : []
+            crumbsEnabled: bar.model !== null && !bar.model.isBusy
+            onCrumbClicked: index => bar.screenModel.openCrumb(index)
         }
-        ProgressBar {
-            objectName: "pathLoadingLine"
-            Layout.fillWidth: true
-            visible: bar.loading
-            indeterminate: true
-            palette.dark: OttavThemePaletteKey.accent
+        OttavCapsuleButtonStyle {
+            objectName: "cancelLoadingButton"
+            Layout.rightMargin: 12
+            visible: bar.offersCancel && bar.loading
+            text: qsTr("Cancel")
+            tone: OttavCapsuleButtonStyle.Destructive
+            size: OttavCapsuleButtonStyle.Compact
+            onClicked: bar.model.cancelLoading()
         }
+    }
+    ProgressBar {
+        objectName: "pathLoadingLine"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: bar.loading
+        indeterminate: true
+        palette.dark: OttavThemePaletteKey.accent
     }
 }

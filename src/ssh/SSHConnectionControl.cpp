@@ -25,7 +25,8 @@ void SSHConnectionControl::resize(int cols, int rows)
     {
         std::lock_guard lock(m_mutex);
         m_size = QSize(cols, rows);
-        m_pending.resized = true;
+        if (!m_pending.resizedAfterWrites)
+            m_pending.resizedAfterWrites = m_pending.writes.size();
     }
     m_wakeup.signal();
 }
@@ -84,5 +85,5 @@ SSHConnectionControl::Pending SSHConnectionControl::take()
 {
     m_wakeup.clear();
     std::lock_guard lock(m_mutex);
-    return std::exchange(m_pending, Pending{{}, false, m_pending.stopRequested});
+    return std::exchange(m_pending, Pending{{}, std::nullopt, m_pending.stopRequested});
 }

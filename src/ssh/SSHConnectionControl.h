@@ -45,8 +45,10 @@ public:
     struct Pending
     {
         QList<QByteArray> writes;
-        // The size changed since the last take: a window change is due.
-        bool resized = false;
+        // The size changed since the last take, first when this many of the
+        // writes had come: a window change is due there, so that what was
+        // typed after a resize reaches the program after its new size.
+        std::optional<qsizetype> resizedAfterWrites;
         bool stopRequested = false;
     };
     // Worker: everything that arrived since the last call.

@@ -206,16 +206,29 @@ private:
     bool applyControl()
     {
         const auto pending = m_control.take();
-        for (const QByteArray &bytes : pending.writes)
-            m_lineDiscipline ? type(bytes) : write(bytes);
+        const qsizetype writesBeforeResize = pending.resizedAfterWrites.value_or(pending.writes.size());
+        for (const QByteArray &bytes : pending.writes.first(writesBeforeResize))
+            send(bytes);
+        if (pending.resizedAfterWrites)
+            resizeAfterWritten();
+        for (const QByteArray &bytes : pending.writes.sliced(writesBeforeResize))
+            send(bytes);
         m_receivedInput = m_receivedInput || !pending.writes.isEmpty();
-        if (pending.resized)
-            applySize();
         flushWrites();
         return !pending.stopRequested;
     }
 
     void write(const QByteArray &bytes) { m_outgoing.append(bytes); }
+
+    void send(const QByteArray &bytes) { m_lineDiscipline ? type(bytes) : write(bytes); }
+
+    // The window change follows what was written before it (as far as the
+    // server's window lets it go out).
+    void resizeAfterWritten()
+    {
+        flushWrites();
+        applySize();
+    }
 
     // Keys for a shell without a PTY: the lines they finish go out, and
     // their echo joins the output.

@@ -53,7 +53,7 @@ SSHTerminalView::SSHTerminalView(Host host, std::optional<Host> jumpHost, std::o
     , m_accessoryKeys(TerminalAccessoryKey::deduplicated(accessoryKeys))
 {
     TerminalEmulator *terminal = emulator();
-    connect(terminal, &TerminalEmulator::sizeChanged, this, &SSHTerminalView::reportSize);
+    connect(terminal, &TerminalEmulator::sizeChanged, this, &SSHTerminalView::scheduleSizeReport);
     connect(terminal, &TerminalEmulator::titleChanged, this, [this](const QString &title) {
         if (m_callbacks.onTerminalTitleChanged)
             m_callbacks.onTerminalTitleChanged(title);
@@ -302,6 +302,32 @@ void SSHTerminalView::promptHostKey(const QUuid &id, const SSHHostKeyPromptConte
 
 // MARK: Input and size
 
+void SSHTerminalView::scheduleSizeReport()
+{
+    if (m_isSizeReportDue)
+        return;
+    m_isSizeReportDue = true;
+    polish();
+}
+
+void SSHTerminalView::updatePolish()
+{
+    TerminalEmulatorView::updatePolish();
+    // Items polished after this one in the same pass (layouts) may still
+    // resize it: the report waits for the pass to end.
+    if (m_isSizeReportDue)
+        QMetaObject::invokeMethod(this, &SSHTerminalView::reportSettledSize, Qt::QueuedConnection);
+}
+
+void SSHTerminalView::reportSettledSize()
+{
+    if (!m_isSizeReportDue)
+        return;
+    m_isSizeReportDue = false;
+    reportSize(emulator()->columns(), emulator()->rows());
+    startWhenReady();
+}
+
 void SSHTerminalView::reportSize(int columns, int rows)
 {
     if (columns <= 0 || rows <= 0 || std::pair(columns, rows) == m_lastReportedSize)
@@ -369,7 +395,6 @@ void SSHTerminalView::applyFontSize(double points)
         return;
     m_appliedFontSize = limited;
     setFontSize(limited);
-    reportSize(emulator()->columns(), emulator()->rows());
 }
 
 void SSHTerminalView::setAccessoryKeys(const QList<TerminalAccessoryKey> &keys)
@@ -472,8 +497,7 @@ void SSHTerminalView::reportScrollPosition(double position)
 void SSHTerminalView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     TerminalEmulatorView::geometryChange(newGeometry, oldGeometry);
-    reportSize(emulator()->columns(), emulator()->rows());
-    startWhenReady();
+    scheduleSizeReport();
 }
 
 void SSHTerminalView::itemChange(ItemChange change, const ItemChangeData &value)

@@ -179,6 +179,7 @@ Q_SIGNALS:
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void updatePolish() override;
 
 private:
     void startWhenReady();
@@ -198,6 +199,12 @@ private:
     void promptHostKey(const QUuid &id, const SSHHostKeyPromptContext &context, const QString &fingerprint,
                        HostKeyReply reply);
 
+    // A layout pass may move the terminal's edges one after another (a
+    // split halves its width, then the strip under it takes rows): the grid
+    // follows each move, but the connection hears the size once the pass is
+    // over, so that the programs in the terminal see one resize.
+    void scheduleSizeReport();
+    void reportSettledSize();
     void reportSize(int columns, int rows);
     void forwardLocalBytes(const QByteArray &bytes);
     void handleTap(const QPointF &position);
@@ -225,6 +232,7 @@ private:
     std::optional<QString> m_appliedThemeID;
     std::optional<double> m_appliedFontSize;
     std::pair<int, int> m_lastReportedSize{0, 0};
+    bool m_isSizeReportDue = false;
     bool m_didApplyRendererSettings = false;
     QList<TerminalAccessoryKey> m_accessoryKeys;
     std::unique_ptr<TerminalAccessoryBar> m_accessoryBar;

@@ -39,14 +39,18 @@ public:
     void split(const QString &name) { workspace.splitWithSession(id(name)); }
 
     // Everything a screen shows, in one line:
-    // "A,B,C sel=B pair=B|C active=B|C hosts=- A=- B=L C=R".
+    // "A,B,C sel=B pair=B|C active=B|C hosts=- A=- B=L C=R". A hidden pane
+    // laid out as a half of the split adds its half in lower case ("A=-l").
     QString describe() const
     {
         QStringList sessions;
         QStringList placements{u"hosts="_s + code(workspace.hostsPlacement())};
         for (const ActiveTerminalSession &session : workspace.sessions()) {
             sessions << name(session.id);
-            placements << name(session.id) + u'=' + code(workspace.placement(session.id));
+            const WorkspacePanePlacement::Placement shown = workspace.placement(session.id);
+            const WorkspacePanePlacement::Placement laidOut = workspace.framePlacement(session.id);
+            placements << name(session.id) + u'=' + code(shown)
+                    + (laidOut == shown ? QString() : code(laidOut).toLower());
         }
         const auto selected = workspace.selection().sessionID();
         return sessions.join(u',') + u" sel="_s + (selected ? name(*selected) : u"hosts"_s) + u" pair="_s
@@ -254,7 +258,7 @@ const Scenario scenarios[] = {
          d.split(u"B"_s);
          d.workspace.selectHosts();
      },
-     "A,B sel=hosts pair=A|B active=- hosts=F A=- B=-"},
+     "A,B sel=hosts pair=A|B active=- hosts=F A=-l B=-r"},
     {"OpenDuringSplitShowsNewAloneUntilMemberSelected", true,
      [](Driver &d) {
          d.openAll(u"AB"_s);
@@ -262,7 +266,7 @@ const Scenario scenarios[] = {
          d.split(u"B"_s);
          d.open(u"C"_s);
      },
-     "A,B,C sel=C pair=A|B active=- hosts=- A=- B=- C=F"},
+     "A,B,C sel=C pair=A|B active=- hosts=- A=-l B=-r C=F"},
     {"FocusKeepsTheSplit", true,
      [](Driver &d) {
          d.openAll(u"AB"_s);
@@ -331,7 +335,7 @@ const Scenario scenarios[] = {
          d.workspace.selectHosts();
          d.workspace.focusOtherPane();
      },
-     "A,B,C sel=hosts pair=B|C active=- hosts=F A=- B=- C=-"},
+     "A,B,C sel=hosts pair=B|C active=- hosts=F A=- B=-l C=-r"},
 
     // Width changes keep the pair.
     {"CompactWidthHidesStoredSplit", true,

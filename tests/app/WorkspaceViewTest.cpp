@@ -616,6 +616,38 @@ TEST_F(WorkspaceView, HiddenPanesStayAliveAtFullSize)
     EXPECT_TRUE(panes.at(1)->isEnabled());
 }
 
+// The Hosts tab, or a session opened meanwhile, in front of a split leaves
+// both halves at their size, so that their programs see no resize there and
+// back.
+TEST_F(WorkspaceView, SplitHalvesKeepTheirSizeBehindOtherTabs)
+{
+    const QString a = open(u"alpha"_s);
+    const QString b = open(u"beta"_s);
+    model->selectSession(a);
+    model->splitWithSession(b);
+    ASSERT_TRUE(model->isSplitActive() && settled());
+    QList<std::pair<QQuickItem *, QSizeF>> halves;
+    for (const QString &id : {a, b}) {
+        SSHTerminalView *terminal = terminalIn(paneOf(id));
+        ASSERT_TRUE(terminal);
+        halves.append({terminal, terminal->size()});
+    }
+    ASSERT_LT(halves.first().second.width(), model->areaSize().width() / 2);
+
+    for (const auto &[what, step] : {std::pair{"the Hosts tab", std::function<void()>([&] { model->selectHosts(); })},
+                                     std::pair{"back", std::function<void()>([&] { model->selectSession(a); })},
+                                     std::pair{"a new session", std::function<void()>([&] { open(u"gamma"_s); })},
+                                     std::pair{"back", std::function<void()>([&] { model->selectSession(b); })}}) {
+        SCOPED_TRACE(what);
+        step();
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(m_main.renderFrame());
+        for (const auto &[terminal, size] : halves)
+            EXPECT_EQ(terminal->size(), size);
+    }
+    EXPECT_TRUE(model->isSplitActive());
+}
+
 TEST_F(WorkspaceView, CompactWidthShowsNoSplitControls)
 {
     const QString a = open(u"alpha"_s);

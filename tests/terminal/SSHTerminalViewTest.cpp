@@ -3,6 +3,7 @@
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalTestPrinters.h"
 #include "terminal/TerminalTextReadings.h"
+#include "support/FrameCounter.h"
 #include "support/HostFixtures.h"
 #include "support/ManualScheduler.h"
 #include "support/ScopedUserDefaults.h"
@@ -334,14 +335,20 @@ TEST_F(SSHTerminalViewTest, AppliesThemesFontsAndSizesOnlyWhenTheyChange)
         view->applyFontSize(font.asked);
         EXPECT_EQ(view->appliedFontSize(), font.applied) << font.asked;
     }
-    // Only real changes of the grid reach the connection, never a zero size.
-    ASSERT_FALSE(attempt.resizes.isEmpty());
-    EXPECT_EQ(attempt.resizes.last(), std::pair(view->emulator()->columns(), view->emulator()->rows()));
+    // Only real changes of the grid reach the connection, never a zero size,
+    // and those of one turn once, after the frame's layout pass.
+    const auto grid = std::pair(view->emulator()->columns(), view->emulator()->rows());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !attempt.resizes.isEmpty() && attempt.resizes.last() == grid; }));
+    ASSERT_TRUE(FrameCounter::drawNext(window));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(attempt.resizes.last(), grid);
     for (qsizetype i = 1; i < attempt.resizes.size(); ++i)
         EXPECT_NE(attempt.resizes[i], attempt.resizes[i - 1]);
     const qsizetype before = attempt.resizes.size();
     view->applyFontSize(14.001);
     Q_EMIT view->emulator()->sizeChanged(0, 24);
+    ASSERT_TRUE(FrameCounter::drawNext(window));
+    QCoreApplication::processEvents();
     EXPECT_EQ(attempt.resizes.size(), before);
 }
 

@@ -93,8 +93,11 @@ TEST_F(TerminalContainerTest, UpdatesReachTheRunningTerminal)
     settings.callbacks = second;
     container->render(settings);
     EXPECT_LT(terminal->emulator()->columns(), columnsBefore);
-    EXPECT_EQ(connections.last().resizes.last(),
-              std::pair(terminal->emulator()->columns(), terminal->emulator()->rows()));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto &resizes = connections.last().resizes;
+        return !resizes.isEmpty()
+            && resizes.last() == std::pair(terminal->emulator()->columns(), terminal->emulator()->rows());
+    }));
     EXPECT_EQ(terminal->emulator()->scrollbackLimit(), 5000) << "3000 is no option";
 
     settings.accessoryKeys = {TerminalAccessoryKey::escape};

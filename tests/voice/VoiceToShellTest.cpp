@@ -25,7 +25,6 @@
 #include <QPromise>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -289,9 +288,11 @@ protected:
         return row.endsWith(u'#') || row.endsWith(u'$');
     }
 
-    // The text waits on the prompt's row, and after Ctrl-C ends that line
-    // (the shell handles input in order) a new prompt follows with nothing
-    // in between: typed, not run.
+    // The text waits on the prompt's row; then the line editor's Ctrl-U
+    // takes it back and a command of the test's own runs from that prompt,
+    // its output right below it: typed, not run. (Not Ctrl-C: bash now and
+    // then takes a SIGINT that comes while its line editor is busy without
+    // ending the line, and shows no new prompt until the next key.)
     void expectTypedNotRun(QQuickItem *pane, const QString &text)
     {
         ASSERT_TRUE(QTest::qWaitFor(
@@ -304,18 +305,15 @@ protected:
             },
             shellTimeoutMs))
             << rows(pane).join(u'\n').toStdString();
-        terminal(pane)->send("\x03");
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QStringList shown = rows(pane);
-                const qsizetype typed = shown.indexOf(QRegularExpression(
-                    u".*[#$] "_s + QRegularExpression::escape(text) + u".*"_s));
-                return typed >= 0 && std::any_of(shown.cbegin() + typed + 1, shown.cend(),
-                                                 [](const QString &row) { return isPrompt(row); });
-            },
-            shellTimeoutMs))
+        const QString command = u"echo typed-$((6*7))"_s;
+        terminal(pane)->send("\x15" + command.toUtf8() + '\r');
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows(pane).contains(u"typed-42"_s); }, shellTimeoutMs))
             << rows(pane).join(u'\n').toStdString();
-        EXPECT_FALSE(rows(pane).join(u'\n').contains(u"not found"_s)) << rows(pane).join(u'\n').toStdString();
+        const QStringList shown = rows(pane);
+        const QString commandRow = shown.value(shown.indexOf(u"typed-42"_s) - 1);
+        EXPECT_TRUE(commandRow.endsWith(u' ' + command) && isPrompt(commandRow.chopped(command.size()).trimmed()))
+            << shown.join(u'\n').toStdString();
+        EXPECT_FALSE(shown.join(u'\n').contains(u"not found"_s)) << shown.join(u'\n').toStdString();
     }
 
     static inline QByteArray *s_model = nullptr;

@@ -1,6 +1,7 @@
 #include "RealMainWindow.h"
 #include "window/support/RealWindow.h"
 
+#include "sftp/SFTPBrowserModel.h"
 #include "sftp/SFTPBrowserScreenModel.h"
 #include "stores/HostStore.h"
 #include "support/AccountFolder.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -61,11 +63,12 @@ protected:
         return screen ? screen->property("screenModel").value<SFTPBrowserScreenModel *>() : nullptr;
     }
 
-    // Nothing under way, and the list drawn still.
+    // The list drawn still, and nothing under way (a listing that began
+    // while it was looked at included).
     bool settled()
     {
-        return !browser()->model()->isBusy() && !browser()->isSaving()
-            && RealWindow::waitUntilStill(m_main, m_main.item(u"fileList"_s));
+        return RealWindow::waitUntilStill(m_main, m_main.item(u"fileList"_s)) && !browser()->model()->isBusy()
+            && !browser()->isSaving();
     }
 
     // The row of that name that shows in the list; null when none does.
@@ -116,6 +119,10 @@ TEST_F(RealWindowFileList, ListingsAfterASaveRenameDeletionOrRefreshKeepTheRowsW
     const qreal notesY = sceneY(u"notes.txt"_s);
     ASSERT_GT(notesY, 0);
     ASSERT_NE(row(u"windows.txt"_s), nullptr);
+    // Nor do the rows move while a listing runs.
+    QList<qreal> listMoves;
+    QObject watcher;
+    QObject::connect(list, &QQuickItem::yChanged, &watcher, [&] { listMoves << list->y(); });
 
     const struct
     {
@@ -135,13 +142,19 @@ TEST_F(RealWindowFileList, ListingsAfterASaveRenameDeletionOrRefreshKeepTheRowsW
          }},
         {"a refresh", [&] { return press(u"browserActionsButton"_s) && press(u"refreshItem"_s); }},
     };
+    // Each step lists the folder again: the rows are judged once that
+    // listing has come.
+    QSignalSpy listings(browser()->model(), &SFTPBrowserModel::entriesChanged);
     for (const auto &step : steps) {
         SCOPED_TRACE(step.what);
+        listings.clear();
         ASSERT_TRUE(step.act());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, connectTimeoutMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !listings.isEmpty() && settled(); }, connectTimeoutMs))
             << browser()->model()->errorMessage().toStdString();
         EXPECT_TRUE(browser()->model()->errorMessage().isEmpty()) << browser()->model()->errorMessage().toStdString();
         EXPECT_EQ(sceneY(u"notes.txt"_s), notesY) << "the rows moved";
+        EXPECT_EQ(listMoves, QList<qreal>{}) << "the list moved while the folder was listed";
+        listMoves.clear();
     }
     EXPECT_EQ(fileContents(m_folder.filePath(u"windows.txt"_s)), "saved windows.txt");
     EXPECT_NE(row(u"f40b.txt"_s), nullptr);

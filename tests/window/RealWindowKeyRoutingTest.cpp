@@ -7,6 +7,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -72,11 +73,50 @@ protected:
         return done && screenText(terminal).contains(ran);
     }
 
+    // Waits until the shell's terminal on the server has the size the
+    // emulator shows, so that the last resize of a layout change has
+    // reached the shell; asks again while it has not. A SIGWINCH that came
+    // with that resize has been handled once the answer shows.
+    bool serverHasTheSize(SSHTerminalView *terminal)
+    {
+        QString told;
+        for (int ask = 0; ask < 50; ++ask) {
+            const QString number = QString::number(++m_sizeQuestions);
+            terminal->send(u"echo SIZE%1=$(stty size | tr ' ' x); echo ASKED%1\r"_s.arg(number).toUtf8());
+            if (!QTest::qWaitFor([&] { return terminal->bufferText().contains(u"\nASKED"_s + number + u'\n'); },
+                                 screenTimeoutMs))
+                break;
+            const QRegularExpressionMatch answer
+                = QRegularExpression(u"\nSIZE"_s + number + u"=(\\d+)x(\\d+)\n"_s).match(terminal->bufferText());
+            told = answer.captured(1) + u'x' + answer.captured(2);
+            if (told == u"%1x%2"_s.arg(terminal->emulator()->rows()).arg(terminal->emulator()->columns()))
+                return true;
+        }
+        ADD_FAILURE() << "the shell's terminal is " << told.toStdString() << ", the emulator "
+                      << terminal->emulator()->rows() << 'x' << terminal->emulator()->columns();
+        return false;
+    }
+    // Has the shell say "WINCH" for each SIGWINCH from now on. The command
+    // may come before the shell's prompt, and then shows twice (echoed as
+    // typed ahead, and again by the line editor): its output line tells
+    // that it ran.
+    static bool trapsResizes(SSHTerminalView *terminal)
+    {
+        terminal->send("trap 'echo WINCH' WINCH; echo TRAPSET\r");
+        if (QTest::qWaitFor([&] { return terminal->bufferText().contains(u"\nTRAPSET\n"_s); }, screenTimeoutMs))
+            return true;
+        ADD_FAILURE() << "the trap was not set: " << terminal->bufferText().toStdString();
+        return false;
+    }
+    static qsizetype resizesSeen(SSHTerminalView *terminal) { return terminal->bufferText().count(u"WINCH\n"_s); }
+
     QString openPopupNames() const { return WindowLayers::openPopupNames(m_main.window()); }
     bool popupsAre(const QString &names) const
     {
         return QTest::qWaitFor([&] { return openPopupNames() == names; }, screenTimeoutMs);
     }
+
+    int m_sizeQuestions = 0;
 };
 
 // The arrows and Return act in an open menu, Escape closes it, and the
@@ -190,12 +230,10 @@ TEST_F(RealWindowKeyRouting, FocusChangesLeaveTheTerminalsSizeAlone)
         return QList<QSize>{{alpha->emulator()->columns(), alpha->emulator()->rows()},
                             {beta->emulator()->columns(), beta->emulator()->rows()}};
     };
-    // Settled once both halves have their size.
+    // Settled once both halves have their size and their shells know it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return alpha->width() < 700 && beta->width() < 700; }));
-    for (SSHTerminalView *terminal : {alpha, beta}) {
-        terminal->send("trap 'echo WINCH' WINCH; echo TRAPSET\r");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screenText(terminal).count(u"TRAPSET"_s) == 2; }, screenTimeoutMs));
-    }
+    for (SSHTerminalView *terminal : {alpha, beta})
+        ASSERT_TRUE(serverHasTheSize(terminal) && trapsResizes(terminal));
     const QList<QSize> before = sizes();
 
     ASSERT_TRUE(xclick(alpha) && keyboardIsWith(alpha));
@@ -225,6 +263,36 @@ TEST_F(RealWindowKeyRouting, FocusChangesLeaveTheTerminalsSizeAlone)
         terminal->send("echo ROUNDTRIP\r");
         EXPECT_TRUE(QTest::qWaitFor([&] { return screenText(terminal).count(u"ROUNDTRIP"_s) == 2; }, screenTimeoutMs));
         EXPECT_FALSE(screenText(terminal).contains(u"WINCH\n"_s)) << screenText(terminal).toStdString();
+    }
+}
+
+// A split resizes each of its terminals once, and the Hosts tab shown in
+// front of it and left again resizes neither: the shells see one SIGWINCH.
+TEST_F(RealWindowKeyRouting, ASplitResizesEachTerminalOnceAndTheHostsTabNever)
+{
+    SSHTerminalView *alpha = openShell(1, u"alpha"_s);
+    SSHTerminalView *beta = openShell(2, u"beta"_s);
+    ASSERT_TRUE(alpha && beta);
+    for (SSHTerminalView *terminal : {alpha, beta})
+        ASSERT_TRUE(serverHasTheSize(terminal) && trapsResizes(terminal));
+
+    TerminalWorkspaceModel *workspace = m_main.workspace();
+    workspace->splitWithSession(workspace->data(workspace->index(0), TerminalWorkspaceModel::SessionIDRole).toString());
+    ASSERT_TRUE(workspace->isSplitActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alpha->width() < 700 && beta->width() < 700; }));
+    for (SSHTerminalView *terminal : {alpha, beta}) {
+        ASSERT_TRUE(serverHasTheSize(terminal));
+        EXPECT_EQ(resizesSeen(terminal), 1) << terminal->bufferText().toStdString();
+    }
+
+    ASSERT_TRUE(RealWindow::key(u"ctrl+shift+h"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main.item(u"hostsPane"_s)->opacity() == 1; }));
+    ASSERT_TRUE(RealWindow::key(u"ctrl+Tab"_s));
+    ASSERT_TRUE(keyboardIsWith(alpha));
+    ASSERT_TRUE(workspace->isSplitActive());
+    for (SSHTerminalView *terminal : {alpha, beta}) {
+        ASSERT_TRUE(serverHasTheSize(terminal));
+        EXPECT_EQ(resizesSeen(terminal), 1) << terminal->bufferText().toStdString();
     }
 }
 

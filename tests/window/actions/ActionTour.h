@@ -88,6 +88,11 @@ protected:
     QQuickItem *browser() const;
     QObject *filesModel() const;
     bool listed(const QString &file) const;
+    // No transfer under way. An uploaded file is on the server before its
+    // upload ends, and the browser lists the folder again as it ends, its
+    // buttons disabled meanwhile: a press waits for the end, or it may land
+    // on a button about to be disabled.
+    bool transfersAreDone() const;
 
     ScopedUserDefaults m_defaults;
     ScopedOttavelApp m_app;

@@ -28,6 +28,11 @@ bool ActionTour::chooseInFileRowMenu(const QString &file, const QString &entry)
     return m_press.openMenu(u"fileRow"_s, "name", file) && m_press.pressEntry(entry);
 }
 
+bool ActionTour::transfersAreDone() const
+{
+    return filesModel()->property("activeTransferState").toString().isEmpty();
+}
+
 bool ActionTour::listed(const QString &file) const
 {
     for (QQuickItem *row : ShownMainWindow::itemsNamed(browser(), u"fileRow"_s)) {
@@ -45,8 +50,8 @@ void ActionTour::filesMenus()
     const auto pictures = [&] { return QDir(m_served.path()).entryList({u"*.png"_s}, QDir::Files).size(); };
     const qsizetype picturesBefore = pictures();
     ASSERT_TRUE(chooseInFilesMenu(u"Upload Photo or Video\u2026"_s) && pickClicked(u"tour.png"_s));
-    EXPECT_TRUE(m_press.waitFor([&] { return pictures() == picturesBefore + 1; }, u"the picture on the server"_s,
-                                connectTimeoutMs));
+    EXPECT_TRUE(m_press.waitFor([&] { return pictures() == picturesBefore + 1 && transfersAreDone(); },
+                                u"the picture on the server"_s, connectTimeoutMs));
     m_press.check(u"Files ⋯ › Upload Photo or Video"_s);
 
     // The terminal uploaded this file before: the browser asks.
@@ -55,7 +60,9 @@ void ActionTour::filesMenus()
     m_press.check(u"Files ⋯ › Upload File › name conflict"_s);
     ASSERT_TRUE(answerAlert(u"conflictKeepBothButton"_s));
     EXPECT_TRUE(m_press.waitFor(
-        [&] { return QDir(m_served.path()).entryList({u"typed*.txt"_s}, QDir::Files).size() == 2; },
+        [&] {
+            return QDir(m_served.path()).entryList({u"typed*.txt"_s}, QDir::Files).size() == 2 && transfersAreDone();
+        },
         u"both copies on the server"_s, connectTimeoutMs));
 
     // Pressed while disabled: the press stays in the menu. It once went
@@ -89,8 +96,7 @@ void ActionTour::fileRowMenus()
     ASSERT_TRUE(openFileBrowser());
     ASSERT_TRUE(chooseInFileRowMenu(u"report.csv"_s, u"Queue Download"_s));
     ASSERT_TRUE(m_press.shown(u"transferList"_s));
-    ASSERT_TRUE(m_press.waitFor([&] { return filesModel()->property("activeTransferState").toString().isEmpty(); },
-                                u"the download to finish"_s, connectTimeoutMs));
+    ASSERT_TRUE(m_press.waitFor([&] { return transfersAreDone(); }, u"the download to finish"_s, connectTimeoutMs));
     m_press.check(u"Files › row menu › Queue Download"_s);
     ASSERT_TRUE(m_press.press(u"transfersDoneButton"_s) && m_press.waitForPopups(1));
     ASSERT_TRUE(m_press.pressOpening(u"queueBannerOpen"_s) && m_press.shown(u"transferList"_s));
