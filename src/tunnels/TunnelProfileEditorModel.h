@@ -18,7 +18,8 @@
 // the person types; save() stores through the tunnel store and reports
 // `saved`. A file that could not be written keeps the editor open with the
 // reason, so the person knows the profile lives only until the app quits.
-// The endpoint fields come from TunnelEndpointForm.
+// The endpoint fields come from TunnelEndpointForm. A suggested name follows
+// the remote host and port until the person edits the name.
 class TunnelProfileEditorModel : public TunnelEndpointForm
 {
     Q_OBJECT
@@ -84,12 +85,16 @@ Q_SIGNALS:
 
 private:
     std::optional<TunnelProfile> existingProfile() const;
+    // Renames a profile whose name is still the suggestion after the
+    // remote host or port changed; while either is unusable the name stays.
+    void followEndpoints();
 
     QPointer<TunnelStore> m_tunnelStore;
     Host m_host;
     std::optional<QUuid> m_existingProfileID;
     QVariantMap m_initialConfiguration;
     QString m_name;
+    bool m_nameIsSuggested = false;
     bool m_autoStart = false;
     QString m_saveErrorMessage;
 };
