@@ -121,6 +121,7 @@ Page {
                     // fraction steps by whole points. The size shows
                     // between its - and +.
                     SpinBox {
+                        id: fontSizeStepper
                         objectName: "fontSizeStepper"
                         from: 1000
                         to: 2400
@@ -138,12 +139,21 @@ Page {
                             color: OttavThemePaletteKey.text
                             font.pixelSize: 15
                         }
+                        OttavFocusRing {
+                            objectName: "fontSizeFocusRing"
+                            visible: fontSizeStepper.visualFocus
+                            radius: 6
+                        }
                     }
                 }
                 HostFormButton {
                     objectName: "resetFontSizeButton"
                     text: qsTr("Reset Font Size")
                     enabled: sheetModel.canResetFontSize
+                    // The stepper's own text holds its keyboard, as when Tab
+                    // reaches it: given to the stepper itself, Tab from it
+                    // went backwards.
+                    keyboardSuccessor: fontSizeStepper.contentItem
                     onClicked: sheetModel.resetFontSize()
                 }
                 HostFormLinkRow {
