@@ -4,13 +4,15 @@ import QtQuick.Templates as T
 import Ottavel
 
 // A button's icon and title side by side, centred. The title is shown
-// verbatim (never as markup) on one line and elided when it does not fit.
+// verbatim (never as markup) on one line and elided (at its end unless
+// `elide` says otherwise) when it does not fit.
 Item {
     id: label
 
     required property T.AbstractButton button
     property color color
     property font font: button.font
+    property int elide: Text.ElideRight
 
     readonly property bool hasIcon: button.icon.name !== "" || button.icon.source.toString() !== ""
     readonly property real iconSpace: hasIcon ? button.icon.width + (title.text !== "" ? button.spacing : 0) : 0
@@ -38,7 +40,7 @@ Item {
             visible: text !== ""
             text: label.button.text
             textFormat: Text.PlainText
-            elide: Text.ElideRight
+            elide: label.elide
             maximumLineCount: 1
             font: label.font
             color: label.color

@@ -83,14 +83,17 @@ OttavPressButtonStyle {
     icon.width: font.pixelSize
     icon.height: font.pixelSize
 
-    // One line; the title shrinks to 0.82 of its size before it is elided.
+    // One line; the title shrinks to `minimumTitleScale` of its size before
+    // it is elided, as `titleElide` says.
+    property real minimumTitleScale: 0.82
+    property int titleElide: Text.ElideRight
     TextMetrics {
         id: titleMetrics
         font: control.font
         text: control.text
     }
     readonly property real titleWidth: Math.ceil(titleMetrics.advanceWidth)
-    readonly property real titleScale: Math.max(0.82, Math.min(1, (availableWidth - capsuleLabel.iconSpace)
+    readonly property real titleScale: Math.max(minimumTitleScale, Math.min(1, (availableWidth - capsuleLabel.iconSpace)
                                                                   / Math.max(1, titleWidth)))
 
     // Sized for the full-size title, so that shrinking it never feeds back
@@ -103,6 +106,7 @@ OttavPressButtonStyle {
 
         button: control
         color: control.foreground
+        elide: control.titleElide
         font: Qt.font({
             family: control.font.family,
             weight: control.font.weight,

@@ -235,8 +235,10 @@ TEST_F(FileDialogScreen, PathBarShowsOnlyWholeCrumbs)
     }
 }
 
-// However long the path and the shown folder's name, the bar ends with that
-// folder's crumb, whole, its name cut short if it must be.
+// However long the path and the shown folder's name, and wherever the bar
+// is scrolled, it ends with that folder's crumb, whole and at the bar's
+// font size, its name cut short if it must be; a sign marks the crumbs
+// scrolled away to the left.
 TEST_F(FileDialogScreen, PathBarAlwaysShowsTheShownFolder)
 {
     const QString tail = u"a-rather-long-folder-name-here-and-longer-than-any-phone-is-wide"_s;
@@ -265,6 +267,28 @@ TEST_F(FileDialogScreen, PathBarAlwaysShowsTheShownFolder)
         };
         ASSERT_TRUE(rendered());
         EXPECT_TRUE(QTest::qWaitFor(wholeInView)) << "the shown folder's crumb is cut or hidden";
+        EXPECT_EQ(currentCrumb()->property("titleScale").toReal(), 1.0) << "its name was shrunk";
+        const qreal start = bar->property("originX").toReal();
+        const qreal end = start + bar->property("contentWidth").toReal() - bar->width();
+        ASSERT_GT(end, start) << "the path fits its bar";
+        QQuickItem *clippedSign = ShownMainWindow::childOf(bar, u"pathClippedBefore"_s);
+        ASSERT_NE(clippedSign, nullptr);
+        const auto showsTheTop = [&] {
+            for (QQuickItem *button : ShownMainWindow::itemsNamed(bar, u"pathCrumb"_s)) {
+                if (button->property("text").toString() == u"/"_s && button->parentItem()->opacity() > 0)
+                    return true;
+            }
+            return false;
+        };
+        bool clipped = false;
+        for (qreal x = end; x > start - 5; x -= 5) {
+            bar->setProperty("contentX", std::max(x, start));
+            ASSERT_TRUE(rendered());
+            EXPECT_TRUE(wholeInView()) << "scrolled to " << x;
+            EXPECT_NE(clippedSign->isVisible(), showsTheTop()) << "scrolled to " << x;
+            clipped = clipped || clippedSign->isVisible();
+        }
+        EXPECT_TRUE(clipped);
     }
 }
 
