@@ -219,16 +219,33 @@ TEST_F(SFTPBrowserScreenTest, BrowseByTapAndCrumbThenDownloadAndExport)
     m_main.click(row(u"inner"_s));
     ASSERT_TRUE(waitFor([&] { return browser()->model()->currentPath() == path(u"docs/inner"_s); }));
     ASSERT_NE(row(u"readme.txt"_s), nullptr);
-    const QList<QQuickItem *> crumbs = m_main.items(u"pathCrumb"_s);
-    QQuickItem *docsCrumb = nullptr;
-    for (QQuickItem *crumb : crumbs) {
-        if (crumb->property("text").toString() == u"docs"_s)
-            docsCrumb = crumb;
-    }
+    const auto crumbNamed = [&](const QString &title) -> QQuickItem * {
+        for (QQuickItem *crumb : m_main.items(u"pathCrumb"_s)) {
+            if (crumb->property("text").toString() == title && crumb->isVisible())
+                return crumb;
+        }
+        return nullptr;
+    };
+    QQuickItem *docsCrumb = crumbNamed(u"docs"_s);
     ASSERT_NE(docsCrumb, nullptr);
-    EXPECT_FALSE(crumbs.last()->isEnabled()) << "the shown folder's crumb";
     m_main.click(docsCrumb);
     ASSERT_TRUE(waitFor([&] { return browser()->model()->currentPath() == path(u"docs"_s) && !browser()->model()->isLoading(); }));
+
+    // By keyboard: Return on a crumb opens its folder and leaves the
+    // keyboard, with its ring, on the shown folder's crumb, which opens
+    // nothing.
+    m_main.click(row(u"inner"_s));
+    ASSERT_TRUE(waitFor([&] { return browser()->model()->currentPath() == path(u"docs/inner"_s) && !browser()->model()->isLoading(); }));
+    crumbNamed(u"docs"_s)->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_main.window(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return browser()->model()->currentPath() == path(u"docs"_s) && !browser()->model()->isLoading(); }));
+    QQuickItem *shownCrumb = m_main.window()->activeFocusItem();
+    ASSERT_TRUE(shownCrumb && shownCrumb->objectName() == u"pathCrumb"_s) << (shownCrumb ? shownCrumb->metaObject()->className() : "none") << " " << (shownCrumb ? shownCrumb->objectName().toStdString() : "");
+    EXPECT_EQ(shownCrumb->property("text").toString(), u"docs"_s);
+    QQuickItem *ring = ShownMainWindow::childOf(shownCrumb, u"buttonFocusRing"_s);
+    EXPECT_TRUE(ring && ring->isVisible());
+    QTest::keyClick(m_main.window(), Qt::Key_Return);
+    EXPECT_FALSE(browser()->model()->isLoading()) << "the shown folder's crumb listed something";
 
     openPath(root);
     m_main.click(row(u"empty"_s));
