@@ -182,6 +182,41 @@ Page {
                 target: screenModel
                 function onRowActedOn(row) { list.positionViewAtIndex(row, ListView.Contain) }
             }
+            // Another folder starts at its first row.
+            Connections {
+                target: screen.model
+                function onCurrentPathChanged() { list.currentIndex = list.count > 0 ? 0 : -1 }
+            }
+
+            // The list is one stop of Tab, as the host list is: the arrows
+            // move between the rows, with a ring round the current one;
+            // Return, Enter or Space opens it and the menu key or Shift+F10
+            // opens its menu. The keyboard stays on the list while another
+            // folder is listed into it.
+            Keys.onPressed: event => {
+                if (!currentItem)
+                    return
+                switch (event.key) {
+                case Qt.Key_Return:
+                case Qt.Key_Enter:
+                case Qt.Key_Space:
+                    // A row does not open while the browser is busy.
+                    if (!event.isAutoRepeat && !screen.model.isBusy)
+                        screenModel.open(currentIndex)
+                    break
+                case Qt.Key_Menu:
+                    currentItem.openMenu()
+                    break
+                case Qt.Key_F10:
+                    if (event.modifiers !== Qt.ShiftModifier)
+                        return
+                    currentItem.openMenu()
+                    break
+                default:
+                    return
+                }
+                event.accepted = true
+            }
 
             // Dragging the list down past its top lists the folder again.
             readonly property bool pulledPastTop: contentY < originY - 70
@@ -222,8 +257,14 @@ Page {
                 topPadding: 2
                 bottomPadding: 2
                 faceColor: OttavThemePaletteKey.background
+                keepsContentInView: true
+
+                function openMenu() {
+                    rowMenu.popup(fileRow, 0, fileRow.height)
+                }
 
                 OttavFileRow {
+                    id: fileRow
                     width: parent.width
                     objectName: "fileRow"
                     name: entry.name

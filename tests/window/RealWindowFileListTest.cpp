@@ -1,11 +1,13 @@
 #include "RealMainWindow.h"
 #include "window/support/RealWindow.h"
+#include "window/support/WindowLayers.h"
 
 #include "sftp/SFTPBrowserScreenModel.h"
 #include "stores/HostStore.h"
 #include "support/AccountFolder.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QQuickItem>
@@ -158,6 +160,57 @@ TEST_F(RealWindowFileList, ListingsAfterASaveRenameDeletionOrRefreshKeepTheRowsW
     ASSERT_TRUE(rename(u"f39.txt"_s, u"a.txt"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && row(u"a.txt"_s) != nullptr; }, connectTimeoutMs))
         << "the renamed row is out of view";
+}
+
+// By keyboard: the list is one stop, Down and Up move a ring between its
+// rows, Return opens a folder and the keyboard stays with the list there,
+// on the first row, and Shift+F10 opens the ringed row's menu.
+TEST_F(RealWindowFileList, TheArrowsMoveBetweenRowsAndReturnKeepsTheKeyboard)
+{
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir(u"a-folder"_s));
+    ASSERT_TRUE(writeLocalFile(m_folder.filePath(u"a-folder/inner.txt"_s), "i"));
+    browser()->refresh();
+    const QByteArray folder = QFile::encodeName(m_root + u"/a-folder"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && browser()->files()->rowOf(folder) >= 0; }, connectTimeoutMs));
+    const auto ringedRow = [&] {
+        QString ringed;
+        const bool one = QTest::qWaitFor([&] {
+            QStringList shown;
+            for (QQuickItem *candidate : m_main.items(u"fileRow"_s)) {
+                QQuickItem *ring = ShownMainWindow::childOf(candidate, u"fileFocusRing"_s);
+                if (ring && ring->isVisible())
+                    shown << candidate->property("name").toString();
+            }
+            ringed = shown.value(0);
+            return shown.size() == 1;
+        }, screenTimeoutMs);
+        return one ? ringed : QString();
+    };
+    const auto nameAt = [&](int row) {
+        return browser()->files()->data(browser()->files()->index(row), Qt::DisplayRole).toString();
+    };
+
+    QQuickItem *list = m_main.item(u"fileList"_s);
+    list->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(RealWindow::key(u"Home"_s));
+    EXPECT_EQ(ringedRow(), nameAt(0));
+    ASSERT_TRUE(RealWindow::key(u"Down"_s));
+    EXPECT_EQ(ringedRow(), nameAt(1));
+    ASSERT_TRUE(RealWindow::key(u"Up"_s));
+    EXPECT_EQ(ringedRow(), nameAt(0));
+
+    for (int row = 0; row < browser()->files()->rowOf(folder); ++row)
+        ASSERT_TRUE(RealWindow::key(u"Down"_s));
+    ASSERT_EQ(ringedRow(), u"a-folder"_s);
+    ASSERT_TRUE(RealWindow::key(u"Return"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser()->model()->currentPath() == QString::fromUtf8(folder) && settled(); },
+                                connectTimeoutMs));
+    EXPECT_TRUE(list->hasActiveFocus());
+    EXPECT_EQ(ringedRow(), u"inner.txt"_s);
+    ASSERT_TRUE(RealWindow::key(u"shift+F10"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WindowLayers::openPopupNames(m_main.window()) == u"fileRowMenu"_s; },
+                                screenTimeoutMs))
+        << WindowLayers::openPopupNames(m_main.window()).toStdString();
 }
 
 } // namespace
