@@ -86,24 +86,27 @@ Page {
     }
     Component.onCompleted: browserModel.start()
 
+    // Done at the end, where every sheet has it.
     header: OttavSheetToolBar {
         title: screen.title
-        leading: Button {
-            objectName: "browserDoneButton"
-            text: qsTr("Done")
-            flat: true
-            onClicked: screen.requestClose("")
-        }
-        trailing: OttavIconButtonStyle {
-            objectName: "browserActionsButton"
-            tone: OttavIconButtonStyle.Accent
-            size: 34
-            text: "\u22EF"
-            Accessible.name: qsTr("File Actions")
-            enabled: screen.connected && !screen.model.isBusy
-            // Its trailing edge under the button's, so it opens inside the sheet.
-            onClicked: actionsMenu.popup(this, width - actionsMenu.width, height)
-        }
+        trailing: [
+            OttavToolButton {
+                objectName: "browserDoneButton"
+                text: qsTr("Done")
+                onClicked: screen.requestClose("")
+            },
+            OttavIconButtonStyle {
+                objectName: "browserActionsButton"
+                anchors.verticalCenter: parent.verticalCenter
+                tone: OttavIconButtonStyle.Accent
+                size: 34
+                text: "\u22EF"
+                Accessible.name: qsTr("File Actions")
+                enabled: screen.connected && !screen.model.isBusy
+                // Its trailing edge under the button's, so it opens inside the sheet.
+                onClicked: actionsMenu.popup(this, width - actionsMenu.width, height)
+            }
+        ]
     }
 
     // Kept apart from its button, which is disabled while the browser is
@@ -273,8 +276,20 @@ Page {
                     isDirectory: entry.isDirectory
                     isPicked: false
                     enabled: !screen.model.isBusy
-                    onClicked: screenModel.open(entry.index)
-                    onMenuRequested: rowMenu.popup(this, 0, height)
+                    // The list takes the keyboard, not each row.
+                    focusPolicy: Qt.NoFocus
+                    onClicked: {
+                        list.currentIndex = entry.index
+                        screenModel.open(entry.index)
+                    }
+                    onMenuRequested: entry.openMenu()
+
+                    OttavFocusRing {
+                        objectName: "fileFocusRing"
+                        visible: list.activeFocus && entry.ListView.isCurrentItem
+                        outset: 0
+                        radius: 12
+                    }
                 }
 
                 trailing: Row {

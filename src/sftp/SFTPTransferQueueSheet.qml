@@ -19,20 +19,21 @@ Page {
         color: OttavThemePaletteKey.background
     }
 
+    // Done at the end, where every sheet has it.
     header: OttavSheetToolBar {
         title: qsTr("Transfers")
-        leading: Button {
-            objectName: "transfersDoneButton"
-            text: qsTr("Done")
-            flat: true
-            onClicked: sheet.finished()
-        }
-        trailing: Button {
+        leading: OttavToolButton {
             objectName: "clearFinishedButton"
             text: qsTr("Clear Finished")
-            flat: true
             enabled: sheet.model !== null && sheet.model.transferQueue.finishedTransferCount > 0
+            keyboardSuccessor: doneButton
             onClicked: sheet.model.clearFinishedTransfers()
+        }
+        trailing: OttavToolButton {
+            id: doneButton
+            objectName: "transfersDoneButton"
+            text: qsTr("Done")
+            onClicked: sheet.finished()
         }
     }
 

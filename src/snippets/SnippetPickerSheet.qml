@@ -40,47 +40,35 @@ Page {
         page.done()
     }
 
-    header: ToolBar {
-        background: Rectangle {
-            color: OttavThemePaletteKey.surface
+    // Edit at the start and Done at the end, where every sheet has it,
+    // apart so that one is not pressed for the other.
+    header: OttavSheetToolBar {
+        title: page.title
+        leading: OttavToolButton {
+            objectName: "editSnippetsButton"
+            visible: pickerModel.showsEditButton
+            text: pickerModel.isEditing ? qsTr("Done") : qsTr("Edit")
+            onClicked: pickerModel.isEditing = !pickerModel.isEditing
         }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-            spacing: 8
-
-            OttavToolButton {
-                objectName: "editSnippetsButton"
-                visible: pickerModel.showsEditButton
-                text: pickerModel.isEditing ? qsTr("Done") : qsTr("Edit")
-                onClicked: pickerModel.isEditing = !pickerModel.isEditing
-            }
+        trailing: [
             // While the list is being edited its own Done ends the editing;
-            // a second Done beside it would read the same and do otherwise.
+            // a second Done would read the same and do otherwise.
             OttavToolButton {
                 objectName: "doneButton"
                 visible: !pickerModel.isEditing
                 text: qsTr("Done")
                 onClicked: page.done()
-            }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: page.title
-                color: OttavThemePaletteKey.primaryLabel
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-            }
+            },
             OttavIconButtonStyle {
                 objectName: "newSnippetButton"
+                anchors.verticalCenter: parent.verticalCenter
                 tone: OttavIconButtonStyle.Accent
                 size: 34
                 text: "+"
                 Accessible.name: qsTr("New Snippet")
                 onClicked: page.editorTarget = "new"
             }
-        }
+        ]
     }
 
     ColumnLayout {

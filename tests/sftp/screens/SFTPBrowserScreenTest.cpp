@@ -154,9 +154,11 @@ protected:
         return nullptr;
     }
 
+    // Once what holds it is made: a sheet being made lays its bar out only
+    // then, and a button there may still be in its first, smaller place.
     bool clickButton(const QString &name)
     {
-        if (!waitFor([&] { return m_main.item(name) && m_main.item(name)->isVisible(); }))
+        if (!waitFor([&] { return m_main.item(name) && m_main.item(name)->isVisible() && !m_main.isMakingItems(); }))
             return false;
         m_main.renderFrame();
         m_main.click(m_main.item(name));
