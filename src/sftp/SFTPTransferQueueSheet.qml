@@ -52,6 +52,17 @@ Page {
             color: OttavThemePaletteKey.red
             font.pixelSize: 12
         }
+        Label {
+            objectName: "exportDoneLabel"
+            Layout.fillWidth: true
+            Layout.margins: 12
+            visible: text !== ""
+            text: sheet.screenModel.exportDoneMessage
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: OttavThemePaletteKey.secondaryText
+            font.pixelSize: 12
+        }
 
         OttavListView {
             objectName: "transferList"

@@ -313,6 +313,12 @@ TEST_F(SFTPBrowserScreenTest, BrowseByTapAndCrumbThenDownloadAndExport)
     QFile out(exports.filePath(u"out.bin"_s));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), read(u"data.bin"_s));
+    // The row is gone; the sheet says where its file went.
+    QQuickItem *done = m_main.shown(u"exportDoneLabel"_s);
+    ASSERT_NE(done, nullptr);
+    const QString said = done->property("text").toString();
+    EXPECT_TRUE(said.contains(u"out.bin"_s) && said.contains(QDir(exports.path()).absolutePath()))
+        << said.toStdString();
     EXPECT_TRUE(QDir(SFTPDownloadsFolder::path()).entryList(QDir::Files).isEmpty());
 }
 
