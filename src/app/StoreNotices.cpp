@@ -56,13 +56,16 @@ void StoreNotices::takeNewNotices()
     const QList<StoreSetAside> setAside = m_keeper->setAsideFiles();
     for (; m_toldSetAside < setAside.size(); ++m_toldSetAside, ++m_pendingSetAside)
         m_pending << StoreProblemText::setAside(setAside.at(m_toldSetAside));
+    QList<StoreWriteFailure> untold;
     for (const StoreWriteFailure &failure : m_keeper->unsaved()) {
         if (m_keeper->isTold(failure.path))
             continue;
         m_keeper->markTold(failure.path);
-        m_pending << StoreProblemText::unsaved(failure);
-        ++m_pendingUnsaved;
+        untold << failure;
     }
+    const QStringList unsaved = StoreProblemText::unsavedByReason(untold);
+    m_pending << unsaved;
+    m_pendingUnsaved += int(unsaved.size());
     if (m_pending.size() != before)
         Q_EMIT messageChanged();
 }

@@ -1,5 +1,6 @@
 #include "app/OttavIncubationController.h"
 #include "app/OttavelApp.h"
+#include "app/RunningInstance.h"
 #include "app/StartupProbe.h"
 #include "platform/CoreDumps.h"
 #include "platform/DataFolder.h"
@@ -25,10 +26,17 @@ int main(int argc, char *argv[])
     // theme installer sets.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
+    // Before any store reads its file: a second start on the same data
+    // folder hands over to the running app and ends.
+    const QString dataFolder = DataFolder::path();
+    RunningInstance instance(dataFolder);
+    if (instance.isSecondStart())
+        return instance.handOver();
+
     // The stores, the secret store and the presence prompt, made once for the
     // run; every screen reaches them as the `OttavelApp` singleton. Declared
     // before the engine, so that it outlives every screen.
-    OttavelApp shared(DataFolder::path());
+    OttavelApp shared(dataFolder);
 
     QQmlApplicationEngine engine;
     const OttavIncubationController incubation(engine);
@@ -39,6 +47,7 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/Ottavel/app/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return EXIT_FAILURE;
+    instance.showWindowOnRequest(engine);
     StartupProbe::watchIfRequested(engine);
     return QGuiApplication::exec();
 }

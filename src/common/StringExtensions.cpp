@@ -82,6 +82,16 @@ bool isControlCharacter(QChar character)
     return character.category() == QChar::Other_Control;
 }
 
+bool isKeyControl(QChar character)
+{
+    return isControlCharacter(character) && character != u'\t' && character != u'\n' && character != u'\r';
+}
+
+bool breaksSingleLine(QChar character)
+{
+    return isControlCharacter(character) || character == QChar(0x2028) || character == QChar(0x2029);
+}
+
 QString curlyQuoted(const QString &text)
 {
     return u"\u201C"_s + text + u"\u201D"_s;

@@ -34,6 +34,14 @@ QString trimmedSpacesAndTabs(QStringView text);
 // NUL, the rest of C0, DEL and C1 (Unicode's Other_Control): characters a
 // terminal or its line editor may obey rather than show.
 bool isControlCharacter(QChar character);
+// A control character (above) other than the tab, the line feed and the
+// carriage return, which text of several lines holds: typed into a
+// terminal, one of these acts as a key (^U erases the line before it).
+bool isKeyControl(QChar character);
+// A control character (above) or one of Unicode's line and paragraph
+// separators: what a single-line text (a name, an address, a value) never
+// holds.
+bool breaksSingleLine(QChar character);
 
 // The text between curly double quotes, as messages name things: “text”.
 QString curlyQuoted(const QString &text);

@@ -29,7 +29,11 @@ inline constexpr qsizetype tagCount = 256;
 // "its name is longer than 1,024 characters" when the text is longer than
 // `bound`; `field` names it ("name", "host name").
 std::optional<QString> lengthRefusal(QStringView field, const QString &text, qsizetype bound);
-// The same for each text of a list, and for a list of more than `count`.
+// A single-line text bounded by `name`: lengthRefusal, or "its host name
+// holds a line break or a control character" when it does.
+std::optional<QString> nameRefusal(QStringView field, const QString &text);
+// The same for each text of a list (each a single line), and for a list of
+// more than `count`.
 std::optional<QString> listRefusal(QStringView field, const QStringList &texts, qsizetype bound, qsizetype count);
 // The first of the refusals, if any.
 std::optional<QString> first(std::initializer_list<std::optional<QString>> refusals);

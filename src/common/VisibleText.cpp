@@ -37,17 +37,31 @@ bool isHidden(char32_t c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || isBidiFormatting(c);
 }
 
-QString visible(const QString &text)
+namespace {
+
+QString writtenOut(const QString &text, bool keepsLines)
 {
     QString out;
     out.reserve(text.size());
     for (const char32_t c : text.toUcs4()) {
-        if (isHidden(c))
+        if (isHidden(c) && !(keepsLines && (c == u'\t' || c == u'\n' || c == u'\r')))
             appendWrittenOut(out, c);
         else
             out.append(QString::fromUcs4(&c, 1));
     }
     return out;
+}
+
+} // namespace
+
+QString visible(const QString &text)
+{
+    return writtenOut(text, false);
+}
+
+QString visibleLines(const QString &text)
+{
+    return writtenOut(text, true);
 }
 
 QString isolated(const QString &text)

@@ -16,6 +16,9 @@ bool isHidden(char32_t codePoint);
 // caret notation ("^U", "^?"), the others as "\u" and four hex digits
 // ("\u202E"). Everything else, right-to-left letters included, stays.
 QString visible(const QString &text);
+// visible() for text of several lines (a snippet's commands): tabs and line
+// breaks (LF, CR) stay as they are.
+QString visibleLines(const QString &text);
 
 // visible() inside a first-strong isolate (FSI ... PDI), so that right-to-left
 // letters in the text order only themselves, never the text around it.

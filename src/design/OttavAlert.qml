@@ -8,6 +8,13 @@ import Ottavel
 // text, and its buttons at the trailing end. It opens while `wanted` holds
 // and closes when it no longer does; a close by Escape or a click outside
 // while still wanted is the owner's to answer (onClosed).
+//
+// It is never taller than the window: a long message (a list of files)
+// scrolls under the wheel, a drag, its scroll bar or the arrow and page keys,
+// while the accessory and the buttons stay in view. Closing gives the
+// keyboard back to whatever had it when the alert opened (a text editor in a
+// sheet), unless a popup has taken it meanwhile; an owner's onClosed may
+// still send it elsewhere.
 Popup {
     id: alert
 
@@ -28,15 +35,47 @@ Popup {
     // as wide as the alert's text.
     property alias accessory: accessorySlot.data
 
+    // Room kept between the alert and the window's top and bottom edges.
+    readonly property real windowMargin: 24
+    // What had the keyboard as the alert opened.
+    property Item focusBeforeOpening: null
+
+    // Whether the item lies in a popup (the overlay holds them all).
+    function isInPopup(item) {
+        for (let up = item; up; up = up.parent) {
+            if (up === T.Overlay.overlay)
+                return true
+        }
+        return false
+    }
+
+    function scrollMessageBy(delta) {
+        const bottom = Math.max(0, messageView.contentHeight - messageView.height)
+        messageView.contentY = Math.max(0, Math.min(bottom, messageView.contentY + delta))
+    }
+
     parent: T.Overlay.overlay
     x: Math.round((parent.width - width) / 2)
     y: Math.round((parent.height - height) / 2)
     width: Math.min(parent.width - 48, 420)
+    height: Math.min(implicitHeight, Math.max(0, parent.height - 2 * windowMargin))
     padding: 20
     modal: true
     focus: true
     onWantedChanged: wanted ? open() : close()
     Component.onCompleted: if (wanted) open()
+    // Emitted before the alert takes the keyboard.
+    onAboutToShow: {
+        focusBeforeOpening = parent ? parent.Window.activeFocusItem : null
+        messageView.contentY = 0
+    }
+    onClosed: {
+        const previous = focusBeforeOpening
+        focusBeforeOpening = null
+        const focused = parent ? parent.Window.activeFocusItem : null
+        if (previous && previous.visible && previous.enabled && !(focused && isInPopup(focused)))
+            previous.forceActiveFocus(Qt.PopupFocusReason)
+    }
 
     background: Rectangle {
         radius: 14
@@ -45,53 +84,99 @@ Popup {
         border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.2)
     }
 
-    contentItem: Column {
+    contentItem: ColumnLayout {
         spacing: 12
 
-        Label {
-            width: parent.width
-            text: alert.title
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: OttavThemePaletteKey.text
-            font.pixelSize: 17
-            font.weight: Font.DemiBold
+        // The keys reach here from the buttons and scroll the message; a
+        // field in the accessory keeps its own.
+        Keys.onPressed: event => {
+            const page = Math.max(messageView.height - 24, 24)
+            const steps = {
+                [Qt.Key_Up]: -40, [Qt.Key_Down]: 40,
+                [Qt.Key_PageUp]: -page, [Qt.Key_PageDown]: page,
+                [Qt.Key_Home]: -messageView.contentHeight, [Qt.Key_End]: messageView.contentHeight
+            }
+            if (!messageView.isScrollable || steps[event.key] === undefined)
+                return
+            alert.scrollMessageBy(steps[event.key])
+            event.accepted = true
         }
-        Label {
-            objectName: "alertMessage"
-            width: parent.width
-            visible: text !== ""
-            text: alert.messageParts[0]
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: OttavThemePaletteKey.text
-        }
-        Label {
-            objectName: "alertMonospacedPart"
-            width: parent.width
-            visible: alert.monospacedAt >= 0
-            text: alert.monospacedPart
-            textFormat: Text.PlainText
-            wrapMode: Text.NoWrap
-            // Shrinks to fit rather than breaking the line.
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 8
-            font.family: "monospace"
-            font.pixelSize: 13
-            color: OttavThemePaletteKey.text
-        }
-        Label {
-            width: parent.width
-            visible: text !== ""
-            text: alert.messageParts[1]
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: OttavThemePaletteKey.text
+
+        Flickable {
+            id: messageView
+
+            readonly property bool isScrollable: contentHeight > height + 1
+
+            objectName: "alertMessageView"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredHeight: contentHeight
+            Layout.minimumHeight: Math.min(contentHeight, 48)
+            contentWidth: width
+            contentHeight: messageColumn.implicitHeight
+            clip: isScrollable
+            interactive: isScrollable
+            boundsBehavior: Flickable.StopAtBounds
+            // In the alert's trailing padding, clear of the text.
+            ScrollBar.vertical: OttavScrollBar {
+                objectName: "alertScrollBar"
+                parent: alert.background
+                x: alert.width - alert.rightPadding + Math.round((alert.rightPadding - width) / 2)
+                y: alert.topPadding + messageView.y
+                height: messageView.height
+            }
+
+            Column {
+                id: messageColumn
+                width: messageView.width
+                spacing: 12
+
+                Label {
+                    width: parent.width
+                    text: alert.title
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: OttavThemePaletteKey.text
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                }
+                Label {
+                    objectName: "alertMessage"
+                    width: parent.width
+                    visible: text !== ""
+                    text: alert.messageParts[0]
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: OttavThemePaletteKey.text
+                }
+                Label {
+                    objectName: "alertMonospacedPart"
+                    width: parent.width
+                    visible: alert.monospacedAt >= 0
+                    text: alert.monospacedPart
+                    textFormat: Text.PlainText
+                    wrapMode: Text.NoWrap
+                    // Shrinks to fit rather than breaking the line.
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 8
+                    font.family: "monospace"
+                    font.pixelSize: 13
+                    color: OttavThemePaletteKey.text
+                }
+                Label {
+                    width: parent.width
+                    visible: text !== ""
+                    text: alert.messageParts[1]
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: OttavThemePaletteKey.text
+                }
+            }
         }
         Item {
             id: accessorySlot
-            width: parent.width
-            height: childrenRect.height
+            Layout.fillWidth: true
+            Layout.preferredHeight: childrenRect.height
             visible: children.length > 0
         }
         // Side by side at the trailing end when they fit in the alert's
@@ -114,8 +199,8 @@ Popup {
             readonly property bool stacked: sideBySideWidth > parent.width
 
             objectName: "alertButtons"
-            anchors.right: parent.right
-            width: stacked ? parent.width : Math.min(implicitWidth, parent.width)
+            Layout.alignment: Qt.AlignRight
+            Layout.fillWidth: stacked
             columns: stacked ? 1 : Math.max(1, children.length)
             columnSpacing: 8
             rowSpacing: 8

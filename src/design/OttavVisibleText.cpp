@@ -12,6 +12,11 @@ QString OttavVisibleText::visible(const QString &text) const
     return VisibleText::visible(text);
 }
 
+QString OttavVisibleText::visibleLines(const QString &text) const
+{
+    return VisibleText::visibleLines(text);
+}
+
 QString OttavVisibleText::isolated(const QString &text) const
 {
     return VisibleText::isolated(text);

@@ -17,6 +17,8 @@ public:
     // The text with control and bidirectional formatting characters written
     // out ("^U", "\u202E").
     Q_INVOKABLE QString visible(const QString &text) const;
+    // visible() keeping tabs and line breaks: for text of several lines.
+    Q_INVOKABLE QString visibleLines(const QString &text) const;
     // visible(), isolated from the direction of the text around it: for a
     // name set inside a sentence.
     Q_INVOKABLE QString isolated(const QString &text) const;

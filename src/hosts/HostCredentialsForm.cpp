@@ -124,9 +124,14 @@ HostCredentialsForm::HostCredentialsForm(QObject *parent)
     : QObject(parent)
     , m_password(this)
     , m_privateKey(this)
+    , m_keyCheck(this)
 {
     connect(&m_password, &EditedSecret::changed, this, &HostCredentialsForm::credentialsChanged);
-    connect(&m_privateKey, &EditedSecret::changed, this, &HostCredentialsForm::credentialsChanged);
+    connect(&m_privateKey, &EditedSecret::changed, this, [this] {
+        m_keyCheck.check(m_privateKey.value(), m_privateKey.companion());
+        Q_EMIT credentialsChanged();
+    });
+    connect(&m_keyCheck, &PerHostKeyCheck::changed, this, &HostCredentialsForm::credentialsChanged);
 }
 
 void HostCredentialsForm::setKeyStore(SSHKeyStore *keyStore)
@@ -258,8 +263,7 @@ std::optional<QUuid> HostCredentialsForm::resolvedKeyIdentityID() const
 
 bool HostCredentialsForm::isPerHostKeyOversized() const
 {
-    return m_authMethod == AuthMethod::privateKey && !resolvedKeyIdentityID() && m_privateKey.value()
-        && isOversizedPrivateKeyText(*m_privateKey.value());
+    return savesPerHostKey() && isOversizedPrivateKeyText(*m_privateKey.value());
 }
 
 std::optional<PrivateKeySummary> HostCredentialsForm::perHostKeySummary() const
@@ -275,14 +279,52 @@ QString HostCredentialsForm::perHostKeyType() const
 
 QString HostCredentialsForm::perHostKeyFingerprint() const
 {
-    const auto summary = perHostKeySummary();
-    return summary ? summary->fingerprint : QString();
+    if (m_keyCheck.state() != PerHostKeyCheck::State::Passed)
+        return {};
+    return SSHKeyIdentity::publicKeyFingerprint(m_keyCheck.publicKeyLine()).value_or(QString());
 }
 
 bool HostCredentialsForm::perHostKeyIsEncrypted() const
 {
     const auto summary = perHostKeySummary();
     return summary && summary->isEncrypted;
+}
+
+QString HostCredentialsForm::perHostKeyCheckText() const
+{
+    switch (m_keyCheck.state()) {
+    case PerHostKeyCheck::State::Checking:
+        return u"Checking the key\u2026"_s;
+    case PerHostKeyCheck::State::NeedsPassphrase:
+        return u"The key is encrypted: enter its passphrase to check it."_s;
+    case PerHostKeyCheck::State::None:
+    case PerHostKeyCheck::State::Passed:
+    case PerHostKeyCheck::State::Failed:
+        break;
+    }
+    return {};
+}
+
+QString HostCredentialsForm::perHostKeyProblem() const
+{
+    return m_keyCheck.failure();
+}
+
+bool HostCredentialsForm::savesPerHostKey() const
+{
+    return m_authMethod == AuthMethod::privateKey && !resolvedKeyIdentityID() && m_privateKey.value();
+}
+
+bool HostCredentialsForm::isCheckingPerHostKey() const
+{
+    return savesPerHostKey() && m_keyCheck.state() == PerHostKeyCheck::State::Checking;
+}
+
+std::optional<QString> HostCredentialsForm::perHostKeyRefusal() const
+{
+    if (!savesPerHostKey() || m_keyCheck.state() != PerHostKeyCheck::State::Failed)
+        return std::nullopt;
+    return m_keyCheck.failure();
 }
 
 bool HostCredentialsForm::isLoading() const

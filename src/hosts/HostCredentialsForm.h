@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hosts/EditedSecret.h"
+#include "hosts/PerHostKeyCheck.h"
 #include "hosts/PrivateKeySource.h"
 #include "hosts/PrivateKeySummary.h"
 #include "records/AuthMethod.h"
@@ -52,11 +53,17 @@ class HostCredentialsForm : public QObject
     /// The host's own private key, with its passphrase as the companion.
     Q_PROPERTY(EditedSecret *privateKey READ privateKey CONSTANT)
     /// What can be shown of the host's own key (stored, generated or
-    /// pasted): its type and fingerprint; empty when the text is no OpenSSH
-    /// private key.
+    /// pasted): its type; empty when the text is no OpenSSH private key.
     Q_PROPERTY(QString perHostKeyType READ perHostKeyType NOTIFY credentialsChanged)
+    /// The key's fingerprint, once the key passed the check of every key
+    /// that comes in; empty before.
     Q_PROPERTY(QString perHostKeyFingerprint READ perHostKeyFingerprint NOTIFY credentialsChanged)
     Q_PROPERTY(bool perHostKeyIsEncrypted READ perHostKeyIsEncrypted NOTIFY credentialsChanged)
+    /// Where that check stands, for a caption: checking, or waiting for the
+    /// passphrase; empty otherwise.
+    Q_PROPERTY(QString perHostKeyCheckText READ perHostKeyCheckText NOTIFY credentialsChanged)
+    /// Why the host's own key is refused; empty when it is not.
+    Q_PROPERTY(QString perHostKeyProblem READ perHostKeyProblem NOTIFY credentialsChanged)
     /// The public-key line last made by a key action (a generated key, a new
     /// reusable key); empty before.
     Q_PROPERTY(QString generatedPublicKey READ generatedPublicKey NOTIFY credentialsChanged)
@@ -107,6 +114,13 @@ public:
     QString perHostKeyType() const;
     QString perHostKeyFingerprint() const;
     bool perHostKeyIsEncrypted() const;
+    QString perHostKeyCheckText() const;
+    QString perHostKeyProblem() const;
+    // The host's own key is to be saved and its check has not ended yet.
+    bool isCheckingPerHostKey() const;
+    // Why saving refuses the host's own key: it is to be saved and failed
+    // the check. Nothing otherwise.
+    std::optional<QString> perHostKeyRefusal() const;
     QString generatedPublicKey() const { return m_generatedPublicKey; }
     QString keyImportErrorMessage() const { return m_keyImportErrorMessage; }
     bool isLoading() const;
@@ -167,6 +181,8 @@ Q_SIGNALS:
 
 private:
     std::optional<PrivateKeySummary> perHostKeySummary() const;
+    // Whether saving writes the host's own key.
+    bool savesPerHostKey() const;
     QCoro::Task<> readPassword();
     QCoro::Task<> readPrivateKey();
     QList<SSHKeyIdentity> identities() const;
@@ -179,6 +195,7 @@ private:
     std::optional<QUuid> m_keyIdentityID;
     EditedSecret m_password;
     EditedSecret m_privateKey;
+    PerHostKeyCheck m_keyCheck;
     QString m_generatedPublicKey;
     QString m_keyImportErrorMessage;
     bool m_isImportingKey = false;

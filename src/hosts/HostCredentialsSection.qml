@@ -104,10 +104,23 @@ HostFormSection {
                                : section.credentials.perHostKeyType
                     }
                     HostFormValueRow {
+                        visible: value !== ""
                         title: qsTr("Fingerprint")
                         value: section.credentials.perHostKeyFingerprint
                         monospaced: true
                     }
+                }
+                // The key's halves are checked as the key list's import
+                // checks them; a key that fails is not saved.
+                HostFormCaption {
+                    objectName: "perHostKeyCheckCaption"
+                    visible: text !== "" && section.privateKey.mode !== EditedSecret.Removed
+                    text: section.credentials.perHostKeyCheckText
+                }
+                HostFormWarning {
+                    objectName: "perHostKeyProblem"
+                    visible: text !== "" && section.privateKey.mode !== EditedSecret.Removed
+                    text: section.credentials.perHostKeyProblem
                 }
             }
 

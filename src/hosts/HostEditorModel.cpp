@@ -210,7 +210,7 @@ bool HostEditorModel::canSave() const
 {
     return !m_name.isEmpty() && !TextFolding::trimmed(m_hostname).isEmpty()
         && !TextFolding::trimmed(m_username).isEmpty() && isValidPort(m_port) && isJumpHostSelectionValid()
-        && m_credentials.isKeySelectionValid() && !m_credentials.isLoading();
+        && m_credentials.isKeySelectionValid() && !m_credentials.isLoading() && !m_credentials.isCheckingPerHostKey();
 }
 
 void HostEditorModel::load()
@@ -321,6 +321,10 @@ bool HostEditorModel::save()
     if (m_credentials.isPerHostKeyOversized()) {
         showError(u"Couldn\u2019t Save Host"_s,
                   u"The pasted key is too large to be a private key (over 1 MiB)."_s);
+        return false;
+    }
+    if (const std::optional<QString> refusal = m_credentials.perHostKeyRefusal()) {
+        showError(u"Couldn\u2019t Save Host"_s, *refusal);
         return false;
     }
     const Host host = makeHost();

@@ -6,7 +6,9 @@ import Ottavel
 // A full-width text field of a form: no completion or capitalisation, as
 // the fields hold addresses, names and commands. Its title names what it
 // holds: the placeholder while it is empty, a small label above the text
-// once it is filled, so a filled form still says which value is which.
+// once it is filled, so a filled form still says which value is which. It
+// holds one line: a paste keeps its first line, without control
+// characters, and a short note says when something was left out.
 TextField {
     id: field
 
@@ -39,6 +41,17 @@ TextField {
     }
 
     Accessible.name: title
+
+    OttavTextInputFilter {
+        target: field
+        onLeftOut: leftOutNote.open()
+    }
+    ToolTip {
+        id: leftOutNote
+        objectName: "leftOutNote"
+        text: qsTr("Pasted as one line: line breaks and control characters are left out.")
+        timeout: 5000
+    }
 
     // Tab into a filled field selects what it holds, so that typing
     // replaces it (a port's 22) rather than adding to it.

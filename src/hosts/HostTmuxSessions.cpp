@@ -4,6 +4,7 @@
 #include "hosts/HostConnectDecision.h"
 #include "secrets/KeychainSecrets.h"
 #include "stores/LastTmuxSession.h"
+#include "ssh/SSHClientConnector.h"
 #include "ssh/SSHConnectionWorker.h"
 #include "tmux/TmuxSessionsModel.h"
 
@@ -93,7 +94,7 @@ void HostTmuxSessions::followTerminalEnd(const Host &host, const std::optional<Q
     if (host.attachTmux || sessionOverride)
         found->followDetach(SSHConnectionWorker::tmuxSessionName(host, sessionOverride));
     else
-        found->refresh();
+        found->refresh(TmuxCommandOrigin::Background);
 }
 
 void HostTmuxSessions::expand(const QUuid &hostID)
@@ -120,16 +121,16 @@ void HostTmuxSessions::toggle(const Host &host)
         loadSessions(host, found);
 }
 
-QCoro::Task<bool> HostTmuxSessions::loadSessions(Host host, TmuxSessionsModel *model)
+QCoro::Task<bool> HostTmuxSessions::loadSessions(Host host, TmuxSessionsModel *model, TmuxCommandOrigin origin)
 {
     QPointer<TmuxSessionsModel> guard(model);
     const std::optional<Host> jump = jumpHost(host);
-    const bool rebuilt = co_await model->update(host, jump);
+    const bool rebuilt = co_await model->update(host, jump, origin);
     if (guard && !rebuilt)
-        co_await model->refresh();
+        co_await model->refresh(origin);
     // Only after this load's own listing succeeded: a listing that was
     // already running (refresh returned at once) proves nothing yet.
-    if (!guard || model->hasErrorMessage() || !model->didLoadOnce())
+    if (!guard || model->hasErrorMessage() || !model->didLoadOnce() || model->isWaitingForPerson())
         co_return false;
     // The remembered session may run among those a cut listing left out.
     if (model->isListingCut())
@@ -143,14 +144,14 @@ QCoro::Task<bool> HostTmuxSessions::loadSessions(Host host, TmuxSessionsModel *m
 
 QCoro::Task<bool> HostTmuxSessions::shouldAutoLoadSessions(Host host) const
 {
-    if (host.requireBiometrics)
+    if (SSHClientConnector::asksForPresence(host, jumpHost(host)))
         co_return false;
     const bool hostPinned = co_await hasPinnedKey(host.id);
     if (!hostPinned)
         co_return false;
     if (host.jumpHostID) {
         const std::optional<Host> jump = jumpHost(host);
-        if (!jump || jump->requireBiometrics)
+        if (!jump)
             co_return false;
         const bool jumpPinned = co_await hasPinnedKey(jump->id);
         if (!jumpPinned)
@@ -168,14 +169,14 @@ QCoro::Task<> HostTmuxSessions::autoLoad(Host host, TmuxSessionsModel *model)
         expand(host.id);
 }
 
-QCoro::Task<> HostTmuxSessions::refreshExpandedSessions()
+QCoro::Task<> HostTmuxSessions::refreshExpandedSessions(TmuxCommandOrigin origin)
 {
     std::vector<QCoro::Task<bool>> expandedLoads;
     const QList<Host> hosts = m_savedHosts();
     for (const QUuid &id : std::as_const(m_expandedHostIDs)) {
         const auto host = std::ranges::find(hosts, id, &Host::id);
         if (TmuxSessionsModel *found = model(id); found && host != hosts.cend())
-            expandedLoads.push_back(loadSessions(*host, found));
+            expandedLoads.push_back(loadSessions(*host, found, origin));
     }
     for (auto &load : expandedLoads)
         co_await load;
@@ -184,7 +185,7 @@ QCoro::Task<> HostTmuxSessions::refreshExpandedSessions()
 QCoro::Task<> HostTmuxSessions::refreshSessions()
 {
     QPointer<HostTmuxSessions> self(this);
-    co_await refreshExpandedSessions();
+    co_await refreshExpandedSessions(TmuxCommandOrigin::Person);
     if (!self)
         co_return;
     const QList<Host> hosts = m_savedHosts();
@@ -215,7 +216,7 @@ void HostTmuxSessions::syncWithSavedHosts()
             entry.value()->resolveHostKeyPrompt(HostKeyTrustDecision::Reject);
             entry.value()->disconnect();
         } else if (m_expandedHostIDs.contains(entry.key())) {
-            entry.value()->update(*host, jumpHost(*host));
+            entry.value()->update(*host, jumpHost(*host), TmuxCommandOrigin::Background);
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/Host.h"
+#include "tmux/TmuxCommandOrigin.h"
 
 #include <QHash>
 #include <QObject>
@@ -46,16 +47,20 @@ public:
     // Expands (making the model and listing, unless a listing runs) or
     // collapses (rejecting an open question and closing the connection).
     void toggle(const Host &host);
-    // Brings the model up to date with the host, lists and keeps the
-    // remembered session in step; true when the model holds no error.
-    QCoro::Task<bool> loadSessions(Host host, TmuxSessionsModel *model);
+    // Brings the model up to date with the host, lists for `origin` and
+    // keeps the remembered session in step; true when the model holds no
+    // error and its listing ran.
+    QCoro::Task<bool> loadSessions(Host host, TmuxSessionsModel *model,
+                                   TmuxCommandOrigin origin = TmuxCommandOrigin::Person);
     // Pull-to-refresh: the expanded rows, then the hosts that may be
     // listed without asking anything of the person.
     QCoro::Task<> refreshSessions();
-    // Lists the expanded rows again.
-    QCoro::Task<> refreshExpandedSessions();
-    // Hands every model its current host and jump host; a host that is gone
-    // has its question rejected and its connection closed.
+    // Lists the expanded rows again; in the background, nothing is asked of
+    // the person.
+    QCoro::Task<> refreshExpandedSessions(TmuxCommandOrigin origin = TmuxCommandOrigin::Background);
+    // Hands every model its current host and jump host (an expanded row's
+    // model lists again in the background when its connection changed); a
+    // host that is gone has its question rejected and its connection closed.
     void syncWithSavedHosts();
     // The "Unknown Host Key" alert's text for the host's open question.
     QString hostKeyAlertMessage(const Host &host) const;

@@ -2,13 +2,7 @@
 
 #include "keys/OpenSSHPrivateKeyImport.h"
 
-#include <QClipboard>
-#include <QDropEvent>
-#include <QGuiApplication>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QMimeData>
-#include <QMouseEvent>
+#include <QEvent>
 
 namespace {
 
@@ -21,36 +15,11 @@ qsizetype utf8Size(QStringView text)
     return size;
 }
 
-// Text a key press types: printable characters and line breaks, not the
-// control codes of Backspace, Delete or Ctrl shortcuts.
-bool typesText(const QString &text)
-{
-    return !text.isEmpty() && (text.front().isPrint() || text.front() == u'\r' || text.front() == u'\t');
-}
-
-QString clipboardText(QClipboard::Mode mode)
-{
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData(mode);
-    return data && data->hasText() ? data->text() : QString();
-}
-
 } // namespace
 
 PrivateKeyTextLimit::PrivateKeyTextLimit(QObject *parent)
-    : QObject(parent)
+    : TextFieldGuard(parent)
 {
-}
-
-void PrivateKeyTextLimit::setTarget(QQuickItem *target)
-{
-    if (m_target == target)
-        return;
-    if (m_target)
-        m_target->removeEventFilter(this);
-    m_target = target;
-    if (target)
-        target->installEventFilter(this);
-    Q_EMIT targetChanged();
 }
 
 bool PrivateKeyTextLimit::fits(QStringView text, QStringView selected, QStringView inserted)
@@ -58,40 +27,7 @@ bool PrivateKeyTextLimit::fits(QStringView text, QStringView selected, QStringVi
     return utf8Size(text) - utf8Size(selected) + utf8Size(inserted) <= maximumPrivateKeyTextSize;
 }
 
-std::optional<PrivateKeyTextLimit::Insertion> PrivateKeyTextLimit::insertionOf(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::Paste))
-            return Insertion{clipboardText(QClipboard::Clipboard)};
-        if (typesText(key->text()))
-            return Insertion{key->text()};
-        return std::nullopt;
-    }
-    case QEvent::InputMethod: {
-        const auto *input = static_cast<QInputMethodEvent *>(event);
-        // The preedit text is laid out in the field too while it is composed.
-        return Insertion{input->commitString() + input->preeditString()};
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease: {
-        // X11's middle-button paste of the selection, at the pointer.
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection())
-            return std::nullopt;
-        return Insertion{clipboardText(QClipboard::Selection), false};
-    }
-    case QEvent::Drop: {
-        const QMimeData *data = static_cast<QDropEvent *>(event)->mimeData();
-        return Insertion{data && data->hasText() ? data->text() : QString(), false};
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-bool PrivateKeyTextLimit::isRefused(const Insertion &insertion) const
+bool PrivateKeyTextLimit::isRefused(const TextInsertion &insertion) const
 {
     // UTF-8 takes at most three bytes a UTF-16 unit: most fields are far
     // below the bound without reading their text.
@@ -99,15 +35,13 @@ bool PrivateKeyTextLimit::isRefused(const Insertion &insertion) const
     if ((length + insertion.text.size()) * 3 <= maximumPrivateKeyTextSize)
         return false;
     const QString text = m_target->property("text").toString();
-    const QString selected = insertion.replacesSelection ? m_target->property("selectedText").toString() : QString();
+    const QString selected = insertion.replacesSelection() ? m_target->property("selectedText").toString() : QString();
     return !fits(text, selected, insertion.text);
 }
 
-bool PrivateKeyTextLimit::eventFilter(QObject *watched, QEvent *event)
+bool PrivateKeyTextLimit::guard(QEvent *event)
 {
-    if (watched != m_target)
-        return QObject::eventFilter(watched, event);
-    const std::optional<Insertion> insertion = insertionOf(event);
+    const std::optional<TextInsertion> insertion = TextInsertion::of(event);
     if (!insertion || !isRefused(*insertion))
         return false;
     event->accept();

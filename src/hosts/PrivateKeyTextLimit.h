@@ -1,14 +1,10 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
-#include <QQuickItem>
+#include "design/TextFieldGuard.h"
+#include "design/TextInsertion.h"
+
 #include <QStringView>
 #include <QtQmlIntegration/qqmlintegration.h>
-
-#include <optional>
-
-class QEvent;
 
 // Keeps a key text field (a TextArea) within the bound of every private-key
 // text, maximumPrivateKeyTextSize bytes of UTF-8, as the Paste button and
@@ -17,41 +13,24 @@ class QEvent;
 // keys, pastes by keyboard (the clipboard) or by the middle button (the
 // selection), input-method text and drops. Each refusal emits `refused`;
 // the field keeps its text. Text set from code is not looked at.
-class PrivateKeyTextLimit : public QObject
+class PrivateKeyTextLimit : public TextFieldGuard
 {
     Q_OBJECT
     QML_ELEMENT
 
-    /// The text field; its events pass through this first.
-    Q_PROPERTY(QQuickItem *target READ target WRITE setTarget NOTIFY targetChanged)
-
 public:
     explicit PrivateKeyTextLimit(QObject *parent = nullptr);
-
-    QQuickItem *target() const { return m_target; }
-    void setTarget(QQuickItem *target);
 
     // Whether the field, holding `text` with `selected` selected, can take
     // `inserted` in place of the selection.
     static bool fits(QStringView text, QStringView selected, QStringView inserted);
 
 Q_SIGNALS:
-    void targetChanged();
     void refused();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool guard(QEvent *event) override;
 
 private:
-    // What the event would put into the field, and whether it replaces the
-    // selection; nothing for an event that inserts no text.
-    struct Insertion
-    {
-        QString text;
-        bool replacesSelection = true;
-    };
-    static std::optional<Insertion> insertionOf(QEvent *event);
-    bool isRefused(const Insertion &insertion) const;
-
-    QPointer<QQuickItem> m_target;
+    bool isRefused(const TextInsertion &insertion) const;
 };

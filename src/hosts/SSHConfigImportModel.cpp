@@ -8,8 +8,14 @@
 #include "common/TextFolding.h"
 #include "platform/LoginName.h"
 
+#include <QDateTime>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <numeric>
 
 using namespace Qt::StringLiterals;
@@ -329,12 +335,13 @@ void SSHConfigImportModel::deselectAll()
 
 void SSHConfigImportModel::importSelectedEntries()
 {
-    if (!m_store || !canImport())
+    if (!m_store || !canImport() || m_isImporting)
         return;
     SSHConfigImportSummary summary;
+    const QList<Host> savedHosts = m_store->hosts();
     // The saved hosts as this run changes them, so each entry also meets
     // the hosts that earlier entries wrote; the store is written once.
-    QList<Host> hosts = m_store->hosts();
+    QList<Host> hosts = savedHosts;
     QHash<QString, qsizetype> keys = indexNameKeys(hosts);
     QList<Host> writes;
     const auto add = [&](const Host &host) {
@@ -388,27 +395,61 @@ void SSHConfigImportModel::importSelectedEntries()
             break;
         }
     }
-    if (const std::optional<QString> refusal = m_store->refusalOfUpsert(writes)) {
-        m_summary = SSHConfigImportSummary{.refused = summary.selectedCount(), .refusal = *refusal};
-        Q_EMIT summaryChanged();
+    // Ordering and measuring tens of thousands of hosts takes the main
+    // thread seconds: it is done on another while the sheet says so.
+    setImporting(true);
+    auto planning = std::make_shared<QPromise<HostListChange>>();
+    QFuture<HostListChange> planned = planning->future();
+    planning->start();
+    // Attached before the work starts, so the result always comes through
+    // the event loop, never within this call: a plan finished at once would
+    // otherwise end the import before the sheet said it was at work.
+    planned.then(this, [this, summary, replacedIDs](const HostListChange &change) {
+        finishImport(change, summary, replacedIDs);
+    });
+    QThreadPool::globalInstance()->start(
+        [planning, savedHosts, writes = std::move(writes), now = QDateTime::currentDateTimeUtc()] {
+            planning->addResult(HostStore::planChange(savedHosts, writes, now));
+            planning->finish();
+        });
+}
+
+void SSHConfigImportModel::finishImport(HostListChange change, SSHConfigImportSummary summary,
+                                        const QList<QUuid> &replacedIDs)
+{
+    setImporting(false);
+    if (!m_store)
         return;
-    }
-    for (const QUuid &id : std::as_const(replacedIDs)) {
-        // The old password, key and pinned host key must not meet the
-        // file's new address and user: a keyring that keeps them keeps the
-        // host as it was.
-        if (KeychainSecrets::deleteAllForHost(id) != KeychainSecrets::Status::Success) {
-            writes.removeIf([&id](const Host &host) { return host.id == id; });
-            --summary.replaced;
-            ++summary.notReplaced;
-            continue;
+    std::optional<QString> refusal = change.refusal;
+    if (!refusal) {
+        const qsizetype planned = change.changed.size();
+        for (const QUuid &id : replacedIDs) {
+            // The old password, key and pinned host key must not meet the
+            // file's new address and user: a keyring that keeps them keeps
+            // the host as it was.
+            if (KeychainSecrets::deleteAllForHost(id) != KeychainSecrets::Status::Success) {
+                change.changed.removeIf([&id](const Host &host) { return host.id == id; });
+                --summary.replaced;
+                ++summary.notReplaced;
+                continue;
+            }
+            forgetLastTmuxSession(id);
         }
-        forgetLastTmuxSession(id);
+        // A host left out makes the plan stale: the rest is worked out again.
+        if (!change.changed.isEmpty())
+            refusal = change.changed.size() == planned ? m_store->commit(std::move(change))
+                                                       : m_store->upsertAll(std::move(change.changed));
     }
-    if (!writes.isEmpty())
-        m_store->upsertAll(std::move(writes));
-    m_summary = summary;
+    m_summary = refusal ? SSHConfigImportSummary{.refused = summary.selectedCount(), .refusal = *refusal} : summary;
     Q_EMIT summaryChanged();
+}
+
+void SSHConfigImportModel::setImporting(bool importing)
+{
+    if (importing == m_isImporting)
+        return;
+    m_isImporting = importing;
+    Q_EMIT importingChanged();
 }
 
 void SSHConfigImportModel::finishSummary()

@@ -5,6 +5,7 @@
 #include "hosts/SSHConfigImportDocument.h"
 #include "hosts/SSHConfigImportSummary.h"
 #include "records/Host.h"
+#include "stores/HostListChange.h"
 
 #include <QAbstractListModel>
 #include <QBitArray>
@@ -67,6 +68,9 @@ class SSHConfigImportModel : public QAbstractListModel
     Q_PROPERTY(QString credentialFooter READ credentialFooter NOTIFY previewChanged)
     Q_PROPERTY(QString duplicateFooter READ duplicateFooter NOTIFY previewChanged)
 
+    /// An Import is being worked out (seconds for tens of thousands of
+    /// hosts); its summary follows.
+    Q_PROPERTY(bool isImporting READ isImporting NOTIFY importingChanged)
     /// The last Import's outcome; its alert shows while hasSummary.
     Q_PROPERTY(bool hasSummary READ hasSummary NOTIFY summaryChanged)
     Q_PROPERTY(QString summaryTitle READ summaryTitle NOTIFY summaryChanged)
@@ -122,6 +126,7 @@ public:
     QString credentialFooter() const;
     QString duplicateFooter() const { return m_duplicatePolicy.footer(); }
 
+    bool isImporting() const { return m_isImporting; }
     bool hasSummary() const { return m_summary.has_value(); }
     std::optional<SSHConfigImportSummary> summary() const { return m_summary; }
     QString summaryTitle() const;
@@ -152,7 +157,8 @@ public:
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void deselectAll();
     // Writes the selected entries as hosts by the policies, as one store
-    // change, and sets the summary.
+    // change, and sets the summary; the list the change makes is worked out
+    // on another thread meanwhile (isImporting).
     Q_INVOKABLE void importSelectedEntries();
     // The summary alert's button: clears the summary; reports `finished`
     // when a host was written.
@@ -165,6 +171,7 @@ Q_SIGNALS:
     void documentChanged();
     void previewChanged();
     void summaryChanged();
+    void importingChanged();
     // The sheet is done and should close.
     void finished();
 
@@ -204,6 +211,10 @@ private:
     // The alias (or "Imported Host" for a blank one), numbered from " (2)"
     // until its name key is not taken.
     static QString copyName(const QString &alias, const QHash<QString, qsizetype> &takenKeys);
+    void setImporting(bool importing);
+    // Back on the main thread: clears the replaced hosts' credentials and
+    // commits the planned change, then sets the summary.
+    void finishImport(HostListChange change, SSHConfigImportSummary summary, const QList<QUuid> &replacedIDs);
 
     QPointer<HostStore> m_store;
     SSHConfigImportDocument m_document;
@@ -230,4 +241,5 @@ private:
     bool m_hasDuplicates = false;
     bool m_needsDefaultUsername = false;
     std::optional<SSHConfigImportSummary> m_summary;
+    bool m_isImporting = false;
 };

@@ -53,9 +53,9 @@ Page {
             }
             OttavToolButton {
                 objectName: "importButton"
-                text: importer.importButtonTitle
+                text: importer.isImporting ? qsTr("Importing\u2026") : importer.importButtonTitle
                 font.weight: Font.DemiBold
-                enabled: importer.canImport
+                enabled: importer.canImport && !importer.isImporting
                 onClicked: importer.importSelectedEntries()
             }
         }
@@ -65,6 +65,8 @@ Page {
         id: preview
         objectName: "importPreview"
         anchors.fill: parent
+        // What is being imported stays as it was chosen.
+        enabled: !importer.isImporting
         model: importer
         spacing: 0
         topMargin: 12
@@ -293,6 +295,19 @@ Page {
 
     // The outcome of an Import. Its button closes the sheet when a host was
     // written; closing it any other way keeps the sheet.
+    OttavLoadingBanner {
+        objectName: "importingBanner"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 12
+        visible: importer.isImporting
+        title: qsTr("Importing\u2026")
+        detail: qsTr("Checking that %1 hosts fit in your host list.")
+                .arg(Number(importer.selectedCount).toLocaleString(Qt.locale("en_US"), "f", 0))
+        systemImage: "hourglass"
+    }
+
     OttavAlert {
         objectName: "summaryAlert"
         title: importer.summaryTitle

@@ -10,7 +10,9 @@
 #include "secrets/SecretWipe.h"
 #include "common/TextFolding.h"
 
+#include <QPromise>
 #include <QStringDecoder>
+#include <QThreadPool>
 
 #include <libssh/libssh.h>
 #include <openssl/crypto.h>
@@ -331,4 +333,18 @@ std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const
     if (encrypted)
         result.passphrase = passphrase;
     return result;
+}
+
+QFuture<std::variant<SSHKeyImportResult, SSHKeyImportError>>
+parseOpenSSHPrivateKeyInBackground(const QString &text, const std::optional<QString> &passphrase,
+                                   const QString &comment)
+{
+    auto parsing = std::make_shared<QPromise<std::variant<SSHKeyImportResult, SSHKeyImportError>>>();
+    QFuture<std::variant<SSHKeyImportResult, SSHKeyImportError>> parsed = parsing->future();
+    parsing->start();
+    QThreadPool::globalInstance()->start([parsing, text, passphrase, comment] {
+        parsing->addResult(parseOpenSSHPrivateKey(text, passphrase, comment));
+        parsing->finish();
+    });
+    return parsed;
 }

@@ -6,6 +6,7 @@
 #include "keys/SSHKeyImportError.h"
 #include "keys/SSHKeyImportResult.h"
 
+#include <QFuture>
 #include <QString>
 
 #include <optional>
@@ -42,6 +43,12 @@ QString privateKeyTextToStore(const QString &text);
 std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const QString &text,
                                                                           const std::optional<QString> &passphrase,
                                                                           const QString &comment);
+
+// parseOpenSSHPrivateKey on a pool thread, as reading an encrypted key takes
+// seconds; the future finishes on that thread.
+QFuture<std::variant<SSHKeyImportResult, SSHKeyImportError>>
+parseOpenSSHPrivateKeyInBackground(const QString &text, const std::optional<QString> &passphrase,
+                                   const QString &comment);
 
 // The key's type, read from the public part of an OpenSSH private-key text,
 // or why it cannot be used.

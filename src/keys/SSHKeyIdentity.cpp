@@ -164,10 +164,10 @@ size_t qHash(const SSHKeyIdentity &identity, size_t seed)
 std::optional<QString> SSHKeyIdentity::refusal() const
 {
     using namespace TextBounds;
-    return first({lengthRefusal(u"name", name, TextBounds::name),
-                  lengthRefusal(u"algorithm", algorithm, TextBounds::name),
+    return first({nameRefusal(u"name", name),
+                  nameRefusal(u"algorithm", algorithm),
                   lengthRefusal(u"public key", publicKey, TextBounds::publicKey),
-                  lengthRefusal(u"fingerprint", fingerprintText(), TextBounds::name)});
+                  nameRefusal(u"fingerprint", fingerprintText())});
 }
 
 std::optional<QString> SSHKeyIdentity::listRefusal(const QList<SSHKeyIdentity> &identities)

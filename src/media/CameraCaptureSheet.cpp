@@ -1,10 +1,14 @@
 #include "media/CameraCaptureSheet.h"
 
 #include "media/TimestampedFileName.h"
+#include "platform/AudioCaptureError.h"
+#include "platform/MediaDeviceList.h"
 
 #include <QBuffer>
+#include <QCameraDevice>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -12,7 +16,6 @@ using namespace Qt::StringLiterals;
 CameraCaptureSheet::CameraCaptureSheet(QObject *parent)
     : QObject(parent)
 {
-    connect(&m_devices, &QMediaDevices::videoInputsChanged, this, &CameraCaptureSheet::cameraAvailableChanged);
 }
 
 CameraCaptureSheet::~CameraCaptureSheet() = default;
@@ -23,11 +26,6 @@ void CameraCaptureSheet::setMode(Mode mode)
         return;
     m_mode = mode;
     Q_EMIT modeChanged();
-}
-
-bool CameraCaptureSheet::isCameraAvailable() const
-{
-    return !QMediaDevices::videoInputs().isEmpty();
 }
 
 bool CameraCaptureSheet::isRecording() const
@@ -70,10 +68,34 @@ void CameraCaptureSheet::start()
 {
     stopCamera();
     m_finished = false;
-    if (!isCameraAvailable())
+    setUnavailableReason(QString());
+    const quint64 start = ++m_starts;
+    MediaDeviceList::videoInputs().then(this, [this, start](QFuture<QList<QCameraDevice>> cameras) {
+        if (start != m_starts || m_finished)
+            return;
+        try {
+            if (cameras.result().isEmpty())
+                setUnavailableReason(tr("No camera"));
+            else
+                startCamera(cameras.result().constFirst());
+        } catch (const AudioCaptureError &error) {
+            setUnavailableReason(error.errorDescription());
+        }
+    });
+}
+
+void CameraCaptureSheet::setUnavailableReason(const QString &reason)
+{
+    if (m_unavailableReason == reason)
         return;
+    m_unavailableReason = reason;
+    Q_EMIT cameraAvailableChanged();
+}
+
+void CameraCaptureSheet::startCamera(const QCameraDevice &device)
+{
     m_session = new QMediaCaptureSession(this);
-    m_camera = new QCamera(QMediaDevices::defaultVideoInput(), this);
+    m_camera = new QCamera(device, this);
     m_session->setCamera(m_camera);
     m_session->setVideoOutput(m_videoOutput);
     connect(m_camera, &QCamera::errorOccurred, this, [this] { finish(std::nullopt); });
@@ -96,6 +118,7 @@ void CameraCaptureSheet::start()
         connect(recorder, &QMediaRecorder::errorOccurred, this, [this] { finish(std::nullopt); });
     }
     m_camera->start();
+    Q_EMIT cameraAvailableChanged();
 }
 
 void CameraCaptureSheet::shutter()
@@ -156,4 +179,5 @@ void CameraCaptureSheet::stopCamera()
     m_session = nullptr;
     m_recordingFolder.reset();
     Q_EMIT recordingChanged();
+    Q_EMIT cameraAvailableChanged();
 }

@@ -9,7 +9,6 @@
 #include <QMediaCaptureSession>
 #include <QMediaRecorder>
 #include <QImage>
-#include <QMediaDevices>
 #include <QObject>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -23,16 +22,21 @@
 // data with a time-stamped name ("photo_<stamp>.jpg", "video_<stamp>.<ext>"). Exactly
 // one of captured or cancelled is emitted per session; every failure (no
 // image, an unreadable recording, a camera error) ends as a cancel without a
-// message. Without a camera nothing starts: the view says so and offers
-// only Cancel. CameraCaptureSheetView.qml shows the preview and controls.
+// message. The camera is looked for when the sheet starts, on the
+// media-device thread (MediaDeviceList); without one, or without an answer,
+// nothing starts: the view says why and offers only Cancel.
+// CameraCaptureSheetView.qml shows the preview and controls.
 class CameraCaptureSheet : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
 
     Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY modeChanged)
-    // False when this machine has no camera; the view then says so.
+    // A camera was found and the sheet uses it.
     Q_PROPERTY(bool cameraAvailable READ isCameraAvailable NOTIFY cameraAvailableChanged)
+    // Why there is no picture: "No camera", or why no camera could be
+    // looked for; empty while looking and once a camera was found.
+    Q_PROPERTY(QString unavailableReason READ unavailableReason NOTIFY cameraAvailableChanged)
     Q_PROPERTY(bool recording READ isRecording NOTIFY recordingChanged)
     // The VideoOutput item that shows the camera's picture.
     Q_PROPERTY(QObject *videoOutput READ videoOutput WRITE setVideoOutput NOTIFY videoOutputChanged)
@@ -49,7 +53,8 @@ public:
 
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
-    bool isCameraAvailable() const;
+    bool isCameraAvailable() const { return !m_camera.isNull(); }
+    QString unavailableReason() const { return m_unavailableReason; }
     bool isRecording() const;
     QObject *videoOutput() const { return m_videoOutput; }
     void setVideoOutput(QObject *output);
@@ -59,7 +64,7 @@ public:
     static std::optional<CapturedMedia> photoMedia(const QImage &image, const QDateTime &when = QDateTime::currentDateTime());
     static std::optional<CapturedMedia> videoMedia(const QString &path, const QDateTime &when = QDateTime::currentDateTime());
 
-    // Starts the camera, when there is one.
+    // Looks for the camera and starts it, when there is one.
     Q_INVOKABLE void start();
     // Photo mode: takes the picture. Video mode: starts or stops recording.
     Q_INVOKABLE void shutter();
@@ -76,11 +81,15 @@ Q_SIGNALS:
     void cancelled();
 
 private:
+    void startCamera(const QCameraDevice &device);
+    void setUnavailableReason(const QString &reason);
     void finish(const std::optional<CapturedMedia> &media);
     void stopCamera();
 
-    QMediaDevices m_devices;
     Mode m_mode = Mode::Photo;
+    QString m_unavailableReason;
+    // Which start is the latest; the camera lists of earlier ones are dropped.
+    quint64 m_starts = 0;
     QPointer<QObject> m_videoOutput;
     // Children of the sheet, released with deleteLater: they are let go from
     // inside their own signals.

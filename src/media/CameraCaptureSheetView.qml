@@ -4,7 +4,7 @@ import QtMultimedia
 import Ottavel
 
 // The camera sheet: the live picture with Cancel and the shutter, or a note
-// that there is no camera. Emits exactly one of captured or cancelled.
+// why there is none. Emits exactly one of captured or cancelled.
 Rectangle {
     id: root
 
@@ -32,8 +32,9 @@ Rectangle {
     Label {
         objectName: "noCameraLabel"
         anchors.centerIn: parent
-        visible: !sheet.cameraAvailable
-        text: qsTr("No camera")
+        visible: sheet.unavailableReason !== ""
+        text: sheet.unavailableReason
+        textFormat: Text.PlainText
         color: "white"
         font.pixelSize: 17
     }

@@ -1,6 +1,9 @@
 #include "media/DeviceMedia.h"
 
+#include "platform/MediaDeviceList.h"
 
+#include <QCameraDevice>
+#include <QFuture>
 #include <QMimeDatabase>
 #include <QStandardPaths>
 
@@ -9,12 +12,28 @@ using namespace Qt::StringLiterals;
 DeviceMedia::DeviceMedia(QObject *parent)
     : QObject(parent)
 {
-    connect(&m_devices, &QMediaDevices::videoInputsChanged, this, &DeviceMedia::cameraAvailableChanged);
 }
 
-bool DeviceMedia::isCameraAvailable() const
+void DeviceMedia::lookForCameras()
 {
-    return !QMediaDevices::videoInputs().isEmpty();
+    const quint64 look = ++m_looks;
+    MediaDeviceList::videoInputs().then(this, [this, look](QFuture<QList<QCameraDevice>> cameras) {
+        if (look != m_looks)
+            return;
+        try {
+            setCameraAvailable(!cameras.result().isEmpty());
+        } catch (const std::exception &) {
+            setCameraAvailable(false);
+        }
+    });
+}
+
+void DeviceMedia::setCameraAvailable(bool available)
+{
+    if (m_cameraAvailable == available)
+        return;
+    m_cameraAvailable = available;
+    Q_EMIT cameraAvailableChanged();
 }
 
 QStringList DeviceMedia::photoPickerFilters()

@@ -3,7 +3,6 @@
 #include "platform/AudioCaptureError.h"
 #include "platform/AudioCaptureWorker.h"
 
-#include <QMediaDevices>
 #include <QPromise>
 
 using namespace Qt::StringLiterals;
@@ -31,12 +30,8 @@ QFuture<void> AudioCapture::start(ChunkHandler handler, EndHandler ended)
     auto started = std::make_shared<QPromise<void>>();
     QFuture<void> future = started->future();
     started->start();
-    // The device list belongs to the main thread; the stream to the audio thread.
-    QList<QAudioDevice> listed = QMediaDevices::audioInputs();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, listed = std::move(listed), handler = std::move(handler),
-                                         ended = std::move(ended), live = m_live, started] {
-        worker->start(listed, {handler, ended, live}, *started);
-    });
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, handler = std::move(handler), ended = std::move(ended),
+                                         live = m_live, started] { worker->start({handler, ended, live}, started); });
     return future;
 }
 

@@ -40,13 +40,16 @@ public:
     using EndHandler = std::function<void(QString description)>;
 
     AudioCapture();
-    // Closes any stream without handing on more, and joins the audio thread.
+    // Closes any stream without handing on more, and joins the audio thread
+    // (a start that waits on the sound server gives up within a tenth of a
+    // second of the cancel).
     ~AudioCapture();
     AudioCapture(const AudioCapture &) = delete;
     AudioCapture &operator=(const AudioCapture &) = delete;
 
     // Opens the default input. Fails with AudioCaptureError when the sound
-    // server has no source or refuses it.
+    // server has no source, refuses the app, or does not answer within its
+    // answer time (PulseAudioServerQuery's, then MediaDeviceList's).
     QFuture<void> start(ChunkHandler handler, EndHandler ended);
     // Hands on what is still in the stream and in the converter, then closes
     // the stream; finishes after the last chunk was handed on. Never fails.

@@ -22,3 +22,18 @@ AudioCaptureError AudioCaptureError::unreadable()
 {
     return AudioCaptureError(u"The audio input could not be read."_s);
 }
+
+AudioCaptureError AudioCaptureError::serverSilent()
+{
+    return AudioCaptureError(u"The sound server did not answer."_s);
+}
+
+AudioCaptureError AudioCaptureError::serverRefused(const QString &reason)
+{
+    return AudioCaptureError(u"The sound server refused the app: %1."_s.arg(reason));
+}
+
+AudioCaptureError AudioCaptureError::noInput()
+{
+    return AudioCaptureError(u"No audio input device is available."_s);
+}

@@ -20,6 +20,13 @@ public:
     static AudioCaptureError serverGone();
     // Any other failure of a running stream.
     static AudioCaptureError unreadable();
+    // The sound server took the connection and never answered (it hangs).
+    static AudioCaptureError serverSilent();
+    // The sound server turned the app away, for its own reason (libpulse's
+    // text, "Access denied" when the app may not use it).
+    static AudioCaptureError serverRefused(const QString &reason);
+    // The server has no source (or none Qt offers, without a server).
+    static AudioCaptureError noInput();
 
     QString errorDescription() const { return m_description; }
     const char *what() const noexcept override { return m_what.c_str(); }

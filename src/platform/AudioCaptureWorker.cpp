@@ -1,10 +1,13 @@
 #include "platform/AudioCaptureWorker.h"
 
 #include "platform/AudioCaptureError.h"
+#include "platform/MediaDeviceList.h"
 #include "platform/PulseAudioDefaultSource.h"
+#include "platform/PulseAudioServerQuery.h"
 #include "platform/SampleRateConverter.h"
 
 #include <QAudioSource>
+#include <QFuture>
 
 #include <algorithm>
 
@@ -40,6 +43,20 @@ QAudioFormat recordingFormat(const QAudioDevice &device)
     return device.isFormatSupported(speech) ? speech : device.preferredFormat();
 }
 
+// The server's default source, asked within the server's answer time:
+// nothing when there is no server; nothing either (and `wanted` false) when
+// the recording was cancelled meanwhile.
+std::optional<QByteArray> defaultSourceName(const std::atomic<bool> &wanted)
+{
+    PulseAudioServerQuery server(&wanted);
+    if (!server.connect())
+        return std::nullopt;
+    std::optional<QByteArray> name = server.defaultSourceName();
+    if (!name && wanted.load())
+        throw AudioCaptureError::serverSilent();
+    return name;
+}
+
 } // namespace
 
 AudioCaptureWorker::AudioCaptureWorker() = default;
@@ -49,22 +66,43 @@ AudioCaptureWorker::~AudioCaptureWorker()
     release();
 }
 
-void AudioCaptureWorker::start(const QList<QAudioDevice> &listed, Receiver receiver, QPromise<void> &started)
+void AudioCaptureWorker::start(Receiver receiver, std::shared_ptr<QPromise<void>> started)
 {
     release();
+    const quint64 releases = m_releases;
+    std::optional<QByteArray> name;
     try {
-        openDefault(listed);
+        name = defaultSourceName(*receiver.live);
     } catch (...) {
-        release();
-        started.setException(std::current_exception());
-        started.finish();
+        started->setException(std::current_exception());
+        started->finish();
         return;
     }
+    MediaDeviceList::audioInputs().then(
+        this, [this, releases, name, receiver = std::move(receiver), started](QFuture<QList<QAudioDevice>> listing) {
+            // A stop, a cancel or another start came first.
+            if (releases != m_releases || !receiver.live->load()) {
+                started->finish();
+                return;
+            }
+            try {
+                begin(name, listing.result(), receiver);
+            } catch (...) {
+                release();
+                started->setException(std::current_exception());
+            }
+            started->finish();
+        });
+}
+
+void AudioCaptureWorker::begin(const std::optional<QByteArray> &name, const QList<QAudioDevice> &listed,
+                               Receiver receiver)
+{
+    openDefault(name, listed);
     m_receiver = std::move(receiver);
     const quint64 recording = ++m_recording;
     if (m_serverSource)
         QMetaObject::invokeMethod(this, [this, recording] { readServerSource(recording); }, Qt::QueuedConnection);
-    started.finish();
 }
 
 void AudioCaptureWorker::readServerSource(quint64 recording)
@@ -82,9 +120,8 @@ void AudioCaptureWorker::readServerSource(quint64 recording)
     QMetaObject::invokeMethod(this, [this, recording] { readServerSource(recording); }, Qt::QueuedConnection);
 }
 
-void AudioCaptureWorker::openDefault(const QList<QAudioDevice> &listed)
+void AudioCaptureWorker::openDefault(const std::optional<QByteArray> &name, const QList<QAudioDevice> &listed)
 {
-    const std::optional<QByteArray> name = PulseAudioDefaultSource::name();
     // No server: whatever Qt offers, if anything.
     if (!name) {
         open(listed.value(0));
@@ -101,7 +138,7 @@ void AudioCaptureWorker::openDefault(const QList<QAudioDevice> &listed)
 void AudioCaptureWorker::open(const QAudioDevice &device)
 {
     if (device.isNull())
-        throw AudioCaptureError(u"No audio input device is available."_s);
+        throw AudioCaptureError::noInput();
     m_format = recordingFormat(device);
     m_converter = std::make_unique<SampleRateConverter>(m_format.sampleRate(), m_format.channelCount());
     if (!m_format.isValid() || !m_converter->isValid())
@@ -122,7 +159,7 @@ void AudioCaptureWorker::stop(bool handOnTail)
     if (handOnTail) {
         if (m_serverSource)
             handOnSamples(m_serverSource->readHeld());
-        else if (m_input)
+        else if (m_input && m_source)
             readQtStream();
         handOnRest();
     }
@@ -131,27 +168,30 @@ void AudioCaptureWorker::stop(bool handOnTail)
 
 void AudioCaptureWorker::readAvailable()
 {
-    if (m_input && !readQtStream())
-        endAfterQtSignal(AudioCaptureError::inputClosed());
+    if (!m_input)
+        return;
+    if (const std::optional<AudioCaptureError> loss = readQtStream())
+        endAfterQtSignal(*loss);
 }
 
-bool AudioCaptureWorker::readQtStream()
+std::optional<AudioCaptureError> AudioCaptureWorker::readQtStream()
 {
-    if (hasLostQtStream())
-        return false;
-    if (!m_clockStopped.isValid())
+    std::optional<AudioCaptureError> loss = qtStreamLoss();
+    if (!loss && !m_clockStopped.isValid())
         takeBytes(m_input->readAll());
-    return true;
+    return loss;
 }
 
-// Qt's stream ends with a state of its own where Qt notices the end (the
-// sound server went away, on PulseAudio).
+// Qt's stream ends with a state of its own where Qt notices the end: on
+// PulseAudio, when the connection to the sound server broke, with an error
+// that does not say so.
 void AudioCaptureWorker::takeState(QAudio::State state)
 {
     if (state != QAudio::StoppedState || !m_source)
         return;
     const QAudio::Error error = m_source->error();
-    endAfterQtSignal(error == QAudio::NoError ? AudioCaptureError::inputClosed() : AudioCaptureError(describe(error)));
+    endAfterQtSignal(recordsNoMore().value_or(
+        error == QAudio::NoError ? AudioCaptureError::inputClosed() : AudioCaptureError(describe(error))));
 }
 
 // Qt's source goes on using itself after it has sent a signal, so the
@@ -160,7 +200,8 @@ void AudioCaptureWorker::takeState(QAudio::State state)
 void AudioCaptureWorker::endAfterQtSignal(const AudioCaptureError &why)
 {
     disconnect(m_source.get(), nullptr, this, nullptr);
-    disconnect(m_input, nullptr, this, nullptr);
+    if (m_input)
+        disconnect(m_input, nullptr, this, nullptr);
     QMetaObject::invokeMethod(
         this,
         [this, recording = m_recording, why] {
@@ -174,21 +215,42 @@ void AudioCaptureWorker::endAfterQtSignal(const AudioCaptureError &why)
 // (the source removed with no other to move it to): its state stays active,
 // each read gives nothing and prints a warning. The stream's clock, which
 // only moves forward while the stream lives, then reads 0 for good. It also
-// reads 0 for a moment while the server sends new timing, so the stream is
-// taken for lost once its clock has stayed back for lostClockTime; it is not
-// read meanwhile (what it records waits in the server), which keeps the
-// reads of a dead stream from being made.
-bool AudioCaptureWorker::hasLostQtStream()
+// reads 0 for a moment when the server moves the stream to another source,
+// until the server sends new timing. So when the clock first falls back the
+// server is asked whether the app still records: no stream, or no server,
+// ends the recording at once. Otherwise the stream is taken for lost once
+// its clock has stayed back for lostClockTime; it is not read meanwhile
+// (what it records waits in the server), which keeps the reads of a dead
+// stream from being made.
+std::optional<AudioCaptureError> AudioCaptureWorker::qtStreamLoss()
 {
     const qint64 processed = m_source->processedUSecs();
     if (processed >= m_processedUSecs) {
         m_processedUSecs = processed;
         m_clockStopped.invalidate();
-        return false;
+        return std::nullopt;
     }
-    if (!m_clockStopped.isValid())
+    if (!m_clockStopped.isValid()) {
         m_clockStopped.start();
-    return m_clockStopped.elapsed() >= lostClockTime.count();
+        return recordsNoMore();
+    }
+    if (m_clockStopped.elapsed() >= lostClockTime.count())
+        return AudioCaptureError::inputClosed();
+    return std::nullopt;
+}
+
+std::optional<AudioCaptureError> AudioCaptureWorker::recordsNoMore()
+{
+    try {
+        PulseAudioServerQuery server;
+        if (!server.connect())
+            return AudioCaptureError::serverGone();
+        if (server.ownRecordingCount() == 0)
+            return AudioCaptureError::inputClosed();
+    } catch (const AudioCaptureError &) {
+        // A server that does not answer now may still be moving the stream.
+    }
+    return std::nullopt;
 }
 
 void AudioCaptureWorker::takeBytes(const QByteArray &bytes)
@@ -245,6 +307,7 @@ void AudioCaptureWorker::release()
     // Qt's PulseAudio source runs this thread's pending events while it is
     // deleted, where the next start may be served: everything is let go of
     // first, so that start finds nothing held and its recording is kept.
+    ++m_releases;
     std::unique_ptr<QAudioSource> source = std::move(m_source);
     m_serverSource.reset();
     if (source)

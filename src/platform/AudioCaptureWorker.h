@@ -1,23 +1,25 @@
 #pragma once
 
 #include "platform/AudioCapture.h"
+#include "platform/AudioCaptureError.h"
 
 #include <QAudio>
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <QObject>
+#include <QPointer>
 #include <QPromise>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 
-class AudioCaptureError;
 class PulseAudioDefaultSource;
 class QAudioSource;
-class QIODevice;
 class SampleRateConverter;
 
 // The audio thread's side of AudioCapture: owns the open stream, the
@@ -28,6 +30,10 @@ class SampleRateConverter;
 // the first one it lists), so the server is asked. A default source that Qt
 // lists is recorded through Qt; any other (a monitor) through the server's
 // own stream, read a buffer at a time between the thread's other events.
+//
+// A start asks the server (within its answer time) and then Qt's device
+// list (MediaDeviceList, whose answer comes back to this thread); a stop,
+// cancel or start that comes meanwhile overtakes it, and it opens nothing.
 class AudioCaptureWorker : public QObject
 {
     Q_OBJECT
@@ -49,24 +55,30 @@ public:
     AudioCaptureWorker();
     ~AudioCaptureWorker() override;
 
-    // `listed`: the inputs Qt lists, from the main thread.
-    void start(const QList<QAudioDevice> &listed, Receiver receiver, QPromise<void> &started);
+    // `started` finishes once the stream is open, with why not when it does
+    // not open, or without a stream when something overtook the start.
+    void start(Receiver receiver, std::shared_ptr<QPromise<void>> started);
     // With handOnTail the rest of the stream and the converter's tail are
     // handed on before the stream closes.
     void stop(bool handOnTail);
 
 private:
-    void openDefault(const QList<QAudioDevice> &listed);
+    // `name`: the server's default source; nothing without a server.
+    void begin(const std::optional<QByteArray> &name, const QList<QAudioDevice> &listed, Receiver receiver);
+    void openDefault(const std::optional<QByteArray> &name, const QList<QAudioDevice> &listed);
     void open(const QAudioDevice &device);
     // Reads the server's stream one buffer per turn of the event loop, so
     // that stop and the next start are served between buffers.
     void readServerSource(quint64 recording);
     void readAvailable();
-    // Reads Qt's stream while its clock runs; false once the stream is taken
+    // Reads Qt's stream while its clock runs; why it ended once it is taken
     // for lost.
-    bool readQtStream();
+    std::optional<AudioCaptureError> readQtStream();
     void takeState(QAudio::State state);
-    bool hasLostQtStream();
+    std::optional<AudioCaptureError> qtStreamLoss();
+    // Asks the server whether it still has the app's stream: why it ended
+    // when there is no server or no stream, nothing otherwise.
+    static std::optional<AudioCaptureError> recordsNoMore();
     void takeBytes(const QByteArray &bytes);
     void handOn(const QByteArray &bytes);
     void handOnSamples(std::vector<float> samples);
@@ -80,7 +92,12 @@ private:
     std::unique_ptr<PulseAudioDefaultSource> m_serverSource;
     // Tells a stream's reads and end from those of the one before it.
     quint64 m_recording = 0;
-    QIODevice *m_input = nullptr;
+    // Counts the releases, so that a start waiting on Qt's device list learns
+    // that a later call overtook it.
+    quint64 m_releases = 0;
+    // Qt's source deletes the device it reads into when its stream fails,
+    // before it says so.
+    QPointer<QIODevice> m_input;
     QAudioFormat m_format;
     // The last reading of Qt's stream clock (processedUSecs), and since when
     // it has read less (invalid while it runs).

@@ -2,46 +2,14 @@
 
 #include "platform/AudioCaptureError.h"
 
-#include <pulse/context.h>
-#include <pulse/introspect.h>
-#include <pulse/mainloop.h>
+#include <pulse/error.h>
 #include <pulse/simple.h>
 
-#include <QDeadlineTimer>
-
 #include <algorithm>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct ServerInfoQuery
-{
-    std::optional<QByteArray> name;
-    bool answered = false;
-};
-
-void takeServerInfo(pa_context *, const pa_server_info *info, void *query)
-{
-    auto *asked = static_cast<ServerInfoQuery *>(query);
-    asked->name = QByteArray(info && info->default_source_name ? info->default_source_name : "");
-    asked->answered = true;
-}
-
-// Runs the loop until `done` holds or the deadline passes; false when the
-// loop failed or time ran out.
-template <typename Done>
-bool runUntil(pa_mainloop *loop, const QDeadlineTimer &deadline, Done done)
-{
-    constexpr int pollMicroseconds = 100000;
-    while (!done()) {
-        if (deadline.hasExpired() || pa_mainloop_prepare(loop, pollMicroseconds) < 0 || pa_mainloop_poll(loop) < 0
-            || pa_mainloop_dispatch(loop) < 0)
-            return false;
-    }
-    return true;
-}
 
 // The description of a failed read, by the server's error code.
 AudioCaptureError readFailure(int error)
@@ -56,32 +24,24 @@ AudioCaptureError readFailure(int error)
     }
 }
 
-} // namespace
-
-std::optional<QByteArray> PulseAudioDefaultSource::name()
+// The description of a stream that did not open, by the server's error code.
+AudioCaptureError openFailure(int error)
 {
-    const QDeadlineTimer deadline(answerTimeout);
-    const std::unique_ptr<pa_mainloop, decltype(&pa_mainloop_free)> loop(pa_mainloop_new(), &pa_mainloop_free);
-    if (!loop)
-        return std::nullopt;
-    const std::unique_ptr<pa_context, decltype(&pa_context_unref)> context(
-        pa_context_new(pa_mainloop_get_api(loop.get()), "Ottavel"), &pa_context_unref);
-    if (!context || pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return std::nullopt;
-    const auto settled = [&] {
-        const pa_context_state_t state = pa_context_get_state(context.get());
-        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-    };
-    ServerInfoQuery query;
-    if (runUntil(loop.get(), deadline, settled) && pa_context_get_state(context.get()) == PA_CONTEXT_READY) {
-        if (pa_operation *asking = pa_context_get_server_info(context.get(), &takeServerInfo, &query)) {
-            runUntil(loop.get(), deadline, [&] { return query.answered; });
-            pa_operation_unref(asking);
-        }
+    switch (error) {
+    case PA_ERR_TIMEOUT:
+        return AudioCaptureError::serverSilent();
+    case PA_ERR_ACCESS:
+    case PA_ERR_AUTHKEY:
+        return AudioCaptureError::serverRefused(QString::fromUtf8(pa_strerror(error)));
+    case PA_ERR_CONNECTIONREFUSED:
+    case PA_ERR_CONNECTIONTERMINATED:
+        return AudioCaptureError::serverGone();
+    default:
+        return AudioCaptureError::noInput();
     }
-    pa_context_disconnect(context.get());
-    return query.name;
 }
+
+} // namespace
 
 PulseAudioDefaultSource::PulseAudioDefaultSource(qsizetype framesPerRead)
     : m_framesPerRead(framesPerRead)
@@ -100,7 +60,7 @@ PulseAudioDefaultSource::PulseAudioDefaultSource(qsizetype framesPerRead)
     m_stream = pa_simple_new(nullptr, "Ottavel", PA_STREAM_RECORD, nullptr, "Dictation", &spec, nullptr, &buffer,
                              &error);
     if (!m_stream)
-        throw AudioCaptureError(u"No audio input device is available."_s);
+        throw openFailure(error);
 }
 
 PulseAudioDefaultSource::~PulseAudioDefaultSource()

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QByteArray>
 #include <QtGlobal>
 
-#include <chrono>
-#include <optional>
 #include <vector>
 
 struct pa_simple;
@@ -21,16 +18,10 @@ class PulseAudioDefaultSource
 {
 public:
     static constexpr int sampleRate = 16000;
-    // A server that has not answered by then is taken for none.
-    static constexpr std::chrono::seconds answerTimeout{5};
-
-    // The name of the server's default source (Qt Multimedia's id of that
-    // device, when Qt lists it); nothing when no server answers, an empty
-    // name when it has no default source. Blocks for the server's answer.
-    static std::optional<QByteArray> name();
 
     // Opens a recording stream on the default source. Throws
-    // AudioCaptureError when no server answers or it has no source.
+    // AudioCaptureError when the server cannot be reached, refuses the app
+    // or has no source.
     explicit PulseAudioDefaultSource(qsizetype framesPerRead);
     ~PulseAudioDefaultSource();
     PulseAudioDefaultSource(const PulseAudioDefaultSource &) = delete;

@@ -143,12 +143,12 @@ std::optional<QString> Host::refusal() const
     using namespace TextBounds;
     if (!isValidPort(port))
         return u"its port is %1, not 1 to 65535"_s.arg(port);
-    return first({lengthRefusal(u"name", name, TextBounds::name),
-                  lengthRefusal(u"host name", hostname, TextBounds::name),
-                  lengthRefusal(u"user name", username, TextBounds::name),
-                  lengthRefusal(u"group", groupText(), TextBounds::name),
+    return first({nameRefusal(u"name", name),
+                  nameRefusal(u"host name", hostname),
+                  nameRefusal(u"user name", username),
+                  nameRefusal(u"group", groupText()),
                   TextBounds::listRefusal(u"tags", tags, TextBounds::name, tagCount),
-                  lengthRefusal(u"tmux session name", tmuxSessionName, TextBounds::name)});
+                  nameRefusal(u"tmux session name", tmuxSessionName)});
 }
 
 std::optional<QString> Host::listRefusal(const QList<Host> &hosts)

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "sftp/SFTPOpenedVersion.h"
+
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <QUuid>
-
-#include <optional>
 
 // A remote text file opened for editing in the app.
 struct EditableFile
@@ -18,7 +17,7 @@ struct EditableFile
     QString contents;
     // The file's own line ending ("\n" or "\r\n"), written back on save.
     QString lineEnding = QStringLiteral("\n");
-    // What the listing showed when the file was opened: the reference of
-    // the changed-on-the-server test when saving.
-    std::optional<QDateTime> modificationDate;
+    // What the file held when it was opened: the reference of the
+    // changed-on-the-server test when saving.
+    SFTPOpenedVersion opened;
 };

@@ -3,6 +3,7 @@
 #include "records/Host.h"
 #include "sftp/SFTPConflictDecision.h"
 #include "sftp/SFTPConflictPrompt.h"
+#include "sftp/SFTPOpenedVersion.h"
 #include "sftp/SFTPTransferQueueModel.h"
 #include "ssh/HostKeyTrustDecision.h"
 #include "ssh/SFTPEntry.h"
@@ -190,8 +191,10 @@ public:
     // connection, the slot is held, or the read fails (errorMessage says
     // why).
     QCoro::Task<std::optional<QByteArray>> openForEditing(SFTPEntry entry);
-    // Writes the text as UTF-8; true once written.
-    QCoro::Task<bool> saveTextEdits(QString text, QByteArray path, std::optional<QDateTime> openedModificationDate);
+    // Writes the text as UTF-8; true once written. A file that is no longer
+    // the one opened (its time moved, or its bytes differ) is replaced only
+    // after the person is asked.
+    QCoro::Task<bool> saveTextEdits(QString text, QByteArray path, SFTPOpenedVersion opened);
     // Shows why the editor's open or save failed; `failed` names what
     // failed.
     void reportTransferError(const std::exception_ptr &error, const QString &failed);
@@ -282,9 +285,12 @@ private:
     QCoro::Task<> performDownload(QUuid id, SFTPEntry entry, std::shared_ptr<SFTPConnection> connection);
     QCoro::Task<std::optional<WriteTarget>> resolveUploadTarget(QString filename, QByteArray directory,
                                                                  std::shared_ptr<SFTPConnection> connection);
-    QCoro::Task<std::optional<WriteTarget>> resolveTextSaveTarget(QByteArray path,
-                                                                     std::optional<QDateTime> openedModificationDate,
+    QCoro::Task<std::optional<WriteTarget>> resolveTextSaveTarget(QByteArray path, SFTPOpenedVersion opened,
                                                                      std::shared_ptr<SFTPConnection> connection);
+    // Whether the regular file at the path is not the one opened: read again
+    // (the editor's files are small) when its size and time still match.
+    QCoro::Task<bool> changedSinceOpened(QByteArray path, SFTPEntry existing, SFTPOpenedVersion opened,
+                                         std::shared_ptr<SFTPConnection> connection);
     // Asks what to do about `existing` (stat'ed at its path) and maps the
     // answer to where to write; Replace against a folder shows
     // `folderRefusal` and writes nothing.

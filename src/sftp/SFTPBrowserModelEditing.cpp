@@ -87,8 +87,7 @@ QCoro::Task<std::optional<QByteArray>> SFTPBrowserModel::openForEditing(SFTPEntr
     co_return bytes;
 }
 
-QCoro::Task<bool> SFTPBrowserModel::saveTextEdits(QString text, QByteArray path,
-                                                  std::optional<QDateTime> openedModificationDate)
+QCoro::Task<bool> SFTPBrowserModel::saveTextEdits(QString text, QByteArray path, SFTPOpenedVersion opened)
 {
     const std::shared_ptr<SFTPConnection> connection = m_connection;
     if (!connection)
@@ -102,7 +101,7 @@ QCoro::Task<bool> SFTPBrowserModel::saveTextEdits(QString text, QByteArray path,
         + u"."_s;
     std::optional<WriteTarget> target;
     try {
-        target = co_await resolveTextSaveTarget(path, openedModificationDate, connection);
+        target = co_await resolveTextSaveTarget(path, std::move(opened), connection);
     } catch (...) {
         if (self)
             reportTransferError(std::current_exception(), failed);
@@ -150,19 +149,36 @@ QCoro::Task<bool> SFTPBrowserModel::saveTextEdits(QString text, QByteArray path,
 }
 
 QCoro::Task<std::optional<SFTPBrowserModel::WriteTarget>>
-SFTPBrowserModel::resolveTextSaveTarget(QByteArray path, std::optional<QDateTime> openedModificationDate,
+SFTPBrowserModel::resolveTextSaveTarget(QByteArray path, SFTPOpenedVersion opened,
                                         std::shared_ptr<SFTPConnection> connection)
 {
     const QPointer<SFTPBrowserModel> self(this);
     const std::optional<SFTPEntry> existing = co_await awaitedFuture(connection->stat(path));
     if (!existing)
         co_return WriteTarget{path, SFTPWriteMode::CreateNew};
-    if (!existing->isDirectory
-        && !SFTPConflictRules::remoteFileChanged(existing->modificationDate, openedModificationDate))
+    const bool changed = existing->isDirectory || co_await changedSinceOpened(path, *existing, opened, connection);
+    if (!self)
+        co_return std::nullopt;
+    if (!changed)
         co_return WriteTarget{path, SFTPWriteMode::Replace};
     QString folderRefusal = u"A folder now exists at "_s + VisibleText::quoted(QString::fromUtf8(path))
         + u". Choose Save a Copy to preserve your edits."_s;
     QString name = QString::fromUtf8(SFTPPath::lastComponent(path));
     co_return co_await askWhereToWrite(SFTPConflictKind::TextSave, std::move(name), *existing, connection,
                                        std::move(folderRefusal));
+}
+
+QCoro::Task<bool> SFTPBrowserModel::changedSinceOpened(QByteArray path, SFTPEntry existing, SFTPOpenedVersion opened,
+                                                       std::shared_ptr<SFTPConnection> connection)
+{
+    if (SFTPConflictRules::remoteFileChanged(existing.modificationDate, opened.modificationDate)
+        || (existing.size && *existing.size != quint64(opened.size)))
+        co_return true;
+    try {
+        const QByteArray bytes =
+            co_await awaitedFuture(connection->readFile(path, editableFileMaximum, existing.size));
+        co_return opened.differsFrom(bytes);
+    } catch (const SFTPFileTooLarge &) {
+        co_return true;
+    }
 }

@@ -115,6 +115,7 @@ Page {
     OttavMenu {
         id: actionsMenu
         objectName: "browserActionsMenu"
+        onAboutToShow: DeviceMedia.lookForCameras()
         OttavSymbolMenuItem {
             objectName: "uploadFileItem"
             symbol: "doc.badge.plus"

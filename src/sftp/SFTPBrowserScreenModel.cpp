@@ -310,7 +310,7 @@ QCoro::Task<> SFTPBrowserScreenModel::openTextEditor(SFTPEntry entry)
     }
     const auto &text = std::get<SFTPEditableText>(decoded);
     setEditorFile(EditableFile{QUuid::createUuid(), entry.pathBytes, entry.name, text.text, text.lineEnding,
-                               entry.modificationDate});
+                               SFTPOpenedVersion::of(*bytes, entry.modificationDate)});
 }
 
 void SFTPBrowserScreenModel::editText(int row)
@@ -470,7 +470,7 @@ QCoro::Task<> SFTPBrowserScreenModel::saveEdits(QString rawText)
     const QPointer<SFTPBrowserScreenModel> self(this);
     setSaving(true);
     const bool written = co_await model->saveTextEdits(SFTPEditableText::restored(rawText, file.lineEnding),
-                                                       file.path, file.modificationDate);
+                                                       file.path, file.opened);
     if (!self)
         co_return;
     setSaving(false);

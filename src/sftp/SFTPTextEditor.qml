@@ -32,7 +32,9 @@ Page {
         askingToDiscard = true
     }
 
+    // The keyboard goes back to the text, whichever button asked.
     function keepEditing() {
+        textArea.forceActiveFocus()
         askingToDiscard = false
         keptEditing()
     }

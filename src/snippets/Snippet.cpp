@@ -163,6 +163,12 @@ QStringList Snippet::commandLines(const QString &commandText)
     return lines;
 }
 
+std::optional<QChar> Snippet::controlCharacterIn(const QString &commandText)
+{
+    const auto found = std::ranges::find_if(commandText, isKeyControl);
+    return found == commandText.cend() ? std::nullopt : std::optional<QChar>(*found);
+}
+
 // MARK: Scope and search
 
 QList<QUuid> Snippet::uniqueHostIDs(const QList<QUuid> &ids)
@@ -310,9 +316,9 @@ size_t qHash(const Snippet &snippet, size_t seed)
 std::optional<QString> Snippet::refusal() const
 {
     using namespace TextBounds;
-    return first({lengthRefusal(u"name", name, TextBounds::name), lengthRefusal(u"symbol", symbol, TextBounds::name),
+    return first({nameRefusal(u"name", name), nameRefusal(u"symbol", symbol),
                   lengthRefusal(u"commands", commandText, command),
-                  lengthRefusal(u"folder", folderText(), TextBounds::name),
+                  nameRefusal(u"folder", folderText()),
                   TextBounds::listRefusal(u"tags", tags, TextBounds::name, tagCount)});
 }
 

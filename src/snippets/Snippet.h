@@ -84,6 +84,11 @@ public:
     // CR LF pair, each piece trimmed of spaces and tabs (not line breaks),
     // blank pieces dropped, order kept.
     static QStringList commandLines(const QString &commandText);
+    // The first control character in the commands other than a tab or a
+    // line break; none when there is none. Typed into a terminal it would
+    // act as a key (^U erases what came before it on the line), so that what
+    // ran would not be what is shown: such commands are not run.
+    static std::optional<QChar> controlCharacterIn(const QString &commandText);
 
     static QList<QUuid> uniqueHostIDs(const QList<QUuid> &ids);
     // Global snippets, and with a host id those scoped to it; list order.

@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import Ottavel
 
 // A command shown exactly as it is: monospaced, not wrapped (long lines are
-// reached by scrolling sideways), selectable for copying.
+// reached by scrolling sideways), selectable for copying, and with any
+// control character other than a tab or a line break written out ("^U"),
+// since it would act as a key rather than show.
 Flickable {
     id: view
 
@@ -25,7 +27,7 @@ Flickable {
         id: commandText
         y: 4
         width: view.contentWidth
-        text: view.text
+        text: OttavVisibleText.visibleLines(view.text)
         textFormat: TextEdit.PlainText
         readOnly: true
         selectByMouse: true

@@ -344,6 +344,30 @@ Page {
                         border.width: commandEditor.activeFocus ? 1 : 0
                         border.color: OttavThemePaletteKey.accent
                     }
+
+                    // A control character would act as a key in the
+                    // terminal: none comes in, typed or pasted.
+                    OttavTextInputFilter {
+                        target: commandEditor
+                        singleLine: false
+                        onLeftOut: controlsLeftOut.visible = true
+                    }
+                }
+                HostFormCaption {
+                    id: controlsLeftOut
+                    objectName: "controlsLeftOutNote"
+                    visible: false
+                    text: qsTr("Control characters were left out of what was pasted: in a terminal they act as keys.")
+                    color: OttavThemePaletteKey.red
+                    Connections {
+                        target: editorModel
+                        function onFormChanged() { controlsLeftOut.visible = false }
+                    }
+                }
+                HostFormWarning {
+                    objectName: "heldControlsWarning"
+                    visible: editorModel.commandsHeldControls
+                    text: qsTr("These commands held control characters, which a terminal takes as keys. They are shown written out (such as ^U) and are saved that way.")
                 }
             }
 

@@ -4,6 +4,7 @@
 #include "common/StringExtensions.h"
 #include "common/TextFolding.h"
 #include "common/UuidText.h"
+#include "common/VisibleText.h"
 
 #include <QVariantMap>
 
@@ -82,7 +83,10 @@ void SnippetEditorModel::load()
     m_requiresConfirmation = snippet.requiresConfirmation;
     m_runOnConnect = snippet.runOnConnect && !snippet.requiresConfirmation && !snippet.hostIDs.isEmpty()
         && snippet.placeholders().isEmpty();
-    m_commandText = snippet.commandText;
+    // Such commands are never run; what the person sees and saves is their
+    // text with the controls written out.
+    m_commandsHeldControls = Snippet::controlCharacterIn(snippet.commandText).has_value();
+    m_commandText = m_commandsHeldControls ? VisibleText::visibleLines(snippet.commandText) : snippet.commandText;
     Q_EMIT formChanged();
 }
 

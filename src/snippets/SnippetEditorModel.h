@@ -39,6 +39,9 @@ class SnippetEditorModel : public QObject
     Q_PROPERTY(bool requiresConfirmation READ requiresConfirmation WRITE setRequiresConfirmation NOTIFY formChanged)
     Q_PROPERTY(bool runOnConnect READ runOnConnect WRITE setRunOnConnect NOTIFY formChanged)
     Q_PROPERTY(QString commandText READ commandText WRITE setCommandText NOTIFY formChanged)
+    // The stored commands held a control character (other than a tab or a
+    // line break): commandText shows them written out, as saving keeps them.
+    Q_PROPERTY(bool commandsHeldControls READ commandsHeldControls NOTIFY formChanged)
 
     Q_PROPERTY(QStringList symbolChoices READ symbolChoices CONSTANT)
     Q_PROPERTY(QStringList folderSuggestions READ folderSuggestions NOTIFY formChanged)
@@ -86,6 +89,7 @@ public:
     bool runOnConnect() const { return m_runOnConnect; }
     void setRunOnConnect(bool run);
     QString commandText() const { return m_commandText; }
+    bool commandsHeldControls() const { return m_commandsHeldControls; }
     void setCommandText(const QString &text);
     const QSet<QUuid> &selectedHostIDs() const { return m_selectedHostIDs; }
 
@@ -142,5 +146,6 @@ private:
     bool m_requiresConfirmation = false;
     bool m_runOnConnect = false;
     QString m_commandText;
+    bool m_commandsHeldControls = false;
     QString m_errorMessage;
 };

@@ -41,9 +41,7 @@ QString SnippetVariablePromptModel::previewText() const
 
 bool SnippetVariablePromptModel::holdsControlCharacter(const QString &value)
 {
-    return std::ranges::any_of(value, [](QChar c) {
-        return isControlCharacter(c) || c == QChar(0x2028) || c == QChar(0x2029);
-    });
+    return std::ranges::any_of(value, breaksSingleLine);
 }
 
 bool SnippetVariablePromptModel::canRun() const

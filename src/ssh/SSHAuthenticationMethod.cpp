@@ -5,6 +5,7 @@
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHKeyboardInteractive.h"
 #include "ssh/SSHSessionFailure.h"
+#include "ssh/SSHSessionWait.h"
 
 namespace {
 
@@ -38,12 +39,13 @@ SSHAuthenticationMethod SSHAuthenticationMethod::privateKey(const QString &usern
     return SSHAuthenticationMethod(username, {}, KeyPointer(key, &ssh_key_free));
 }
 
-void SSHAuthenticationMethod::authenticate(ssh_session session) const
+void SSHAuthenticationMethod::authenticate(ssh_session session, const SSHSessionWait &wait) const
 {
     using Kind = SSHConnectionError::Kind;
+    const auto completed = [&wait](const std::function<int()> &call) { return wait.complete(call, SSH_AUTH_AGAIN); };
     // As OpenSSH's client does: "none" first, which signs in an account
     // that needs nothing and otherwise lists the methods the server takes.
-    const int none = ssh_userauth_none(session, nullptr);
+    const int none = completed([session] { return ssh_userauth_none(session, nullptr); });
     if (none == SSH_AUTH_SUCCESS)
         return;
     if (none != SSH_AUTH_DENIED && none != SSH_AUTH_PARTIAL)
@@ -53,13 +55,15 @@ void SSHAuthenticationMethod::authenticate(ssh_session session) const
         if (!(offered & SSH_AUTH_METHOD_PUBLICKEY))
             throw SSHConnectionError::credentialNotOffered(Kind::KeyNotOffered,
                                                            SSHAuthenticationResult::offeredMethods(session));
-        SSHAuthenticationResult::checkKey(session, ssh_userauth_publickey(session, nullptr, m_key.get()),
-                                          keyTypeName(m_key.get()));
+        SSHAuthenticationResult::checkKey(
+            session, completed([this, session] { return ssh_userauth_publickey(session, nullptr, m_key.get()); }),
+            keyTypeName(m_key.get()));
     } else if (offered & SSH_AUTH_METHOD_PASSWORD) {
-        SSHAuthenticationResult::checkPassword(session,
-                                               ssh_userauth_password(session, nullptr, m_password.constData()));
+        SSHAuthenticationResult::checkPassword(
+            session,
+            completed([this, session] { return ssh_userauth_password(session, nullptr, m_password.constData()); }));
     } else if (offered & SSH_AUTH_METHOD_INTERACTIVE) {
-        SSHKeyboardInteractive::signIn(session, m_password);
+        SSHKeyboardInteractive::signIn(session, m_password, wait);
     } else {
         throw SSHConnectionError::credentialNotOffered(Kind::PasswordNotOffered,
                                                        SSHAuthenticationResult::offeredMethods(session));

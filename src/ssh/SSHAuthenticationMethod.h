@@ -7,6 +7,8 @@
 
 #include <libssh/libssh.h>
 
+class SSHSessionWait;
+
 // The one credential offered for a hop: a password, or a private key read
 // from the keychain's text. Nothing else is ever offered (no agent, no keys
 // found on disk).
@@ -36,8 +38,9 @@ public:
     // Throws SSHConnectionError when the server refuses the credential
     // (PasswordRefused, KeyRefused), takes none of this kind
     // (PasswordNotOffered, KeyNotOffered) or asks for more than it (the
-    // MoreThan kinds); or the session's failure (see SSHSessionFailure).
-    void authenticate(ssh_session session) const;
+    // MoreThan kinds); or the session's failure (see SSHSessionFailure) or
+    // what `wait` throws, which every request to the server waits through.
+    void authenticate(ssh_session session, const SSHSessionWait &wait) const;
 
 private:
     using KeyPointer = std::unique_ptr<ssh_key_struct, decltype(&ssh_key_free)>;

@@ -4,8 +4,10 @@
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHSessionFailure.h"
+#include "ssh/SSHSessionWait.h"
 #include "ssh/TOFUHostKeyValidator.h"
 #include "ssh/SSHVersionExchange.h"
+#include "ssh/SocketHangUp.h"
 #include "ssh/TcpDialer.h"
 
 #include <fcntl.h>
@@ -113,26 +115,12 @@ void SSHClient::handshake(const SSHAuthenticationMethod &method, const TOFUHostK
         // message text.)
         if (Clock::now() - keyExchangeStarted >= timeout && !m_cancellation->isCancelled())
             throw SSHConnectionError(SSHConnectionError::Kind::AnsweredTooSlowly);
-        SSHSessionFailure::raiseKeyExchangeFailure(m_session, serverHasClosed());
+        SSHSessionFailure::raiseKeyExchangeFailure(m_session, SocketHangUp::hasHungUp(m_socket));
     }
     validator.validate(m_session, m_cancellation);
     m_cancellation->throwIfCancelled();
-    method.authenticate(m_session);
-}
-
-bool SSHClient::serverHasClosed() const
-{
-    // What libssh left unread is of no use any more; the failed session
-    // reads nothing after this.
-    char sink[4096];
-    for (qsizetype left = 64 * 1024; left > 0; left -= qsizetype(sizeof sink)) {
-        const ssize_t count = ::recv(m_socket, sink, sizeof sink, MSG_DONTWAIT);
-        if (count == 0)
-            return true;
-        if (count < 0)
-            return errno == ECONNRESET;
-    }
-    return false;
+    const SSHSessionWait wait(m_session, m_socket, *m_cancellation, timeout);
+    method.authenticate(m_session, wait);
 }
 
 void SSHClient::handOverServerSocket()

@@ -36,12 +36,15 @@ public:
     // socket (owned from here on, also on failure), then the host-key check,
     // then authentication. Throws the lower layer's error, the validator's
     // SSHConnectionError, SSHConnectionError::NotSSHServer or ClosedWithoutSSH
-    // for a peer that does not speak SSH, ServerSpeaksOnlySSH1 for one that speaks only SSH-1,
-    // ClosedByServer for one that hung up before sign-in, a NoCommon kind for
-    // one with no algorithm of a sort in common, the authentication's
-    // errors (SSHAuthenticationMethod), AnsweredTooSlowly for one that
-    // began but had not finished its version line or key exchange within
-    // the time-out, or SSHConnectionError::NotConnected once cancelled.
+    // for a peer that does not speak SSH, ServerSpeaksOnlySSH1 for one that
+    // speaks only SSH-1, ClosedByServer for one that hung up without a word
+    // before it signed us in, DisconnectedByServer for one that said why it
+    // hung up, a NoCommon kind for one with no algorithm of a sort in common,
+    // the authentication's errors (SSHAuthenticationMethod), AnsweredTooSlowly
+    // for one that began but had not finished its version line, key exchange
+    // or an answer during sign-in within the time-out, or
+    // SSHConnectionError::NotConnected once cancelled. Sign-in waits through
+    // SSHSessionWait, so a server that hangs up ends it at once.
     static std::unique_ptr<SSHClient> open(int socketFd, const QString &address, const SSHAuthenticationMethod &method,
                                            const TOFUHostKeyValidator &validator,
                                            const std::shared_ptr<SSHCancellation> &cancellation);
@@ -75,10 +78,6 @@ private:
     // Once the server's version line is next on m_socket: libssh's
     // descriptor number is made to name m_socket (see SSHVersionExchange).
     void handOverServerSocket();
-    // Whether the server ended its side of the connection (an end of stream
-    // or a reset), reading and dropping up to 64 KiB that came before. Only
-    // for a session that has failed.
-    bool serverHasClosed() const;
     void releaseSockets();
 
     // Ours, registered with the cancellation so that cancelling shuts it down.

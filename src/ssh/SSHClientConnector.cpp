@@ -96,3 +96,8 @@ SSHClientConnector::Clients SSHClientConnector::connect(const Host &host, const 
         throw SSHConnectionError::proxyTargetConnectionFailed(host.name, jumpHost->name, error);
     }
 }
+
+bool SSHClientConnector::asksForPresence(const Host &host, const std::optional<Host> &jumpHost)
+{
+    return host.requireBiometrics || (host.jumpHostID && jumpHost && jumpHost->requireBiometrics);
+}

@@ -35,4 +35,8 @@ Clients connect(const Host &host, const std::optional<Host> &jumpHost,
                 const SSHHostKeyFirstContactHandler &onFirstContactHostKey,
                 const std::shared_ptr<SSHCancellation> &cancellation);
 
+// Whether connect() asks the person to confirm it is them before it reads
+// the credentials of the host or of its jump host.
+bool asksForPresence(const Host &host, const std::optional<Host> &jumpHost);
+
 } // namespace SSHClientConnector

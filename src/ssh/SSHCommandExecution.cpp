@@ -3,6 +3,7 @@
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHCommandError.h"
 #include "ssh/SSHCommandLimitReached.h"
+#include "ssh/SSHSessionChannel.h"
 #include "ssh/SSHSessionFailure.h"
 
 #include <QScopeGuard>
@@ -53,18 +54,30 @@ void checkTime(const Clock::time_point deadline, SSHCancellation &cancellation)
 
 } // namespace
 
-QByteArray run(ssh_session session, const QString &command, SSHCancellation &cancellation,
-               std::chrono::milliseconds timeLimit)
+ssh_channel openChannel(ssh_session session)
 {
-    const auto deadline = Clock::now() + timeLimit;
     ssh_channel channel = ssh_channel_new(session);
     if (!channel)
         SSHSessionFailure::raise(session);
+    try {
+        SSHSessionChannel::open(session, channel);
+    } catch (...) {
+        ssh_channel_free(channel);
+        throw;
+    }
+    return channel;
+}
+
+QByteArray run(ssh_channel channel, const QString &command, SSHCancellation &cancellation,
+               std::chrono::milliseconds timeLimit)
+{
+    const auto deadline = Clock::now() + timeLimit;
+    ssh_session session = ssh_channel_get_session(channel);
     const auto release = qScopeGuard([channel] {
         ssh_channel_close(channel);
         ssh_channel_free(channel);
     });
-    if (ssh_channel_open_session(channel) != SSH_OK || ssh_channel_request_exec(channel, command.toUtf8().constData()) != SSH_OK)
+    if (ssh_channel_request_exec(channel, command.toUtf8().constData()) != SSH_OK)
         SSHSessionFailure::raise(session);
     // Nothing is typed into it; a command that reads its input ends at once.
     ssh_channel_send_eof(channel);

@@ -11,7 +11,9 @@ class SSHCancellation;
 
 // One-shot command execution on a connected session: its own channel, the
 // command, end of input at once, both output streams read to their end,
-// then the exit status. Used on the session's own thread.
+// then the exit status. Used on the session's own thread. Opening the
+// channel is a step of its own: a channel the server did not open ran
+// nothing, so the caller may run the command elsewhere.
 namespace SSHCommandExecution {
 
 // The time a command has to finish, unless the caller gives another.
@@ -22,13 +24,21 @@ inline constexpr qsizetype maximumOutput = 16 * 1024 * 1024;
 // command failed; what came before is read and dropped.
 inline constexpr qsizetype keptErrorOutput = 16 * 1024;
 
-// The command's standard output when it exits with status 0, whatever it
-// wrote to its error output. Throws SSHCommandError for another status;
-// SSHCommandLimitReached when the command runs longer than `timeLimit` or
-// its standard output passes maximumOutput; NetworkError or
-// std::runtime_error (map them with SSHConnectionError::from) when the
+// A session channel for one command, the caller's to hand to run(). Throws
+// SSHConnectionError SessionRefused with the server's words when the server
+// refused it (it may allow one session at a time, or one per connection);
+// NetworkError or std::runtime_error (map them with SSHConnectionError::from)
+// when the session failed.
+ssh_channel openChannel(ssh_session session);
+
+// Runs the command on a channel from openChannel(), which it closes and
+// frees whatever happens. The command's standard output when it exits with
+// status 0, whatever it wrote to its error output. Throws SSHCommandError
+// for another status; SSHCommandLimitReached when the command runs longer
+// than `timeLimit` or its standard output passes maximumOutput; NetworkError
+// or std::runtime_error (map them with SSHConnectionError::from) when the
 // channel fails.
-QByteArray run(ssh_session session, const QString &command, SSHCancellation &cancellation,
+QByteArray run(ssh_channel channel, const QString &command, SSHCancellation &cancellation,
                std::chrono::milliseconds timeLimit = timeout);
 
 // False once the connection of an idle session (no channel open) is known to

@@ -31,8 +31,11 @@ public:
     // Each batch of the shell's output, in order.
     using OutputHandler = std::function<void(const QByteArray &batch)>;
     // Once, after a successful connect, when the shell session ends: no error
-    // when it ended normally or was disconnected, else the mapped error.
-    // Output still pending is delivered before it.
+    // when the shell ended after use (SSHShellEnding) or the connection was
+    // disconnected; ShellEnded for a shell whose end is worth showing;
+    // DisconnectedByServer when the server ended the session saying why;
+    // else the mapped error of a lost connection. Output still pending is
+    // delivered before it.
     using CloseHandler = std::function<void(const std::optional<SSHConnectionError> &error)>;
 
     // `sessionOverride`: a tmux session for this terminal only; when present

@@ -152,6 +152,7 @@ bool carriesText(Kind kind)
     case Kind::NotSSHServer:
     case Kind::ClosedWithoutSSH:
     case Kind::SessionRefused:
+    case Kind::DisconnectedByServer:
         return true;
     default:
         return isAlgorithmMismatch(kind);
@@ -181,6 +182,21 @@ QString notSSHServerText(const QString &firstLine)
         return u"The server did not answer as an SSH server."_s;
     return u"The server does not speak SSH: where its SSH version line belongs, it sent "_s
         + VisibleText::quoted(firstLine) + u"."_s;
+}
+
+QString disconnectedText(const QString &reason)
+{
+    if (reason.isEmpty())
+        return u"The server ended the connection"_s;
+    return u"The server ended the connection: "_s + VisibleText::quoted(reason);
+}
+
+// The status is kept as its number, empty for none.
+QString shellEndedText(const QString &exitStatus)
+{
+    if (exitStatus.isEmpty() || exitStatus == u"0"_s)
+        return u"The shell ended"_s;
+    return u"The shell ended with status "_s + exitStatus;
 }
 
 QString hostKeyMismatchText(const QString &expected, const QString &presented)
@@ -269,6 +285,16 @@ SSHConnectionError SSHConnectionError::keyRefused(const QString &keyType, const 
 SSHConnectionError SSHConnectionError::notSpeakingSSH(Kind kind, const QString &firstLine)
 {
     return SSHConnectionError(kind, boundedServerText(firstLine), {}, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::disconnectedByServer(const QString &reason)
+{
+    return SSHConnectionError(Kind::DisconnectedByServer, boundedServerText(reason), {}, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::shellEnded(std::optional<int> exitStatus)
+{
+    return SSHConnectionError(Kind::ShellEnded, exitStatus ? QString::number(*exitStatus) : QString(), {}, nullptr);
 }
 
 SSHConnectionError SSHConnectionError::from(const std::exception_ptr &error)
@@ -459,6 +485,10 @@ QString SSHConnectionError::errorDescription() const
             + VisibleText::quoted(m_first) + u"."_s;
     case Kind::SFTPServiceMissing:
         return u"The server offers no SFTP service: it refused to start one for this account."_s;
+    case Kind::DisconnectedByServer:
+        return disconnectedText(m_first);
+    case Kind::ShellEnded:
+        return shellEndedText(m_first);
     }
     return {};
 }
@@ -477,6 +507,7 @@ bool SSHConnectionError::isConnectionLost() const
     case Kind::NotConnected:
     case Kind::ClosedByServer:
     case Kind::ClosedWithoutSSH:
+    case Kind::DisconnectedByServer:
         return true;
     case Kind::Underlying: {
         const QString lower = m_first.toLower();
@@ -511,6 +542,7 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::NoCommonCipher:
     case Kind::NoCommonMAC:
     case Kind::ForwardingProhibited:
+    case Kind::SessionRefused:
     case Kind::PasswordNotOffered:
     case Kind::KeyNotOffered:
     case Kind::MoreThanPasswordRequired:
@@ -519,6 +551,8 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::KeyRefused:
     case Kind::KeyringLocked:
     case Kind::SFTPServiceMissing:
+    case Kind::DisconnectedByServer:
+    case Kind::ShellEnded:
         return true;
     case Kind::JumpHostConnectionFailed:
     case Kind::ProxyTargetConnectionFailed:

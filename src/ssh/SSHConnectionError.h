@@ -99,6 +99,13 @@ public:
         SessionRefused,
         // The server refused to start its SFTP service (it has none).
         SFTPServiceMissing,
+        // The server ended the connection with a DISCONNECT message, at any
+        // point; text() is its reason.
+        DisconnectedByServer,
+        // A shell ended in a way that is worth showing before its session
+        // goes: with a failure status, or by itself right after it started
+        // (SSHShellEnding).
+        ShellEnded,
     };
 
     // The cases without a payload; the others have their own factories.
@@ -128,6 +135,9 @@ public:
     static SSHConnectionError keyRefused(const QString &keyType, const QStringList &offeredMethods);
     // kind: NotSSHServer or ClosedWithoutSSH, with the peer's first line.
     static SSHConnectionError notSpeakingSSH(Kind kind, const QString &firstLine);
+    static SSHConnectionError disconnectedByServer(const QString &reason);
+    // With the shell's exit status, when the server sent one.
+    static SSHConnectionError shellEnded(std::optional<int> exitStatus);
 
     // Maps any lower-layer error; an SSHConnectionError comes back unchanged,
     // so mapping twice is harmless. Call with std::current_exception().

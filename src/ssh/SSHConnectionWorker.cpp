@@ -12,6 +12,7 @@
 #include "ssh/SSHLog.h"
 #include "ssh/SSHSessionChannel.h"
 #include "ssh/SSHSessionFailure.h"
+#include "ssh/SSHShellEnding.h"
 #include "ssh/ShellQuoting.h"
 #include "ssh/TmuxFindingScript.h"
 
@@ -39,6 +40,10 @@ constexpr qsizetype batchCapacity = 4096;
 // A shell that has said nothing this long after the PTY opened gets an
 // empty Return (some servers print nothing until a key is pressed).
 constexpr auto silenceBeforeNudge = 1s;
+// A server sends a shell's exit status and then closes its channel, but may
+// end the output before: after that end, the close is waited for this long
+// at most.
+constexpr auto closeAfterEndOfOutput = 1s;
 
 // The connection's progress, one line each in the SSH log. No secret ever
 // goes into them.
@@ -129,7 +134,9 @@ public:
     // without a PTY prints no prompt). `ready` runs once connect may return.
     void start(bool attachesTmux, std::function<void()> ready)
     {
-        m_lastDelivery = Clock::now();
+        m_startedAt = Clock::now();
+        m_attachedTmux = attachesTmux;
+        m_lastDelivery = m_startedAt;
         applySize();
         m_ready = std::move(ready);
         if (!attachesTmux && !m_lineDiscipline)
@@ -144,13 +151,13 @@ public:
                 return finish(Outcome::Stopped);
             try {
                 m_holdsMoreOutput = readAvailable();
+                // Only a drained channel has ended: a closed one may still hold output.
+                if (!m_holdsMoreOutput && hasChannelEnded())
+                    return finish(Outcome::Ended);
             } catch (...) {
                 m_error = SSHConnectionError::from(std::current_exception());
                 return finish(Outcome::Failed);
             }
-            // Only a drained channel has ended: a closed one may still hold output.
-            if (!m_holdsMoreOutput && (ssh_channel_is_eof(m_channel) || ssh_channel_is_closed(m_channel)))
-                return finish(Outcome::Ended);
             fireTimers();
             waitForActivity();
         }
@@ -158,13 +165,42 @@ public:
 
     const std::optional<SSHConnectionError> &error() const { return m_error; }
 
+    // For a session that has Ended.
+    SSHShellEnding ending() const
+    {
+        // libssh keeps the status the server sent; asked of a closed
+        // channel, it answers without waiting.
+        std::optional<int> exitStatus;
+        if (const int status = ssh_channel_is_closed(m_channel) ? ssh_channel_get_exit_status(m_channel) : -1;
+            status >= 0)
+            exitStatus = status;
+        return {exitStatus, Clock::now() - m_startedAt, m_receivedInput, m_attachedTmux};
+    }
+
 private:
+    // Closed, or at the end of its output for a while. A channel that a
+    // failed session closed has not ended: that is the session's failure.
+    bool hasChannelEnded()
+    {
+        if (ssh_channel_is_closed(m_channel)) {
+            if (!ssh_channel_is_eof(m_channel) && !ssh_is_connected(m_session))
+                SSHSessionFailure::raise(m_session);
+            return true;
+        }
+        if (!ssh_channel_is_eof(m_channel))
+            return false;
+        if (!m_closeDue)
+            m_closeDue = Clock::now() + closeAfterEndOfOutput;
+        return Clock::now() >= *m_closeDue;
+    }
+
     // Writes, window changes; false once a stop was asked for.
     bool applyControl()
     {
         const auto pending = m_control.take();
         for (const QByteArray &bytes : pending.writes)
             m_lineDiscipline ? type(bytes) : write(bytes);
+        m_receivedInput = m_receivedInput || !pending.writes.isEmpty();
         if (pending.resized)
             applySize();
         flushWrites();
@@ -306,6 +342,7 @@ private:
         if (m_holdsMoreOutput || canFlush())
             consider(Clock::now());
         consider(m_nudgeDue);
+        consider(m_closeDue);
         return next;
     }
 
@@ -354,6 +391,10 @@ private:
     std::optional<Clock::time_point> m_nudgeDue;
     std::function<void()> m_ready;
     std::optional<SSHConnectionError> m_error;
+    Clock::time_point m_startedAt;
+    bool m_attachedTmux = false;
+    bool m_receivedInput = false;
+    std::optional<Clock::time_point> m_closeDue;
 };
 
 // POSIX shell text that prints `text` on a line of its own, as the app's.
@@ -492,10 +533,13 @@ void SSHConnectionWorker::run(QPromise<void> &connected)
     m_control->setShellInputOpen(false);
     if (m_cancellation->isCancelled())
         return;
-    if (outcome == ShellSession::Outcome::Failed)
+    if (outcome == ShellSession::Outcome::Failed) {
         logLine(u"PTY/connect failed for "_s + m_description + u": "_s
                 + LogText::escaped(shell.error()->errorDescription()));
-    else
-        logLine(u"PTY closed cleanly for "_s + m_description);
-    m_reports.reportClose(shell.error());
+        m_reports.reportClose(shell.error());
+        return;
+    }
+    logLine(u"PTY closed cleanly for "_s + m_description);
+    // A stop asked for ends the session without anything to show.
+    m_reports.reportClose(outcome == ShellSession::Outcome::Ended ? shell.ending().shownError() : std::nullopt);
 }

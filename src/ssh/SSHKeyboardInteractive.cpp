@@ -6,6 +6,7 @@
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHPasswordPrompt.h"
 #include "ssh/SSHSessionFailure.h"
+#include "ssh/SSHSessionWait.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -78,12 +79,13 @@ bool asksForPassword(const Question &asked)
 
 } // namespace
 
-void SSHKeyboardInteractive::signIn(ssh_session session, const QByteArray &password)
+void SSHKeyboardInteractive::signIn(ssh_session session, const QByteArray &password, const SSHSessionWait &wait)
 {
     bool passwordGiven = false;
     for (int round = 0;; ++round) {
         // Sends the answers set for the round before, if there was one.
-        const int result = ssh_userauth_kbdint(session, nullptr, nullptr);
+        const int result =
+            wait.complete([session] { return ssh_userauth_kbdint(session, nullptr, nullptr); }, SSH_AUTH_AGAIN);
         if (result != SSH_AUTH_INFO) {
             SSHAuthenticationResult::checkPassword(session, result);
             return;

@@ -4,6 +4,8 @@
 
 #include <libssh/libssh.h>
 
+class SSHSessionWait;
+
 // Signs in with a password through keyboard-interactive, the way servers
 // whose passwords go through PAM (PasswordAuthentication no) take them. The
 // server asks in rounds. A round of one question that asks for the password
@@ -20,8 +22,9 @@ constexpr int maxRounds = 16;
 
 // `password` is UTF-8. Returns once signed in. Throws SSHConnectionError:
 // PasswordRefused when the server refuses the password,
-// MoreThanPasswordRequired saying what it asked (its
-// questions written out as data, within bounds), or the session's failure.
-void signIn(ssh_session session, const QByteArray &password);
+// MoreThanPasswordRequired saying what it asked (its questions written out
+// as data, within bounds), the session's failure, or what `wait` throws,
+// which each round waits through.
+void signIn(ssh_session session, const QByteArray &password, const SSHSessionWait &wait);
 
 } // namespace SSHKeyboardInteractive

@@ -3,6 +3,7 @@
 #include "ssh/NetworkError.h"
 #include "ssh/SSHAlgorithmMismatch.h"
 #include "ssh/SSHConnectionError.h"
+#include "ssh/SSHDisconnectReason.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -36,6 +37,8 @@ bool speaksOnlySSH1(ssh_session session)
 
 void SSHSessionFailure::raise(ssh_session session)
 {
+    if (const std::optional<QString> reason = SSHDisconnectReason::of(session))
+        throw SSHConnectionError::disconnectedByServer(*reason);
     const QString text = QString::fromUtf8(ssh_get_error(session));
     if (hasTimedOut(text))
         throw NetworkError(NetworkError::Kind::InputOutput, text, ETIMEDOUT);
@@ -50,6 +53,8 @@ void SSHSessionFailure::raiseKeyExchangeFailure(ssh_session session, bool server
         throw SSHConnectionError(SSHConnectionError::Kind::ServerSpeaksOnlySSH1);
     if (const auto mismatch = SSHAlgorithmMismatch::of(session))
         throw *mismatch;
+    if (const std::optional<QString> reason = SSHDisconnectReason::of(session))
+        throw SSHConnectionError::disconnectedByServer(*reason);
     const bool timedOut = hasTimedOut(QString::fromUtf8(ssh_get_error(session)));
     if (!timedOut && ssh_is_connected(session) && !ssh_get_kex_algo(session))
         throw SSHConnectionError(SSHConnectionError::Kind::NotSSHServer);

@@ -3,23 +3,25 @@
 #include <libssh/libssh.h>
 
 // Turns a failed libssh call into the exception that describes it: a session
-// whose server never answered in time throws NetworkError (InputOutput,
-// ETIMEDOUT), one whose connection is gone NetworkError (InputOutput,
-// ENOTCONN), any other failure std::runtime_error with libssh's own text.
+// whose server sent a DISCONNECT throws SSHConnectionError
+// (DisconnectedByServer, with the server's reason), one whose server never
+// answered in time NetworkError (InputOutput, ETIMEDOUT), one whose
+// connection is gone NetworkError (InputOutput, ENOTCONN), any other failure
+// std::runtime_error with libssh's own text.
 namespace SSHSessionFailure {
 
 [[noreturn]] void raise(ssh_session session);
 // For a failed ssh_connect: as raise(), except that it throws
 // SSHConnectionError for what the server did: ServerSpeaksOnlySSH1 for a
 // server that offered only SSH-1; a NoCommon kind (SSHAlgorithmMismatch)
-// for one with no algorithm of a sort in common; NotSSHServer for one whose
-// first packets libssh refused while the connection stayed up (bytes that
-// are no SSH packet, or a message out of place); ClosedByServer when
-// `serverClosed` (the caller saw the end of the server's stream, or a reset)
-// and nothing before explains the failure. libssh ends
-// a failed negotiation, a disconnect and a close with the connection down,
-// and names no algorithm before the server's first key-exchange message was
-// taken.
+// for one with no algorithm of a sort in common; DisconnectedByServer for
+// one that said why it hung up; NotSSHServer for one whose first packets
+// libssh refused while the connection stayed up (bytes that are no SSH
+// packet, or a message out of place); ClosedByServer when `serverClosed`
+// (the caller saw the end of the server's stream, or a reset) and nothing
+// before explains the failure. libssh ends a failed negotiation, a
+// disconnect and a close with the connection down, and names no algorithm
+// before the server's first key-exchange message was taken.
 [[noreturn]] void raiseKeyExchangeFailure(ssh_session session, bool serverClosed);
 
 } // namespace SSHSessionFailure

@@ -40,6 +40,31 @@ QSet<QUuid> removeRefusedHosts(QList<Host> &hosts, StoreKeeper &keeper)
     return refused;
 }
 
+// Gives each host that repeats an earlier host's id an id of its own, so
+// that no record of the list is lost to another with its id. The new id
+// comes from the old one and the copy's place among the hosts holding it,
+// so every start, and every device reading the same list, makes the same
+// one. True when an id changed.
+bool giveRepeatedIDsTheirOwn(QList<Host> &hosts)
+{
+    QSet<QUuid> taken;
+    for (const Host &host : std::as_const(hosts))
+        taken.insert(host.id);
+    QHash<QUuid, int> seen;
+    bool changed = false;
+    for (Host &host : hosts) {
+        int &copies = seen[host.id];
+        if (copies++ == 0)
+            continue;
+        const QUuid original = host.id;
+        for (int copy = copies; taken.contains(host.id); ++copy)
+            host.id = QUuid::createUuidV5(original, u"copy %1"_s.arg(copy));
+        taken.insert(host.id);
+        changed = true;
+    }
+    return changed;
+}
+
 // Each returns whether it moved a date back to `latest`.
 bool clampDate(QDateTime &date, const QDateTime &latest)
 {
@@ -113,24 +138,40 @@ std::optional<QString> HostStore::upsert(Host host)
 
 std::optional<QString> HostStore::upsertAll(QList<Host> changed)
 {
-    QList<Host> hosts = withChanges(changed, QDateTime::currentDateTimeUtc());
-    if (std::optional<QString> refusal = refusalOf(changed, hosts))
-        return refusal;
-    for (const Host &host : std::as_const(changed))
-        m_tombstones.remove(host.id);
-    setHosts(std::move(hosts));
-    commitChange();
-    return std::nullopt;
+    return commit(planChange(m_hosts, std::move(changed), QDateTime::currentDateTimeUtc()));
 }
 
 std::optional<QString> HostStore::refusalOfUpsert(const QList<Host> &hosts) const
 {
-    return refusalOf(hosts, withChanges(hosts, QDateTime::currentDateTimeUtc()));
+    return planChange(m_hosts, hosts, QDateTime::currentDateTimeUtc()).refusal;
 }
 
-QList<Host> HostStore::withChanges(QList<Host> changed, const QDateTime &now) const
+HostListChange HostStore::planChange(QList<Host> base, QList<Host> changed, const QDateTime &now)
 {
-    QList<Host> hosts = m_hosts;
+    QList<Host> hosts = withChanges(base, changed, now);
+    std::optional<QString> refusal = refusalOf(changed, hosts);
+    if (refusal)
+        hosts.clear();
+    return {std::move(base), std::move(changed), std::move(hosts), std::move(refusal)};
+}
+
+std::optional<QString> HostStore::commit(HostListChange change)
+{
+    // Lists that share their data are equal at once; a merge or an edit
+    // since the plan makes the comparison look at the hosts.
+    if (change.base != m_hosts)
+        change = planChange(m_hosts, std::move(change.changed), QDateTime::currentDateTimeUtc());
+    if (change.refusal)
+        return change.refusal;
+    for (const Host &host : std::as_const(change.changed))
+        m_tombstones.remove(host.id);
+    setHosts(std::move(change.hosts));
+    commitChange();
+    return std::nullopt;
+}
+
+QList<Host> HostStore::withChanges(QList<Host> hosts, QList<Host> changed, const QDateTime &now)
+{
     QHash<QUuid, qsizetype> indexByID;
     for (qsizetype i = 0; i < hosts.size(); ++i)
         indexByID.insert(hosts.at(i).id, i);
@@ -148,7 +189,7 @@ QList<Host> HostStore::withChanges(QList<Host> changed, const QDateTime &now) co
     return hosts;
 }
 
-std::optional<QString> HostStore::refusalOf(const QList<Host> &changed, const QList<Host> &hosts) const
+std::optional<QString> HostStore::refusalOf(const QList<Host> &changed, const QList<Host> &hosts)
 {
     for (const Host &host : changed) {
         if (const std::optional<QString> reason = host.refusal())
@@ -232,6 +273,7 @@ void HostStore::mergeFromCloud()
     const std::optional<QList<Host>> decodedHosts
         = remoteHostsData ? Host::listFromJson(*remoteHostsData) : std::optional(QList<Host>());
     QList<Host> remoteHosts = decodedHosts.value_or(QList<Host>());
+    giveRepeatedIDsTheirOwn(remoteHosts);
     const std::optional<QByteArray> remoteTombstonesData = m_cloud->data(cloudTombstonesKey);
     const std::optional<HostTombstoneMap> decodedTombstones
         = remoteTombstonesData ? HostTombstones::decode(*remoteTombstonesData) : std::optional(HostTombstoneMap());
@@ -350,13 +392,19 @@ Host HostStore::mergeHost(const Host &local, const Host &remote)
 void HostStore::load()
 {
     // Files that exist but do not load are kept aside, and the store starts
-    // empty; nothing is written until the next change.
+    // empty; nothing is written until the next change, but for a list whose
+    // repeated ids were made distinct, which is written as now held.
+    bool renumbered = false;
     if (auto hosts = m_keeper->load(m_fileName, &Host::listFromJson, &Host::listRefusal)) {
+        renumbered = giveRepeatedIDsTheirOwn(*hosts);
         Host::sortByHostOrder(*hosts);
         m_hosts = std::move(*hosts);
     }
     if (auto tombstones = m_keeper->load(m_tombstoneFileName, &HostTombstones::decode))
         m_tombstones = std::move(*tombstones);
+    m_savedTombstones = HostTombstones::encode(m_tombstones);
+    if (renumbered)
+        saveToDisk();
 }
 
 void HostStore::setHosts(QList<Host> hosts)
@@ -367,12 +415,17 @@ void HostStore::setHosts(QList<Host> hosts)
     Q_EMIT hostsChanged();
 }
 
-void HostStore::saveToDisk() const
+void HostStore::saveToDisk()
 {
     // A failure keeps the in-memory state, which the keeper writes once it
-    // can, and is told to the person.
+    // can, and is told to the person. The tombstones are written only when
+    // they changed: a save of hosts alone has nothing else to tell.
     m_keeper->save(m_fileName, tr("your hosts"), Host::listToJson(m_hosts));
-    m_keeper->save(m_tombstoneFileName, tr("the list of hosts you deleted"), HostTombstones::encode(m_tombstones));
+    QByteArray tombstones = HostTombstones::encode(m_tombstones);
+    if (tombstones == m_savedTombstones)
+        return;
+    m_keeper->save(m_tombstoneFileName, tr("your host deletions"), tombstones);
+    m_savedTombstones = std::move(tombstones);
 }
 
 void HostStore::commitChange()

@@ -2,6 +2,7 @@
 
 #include "stores/CloudPushQueue.h"
 #include "records/Host.h"
+#include "stores/HostListChange.h"
 #include "stores/HostTombstones.h"
 #include "platform/DataFolder.h"
 
@@ -28,7 +29,8 @@ class StoreKeeper;
 //
 // A file that does not load is set aside and the store starts without it; a
 // save that fails is kept and written later (both through StoreKeeper, which
-// tells the person).
+// tells the person). A host that repeats an earlier host's id, in the file or
+// the cloud, is kept under an id of its own.
 //
 // Lives on the main thread. Files are written inline; pushes after local
 // changes run on a background thread of their own, in order, with value
@@ -70,6 +72,13 @@ public:
     std::optional<QString> upsertAll(QList<Host> hosts);
     // What upsertAll would say of these hosts, changing nothing.
     std::optional<QString> refusalOfUpsert(const QList<Host> &hosts) const;
+    // upsertAll worked out from `base` (a copy of hosts()) without the store:
+    // safe on any thread, for a change too large to work out on the main
+    // thread. Stamped `now`.
+    static HostListChange planChange(QList<Host> base, QList<Host> changed, const QDateTime &now);
+    // Makes a planned change, as upsertAll does; one planned from a list
+    // that has changed since is worked out again first.
+    std::optional<QString> commit(HostListChange change);
     // Removes the host, detaches it from hosts that jumped through it,
     // removes its secrets and remembered tmux session and leaves a tombstone;
     // all of this also for an id that is not in the list.
@@ -113,14 +122,14 @@ private:
     void load();
     void setHosts(QList<Host> hosts);
     // The list with the changed hosts in, stamped `now`, in host order.
-    QList<Host> withChanges(QList<Host> changed, const QDateTime &now) const;
+    static QList<Host> withChanges(QList<Host> hosts, QList<Host> changed, const QDateTime &now);
     // Why the list may not be written with `changed` in: a host refused, or
     // too large a list.
-    std::optional<QString> refusalOf(const QList<Host> &changed, const QList<Host> &hosts) const;
+    static std::optional<QString> refusalOf(const QList<Host> &changed, const QList<Host> &hosts);
     // Removes what this device keeps of a deleted host outside the list: its
     // keychain items and its remembered tmux session.
     static void forgetDeletedHost(const QUuid &id);
-    void saveToDisk() const;
+    void saveToDisk();
     // Saves and pushes a snapshot of the current state off the main thread.
     void commitChange();
     void pushNow();
@@ -135,6 +144,8 @@ private:
     QString m_tombstoneFileName;
     QList<Host> m_hosts;
     HostTombstoneMap m_tombstones;
+    // The tombstones as last handed to the keeper (or read at start).
+    QByteArray m_savedTombstones;
     // Declared last: destroyed first, it waits for the pushes in flight.
     CloudPushQueue m_pushes;
 };

@@ -10,9 +10,7 @@
 #include "platform/StoreKeeper.h"
 
 #include <QFileInfo>
-#include <QPromise>
 #include <QSet>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -76,14 +74,8 @@ QFuture<SSHKeyStore::Outcome> SSHKeyStore::importKey(const QString &name, const 
 {
     const QString keyName = resolvedKeyName(name);
     const QString keyComment = trimmedOrFallback(comment.value_or(QString()), keyName);
-    auto parsing = std::make_shared<QPromise<ParseOutcome>>();
-    QFuture<ParseOutcome> parsed = parsing->future();
-    parsing->start();
-    QThreadPool::globalInstance()->start([parsing, privateKey, passphrase, keyComment] {
-        parsing->addResult(parseOpenSSHPrivateKey(privateKey, passphrase, keyComment));
-        parsing->finish();
-    });
-    return parsed.then(this, [this, keyName](const ParseOutcome &outcome) { return storeImportedKey(keyName, outcome); });
+    return parseOpenSSHPrivateKeyInBackground(privateKey, passphrase, keyComment)
+        .then(this, [this, keyName](const ParseOutcome &outcome) { return storeImportedKey(keyName, outcome); });
 }
 
 SSHKeyStore::Outcome SSHKeyStore::storeImportedKey(const QString &name, const ParseOutcome &parsed)
@@ -108,16 +100,14 @@ SSHKeyStore::Outcome SSHKeyStore::generateEd25519Key(const QString &name, const 
     const auto key = Ed25519PrivateKey::generate();
     if (!key)
         return SSHKeyImportError(SSHKeyImportError::invalidPrivateKey, u"A new key could not be generated."_s);
-
-    const SSHKeyIdentity identity = newIdentity(
-        keyName, u"ed25519"_s, SSHKeyIdentity::openSSHPublicKeyLine(key->rawPublicKey(), keyComment));
-    if (const auto refusal = refusalOf(identity))
-        return *refusal;
-    if (!saveSecret(key->openSSHPrivateKeyText(keyComment),
-                    KeychainSecrets::keyAccount(identity.id, KeychainSecretKind::privateKey)))
-        return SSHKeyImportError::privateKeyNotStored;
-    upsert(identity);
-    return identity;
+    // A new key takes the way of an imported one, through the same check,
+    // and is stored as written, ending in a line break as ssh-keygen's keys
+    // do.
+    const QString text = key->openSSHPrivateKeyText(keyComment);
+    ParseOutcome checked = parseOpenSSHPrivateKey(text, std::nullopt, keyComment);
+    if (auto *result = std::get_if<SSHKeyImportResult>(&checked))
+        result->normalizedPrivateKeyPEM = text;
+    return storeImportedKey(keyName, checked);
 }
 
 SSHKeyIdentity SSHKeyStore::newIdentity(const QString &name, const QString &algorithm,

@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +69,33 @@ QString systemReason(const QString &path, int errorNumber)
     }
 }
 
+// What each file holds, in words, with the files that hold it, in the order
+// they failed: files that hold the same share the words.
+QList<std::pair<QString, QStringList>> filesByContents(const QList<StoreWriteFailure> &failures)
+{
+    QList<std::pair<QString, QStringList>> grouped;
+    for (const StoreWriteFailure &failure : failures) {
+        const auto found = std::ranges::find(grouped, failure.contents, &std::pair<QString, QStringList>::first);
+        if (found != grouped.end())
+            found->second << fileName(failure.path);
+        else
+            grouped.append({failure.contents, {fileName(failure.path)}});
+    }
+    return grouped;
+}
+
+// Each file once, after what it holds, as `form` joins the two ("%1 to
+// %2": "your hosts to “hosts.json” and your snippets to “snippets.json”").
+QString namedFiles(const QList<StoreWriteFailure> &failures, const char *form)
+{
+    // Joined as the sentence around them is written.
+    const QLocale english(QLocale::English);
+    QStringList parts;
+    for (const auto &[contents, files] : filesByContents(failures))
+        parts << tr(form).arg(contents, english.createSeparatedList(files));
+    return english.createSeparatedList(parts);
+}
+
 QString flawText(const StoreSetAside &setAside)
 {
     using Flaw = StoreSetAside::Flaw;
@@ -95,7 +124,13 @@ QString flawText(const StoreSetAside &setAside)
 
 QString unsaved(const StoreWriteFailure &failure)
 {
-    const QString opening = tr("Couldn\u2019t save %1 to %2: ").arg(failure.contents, fileName(failure.path));
+    return unsaved(QList<StoreWriteFailure>{failure});
+}
+
+QString unsaved(const QList<StoreWriteFailure> &failures)
+{
+    const StoreWriteFailure &failure = failures.constFirst();
+    const QString opening = tr("Couldn\u2019t save %1: ").arg(namedFiles(failures, "%1 to %2"));
     switch (failure.cause) {
     case StoreWriteFailure::Cause::tooLarge:
         return opening
@@ -111,6 +146,27 @@ QString unsaved(const StoreWriteFailure &failure)
         break;
     }
     return opening + systemReason(failure.path, failure.errorNumber);
+}
+
+QStringList unsavedByReason(const QList<StoreWriteFailure> &failures)
+{
+    QList<QList<StoreWriteFailure>> groups;
+    for (const StoreWriteFailure &failure : failures) {
+        const auto sameReason = [&](const QList<StoreWriteFailure> &group) {
+            const StoreWriteFailure &other = group.constFirst();
+            return other.cause == failure.cause && other.errorNumber == failure.errorNumber
+                   && other.bound == failure.bound
+                   && QFileInfo(other.path).absolutePath() == QFileInfo(failure.path).absolutePath();
+        };
+        if (const auto group = std::ranges::find_if(groups, sameReason); group != groups.end())
+            group->append(failure);
+        else
+            groups.append({failure});
+    }
+    QStringList paragraphs;
+    for (const QList<StoreWriteFailure> &group : std::as_const(groups))
+        paragraphs << unsaved(group);
+    return paragraphs;
 }
 
 QString setAside(const StoreSetAside &setAside)
@@ -145,11 +201,8 @@ QString toldFailure(StoreKeeper &keeper, const QString &path)
 
 QString unsavedAtQuit(const QList<StoreWriteFailure> &failures)
 {
-    QStringList files;
-    for (const StoreWriteFailure &failure : failures)
-        files << tr("%1 (%2)").arg(failure.contents, fileName(failure.path));
     return tr("These changes couldn\u2019t be saved yet: %1. If you quit now, they are lost.")
-        .arg(QLocale().createSeparatedList(files));
+        .arg(namedFiles(failures, "%1 (%2)"));
 }
 
 QString boundText(qint64 bytes)

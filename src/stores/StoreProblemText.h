@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class StoreKeeper;
 
@@ -17,6 +18,13 @@ namespace StoreProblemText {
 // Your changes are kept while Ottavel runs and saved when the folder can be
 // written."
 QString unsaved(const StoreWriteFailure &failure);
+// The same for files that failed for one reason in one folder, each named
+// once: "Couldn't save your hosts to “hosts.json” and your tunnels to
+// “tunnels.json”: ...".
+QString unsaved(const QList<StoreWriteFailure> &failures);
+// One such paragraph for each reason and folder, in the order of the files
+// that first failed for it.
+QStringList unsavedByReason(const QList<StoreWriteFailure> &failures);
 
 // "“hosts.json” in “…” couldn't be read (it is larger than 32 MiB). It was
 // kept as “hosts.json.unreadable-…”; Ottavel started without it."

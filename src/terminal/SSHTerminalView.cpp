@@ -196,8 +196,9 @@ void SSHTerminalView::handleAttemptEnded(const QUuid &id, const std::optional<SS
         report(error);
 }
 
-void SSHTerminalView::reconnect()
+void SSHTerminalView::reconnect(const QString &newShellNotice)
 {
+    m_newShellNotice = newShellNotice;
     if (!m_didConnect) {
         activate();
         return;
@@ -267,7 +268,7 @@ void SSHTerminalView::receiveOutput(const QUuid &id, const QByteArray &bytes)
         return;
     if (m_shownConnectionID != id) {
         if (m_shownConnectionID)
-            emulator()->startNewSession();
+            emulator()->startNewSession(std::exchange(m_newShellNotice, {}));
         m_shownConnectionID = id;
     }
     feedRemoteOutput(bytes);

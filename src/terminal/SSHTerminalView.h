@@ -121,8 +121,9 @@ public:
     void activate();
     // Drops the current connection (its reports become stale) and starts a
     // new one once the old one has disconnected. A reconnect already under
-    // way is not doubled.
-    void reconnect();
+    // way is not doubled. `newShellNotice` heads the clean screen that the
+    // new connection's output starts on (see TerminalEmulator::startNewSession).
+    void reconnect(const QString &newShellNotice = {});
     // Ends the session by the user's wish; the connection's own close report
     // still arrives as onConnectionClosed. Nothing restarts until reconnect().
     void stop();
@@ -233,5 +234,7 @@ private:
     bool m_isFeedingRemoteOutput = false;
     // The attempt whose output the screen shows.
     std::optional<QUuid> m_shownConnectionID;
+    // For the next attempt whose output is shown.
+    QString m_newShellNotice;
     bool m_hasForwardedLocalInput = false;
 };

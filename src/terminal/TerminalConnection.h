@@ -23,7 +23,8 @@ public:
     {
         // Each batch of the shell's output, in order.
         std::function<void(const QByteArray &bytes)> onOutput;
-        // Once, when a connected shell ends; no error for a normal end.
+        // Once, when a connected shell ends; no error for a normal end (see
+        // SSHConnection::CloseHandler).
         std::function<void(const std::optional<SSHConnectionError> &error)> onClose;
         SSHHostKeyFirstContactHandler onFirstContactHostKey;
     };

@@ -1,6 +1,7 @@
 #include "terminal/TerminalEmulator.h"
 
 #include "common/StringExtensions.h"
+#include "common/VisibleText.h"
 #include "terminal/TerminalControlSequenceHandler.h"
 #include "terminal/TerminalRewrap.h"
 #include "terminal/TerminalScreenGrid.h"
@@ -349,7 +350,7 @@ void TerminalEmulator::feed(QByteArrayView bytes)
     m_scanner.scan(bytes, sink);
 }
 
-void TerminalEmulator::startNewSession()
+void TerminalEmulator::startNewSession(const QString &notice)
 {
     ChangeBatch batch(*this);
     m_scanner = {};
@@ -364,6 +365,8 @@ void TerminalEmulator::startNewSession()
     resetMarginsAndMoveCursor({0, 0});
     writeToVterm(QByteArray("\x1b[S").repeated(rowsWritten));
     m_sequences->fullReset();
+    if (!notice.isEmpty())
+        writeToVterm("\x1b[7m" + VisibleText::visible(notice).toUtf8() + "\x1b[m\r\n");
 }
 
 void TerminalEmulator::writeToVtermAsIs(QByteArrayView bytes)
@@ -494,9 +497,7 @@ QString TerminalEmulator::textOnly(const QString &text)
     // A control in it would act as typed, with or without a bracketed
     // paste. Ctrl-C makes the tty interrupt the line editor, which then runs
     // the rest as typed commands, and ESC could end a bracket early.
-    normalised.removeIf([](QChar character) {
-        return isControlCharacter(character) && character != u'\t' && character != u'\r';
-    });
+    normalised.removeIf(isKeyControl);
     return normalised;
 }
 

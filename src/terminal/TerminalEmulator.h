@@ -100,8 +100,11 @@ public:
     // the main screen's text goes into the scrollback, above a clean screen,
     // and the terminal is reset as a new one is (the alternate screen, modes,
     // colours, character sets, a sequence or string the old session left
-    // unfinished). The scrollback, the title and the folder stay.
-    void startNewSession();
+    // unfinished). The scrollback, the title and the folder stay. A
+    // `notice` is written on the clean screen's first line, in reverse
+    // video, as the terminal's own text: the new session's output follows
+    // below it.
+    void startNewSession(const QString &notice = {});
     // At least minimumColumns and 1 row. A new width cuts the main screen's
     // text and its scrollback again, so nothing is cut off: the cursor, the
     // selection, links and a scrolled-back viewport stay on their text.

@@ -280,6 +280,7 @@ Page {
                         id: clipboardMenu
                         objectName: "clipboardMenu"
                         y: clipboardButton.height
+                        onAboutToShow: DeviceMedia.lookForCameras()
 
                         Label {
                             leftPadding: 12
@@ -454,7 +455,62 @@ Page {
         TerminalContainer {
             id: terminalContainer
             objectName: "terminalContainer"
-            anchors.fill: parent
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: sessionEndBanner.visible ? sessionEndBanner.top : parent.bottom
+            anchors.bottomMargin: sessionEndBanner.visible ? 8 : 0
+        }
+
+        // A session that ended with last words to read: the banner takes
+        // room of its own below the terminal, which keeps its last rows in
+        // view above it, so that it covers nothing the shell printed.
+        OverlayCard {
+            id: sessionEndBanner
+            objectName: "sessionEndBanner"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 12
+            padding: 14
+            visible: screenModel.showsSessionEndBanner
+
+            contentItem: ColumnLayout {
+                spacing: 10
+
+                Label {
+                    objectName: "sessionEndMessage"
+                    Layout.fillWidth: true
+                    text: screenModel.sessionEndMessage
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: OttavThemePaletteKey.text
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                }
+
+                RowLayout {
+                    spacing: 12
+                    Layout.fillWidth: true
+
+                    OttavCapsuleButtonStyle {
+                        objectName: "sessionEndReconnectButton"
+                        Layout.fillWidth: true
+                        focusPolicy: Qt.NoFocus
+                        text: qsTr("Reconnect")
+                        tone: OttavCapsuleButtonStyle.Primary
+                        onClicked: screenModel.reconnectManually()
+                    }
+                    OttavCapsuleButtonStyle {
+                        objectName: "sessionEndCloseButton"
+                        Layout.fillWidth: true
+                        focusPolicy: Qt.NoFocus
+                        text: qsTr("Close")
+                        tone: OttavCapsuleButtonStyle.Neutral
+                        onClicked: screenModel.closeSession()
+                    }
+                }
+            }
         }
 
         OttavCapsuleButtonStyle {
@@ -464,7 +520,7 @@ Page {
             readonly property bool shown: screenModel.isScrolledBack
 
             anchors.right: parent.right
-            anchors.bottom: parent.bottom
+            anchors.bottom: terminalContainer.bottom
             anchors.rightMargin: 14
             anchors.bottomMargin: 14 + (terminalContainer.hostView ? terminalContainer.hostView.bottomInset : 0)
             focusPolicy: Qt.NoFocus
@@ -712,7 +768,7 @@ Page {
             objectName: "linkTarget"
             readonly property var view: terminalContainer.hostView ? terminalContainer.hostView.terminalView : null
             anchors.left: parent.left
-            anchors.bottom: parent.bottom
+            anchors.bottom: terminalContainer.bottom
             anchors.leftMargin: 6
             // Above the key bar.
             anchors.bottomMargin: 6 + (terminalContainer.hostView ? terminalContainer.hostView.bottomInset : 0)

@@ -255,6 +255,7 @@ void TerminalScreenModel::handleConnected()
     m_showsNoTerminalBanner = terminalView() && !terminalView()->hasTerminal();
     cancelReconnectTimer();
     m_reconnect = {};
+    m_sessionEnd.reset();
     report(TerminalSessionStatus::connected);
     if (m_hostStore)
         m_hostStore->markConnected(m_session.host.id, QDateTime::currentDateTimeUtc());
@@ -276,11 +277,17 @@ void TerminalScreenModel::handleClosed(const std::optional<SSHConnectionError> &
 void TerminalScreenModel::handleUnexpectedDisconnect(const std::optional<SSHConnectionError> &error)
 {
     m_snippets->cancelRunOnConnect();
-    // A shell that ended by itself (exit, a killed shell, tmux detached)
-    // closes its connection without an error: the session ends as the close
-    // button ends it. Only a lost connection is retried.
+    // A shell that ended by itself after use (exit, a killed shell, tmux
+    // detached) closes its connection without an error: the session ends as
+    // the close button ends it.
     if (!error && m_hasEstablishedConnection) {
         closeSession();
+        return;
+    }
+    // A shell's last words (a failure status, an end right after it began)
+    // and a server's hang-up stay in the pane to be read.
+    if (endsSession(error)) {
+        presentSessionEnd(*error);
         return;
     }
     // A first connection that fails, and causes no retry can fix (credentials,
@@ -289,7 +296,10 @@ void TerminalScreenModel::handleUnexpectedDisconnect(const std::optional<SSHConn
         presentCloseAlert(error);
         return;
     }
+    // Only a connection lost without a word from the server is retried.
     m_reconnect.lastError = error;
+    if (!m_reconnect.connectionLostAt)
+        m_reconnect.connectionLostAt = QTime::currentTime();
     m_reconnect.isActive = true;
     m_reconnect.isConnecting = false;
     report(TerminalSessionStatus::reconnecting);
@@ -302,6 +312,27 @@ void TerminalScreenModel::presentCloseAlert(const std::optional<SSHConnectionErr
     report(TerminalSessionStatus::disconnected);
     m_closeError = error;
     m_showCloseAlert = true;
+    Q_EMIT changed();
+}
+
+bool TerminalScreenModel::endsSession(const std::optional<SSHConnectionError> &error) const
+{
+    // A failed reconnect attempt is no end of a running session.
+    if (!error || !m_hasEstablishedConnection || m_reconnect.isConnecting)
+        return false;
+    switch (error->kind()) {
+    case SSHConnectionError::Kind::ShellEnded:
+    case SSHConnectionError::Kind::DisconnectedByServer:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TerminalScreenModel::presentSessionEnd(const SSHConnectionError &error)
+{
+    report(TerminalSessionStatus::disconnected);
+    m_sessionEnd = error;
     Q_EMIT changed();
 }
 
@@ -334,7 +365,15 @@ void TerminalScreenModel::cancelReconnectTimer()
 void TerminalScreenModel::startTerminalReconnect()
 {
     if (SSHTerminalView *view = terminalView())
-        view->reconnect();
+        view->reconnect(newShellNotice());
+}
+
+QString TerminalScreenModel::newShellNotice() const
+{
+    // A tmux session attached again is the one that was left.
+    if (!m_reconnect.connectionLostAt || SSHConnectionWorker::attachesTmux(m_session.host, m_session.sessionOverride))
+        return {};
+    return m_reconnect.connectionLostAt->toString(u"HH:mm:ss"_s) + u" connection lost; this is a new shell"_s;
 }
 
 void TerminalScreenModel::performReconnect()
@@ -360,6 +399,7 @@ void TerminalScreenModel::reconnectManually()
     ++m_reconnect.attempt;
     m_reconnect.exhaustedAuto = false;
     m_reconnect.lastError.reset();
+    m_sessionEnd.reset();
     report(TerminalSessionStatus::reconnecting);
     Q_EMIT changed();
     startTerminalReconnect();
@@ -387,7 +427,7 @@ void TerminalScreenModel::dismissNoTerminalBanner()
 
 void TerminalScreenModel::reportCurrentStatus()
 {
-    if (m_showCloseAlert)
+    if (m_showCloseAlert || m_sessionEnd)
         report(TerminalSessionStatus::disconnected);
     else if (m_reconnect.isActive)
         report(m_reconnect.exhaustedAuto ? TerminalSessionStatus::disconnected : TerminalSessionStatus::reconnecting);

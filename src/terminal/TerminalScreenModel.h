@@ -17,6 +17,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
+#include <QTime>
 #include <QQmlParserStatus>
 #include <QUrl>
 #include <QUuid>
@@ -85,6 +86,12 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     // The shell runs without a terminal, which the server refused: a banner
     // says what that means until the person dismisses it.
     Q_PROPERTY(bool showsNoTerminalBanner READ showsNoTerminalBanner NOTIFY changed)
+    // The session ended in a way worth reading (a shell's failure status,
+    // its end right after it started, the server's hang-up): the pane keeps
+    // what the shell printed, under a banner with this message, Close and
+    // Reconnect.
+    Q_PROPERTY(bool showsSessionEndBanner READ showsSessionEndBanner NOTIFY changed)
+    Q_PROPERTY(QString sessionEndMessage READ sessionEndMessage NOTIFY changed)
     // The "Live" button: the terminal shows older output.
     Q_PROPERTY(bool isScrolledBack READ isScrolledBack NOTIFY changed)
 
@@ -169,6 +176,9 @@ public:
         bool exhaustedAuto = false;
         // The cause of the latest drop, if it had one.
         std::optional<SSHConnectionError> lastError;
+        // When the connection was lost, for the line that marks the new
+        // shell below the old one's text.
+        std::optional<QTime> connectionLostAt;
     };
 
     // The result alert of a clipboard, export or upload action.
@@ -246,7 +256,8 @@ public:
     Q_INVOKABLE void closeFromBanner();
     // The no-terminal banner's OK.
     Q_INVOKABLE void dismissNoTerminalBanner();
-    // A reconnect the person asks for from anywhere, at any time.
+    // A reconnect the person asks for from anywhere, at any time (also the
+    // session-end banner's Reconnect).
     Q_INVOKABLE void reconnectManually();
     Q_INVOKABLE void reportCurrentStatus();
     Q_INVOKABLE void appeared();
@@ -377,6 +388,12 @@ public:
     QString reconnectDetail() const;
     QString reconnectButtonTitle() const;
     bool showsNoTerminalBanner() const { return m_showsNoTerminalBanner; }
+    bool showsSessionEndBanner() const { return m_sessionEnd.has_value(); }
+    QString sessionEndMessage() const { return m_sessionEnd ? m_sessionEnd->errorDescription() : QString(); }
+    const std::optional<SSHConnectionError> &sessionEnd() const { return m_sessionEnd; }
+    // The line written above a new shell after a lost connection; empty
+    // when none is written (no loss, or a tmux session attached again).
+    QString newShellNotice() const;
     bool isScrolledBack() const { return m_isScrolledBack; }
     bool showCloseAlert() const { return m_showCloseAlert; }
     QString closeAlertMessage() const;
@@ -419,6 +436,9 @@ private:
 
     void report(TerminalSessionStatus status);
     void presentCloseAlert(const std::optional<SSHConnectionError> &error);
+    // Whether a drop of the running session is its end, shown in the pane.
+    bool endsSession(const std::optional<SSHConnectionError> &error) const;
+    void presentSessionEnd(const SSHConnectionError &error);
     void scheduleReconnect();
     void cancelReconnectTimer();
     void startTerminalReconnect();
@@ -453,6 +473,7 @@ private:
 
     std::optional<SSHConnectionError> m_closeError;
     bool m_showCloseAlert = false;
+    std::optional<SSHConnectionError> m_sessionEnd;
     bool m_hasEstablishedConnection = false;
     bool m_showsNoTerminalBanner = false;
     ReconnectState m_reconnect;

@@ -54,6 +54,9 @@ QString TerminalSnippetRunner::confirmationRunID() const
 
 void TerminalSnippetRunner::runChosenSnippet(const Snippet &snippet, SnippetRunTrigger trigger)
 {
+    // Before any question about it.
+    if (refusesToRun(snippet))
+        return;
     if (!snippet.placeholders().isEmpty())
         presentSnippetPrompt(snippet, trigger, PromptKind::Variables);
     else if (snippet.requiresConfirmation)
@@ -134,8 +137,23 @@ void TerminalSnippetRunner::dismissConfirmation()
     Q_EMIT changed();
 }
 
+bool TerminalSnippetRunner::refusesToRun(const Snippet &snippet)
+{
+    const std::optional<QChar> control = Snippet::controlCharacterIn(snippet.commandText);
+    if (!control)
+        return false;
+    m_session.notify(u"Snippet Not Run"_s,
+                     VisibleText::quoted(snippet.name) + u" was not run: its commands hold a control character (shown as "_s
+                         + VisibleText::visible(QString(*control))
+                         + u"), which the terminal would take as a key, so what ran would not be what is shown. Edit "
+                           u"the snippet to remove it."_s);
+    return true;
+}
+
 void TerminalSnippetRunner::runSnippet(const Snippet &snippet, SnippetRunTrigger trigger)
 {
+    if (refusesToRun(snippet))
+        return;
     // A record for a command that never reached a shell would be wrong.
     if (!m_session.sendLines(snippet)) {
         m_session.notify(u"Snippet Not Sent"_s,

@@ -112,6 +112,9 @@ public:
     // Sends the lines and records the run; a run that sent nothing is not
     // recorded and the person is told.
     void runSnippet(const Snippet &snippet, SnippetRunTrigger trigger);
+    // Says why a snippet whose commands hold a control character is not
+    // run, and returns true; false for any other snippet.
+    bool refusesToRun(const Snippet &snippet);
     void presentSnippetPrompt(const Snippet &snippet, SnippetRunTrigger trigger, PromptKind kind);
 
     // After every successful connection; runs the host's automatic snippets

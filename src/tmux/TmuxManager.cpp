@@ -42,9 +42,10 @@ bool meansNothingRunning(const QString &message)
         || (message.startsWith(u"error connecting to "_s) && message.endsWith(u"(No such file or directory)"_s));
 }
 
-TmuxLocation findTmux(TmuxWorker &worker)
+TmuxLocation findTmux(TmuxWorker &worker, TmuxCommandOrigin origin)
 {
-    std::optional<TmuxLocation> found = TmuxManager::parseFinderOutput(worker.execute(TmuxManager::finderScript()));
+    std::optional<TmuxLocation> found
+        = TmuxManager::parseFinderOutput(worker.execute(TmuxManager::finderScript(), origin));
     if (!found)
         throw TmuxManagerError(TmuxManagerError::Kind::tmuxNotFound);
     worker.setTmuxLocation(found);
@@ -59,20 +60,21 @@ bool meansProgramGone(const SSHCommandError &error, const TmuxLocation &location
         || error.errorDescription().startsWith(location.program + u": "_s);
 }
 
-QString runThroughLoginShell(TmuxWorker &worker, const QStringList &arguments)
+QString runThroughLoginShell(TmuxWorker &worker, const QStringList &arguments, TmuxCommandOrigin origin)
 {
-    const QString output = worker.execute(TmuxManager::tmuxScript(arguments));
+    const QString output = worker.execute(TmuxManager::tmuxScript(arguments), origin);
     if (TmuxManager::outputLines(output).contains(TmuxManager::notFoundMarker))
         throw TmuxManagerError(TmuxManagerError::Kind::tmuxNotFound);
     return output;
 }
 
-QString runTmux(TmuxWorker &worker, const QStringList &arguments)
+QString runTmux(TmuxWorker &worker, const QStringList &arguments,
+                TmuxCommandOrigin origin = TmuxCommandOrigin::Person)
 {
     std::optional<TmuxLocation> location = worker.tmuxLocation();
     if (location && !location->needsLoginShell) {
         try {
-            return worker.execute(TmuxManager::tmuxCommand(location->program, arguments));
+            return worker.execute(TmuxManager::tmuxCommand(location->program, arguments), origin);
         } catch (const SSHCommandError &error) {
             if (!meansProgramGone(error, *location))
                 throw;
@@ -80,10 +82,10 @@ QString runTmux(TmuxWorker &worker, const QStringList &arguments)
         }
     }
     if (!location)
-        location = findTmux(worker);
+        location = findTmux(worker, origin);
     if (location->needsLoginShell)
-        return runThroughLoginShell(worker, arguments);
-    return worker.execute(TmuxManager::tmuxCommand(location->program, arguments));
+        return runThroughLoginShell(worker, arguments, origin);
+    return worker.execute(TmuxManager::tmuxCommand(location->program, arguments), origin);
 }
 
 // Shell text that looks for tmux and runs `whenFound` with its path in
@@ -137,14 +139,14 @@ QFuture<T> TmuxManager::post(Body body)
 
 QFuture<QString> TmuxManager::execute(const QString &command)
 {
-    return post<QString>([command](TmuxWorker &worker) { return worker.execute(command); });
+    return post<QString>([command](TmuxWorker &worker) { return worker.execute(command, TmuxCommandOrigin::Person); });
 }
 
-QFuture<QList<TmuxSession>> TmuxManager::listSessions()
+QFuture<QList<TmuxSession>> TmuxManager::listSessions(TmuxCommandOrigin origin)
 {
-    return post<QList<TmuxSession>>([](TmuxWorker &worker) {
+    return post<QList<TmuxSession>>([origin](TmuxWorker &worker) {
         try {
-            return parseListing(runTmux(worker, listArguments()));
+            return parseListing(runTmux(worker, listArguments(), origin));
         } catch (const SSHCommandError &error) {
             if (meansNothingRunning(error.errorDescription()))
                 return QList<TmuxSession>();

@@ -3,6 +3,7 @@
 #include "records/Host.h"
 #include "ssh/SSHCommandExecution.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
+#include "tmux/TmuxCommandOrigin.h"
 #include "tmux/TmuxLocation.h"
 #include "tmux/TmuxSession.h"
 
@@ -21,8 +22,9 @@ class TmuxWorker;
 // host's sessions and creates, renames and kills them. An actor: one SSH
 // connection (directly or through the host's jump host, with trust on first
 // use) is opened by the first command on a worker thread of its own, kept
-// open between commands, and every command is a one-shot execution on it.
-// The first command on a connection finds tmux through the account's login
+// open between commands, and every command is a one-shot execution on it
+// (on a server that opens one session per connection, every command gets a
+// connection of its own). The first command finds tmux through the account's login
 // shell (which may be slow to start: pyenv, nvm, conda); every command then
 // runs that tmux by its path, one program started by the shell that sshd
 // runs, and a command whose tmux is gone finds it again. Only when the
@@ -36,8 +38,10 @@ class TmuxWorker;
 // the one that met it); SSHCommandError when tmux refuses a command (its own
 // words); TmuxManagerError when the server has no tmux, or a command takes
 // longer than its time limit (the connection is rebuilt by the next
-// command) or prints more than is read. Destroying the manager cancels what
-// is under way and closes both connections.
+// command) or prints more than is read; TmuxWaitsForPerson when a listing
+// in the background did not run, because connecting would have asked the
+// person to confirm it is them. Destroying the manager cancels what is
+// under way and closes both connections.
 class TmuxManager
 {
 public:
@@ -56,7 +60,7 @@ public:
     QFuture<QString> execute(const QString &command);
     // In the server's order. Nothing running (no server, no socket yet) is
     // an empty list; any other failure is an error.
-    QFuture<QList<TmuxSession>> listSessions();
+    QFuture<QList<TmuxSession>> listSessions(TmuxCommandOrigin origin = TmuxCommandOrigin::Person);
     // A detached session with the sanitised name.
     QFuture<void> createSession(const QString &name);
     // The session with exactly this name, as listed.

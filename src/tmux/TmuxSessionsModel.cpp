@@ -8,6 +8,7 @@
 #include "ssh/MainThreadHostKeyHandler.h"
 #include "ssh/SSHConnectionError.h"
 #include "tmux/TmuxManager.h"
+#include "tmux/TmuxWaitsForPerson.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <QCoroTimer>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -53,11 +55,35 @@ constexpr std::chrono::milliseconds followWaits[] = {
     std::chrono::milliseconds(250), std::chrono::milliseconds(500), std::chrono::seconds(1),
     std::chrono::seconds(2),        std::chrono::seconds(4),         std::chrono::seconds(8)};
 
+// A connection failure that the host's settings may mend: not a
+// confirmation the person cancelled, nor a session the server refused after
+// signing in, on either hop.
+bool mayBeMendedInSettings(const SSHConnectionError &error)
+{
+    if (const SSHConnectionError *wrapped = error.wrappedError())
+        return mayBeMendedInSettings(*wrapped);
+    return error.kind() != SSHConnectionError::Kind::PresenceCheckCancelled
+        && error.kind() != SSHConnectionError::Kind::SessionRefused;
+}
+
 bool isConnectionFailure(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const SSHConnectionError &) {
+    } catch (const SSHConnectionError &failure) {
+        return mayBeMendedInSettings(failure);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool waitsForPerson(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const TmuxWaitsForPerson &) {
         return true;
     } catch (...) {
         return false;
@@ -147,7 +173,7 @@ void TmuxSessionsModel::setError(const std::exception_ptr &error)
     m_isConnectionError = error && isConnectionFailure(error);
 }
 
-QCoro::Task<bool> TmuxSessionsModel::update(Host host, std::optional<Host> jumpHost)
+QCoro::Task<bool> TmuxSessionsModel::update(Host host, std::optional<Host> jumpHost, TmuxCommandOrigin origin)
 {
     const bool unchanged = sameConnection(m_host, host) && sameJumpHost(m_jumpHost, jumpHost);
     const bool renamed = m_host.name != host.name;
@@ -167,31 +193,39 @@ QCoro::Task<bool> TmuxSessionsModel::update(Host host, std::optional<Host> jumpH
     makeManager();
     m_errorMessage.reset();
     Q_EMIT stateChanged();
-    co_await refresh();
+    co_await refresh(origin);
     co_return true;
 }
 
-QCoro::Task<> TmuxSessionsModel::refresh()
+QCoro::Task<> TmuxSessionsModel::refresh(TmuxCommandOrigin origin)
 {
     if (m_isLoading)
         co_return;
     m_isLoading = true;
+    m_isWaitingForPerson = false;
     ++m_listingsStarted;
-    m_errorMessage.reset();
+    const std::optional<QString> earlierError = std::exchange(m_errorMessage, std::nullopt);
     Q_EMIT stateChanged();
     const std::shared_ptr<TmuxManager> manager = m_manager;
-    QFuture<QList<TmuxSession>> listing = manager->listSessions();
+    QFuture<QList<TmuxSession>> listing = manager->listSessions(origin);
     QPointer<TmuxSessionsModel> self(this);
     const Ending ending = co_await failureOf(listing);
     const std::exception_ptr failure = ending.failure;
     if (!self)
         co_return;
+    m_isLoading = false;
+    if (failure && waitsForPerson(failure)) {
+        // As if it had not run: what the list showed stays.
+        m_isWaitingForPerson = true;
+        m_errorMessage = earlierError;
+        Q_EMIT stateChanged();
+        co_return;
+    }
     if (failure)
         setError(failure);
     else
         setSessions(listing.result());
     m_didLastListingFail = bool(failure);
-    m_isLoading = false;
     m_didLoadOnce = true;
     Q_EMIT stateChanged();
 }
@@ -203,13 +237,13 @@ QCoro::Task<> TmuxSessionsModel::listQuietly()
     m_isListingQuietly = true;
     const quint64 started = m_listingsStarted;
     const std::shared_ptr<TmuxManager> manager = m_manager;
-    QFuture<QList<TmuxSession>> listing = manager->listSessions();
+    QFuture<QList<TmuxSession>> listing = manager->listSessions(TmuxCommandOrigin::Background);
     QPointer<TmuxSessionsModel> self(this);
     const Ending ending = co_await failureOf(listing);
     if (!self)
         co_return;
     m_isListingQuietly = false;
-    if (started != m_listingsStarted || isBusy() || manager != m_manager)
+    if (started != m_listingsStarted || isBusy() || manager != m_manager || waitsForPerson(ending.failure))
         co_return;
     if (ending.failure) {
         setError(ending.failure);
@@ -308,8 +342,8 @@ QCoro::Task<> TmuxSessionsModel::follow(QString name, bool attached)
         co_await QCoro::sleepFor(wait);
         if (!self || m_follow != following)
             co_return;
-        co_await refresh();
-        if (!self || m_errorMessage || isListedAsAttached(name) == attached)
+        co_await refresh(TmuxCommandOrigin::Background);
+        if (!self || m_errorMessage || m_isWaitingForPerson || isListedAsAttached(name) == attached)
             co_return;
     }
 }

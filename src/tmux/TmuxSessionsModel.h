@@ -4,6 +4,7 @@
 #include "ssh/HostKeyTrustDecision.h"
 #include "ssh/SSHHostKeyPromptContext.h"
 #include "ssh/SSHHostKeyPromptRequest.h"
+#include "tmux/TmuxCommandOrigin.h"
 #include "tmux/TmuxSession.h"
 #include "tmux/TmuxSessionListModel.h"
 
@@ -53,7 +54,8 @@ class TmuxSessionsModel : public QObject
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
     /// The last failure was the connection's (signing in, reaching the
     /// host), which the host's settings may mend; false for tmux's own
-    /// failures and when there is none.
+    /// failures, a cancelled confirmation that it is the person, a server
+    /// that refused a session after signing in, and when there is none.
     Q_PROPERTY(bool isConnectionError READ isConnectionError NOTIFY stateChanged)
     /// A listing or a change runs: the screen's buttons wait.
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY stateChanged)
@@ -101,32 +103,39 @@ public:
 
     // Takes current copies of the host and its jump host. When a field that
     // the connection depends on changed, the open question is rejected, the
-    // old connection closed, a new manager made and the sessions listed:
-    // true then; false when the connection stays.
-    QCoro::Task<bool> update(Host host, std::optional<Host> jumpHost);
+    // old connection closed, a new manager made and the sessions listed
+    // for `origin`: true then; false when the connection stays.
+    QCoro::Task<bool> update(Host host, std::optional<Host> jumpHost,
+                             TmuxCommandOrigin origin = TmuxCommandOrigin::Person);
     // Lists the sessions; does nothing while a listing runs. A failure keeps
-    // the earlier sessions and sets errorMessage.
-    QCoro::Task<> refresh();
+    // the earlier sessions and sets errorMessage. A listing in the
+    // background that would have to ask the person to confirm it is them
+    // changes nothing (see isWaitingForPerson).
+    QCoro::Task<> refresh(TmuxCommandOrigin origin = TmuxCommandOrigin::Person);
+    // The last listing ran in the background and waits for the person: it
+    // needed a new connection, which asks them first.
+    bool isWaitingForPerson() const { return m_isWaitingForPerson; }
     QCoro::Task<bool> createSession(QString name);
     QCoro::Task<bool> killSession(TmuxSession session);
     QCoro::Task<bool> renameSession(TmuxSession session, QString newName);
     // Closes the manager's connections; the next listing connects afresh.
     QCoro::Task<> disconnect();
-    // A terminal is attaching the session: lists again, at growing waits,
-    // until it shows as attached or the waits run out, so the list does not
-    // keep showing it detached. A later call (of this or followDetach())
-    // replaces an earlier one. Only a model whose last listing succeeded
-    // follows (nothing new is asked of the person).
+    // A terminal is attaching the session: lists again in the background,
+    // at growing waits, until it shows as attached or the waits run out, so
+    // the list does not keep showing it detached. A later call (of this or
+    // followDetach()) replaces an earlier one. Only a model whose last
+    // listing succeeded follows, and nothing is asked of the person.
     QCoro::Task<> followAttach(QString name);
     // A terminal attached to the session has ended: lists again, as
     // followAttach() does, until the session no longer shows as attached
     // (tmux lets its client go only once the connection's end reaches it).
     QCoro::Task<> followDetach(QString name);
 
-    // Lists again without showing that it does (no banner, no button held),
-    // for a list on screen to follow what other clients do. Nothing is
-    // asked before a first listing, while anything runs or after a failure;
-    // a listing or a change that starts meanwhile reports instead of it.
+    // Lists again in the background without showing that it does (no
+    // banner, no button held), for a list on screen to follow what other
+    // clients do. Nothing is asked before a first listing, while anything
+    // runs or after a failure; a listing or a change that starts meanwhile
+    // reports instead of it.
     QCoro::Task<> listQuietly();
 
     // Answers the open question; with none, nothing happens.
@@ -179,6 +188,7 @@ private:
     std::optional<QString> m_busyMessage;
     bool m_didLoadOnce = false;
     bool m_didLastListingFail = false;
+    bool m_isWaitingForPerson = false;
     std::optional<QString> m_errorMessage;
     // Whether m_errorMessage came from an SSHConnectionError.
     bool m_isConnectionError = false;

@@ -41,12 +41,14 @@ ColumnLayout {
 
     // Attaches and detaches made elsewhere show within a few seconds while
     // the list is in front; a hidden list (another tab, a minimised window)
-    // asks the server nothing.
+    // asks the server nothing. The window is the view's: a Timer is no item,
+    // and the window attached to it is none, which reads as hidden.
     Timer {
         interval: 4000
         repeat: true
-        running: view.isShown && Window.visibility !== Window.Minimized && Window.visibility !== Window.Hidden
-                 && view.model.didLoadOnce && view.model.errorMessage === ""
+        running: view.isShown && view.Window.visibility !== Window.Minimized
+                 && view.Window.visibility !== Window.Hidden && view.model.didLoadOnce
+                 && view.model.errorMessage === ""
         onTriggered: view.model.relistQuietly()
     }
 
@@ -242,6 +244,11 @@ ColumnLayout {
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 focus: true
                 onAccepted: createButton.clicked()
+
+                // One line: the note below says the name that is used.
+                OttavTextInputFilter {
+                    target: newSessionField
+                }
             }
             TmuxNameNote {
                 objectName: "newSessionNameNote"
@@ -290,6 +297,11 @@ ColumnLayout {
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 focus: true
                 onAccepted: renameButton.clicked()
+
+                // One line: the note below says the name that is used.
+                OttavTextInputFilter {
+                    target: renameField
+                }
             }
             TmuxNameNote {
                 objectName: "renameNameNote"

@@ -6,6 +6,9 @@
 #include "ssh/SSHCommandLimitReached.h"
 #include "ssh/SSHConnectionError.h"
 #include "tmux/TmuxManagerError.h"
+#include "tmux/TmuxWaitsForPerson.h"
+
+#include <QScopeGuard>
 
 TmuxWorker::TmuxWorker(Setup setup, std::shared_ptr<SSHCancellation> cancellation)
     : m_setup(std::move(setup))
@@ -55,22 +58,54 @@ std::optional<TmuxWorker::Job> TmuxWorker::nextJob()
     return job;
 }
 
-void TmuxWorker::ensureConnected()
+void TmuxWorker::ensureConnected(TmuxCommandOrigin origin)
 {
     if (m_clients.client && !SSHCommandExecution::isIdleSessionAlive(m_clients.client->session()))
-        disconnect();
+        closeConnection();
     if (m_clients.client)
         return;
+    if (origin == TmuxCommandOrigin::Background && SSHClientConnector::asksForPresence(m_setup.host, m_setup.jumpHost))
+        throw TmuxWaitsForPerson();
     m_clients = SSHClientConnector::connect(m_setup.host, m_setup.jumpHost, m_setup.onFirstContactHostKey,
                                             m_cancellation);
+    m_sessionsOpened = 0;
 }
 
-QString TmuxWorker::execute(const QString &command)
+ssh_channel TmuxWorker::openChannel(TmuxCommandOrigin origin)
 {
-    ensureConnected();
+    ensureConnected(origin);
+    const bool ranCommands = m_sessionsOpened > 0;
     try {
-        return QString::fromUtf8(SSHCommandExecution::run(m_clients.client->session(), command, *m_cancellation,
-                                                          m_setup.commandTimeLimit));
+        ssh_channel channel = SSHCommandExecution::openChannel(m_clients.client->session());
+        ++m_sessionsOpened;
+        return channel;
+    } catch (...) {
+        const SSHConnectionError mapped = SSHConnectionError::from(std::current_exception());
+        const bool refused = mapped.kind() == SSHConnectionError::Kind::SessionRefused;
+        const bool lost = mapped.isConnectionLost();
+        if (lost)
+            closeConnection();
+        // A connection that ran a command before and opens no session for
+        // this one (refused, or gone before it answered) ran nothing of it:
+        // it runs on a new connection, whose first session is not refused
+        // for being a second one.
+        if (!ranCommands || !(refused || lost))
+            throw mapped;
+        m_oneSessionPerConnection |= refused;
+    }
+    closeConnection();
+    return openChannel(origin);
+}
+
+QString TmuxWorker::execute(const QString &command, TmuxCommandOrigin origin)
+{
+    ssh_channel channel = openChannel(origin);
+    const auto oneSessionEach = qScopeGuard([this] {
+        if (m_oneSessionPerConnection)
+            closeConnection();
+    });
+    try {
+        return QString::fromUtf8(SSHCommandExecution::run(channel, command, *m_cancellation, m_setup.commandTimeLimit));
     } catch (const SSHCommandError &) {
         throw;
     } catch (const SSHCommandLimitReached &limit) {
@@ -86,13 +121,18 @@ QString TmuxWorker::execute(const QString &command)
     }
 }
 
-void TmuxWorker::disconnect()
+void TmuxWorker::closeConnection()
 {
     SSHClientConnector::Clients clients = std::move(m_clients);
     m_clients = {};
-    m_tmuxLocation.reset();
     if (clients.client)
         clients.client->close();
     if (clients.jumpClient)
         clients.jumpClient->close();
+}
+
+void TmuxWorker::disconnect()
+{
+    closeConnection();
+    m_tmuxLocation.reset();
 }

@@ -3,6 +3,7 @@
 #include "records/Host.h"
 #include "ssh/SSHClientConnector.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
+#include "tmux/TmuxCommandOrigin.h"
 #include "tmux/TmuxLocation.h"
 
 #include <QString>
@@ -15,6 +16,8 @@
 #include <optional>
 #include <thread>
 
+#include <libssh/libssh.h>
+
 class SSHCancellation;
 
 // The thread of a tmux manager: it runs the posted jobs one at a time, in
@@ -22,6 +25,13 @@ class SSHCancellation;
 // first needs them, keeps open between jobs, and drops when the connection is
 // lost. Serial on purpose: two jobs that both start without a connection
 // share the one connect.
+//
+// Some servers open one session per connection (tinysshd runs one command
+// and hangs up) or one at a time (sshd's MaxSessions 1, whose last session
+// may still be closing when the next is asked for). A kept connection that
+// opens no session for the next command, refusing it or hanging up, ran
+// nothing of it: the command runs on a new connection. Once a server has
+// refused one, every command gets a connection of its own.
 //
 // The calls below post() are for jobs, on this thread.
 class TmuxWorker
@@ -53,28 +63,40 @@ public:
     // for a failure status; TmuxManagerError when the command passes the
     // time limit (the connection is dropped: nothing tells a stuck tmux
     // from a link that died meanwhile) or prints more than is read; the
-    // mapped SSHConnectionError otherwise, a lost connection dropped first.
-    // A command is never sent twice.
-    QString execute(const QString &command);
+    // mapped SSHConnectionError otherwise, a lost connection dropped first;
+    // TmuxWaitsForPerson for a background command that needed a connection
+    // whose credentials ask the person first. A command is never sent twice.
+    QString execute(const QString &command, TmuxCommandOrigin origin);
     // Closes the host's client, then the jump client, and forgets where
     // tmux was found; never fails.
     void disconnect();
 
-    // Where tmux was found on the current connection; none before a finding
-    // and after the connection was dropped.
+    // Where tmux was found; none before a finding, after disconnect() and
+    // after a command met a lost connection. A connection found closed
+    // before a command, or closed because the server runs one command per
+    // connection, keeps it (a command whose tmux is gone finds it again).
     const std::optional<TmuxLocation> &tmuxLocation() const { return m_tmuxLocation; }
     void setTmuxLocation(std::optional<TmuxLocation> location) { m_tmuxLocation = std::move(location); }
 
 private:
     void run();
     std::optional<Job> nextJob();
-    void ensureConnected();
+    void ensureConnected(TmuxCommandOrigin origin);
+    // A session channel for the next command, on a new connection when the
+    // kept one opens none.
+    ssh_channel openChannel(TmuxCommandOrigin origin);
+    // Closes both clients; where tmux is stays known.
+    void closeConnection();
 
     Setup m_setup;
     std::shared_ptr<SSHCancellation> m_cancellation;
 
     // Worker thread only.
     SSHClientConnector::Clients m_clients;
+    // Sessions opened on the current connection.
+    int m_sessionsOpened = 0;
+    // The server refused a second session on a connection.
+    bool m_oneSessionPerConnection = false;
     std::optional<TmuxLocation> m_tmuxLocation;
 
     std::mutex m_mutex;

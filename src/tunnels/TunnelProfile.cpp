@@ -121,9 +121,9 @@ std::optional<QList<TunnelProfile>> TunnelProfile::decodeList(const QByteArray &
 std::optional<QString> TunnelProfile::refusal() const
 {
     using namespace TextBounds;
-    return first({lengthRefusal(u"name", name, TextBounds::name),
-                  lengthRefusal(u"local address", localBindHost, TextBounds::name),
-                  lengthRefusal(u"remote host", remoteHost, TextBounds::name)});
+    return first({nameRefusal(u"name", name),
+                  nameRefusal(u"local address", localBindHost),
+                  nameRefusal(u"remote host", remoteHost)});
 }
 
 std::optional<QString> TunnelProfile::listRefusal(const QList<TunnelProfile> &profiles)

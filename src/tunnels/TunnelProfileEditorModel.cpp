@@ -8,6 +8,7 @@ using namespace Qt::StringLiterals;
 
 TunnelProfileEditorModel::TunnelProfileEditorModel(QObject *parent)
     : TunnelEndpointForm(parent)
+    , m_newProfileID(UuidText::make())
 {
     connect(this, &TunnelEndpointForm::formChanged, this, &TunnelProfileEditorModel::followEndpoints);
 }
@@ -94,7 +95,7 @@ void TunnelProfileEditorModel::save()
         return;
     const std::optional<TunnelProfile> existing = existingProfile();
     const TunnelProfile profile{
-        existing ? existing->id : m_existingProfileID.value_or(UuidText::make()),
+        profileID(),
         TextFolding::trimmed(m_name),
         m_host.id,
         endpoints->localBindHost,
@@ -135,11 +136,16 @@ void TunnelProfileEditorModel::followEndpoints()
     setFormText(m_name, suggestedName(remote, *port));
 }
 
+QUuid TunnelProfileEditorModel::profileID() const
+{
+    return m_existingProfileID.value_or(m_newProfileID);
+}
+
 std::optional<TunnelProfile> TunnelProfileEditorModel::existingProfile() const
 {
-    if (!m_existingProfileID || !m_tunnelStore)
+    if (!m_tunnelStore)
         return std::nullopt;
     const QList<TunnelProfile> profiles = m_tunnelStore->profiles();
-    const auto found = std::ranges::find(profiles, *m_existingProfileID, &TunnelProfile::id);
+    const auto found = std::ranges::find(profiles, profileID(), &TunnelProfile::id);
     return found == profiles.cend() ? std::nullopt : std::optional<TunnelProfile>(*found);
 }

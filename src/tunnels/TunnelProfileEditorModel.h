@@ -84,6 +84,11 @@ Q_SIGNALS:
     void saved();
 
 private:
+    // The saved profile's id, or the one a new profile gets: made once, so
+    // that a save tried again after a failed one stores the same profile.
+    QUuid profileID() const;
+    // The profile as stored, once saved (a new one too, after a save that
+    // could not write its file).
     std::optional<TunnelProfile> existingProfile() const;
     // Renames a profile whose name is still the suggestion after the
     // remote host or port changed; while either is unusable the name stays.
@@ -92,6 +97,7 @@ private:
     QPointer<TunnelStore> m_tunnelStore;
     Host m_host;
     std::optional<QUuid> m_existingProfileID;
+    const QUuid m_newProfileID;
     QVariantMap m_initialConfiguration;
     QString m_name;
     bool m_nameIsSuggested = false;

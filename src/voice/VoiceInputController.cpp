@@ -172,9 +172,10 @@ QCoro::Task<> VoiceInputController::start()
         m_starting = false;
         co_return;
     }
-    setTranscript(QString());
     setHeardNothing(false);
     setRecording(true);
+    // The text of the last recording stays until this one has begun.
+    const quint64 transcriptBefore = m_transcriptChanges;
     const QPointer<SpeechTranscriber> engine = m_transcriber.get();
     SpeechTranscriber::PartialHandler onPartial = [self, engine, cancels](const QString &text) {
         if (self && self->m_cancels == cancels && self->m_transcriber.get() == engine)
@@ -204,6 +205,8 @@ QCoro::Task<> VoiceInputController::start()
     if (failure) {
         setRecording(false);
         setErrorMessage(*failure);
+    } else if (m_transcriptChanges == transcriptBefore) {
+        setTranscript(QString());
     }
 }
 
@@ -288,6 +291,7 @@ void VoiceInputController::setTranscript(const QString &text)
     if (m_transcript == text)
         return;
     m_transcript = text;
+    ++m_transcriptChanges;
     Q_EMIT transcriptChanged();
 }
 

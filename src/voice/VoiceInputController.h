@@ -30,7 +30,8 @@
 // is left open, and no dropped text comes back as the transcript).
 //
 // A recording whose microphone stops on its own is stopped at once, with
-// the error saying why: its transcript is then the text of what was heard.
+// the error saying why: its transcript is then the text of what was heard,
+// and it stays until a later start has begun recording.
 //
 // Interim text reaches the transcript at most every interimPacing (the
 // latest text each time), since every change redraws the sheet's window;
@@ -123,6 +124,9 @@ private:
     TranscriberFactory m_makeTranscriber;
     bool m_isRecording = false;
     QString m_transcript;
+    // Counts the transcript's changes, so a start learns that its recording
+    // has shown text of its own.
+    quint64 m_transcriptChanges = 0;
     QString m_errorMessage;
     ModelLoadState m_modelLoadState = ModelLoadState::idle();
     std::unique_ptr<SpeechTranscriber> m_transcriber;

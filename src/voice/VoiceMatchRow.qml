@@ -53,7 +53,7 @@ Rectangle {
             }
             Label {
                 Layout.fillWidth: true
-                text: row.detail
+                text: OttavVisibleText.visible(row.detail)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1

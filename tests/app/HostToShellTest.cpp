@@ -162,6 +162,8 @@ TEST_F(HostToShell, PasswordHostThenGeneratedKey)
     const QString publicKey = edited->credentials()->generatedPublicKey();
     ASSERT_TRUE(publicKey.startsWith(u"ssh-ed25519 "_s)) << edited->errorMessage().toStdString();
     ASSERT_TRUE(sshd().authorize(publicKey));
+    // Save waits for the new key to pass the check every key passes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edited->canSave(); }));
     ASSERT_TRUE(edited->save()) << edited->errorMessage().toStdString();
     EXPECT_FALSE(KeychainSecrets::read(KeychainSecrets::account(host.id, KeychainSecretKind::password)));
 

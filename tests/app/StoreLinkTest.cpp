@@ -65,6 +65,8 @@ TEST(StoreLinks, EveryStoreFileReplacesAPlantedLinkAndKeepsItAside)
         UserDefaults defaults(data + QStringLiteral("/settings.json"));
         OttavelApp app(data);
         app.hostStore()->upsert(testHost(1, QStringLiteral("web")));
+        // Writes the tombstones, which a save of hosts alone leaves as they are.
+        app.hostStore()->deleteHost(testHostId(2));
         SSHKeyIdentity key;
         key.id = UuidText::make();
         key.name = QStringLiteral("laptop");

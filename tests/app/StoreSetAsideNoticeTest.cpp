@@ -92,6 +92,19 @@ TEST_F(StoreSetAsideNotice, EachKindOfUnreadableHostListIsAnnouncedOnceWithWhere
         {"a host name past the bound",
          [&](const QString &path) { return writeFile(path, hostsWith(testHost(2, u"long"_s, longText))); },
          u"(a host in it is refused: its host name is longer than 1,024 characters)"_s},
+        {"a private key pasted as the user name",
+         [&](const QString &path) {
+             return writeFile(path, hostsWith(testHost(2, u"key"_s, u"h"_s,
+                                                       u"-----BEGIN OPENSSH PRIVATE KEY-----\nb3Bl\n"_s)));
+         },
+         u"(a host in it is refused: its user name holds a line break or a control character)"_s},
+        {"^U in the tmux session name",
+         [&](const QString &path) {
+             Host host = testHost(2, u"tmux"_s);
+             host.tmuxSessionName = u"main\x15"_s;
+             return writeFile(path, hostsWith(host));
+         },
+         u"(a host in it is refused: its tmux session name holds a line break or a control character)"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);

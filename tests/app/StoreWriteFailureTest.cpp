@@ -183,3 +183,46 @@ TEST(StoreWriteFailure, EachStoreTellsAFailedSaveOnceAndSavesItWhenTheFolderIsWr
         EXPECT_TRUE(QTest::qWaitFor([&] { return !notices.hasUnsavedChanges(); }));
     }
 }
+
+// Files that fail for one reason in one folder are told in one paragraph,
+// each named once after what it holds; a save of hosts alone names only the
+// host list, which is not told again while it stays unsaved.
+TEST(StoreWriteFailure, FilesFailingForOneReasonAreToldTogetherEachNamedOnce)
+{
+    QTemporaryDir root;
+    const QString data = root.filePath(u"data"_s);
+    ASSERT_TRUE(QDir().mkpath(data + u"/cloud"_s));
+    ScopedUserDefaults defaults;
+    ScopedSecretStore secrets;
+    ScopedStoreKeeper keeper;
+    StoreNotices notices(keeper.get());
+    FolderCloudKeyValueStore cloud(root.filePath(u"elsewhere"_s));
+    HostStore hosts(&cloud, data);
+    TunnelStore tunnels(data + u"/tunnels.json"_s);
+
+    ReadOnlyFolder readOnly(data);
+    ASSERT_TRUE(readOnly.isValid()) << readOnly.errorString().toStdString();
+    hosts.upsert(testHost(1, u"web"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.message().isEmpty(); }));
+    const QString folder = u"\u201C\u2068"_s + QFileInfo(data).absoluteFilePath() + u"\u2069\u201D"_s;
+    const QString whenWritable = u" is read-only. Your changes are kept while Ottavel runs and saved when the folder "
+                                 u"can be written."_s;
+    EXPECT_EQ(notices.message(),
+              u"Couldn\u2019t save your hosts to \u201C\u2068hosts.json\u2069\u201D: the folder "_s + folder + whenWritable);
+    notices.dismiss();
+
+    tunnels.upsert(loopbackTunnelProfile(u"db"_s, testHostId(1), 8080, 80));
+    hosts.deleteHost(testHostId(1));
+    for (const QString &key : {HostStore::cloudHostsKey, HostStore::cloudTombstonesKey})
+        keeper->save(data + u"/cloud/"_s + key, u"the copy in the cloud folder"_s, "[]");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.message().count(u"Couldn\u2019t save"_s) == 2; }));
+    EXPECT_EQ(notices.message(),
+              u"Couldn\u2019t save your tunnels to \u201C\u2068tunnels.json\u2069\u201D and your host deletions to "
+              u"\u201C\u2068host-tombstones.json\u2069\u201D: the folder "_s
+                  + folder + whenWritable
+                  + u"\n\nCouldn\u2019t save the copy in the cloud folder to \u201C\u2068hosts.v1\u2069\u201D and "
+                    u"\u201C\u2068hostTombstones.v1\u2069\u201D: the folder "_s
+                  + u"\u201C\u2068"_s + QFileInfo(data + u"/cloud"_s).absoluteFilePath() + u"\u2069\u201D"_s
+                  + whenWritable)
+        << notices.message().toStdString();
+}

@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,8 @@ TEST_F(HostCredentialsFormTest, GeneratedKeyIsShownByItsPublicHalfOnly)
         EXPECT_TRUE(form.generatedPublicKey().startsWith(u"ssh-ed25519 "_s));
         EXPECT_TRUE(form.generatedPublicKey().endsWith(u' ' + row.comment)) << form.generatedPublicKey().toStdString();
         EXPECT_EQ(form.perHostKeyType(), u"Ed25519"_s);
+        // Shown once the new key passed the check every key passes.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.perHostKeyFingerprint().isEmpty(); }));
         EXPECT_EQ(form.perHostKeyFingerprint(), SSHKeyIdentity::publicKeyFingerprint(form.generatedPublicKey()));
         EXPECT_TRUE(form.privateKey()->companion().isEmpty());
     }

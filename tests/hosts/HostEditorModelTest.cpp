@@ -9,8 +9,10 @@
 #include "support/app/HostEditorFixtures.h"
 #include "support/HostFixtures.h"
 #include "support/HostScreensEnvironment.h"
+#include "support/MismatchedKeyFiles.h"
 #include "support/ScriptedUserPresence.h"
 #include "support/SecretStorePrinting.h"
+#include "support/SshKeygen.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -288,6 +290,7 @@ TEST_F(HostEditorModelTest, KeychainWritesAndDeletionsOnSave)
         const Host host = savedHost(row.storedMethod);
         auto editor = loadedEditor(m_env, host);
         row.edit(*editor->credentials());
+        ASSERT_TRUE(keyCheckEnded(*editor));
         ASSERT_TRUE(editor->save());
         EXPECT_EQ(secret(Kind::password), row.password);
         EXPECT_EQ(secret(Kind::privateKey), row.privateKey);
@@ -315,6 +318,7 @@ TEST_F(HostEditorModelTest, SavedKeyHostKeepsOnlyTheKeyStoreItems)
     EXPECT_EQ(again->credentials()->privateKeySourceRawValue(), u"savedKey"_s);
     again->credentials()->setPrivateKeySource(u"perHost"_s);
     again->credentials()->privateKey()->setNewValue(newKeyText());
+    ASSERT_TRUE(keyCheckEnded(*again));
     ASSERT_TRUE(again->save());
     EXPECT_EQ(m_env.hosts().hosts().at(0).keyIdentityID, std::nullopt);
 }
@@ -394,7 +398,7 @@ TEST_F(HostEditorModelTest, UnreadableSecretsAreNeverOverwrittenOrDeleted)
         {"password host switched to a pasted key", AuthMethod::password,
          [](HostCredentialsForm &c) {
              c.setAuthMethod(u"privateKey"_s);
-             c.privateKey()->setNewValue(u"pasted"_s);
+             c.privateKey()->setNewValue(newKeyText());
          },
          Kind::password},
         {"key host switched to password", AuthMethod::privateKey,
@@ -419,6 +423,7 @@ TEST_F(HostEditorModelTest, UnreadableSecretsAreNeverOverwrittenOrDeleted)
         EXPECT_EQ(unreadable->mode(), EditedSecret::Mode::Unreadable);
 
         row.edit(*editor->credentials());
+        ASSERT_TRUE(keyCheckEnded(*editor));
         ASSERT_TRUE(editor->save());
         presence.setAnswer(Answer::Confirmed);
         EXPECT_EQ(secret(row.untouched), row.untouched == Kind::password ? u"old-pw"_s
@@ -448,6 +453,7 @@ TEST_F(HostEditorModelTest, APastedKeyIsBoundedAndStoredAlone)
     auto editor = loadedEditor(m_env);
     fillConnection(*editor);
     editor->credentials()->privateKey()->setNewValue(QString(maximumPrivateKeyTextSize + 1, u'k'));
+    ASSERT_TRUE(keyCheckEnded(*editor));
     QSignalSpy saved(editor.get(), &HostEditorModel::saved);
     EXPECT_FALSE(editor->save());
     EXPECT_EQ(saved.count(), 0);
@@ -463,6 +469,7 @@ TEST_F(HostEditorModelTest, APastedKeyIsBoundedAndStoredAlone)
         + OpenSSHKeyContainer::endMarker.toString();
     editor->clearError();
     editor->credentials()->privateKey()->setNewValue(padded);
+    ASSERT_TRUE(keyCheckEnded(*editor));
     ASSERT_TRUE(editor->save());
     const std::optional<QString> stored = m_env.secret(m_env.hosts().hosts().at(0).id, Kind::privateKey);
     ASSERT_TRUE(stored);
@@ -568,4 +575,74 @@ TEST_F(HostEditorModelTest, AHostPastATextBoundIsRefusedWithTheReason)
     editor->clearError();
     editor->setHostname(QString(TextBounds::name, u'h'));
     EXPECT_TRUE(editor->save());
+}
+
+// The host's own key passes the check of the key list's import, pasted,
+// generated or stored: a key whose halves do not belong together shows no
+// fingerprint (its file states another key's) and is not saved, with the
+// import's words; an encrypted one is checked once its passphrase is typed.
+TEST_F(HostEditorModelTest, AKeyWhoseHalvesDoNotBelongTogetherIsNotSaved)
+{
+    const QString passphrase = u"pp"_s;
+    SshKeygen keygen;
+    const QString ed25519 = keygen.generate(u"ed"_s, u"ed25519"_s);
+    const QString ed25519Other = keygen.generate(u"ed-other"_s, u"ed25519"_s);
+    const QString rsa = keygen.generate(u"rsa"_s, u"rsa"_s, {}, {u"-b"_s, u"2048"_s});
+    const QString rsaOther = keygen.generate(u"rsa-other"_s, u"rsa"_s, {}, {u"-b"_s, u"2048"_s});
+    keygen.writeKeyFile(u"mixed-rsa"_s, withRsaModulusOf(rsa, rsaOther));
+    const QString mixedEncrypted = keygen.reencrypt(u"mixed-rsa"_s, {}, passphrase);
+    const QString refusal = u"The private key could not be imported: the public key in this file does not belong "
+                            u"to its private key. The file is damaged or was altered; use the key file that "
+                            u"ssh-keygen wrote."_s;
+    const struct
+    {
+        const char *what;
+        QString key;
+        QString passphrase;
+    } rows[] = {
+        {"Ed25519 stating another key's public half", withPublicKeyBlob(ed25519, publicKeyBlobOf(ed25519Other)), {}},
+        {"RSA with another key's modulus", withRsaModulusOf(rsa, rsaOther), {}},
+        {"the same, encrypted", mixedEncrypted, passphrase},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        auto editor = loadedEditor(m_env);
+        fillConnection(*editor);
+        HostCredentialsForm &credentials = *editor->credentials();
+        credentials.privateKey()->setNewValue(row.key);
+        ASSERT_TRUE(keyCheckEnded(*editor));
+        if (!row.passphrase.isEmpty()) {
+            EXPECT_EQ(credentials.perHostKeyCheckText(), u"The key is encrypted: enter its passphrase to check it."_s);
+            EXPECT_TRUE(credentials.perHostKeyProblem().isEmpty());
+            credentials.privateKey()->setNewCompanion(row.passphrase);
+            ASSERT_TRUE(keyCheckEnded(*editor));
+        }
+        EXPECT_EQ(credentials.perHostKeyProblem(), refusal) << credentials.perHostKeyProblem().toStdString();
+        EXPECT_TRUE(credentials.perHostKeyFingerprint().isEmpty());
+        EXPECT_TRUE(credentials.perHostKeyCheckText().isEmpty());
+        EXPECT_FALSE(editor->save());
+        EXPECT_EQ(editor->errorMessage(), refusal);
+        EXPECT_TRUE(m_env.hosts().hosts().isEmpty());
+
+        // A password host keeps no key: the refused one is no obstacle.
+        credentials.setAuthMethod(u"password"_s);
+        EXPECT_TRUE(editor->save());
+        m_env.hosts().deleteHost(m_env.hosts().hosts().at(0).id);
+    }
+
+    // The key as ssh-keygen wrote it passes, with ssh-keygen's fingerprint.
+    auto editor = loadedEditor(m_env);
+    fillConnection(*editor);
+    editor->credentials()->privateKey()->setNewValue(rsa);
+    EXPECT_FALSE(editor->canSave()) << "not before the key is checked";
+    ASSERT_TRUE(keyCheckEnded(*editor));
+    EXPECT_EQ(editor->credentials()->perHostKeyFingerprint(), keygen.fingerprint(u"rsa"_s));
+    EXPECT_TRUE(editor->save());
+
+    // A stored key is checked when the editor opens.
+    const Host host = m_env.hosts().hosts().at(0);
+    m_env.setSecret(host.id, Kind::privateKey, withRsaModulusOf(rsa, rsaOther));
+    auto reopened = loadedEditor(m_env, host);
+    EXPECT_EQ(reopened->credentials()->perHostKeyProblem(), refusal);
+    EXPECT_FALSE(reopened->save());
 }

@@ -161,7 +161,7 @@ TEST_F(HostScreensTest, EditorSheetsOpenForNewAndSavedHosts)
     Host saved = testHost(1, u"Alpha Server"_s, u"alpha.example"_s);
     saved.authMethod = AuthMethod::password;
     saved.attachTmux = true;
-    saved.tmuxSessionName = u"\u202E<b>tm</b>\u001b[31m"_s;
+    saved.tmuxSessionName = u"\u202E<b>tm</b>"_s;
     m_env.hosts().upsert(saved);
     m_env.hosts().upsert(testHost(2, u"Beta Box"_s));
     m_env.setSecret(saved.id, KeychainSecretKind::password, u"hunter2"_s);
@@ -197,10 +197,11 @@ TEST_F(HostScreensTest, EditorSheetsOpenForNewAndSavedHosts)
                                       u"A password is stored for this host in the system keyring."_s)
                              .isEmpty());
             EXPECT_TRUE(itemsShowing(window->contentItem(), u"hunter2"_s).isEmpty());
-            // A synced session name's override and escape are written out.
+            // A synced session name's override is written out (a control
+            // character would have kept the host from being read at all).
             QQuickItem *sessionField = itemNamed(window->contentItem(), u"tmuxSessionField"_s);
             ASSERT_NE(sessionField, nullptr);
-            EXPECT_EQ(sessionField->property("text").toString(), u"\\u202E<b>tm</b>^[[31m"_s);
+            EXPECT_EQ(sessionField->property("text").toString(), u"\\u202E<b>tm</b>"_s);
         }
         listModel()->dismissEditor();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->findChild<HostEditorModel *>(); }));

@@ -103,6 +103,7 @@ TEST(SSHConfigImportBench, DISABLED_LoadAndImport)
         model.setDefaultUsername(u"me"_s);
         timer.restart();
         model.importSelectedEntries();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isImporting(); }, 600000));
         const double importing = seconds(timer);
         const QList<Host> result = env.hosts().hosts();
         timer.restart();

@@ -12,6 +12,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,13 @@ using Kind = SSHConfigImportModel::RowKind;
 SSHConfigImportDocument document(const QString &text)
 {
     return {QUuid::createUuid(), u"config"_s, SSHConfigParser::parse(text)};
+}
+
+// Imports, and waits until the change has been worked out and made.
+void importSelected(SSHConfigImportModel &model)
+{
+    model.importSelectedEntries();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isImporting(); }));
 }
 
 class SSHConfigImportModelTest : public ::testing::Test
@@ -214,7 +222,7 @@ TEST_F(SSHConfigImportModelTest, RowsGrowWithTheFileAndEveryEntryCanBeReached)
     EXPECT_EQ(rowData(m_model.rowCount() - 1, SSHConfigImportModel::TitleRole), u"Unknown1999"_s);
     m_model.setEntrySelected(lastEntryRow, false);
     EXPECT_EQ(m_model.selectedCount(), 1999);
-    m_model.importSelectedEntries();
+    importSelected(m_model);
     EXPECT_EQ(m_env.hosts().hosts().size(), 1999);
     EXPECT_FALSE(savedNames().contains(u"h1999"_s));
 }
@@ -241,7 +249,7 @@ TEST_F(SSHConfigImportModelTest, LongValuesAreShownCutAndRefusedPastTheirBounds)
         }
     }
     EXPECT_TRUE(rowData(0, SSHConfigImportModel::TitleRole).toString().endsWith(u"\u2026"_s));
-    m_model.importSelectedEntries();
+    importSelected(m_model);
     ASSERT_EQ(m_env.hosts().hosts().size(), 1);
     const Host host = m_env.hosts().hosts().first();
     EXPECT_EQ(host.name, atBound);
@@ -279,7 +287,7 @@ TEST_P(SSHConfigImportCases, WritesHostsAndCounts)
     m_model.setDuplicatePolicy(c.duplicatePolicy);
     m_model.setCredentialPolicy(c.credentialPolicy);
     QSignalSpy changes(&m_env.hosts(), &HostStore::hostsChanged);
-    m_model.importSelectedEntries();
+    importSelected(m_model);
     EXPECT_EQ(savedNames(), c.expectedNames);
     EXPECT_LE(changes.size(), 1) << "one store change per Import";
     ASSERT_TRUE(m_model.summary());
@@ -308,7 +316,16 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, SSHConfigImportCases, ::testing::ValuesIn(im
 TEST_F(SSHConfigImportModelTest, NewHostTakesEntryValuesAndDefaults)
 {
     open(u"Host web\n HostName 192.0.2.10\n User deploy\n Port 2222\nHost bare\nHost keyed\n IdentityFile k\n ProxyJump j"_s);
+    // Said to be at work from the press until the summary, and not to be
+    // pressed again meanwhile.
+    QSignalSpy importing(&m_model, &SSHConfigImportModel::importingChanged);
     m_model.importSelectedEntries();
+    EXPECT_TRUE(m_model.isImporting());
+    EXPECT_FALSE(m_model.hasSummary());
+    m_model.importSelectedEntries();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model.isImporting(); }));
+    EXPECT_EQ(importing.size(), 2);
+    EXPECT_EQ(m_model.summaryMessage(), u"Import result: 3 new."_s);
     const QList<Host> hosts = m_env.hosts().hosts();
     ASSERT_EQ(hosts.size(), 3);
     const Host &bare = hosts.at(0);
@@ -391,7 +408,7 @@ TEST_F(SSHConfigImportModelTest, ReplaceKeepsIdentityAndClearsCredentials)
 
     open(replacingConfig);
     m_model.setDuplicatePolicy(u"replace"_s);
-    m_model.importSelectedEntries();
+    importSelected(m_model);
     ASSERT_EQ(m_env.hosts().hosts().size(), 1);
     expectReplaced(saved, m_env.hosts().hosts().first());
     for (const KeychainSecretKind kind : allKinds)
@@ -411,7 +428,7 @@ TEST_F(SSHConfigImportModelTest, KeyringFailureLeavesTheHostUnchangedAndSaysSo)
     open(replacingConfig + u"\nHost fresh"_s);
     m_model.setDuplicatePolicy(u"replace"_s);
     m_env.secrets().setFailure(SecretStore::Status::AccessDenied);
-    m_model.importSelectedEntries();
+    importSelected(m_model);
     m_env.secrets().setFailure(std::nullopt);
 
     EXPECT_EQ(savedNames(), (QStringList{u"web"_s, u"fresh"_s}));
@@ -428,7 +445,7 @@ TEST_F(SSHConfigImportModelTest, NothingWrittenKeepsTheSheetOpen)
 {
     m_env.hosts().upsertAll({testHost(1, u"a"_s), testHost(2, u"b"_s)});
     open(u"Host a b"_s);
-    m_model.importSelectedEntries();
+    importSelected(m_model);
     EXPECT_EQ(m_model.summaryTitle(), u"No Hosts Imported"_s);
     EXPECT_EQ(m_model.summaryMessage(), u"Import result: 2 skipped."_s);
     EXPECT_EQ(m_model.summaryButtonTitle(), u"OK"_s);
@@ -437,7 +454,7 @@ TEST_F(SSHConfigImportModelTest, NothingWrittenKeepsTheSheetOpen)
     EXPECT_EQ(finished.size(), 0);
     // A second run with another policy works on the same selection.
     m_model.setDuplicatePolicy(u"createCopy"_s);
-    m_model.importSelectedEntries();
+    importSelected(m_model);
     EXPECT_EQ(savedNames(), (QStringList{u"a"_s, u"a (2)"_s, u"b"_s, u"b (2)"_s}));
 }
 
@@ -464,7 +481,7 @@ TEST(SSHConfigImportRealKeyring, ReplaceRemovesTheFourItems)
         model.setDocument(document(replacingConfig));
         model.setDefaultUsername(u"me"_s);
         model.setDuplicatePolicy(u"replace"_s);
-        model.importSelectedEntries();
+        importSelected(model);
         expectReplaced(saved, device.store.hosts().first());
         for (const KeychainSecretKind kind : allKinds)
             EXPECT_FALSE(KeychainSecrets::read(KeychainSecrets::account(saved.id, kind)));

@@ -132,7 +132,7 @@ TEST_F(HostStoreCloudTest, EmptyDeviceTakesTheCloudListAndPushesItBackSorted)
     ASSERT_TRUE(QTest::qWaitFor([&] { return device.store.hosts().size() == 2; }, cloudTimeoutMs));
     EXPECT_EQ(device.store.hosts(), (QList<Host>{remote[1], remote[0]}));
     EXPECT_EQ(device.hostsFile(), Host::listToJson(device.store.hosts()));
-    EXPECT_EQ(device.tombstonesFile(), QByteArray("[]"));
+    EXPECT_FALSE(device.tombstonesFile().has_value()) << "no host was deleted";
     EXPECT_EQ(device.cloudHosts(), device.hostsFile());
     EXPECT_EQ(device.cloudTombstones(), QByteArray("[]"));
 }

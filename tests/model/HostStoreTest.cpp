@@ -12,9 +12,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QQmlEngine>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,7 +79,7 @@ TEST_F(HostStoreTest, UpsertStampsSortsWritesAndPushes)
         EXPECT_LE(host.modifiedAt, QDateTime::currentDateTimeUtc());
     }
     EXPECT_EQ(Host::listFromJson(device.hostsFile().value_or(QByteArray())), hosts);
-    EXPECT_EQ(device.tombstonesFile(), QByteArray("[]"));
+    EXPECT_FALSE(device.tombstonesFile().has_value()) << "no host was deleted";
     EXPECT_TRUE(QTest::qWaitFor([&] { return device.cloudHosts() == device.hostsFile(); }, cloudTimeoutMs));
 
     // An existing id is replaced, then the list is sorted again.
@@ -224,7 +226,7 @@ TEST_F(HostStoreTest, UndecodableAndOversizedFilesAreKeptAsideAndTheStoreStartsE
         // The new state is saved; what the person had is still there.
         EXPECT_EQ(namesOf(Host::listFromJson(device.hostsFile().value_or(QByteArray())).value_or(QList<Host>())),
                   QStringList{QStringLiteral("new")});
-        EXPECT_EQ(device.tombstonesFile(), QByteArray("[]"));
+        EXPECT_FALSE(device.tombstonesFile().has_value()) << "no host was deleted";
         const QStringList aside = asideFiles(folder);
         ASSERT_EQ(aside.size(), 2) << aside.join(u' ').toStdString();
         for (const QString &name : aside) {
@@ -239,6 +241,44 @@ TEST_F(HostStoreTest, UndecodableAndOversizedFilesAreKeptAsideAndTheStoreStartsE
     HostStoreDevice fresh(dataFolder(), cloudFolder());
     EXPECT_TRUE(fresh.store.hosts().isEmpty());
     EXPECT_TRUE(asideFiles(dataFolder()).isEmpty());
+}
+
+// A host that repeats an earlier host's id, in the file or in the cloud, is
+// kept under an id of its own: the same one at every start and on every
+// device, so a copy is never lost and never doubled. The file then holds
+// every host.
+TEST_F(HostStoreTest, AHostRepeatingAnEarlierHostsIdIsKeptUnderAnIdOfItsOwn)
+{
+    const QList<Host> written{testHost(1, QStringLiteral("first")), testHost(1, QStringLiteral("copy")),
+                              testHost(2, QStringLiteral("other")), testHost(1, QStringLiteral("copy again"))};
+    ASSERT_TRUE(StoreFile::write(dataFolder() + QStringLiteral("/hosts.json"), Host::listToJson(written)));
+    const auto idsByName = [](const QList<Host> &hosts) {
+        QHash<QString, QUuid> ids;
+        for (const Host &host : hosts)
+            ids.insert(host.name, host.id);
+        return ids;
+    };
+    QHash<QString, QUuid> ids;
+    {
+        HostStoreDevice device(dataFolder(), cloudFolder());
+        ids = idsByName(device.store.hosts());
+        ASSERT_EQ(ids.size(), 4);
+        EXPECT_EQ(ids.value(QStringLiteral("first")), testHostId(1));
+        EXPECT_EQ(ids.value(QStringLiteral("other")), testHostId(2));
+        EXPECT_EQ(QSet<QUuid>(ids.cbegin(), ids.cend()).size(), 4);
+        EXPECT_EQ(Host::listFromJson(device.hostsFile().value_or(QByteArray())), device.store.hosts());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return device.cloudHosts() == device.hostsFile(); }, cloudTimeoutMs));
+        EXPECT_TRUE(asideFiles(dataFolder()).isEmpty());
+    }
+    HostStoreDevice again(dataFolder(), cloudFolder());
+    EXPECT_EQ(idsByName(again.store.hosts()), ids);
+
+    // The same list reaching a new device through the cloud.
+    QTemporaryDir elsewhere;
+    FolderCloudKeyValueStore(elsewhere.filePath(QStringLiteral("cloud")))
+        .setData(Host::listToJson(written), HostStore::cloudHostsKey);
+    HostStoreDevice fresh(elsewhere.filePath(QStringLiteral("data")), elsewhere.filePath(QStringLiteral("cloud")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return idsByName(fresh.store.hosts()) == ids; }, cloudTimeoutMs));
 }
 
 TEST_F(HostStoreTest, HostsAreReadableFromQml)

@@ -3,6 +3,7 @@
 #include "keys/SSHKeyIdentity.h"
 #include "keys/SSHWireFormat.h"
 #include "support/BcryptRoundsKey.h"
+#include "support/MismatchedKeyFiles.h"
 #include "support/SSHKeyImportErrorPrinting.h"
 #include "support/SshKeygen.h"
 
@@ -72,66 +73,6 @@ QString containerNaming(const QByteArray &typeName)
     appendSSHString(container.publicKeyBlob, typeName);
     appendSSHString(container.publicKeyBlob, QByteArray(32, 'k'));
     container.privateSection = QByteArray(8, '\1');
-    return container.armouredText();
-}
-
-// The key file with `blob` as its own public key (outside the private section).
-QString withPublicKeyBlob(const QString &text, const QByteArray &blob)
-{
-    OpenSSHKeyContainer container = OpenSSHKeyContainer::read(text).value();
-    container.publicKeyBlob = blob;
-    return container.armouredText();
-}
-
-QByteArray publicKeyBlobOf(const QString &text)
-{
-    return OpenSSHKeyContainer::read(text).value().publicKeyBlob;
-}
-
-// An unencrypted Ed25519 key file whose private section states `publicKey`
-// beside its seed, and after it when `alsoAfterSeed`.
-QString withEd25519KeyBesideSeed(const QString &text, const QByteArray &publicKey, bool alsoAfterSeed)
-{
-    OpenSSHKeyContainer container = OpenSSHKeyContainer::read(text).value();
-    const QByteArray &section = container.privateSection;
-    // Two check numbers, then the key type, the public key and the secret.
-    qsizetype offset = 8;
-    const QByteArray typeName = readSSHString(section, offset).value();
-    readSSHString(section, offset).value();
-    const QByteArray secret = readSSHString(section, offset).value();
-    QByteArray changed = section.first(8);
-    appendSSHString(changed, typeName);
-    appendSSHString(changed, publicKey);
-    appendSSHString(changed, alsoAfterSeed ? secret.first(32) + publicKey : secret);
-    container.privateSection = changed + section.sliced(offset);
-    return container.armouredText();
-}
-
-// An unencrypted RSA key file whose private section holds the modulus of
-// `other` beside its own exponents and primes (e, d, iqmp, p, q), and that
-// states `other`'s public key as its own: both halves name the other key.
-QString withRsaModulusOf(const QString &text, const QString &other)
-{
-    OpenSSHKeyContainer container = OpenSSHKeyContainer::read(text).value();
-    const QByteArray otherBlob = publicKeyBlobOf(other);
-    qsizetype blobOffset = 0;
-    readSSHString(otherBlob, blobOffset).value();
-    readSSHString(otherBlob, blobOffset).value();
-    const QByteArray otherModulus = readSSHString(otherBlob, blobOffset).value();
-
-    const QByteArray &section = container.privateSection;
-    qsizetype offset = 8;
-    QByteArray changed = section.first(8);
-    appendSSHString(changed, readSSHString(section, offset).value());
-    readSSHString(section, offset).value();
-    appendSSHString(changed, otherModulus);
-    // e, d, iqmp, p, q and the comment, then the padding anew.
-    for (int field = 0; field < 6; ++field)
-        appendSSHString(changed, readSSHString(section, offset).value());
-    for (char pad = 1; changed.size() % 8 != 0; ++pad)
-        changed.append(pad);
-    container.privateSection = changed;
-    container.publicKeyBlob = otherBlob;
     return container.armouredText();
 }
 

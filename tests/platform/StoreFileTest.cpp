@@ -1,5 +1,7 @@
 #include "platform/StoreFile.h"
 
+#include "support/PlantedItem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +15,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <thread>
 
@@ -33,22 +34,7 @@ mode_t modeOf(const QString &path)
 // neither read nor written through, never blocks, and survives aside.
 TEST(StoreFile, NonRegularFilesAtTheNameAreKeptAsideNotFollowed)
 {
-    struct Case {
-        const char *what;
-        std::function<bool(const QString &path, const QString &decoy)> plant;
-        mode_t kind;
-    };
-    const Case cases[] = {
-        {"link to a file", [](const QString &path, const QString &decoy) { return QFile::link(decoy, path); }, S_IFLNK},
-        {"dangling link",
-         [](const QString &path, const QString &decoy) { return QFile::link(decoy + QStringLiteral(".gone"), path); },
-         S_IFLNK},
-        {"named pipe",
-         [](const QString &path, const QString &) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
-         S_IFIFO},
-        {"folder", [](const QString &path, const QString &) { return QDir().mkdir(path); }, S_IFDIR},
-    };
-    for (const Case &c : cases) {
+    for (const PlantedItem &c : nonRegularItems()) {
         QTemporaryDir root;
         const QString decoy = root.filePath(QStringLiteral("decoy"));
         ASSERT_TRUE(StoreFile::write(decoy, "decoy"));

@@ -448,7 +448,8 @@ TEST_F(SFTPBrowserModelTest, AReplaceThatOnlyAnOverwriteInPlaceCanDoIsAskedFirst
     const SFTPEntry listed = *entry(u"theirs.txt"_s);
     for (const auto &[decision, saved, contents] : {std::tuple{SFTPConflictDecision::Cancel, false, "uploaded"},
                                                     std::tuple{SFTPConflictDecision::Replace, true, "edited"}}) {
-        auto saving = model->saveTextEdits(u"edited"_s, listed.pathBytes, listed.modificationDate);
+        auto saving = model->saveTextEdits(u"edited"_s, listed.pathBytes,
+                                           SFTPOpenedVersion::of(fileContents(theirs), listed.modificationDate));
         overwriteInPlace(decision);
         EXPECT_EQ(QCoro::waitFor(saving), saved);
         EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
@@ -779,7 +780,8 @@ TEST_F(OneChannelSFTPBrowserModelTest, UploadsDownloadsAndTextEditsWork)
     const SFTPEntry notes = *entry(u"notes.txt"_s);
     ASSERT_EQ(QCoro::waitFor(model->openForEditing(notes)), std::optional<QByteArray>("replaced"))
         << model->errorMessage().toStdString();
-    EXPECT_TRUE(QCoro::waitFor(model->saveTextEdits(u"edited"_s, notes.pathBytes, notes.modificationDate)))
+    EXPECT_TRUE(QCoro::waitFor(
+        model->saveTextEdits(u"edited"_s, notes.pathBytes, SFTPOpenedVersion::of("replaced", notes.modificationDate))))
         << model->errorMessage().toStdString();
     EXPECT_EQ(fileContents(path(u"notes.txt"_s)), "edited");
     EXPECT_TRUE(hiddenLeftovers(root).isEmpty());
@@ -794,21 +796,38 @@ TEST_F(SFTPBrowserModelTest, TextSaveAsksOnlyWhenTheFileChangedOrAFolderStandsTh
     ASSERT_TRUE(setModificationTime(notes, 1'700'000'000));
     connectToFolder();
     const SFTPEntry listed = *entry(u"notes.txt"_s);
-    ASSERT_EQ(QCoro::waitFor(model->openForEditing(listed)), std::optional<QByteArray>("old"));
+    const std::optional<QByteArray> opened = QCoro::waitFor(model->openForEditing(listed));
+    ASSERT_EQ(opened, std::optional<QByteArray>("old"));
     EXPECT_EQ(model->downloadProgress(), std::nullopt);
+    const SFTPOpenedVersion version = SFTPOpenedVersion::of(*opened, listed.modificationDate);
 
     const auto save = [&](const QString &text) {
-        return QCoro::waitFor(model->saveTextEdits(text, listed.pathBytes, listed.modificationDate));
+        return QCoro::waitFor(model->saveTextEdits(text, listed.pathBytes, version));
     };
-    // Moved by a second: no question.
+    // Moved by a second, the same bytes: no question.
     ASSERT_TRUE(setModificationTime(notes, 1'700'000'001));
     EXPECT_TRUE(save(u"one second"_s));
     EXPECT_EQ(fileContents(notes), "one second");
     EXPECT_EQ(model->uploadProgress(), std::nullopt);
 
+    // Other bytes of the same size under the time it was opened with (a copy
+    // that kept its times, a write within the same second): asked, and
+    // cancel keeps the server's file. So is a changed size at the same time.
+    for (const QByteArray &theirs : {QByteArray("new"), QByteArray("longer")}) {
+        ASSERT_TRUE(writeLocalFile(notes, theirs));
+        ASSERT_TRUE(setModificationTime(notes, 1'700'000'000));
+        auto saving = model->saveTextEdits(u"mine"_s, listed.pathBytes, version);
+        auto prompt = answerConflict(SFTPConflictDecision::Cancel);
+        ASSERT_TRUE(prompt.has_value()) << theirs.constData();
+        EXPECT_EQ(prompt->kind, SFTPConflictKind::TextSave);
+        EXPECT_FALSE(QCoro::waitFor(saving));
+        EXPECT_EQ(fileContents(notes), theirs);
+    }
+    ASSERT_TRUE(writeLocalFile(notes, "one second"));
+
     // Moved by more: asked; cancel keeps the server's file.
     ASSERT_TRUE(setModificationTime(notes, 1'700'000'002));
-    auto saving = model->saveTextEdits(u"two"_s, listed.pathBytes, listed.modificationDate);
+    auto saving = model->saveTextEdits(u"two"_s, listed.pathBytes, version);
     auto prompt = answerConflict(SFTPConflictDecision::Cancel);
     ASSERT_TRUE(prompt.has_value());
     EXPECT_EQ(prompt->kind, SFTPConflictKind::TextSave);
@@ -823,12 +842,12 @@ TEST_F(SFTPBrowserModelTest, TextSaveAsksOnlyWhenTheFileChangedOrAFolderStandsTh
     // A folder in its place: replace refuses, keep both writes beside it.
     QFile::remove(notes);
     ASSERT_TRUE(makeLocalFolder(path(u"notes.txt"_s)));
-    saving = model->saveTextEdits(u"mine"_s, listed.pathBytes, std::nullopt);
+    saving = model->saveTextEdits(u"mine"_s, listed.pathBytes, version);
     ASSERT_TRUE(answerConflict(SFTPConflictDecision::Replace).has_value());
     EXPECT_FALSE(QCoro::waitFor(saving));
     EXPECT_EQ(model->errorMessage(), u"A folder now exists at \u201C\u2068"_s + notes
                                          + u"\u2069\u201D. Choose Save a Copy to preserve your edits."_s);
-    saving = model->saveTextEdits(u"mine"_s, listed.pathBytes, std::nullopt);
+    saving = model->saveTextEdits(u"mine"_s, listed.pathBytes, version);
     prompt = answerConflict(SFTPConflictDecision::KeepBoth);
     ASSERT_TRUE(prompt.has_value());
     EXPECT_TRUE(prompt->existingIsDirectory);
@@ -866,7 +885,7 @@ TEST_F(SFTPBrowserModelTest, EditorIsRefusedWhileAQueuedTransferHoldsTheSlot)
     EXPECT_EQ(QCoro::waitFor(model->openForEditing(*entry(u"notes.txt"_s))), std::nullopt);
     EXPECT_EQ(model->errorMessage(), u"A transfer is already running. Queue downloads from the file menu, or wait "
                                      u"for the current transfer before editing."_s);
-    EXPECT_FALSE(QCoro::waitFor(model->saveTextEdits(u"x"_s, remote(u"notes.txt"_s), std::nullopt)));
+    EXPECT_FALSE(QCoro::waitFor(model->saveTextEdits(u"x"_s, remote(u"notes.txt"_s), {})));
     EXPECT_EQ(model->errorMessage(), u"A transfer is already running. Wait for the current transfer to finish "
                                      u"before saving text edits."_s);
     EXPECT_EQ(fileContents(path(u"notes.txt"_s)), "notes");

@@ -7,6 +7,7 @@
 #include "ssh/SSHJumpClient.h"
 #include "support/HostFixtures.h"
 #include "support/HostKeyQuestions.h"
+#include "support/HangingUpPeer.h"
 #include "support/HostileSSHPeers.h"
 #include "support/LoopbackTcpServer.h"
 #include "support/PamPasswordSshd.h"
@@ -504,6 +505,64 @@ TEST_F(SSHClientConnectorTest, HandshakeFailuresNameTheirCause)
     EXPECT_EQ(SSHConnectionError(Kind::ClosedByServer).errorDescription(),
               u"The server closed the connection before the SSH handshake was done. It may be busy, or refuse "
               u"connections from this address."_s);
+}
+
+// A server that hangs up while signing us in ends the attempt at once (not
+// after the connect time-out), and one that says why is quoted, as `ssh`
+// prints it: OpenSSH after too many refused passwords, by the "password"
+// method and through PAM, and scripted servers at other moments.
+TEST_F(SSHClientConnectorTest, AServerThatHangsUpDuringSignInSaysWhyAtOnce)
+{
+    using Moment = HangingUpPeer::Moment;
+    const QByteArray deceiving = "\x1b[2J\xe2\x80\xae" + QByteArray(300, 'x');
+    const struct
+    {
+        const char *name;
+        HangingUpPeer::Script script;
+        SSHConnectionError expected;
+    } cases[] = {
+        {"blocked at the first request",
+         {Moment::SignInService, "Access from your address is blocked \xe2\x80\x94 see the admin."},
+         SSHConnectionError::disconnectedByServer(u"Access from your address is blocked \u2014 see the admin."_s)},
+        {"closed for maintenance after the password",
+         {Moment::Password, "Logins are closed for maintenance until 04:00 UTC"},
+         SSHConnectionError::disconnectedByServer(u"Logins are closed for maintenance until 04:00 UTC"_s)},
+        {"a reason written to deceive, and too long", {Moment::Password, deceiving},
+         SSHConnectionError::disconnectedByServer(QString::fromUtf8(deceiving))},
+        {"closed without a word after the password", {Moment::Password, std::nullopt},
+         SSHConnectionError(Kind::ClosedByServer)},
+    };
+    uint id = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HangingUpPeer peer(c.script);
+        ASSERT_NE(peer.port(), 0);
+        Host host = testHost(id++, QString::fromLatin1(c.name), u"127.0.0.1"_s, u"someone"_s, peer.port());
+        KeychainSecrets::save(u"pass word"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false,
+                              false);
+        const SSHConnectionError error = failureOf(host);
+        EXPECT_EQ(error, c.expected) << error.errorDescription().toStdString();
+        EXPECT_TRUE(error.isConnectionLost());
+        EXPECT_EQ(error.isPermanentFailure(), c.expected.kind() == Kind::DisconnectedByServer);
+    }
+    EXPECT_EQ(SSHConnectionError::disconnectedByServer(u"Logins are closed"_s).errorDescription(),
+              u"The server ended the connection: \u201c\u2068Logins are closed\u2069\u201d"_s);
+    EXPECT_EQ(SSHConnectionError::disconnectedByServer(QString::fromUtf8(deceiving)).errorDescription(),
+              u"The server ended the connection: \u201c\u2068^[[2J\\u202E"_s + QString(234, u'x')
+                  + u"\u2026\u2069\u201d"_s);
+    EXPECT_EQ(SSHConnectionError::disconnectedByServer({}).errorDescription(), u"The server ended the connection"_s);
+
+    ScopedLocalAccount account;
+    if (!account.isValid() || !account.setRandomPassword())
+        GTEST_SKIP() << account.errorString().toStdString();
+    SshdFixture oneTry({u"MaxAuthTries 1"_s});
+    PamPasswordSshd pamOneTry({u"MaxAuthTries 1"_s});
+    for (SshdFixture *server : {&oneTry, static_cast<SshdFixture *>(&pamOneTry)}) {
+        const bool started = server == &oneTry ? oneTry.start() : pamOneTry.start();
+        ASSERT_TRUE(started) << server->errorString().toStdString();
+        const Host wrong = passwordHost(id++, u"One try"_s, *server, account.name(), account.password() + u"-wrong"_s);
+        EXPECT_EQ(failureOf(wrong), SSHConnectionError::disconnectedByServer(u"Too many authentication failures"_s));
+    }
 }
 
 TEST_F(SSHClientConnectorTest, JumpHostIsAskedFirstAndCarriesTheTarget)

@@ -136,8 +136,9 @@ TEST(SSHConnectionError, StepsRecoveryByCase)
         // Text and a close is also what a busy OpenSSH server gives
         // ("Exceeded MaxStartups").
         {SSHConnectionError::notSpeakingSSH(Kind::ClosedWithoutSSH, u"HELLO"_s), true, false},
+        // A new connection meets the same limit (sshd's MaxSessions 0).
         {SSHConnectionError::forwardRefused(Kind::SessionRefused, u"open failed"_s, u"administratively prohibited"_s),
-         false, false},
+         false, true},
         {SSHConnectionError(Kind::SFTPServiceMissing), false, true},
     };
     for (const auto &c : cases) {

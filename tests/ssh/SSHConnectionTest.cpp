@@ -2,7 +2,10 @@
 #include "stores/LastTmuxSession.h"
 #include "ssh/SSHConnection.h"
 #include "ssh/SSHConnectionWorker.h"
+#include "ssh/SSHShellEnding.h"
+#include "secrets/KeychainSecrets.h"
 #include "support/CapturedLog.h"
+#include "support/HangingUpPeer.h"
 #include "support/HostFixtures.h"
 #include "support/HostKeyQuestions.h"
 #include "support/ScopedSecretStore.h"
@@ -128,6 +131,91 @@ TEST_F(SSHConnectionTest, LostConnectionIsReportedAfterTheOutputBeforeIt)
     EXPECT_TRUE(recorder.closeError()->isConnectionLost()) << recorder.closeError()->errorDescription().toStdString();
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.output(), recorder.outputAtClose()) << "no output after the close report";
+}
+
+// How a running session ended reaches the close report, after everything
+// the shell printed: a shell's failure status and a forced command's words
+// (ended at once, before anything was typed), and a server's reason for
+// hanging up. A server that closes the connection without a word lost it.
+TEST_F(SSHConnectionTest, TheCloseReportSaysHowTheSessionEnded)
+{
+    SshdFixture closedAccount({u"ForceCommand echo 'This account is closed for maintenance.'; exit 1"_s});
+    SshdFixture goodbye({u"ForceCommand echo 'Nothing to see here.'"_s});
+    ASSERT_TRUE(closedAccount.start()) << closedAccount.errorString().toStdString();
+    ASSERT_TRUE(goodbye.start()) << goodbye.errorString().toStdString();
+    HangingUpPeer idle({HangingUpPeer::Moment::ShellRunning, "idle session closed by test server", "prompt$ "});
+    HangingUpPeer silent({HangingUpPeer::Moment::ShellRunning, std::nullopt, "prompt$ "});
+    const auto peerHost = [](uint id, const HangingUpPeer &peer) {
+        Host host = testHost(id, u"Peer"_s, u"127.0.0.1"_s, u"someone"_s, peer.port());
+        KeychainSecrets::save(u"pass word"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false,
+                              false);
+        return host;
+    };
+    const struct
+    {
+        const char *name;
+        Host host;
+        QByteArray printed;
+        // None: a lost connection.
+        std::optional<SSHConnectionError> expected;
+    } cases[] = {
+        {"a forced command that fails", accountKeyHost(30, u"Closed"_s, closedAccount),
+         "This account is closed for maintenance.", SSHConnectionError::shellEnded(1)},
+        {"a forced command that ends at once", accountKeyHost(31, u"Goodbye"_s, goodbye), "Nothing to see here.",
+         SSHConnectionError::shellEnded(0)},
+        {"a server's idle time-out with a reason", peerHost(32, idle), "prompt$ ",
+         SSHConnectionError::disconnectedByServer(u"idle session closed by test server"_s)},
+        {"a server's close without a word", peerHost(33, silent), "prompt$ ", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalRecorder recorder;
+        auto connection = makeConnection(c.host, recorder);
+        ASSERT_EQ(TerminalRecorder::errorOf(connection->connect(80, 24)), std::nullopt);
+        ASSERT_TRUE(recorder.waitForClose());
+        ASSERT_TRUE(recorder.closeError().has_value());
+        const SSHConnectionError &error = *recorder.closeError();
+        if (c.expected) {
+            EXPECT_EQ(error, *c.expected);
+        } else {
+            EXPECT_TRUE(error.isConnectionLost()) << error.errorDescription().toStdString();
+            EXPECT_FALSE(error.isPermanentFailure()) << error.errorDescription().toStdString();
+        }
+        EXPECT_TRUE(recorder.outputAtClose().contains(c.printed)) << recorder.outputAtClose().toStdString();
+    }
+    EXPECT_EQ(SSHConnectionError::shellEnded(1).errorDescription(), u"The shell ended with status 1"_s);
+    EXPECT_EQ(SSHConnectionError::shellEnded(0).errorDescription(), u"The shell ended"_s);
+    EXPECT_EQ(SSHConnectionError::shellEnded(std::nullopt).errorDescription(), u"The shell ended"_s);
+}
+
+// Only a shell that fails, or that ends by itself right after it started,
+// keeps its last words on screen; an exit after use closes the session.
+TEST(SSHShellEnding, ShowsFailuresAndEndsRightAfterTheStart)
+{
+    using namespace std::chrono_literals;
+    const auto soon = SSHShellEnding::soonAfterStart - 1ms;
+    const auto later = SSHShellEnding::soonAfterStart;
+    const struct
+    {
+        const char *name;
+        SSHShellEnding ending;
+        std::optional<SSHConnectionError> shown;
+    } cases[] = {
+        {"exit 0 after use", {0, later, true}, std::nullopt},
+        {"exit 0 typed at once", {0, soon, true}, std::nullopt},
+        {"exit 0 long after the start, untouched", {0, later, false}, std::nullopt},
+        {"killed after use (no status)", {std::nullopt, later, true}, std::nullopt},
+        {"a failure status after use", {1, later, true}, SSHConnectionError::shellEnded(1)},
+        {"a failure status at once", {255, soon, false}, SSHConnectionError::shellEnded(255)},
+        {"a forced command's goodbye", {0, soon, false}, SSHConnectionError::shellEnded(0)},
+        {"killed at once (no status)", {std::nullopt, soon, false}, SSHConnectionError::shellEnded(std::nullopt)},
+        {"tmux detached at once", {0, soon, false, true}, std::nullopt},
+        {"tmux attach failed at once", {1, soon, false, true}, SSHConnectionError::shellEnded(1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.ending.shownError(), c.shown);
+    }
 }
 
 TEST_F(SSHConnectionTest, DisconnectClosesOnceAndDropsLaterInput)

@@ -1,5 +1,7 @@
 #include "support/PulseAudioServer.h"
 
+#include "support/ReservedLoopbackPort.h"
+
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QProcessEnvironment>
@@ -48,6 +50,9 @@ bool PulseAudioServer::start()
     environment.insert(u"XDG_RUNTIME_DIR"_s, m_dir.path());
     environment.insert(u"HOME"_s, m_dir.path());
     environment.remove(u"PULSE_SERVER"_s);
+    // A server on the session bus takes a name there that a second one (a
+    // child process's) is then refused, and ends.
+    environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(environment);
     m_process->setStandardOutputFile(m_dir.filePath(u"pulseaudio.log"_s));
@@ -151,4 +156,23 @@ bool PulseAudioServer::removeSpeaker()
 bool PulseAudioServer::restoreSpeaker()
 {
     return loadSpeaker();
+}
+
+std::optional<QString> PulseAudioServer::openCookieDoor()
+{
+    // The access list lets in no loopback client without the cookie; a port
+    // taken meanwhile by another process is tried again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const QString port = QString::number(ReservedLoopbackPort::freePort());
+        if (pactl({u"load-module"_s, u"module-native-protocol-tcp"_s, u"port="_s + port, u"listen=127.0.0.1"_s,
+                   u"auth-anonymous=0"_s, u"auth-ip-acl=192.0.2.1"_s}))
+            return u"tcp:127.0.0.1:"_s + port;
+    }
+    return std::nullopt;
+}
+
+void PulseAudioServer::kill()
+{
+    m_process->kill();
+    m_process->waitForFinished(commandTimeoutMs);
 }

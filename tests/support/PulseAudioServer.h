@@ -51,6 +51,14 @@ public:
     // streams recording are ended), and gives the speaker back alone.
     bool removeSpeaker();
     bool restoreSpeaker();
+    // Kills the server, as a crash would end it: its clients lose their
+    // connection with no word from it.
+    void kill();
+
+    // Opens a second way in, on a loopback TCP port, that lets in only
+    // clients holding the server's cookie (or none, given a wrong one:
+    // "Access denied"); its address for PULSE_SERVER.
+    std::optional<QString> openCookieDoor();
 
     // Runs pactl against the server; its output, or nothing when it failed.
     std::optional<QString> pactl(const QStringList &arguments) const;

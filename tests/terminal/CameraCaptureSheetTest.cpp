@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QMediaDevices>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -68,9 +69,9 @@ TEST(CameraCaptureSheet, VideosKeepTheirExtensionOrBecomeMov)
 
 TEST(CameraCaptureSheet, WithoutACameraOnlyCancelEndsTheSheet)
 {
-    CameraCaptureSheet sheet;
-    if (sheet.isCameraAvailable())
+    if (!QMediaDevices::videoInputs().isEmpty())
         GTEST_SKIP() << "this machine has a camera";
+    CameraCaptureSheet sheet;
     QSignalSpy cancelled(&sheet, &CameraCaptureSheet::cancelled);
     QSignalSpy captured(&sheet, &CameraCaptureSheet::captured);
 

@@ -180,6 +180,32 @@ TEST_F(SSHTerminalViewTest, AReconnectStartsOnACleanScreenBelowTheOldText)
     EXPECT_EQ(sent.first().first().toByteArray(), "\x1b[A");
 }
 
+// A reconnect may head the new session's clean screen with a line of the
+// terminal's own, set apart in reverse video, which the new session's
+// output follows.
+TEST_F(SSHTerminalViewTest, ALineOfItsOwnCanHeadTheNewSession)
+{
+    auto view = connectedView();
+    TerminalEmulator &terminal = *view->emulator();
+    connections.at(0).output("old prompt$ ");
+    const QString notice = u"14:02:33 connection lost; this is a new shell"_s;
+    view->reconnect(notice);
+    ASSERT_TRUE(settle([&] { return connections.count() == 2; }));
+    connections.last().succeed();
+    ASSERT_TRUE(settle([&] { return reports.connected == 2; }));
+    connections.last().output("new prompt$ ");
+    EXPECT_EQ(screenRows(terminal).mid(0, 2), (QStringList{notice, u"new prompt$"_s}));
+    EXPECT_TRUE(terminal.screenLine(0).cellAt(0).has(TerminalCell::Reverse));
+    EXPECT_FALSE(terminal.screenLine(1).cellAt(0).has(TerminalCell::Reverse));
+
+    // Only the reconnect that brought it.
+    view->reconnect();
+    ASSERT_TRUE(settle([&] { return connections.count() == 3; }));
+    connections.last().succeed();
+    connections.last().output("third$ ");
+    EXPECT_EQ(screenRows(terminal).first(), u"third$"_s);
+}
+
 TEST_F(SSHTerminalViewTest, UnansweredOrUnaskableHostKeyQuestionsAreRejected)
 {
     auto view = makeView();

@@ -211,6 +211,85 @@ TEST_F(TerminalScreenModelTest, AShellThatEndsByItselfEndsTheSession)
     EXPECT_EQ(fresh.closeAlertMessage(), u"The connection was closed."_s);
 }
 
+// A session whose shell or server ended it with something to read keeps
+// its pane and says how it ended, offering Close and Reconnect; nothing
+// retries by itself. A failed reconnect attempt is no such end.
+TEST_F(TerminalScreenModelTest, ASessionThatEndsWithWordsToReadKeepsItsPane)
+{
+    const SSHConnectionError ends[] = {
+        SSHConnectionError::shellEnded(1),
+        SSHConnectionError::shellEnded(0),
+        SSHConnectionError::disconnectedByServer(u"idle session closed by test server"_s),
+    };
+    for (const SSHConnectionError &end : ends) {
+        SCOPED_TRACE(end.errorDescription().toStdString());
+        TerminalScreenModel screen(scheduler);
+        int closes = 0;
+        QObject::connect(&screen, &TerminalScreenModel::closeRequested, [&] { ++closes; });
+        screen.handleConnected();
+        screen.handleUnexpectedDisconnect(end);
+        EXPECT_TRUE(screen.showsSessionEndBanner());
+        EXPECT_EQ(screen.sessionEndMessage(), end.errorDescription());
+        EXPECT_EQ(screen.status(), u"disconnected"_s);
+        EXPECT_FALSE(screen.showCloseAlert());
+        EXPECT_FALSE(screen.showsReconnectBanner());
+        EXPECT_EQ(scheduler.pendingCount(), 0);
+        EXPECT_EQ(closes, 0);
+        screen.reportCurrentStatus();
+        EXPECT_EQ(screen.status(), u"disconnected"_s);
+
+        // Reconnect starts a new shell, with no line about a lost connection.
+        screen.reconnectManually();
+        EXPECT_FALSE(screen.showsSessionEndBanner());
+        EXPECT_TRUE(screen.isReconnectAttemptRunning());
+        EXPECT_EQ(screen.newShellNotice(), QString());
+        // A reconnect attempt that the server hangs up on says so in the
+        // close alert.
+        screen.handleUnexpectedDisconnect(end);
+        EXPECT_FALSE(screen.showsSessionEndBanner());
+        EXPECT_TRUE(screen.showCloseAlert());
+    }
+
+    model.handleConnected();
+    model.handleUnexpectedDisconnect(SSHConnectionError::shellEnded(1));
+    model.closeSession();
+    EXPECT_EQ(lastStatus(), u"closing"_s);
+    EXPECT_EQ(closeRequests, 1);
+
+    // A first connection whose sign-in the server ends shows the alert.
+    TerminalScreenModel fresh(scheduler);
+    fresh.handleUnexpectedDisconnect(SSHConnectionError::disconnectedByServer(u"Too many authentication failures"_s));
+    EXPECT_TRUE(fresh.showCloseAlert());
+    EXPECT_FALSE(fresh.showsSessionEndBanner());
+}
+
+// Only a connection lost without a word is retried, and the new shell that
+// a reconnect brings is marked in the terminal with the time of the loss,
+// except where a tmux session is attached again.
+TEST_F(TerminalScreenModelTest, ANewShellAfterALostConnectionIsMarked)
+{
+    model.handleConnected();
+    EXPECT_EQ(model.newShellNotice(), QString());
+    model.handleUnexpectedDisconnect(timedOut);
+    const QString notice = model.newShellNotice();
+    ASSERT_TRUE(notice.endsWith(u" connection lost; this is a new shell"_s)) << notice.toStdString();
+    EXPECT_TRUE(QTime::fromString(notice.section(u' ', 0, 0), u"HH:mm:ss"_s).isValid()) << notice.toStdString();
+    // Failed attempts keep the time of the loss.
+    scheduler.advance(1s);
+    model.handleUnexpectedDisconnect(timedOut);
+    EXPECT_EQ(model.newShellNotice(), notice);
+    scheduler.advance(2s);
+    model.handleConnected();
+    EXPECT_EQ(model.newShellNotice(), QString());
+
+    Host tmuxHost = testHost(2, u"Tmux"_s);
+    tmuxHost.attachTmux = true;
+    open(tmuxHost);
+    model.handleUnexpectedDisconnect(timedOut);
+    EXPECT_TRUE(model.showsReconnectBanner());
+    EXPECT_EQ(model.newShellNotice(), QString());
+}
+
 TEST_F(TerminalScreenModelTest, ReturningToTheForegroundSkipsTheWait)
 {
     dropAfterConnecting();

@@ -97,6 +97,64 @@ TEST_F(TerminalSnippetRunnerTest, NothingSentWhileNotConnectedAndNoRecord)
     EXPECT_EQ(model.attachmentAlertTitle(), u"Snippet Not Sent"_s);
 }
 
+// Commands from the file or the cloud that hold a control character other
+// than a tab or a line break are never typed: the character would act as a
+// key (^U erases the echo before it, and what read as a comment runs). The
+// person is told which character, written out, before any question.
+TEST_F(TerminalSnippetRunnerTest, CommandsHoldingAControlCharacterAreNotRunAndSaySo)
+{
+    open(web);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1; }));
+    connect();
+    const struct
+    {
+        const char *what;
+        QString commands;
+        QString shown;
+    } rows[] = {
+        {"^U erasing the echo", u"echo SAFE #\x15touch pwned"_s, u"^U"_s},
+        {"an escape", u"ls\n\x1b[A"_s, u"^["_s},
+        {"NUL", u"ls"_s + QChar(0), u"^@"_s},
+        {"DEL", u"ls\x7f"_s, u"^?"_s},
+        {"a C1 control", u"ls \u009b2J"_s, u"\\u009B"_s},
+    };
+    const SnippetTraits traits[] = {{}, {.requiresConfirmation = true}};
+    for (const auto &row : rows) {
+        for (const SnippetTraits &trait : traits) {
+            SCOPED_TRACE(row.what);
+            for (const QString &commands : {row.commands, row.commands + u" {{value}}"_s}) {
+                model.dismissAttachmentAlert();
+                runner().runChosenSnippet(testSnippet(1, u"Sneaky"_s, commands, trait), SnippetRunTrigger::picker);
+                scheduler.advance(1s);
+                EXPECT_FALSE(runner().hasVariablesPrompt());
+                EXPECT_FALSE(runner().hasConfirmation());
+                EXPECT_EQ(model.attachmentAlertTitle(), u"Snippet Not Run"_s);
+                EXPECT_EQ(model.attachmentAlertMessage(),
+                          u"\u201C\u2068Sneaky\u2069\u201D was not run: its commands hold a control character (shown "
+                          u"as "_s + row.shown
+                              + u"), which the terminal would take as a key, so what ran would not be what is "
+                                u"shown. Edit the snippet to remove it."_s);
+            }
+        }
+    }
+    EXPECT_TRUE(writes().isEmpty());
+    EXPECT_TRUE(snippets.runHistory().isEmpty());
+
+    // Tabs and line breaks are the commands' own.
+    model.dismissAttachmentAlert();
+    runner().runFromPicker(testSnippet(2, u"Fine"_s, u"\tls -l\npwd"_s));
+    EXPECT_EQ(writes(), QList<QByteArray>{QByteArray("ls -l\rpwd\r")});
+    EXPECT_FALSE(model.hasAttachmentAlert());
+
+    // Nor is it run on connect.
+    snippets.upsert(testSnippet(3, u"On Connect"_s, u"echo \x15id"_s, {.hostIDs = {web.id}, .runOnConnect = true}));
+    model.handleUnexpectedDisconnect(timedOut);
+    model.handleConnected();
+    scheduler.advance(10s);
+    EXPECT_EQ(model.attachmentAlertTitle(), u"Snippet Not Run"_s);
+    EXPECT_EQ(snippets.runHistory().size(), 1);
+}
+
 TEST_F(TerminalSnippetRunnerTest, ValuesThenConfirmationEachAMomentAfterTheSheetBefore)
 {
     open(web);

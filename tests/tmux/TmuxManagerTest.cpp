@@ -10,6 +10,7 @@
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
 #include "support/LocalAccount.h"
+#include "support/OneChannelSshd.h"
 #include "support/ScopedLocalAccount.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
@@ -579,4 +580,60 @@ TEST_F(TmuxManagerTest, ALostConnectionFailsItsCommandAndTheNextOneReconnects)
     ASSERT_GT(SshdSessions::killAll(sshd().port()), 0);
     const auto after = awaitFuture(tmux->listSessions());
     EXPECT_TRUE(after.succeeded()) << after.errorText().toStdString();
+}
+
+namespace {
+
+// A server that allows one session per connection (sshd's MaxSessions 1;
+// tinysshd runs one command per connection and then hangs up).
+class OneChannelTmuxManagerTest : public TmuxManagerTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        TmuxManagerTest::SetUpTestSuite();
+        OneChannelSshd::start();
+    }
+
+    static void TearDownTestSuite()
+    {
+        OneChannelSshd::stop();
+        TmuxManagerTest::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        TmuxManagerTest::SetUp();
+        if (!OneChannelSshd::isRunning())
+            GTEST_SKIP() << OneChannelSshd::errorString().toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (OneChannelSshd::isRunning())
+            OneChannelSshd::fixture().tmux({u"kill-server"_s});
+    }
+};
+
+} // namespace
+
+// Every command works where the server opens one session at a time: what it
+// refuses on a kept connection runs on a new one, never twice.
+TEST_F(OneChannelTmuxManagerTest, EveryCommandWorks)
+{
+    SshdFixture &server = OneChannelSshd::fixture();
+    auto tmux = manager(server, 9);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(listed(*tmux).isEmpty());
+        const auto created = awaitFuture(tmux->createSession(u"one"_s));
+        ASSERT_TRUE(created.succeeded()) << created.errorText().toStdString();
+        EXPECT_EQ(listed(*tmux), QStringList{u"one"_s});
+        const auto renamed = awaitFuture(tmux->renameSession(u"one"_s, u"two"_s));
+        EXPECT_TRUE(renamed.succeeded()) << renamed.errorText().toStdString();
+        EXPECT_EQ(listed(*tmux), QStringList{u"two"_s});
+        const auto killed = awaitFuture(tmux->killSession(u"two"_s));
+        EXPECT_TRUE(killed.succeeded()) << killed.errorText().toStdString();
+        EXPECT_FALSE(server.tmux({u"has-session"_s, u"-t"_s, u"=two"_s}));
+    }
 }

@@ -69,12 +69,32 @@ protected:
         for (const QString &name : names)
             ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, name}));
         model = std::make_unique<TmuxSessionsModel>(accountKeyHost(1, u"Box"_s, sshd()), std::nullopt);
-        QObject::connect(model.get(), &TmuxSessionsModel::hostKeyQuestionChanged, model.get(), [this] {
-            if (model->hasHostKeyQuestion())
-                model->answerHostKeyQuestion(true);
-        });
+        trustWhenAsked(*model);
         view = create(engine, "TmuxSessionsView { width: 500; model: sessionsModel }", model.get());
         ASSERT_TRUE(view);
+    }
+
+    // The panel in a shown window, 390 wide; its model trusts the host key
+    // when it asks.
+    std::unique_ptr<QObject> shownInWindow(TmuxSessionsModel &shown)
+    {
+        trustWhenAsked(shown);
+        return create(engine, R"(
+            import QtQuick.Controls.Basic
+            ApplicationWindow {
+                width: 390
+                height: 800
+                visible: true
+                TmuxSessionsView { width: 390; model: sessionsModel }
+            })", &shown);
+    }
+
+    static void trustWhenAsked(TmuxSessionsModel &asking)
+    {
+        QObject::connect(&asking, &TmuxSessionsModel::hostKeyQuestionChanged, &asking, [&asking] {
+            if (asking.hasHostKeyQuestion())
+                asking.answerHostKeyQuestion(true);
+        });
     }
 
     ScopedSecretStore secrets;
@@ -172,18 +192,7 @@ TEST_F(TmuxScreensTest, BoundsTheSessionsAndTheNamesItShows)
     SshdFixture server(scripted.sshdConfig());
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
     TmuxSessionsModel model(accountKeyHost(2, u"Box"_s, server), std::nullopt);
-    QObject::connect(&model, &TmuxSessionsModel::hostKeyQuestionChanged, &model, [&model] {
-        if (model.hasHostKeyQuestion())
-            model.answerHostKeyQuestion(true);
-    });
-    auto window = create(engine, R"(
-        import QtQuick.Controls.Basic
-        ApplicationWindow {
-            width: 390
-            height: 800
-            visible: true
-            TmuxSessionsView { width: 390; model: sessionsModel }
-        })", &model);
+    const auto window = shownInWindow(model);
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.didLoadOnce(); }, 30000));
     EXPECT_EQ(model.errorMessage(), QString());
@@ -232,4 +241,21 @@ TEST_F(TmuxScreensTest, ARowStaysWhileItsSessionIsListed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rowOf(u"gone"_s) && !model->isBusy(); }, 30000));
     EXPECT_TRUE(kept) << "the row of the session still listed was made anew";
     EXPECT_EQ(rowOf(u"kept"_s), kept.data());
+}
+
+// A list in front of the person follows what others do on the server, on
+// its own: a session made by hand shows, and "attached" follows a client.
+TEST_F(TmuxScreensTest, AListInFrontFollowsTheServer)
+{
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"work"_s}));
+    TmuxSessionsModel model(accountKeyHost(3, u"Box"_s, sshd()), std::nullopt);
+    const auto window = shownInWindow(model);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.didLoadOnce(); }, 30000));
+    ASSERT_EQ(model.errorMessage(), QString());
+    ASSERT_EQ(model.sessions().size(), 1);
+
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"other"_s}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.sessions().size() == 2; }, 60000));
+    EXPECT_FALSE(model.isBusy());
 }

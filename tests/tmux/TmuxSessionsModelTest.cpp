@@ -1,11 +1,15 @@
+#include "secrets/KeychainSecrets.h"
 #include "stores/LastTmuxSession.h"
+#include "ssh/SSHConnectionError.h"
 #include "tmux/TmuxManagerError.h"
 #include "tmux/TmuxSessionsModel.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
+#include "support/ScriptedUserPresence.h"
 #include "support/ScriptedTmux.h"
 #include "support/SshdFixture.h"
 #include "support/SshdHosts.h"
+#include "support/SshdSessions.h"
 #include "support/SshdTestSuite.h"
 
 #include <QSignalSpy>
@@ -31,7 +35,12 @@ protected:
     // A model whose host's key is trusted already, so nothing is asked.
     std::unique_ptr<TmuxSessionsModel> trustedModel(uint id, const SshdFixture &server = sshd())
     {
-        auto model = std::make_unique<TmuxSessionsModel>(accountKeyHost(id, u"Box"_s, server), std::nullopt);
+        return trustedModel(accountKeyHost(id, u"Box"_s, server));
+    }
+
+    std::unique_ptr<TmuxSessionsModel> trustedModel(const Host &host)
+    {
+        auto model = std::make_unique<TmuxSessionsModel>(host, std::nullopt);
         QObject::connect(model.get(), &TmuxSessionsModel::hostKeyQuestionChanged, model.get(), [raw = model.get()] {
             if (raw->hasHostKeyQuestion())
                 raw->resolveHostKeyPrompt(HostKeyTrustDecision::Trust);
@@ -131,4 +140,62 @@ TEST_F(TmuxSessionsModelTest, KeepsTheRememberedSessionInStep)
     startSessions({u"xy"_s});
     ASSERT_TRUE(QCoro::waitFor(model->killSession(named(u"xy"_s))));
     EXPECT_EQ(lastTmuxSession(hostID), std::nullopt);
+}
+
+// A host whose key is read only once the person confirmed it is them: only
+// the person's own listings ask. One in the background (a list following
+// its server) runs on the open connection; without one it waits for the
+// person and changes nothing. A cancelled confirmation says so, with no
+// hint at the credentials.
+TEST_F(TmuxSessionsModelTest, OnlyThePersonsListingsAskForConfirmation)
+{
+    ScriptedUserPresence presence;
+    startSessions({u"work"_s});
+    Host host = accountKeyHost(5, u"Vault"_s, sshd());
+    host.requireBiometrics = true;
+    KeychainSecrets::save(sshd().clientPrivateKey(), KeychainSecrets::account(host.id, KeychainSecretKind::privateKey),
+                          true, true);
+    auto model = trustedModel(host);
+    QCoro::waitFor(model->refresh());
+    EXPECT_EQ(names(*model), QStringList{u"work"_s}) << model->errorMessage().toStdString();
+    EXPECT_EQ(presence.reasons().size(), 1);
+
+    startSessions({u"more"_s});
+    QCoro::waitFor(model->listQuietly());
+    EXPECT_EQ(names(*model), (QStringList{u"more"_s, u"work"_s}));
+
+    ASSERT_GT(SshdSessions::killAll(sshd().port()), 0);
+    startSessions({u"third"_s});
+    QCoro::waitFor(model->listQuietly());
+    QCoro::waitFor(model->followDetach(u"work"_s));
+    QCoro::waitFor(model->refresh(TmuxCommandOrigin::Background));
+    EXPECT_TRUE(model->isWaitingForPerson());
+    EXPECT_FALSE(model->hasErrorMessage()) << model->errorMessage().toStdString();
+    EXPECT_EQ(names(*model), (QStringList{u"more"_s, u"work"_s}));
+    EXPECT_EQ(presence.reasons().size(), 1);
+
+    presence.setAnswer(UserPresence::Answer::Cancelled);
+    QCoro::waitFor(model->refresh());
+    EXPECT_EQ(presence.reasons().size(), 2);
+    EXPECT_EQ(model->errorMessage(),
+              SSHConnectionError(SSHConnectionError::Kind::PresenceCheckCancelled).errorDescription());
+    EXPECT_FALSE(model->isConnectionError());
+    presence.setAnswer(UserPresence::Answer::Confirmed);
+    QCoro::waitFor(model->refresh());
+    EXPECT_FALSE(model->isWaitingForPerson());
+    EXPECT_EQ(names(*model), (QStringList{u"more"_s, u"third"_s, u"work"_s}));
+    EXPECT_EQ(presence.reasons().size(), 3);
+}
+
+// A server that signs the account in and then opens no session (sshd's
+// MaxSessions 0): its refusal is quoted, with no hint at the credentials.
+TEST_F(TmuxSessionsModelTest, ARefusedSessionIsNotTakenForWrongCredentials)
+{
+    SshdFixture server({u"MaxSessions 0"_s});
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    auto model = trustedModel(6, server);
+    QCoro::waitFor(model->refresh());
+    EXPECT_TRUE(model->errorMessage().startsWith(u"The server signed you in but refused to open a session ("_s))
+        << model->errorMessage().toStdString();
+    EXPECT_FALSE(model->isConnectionError());
 }

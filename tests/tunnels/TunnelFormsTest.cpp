@@ -3,7 +3,10 @@
 #include "tunnels/TunnelControlSheetModel.h"
 #include "tunnels/TunnelProfileEditorModel.h"
 #include "tunnels/TunnelStore.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/ScopedStoreKeeper.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -151,4 +154,36 @@ TEST(TunnelFormsTest, EditorWithoutAStartingPointNeedsAName)
     EXPECT_EQ(editor.remotePortText(), u"8080"_s);
     EXPECT_EQ(editor.validationMessageText(), u"Enter a profile name."_s);
     EXPECT_FALSE(editor.canSave());
+}
+
+// A new profile whose save could not write its file, saved again, is one
+// profile: in the list, and in the file once the folder takes writes.
+TEST(TunnelFormsTest, ANewProfileSavedAgainAfterAFailedSaveIsOneProfile)
+{
+    QTemporaryDir root;
+    const QString data = root.filePath(u"data"_s);
+    ScopedStoreKeeper keeper;
+    TunnelStore store(data + u"/tunnels.json"_s);
+    ReadOnlyFolder readOnly(data);
+    ASSERT_TRUE(readOnly.isValid()) << readOnly.errorString().toStdString();
+
+    TunnelProfileEditorModel editor;
+    editor.setTunnelStore(&store);
+    editor.setHost(QVariant::fromValue(someHost()));
+    editor.setInitialConfiguration({{u"localBindHost"_s, u"127.0.0.1"_s}, {u"localPort"_s, 8080},
+                                    {u"remoteHost"_s, u"127.0.0.1"_s}, {u"remotePort"_s, 80}});
+    editor.load();
+    QSignalSpy saved(&editor, &TunnelProfileEditorModel::saved);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        editor.save();
+        EXPECT_TRUE(editor.saveErrorMessage().contains(u"read-only"_s)) << editor.saveErrorMessage().toStdString();
+        editor.dismissSaveError();
+    }
+    EXPECT_EQ(store.profiles().size(), 1);
+    EXPECT_EQ(editor.title(), u"New Tunnel"_s);
+
+    readOnly.makeWritable();
+    editor.save();
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(TunnelStore(data + u"/tunnels.json"_s).profiles().size(), 1);
 }

@@ -2,6 +2,7 @@
 #include "voice/SpeechError.h"
 #include "voice/VoiceInputController.h"
 
+#include "support/CurrentTestInChild.h"
 #include "support/PulseAudioServer.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/TaskOutcome.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -223,6 +225,47 @@ TEST_F(AppleSpeechTranscriberTest, AMicrophoneThatGoesAwayStopsTheRecordingKeepi
         ASSERT_TRUE(restored);
     }
 }
+
+// The sound server stops after the phrase, mid-recording, on either path:
+// the recording stops at once, saying that the connection was lost, with
+// the phrase kept for Insert. Each path runs in a child process with a
+// server of its own, since Qt's device list stays without one afterwards.
+class ASoundServerThatStops : public ::testing::TestWithParam<bool>
+{
+protected:
+    static constexpr const char *childMarker = "OTTAVEL_SOUND_SERVER_STOPS_CHILD";
+};
+
+TEST_P(ASoundServerThatStops, StopsTheRecordingKeepingWhatWasHeard)
+{
+    if (!CurrentTestInChild::isChild(childMarker)) {
+        CurrentTestInChild::run(childMarker, QProcessEnvironment::systemEnvironment(), {}, 300s);
+        return;
+    }
+    PulseAudioServer *server = voiceSoundServer();
+    ASSERT_NE(server, nullptr) << voiceSoundServerFailure();
+    const bool onTheMonitor = GetParam();
+    if (onTheMonitor)
+        ASSERT_TRUE(server->removeMicrophone());
+    ScopedUserDefaults defaults;
+    VoiceInputController controller([](SpeechEngine, WhisperModel) {
+        return std::make_unique<AppleSpeechTranscriber>(u"en-US"_s, PocketSphinxRecognizer::defaultModelFolder(),
+                                                        finalResultCeiling);
+    });
+    awaitTask(controller.start());
+    ASSERT_TRUE(controller.isRecording()) << controller.errorMessage().toStdString();
+    auto playback = server->play(QString::fromLatin1(goForwardRecording));
+    ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
+    server->kill();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isRecording(); }, 60000));
+    EXPECT_EQ(controller.errorMessage(), u"The microphone stopped: The connection to the sound server was lost."_s);
+    EXPECT_EQ(controller.transcript(), goForwardText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ASoundServerThatStops, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "TheServersStreamOnTheMonitor" : "QtsStreamOnTheMicrophone";
+                         });
 
 TEST(AppleSpeechTranscriber, UnavailableWithoutItsModelOrForAnotherLanguage)
 {

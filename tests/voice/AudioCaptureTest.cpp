@@ -6,11 +6,14 @@
 #include "support/CollectedWarnings.h"
 #include "support/FutureOutcome.h"
 #include "support/PulseAudioServer.h"
+#include "support/SilentSoundServer.h"
 #include "voice/VoiceTestEnvironment.h"
 
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QPromise>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,10 +43,12 @@ protected:
         float peak = 0;
     };
 
-    // Records while the recording plays, from one capture stream, and stops.
-    void recordThePlayback(Recorded &recorded)
+    // Records while the recording plays, from one capture stream, and stops;
+    // with a fresh capture, or the one given.
+    void recordThePlayback(Recorded &recorded, AudioCapture *given = nullptr)
     {
-        AudioCapture capture;
+        AudioCapture fresh;
+        AudioCapture &capture = given ? *given : fresh;
         std::atomic<qint64> samples = 0;
         std::atomic<float> peak = 0;
         ASSERT_TRUE(awaitFuture(capture.start(
@@ -123,31 +128,76 @@ TEST_F(AudioCaptureTest, RecordsWhatThePeerPlaysAndHandsOnTheTailAtStop)
 TEST_F(AudioCaptureTest, AStartServedWhileTheStreamBeforeItClosesKeepsItsRecording)
 {
     AudioCaptureWorker worker;
-    const QList<QAudioDevice> device = QMediaDevices::audioInputs();
     const auto live = [] { return std::make_shared<std::atomic<bool>>(true); };
     const auto unexpectedEnd = [](QString description) { ADD_FAILURE() << description.toStdString(); };
-    QPromise<void> first;
-    first.start();
-    worker.start(device, {[](std::vector<float>) {}, unexpectedEnd, live()}, first);
-    ASSERT_TRUE(awaitFuture(first.future()).succeeded());
+    auto first = std::make_shared<QPromise<void>>();
+    first->start();
+    worker.start({[](std::vector<float>) {}, unexpectedEnd, live()}, first);
+    ASSERT_TRUE(awaitFuture(first->future()).succeeded());
 
     std::atomic<qint64> samples = 0;
-    QPromise<void> second;
-    second.start();
+    auto second = std::make_shared<QPromise<void>>();
+    second->start();
     QMetaObject::invokeMethod(
         &worker,
         [&] {
-            worker.start(device, {[&](std::vector<float> chunk) { samples += qint64(chunk.size()); }, unexpectedEnd, live()},
+            worker.start({[&](std::vector<float> chunk) { samples += qint64(chunk.size()); }, unexpectedEnd, live()},
                          second);
         },
         Qt::QueuedConnection);
     worker.stop(false);
-    ASSERT_TRUE(awaitFuture(second.future()).succeeded());
+    ASSERT_TRUE(awaitFuture(second->future()).succeeded());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->captureStreamCount() == 1; }, 5000));
     auto playback = server->play(QString::fromLatin1(goForwardRecording));
     ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
     worker.stop(true);
     EXPECT_GE(samples.load(), qint64(goForwardSamplesCaptured()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->captureStreamCount() == 0; }, 5000));
+}
+
+// A sound server that turns the app away, or takes its connection and never
+// answers, fails the start saying so (the server's own reason, or that it
+// did not answer), and the capture holds nothing: its next start records.
+TEST_F(AudioCaptureTest, AServerThatRefusesOrNeverAnswersFailsTheStartSayingWhy)
+{
+    SilentSoundServer silent;
+    ASSERT_TRUE(silent.isListening());
+    const std::optional<QString> cookieDoor = server->openCookieDoor();
+    ASSERT_TRUE(cookieDoor);
+    QTemporaryDir dir;
+    QFile wrongCookie(dir.filePath(QStringLiteral("cookie")));
+    ASSERT_TRUE(wrongCookie.open(QIODevice::WriteOnly) && wrongCookie.write(QByteArray(256, 'x')) == 256);
+    wrongCookie.close();
+    struct Case
+    {
+        const char *name;
+        QString address;
+        QString description;
+    };
+    const Case cases[] = {
+        {"a wrong cookie", *cookieDoor, QStringLiteral("The sound server refused the app: Access denied.")},
+        {"a silent server", silent.address(), QStringLiteral("The sound server did not answer.")},
+    };
+    const QByteArray ownServer = qgetenv("PULSE_SERVER");
+    AudioCapture capture;
+    {
+        const auto restore = qScopeGuard([&] {
+            qputenv("PULSE_SERVER", ownServer);
+            qunsetenv("PULSE_COOKIE");
+        });
+        qputenv("PULSE_COOKIE", wrongCookie.fileName().toLocal8Bit());
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            qputenv("PULSE_SERVER", c.address.toUtf8());
+            const auto started = awaitFuture(capture.start([](std::vector<float>) {}, [](QString) {}));
+            const auto error = started.errorAs<AudioCaptureError>();
+            ASSERT_TRUE(error) << started.errorText().toStdString();
+            EXPECT_EQ(error->errorDescription(), c.description);
+        }
+    }
+    Recorded recorded;
+    ASSERT_NO_FATAL_FAILURE(recordThePlayback(recorded, &capture));
+    EXPECT_GE(recorded.samples, qint64(goForwardSamplesCaptured()));
 }
 
 // Whatever the sound server's default source is, that is what is recorded:

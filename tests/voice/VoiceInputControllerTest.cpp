@@ -133,15 +133,31 @@ const RecordingCase recordingCases[] = {
          h.settle();
      },
      false, {}, u"Voice input is unavailable: apple/base isn't available on this device/build."_s, {}, {}},
-    {"FailedStartClearsTranscript",
+    {"FailedStartKeepsTranscript",
      [](ControllerHarness &h) {
          h.record(u"earlier"_s);
          h.engine().startFailure = SpeechError::recognitionFailed(u"no microphone"_s);
          h.controller->start();
          h.settle();
      },
-     false, {}, u"Voice recognition failed: no microphone"_s, recorded + QStringList{u"permission"_s, u"start"_s},
-     {u"earlier"_s}},
+     false, u"earlier"_s, u"Voice recognition failed: no microphone"_s,
+     recorded + QStringList{u"permission"_s, u"start"_s}, {u"earlier"_s}},
+    {"TranscriptStaysUntilTheNextRecordingHasBegun",
+     [](ControllerHarness &h) {
+         h.record(u"earlier"_s);
+         holdAndStart(h, ScriptedTranscriber::Step::Start);
+         EXPECT_EQ(h.controller->transcript(), u"earlier"_s);
+         finish(h);
+     },
+     true, {}, {}, recorded + QStringList{u"permission"_s, u"start"_s}, {u"earlier"_s}},
+    {"InterimTextBeforeTheStartEndsIsKept",
+     [](ControllerHarness &h) {
+         h.record(u"earlier"_s);
+         holdAndStart(h, ScriptedTranscriber::Step::Start);
+         h.engine().partialHandler(u"go"_s);
+         finish(h);
+     },
+     true, u"go"_s, {}, recorded + QStringList{u"permission"_s, u"start"_s}, {u"earlier"_s}},
     {"CancelEndsRecordingAndLaterStopSkipsEngine",
      [](ControllerHarness &h) {
          h.controller->start();
@@ -425,7 +441,7 @@ TEST(VoiceInputControllerTest, ReloadDuringAnAwaitEndsTheRecording)
     };
     const Case cases[] = {
         {ScriptedTranscriber::Step::Permission, u"earlier"_s},
-        {ScriptedTranscriber::Step::Start, {}},
+        {ScriptedTranscriber::Step::Start, u"earlier"_s},
         {ScriptedTranscriber::Step::Stop, {}},
     };
     for (const Case &c : cases) {

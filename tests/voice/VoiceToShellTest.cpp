@@ -9,8 +9,10 @@
 #include "voice/WhisperModelDownloader.h"
 #include "voice/WhisperTranscriber.h"
 
+#include "support/CurrentTestInChild.h"
 #include "support/LoopbackHttpsServer.h"
 #include "support/PulseAudioServer.h"
+#include "support/SilentSoundServer.h"
 #include "support/app/ShownMainWindow.h"
 #include "support/terminal/SnippetFixtures.h"
 #include "support/app/SshdSessionWindow.h"
@@ -30,6 +32,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -480,6 +483,55 @@ TEST_F(VoiceToShell, WhisperLoadCutOffOrClosedOverLeavesNoModelAndNoRecording)
     EXPECT_EQ(m_web.requestCount(u"/stall/"_s + modelFileName), 4);
     EXPECT_EQ(modelFolderEntries(), QStringList{modelFileName});
     EXPECT_EQ(m_loadedModels, QStringList{QDir(m_models.path()).filePath(modelFileName)});
+}
+
+// A sound server that takes connections and never answers (a wedged one)
+// freezes nothing. In a child process whose app has it for its server, so
+// that nothing of the test program's own sound server is in the way.
+class VoiceToAWedgedServer : public VoiceToShell
+{
+protected:
+    static constexpr const char *childMarker = "OTTAVEL_WEDGED_SOUND_SERVER_CHILD";
+
+    void SetUp() override
+    {
+        if (!CurrentTestInChild::isChild(childMarker))
+            return;
+        ASSERT_TRUE(m_silent.isListening());
+        qputenv("PULSE_SERVER", m_silent.address().toUtf8());
+        VoiceToShell::SetUp();
+    }
+
+    SilentSoundServer m_silent;
+};
+
+// Opening a session asks the sound server nothing. Record asks it, and
+// while the app waits for its answer the window goes on (the test, on the
+// window's thread, sees the server holding the app's connection) and the
+// session types; Record then ends saying that the server did not answer,
+// and lets the connection go.
+TEST_F(VoiceToAWedgedServer, ASessionOpensAndTypesWhileTheSoundServerHangs)
+{
+    if (!CurrentTestInChild::isChild(childMarker)) {
+        CurrentTestInChild::run(childMarker, QProcessEnvironment::systemEnvironment(), {}, 300s);
+        return;
+    }
+    QQuickItem *pane = openSession();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(m_silent.acceptedCount(), 0);
+
+    VoiceInputController *voice = m_app->voiceInputController();
+    ASSERT_NO_FATAL_FAILURE(openVoiceSheet());
+    ASSERT_TRUE(clickWhenShown(u"voiceRecordButton"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_silent.openConnectionCount() > 0; }, shellTimeoutMs));
+    terminal(pane)->send("echo typed-$((6*7))\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(pane).contains(u"typed-42"_s); }, shellTimeoutMs))
+        << rows(pane).join(u'\n').toStdString();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !voice->errorMessage().isEmpty(); }, shellTimeoutMs));
+    EXPECT_EQ(voice->errorMessage().toStdString(), "Voice recognition failed: The sound server did not answer.");
+    EXPECT_FALSE(voice->isRecording());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_silent.openConnectionCount() == 0; }));
 }
 
 } // namespace

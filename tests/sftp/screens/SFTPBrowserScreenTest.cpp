@@ -432,22 +432,34 @@ TEST_F(SFTPBrowserScreenTest, UnsavedEditsAreDiscardedOnlyWhenThePersonSaysSo)
         [&] { clickButton(u"editorCancelButton"_s); },
         [&] { QTest::keyClick(m_main.window(), Qt::Key_Escape); },
     };
+    const std::function<void(QQuickItem *keep)> answers[] = {
+        [&](QQuickItem *) { QTest::keyClick(m_main.window(), Qt::Key_Return); },
+        [&](QQuickItem *keep) { m_main.click(keep); },
+    };
+    QString typed = u"two"_s;
     for (const auto &closeTheEditor : ways) {
-        closeTheEditor();
-        ASSERT_TRUE(asked());
-        QQuickItem *keep = m_main.shown(u"keepEditingButton"_s);
-        const QObject *alert = discardAlert();
-        ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->property("title").toString(), u"Discard Changes?"_s);
-        EXPECT_EQ(alert->property("message").toString(),
-                  u"The changes to \u201C\u2068notes.txt\u2069\u201D haven't been saved."_s);
-        EXPECT_EQ(capsuleTone(keep), CapsuleTone::Primary);
-        EXPECT_EQ(capsuleTone(m_main.shown(u"discardChangesButton"_s)), CapsuleTone::Destructive);
-        ASSERT_TRUE(waitFor([&] { return keep->hasActiveFocus(); }));
-        QTest::keyClick(m_main.window(), Qt::Key_Return);
-        ASSERT_TRUE(waitFor([&] { return !isShown(u"keepEditingButton"_s); }));
-        EXPECT_TRUE(browser()->hasEditorFile());
-        EXPECT_TRUE(m_main.shown(u"editorTextArea"_s)->property("text").toString().endsWith(u"two"_s));
+        for (const auto &keepEditing : answers) {
+            closeTheEditor();
+            ASSERT_TRUE(asked());
+            QQuickItem *keep = m_main.shown(u"keepEditingButton"_s);
+            const QObject *alert = discardAlert();
+            ASSERT_NE(alert, nullptr);
+            EXPECT_EQ(alert->property("title").toString(), u"Discard Changes?"_s);
+            EXPECT_EQ(alert->property("message").toString(),
+                      u"The changes to \u201C\u2068notes.txt\u2069\u201D haven't been saved."_s);
+            EXPECT_EQ(capsuleTone(keep), CapsuleTone::Primary);
+            EXPECT_EQ(capsuleTone(m_main.shown(u"discardChangesButton"_s)), CapsuleTone::Destructive);
+            ASSERT_TRUE(waitFor([&] { return keep->hasActiveFocus(); }));
+            keepEditing(keep);
+            ASSERT_TRUE(waitFor([&] { return !isShown(u"keepEditingButton"_s); }));
+            EXPECT_TRUE(browser()->hasEditorFile());
+            // The keyboard is back in the editor: typing goes on there.
+            QQuickItem *area = m_main.shown(u"editorTextArea"_s);
+            ASSERT_TRUE(waitFor([&] { return area->hasActiveFocus(); }));
+            QTest::keyClick(m_main.window(), 'x');
+            typed += u'x';
+            EXPECT_TRUE(area->property("text").toString().endsWith(typed));
+        }
     }
     clickButton(u"editorCancelButton"_s);
     ASSERT_TRUE(asked());

@@ -15,6 +15,7 @@ std::unique_ptr<HostEditorModel> loadedEditor(HostScreensEnvironment &env, const
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return !editor->credentials()->isLoading() && editor->hostKeyTrust() != HostEditorModel::HostKeyTrust::Checking;
     }));
+    EXPECT_TRUE(keyCheckEnded(*editor));
     return editor;
 }
 
@@ -25,4 +26,9 @@ void fillConnection(HostEditorModel &editor, const QString &name, const QString 
     editor.setHostname(hostname);
     editor.setUsername(username);
     editor.setPort(port);
+}
+
+bool keyCheckEnded(HostEditorModel &editor)
+{
+    return QTest::qWaitFor([&] { return !editor.credentials()->isCheckingPerHostKey(); });
 }

@@ -14,3 +14,7 @@ std::unique_ptr<HostEditorModel> loadedEditor(HostScreensEnvironment &env, const
 void fillConnection(HostEditorModel &editor, const QString &name = QStringLiteral("Box"),
                     const QString &hostname = QStringLiteral("box.example"),
                     const QString &username = QStringLiteral("root"), const QString &port = QStringLiteral("22"));
+
+// Waits for the check of the host's own key (pasted, generated or stored)
+// to end; false when it did not.
+bool keyCheckEnded(HostEditorModel &editor);

@@ -5,6 +5,7 @@
 #include "terminal/TerminalEmulator.h"
 
 #include <QGuiApplication>
+#include <QMediaDevices>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -122,11 +123,13 @@ TEST(CameraCaptureSheetView, SaysThereIsNoCameraAndCancels)
     ASSERT_TRUE(screen.isShown()) << screen.problems().toStdString();
     auto *sheet = screen.view.rootObject()->property("sheet").value<CameraCaptureSheet *>();
     ASSERT_TRUE(sheet);
-    if (sheet->isCameraAvailable())
+    if (!QMediaDevices::videoInputs().isEmpty())
         GTEST_SKIP() << "this machine has a camera";
     QSignalSpy cancelled(screen.view.rootObject(), SIGNAL(cancelled()));
 
-    EXPECT_TRUE(findItem(screen.view.rootObject(), u"noCameraLabel"_s)->isVisible());
+    QQuickItem *label = findItem(screen.view.rootObject(), u"noCameraLabel"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->isVisible(); }));
+    EXPECT_EQ(label->property("text").toString(), u"No camera"_s);
     EXPECT_FALSE(findItem(screen.view.rootObject(), u"shutterButton"_s)->isEnabled());
     screen.click(findItem(screen.view.rootObject(), u"cancelButton"_s));
     EXPECT_EQ(cancelled.count(), 1);

@@ -368,9 +368,48 @@ TEST_F(TerminalScreenSshdTest, AKilledShellReconnectsByItself)
     EXPECT_FALSE(screen.model->showsReconnectBanner());
     EXPECT_FALSE(screen.model->showCloseAlert());
 
-    // The new shell answers.
+    // The new shell answers, below a line that says it is a new one.
     screen.terminal()->send("echo back-$((40+2))\r");
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"\nback-42"_s); }, 20000));
+    const QString text = screen.terminal()->bufferText();
+    const qsizetype notice = text.indexOf(u" connection lost; this is a new shell\n"_s);
+    EXPECT_GT(notice, text.indexOf(u"kill -9 $PPID"_s)) << text.toStdString();
+    EXPECT_LT(notice, text.indexOf(u"\nback-42"_s)) << text.toStdString();
+}
+
+// A shell that ends at once with a failure (a closed account's forced
+// command) keeps its pane: what it printed stays in view above a banner
+// that says how it ended and offers Reconnect and Close.
+TEST_F(TerminalScreenSshdTest, AShellsLastWordsStayAboveTheBanner)
+{
+    SshdFixture closedAccount({u"ForceCommand echo 'This account is closed for maintenance.'; exit 1"_s});
+    ASSERT_TRUE(closedAccount.start()) << closedAccount.errorString().toStdString();
+    const Host host = accountKeyHost(30, u"Closed"_s, closedAccount);
+    KeychainSecrets::save(closedAccount.hostKeyFingerprint(),
+                          KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
+    ShownScreen screen(host, store);
+    bool closeRequested = false;
+    QObject::connect(screen.model, &TerminalScreenModel::closeRequested, [&] { closeRequested = true; });
+    QQuickItem *banner = screen.item("sessionEndBanner");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, connectTimeoutMs));
+    EXPECT_EQ(screen.item("sessionEndMessage")->property("text").toString(), u"The shell ended with status 1"_s);
+    EXPECT_EQ(screen.statuses.last(), u"disconnected"_s);
+    EXPECT_FALSE(closeRequested);
+    EXPECT_FALSE(screen.isOpen("closeAlert"));
+    EXPECT_TRUE(screen.terminal()->bufferText().contains(u"This account is closed for maintenance."_s));
+    QQuickItem *terminal = screen.item("terminalContainer");
+    EXPECT_LE(terminal->mapToScene({0, terminal->height()}).y(), screen.topOf("sessionEndBanner"))
+        << "the banner covers no row of the terminal";
+
+    // Reconnect tries again, and the same end comes back.
+    screen.statuses.clear();
+    QMetaObject::invokeMethod(screen.item("sessionEndReconnectButton"), "clicked");
+    EXPECT_FALSE(banner->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, connectTimeoutMs));
+    EXPECT_EQ(screen.statuses, (QStringList{u"reconnecting"_s, u"connected"_s, u"disconnected"_s}));
+    QMetaObject::invokeMethod(screen.item("sessionEndCloseButton"), "clicked");
+    EXPECT_TRUE(closeRequested);
+    EXPECT_EQ(screen.statuses.last(), u"closing"_s);
 }
 
 // The shell ending by itself, by exit, killed on the server or as the tmux

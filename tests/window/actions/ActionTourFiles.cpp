@@ -3,7 +3,6 @@
 
 #include "ActionTour.h"
 
-#include "media/DeviceMedia.h"
 #include "support/TestFiles.h"
 
 #include <QDir>

@@ -4,15 +4,16 @@
 #include "ActionTour.h"
 
 #include "app/TerminalWorkspaceModel.h"
-#include "media/DeviceMedia.h"
 #include "snippets/SnippetStore.h"
 #include "support/TestFiles.h"
 #include "terminal/SSHTerminalView.h"
 #include "window/support/WindowLayers.h"
 
+#include <QCameraDevice>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMediaDevices>
 #include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -72,8 +73,9 @@ void ActionTour::checkCameraEntry(const std::function<bool()> &openMenu, const Q
     ASSERT_TRUE(openMenu());
     QQuickItem *item = m_press.entry(entry);
     ASSERT_TRUE(item);
-    const bool hasCamera = DeviceMedia().isCameraAvailable();
-    EXPECT_EQ(item->isEnabled(), hasCamera) << entry.toStdString();
+    // The menu looks for cameras as it opens; the answer comes a moment later.
+    const bool hasCamera = !QMediaDevices::videoInputs().isEmpty();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item->isEnabled() == hasCamera; })) << entry.toStdString();
     if (!hasCamera && pressWhenDisabled) {
         // The same popups, not only as many: a press that went through could
         // close the menu and open what lay under it.

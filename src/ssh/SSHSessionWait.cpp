@@ -1,0 +1,70 @@
+#include "ssh/SSHSessionWait.h"
+
+#include "ssh/SSHCancellation.h"
+#include "ssh/SSHConnectionError.h"
+#include "ssh/SSHDisconnectReason.h"
+#include "ssh/SSHSessionFailure.h"
+#include "ssh/SocketHangUp.h"
+
+#include <poll.h>
+
+namespace {
+
+bool hasEnded(ssh_session session)
+{
+    return !ssh_is_connected(session) || (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR));
+}
+
+} // namespace
+
+SSHSessionWait::SSHSessionWait(ssh_session session, int serverSocket, SSHCancellation &cancellation,
+                               Clock::duration timeout)
+    : m_session(session)
+    , m_serverSocket(serverSocket)
+    , m_cancellation(cancellation)
+    , m_timeout(timeout)
+{
+    ssh_set_blocking(m_session, 0);
+}
+
+SSHSessionWait::~SSHSessionWait()
+{
+    ssh_set_blocking(m_session, 1);
+}
+
+int SSHSessionWait::complete(const std::function<int()> &call, int again) const
+{
+    const auto deadline = Clock::now() + m_timeout;
+    for (;;) {
+        const int result = call();
+        if (hasEnded(m_session))
+            raiseHangUp();
+        if (result != again)
+            return result;
+        waitForServer(deadline);
+    }
+}
+
+void SSHSessionWait::raiseHangUp() const
+{
+    m_cancellation.throwIfCancelled();
+    if (const std::optional<QString> reason = SSHDisconnectReason::of(m_session))
+        throw SSHConnectionError::disconnectedByServer(*reason);
+    if (SocketHangUp::hasHungUp(m_serverSocket))
+        throw SSHConnectionError(SSHConnectionError::Kind::ClosedByServer);
+    SSHSessionFailure::raise(m_session);
+}
+
+void SSHSessionWait::waitForServer(Clock::time_point deadline) const
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0)
+        throw SSHConnectionError(SSHConnectionError::Kind::AnsweredTooSlowly);
+    const bool writing = ssh_get_poll_flags(m_session) & SSH_WRITE_PENDING;
+    pollfd fds[] = {
+        {m_serverSocket, short(POLLIN | (writing ? POLLOUT : 0)), 0},
+        {m_cancellation.wakeupFd(), POLLIN, 0},
+    };
+    ::poll(fds, 2, int(left.count()));
+    m_cancellation.throwIfCancelled();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include <libssh/libssh.h>
+
+class SSHCancellation;
+
+// Runs libssh calls on a session in non-blocking mode and does their waiting
+// itself, on the server's socket, for as long as it lives. A blocking call
+// of libssh 0.10 whose server hangs up (a DISCONNECT after a refused
+// password, say) closes libssh's descriptor and then waits on none until its
+// whole time-out has passed; here the hang-up ends the wait at once.
+class SSHSessionWait
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Makes the session non-blocking until destroyed. `serverSocket` is a
+    // descriptor of the server's connection that stays open when libssh
+    // closes its own.
+    SSHSessionWait(ssh_session session, int serverSocket, SSHCancellation &cancellation, Clock::duration timeout);
+    ~SSHSessionWait();
+    SSHSessionWait(const SSHSessionWait &) = delete;
+    SSHSessionWait &operator=(const SSHSessionWait &) = delete;
+
+    // Makes `call` again and again, waiting in between until the server
+    // sends something (or takes what libssh has to write), until it answers
+    // other than `again`; returns that answer. Throws SSHConnectionError:
+    // DisconnectedByServer with the server's reason, or ClosedByServer, once
+    // the server has hung up; AnsweredTooSlowly when `timeout` passes before
+    // the call is done; NotConnected once cancelled.
+    int complete(const std::function<int()> &call, int again) const;
+
+private:
+    [[noreturn]] void raiseHangUp() const;
+    void waitForServer(Clock::time_point deadline) const;
+
+    ssh_session m_session;
+    int m_serverSocket;
+    SSHCancellation &m_cancellation;
+    Clock::duration m_timeout;
+};

@@ -1,0 +1,76 @@
+#include "support/HangingUpPeer.h"
+
+HangingUpPeer::HangingUpPeer(Script script)
+    : m_script(std::move(script))
+    , m_server([this](ssh_session session) { serve(session); })
+{
+}
+
+void HangingUpPeer::serve(ssh_session session)
+{
+    ssh_channel channel = nullptr;
+    for (bool open = true; open;) {
+        ssh_message message = ssh_message_get(session);
+        if (!message)
+            return;
+        open = answer(session, message, channel);
+        ssh_message_free(message);
+    }
+}
+
+bool HangingUpPeer::answer(ssh_session session, ssh_message message, ssh_channel &channel)
+{
+    const int type = ssh_message_type(message);
+    const int subtype = ssh_message_subtype(message);
+    if (type == SSH_REQUEST_SERVICE) {
+        if (m_script.moment == Moment::SignInService) {
+            hangUp(session);
+            return false;
+        }
+        ssh_message_service_reply_success(message);
+    } else if (type == SSH_REQUEST_AUTH && subtype == SSH_AUTH_METHOD_PASSWORD) {
+        if (m_script.moment == Moment::Password) {
+            hangUp(session);
+            return false;
+        }
+        ssh_message_auth_reply_success(message, 0);
+    } else if (type == SSH_REQUEST_AUTH) {
+        ssh_message_auth_set_methods(message, SSH_AUTH_METHOD_PASSWORD);
+        ssh_message_reply_default(message);
+    } else if (type == SSH_REQUEST_CHANNEL_OPEN && subtype == SSH_CHANNEL_SESSION && !channel) {
+        channel = ssh_message_channel_request_open_reply_accept(message);
+    } else if (type == SSH_REQUEST_CHANNEL && subtype == SSH_CHANNEL_REQUEST_SHELL) {
+        ssh_message_channel_request_reply_success(message);
+        ssh_channel_write(channel, m_script.shellOutput.constData(), uint32_t(m_script.shellOutput.size()));
+        // What the client still sends is read first: a connection closed
+        // with unread bytes is reset, which would drop the goodbye.
+        char sink[256];
+        while (ssh_channel_read_timeout(channel, sink, sizeof sink, 0, 200) > 0) {
+        }
+        hangUp(session);
+        return false;
+    } else if (type == SSH_REQUEST_CHANNEL) {
+        ssh_message_channel_request_reply_success(message);
+    } else {
+        ssh_message_reply_default(message);
+    }
+    return true;
+}
+
+void HangingUpPeer::hangUp(ssh_session session)
+{
+    if (!m_script.reason) {
+        ssh_silent_disconnect(session);
+        return;
+    }
+    // libssh's server writes at once only when it has seen the socket
+    // writable since its last write, and closes the socket before a
+    // DISCONNECT that it held back has gone: one wait on the socket first.
+    ssh_event event = ssh_event_new();
+    ssh_event_add_session(event, session);
+    ssh_event_dopoll(event, 100);
+    ssh_event_remove_session(event, session);
+    ssh_event_free(event);
+    ssh_session_set_disconnect_message(session, m_script.reason->constData());
+    ssh_disconnect(session);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "support/LibsshServerPeer.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+// An SSH server of the tests' own (LibsshServerPeer) that hangs up at a
+// scripted moment: with a DISCONNECT that gives a reason, as OpenSSH does
+// after too many refused passwords, or by closing the connection without a
+// word, as dropbear's idle time-out does. It takes any password, and runs a
+// "shell" that prints what it is given.
+class HangingUpPeer
+{
+public:
+    enum class Moment {
+        // When the client asks for the sign-in service.
+        SignInService,
+        // When the client sends its password.
+        Password,
+        // Once the shell has printed its output.
+        ShellRunning,
+    };
+
+    struct Script
+    {
+        Moment moment = Moment::Password;
+        // Sent in a DISCONNECT; without one, the connection just closes.
+        std::optional<QByteArray> reason;
+        QByteArray shellOutput = "peer shell\r\n";
+    };
+
+    explicit HangingUpPeer(Script script);
+
+    // 0 when it could not listen.
+    int port() const { return m_server.port(); }
+
+private:
+    void serve(ssh_session session);
+    // False once it has hung up.
+    bool answer(ssh_session session, ssh_message message, ssh_channel &channel);
+    void hangUp(ssh_session session);
+
+    Script m_script;
+    // Last: its threads stop before the rest goes.
+    LibsshServerPeer m_server;
+};
