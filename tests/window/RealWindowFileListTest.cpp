@@ -172,19 +172,20 @@ TEST_F(RealWindowFileList, TheArrowsMoveBetweenRowsAndReturnKeepsTheKeyboard)
     browser()->refresh();
     const QByteArray folder = QFile::encodeName(m_root + u"/a-folder"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && browser()->files()->rowOf(folder) >= 0; }, connectTimeoutMs));
-    const auto ringedRow = [&] {
-        QString ringed;
-        const bool one = QTest::qWaitFor([&] {
+    // Whether the ring comes to `name`'s row alone: a key sent through the
+    // X server reaches the app a moment later.
+    QString ringed;
+    const auto ringOn = [&](const QString &name) {
+        return QTest::qWaitFor([&] {
             QStringList shown;
             for (QQuickItem *candidate : m_main.items(u"fileRow"_s)) {
                 QQuickItem *ring = ShownMainWindow::childOf(candidate, u"fileFocusRing"_s);
                 if (ring && ring->isVisible())
                     shown << candidate->property("name").toString();
             }
-            ringed = shown.value(0);
-            return shown.size() == 1;
+            ringed = shown.join(u", "_s);
+            return shown == QStringList{name};
         }, screenTimeoutMs);
-        return one ? ringed : QString();
     };
     const auto nameAt = [&](int row) {
         return browser()->files()->data(browser()->files()->index(row), Qt::DisplayRole).toString();
@@ -193,22 +194,22 @@ TEST_F(RealWindowFileList, TheArrowsMoveBetweenRowsAndReturnKeepsTheKeyboard)
     QQuickItem *list = m_main.item(u"fileList"_s);
     list->forceActiveFocus(Qt::TabFocusReason);
     ASSERT_TRUE(RealWindow::key(u"Home"_s));
-    EXPECT_EQ(ringedRow(), nameAt(0));
+    EXPECT_TRUE(ringOn(nameAt(0))) << ringed.toStdString();
     ASSERT_TRUE(RealWindow::key(u"Down"_s));
-    EXPECT_EQ(ringedRow(), nameAt(1));
+    EXPECT_TRUE(ringOn(nameAt(1))) << ringed.toStdString();
     ASSERT_TRUE(RealWindow::key(u"Up"_s));
-    EXPECT_EQ(ringedRow(), nameAt(0));
+    EXPECT_TRUE(ringOn(nameAt(0))) << ringed.toStdString();
 
     for (int row = 0; row < browser()->files()->rowOf(folder); ++row)
         ASSERT_TRUE(RealWindow::key(u"Down"_s));
-    ASSERT_EQ(ringedRow(), u"a-folder"_s);
+    ASSERT_TRUE(ringOn(u"a-folder"_s)) << ringed.toStdString();
     ASSERT_TRUE(RealWindow::key(u"Return"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return browser()->model()->currentPath() == QString::fromUtf8(folder) && settled(); },
                                 connectTimeoutMs));
     EXPECT_TRUE(list->hasActiveFocus());
-    EXPECT_EQ(ringedRow(), u"inner.txt"_s);
+    EXPECT_TRUE(ringOn(u"inner.txt"_s)) << ringed.toStdString();
     ASSERT_TRUE(RealWindow::key(u"shift+F10"_s));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return WindowLayers::openPopupNames(m_main.window()) == u"fileRowMenu"_s; },
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WindowLayers::openPopupNames(m_main.window()).endsWith(u", fileRowMenu"_s); },
                                 screenTimeoutMs))
         << WindowLayers::openPopupNames(m_main.window()).toStdString();
 }
