@@ -41,23 +41,32 @@ Page {
     }
 
     // Edit at the start and Done at the end, where every sheet has it,
-    // apart so that one is not pressed for the other.
+    // apart so that one is not pressed for the other. While the list is
+    // being edited, Done ends the editing and Edit is gone.
     header: OttavSheetToolBar {
         title: page.title
         leading: OttavToolButton {
             objectName: "editSnippetsButton"
-            visible: pickerModel.showsEditButton
-            text: pickerModel.isEditing ? qsTr("Done") : qsTr("Edit")
-            onClicked: pickerModel.isEditing = !pickerModel.isEditing
+            visible: pickerModel.showsEditButton && !pickerModel.isEditing
+            text: qsTr("Edit")
+            onClicked: {
+                // The keyboard goes on to the Done that ends the editing.
+                if (activeFocus)
+                    doneButton.forceActiveFocus(keyboardReason)
+                pickerModel.isEditing = true
+            }
         }
         trailing: [
-            // While the list is being edited its own Done ends the editing;
-            // a second Done would read the same and do otherwise.
             OttavToolButton {
+                id: doneButton
                 objectName: "doneButton"
-                visible: !pickerModel.isEditing
                 text: qsTr("Done")
-                onClicked: page.done()
+                onClicked: {
+                    if (pickerModel.isEditing)
+                        pickerModel.isEditing = false
+                    else
+                        page.done()
+                }
             },
             OttavIconButtonStyle {
                 objectName: "newSnippetButton"
