@@ -29,6 +29,21 @@ Page {
     }
 
     StackView.onActivating: sheetModel.loadStoredSettings()
+    // Back from a screen opened by keyboard, the keyboard is on its row
+    // again: the Back that had it is gone.
+    StackView.onActivated: if (keyboardOpener) keyboardOpener.forceActiveFocus(Qt.TabFocusReason)
+
+    // The row whose screen is open, when the keyboard opened it.
+    property Item keyboardOpener: null
+    // Opens `screen` over the settings; opened by keyboard, the keyboard
+    // goes on to the screen's first control, where its ring shows, instead
+    // of staying on the row now out of view.
+    function openScreen(screen, row) {
+        keyboardOpener = row.activeFocus ? row : null
+        const shown = page.StackView.view.push(screen)
+        if (keyboardOpener)
+            shown.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+    }
 
     header: OttavSheetToolBar {
         title: page.title
@@ -161,7 +176,7 @@ Page {
                     symbol: "\u2328"
                     text: qsTr("Accessory Bar Keys")
                     value: sheetModel.accessoryKeyCount
-                    onClicked: page.StackView.view.push(accessoryBarScreen)
+                    onClicked: page.openScreen(accessoryBarScreen, this)
                 }
             }
 
@@ -176,7 +191,7 @@ Page {
                     objectName: "sshKeysRow"
                     symbol: "\u26B7"
                     text: qsTr("SSH Keys")
-                    onClicked: page.StackView.view.push(keyListScreen)
+                    onClicked: page.openScreen(keyListScreen, this)
                 }
             }
 

@@ -259,6 +259,35 @@ TEST_F(SettingsWindow, TheFontSizeKeepsTheKeyboardInViewThroughAReset)
     EXPECT_TRUE(shown(u"accessoryBarKeysRow"_s)->hasActiveFocus());
 }
 
+// A screen the keyboard opens from a row (the SSH keys, the accessory bar's
+// keys) takes the keyboard, with a ring, and Back by keyboard gives it to
+// the row again: it never stays on a control out of view.
+TEST_F(SettingsWindow, ScreensOpenedByKeyboardKeepTheKeyboardInView)
+{
+    ASSERT_TRUE(window.load());
+    ASSERT_TRUE(clickShown(u"settingsButton"_s));
+    const struct
+    {
+        QString row;
+        QString back;
+    } screens[] = {{u"sshKeysRow"_s, u"backButton"_s}, {u"accessoryBarKeysRow"_s, u"accessoryBarBackButton"_s}};
+    for (const auto &screen : screens) {
+        SCOPED_TRACE(screen.row.toStdString());
+        QQuickItem *row = shown(screen.row);
+        ASSERT_NE(row, nullptr);
+        row->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window.window(), Qt::Key_Return);
+        QQuickItem *back = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (back = shown(screen.back)) && !row->isVisible(); }));
+        QQuickItem *keyboard = window.window()->activeFocusItem();
+        ASSERT_NE(keyboard, nullptr);
+        EXPECT_TRUE(keyboard->isVisible()) << keyboard->objectName().toStdString();
+        back->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window.window(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return row->hasActiveFocus() && row->isVisible(); }));
+    }
+}
+
 TEST_F(SettingsWindow, SwitchingAKeyChangesAnOpenTerminalsBarAndTheCountOnReturn)
 {
     ASSERT_TRUE(window.load());
