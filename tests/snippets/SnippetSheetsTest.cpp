@@ -52,6 +52,24 @@ protected:
                                 u"web"_s, QDateTime::currentDateTimeUtc().addSecs(n), SnippetRunTrigger::voice};
     }
 
+    // Shows one of the snippets' screens (`qml`) in `view`, on the stores,
+    // with `properties` besides.
+    void show(QQuickView &view, const QString &qml, QVariantMap properties, QSize size)
+    {
+        properties.insert(u"snippetStore"_s, QVariant::fromValue(&snippets));
+        properties.insert(u"hostStore"_s, QVariant::fromValue(&device.store));
+        view.engine()->addImportPath(u"qrc:/"_s);
+        view.resize(size);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setInitialProperties(properties);
+        view.setSource(QUrl(u"qrc:/Ottavel/snippets/"_s + qml));
+        for (const QQmlError &error : view.errors())
+            ADD_FAILURE() << error.toString().toStdString();
+        ASSERT_TRUE(view.rootObject());
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
     ScopedUserDefaults defaults;
     QTemporaryDir folder;
     HostStoreDevice device;
@@ -279,18 +297,8 @@ TEST_F(SnippetSheetsTest, SheetsLoadAndAnswer)
 {
     snippets.upsert(testSnippet(1, u"Uptime"_s, u"uptime"_s));
     QQuickView view;
-    view.engine()->addImportPath(u"qrc:/"_s);
-    view.resize(640, 700);
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setInitialProperties({{u"snippetStore"_s, QVariant::fromValue(&snippets)},
-                               {u"hostStore"_s, QVariant::fromValue(&device.store)},
-                               {u"host"_s, QVariant::fromValue(web)}});
-    view.setSource(QUrl(u"qrc:/Ottavel/snippets/SnippetPickerSheet.qml"_s));
-    for (const QQmlError &error : view.errors())
-        ADD_FAILURE() << error.toString().toStdString();
-    ASSERT_TRUE(view.rootObject());
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    show(view, u"SnippetPickerSheet.qml"_s, {{u"host"_s, QVariant::fromValue(web)}}, {640, 700});
+    ASSERT_FALSE(HasFatalFailure());
     QSignalSpy ran(view.rootObject(), SIGNAL(run(Snippet)));
     QSignalSpy done(view.rootObject(), SIGNAL(done()));
     QQuickItem *row = nullptr;
@@ -339,17 +347,8 @@ TEST_F(SnippetSheetsTest, SheetsLoadAndAnswer)
 TEST_F(SnippetSheetsTest, EditorIconsAndCommandsByKeyboard)
 {
     QQuickView view;
-    view.engine()->addImportPath(u"qrc:/"_s);
-    view.resize(640, 900);
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setInitialProperties({{u"snippetStore"_s, QVariant::fromValue(&snippets)},
-                               {u"hostStore"_s, QVariant::fromValue(&device.store)}});
-    view.setSource(QUrl(u"qrc:/Ottavel/snippets/SnippetEditor.qml"_s));
-    for (const QQmlError &error : view.errors())
-        ADD_FAILURE() << error.toString().toStdString();
-    ASSERT_TRUE(view.rootObject());
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    show(view, u"SnippetEditor.qml"_s, {}, {640, 900});
+    ASSERT_FALSE(HasFatalFailure());
     auto *editor = view.rootObject()->property("editor").value<SnippetEditorModel *>();
     ASSERT_TRUE(editor);
     QQuickItem *name = ShownMainWindow::childOf(view.rootObject(), u"nameField"_s);
