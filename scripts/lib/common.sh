@@ -13,6 +13,7 @@ OTTAVEL_PACKAGES=(
     qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
     qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qtquick-templates
     qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtmultimedia qml6-module-qt-labs-folderlistmodel
+    libqt6svg6
     libgtest-dev libgmock-dev gdb
     openssh-server openssh-client tmux fish tcsh zsh vim gnome-keyring dbus dbus-x11 xvfb xdotool
     fonts-dejavu-core fonts-noto-color-emoji fonts-wqy-microhei polkitd openssl

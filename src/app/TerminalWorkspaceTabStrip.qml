@@ -46,6 +46,16 @@ Rectangle {
         })
     }
 
+    // The selected chip stays in view as the strip narrows (a window made
+    // smaller), or the chosen session shows nowhere on it.
+    function revealSelected() {
+        for (let index = 0; index < chips.count; ++index) {
+            const chip = chips.itemAt(index)
+            if (chip && chip.isSelected)
+                reveal(chip)
+        }
+    }
+
     implicitHeight: tabs.implicitHeight
     color: Qt.alpha(OttavThemePaletteKey.surface, OttavThemePaletteKey.isDark ? 0.96 : 0.98)
 
@@ -104,6 +114,7 @@ Rectangle {
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        onWidthChanged: strip.revealSelected()
 
         // A mouse wheel turns vertically; here it scrolls the strip
         // sideways, so that a desktop user reaches the chips past the edge.
@@ -126,6 +137,7 @@ Rectangle {
             bottomPadding: strip.compact ? 4 : 8
 
             Repeater {
+                id: chips
                 model: strip.sessions
 
                 TerminalSessionTabChip {

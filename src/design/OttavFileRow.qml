@@ -71,6 +71,7 @@ OttavRowButtonStyle {
             font.pixelSize: 14
         }
         OttavSymbol {
+            objectName: "folderChevron"
             visible: row.isDirectory
             name: "chevron.right"
             color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.6)

@@ -7,7 +7,8 @@ import Ottavel
 // the press went through to what lies under the menu (a file row, which
 // opened). While open it has the keyboard (over a terminal too): the
 // arrows move through its entries, a ring in the accent shows which one
-// Return or Space chooses, and Escape closes it.
+// Return or Space chooses, and Escape closes it. One taller than the window
+// scrolls, with a scroll bar.
 Menu {
     id: menu
 
@@ -30,7 +31,9 @@ Menu {
                                    : false
         clip: true
         currentIndex: menu.currentIndex
-        ScrollIndicator.vertical: ScrollIndicator {}
+        // A menu taller than the window is cut to fit and scrolls: the bar
+        // shows that more entries lie below, which a cut entry alone did not.
+        ScrollBar.vertical: OttavScrollBar {}
 
         // Over the entry, whose own highlight barely differs from the
         // menu's background in some themes.

@@ -53,9 +53,9 @@ ListView {
     onCrumbsChanged: showEnd()
     onWidthChanged: showEnd()
     onContentWidthChanged: endKeeper.restart()
-    // Once the changes of this turn are in. A timer of the strip's own, not
-    // Qt.callLater: a bar torn down in this turn would be called after it
-    // was gone.
+    // Moves to the end once the crumbs made by this turn have their widths.
+    // A timer of the strip's own, not Qt.callLater: a call left waiting
+    // when a bar is torn down would run on the strip after it is gone.
     Timer {
         id: endKeeper
         interval: 0

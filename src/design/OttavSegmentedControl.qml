@@ -2,14 +2,14 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Ottavel
 
-// A segmented control: a row of choices of which one is chosen, drawn raised.
-// A click on another choice says `picked`; a click on the chosen one leaves
-// it chosen (the segments are not checkable, so no click unchecks one and
-// breaks its tie to `value`). Tab reaches the segments (a click leaves the
-// keyboard where it was); Left and Right move between them and Return, Enter
-// or Space picks. Tab past the last segment goes on along the window's
-// focus chain, Shift+Tab before the first to `leaveBackward` where it is
-// set, and the other keys to the control's own Keys handlers.
+// A segmented control: a row of choices of which one is chosen, tinted with
+// the accent. A click on another choice says `picked`; a click on the
+// chosen one leaves it chosen (the segments are not checkable, so no click
+// unchecks one and breaks its tie to `value`). Tab reaches the segments (a
+// click leaves the keyboard where it was); Left and Right move between them
+// and Return, Enter or Space picks. Tab past the last segment goes on along
+// the window's focus chain, Shift+Tab before the first to `leaveBackward`
+// where it is set, and the other keys to the control's own Keys handlers.
 Rectangle {
     id: control
 
@@ -101,9 +101,12 @@ Rectangle {
                         }
                     }
                 }
+                // The chosen one is tinted with the accent: a theme's raised
+                // surface can be darker than the track (One Dark) or nearly
+                // its colour, and then only the bold title told them apart.
                 background: Rectangle {
                     radius: 7
-                    color: segment.chosen ? OttavThemePaletteKey.elevatedSurface : "transparent"
+                    color: segment.chosen ? Qt.alpha(OttavThemePaletteKey.accent, 0.3) : "transparent"
                     border.width: segment.visualFocus ? 2 : 0
                     border.color: OttavThemePaletteKey.accent
                 }

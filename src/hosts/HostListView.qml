@@ -64,65 +64,56 @@ Page {
         onTriggered: page.now = new Date()
     }
 
-    header: ToolBar {
-        background: Rectangle {
-            color: OttavThemePaletteKey.surface
+    header: OttavTopBar {
+        TunnelIconButton {
+            objectName: "helpButton"
+            symbol: "questionmark.circle"
+            text: qsTr("Help and Quick Start")
+            onClicked: helpSheet.present()
         }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.rightMargin: 12
+        TunnelIconButton {
+            objectName: "settingsButton"
+            symbol: "gearshape"
+            text: qsTr("Settings")
+            onClicked: settingsSheet.present()
+        }
+        // A screen's title, as the tabs' titles above it: the primary
+        // label colour, which some themes' text colour is dimmer than.
+        Label {
+            objectName: "hostListTitle"
+            Layout.fillWidth: true
+            text: page.title
+            color: OttavThemePaletteKey.primaryLabel
+            font.pixelSize: 22
+            font.weight: Font.Bold
+        }
+        OttavIconButtonStyle {
+            objectName: "tmuxCheatSheetButton"
+            tone: OttavIconButtonStyle.Neutral
+            size: 34
+            icon.source: "qrc:/Ottavel/app/icons/book.closed.svg"
+            Accessible.name: qsTr("tmux Cheat Sheet")
+            onClicked: cheatSheet.present()
+        }
+        OttavIconButtonStyle {
+            objectName: "addHostButton"
+            tone: OttavIconButtonStyle.Accent
+            size: 34
+            text: "+"
+            Accessible.name: qsTr("Add or Import Host")
+            onClicked: addMenu.popup(this, 0, height)
 
-            TunnelIconButton {
-                objectName: "helpButton"
-                symbol: "questionmark.circle"
-                text: qsTr("Help and Quick Start")
-                onClicked: helpSheet.present()
-            }
-            TunnelIconButton {
-                objectName: "settingsButton"
-                symbol: "gearshape"
-                text: qsTr("Settings")
-                onClicked: settingsSheet.present()
-            }
-            // A screen's title, as the tabs' titles above it: the primary
-            // label colour, which some themes' text colour is dimmer than.
-            Label {
-                objectName: "hostListTitle"
-                Layout.fillWidth: true
-                text: page.title
-                color: OttavThemePaletteKey.primaryLabel
-                font.pixelSize: 22
-                font.weight: Font.Bold
-            }
-            OttavIconButtonStyle {
-                objectName: "tmuxCheatSheetButton"
-                tone: OttavIconButtonStyle.Neutral
-                size: 34
-                icon.source: "qrc:/Ottavel/app/icons/book.closed.png"
-                Accessible.name: qsTr("tmux Cheat Sheet")
-                onClicked: cheatSheet.present()
-            }
-            OttavIconButtonStyle {
-                objectName: "addHostButton"
-                tone: OttavIconButtonStyle.Accent
-                size: 34
-                text: "+"
-                Accessible.name: qsTr("Add or Import Host")
-                onClicked: addMenu.popup(this, 0, height)
-
-                OttavMenu {
-                    id: addMenu
-                    MenuItem {
-                        objectName: "newHostItem"
-                        text: qsTr("New Host")
-                        onTriggered: hostList.createHost()
-                    }
-                    MenuItem {
-                        objectName: "importSSHConfigItem"
-                        text: qsTr("Import SSH Config\u2026")
-                        onTriggered: page.openSSHConfigPicker()
-                    }
+            OttavMenu {
+                id: addMenu
+                MenuItem {
+                    objectName: "newHostItem"
+                    text: qsTr("New Host")
+                    onTriggered: hostList.createHost()
+                }
+                MenuItem {
+                    objectName: "importSSHConfigItem"
+                    text: qsTr("Import SSH Config\u2026")
+                    onTriggered: page.openSSHConfigPicker()
                 }
             }
         }
@@ -521,22 +512,17 @@ Page {
     }
 
     // The tunnels sheet of one host, with the list's one tunnel model.
-    OttavSheetPopup {
+    OttavSheet {
         id: tunnelSheet
         objectName: "tunnelSheet"
-        closePolicy: Popup.CloseOnEscape
         onClosed: hostList.dismissTunnels()
-        background: Rectangle {
-            radius: 14
-            color: OttavThemePaletteKey.background
-        }
-
-        // Loaded by its path when a host's tunnels are shown, like the
-        // sheets' screens.
-        contentItem: Loader {
-            id: tunnelSheetLoader
-            onLoaded: item.finished.connect(tunnelSheet.close)
-        }
+        contentSource: "qrc:/Ottavel/tunnels/TunnelControlSheet.qml"
+        contentProperties: ({
+            host: Qt.binding(() => hostList.tunnelingHost),
+            model: tunnels,
+            tunnelStore: Qt.binding(() => page.tunnelStore)
+        })
+        onContentMade: sheet => sheet.finished.connect(tunnelSheet.close)
     }
 
     // The file browser of one host; closing the sheet disconnects it.
@@ -566,17 +552,10 @@ Page {
     Connections {
         target: hostList
         function onTunnelingHostChanged() {
-            tunnelSheetLoader.source = ""
-            if (hostList.tunnelingHost) {
-                tunnelSheetLoader.setSource("qrc:/Ottavel/tunnels/TunnelControlSheet.qml", {
-                    host: Qt.binding(() => hostList.tunnelingHost),
-                    model: tunnels,
-                    tunnelStore: Qt.binding(() => page.tunnelStore)
-                })
-                tunnelSheet.open()
-            } else {
+            if (hostList.tunnelingHost)
+                tunnelSheet.present()
+            else
                 tunnelSheet.close()
-            }
         }
     }
 

@@ -16,32 +16,13 @@ Page {
         color: OttavThemePaletteKey.background
     }
 
-    header: ToolBar {
-        background: Rectangle {
-            color: OttavThemePaletteKey.surface
-        }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-
-            OttavIconButtonStyle {
-                objectName: "backButton"
-                text: "\u2039"
-                Accessible.name: qsTr("Back")
-                onClicked: page.StackView.view.pop()
-            }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: page.title
-                color: OttavThemePaletteKey.primaryLabel
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-            }
-            Item {
-                implicitWidth: 34
-            }
+    header: OttavSheetToolBar {
+        title: page.title
+        leading: OttavIconButtonStyle {
+            objectName: "backButton"
+            text: "\u2039"
+            Accessible.name: qsTr("Back")
+            onClicked: page.StackView.view.pop()
         }
     }
 

@@ -29,35 +29,19 @@ Page {
         onFinished: page.finished()
     }
 
-    header: ToolBar {
-        background: Rectangle {
-            color: OttavThemePaletteKey.surface
+    header: OttavSheetToolBar {
+        title: page.title
+        leading: OttavToolButton {
+            objectName: "cancelButton"
+            text: qsTr("Cancel")
+            onClicked: page.finished()
         }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-
-            OttavToolButton {
-                objectName: "cancelButton"
-                text: qsTr("Cancel")
-                onClicked: page.finished()
-            }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: page.title
-                color: OttavThemePaletteKey.primaryLabel
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-            }
-            OttavToolButton {
-                objectName: "importButton"
-                text: importer.isImporting ? qsTr("Importing\u2026") : importer.importButtonTitle
-                font.weight: Font.DemiBold
-                enabled: importer.canImport && !importer.isImporting
-                onClicked: importer.importSelectedEntries()
-            }
+        trailing: OttavToolButton {
+            objectName: "importButton"
+            text: importer.isImporting ? qsTr("Importing\u2026") : importer.importButtonTitle
+            font.weight: Font.DemiBold
+            enabled: importer.canImport && !importer.isImporting
+            onClicked: importer.importSelectedEntries()
         }
     }
 

@@ -257,7 +257,9 @@ Page {
 
                 width: list.width
                 leftPadding: 8
-                rightPadding: 8
+                // Clear of the list's scroll bar (12 wide under the pointer),
+                // which covered the folders' chevrons.
+                rightPadding: 20
                 topPadding: 2
                 bottomPadding: 2
                 faceColor: OttavThemePaletteKey.background

@@ -21,44 +21,28 @@ Page {
         color: OttavThemePaletteKey.background
     }
 
-    header: ToolBar {
-        background: Rectangle {
-            color: OttavThemePaletteKey.surface
+    header: OttavSheetToolBar {
+        title: page.title
+        leading: OttavToolButton {
+            id: cancelButton
+            objectName: "cancelButton"
+            text: qsTr("Cancel")
+            focus: true
+            onClicked: page.done()
         }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-
-            OttavToolButton {
-                id: cancelButton
-                objectName: "cancelButton"
-                text: qsTr("Cancel")
-                focus: true
-                onClicked: page.done()
-            }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: page.title
-                color: OttavThemePaletteKey.primaryLabel
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-            }
-            OttavToolButton {
-                objectName: "runButton"
-                text: qsTr("Run")
-                font.weight: Font.DemiBold
-                palette.buttonText: OttavThemePaletteKey.red
-                // Reached with Tab only and pressed with Space; Return is
-                // swallowed, whatever the platform's button keys are.
-                focusPolicy: Qt.TabFocus
-                Keys.onReturnPressed: event => event.accepted = true
-                Keys.onEnterPressed: event => event.accepted = true
-                onClicked: {
-                    page.run(page.snippet)
-                    page.done()
-                }
+        trailing: OttavToolButton {
+            objectName: "runButton"
+            text: qsTr("Run")
+            font.weight: Font.DemiBold
+            palette.buttonText: OttavThemePaletteKey.red
+            // Reached with Tab only and pressed with Space; Return is
+            // swallowed, whatever the platform's button keys are.
+            focusPolicy: Qt.TabFocus
+            Keys.onReturnPressed: event => event.accepted = true
+            Keys.onEnterPressed: event => event.accepted = true
+            onClicked: {
+                page.run(page.snippet)
+                page.done()
             }
         }
     }

@@ -33,35 +33,19 @@ Page {
     }
     Component.onCompleted: editorModel.load()
 
-    header: ToolBar {
-        background: Rectangle {
-            color: OttavThemePaletteKey.surface
+    header: OttavSheetToolBar {
+        title: page.title
+        leading: OttavToolButton {
+            objectName: "cancelButton"
+            text: qsTr("Cancel")
+            onClicked: page.finished()
         }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-
-            OttavToolButton {
-                objectName: "cancelButton"
-                text: qsTr("Cancel")
-                onClicked: page.finished()
-            }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: page.title
-                color: OttavThemePaletteKey.primaryLabel
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-            }
-            OttavToolButton {
-                objectName: "saveButton"
-                text: qsTr("Save")
-                font.weight: Font.DemiBold
-                enabled: editorModel.canSave
-                onClicked: editorModel.save()
-            }
+        trailing: OttavToolButton {
+            objectName: "saveButton"
+            text: qsTr("Save")
+            font.weight: Font.DemiBold
+            enabled: editorModel.canSave
+            onClicked: editorModel.save()
         }
     }
 

@@ -34,35 +34,19 @@ Page {
         page.done()
     }
 
-    header: ToolBar {
-        background: Rectangle {
-            color: OttavThemePaletteKey.surface
+    header: OttavSheetToolBar {
+        title: page.title
+        leading: OttavToolButton {
+            objectName: "cancelButton"
+            text: qsTr("Cancel")
+            onClicked: page.done()
         }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-
-            OttavToolButton {
-                objectName: "cancelButton"
-                text: qsTr("Cancel")
-                onClicked: page.done()
-            }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: page.title
-                color: OttavThemePaletteKey.primaryLabel
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-            }
-            OttavToolButton {
-                objectName: "runButton"
-                text: promptModel.runTitle
-                font.weight: Font.DemiBold
-                enabled: promptModel.canRun
-                onClicked: page.submit()
-            }
+        trailing: OttavToolButton {
+            objectName: "runButton"
+            text: promptModel.runTitle
+            font.weight: Font.DemiBold
+            enabled: promptModel.canRun
+            onClicked: page.submit()
         }
     }
 

@@ -250,7 +250,7 @@ Page {
                     visible: screen.isWorkspaceActive
                     focusPolicy: Qt.NoFocus
                     tone: OttavIconButtonStyle.Accent
-                    icon.source: "qrc:/Ottavel/app/icons/magnifyingglass.png"
+                    icon.source: "qrc:/Ottavel/app/icons/magnifyingglass.svg"
                     Accessible.name: qsTr("Search Terminal")
                     onClicked: screenModel.openSearch()
                 }
@@ -272,7 +272,7 @@ Page {
                     visible: screen.isWorkspaceActive
                     focusPolicy: Qt.NoFocus
                     tone: OttavIconButtonStyle.Accent
-                    icon.source: "qrc:/Ottavel/app/icons/paperclip.png"
+                    icon.source: "qrc:/Ottavel/app/icons/paperclip.svg"
                     Accessible.name: qsTr("Clipboard and Attachments")
                     onClicked: clipboardMenu.open()
 
@@ -458,8 +458,9 @@ Page {
             anchors.top: parent.top
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.bottom: sessionEndBanner.visible ? sessionEndBanner.top : parent.bottom
-            anchors.bottomMargin: sessionEndBanner.visible ? 8 : 0
+            anchors.bottom: noTerminalBanner.visible ? noTerminalBanner.top
+                                                     : sessionEndBanner.visible ? sessionEndBanner.top : parent.bottom
+            anchors.bottomMargin: noTerminalBanner.visible || sessionEndBanner.visible ? 8 : 0
         }
 
         // A session that ended with last words to read: the banner takes
@@ -474,6 +475,28 @@ Page {
             anchors.margins: 12
             padding: 14
             visible: screenModel.showsSessionEndBanner
+
+            // The shell is gone, so Tab and Shift+Tab in its terminal lead to
+            // Reconnect and Close, as Tab leads to the buttons of a form; the
+            // terminal itself still scrolls and copies. When the banner goes
+            // with the keyboard on it, the keyboard goes back to the terminal.
+            readonly property bool terminalHasKeyboard: screenModel.controller.view !== null
+                                                        && screenModel.controller.view.activeFocus
+            onVisibleChanged: {
+                if (!visible && (sessionEndReconnectButton.activeFocus || sessionEndCloseButton.activeFocus))
+                    screenModel.controller.focus()
+            }
+
+            Shortcut {
+                sequence: "Tab"
+                enabled: sessionEndBanner.visible && sessionEndBanner.terminalHasKeyboard
+                onActivated: sessionEndReconnectButton.forceActiveFocus(Qt.TabFocusReason)
+            }
+            Shortcut {
+                sequences: ["Backtab", "Shift+Backtab"]
+                enabled: sessionEndBanner.visible && sessionEndBanner.terminalHasKeyboard
+                onActivated: sessionEndCloseButton.forceActiveFocus(Qt.BacktabFocusReason)
+            }
 
             contentItem: ColumnLayout {
                 spacing: 10
@@ -494,21 +517,69 @@ Page {
                     Layout.fillWidth: true
 
                     OttavCapsuleButtonStyle {
+                        id: sessionEndReconnectButton
                         objectName: "sessionEndReconnectButton"
                         Layout.fillWidth: true
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
                         text: qsTr("Reconnect")
                         tone: OttavCapsuleButtonStyle.Primary
                         onClicked: screenModel.reconnectManually()
                     }
                     OttavCapsuleButtonStyle {
+                        id: sessionEndCloseButton
                         objectName: "sessionEndCloseButton"
                         Layout.fillWidth: true
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
                         text: qsTr("Close")
                         tone: OttavCapsuleButtonStyle.Neutral
                         onClicked: screenModel.closeSession()
                     }
+                }
+            }
+        }
+
+        // Below the terminal as the session end's banner is, on room of its
+        // own, so that it covers none of the rows the shell prints.
+        OverlayCard {
+            id: noTerminalBanner
+            objectName: "noTerminalBanner"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: sessionEndBanner.visible ? sessionEndBanner.top : parent.bottom
+            anchors.margins: 12
+            padding: 14
+            visible: screenModel.showsNoTerminalBanner
+
+            contentItem: ColumnLayout {
+                spacing: 10
+
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+
+                    Label {
+                        Layout.fillWidth: true
+                        text: qsTr("No terminal on this server")
+                        color: OttavThemePaletteKey.text
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: qsTr("The server refused a terminal for this session, so the shell runs without one. What you type shows here and goes to the shell a line at a time, when you press Return; full-screen programs and tmux do not work.")
+                        wrapMode: Text.Wrap
+                        color: OttavThemePaletteKey.secondaryText
+                        font.pixelSize: 12
+                    }
+                }
+
+                OttavCapsuleButtonStyle {
+                    objectName: "noTerminalOkButton"
+                    Layout.fillWidth: true
+                    focusPolicy: Qt.NoFocus
+                    text: qsTr("OK")
+                    tone: OttavCapsuleButtonStyle.Neutral
+                    onClicked: screenModel.dismissNoTerminalBanner()
                 }
             }
         }
@@ -636,50 +707,6 @@ Page {
                                 tone: OttavCapsuleButtonStyle.Neutral
                                 onClicked: screenModel.closeFromBanner()
                             }
-                        }
-                    }
-                }
-            }
-
-            OverlaySlot {
-                objectName: "noTerminalSlot"
-                shown: screenModel.showsNoTerminalBanner
-
-                OverlayCard {
-                    objectName: "noTerminalBanner"
-                    width: parent.width
-                    padding: 14
-
-                    contentItem: ColumnLayout {
-                        spacing: 10
-
-                        ColumnLayout {
-                            spacing: 2
-                            Layout.fillWidth: true
-
-                            Label {
-                                Layout.fillWidth: true
-                                text: qsTr("No terminal on this server")
-                                color: OttavThemePaletteKey.text
-                                font.pixelSize: 15
-                                font.weight: Font.DemiBold
-                            }
-                            Label {
-                                Layout.fillWidth: true
-                                text: qsTr("The server refused a terminal for this session, so the shell runs without one. What you type shows here and goes to the shell a line at a time, when you press Return; full-screen programs and tmux do not work.")
-                                wrapMode: Text.Wrap
-                                color: OttavThemePaletteKey.secondaryText
-                                font.pixelSize: 12
-                            }
-                        }
-
-                        OttavCapsuleButtonStyle {
-                            objectName: "noTerminalOkButton"
-                            Layout.fillWidth: true
-                            focusPolicy: Qt.NoFocus
-                            text: qsTr("OK")
-                            tone: OttavCapsuleButtonStyle.Neutral
-                            onClicked: screenModel.dismissNoTerminalBanner()
                         }
                     }
                 }

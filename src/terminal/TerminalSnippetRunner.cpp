@@ -67,6 +67,10 @@ void TerminalSnippetRunner::runChosenSnippet(const Snippet &snippet, SnippetRunT
 
 void TerminalSnippetRunner::runFromPicker(const Snippet &snippet)
 {
+    // The picker goes before whatever the run shows: an alert opened over
+    // the sheet, which then closed beneath it, left the window taking no
+    // click or key once the alert had closed too.
+    setShowingSnippets(false);
     runChosenSnippet(snippet, SnippetRunTrigger::picker);
 }
 

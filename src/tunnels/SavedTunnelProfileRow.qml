@@ -47,14 +47,24 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 6
 
+                // The name's whole width, measured apart from the label: a
+                // label once elided (laid out before the row had its width)
+                // can report its cut width as its own, and kept "w…" for
+                // "web" beside a wide empty row.
+                TextMetrics {
+                    id: nameMetrics
+                    font: nameLabel.font
+                    text: nameLabel.text
+                }
                 Label {
+                    id: nameLabel
                     objectName: "profileName"
                     // Its own width, shrinking (elided) only when the row is
                     // short: an item that does not fill keeps its preferred
                     // width whatever the room, and a long name pushed the
                     // badges and the Start and Edit buttons off the sheet.
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.maximumWidth: Math.ceil(nameMetrics.advanceWidth) + 1
                     Layout.minimumWidth: 24
                     text: OttavVisibleText.visible(row.displayName)
                     textFormat: Text.PlainText

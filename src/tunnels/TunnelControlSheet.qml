@@ -38,40 +38,18 @@ Page {
     // Opens the profile editor: for the saved profile with this id, or for
     // a new one starting from the ad hoc form.
     function openEditor(profileId) {
-        editorLoader.active = false
-        editorLoader.profileId = profileId
-        editorLoader.initialConfiguration = profileId === "" ? controls.configurationForNewProfile() : ({})
-        editorLoader.active = true
-        editorSheet.open()
+        editorSheet.profileId = profileId
+        editorSheet.initialConfiguration = profileId === "" ? controls.configurationForNewProfile() : ({})
+        editorSheet.present()
     }
 
-    header: ToolBar {
-        background: Rectangle {
-            color: OttavThemePaletteKey.surface
-        }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-
-            Item {
-                implicitWidth: doneButton.implicitWidth
-            }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: sheet.title
-                color: OttavThemePaletteKey.primaryLabel
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-            }
-            OttavToolButton {
-                id: doneButton
-                objectName: "doneButton"
-                text: qsTr("Done")
-                font.weight: Font.DemiBold
-                onClicked: sheet.finished()
-            }
+    header: OttavSheetToolBar {
+        title: sheet.title
+        trailing: OttavToolButton {
+            objectName: "doneButton"
+            text: qsTr("Done")
+            font.weight: Font.DemiBold
+            onClicked: sheet.finished()
         }
     }
 
@@ -316,26 +294,19 @@ Page {
     // Tunnels sheet so that it covers it whole (in a narrower one the end of
     // "Done" showed beside "Save"); each opening gets a fresh editor, so one
     // filled for another profile never saves under this id.
-    OttavSheetPopup {
+    OttavSheet {
         id: editorSheet
         objectName: "profileEditorSheet"
-        closePolicy: Popup.CloseOnEscape
-        onClosed: editorLoader.active = false
-        background: Rectangle {
-            radius: 14
-            color: OttavThemePaletteKey.background
-        }
 
-        contentItem: Loader {
-            id: editorLoader
-            property string profileId
-            property var initialConfiguration: ({})
-            active: false
-            sourceComponent: TunnelProfileEditor {
+        property string profileId
+        property var initialConfiguration: ({})
+
+        content: Component {
+            TunnelProfileEditor {
                 tunnelStore: sheet.tunnelStore
                 host: sheet.host
-                existingProfileId: editorLoader.profileId
-                initialConfiguration: editorLoader.initialConfiguration
+                existingProfileId: editorSheet.profileId
+                initialConfiguration: editorSheet.initialConfiguration
                 onFinished: editorSheet.close()
             }
         }

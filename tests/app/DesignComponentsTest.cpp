@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -179,6 +180,68 @@ TEST_F(DesignComponents, SwitchesThatAreOnFillWithTheAccent)
         EXPECT_NE(colourOf(track, "color"), accent);
         row->setProperty("checked", true);
         EXPECT_EQ(colourOf(track, "color"), accent);
+    }
+}
+
+namespace {
+
+QColor over(const QColor &top, const QColor &under)
+{
+    const double alpha = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * alpha + under.redF() * (1 - alpha)),
+                            float(top.greenF() * alpha + under.greenF() * (1 - alpha)),
+                            float(top.blueF() * alpha + under.blueF() * (1 - alpha)));
+}
+
+// Relative luminance and the contrast ratio of two colours, as WCAG 2
+// defines them.
+double luminance(const QColor &colour)
+{
+    const auto linear = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+} // namespace
+
+// The chosen half of a segmented control stands apart from the other by its
+// colour, not by its bold title alone, in every theme: a theme's raised
+// surface was darker than the track in One Dark and nearly its colour in
+// others.
+TEST_F(DesignComponents, TheChosenSegmentStandsOutInEveryTheme)
+{
+    for (const OttavTheme &theme : OttavTheme::allCases()) {
+        for (const Scheme scheme : {Scheme::light, Scheme::dark}) {
+            SCOPED_TRACE(theme.rawValue().toStdString() + (scheme == Scheme::dark ? " dark" : " light"));
+            const OttavThemePalette palette = theme.palette(scheme);
+            OttavThemePaletteKey::forEngine(&m_engine)->setPalette(palette);
+            auto control = make(R"(OttavSegmentedControl {
+                width: 300
+                options: [{ value: "organized", title: "Organized" }, { value: "recent", title: "Recent" }]
+                value: "organized"
+            })");
+            ASSERT_NE(control, nullptr);
+            const auto fill = [&](int index) {
+                QVariant segment;
+                QMetaObject::invokeMethod(control.get(), "segmentAt", Q_RETURN_ARG(QVariant, segment),
+                                          Q_ARG(QVariant, index));
+                auto *item = segment.value<QObject *>();
+                return item ? colourOf(item->property("background").value<QObject *>(), "color") : QColor();
+            };
+            const QColor track = over(colourOf(control.get(), "color"), palette.background.color());
+            const QColor chosen = over(fill(0), track);
+            const QColor other = over(fill(1), track);
+            EXPECT_GE(contrast(chosen, other), 1.25) << chosen.name().toStdString() << " beside "
+                                                      << other.name().toStdString();
+        }
     }
 }
 

@@ -86,6 +86,28 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"connectionRow"_s); }));
     }
 
+    // The screen of the named type that holds the named item.
+    QQuickItem *screenHolding(const QString &name, const char *type) const
+    {
+        for (QQuickItem *up = m_main.item(name); up; up = up->parentItem()) {
+            if (QByteArray(up->metaObject()->className()).startsWith(type))
+                return up;
+        }
+        return nullptr;
+    }
+    bool hasKeyboardInside(QQuickItem *screen) const
+    {
+        for (QQuickItem *up = m_main.window()->activeFocusItem(); up; up = up->parentItem()) {
+            if (up == screen)
+                return true;
+        }
+        return false;
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(m_main.window(), key, modifiers);
+    }
+
     static inline LoopbackTcpServer echo{&LoopbackTcpServer::echo};
 
     ScopedUserDefaults m_defaults;
@@ -210,4 +232,82 @@ TEST_F(TunnelSheetWindow, ALongProfileNameLeavesItsButtonsOnItsRowAtPhoneWidth)
         EXPECT_LE(rightEdge(item), rightEdge(entry)) << button.toStdString();
     }
     EXPECT_TRUE(m_main.item(u"profileName"_s)->property("truncated").toBool());
+}
+
+// With room beside them, profile names show whole, short ones included:
+// "web" showed as "w…" beside a wide empty row.
+TEST_F(TunnelSheetWindow, ProfileNamesShowWholeWhereThereIsRoom)
+{
+    const QStringList names{u"web"_s, u"sshd-loopback"_s};
+    for (int index = 0; index < names.size(); ++index)
+        m_app->tunnelStore()->upsert(loopbackTunnelProfile(names.at(index), m_host.id, 18080 + index, 80));
+    m_main.window()->resize(1180, 820);
+    ASSERT_NO_FATAL_FAILURE(openTunnelsFromTheRowMenu());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main.items(u"profileName"_s).size() == names.size(); }));
+    ASSERT_TRUE(m_main.renderFrame());
+    for (QQuickItem *name : m_main.items(u"profileName"_s)) {
+        SCOPED_TRACE(name->property("text").toString().toStdString());
+        EXPECT_FALSE(name->property("truncated").toBool());
+    }
+}
+
+// By keyboard alone: the sheet opens from a host's menu with the keyboard
+// inside it, Tab goes round its controls only, and Escape closes it; the
+// profile editor over it takes the typing, keeps Tab to itself, and Escape
+// closes the editor alone.
+TEST_F(TunnelSheetWindow, TheSheetAndItsProfileEditorTakeTheKeyboard)
+{
+    QObject *list = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
+    const QString displayMode = list->property("displayMode").toString();
+    m_main.click(m_main.item(u"searchField"_s));
+    press(Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasKeyboardInside(m_main.item(u"hostEntry"_s)); }));
+    press(Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"tunnelsMenuItem"_s); }));
+    // Tunnels… is the sixth entry.
+    for (int entry = 0; entry < 6; ++entry)
+        press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"connectionRow"_s); }));
+    QQuickItem *sheet = screenHolding(u"connectionRow"_s, "TunnelControlSheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasKeyboardInside(sheet); })) << "the keyboard stayed behind";
+
+    QQuickItem *newProfile = m_main.item(u"newProfileButton"_s);
+    bool reachedNewProfile = false;
+    for (int tab = 0; tab < 30; ++tab) {
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(hasKeyboardInside(sheet)) << "Tab " << tab + 1 << " left the sheet";
+        reachedNewProfile = reachedNewProfile || newProfile->hasActiveFocus();
+    }
+    EXPECT_TRUE(reachedNewProfile);
+    press(Qt::Key_Space);
+    EXPECT_EQ(list->property("displayMode").toString(), displayMode) << "Space reached the list behind";
+
+    while (!newProfile->hasActiveFocus())
+        press(Qt::Key_Tab);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"nameField"_s); }));
+    QQuickItem *editor = screenHolding(u"nameField"_s, "TunnelProfileEditor");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main.item(u"nameField"_s)->hasActiveFocus(); }));
+    const QString sheetPort = m_main.items(u"localPortField"_s).first()->property("text").toString();
+    const QString name = text(u"nameField"_s);
+    press(Qt::Key_Z);
+    press(Qt::Key_Z);
+    EXPECT_EQ(text(u"nameField"_s), name + u"zz"_s);
+    EXPECT_EQ(m_main.items(u"localPortField"_s).first()->property("text").toString(), sheetPort);
+    for (int tab = 0; tab < 12; ++tab) {
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(hasKeyboardInside(editor)) << "Tab " << tab + 1 << " left the editor";
+    }
+
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isShown(u"nameField"_s); }));
+    EXPECT_TRUE(isShown(u"connectionRow"_s)) << "Escape closed the sheet under the editor";
+    EXPECT_TRUE(m_app->tunnelStore()->profiles().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasKeyboardInside(sheet); }));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isShown(u"connectionRow"_s); }));
+    EXPECT_EQ(list->property("displayMode").toString(), displayMode);
 }

@@ -392,7 +392,8 @@ TEST_F(WorkspaceView, TabsShowOutsideNamesAsData)
 }
 
 // On a phone the chips run past the strip's edge: a session opened there,
-// or selected there, scrolls its chip into view.
+// or selected there, scrolls its chip into view; the selected chip stays in
+// view as the window narrows.
 TEST_F(WorkspaceView, SelectedChipScrollsIntoView)
 {
     window->resize(390, 844);
@@ -414,6 +415,16 @@ TEST_F(WorkspaceView, SelectedChipScrollsIntoView)
 
     model->selectSession(opened.first());
     EXPECT_TRUE(QTest::qWaitFor([&] { return chipIsShown(opened.first()); }));
+
+    // The window made narrower keeps the selected chip in view.
+    window->resize(1180, 820);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->areaSize().width() == 1180; }));
+    model->selectSession(opened.last());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chipIsShown(opened.last()); }));
+    window->resize(560, 900);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->areaSize().width() == 560; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chipIsShown(opened.last()); }));
+    EXPECT_FALSE(chipIsShown(opened.first())) << "four chips fit: the strip never needs to scroll";
 }
 
 // A phone's chips scroll under the strip's edge beside the Hosts tab: what
@@ -473,7 +484,8 @@ TEST_F(WorkspaceView, HostListTitleTakesTheLabelColourOfEitherTheme)
 }
 
 // Help names two buttons by what they show: the Hosts tab's book and a
-// terminal's paperclip.
+// terminal's paperclip, drawn from vector shapes (sharp at every scale) that
+// load.
 TEST_F(WorkspaceView, ButtonsShowWhatHelpNamesThemBy)
 {
     open(u"alpha"_s);
@@ -486,8 +498,8 @@ TEST_F(WorkspaceView, ButtonsShowWhatHelpNamesThemBy)
     {
         QString words, button, image;
     } named[] = {
-        {u"The book button opens the tmux cheat sheet."_s, u"tmuxCheatSheetButton"_s, u"/book.closed.png"_s},
-        {u"paperclip from a terminal"_s, u"clipboardMenuButton"_s, u"/paperclip.png"_s},
+        {u"The book button opens the tmux cheat sheet."_s, u"tmuxCheatSheetButton"_s, u"/book.closed.svg"_s},
+        {u"paperclip from a terminal"_s, u"clipboardMenuButton"_s, u"/paperclip.svg"_s},
     };
     for (const auto &entry : named) {
         SCOPED_TRACE(entry.button.toStdString());
@@ -495,11 +507,18 @@ TEST_F(WorkspaceView, ButtonsShowWhatHelpNamesThemBy)
         QQuickItem *button = item(entry.button);
         ASSERT_NE(button, nullptr);
         QString shown;
-        for (QQuickItem *image : button->findChildren<QQuickItem *>()) {
-            if (image->inherits("QQuickIconImage") && image->isVisible())
-                shown = image->property("source").toUrl().path();
+        QQuickItem *image = nullptr;
+        for (QQuickItem *child : button->findChildren<QQuickItem *>()) {
+            if (child->inherits("QQuickIconImage") && child->isVisible()) {
+                image = child;
+                shown = child->property("source").toUrl().path();
+            }
         }
         EXPECT_TRUE(shown.endsWith(entry.image)) << shown.toStdString();
+        ASSERT_NE(image, nullptr);
+        constexpr int ready = 1;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() == ready; }))
+            << "status " << image->property("status").toInt();
     }
 }
 

@@ -87,14 +87,22 @@ TEST_F(TerminalSnippetRunnerTest, APlainSnippetGoesOutAtOnceAsOneWriteWithARecor
     EXPECT_EQ(snippets.runHistory().last().snippetName, u"again"_s);
 }
 
+// The picker is closed before the alert comes: an alert opened over the
+// sheet, which then closed beneath it, left the window taking no input.
 TEST_F(TerminalSnippetRunnerTest, NothingSentWhileNotConnectedAndNoRecord)
 {
     open(web);
+    runner().setShowingSnippets(true);
+    bool alertOverPicker = false;
+    QObject::connect(&model, &TerminalScreenModel::changed,
+                     [&] { alertOverPicker |= model.hasAttachmentAlert() && runner().showingSnippets(); });
     runner().runFromPicker(testSnippet(1, u"List"_s, u"ls"_s));
     EXPECT_TRUE(writes().isEmpty());
     EXPECT_TRUE(snippets.runHistory().isEmpty());
     EXPECT_TRUE(model.hasAttachmentAlert());
     EXPECT_EQ(model.attachmentAlertTitle(), u"Snippet Not Sent"_s);
+    EXPECT_FALSE(runner().showingSnippets());
+    EXPECT_FALSE(alertOverPicker);
 }
 
 // Commands from the file or the cloud that hold a control character other
@@ -139,6 +147,13 @@ TEST_F(TerminalSnippetRunnerTest, CommandsHoldingAControlCharacterAreNotRunAndSa
     }
     EXPECT_TRUE(writes().isEmpty());
     EXPECT_TRUE(snippets.runHistory().isEmpty());
+
+    // Chosen in the picker, which closes before the alert comes.
+    model.dismissAttachmentAlert();
+    runner().setShowingSnippets(true);
+    runner().runFromPicker(testSnippet(1, u"Sneaky"_s, rows[0].commands));
+    EXPECT_EQ(model.attachmentAlertTitle(), u"Snippet Not Run"_s);
+    EXPECT_FALSE(runner().showingSnippets());
 
     // Tabs and line breaks are the commands' own.
     model.dismissAttachmentAlert();

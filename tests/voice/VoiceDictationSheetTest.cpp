@@ -555,3 +555,39 @@ TEST(VoiceDictationSheetTest, TheTranscriptFollowsItsEndUntilThePersonScrollsUp)
     hear(30);
     EXPECT_TRUE(QTest::qWaitFor([&] { return endY() > 100 && atEnd(); })) << contentY() << " " << endY();
 }
+
+// In a short window Record and the action stay whole in view, and the rest
+// of the sheet (the matches of a spoken snippet name too) scrolls by the
+// wheel: at 1280 x 480 "Insert into Terminal" showed only its top edge, and
+// at 853 x 320 neither button showed.
+TEST(VoiceDictationSheetTest, ItsButtonsStayInViewInAShortWindow)
+{
+    for (const QSize size : {QSize(1280, 480), QSize(853, 320), QSize(390, 320)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        SheetHarness h;
+        QQuickView view;
+        ASSERT_NO_FATAL_FAILURE(showVoiceSheet(view, h.controller.get(), &h.snippets, size));
+        auto *model = voiceSheetModel(view);
+        ASSERT_TRUE(model);
+        h.addSnippets(5, true);
+        model->setMode(u"command"_s);
+        h.engine->finalText = u"go forward"_s;
+        model->toggleRecording();
+        SheetHarness::settle();
+        model->toggleRecording();
+        SheetHarness::settle();
+        ASSERT_TRUE(FrameCounter::drawNext(view));
+        for (const QString &name : {u"voiceRecordButton"_s, u"voiceActionButton"_s}) {
+            QQuickItem *button = ShownMainWindow::childOf(view.rootObject(), name);
+            ASSERT_TRUE(button) << name.toStdString();
+            const QRectF at = button->mapRectToScene(button->boundingRect());
+            EXPECT_GE(at.top(), 0) << name.toStdString();
+            EXPECT_LE(at.bottom(), size.height()) << name.toStdString();
+        }
+        QQuickItem *hint = ShownMainWindow::childOf(view.rootObject(), u"voiceHint"_s);
+        ASSERT_TRUE(hint);
+        const qreal hintTop = hint->mapToScene({}).y();
+        ASSERT_NO_FATAL_FAILURE(wheel(view, hint, 120));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hint->mapToScene({}).y() < hintTop - 20; })) << "it does not scroll";
+    }
+}

@@ -322,6 +322,38 @@ TEST_F(SFTPBrowserScreenTest, BrowseByTapAndCrumbThenDownloadAndExport)
     EXPECT_TRUE(QDir(SFTPDownloadsFolder::path()).entryList(QDir::Files).isEmpty());
 }
 
+// In a narrow window the list's scroll bar, at its widest (under the
+// pointer or held), stays clear of the folders' chevrons, which it covered at 640 px.
+TEST_F(SFTPBrowserScreenTest, TheScrollBarLeavesTheFoldersChevronsUncovered)
+{
+    for (int index = 0; index < 40; ++index)
+        ASSERT_TRUE(makeLocalFolder(path(u"folder-%1"_s.arg(index))));
+    m_main.window()->resize(640, 720);
+    openFromHostRow(root);
+
+    QQuickItem *list = m_main.shown(u"fileList"_s);
+    ASSERT_NE(list, nullptr);
+    QQuickItem *thumb = ShownMainWindow::itemsNamed(list, u"scrollBarThumb"_s).value(0);
+    ASSERT_NE(thumb, nullptr);
+    QQuickItem *bar = thumb->parentItem();
+    ASSERT_TRUE(waitFor([&] { return m_main.renderFrame() && bar->isVisible() && bar->width() > 0; }));
+    // Held, it is as wide as under the pointer.
+    const QPoint onThumb = thumb->mapToScene(QPointF(thumb->width() / 2, thumb->height() / 2)).toPoint();
+    QTest::mousePress(m_main.window(), Qt::LeftButton, {}, onThumb);
+    ASSERT_TRUE(waitFor([&] { return m_main.renderFrame() && bar->property("pressed").toBool(); }));
+
+    const qreal barLeft = bar->mapToScene(QPointF(0, 0)).x();
+    int checked = 0;
+    for (QQuickItem *chevron : ShownMainWindow::itemsNamed(list, u"folderChevron"_s)) {
+        if (!chevron->isVisible())
+            continue;
+        ++checked;
+        EXPECT_LE(chevron->mapToScene(QPointF(chevron->width(), 0)).x(), barLeft);
+    }
+    EXPECT_GT(checked, 0);
+    QTest::mouseRelease(m_main.window(), Qt::LeftButton, {}, onThumb);
+}
+
 TEST_F(SFTPBrowserScreenTest, FailuresShowBesideTheQueueAndAnEmptyQueueSaysSo)
 {
     write(u"small.bin"_s, "s");

@@ -331,7 +331,7 @@ TEST_F(TerminalScreenSshdTest, AWrongPasswordEndsInTheCloseAlert)
 }
 
 // A server that gives the session no terminal: the shell runs, a banner
-// says how, and its OK takes the banner away.
+// below it says how, and its OK takes the banner away.
 TEST_F(TerminalScreenSshdTest, AShellWithoutATerminalRunsUnderABanner)
 {
     SshdFixture noTty({u"PermitTTY no"_s});
@@ -343,6 +343,9 @@ TEST_F(TerminalScreenSshdTest, AShellWithoutATerminalRunsUnderABanner)
     ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
     QQuickItem *banner = screen.item("noTerminalBanner");
     ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }));
+    QQuickItem *terminal = screen.item("terminalContainer");
+    EXPECT_LE(terminal->mapToScene({0, terminal->height()}).y(), screen.topOf("noTerminalBanner"))
+        << "the banner covers no row of the terminal";
     screen.terminal()->send("echo plain-$((40+2))\r");
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"\nplain-42"_s); }, 20000));
 
@@ -407,7 +410,28 @@ TEST_F(TerminalScreenSshdTest, AShellsLastWordsStayAboveTheBanner)
     EXPECT_FALSE(banner->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, connectTimeoutMs));
     EXPECT_EQ(screen.statuses, (QStringList{u"reconnecting"_s, u"connected"_s, u"disconnected"_s}));
-    QMetaObject::invokeMethod(screen.item("sessionEndCloseButton"), "clicked");
+
+    // From the keyboard: the terminal's Tab leads to Reconnect and its
+    // Shift+Tab to Close, and Return presses them; after a reconnect the
+    // keyboard is the terminal's again.
+    QQuickItem *reconnect = screen.item("sessionEndReconnectButton");
+    QQuickItem *close = screen.item("sessionEndCloseButton");
+    screen.terminal()->forceActiveFocus();
+    QTest::keyClick(&screen.view, Qt::Key_Tab);
+    EXPECT_TRUE(reconnect->hasActiveFocus());
+    QTest::keyClick(&screen.view, Qt::Key_Tab);
+    EXPECT_TRUE(close->hasActiveFocus());
+    QTest::keyClick(&screen.view, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(reconnect->hasActiveFocus());
+    screen.statuses.clear();
+    QTest::keyClick(&screen.view, Qt::Key_Return);
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_TRUE(screen.terminal()->hasActiveFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, connectTimeoutMs));
+    EXPECT_EQ(screen.statuses, (QStringList{u"reconnecting"_s, u"connected"_s, u"disconnected"_s}));
+    QTest::keyClick(&screen.view, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(close->hasActiveFocus());
+    QTest::keyClick(&screen.view, Qt::Key_Return);
     EXPECT_TRUE(closeRequested);
     EXPECT_EQ(screen.statuses.last(), u"closing"_s);
 }
