@@ -27,7 +27,11 @@ Page {
             page.finished()
         }
     }
-    Component.onCompleted: generator.prefillName()
+    // The suggested name starts selected, so that typing replaces it.
+    Component.onCompleted: {
+        generator.prefillName()
+        keyNameField.selectAll()
+    }
 
     header: OttavSheetToolBar {
         title: page.title
@@ -65,6 +69,7 @@ Page {
                 footer: qsTr("The private key is created on this device and saved to the system keyring. The comment appears at the end of the public key so you can identify it in authorized_keys.")
 
                 HostFormTextField {
+                    id: keyNameField
                     objectName: "keyNameField"
                     placeholderText: qsTr("Key name")
                     inputMethodHints: Qt.ImhNoPredictiveText

@@ -29,6 +29,21 @@ Page {
     }
 
     StackView.onActivating: sheetModel.loadStoredSettings()
+    // Back from a screen opened by keyboard, the keyboard is on its row
+    // again: the Back that had it is gone.
+    StackView.onActivated: if (keyboardOpener) keyboardOpener.forceActiveFocus(Qt.TabFocusReason)
+
+    // The row whose screen is open, when the keyboard opened it.
+    property Item keyboardOpener: null
+    // Opens `screen` over the settings; opened by keyboard, the keyboard
+    // goes on to the screen's first control, where its ring shows, instead
+    // of staying on the row now out of view.
+    function openScreen(screen, row) {
+        keyboardOpener = row.activeFocus ? row : null
+        const shown = page.StackView.view.push(screen)
+        if (keyboardOpener)
+            shown.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+    }
 
     header: OttavSheetToolBar {
         title: page.title
@@ -121,6 +136,7 @@ Page {
                     // fraction steps by whole points. The size shows
                     // between its - and +.
                     SpinBox {
+                        id: fontSizeStepper
                         objectName: "fontSizeStepper"
                         from: 1000
                         to: 2400
@@ -138,12 +154,21 @@ Page {
                             color: OttavThemePaletteKey.text
                             font.pixelSize: 15
                         }
+                        OttavFocusRing {
+                            objectName: "fontSizeFocusRing"
+                            visible: fontSizeStepper.visualFocus
+                            radius: 6
+                        }
                     }
                 }
                 HostFormButton {
                     objectName: "resetFontSizeButton"
                     text: qsTr("Reset Font Size")
                     enabled: sheetModel.canResetFontSize
+                    // The stepper's own text holds its keyboard, as when Tab
+                    // reaches it: given to the stepper itself, Tab from it
+                    // went backwards.
+                    keyboardSuccessor: fontSizeStepper.contentItem
                     onClicked: sheetModel.resetFontSize()
                 }
                 HostFormLinkRow {
@@ -151,7 +176,7 @@ Page {
                     symbol: "\u2328"
                     text: qsTr("Accessory Bar Keys")
                     value: sheetModel.accessoryKeyCount
-                    onClicked: page.StackView.view.push(accessoryBarScreen)
+                    onClicked: page.openScreen(accessoryBarScreen, this)
                 }
             }
 
@@ -166,7 +191,7 @@ Page {
                     objectName: "sshKeysRow"
                     symbol: "\u26B7"
                     text: qsTr("SSH Keys")
-                    onClicked: page.StackView.view.push(keyListScreen)
+                    onClicked: page.openScreen(keyListScreen, this)
                 }
             }
 

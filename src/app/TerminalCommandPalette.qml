@@ -34,9 +34,10 @@ Page {
         onDismissRequested: palette.finished()
     }
 
+    // Done at the end, where every sheet has it.
     header: OttavSheetToolBar {
         title: palette.title
-        leading: OttavToolButton {
+        trailing: OttavToolButton {
             objectName: "paletteDoneButton"
             text: qsTr("Done")
             onClicked: palette.finished()

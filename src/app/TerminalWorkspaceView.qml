@@ -36,11 +36,13 @@ Item {
     }
 
     // Bringing the host list forward takes the keyboard from the terminal
-    // that had it.
-    function selectHosts() {
+    // that had it, to the control of the list that had it last; `reason`
+    // says whether a key did it, so that the control shows its ring.
+    function selectHosts(reason) {
         Qt.inputMethod.hide()
-        hostsPane.forceActiveFocus()
+        // First shown, as a hidden pane takes no keyboard.
         workspaceModel.selectHosts()
+        hostList.takeKeyboard(reason ?? Qt.OtherFocusReason)
     }
 
     // After a tab, the split menu or a pane changed the selection, the
@@ -61,7 +63,7 @@ Item {
     function selectAdjacentTab(step) {
         workspaceModel.selectAdjacentTab(step)
         if (workspaceModel.isHostsSelected)
-            view.selectHosts()
+            view.selectHosts(Qt.ShortcutFocusReason)
         else
             view.focusSelectedTerminal()
     }
@@ -71,7 +73,7 @@ Item {
     function performWorkspaceAction(action) {
         switch (action) {
         case "showHosts":
-            view.selectHosts()
+            view.selectHosts(Qt.ShortcutFocusReason)
             break
         case "nextTab":
             view.selectAdjacentTab(1)

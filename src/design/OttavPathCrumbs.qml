@@ -95,6 +95,10 @@ ListView {
         spacing: 4
         opacity: isShown ? 1 : 0
         enabled: isShown
+        // The list hands the keyboard to its current row when its crumbs
+        // change under a crumb that had it: the shown folder's crumb takes
+        // it, naming the folder opened.
+        onActiveFocusChanged: if (activeFocus) current.forceActiveFocus(Qt.TabFocusReason)
 
         Crumb {
             anchors.verticalCenter: parent.verticalCenter
@@ -106,6 +110,9 @@ ListView {
             text: modelData.title
             tone: OttavCapsuleButtonStyle.Secondary
             enabled: strip.crumbsEnabled
+            // The listing it starts disables it: the keyboard goes on to
+            // the shown folder's crumb, which then names the folder opened.
+            keyboardSuccessor: current
             onClicked: strip.crumbClicked(index)
         }
         Chevron {
@@ -127,7 +134,10 @@ ListView {
         visible: strip.crumbs.length > 0
         text: visible ? strip.crumbs[strip.crumbs.length - 1].title : "/"
         tone: OttavCapsuleButtonStyle.Neutral
-        enabled: false
+        // It opens nothing, yet Tab stops on it, with its ring, so that the
+        // keyboard can tell where it is.
+        focusPolicy: Qt.TabFocus
+        pressedScale: 1
     }
 
     // The signs that crumbs lie out of view: before the first one shown, and

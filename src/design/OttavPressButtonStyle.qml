@@ -28,6 +28,18 @@ T.Button {
     property bool showsFocusRing: visualFocus
     property real focusRingOutset: 3
     property real focusRingRadius: 8
+    // Where the keyboard goes when the button turns disabled while it has
+    // it (a Reset that leaves nothing to reset); without one it falls back
+    // to the window, and the next Tab starts over from the top.
+    property Item keyboardSuccessor: null
+    // How the keyboard came, passed on with it: a ring follows a Tab.
+    property int keyboardReason: Qt.OtherFocusReason
+    onActiveFocusChanged: {
+        if (activeFocus)
+            keyboardReason = focusReason
+        else if (!enabled && keyboardSuccessor)
+            keyboardSuccessor.forceActiveFocus(keyboardReason)
+    }
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
@@ -60,18 +72,11 @@ T.Button {
         control.clicked()
     }
 
-    Rectangle {
+    OttavFocusRing {
         objectName: "buttonFocusRing"
         visible: control.showsFocusRing
-        x: -control.focusRingOutset
-        y: -control.focusRingOutset
-        z: 1
-        width: control.width + 2 * control.focusRingOutset
-        height: control.height + 2 * control.focusRingOutset
+        outset: control.focusRingOutset
         radius: control.focusRingRadius
-        color: "transparent"
-        border.width: 2
-        border.color: OttavThemePaletteKey.accent
     }
 
     scale: control.down && !control.reduceMotion ? control.pressedScale : 1

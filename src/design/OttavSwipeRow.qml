@@ -27,6 +27,10 @@ Item {
     property bool swipeEnabled: true
     // Whether the row has a menu to ask for.
     property bool menuEnabled: true
+    // Whether what the face holds keeps to the part of it still in view,
+    // narrowed beside the actions, instead of sliding out with it: for a
+    // row that starts with a name, of one height at any width.
+    property bool keepsContentInView: false
 
     // Where the press was, in the row.
     signal menuRequested(point position)
@@ -85,9 +89,10 @@ Item {
 
             Item {
                 id: faceContent
-                x: row.leftPadding
+                readonly property real hidden: row.keepsContentInView ? Math.abs(face.x) : 0
+                x: row.leftPadding + (face.x < 0 ? hidden : 0)
                 y: row.topPadding
-                width: face.width - row.leftPadding - row.rightPadding
+                width: face.width - row.leftPadding - row.rightPadding - hidden
                 height: face.height - row.topPadding - row.bottomPadding
             }
 

@@ -1,32 +1,22 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Ottavel
 
 // A text button of a sheet's or screen's top bar (Cancel, Save, Done): the
-// title alone on the bar, with a rounded tint only while it is pressed.
-// Return or Enter presses it, as Space does, when the keyboard is on it,
-// and a ring in the accent shows while Tab has put the keyboard there.
-ToolButton {
+// title alone on the bar, in the palette's button text (a screen may tint
+// it), with a rounded tint only while it is pressed. Its keys, its focus
+// ring and its fading while disabled are the press style's.
+OttavPressButtonStyle {
     id: control
 
-    // A handler of the button's own (Keys.onReturnPressed) takes the key
-    // before this one sees it.
-    Keys.onPressed: event => {
-        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
-            return
-        event.accepted = true
-        if (!event.isAutoRepeat)
-            control.clicked()
-    }
+    pressedScale: 1
+    pressedOpacity: 1
+    focusRingOutset: 0
+    padding: 6
 
-    Rectangle {
-        objectName: "buttonFocusRing"
-        anchors.fill: parent
-        visible: control.visualFocus
-        radius: 8
-        color: "transparent"
-        border.width: 2
-        border.color: OttavThemePaletteKey.accent
+    contentItem: OttavButtonLabel {
+        button: control
+        // The active colours: the press style fades a disabled button.
+        color: control.palette.active.buttonText
     }
 
     background: Rectangle {

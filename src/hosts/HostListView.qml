@@ -28,6 +28,19 @@ Page {
     // The config import's file picker, once first opened.
     property var sshConfigPicker: null
 
+    // Gives the keyboard back to the control of the screen that had it
+    // last, or else to the current host (the search with no host shown),
+    // so that a ring always shows where it is.
+    function takeKeyboard(reason) {
+        forceActiveFocus(reason)
+        if (Window.activeFocusItem !== page)
+            return
+        if (list.count > 0)
+            list.focusCurrentHost(reason)
+        else
+            searchField.forceActiveFocus(reason)
+    }
+
     title: qsTr("Ottavel")
     background: Rectangle {
         color: OttavThemePaletteKey.background
@@ -126,6 +139,8 @@ Page {
             background: Rectangle {
                 radius: 10
                 color: OttavThemePaletteKey.elevatedSurface
+                border.width: searchField.activeFocus ? 2 : 0
+                border.color: OttavThemePaletteKey.accent
             }
             // Down leads into the hosts, as Tab does.
             Keys.onDownPressed: list.focusCurrentHost(Qt.TabFocusReason)
@@ -205,7 +220,15 @@ Page {
                     options: hostList.displayModes
                     value: hostList.displayMode
                     Accessible.name: qsTr("Host list display")
-                    onPicked: mode => hostList.displayMode = mode
+                    // The new rows give the first of them the list's focus:
+                    // the keyboard stays where it was, on the segment.
+                    onPicked: mode => {
+                        const keyboard = Window.activeFocusItem
+                        const reason = keyboard ? keyboard.focusReason ?? Qt.OtherFocusReason : Qt.OtherFocusReason
+                        hostList.displayMode = mode
+                        if (keyboard && Window.activeFocusItem !== keyboard)
+                            keyboard.forceActiveFocus(reason)
+                    }
                     Keys.onUpPressed: searchField.forceActiveFocus(Qt.BacktabFocusReason)
                     Keys.onDownPressed: list.focusCurrentHost(Qt.TabFocusReason)
                     leaveBackward: reason => list.focusCurrentHost(reason)

@@ -86,24 +86,27 @@ Page {
     }
     Component.onCompleted: browserModel.start()
 
+    // Done at the end, where every sheet has it.
     header: OttavSheetToolBar {
         title: screen.title
-        leading: Button {
-            objectName: "browserDoneButton"
-            text: qsTr("Done")
-            flat: true
-            onClicked: screen.requestClose("")
-        }
-        trailing: OttavIconButtonStyle {
-            objectName: "browserActionsButton"
-            tone: OttavIconButtonStyle.Accent
-            size: 34
-            text: "\u22EF"
-            Accessible.name: qsTr("File Actions")
-            enabled: screen.connected && !screen.model.isBusy
-            // Its trailing edge under the button's, so it opens inside the sheet.
-            onClicked: actionsMenu.popup(this, width - actionsMenu.width, height)
-        }
+        trailing: [
+            OttavToolButton {
+                objectName: "browserDoneButton"
+                text: qsTr("Done")
+                onClicked: screen.requestClose("")
+            },
+            OttavIconButtonStyle {
+                objectName: "browserActionsButton"
+                anchors.verticalCenter: parent.verticalCenter
+                tone: OttavIconButtonStyle.Accent
+                size: 34
+                text: "\u22EF"
+                Accessible.name: qsTr("File Actions")
+                enabled: screen.connected && !screen.model.isBusy
+                // Its trailing edge under the button's, so it opens inside the sheet.
+                onClicked: actionsMenu.popup(this, width - actionsMenu.width, height)
+            }
+        ]
     }
 
     // Kept apart from its button, which is disabled while the browser is
@@ -183,6 +186,41 @@ Page {
                 target: screenModel
                 function onRowActedOn(row) { list.positionViewAtIndex(row, ListView.Contain) }
             }
+            // Another folder starts at its first row.
+            Connections {
+                target: screen.model
+                function onCurrentPathChanged() { list.currentIndex = list.count > 0 ? 0 : -1 }
+            }
+
+            // The list is one stop of Tab, as the host list is: the arrows
+            // move between the rows, with a ring round the current one;
+            // Return, Enter or Space opens it and the menu key or Shift+F10
+            // opens its menu. The keyboard stays on the list while another
+            // folder is listed into it.
+            Keys.onPressed: event => {
+                if (!currentItem)
+                    return
+                switch (event.key) {
+                case Qt.Key_Return:
+                case Qt.Key_Enter:
+                case Qt.Key_Space:
+                    // A row does not open while the browser is busy.
+                    if (!event.isAutoRepeat && !screen.model.isBusy)
+                        screenModel.open(currentIndex)
+                    break
+                case Qt.Key_Menu:
+                    currentItem.openMenu()
+                    break
+                case Qt.Key_F10:
+                    if (event.modifiers !== Qt.ShiftModifier)
+                        return
+                    currentItem.openMenu()
+                    break
+                default:
+                    return
+                }
+                event.accepted = true
+            }
 
             // Dragging the list down past its top lists the folder again.
             readonly property bool pulledPastTop: contentY < originY - 70
@@ -225,8 +263,14 @@ Page {
                 topPadding: 2
                 bottomPadding: 2
                 faceColor: OttavThemePaletteKey.background
+                keepsContentInView: true
+
+                function openMenu() {
+                    rowMenu.popup(fileRow, 0, fileRow.height)
+                }
 
                 OttavFileRow {
+                    id: fileRow
                     width: parent.width
                     objectName: "fileRow"
                     name: entry.name
@@ -235,8 +279,20 @@ Page {
                     isDirectory: entry.isDirectory
                     isPicked: false
                     enabled: !screen.model.isBusy
-                    onClicked: screenModel.open(entry.index)
-                    onMenuRequested: rowMenu.popup(this, 0, height)
+                    // The list takes the keyboard, not each row.
+                    focusPolicy: Qt.NoFocus
+                    onClicked: {
+                        list.currentIndex = entry.index
+                        screenModel.open(entry.index)
+                    }
+                    onMenuRequested: entry.openMenu()
+
+                    OttavFocusRing {
+                        objectName: "fileFocusRing"
+                        visible: list.activeFocus && entry.ListView.isCurrentItem
+                        outset: 0
+                        radius: 12
+                    }
                 }
 
                 trailing: Row {

@@ -192,8 +192,10 @@ void SFTPBrowserScreenModel::setShowingTransferQueue(bool showing)
     if (showing == m_showingTransferQueue)
         return;
     m_showingTransferQueue = showing;
-    if (!showing)
+    if (!showing) {
         setExportErrorMessage({});
+        setExportDoneMessage({});
+    }
     Q_EMIT showingTransferQueueChanged();
 }
 
@@ -203,6 +205,14 @@ void SFTPBrowserScreenModel::setExportErrorMessage(const QString &message)
         return;
     m_exportErrorMessage = message;
     Q_EMIT exportErrorMessageChanged();
+}
+
+void SFTPBrowserScreenModel::setExportDoneMessage(const QString &message)
+{
+    if (message == m_exportDoneMessage)
+        return;
+    m_exportDoneMessage = message;
+    Q_EMIT exportDoneMessageChanged();
 }
 
 // MARK: Connecting and listing
@@ -509,6 +519,7 @@ QCoro::Task<> SFTPBrowserScreenModel::exportTransfer(QUuid id, QString targetPat
         co_return;
     const QPointer<SFTPBrowserScreenModel> self(this);
     setExportErrorMessage({});
+    setExportDoneMessage({});
     const SFTPDownloadDocument document{*item->completedFileURL, item->filename};
     std::exception_ptr failure;
     try {
@@ -521,6 +532,12 @@ QCoro::Task<> SFTPBrowserScreenModel::exportTransfer(QUuid id, QString targetPat
         if (self)
             setExportErrorMessage(SSHConnectionError::userFacingMessage(failure));
         co_return;
+    }
+    // The row goes: the sheet says where its file went.
+    if (self) {
+        const QFileInfo written(targetPath);
+        setExportDoneMessage(u"Exported %1 to %2."_s.arg(VisibleText::quoted(written.fileName()),
+                                                          VisibleText::isolated(written.absolutePath())));
     }
     if (model)
         model->removeTransfer(id);

@@ -71,6 +71,9 @@ class SFTPBrowserScreenModel : public QObject
                    showingTransferQueueChanged)
     /// Why the last export failed; empty otherwise.
     Q_PROPERTY(QString exportErrorMessage READ exportErrorMessage NOTIFY exportErrorMessageChanged)
+    /// Where the last export put its file, once written: its name and
+    /// folder; empty otherwise.
+    Q_PROPERTY(QString exportDoneMessage READ exportDoneMessage NOTIFY exportDoneMessageChanged)
     /// Where the exporter opens: the Downloads folder.
     Q_PROPERTY(QUrl exportFolder READ exportFolder CONSTANT)
 
@@ -116,6 +119,7 @@ public:
     bool showingTransferQueue() const { return m_showingTransferQueue; }
     void setShowingTransferQueue(bool showing);
     QString exportErrorMessage() const { return m_exportErrorMessage; }
+    QString exportDoneMessage() const { return m_exportDoneMessage; }
 
     bool hasRenameTarget() const { return m_renameTarget.has_value(); }
     bool hasDeleteTarget() const { return m_deleteTarget.has_value(); }
@@ -188,6 +192,7 @@ Q_SIGNALS:
     void queueChanged();
     void showingTransferQueueChanged();
     void exportErrorMessageChanged();
+    void exportDoneMessageChanged();
     void targetsChanged();
     void editorChanged();
     void editorSaved();
@@ -205,6 +210,7 @@ private:
     void setEditorFile(std::optional<EditableFile> file);
     void setSaving(bool saving);
     void setExportErrorMessage(const QString &message);
+    void setExportDoneMessage(const QString &message);
 
     std::optional<Host> m_host;
     std::optional<Host> m_jumpHost;
@@ -213,6 +219,7 @@ private:
     SFTPFileListModel *m_files;
     bool m_showingTransferQueue = false;
     QString m_exportErrorMessage;
+    QString m_exportDoneMessage;
     std::optional<SFTPEntry> m_renameTarget;
     QString m_renameText;
     std::optional<SFTPEntry> m_deleteTarget;

@@ -19,20 +19,21 @@ Page {
         color: OttavThemePaletteKey.background
     }
 
+    // Done at the end, where every sheet has it.
     header: OttavSheetToolBar {
         title: qsTr("Transfers")
-        leading: Button {
-            objectName: "transfersDoneButton"
-            text: qsTr("Done")
-            flat: true
-            onClicked: sheet.finished()
-        }
-        trailing: Button {
+        leading: OttavToolButton {
             objectName: "clearFinishedButton"
             text: qsTr("Clear Finished")
-            flat: true
             enabled: sheet.model !== null && sheet.model.transferQueue.finishedTransferCount > 0
+            keyboardSuccessor: doneButton
             onClicked: sheet.model.clearFinishedTransfers()
+        }
+        trailing: OttavToolButton {
+            id: doneButton
+            objectName: "transfersDoneButton"
+            text: qsTr("Done")
+            onClicked: sheet.finished()
         }
     }
 
@@ -49,6 +50,17 @@ Page {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: OttavThemePaletteKey.red
+            font.pixelSize: 12
+        }
+        Label {
+            objectName: "exportDoneLabel"
+            Layout.fillWidth: true
+            Layout.margins: 12
+            visible: text !== ""
+            text: sheet.screenModel.exportDoneMessage
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: OttavThemePaletteKey.secondaryText
             font.pixelSize: 12
         }
 

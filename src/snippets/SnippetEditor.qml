@@ -117,18 +117,38 @@ Page {
                 header: qsTr("Icon")
 
                 // As many 44-point cells as the row holds, 8 points apart.
+                // One stop of Tab, on the chosen icon; the arrows choose
+                // the icon beside, above or below it and take the keyboard
+                // there. The ring shows only while the keyboard is there.
                 Flow {
+                    id: symbolGrid
                     objectName: "symbolGrid"
                     Layout.fillWidth: true
                     Layout.topMargin: 4
                     Layout.bottomMargin: 4
                     spacing: 8
 
+                    readonly property int columns: Math.max(1, Math.floor((width + spacing) / (44 + spacing)))
+                    // With no icon of the grid chosen, Tab stops at the first.
+                    readonly property bool hasChoice: editorModel.symbolChoices.indexOf(editorModel.symbol) >= 0
+
+                    // Chooses the icon `step` cells from `index` (within the
+                    // grid) and gives it the keyboard, as a Tab would.
+                    function step(index, step) {
+                        const next = index + step
+                        if (next < 0 || next >= symbolCells.count)
+                            return
+                        editorModel.chooseSymbol(editorModel.symbolChoices[next])
+                        symbolCells.itemAt(next).forceActiveFocus(Qt.TabFocusReason)
+                    }
+
                     Repeater {
+                        id: symbolCells
                         model: editorModel.symbolChoices
                         OttavPressButtonStyle {
                             id: cell
                             required property string modelData
+                            required property int index
                             readonly property bool selected: editorModel.symbol === modelData
                             objectName: "symbolCell"
                             implicitWidth: 44
@@ -136,19 +156,23 @@ Page {
                             pressedScale: 0.88
                             pressedOpacity: 0.85
                             checkable: false
+                            focusPolicy: selected || (index === 0 && !symbolGrid.hasChoice) ? Qt.TabFocus : Qt.NoFocus
                             Accessible.name: modelData
+                            Accessible.checkable: true
                             Accessible.checked: selected
                             onClicked: editorModel.chooseSymbol(modelData)
+                            Keys.onLeftPressed: symbolGrid.step(index, -1)
+                            Keys.onRightPressed: symbolGrid.step(index, 1)
+                            Keys.onUpPressed: symbolGrid.step(index, -symbolGrid.columns)
+                            Keys.onDownPressed: symbolGrid.step(index, symbolGrid.columns)
                             contentItem: OttavSymbol {
                                 name: cell.modelData
-                                color: OttavThemePaletteKey.text
+                                color: cell.selected ? OttavThemePaletteKey.accent : OttavThemePaletteKey.text
                                 font.pixelSize: 20
                             }
                             background: Rectangle {
                                 radius: 8
                                 color: cell.selected ? Qt.alpha(OttavThemePaletteKey.accent, 0.25) : Qt.alpha("grey", 0.12)
-                                border.width: 2
-                                border.color: cell.selected ? OttavThemePaletteKey.accent : "transparent"
                             }
                         }
                     }
@@ -267,6 +291,37 @@ Page {
                     // Only the person's edits go back: the text area turns a
                     // stored CR LF into LF, which loading must not save.
                     onTextChanged: if (activeFocus) editorModel.commandText = text
+
+                    // Tab and Shift+Tab leave the box, as in the rest of the
+                    // form, and so do Ctrl+Tab and Ctrl+Shift+Tab; with text
+                    // selected, Tab puts a tab before each selected line (as
+                    // a here-document's <<- wants them) and keeps the lines
+                    // selected.
+                    Keys.onPressed: event => {
+                        if (event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
+                            return
+                        event.accepted = true
+                        const back = event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier)
+                        if (!back && !(event.modifiers & Qt.ControlModifier) && selectedText !== "") {
+                            indentSelectedLines()
+                            return
+                        }
+                        const next = nextItemInFocusChain(!back)
+                        if (next)
+                            next.forceActiveFocus(back ? Qt.BacktabFocusReason : Qt.TabFocusReason)
+                    }
+                    function indentSelectedLines() {
+                        const first = text.lastIndexOf("\n", selectionStart - 1) + 1
+                        // A selection that ends at a line's start leaves that line be.
+                        const last = selectionEnd > first && text[selectionEnd - 1] === "\n" ? selectionEnd - 1 : selectionEnd
+                        let starts = [first]
+                        for (let at = text.indexOf("\n", first); at >= 0 && at < last; at = text.indexOf("\n", at + 1))
+                            starts.push(at + 1)
+                        const end = selectionEnd
+                        for (let i = starts.length - 1; i >= 0; --i)
+                            insert(starts[i], "\t")
+                        select(first, end + starts.length)
+                    }
                     background: Rectangle {
                         radius: 8
                         color: OttavThemePaletteKey.elevatedSurface

@@ -40,32 +40,44 @@ Page {
         page.done()
     }
 
+    // Edit at the start and Done at the end, where every sheet has it,
+    // apart so that one is not pressed for the other. While the list is
+    // being edited, Done ends the editing and Edit is gone.
     header: OttavSheetToolBar {
         title: page.title
-        leading: [
+        leading: OttavToolButton {
+            objectName: "editSnippetsButton"
+            visible: pickerModel.showsEditButton && !pickerModel.isEditing
+            text: qsTr("Edit")
+            onClicked: {
+                // The keyboard goes on to the Done that ends the editing.
+                if (activeFocus)
+                    doneButton.forceActiveFocus(keyboardReason)
+                pickerModel.isEditing = true
+            }
+        }
+        trailing: [
             OttavToolButton {
-                objectName: "editSnippetsButton"
-                visible: pickerModel.showsEditButton
-                text: pickerModel.isEditing ? qsTr("Done") : qsTr("Edit")
-                onClicked: pickerModel.isEditing = !pickerModel.isEditing
-            },
-            // While the list is being edited its own Done ends the editing;
-            // a second Done beside it would read the same and do otherwise.
-            OttavToolButton {
+                id: doneButton
                 objectName: "doneButton"
-                visible: !pickerModel.isEditing
                 text: qsTr("Done")
-                onClicked: page.done()
+                onClicked: {
+                    if (pickerModel.isEditing)
+                        pickerModel.isEditing = false
+                    else
+                        page.done()
+                }
+            },
+            OttavIconButtonStyle {
+                objectName: "newSnippetButton"
+                anchors.verticalCenter: parent.verticalCenter
+                tone: OttavIconButtonStyle.Accent
+                size: 34
+                text: "+"
+                Accessible.name: qsTr("New Snippet")
+                onClicked: page.editorTarget = "new"
             }
         ]
-        trailing: OttavIconButtonStyle {
-            objectName: "newSnippetButton"
-            tone: OttavIconButtonStyle.Accent
-            size: 34
-            text: "+"
-            Accessible.name: qsTr("New Snippet")
-            onClicked: page.editorTarget = "new"
-        }
     }
 
     ColumnLayout {

@@ -1,6 +1,7 @@
 #include "terminal/TerminalBoxDrawing.h"
 
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@ constexpr char16_t firstDiagonal = 0x2571;
 constexpr char16_t lastDiagonal = 0x2573;
 constexpr char16_t firstBlock = 0x2580;
 constexpr char16_t lastBlock = 0x259F;
+constexpr char16_t diamond = 0x25C6;
 
 // The arms of U+2500 to U+257F other than the diagonals: left, up, right and
 // down, each 0 (none), 1 (light), 2 (heavy) or 3 (double). Dashed lines are
@@ -71,13 +73,15 @@ bool TerminalBoxDrawing::handles(const QString &text)
     if (text.size() != 1)
         return false;
     const char16_t code = text.front().unicode();
-    return code >= firstLine && code <= lastBlock;
+    return (code >= firstLine && code <= lastBlock) || code == diamond;
 }
 
 void TerminalBoxDrawing::draw(QPainter &painter, const QRect &cell, const QString &text, const QColor &color, int lineWidth)
 {
     const char16_t code = text.front().unicode();
-    if (code >= firstBlock)
+    if (code == diamond)
+        drawDiamond(painter, cell, color);
+    else if (code >= firstBlock)
         drawBlock(painter, cell, code, color);
     else if (code >= firstDiagonal && code <= lastDiagonal)
         drawDiagonals(painter, cell, code, color, lineWidth);
@@ -144,6 +148,25 @@ void TerminalBoxDrawing::drawDiagonals(QPainter &painter, const QRect &cell, cha
         painter.drawLine(box.topRight(), box.bottomLeft());
     if (code != 0x2571)
         painter.drawLine(box.topLeft(), box.bottomRight());
+    painter.restore();
+}
+
+// Corners at the middle of the cell's four edges, so that a row of them
+// touches tip to tip.
+void TerminalBoxDrawing::drawDiamond(QPainter &painter, const QRect &cell, const QColor &color)
+{
+    const QRectF box(cell);
+    const QPolygonF corners{{
+        QPointF(box.left(), box.center().y()),
+        QPointF(box.center().x(), box.top()),
+        QPointF(box.right(), box.center().y()),
+        QPointF(box.center().x(), box.bottom()),
+    }};
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPolygon(corners);
     painter.restore();
 }
 

@@ -23,6 +23,14 @@ QByteArrayView xtermGraphic(char byte)
         return "\u2264";
     case 0x7A:
         return "\u2265";
+    case 0x7B:
+        return "\u03C0";
+    case 0x7C:
+        return "\u2260";
+    case 0x7D:
+        return "\u00A3";
+    case 0x7E:
+        return "\u00B7";
     default:
         return {};
     }

@@ -10,6 +10,7 @@ TunnelProfileEditorModel::TunnelProfileEditorModel(QObject *parent)
     : TunnelEndpointForm(parent)
     , m_newProfileID(UuidText::make())
 {
+    connect(this, &TunnelEndpointForm::formChanged, this, &TunnelProfileEditorModel::followEndpoints);
 }
 
 void TunnelProfileEditorModel::setTunnelStore(TunnelStore *store)
@@ -48,6 +49,7 @@ QString TunnelProfileEditorModel::title() const
 
 void TunnelProfileEditorModel::setName(const QString &text)
 {
+    m_nameIsSuggested = false;
     setFormText(m_name, text);
 }
 
@@ -81,6 +83,7 @@ void TunnelProfileEditorModel::load()
         const LocalPortForwardConfiguration initial = forwardFromMap(m_initialConfiguration);
         fillEndpoints(initial);
         m_name = suggestedName(initial.remoteHost, initial.remotePort);
+        m_nameIsSuggested = true;
     }
     Q_EMIT formChanged();
 }
@@ -122,6 +125,15 @@ void TunnelProfileEditorModel::dismissSaveError()
         return;
     m_saveErrorMessage.clear();
     Q_EMIT saveErrorMessageChanged();
+}
+
+void TunnelProfileEditorModel::followEndpoints()
+{
+    const std::optional<qint64> port = TunnelProfile::parsePort(remotePortText());
+    const QString remote = TextFolding::trimmed(remoteHost());
+    if (!m_nameIsSuggested || !port || remote.isEmpty())
+        return;
+    setFormText(m_name, suggestedName(remote, *port));
 }
 
 QUuid TunnelProfileEditorModel::profileID() const

@@ -18,7 +18,8 @@
 // the person types; save() stores through the tunnel store and reports
 // `saved`. A file that could not be written keeps the editor open with the
 // reason, so the person knows the profile lives only until the app quits.
-// The endpoint fields come from TunnelEndpointForm.
+// The endpoint fields come from TunnelEndpointForm. A suggested name follows
+// the remote host and port until the person edits the name.
 class TunnelProfileEditorModel : public TunnelEndpointForm
 {
     Q_OBJECT
@@ -89,6 +90,9 @@ private:
     // The profile as stored, once saved (a new one too, after a save that
     // could not write its file).
     std::optional<TunnelProfile> existingProfile() const;
+    // Renames a profile whose name is still the suggestion after the
+    // remote host or port changed; while either is unusable the name stays.
+    void followEndpoints();
 
     QPointer<TunnelStore> m_tunnelStore;
     Host m_host;
@@ -96,6 +100,7 @@ private:
     const QUuid m_newProfileID;
     QVariantMap m_initialConfiguration;
     QString m_name;
+    bool m_nameIsSuggested = false;
     bool m_autoStart = false;
     QString m_saveErrorMessage;
 };

@@ -122,3 +122,44 @@ TEST_F(ButtonKeys, ReturnPressesTheFocusedButtonOfEveryStyle)
         EXPECT_FALSE(ringShown(tabbed));
     }
 }
+
+// A button that its own press disables hands the keyboard to the control
+// named as its successor, with the ring, since Tab brought the keyboard:
+// the next Tab goes on from there, not from the window's first control.
+TEST_F(ButtonKeys, AButtonItsPressDisablesHandsOnTheKeyboard)
+{
+    ASSERT_NE(m_shown.show(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Ottavel
+        ApplicationWindow {
+            visible: true
+            OttavThemeInstaller {}
+            Column {
+                x: 20
+                y: 20
+                spacing: 12
+                OttavCapsuleButtonStyle { id: size; objectName: "size"; text: "Size"; focus: true }
+                OttavCapsuleButtonStyle {
+                    objectName: "reset"
+                    text: "Reset"
+                    keyboardSuccessor: size
+                    onClicked: enabled = false
+                }
+                OttavCapsuleButtonStyle { objectName: "after"; text: "After" }
+            }
+        })", {360, 240}),
+              nullptr);
+    QQuickItem *size = m_shown.shown(u"size"_s);
+    QQuickItem *reset = m_shown.shown(u"reset"_s);
+    ASSERT_TRUE(size && reset);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return size->hasActiveFocus(); }));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(reset->hasActiveFocus());
+    press(Qt::Key_Return);
+    EXPECT_FALSE(reset->isEnabled());
+    EXPECT_TRUE(size->hasActiveFocus());
+    EXPECT_TRUE(ringShown(size));
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(m_shown.shown(u"after"_s)->hasActiveFocus());
+}

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -78,11 +80,18 @@ TEST_F(SSHKeyScreensTest, EditorReachesTheKeyListWhoseGeneratedKeyIsShownAndCopi
     QQuickItem *nameField = shown(u"keyNameField"_s);
     ASSERT_NE(nameField, nullptr);
     EXPECT_EQ(nameField->property("text").toString(), u"Ottavel Key"_s);
+    // The suggested name has the keyboard, selected: typing replaces it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nameField->hasActiveFocus(); }));
+    for (const QChar letter : u"build box"_s)
+        QTest::keyClick(window.window(), letter.toLatin1());
+    EXPECT_EQ(nameField->property("text").toString(), u"build box"_s);
     ASSERT_TRUE(clickShown(u"generateButton"_s));
 
-    ASSERT_EQ(app->sshKeyStore()->identities().size(), 2);
-    const SSHKeyIdentity made = app->sshKeyStore()->identities().constLast();
-    EXPECT_EQ(made.name, u"Ottavel Key"_s);
+    const QList<SSHKeyIdentity> identities = app->sshKeyStore()->identities();
+    ASSERT_EQ(identities.size(), 2);
+    const auto found = std::ranges::find(identities, u"build box"_s, &SSHKeyIdentity::name);
+    ASSERT_NE(found, identities.cend()) << "the typed name did not replace the suggested one";
+    const SSHKeyIdentity made = *found;
     EXPECT_TRUE(isGone(u"generateButton"_s));
     QQuickItem *line = shown(u"publicKeyText"_s);
     ASSERT_NE(line, nullptr);

@@ -231,6 +231,63 @@ TEST_F(SettingsWindow, GearOpensSettingsWherePickingDraculaRepaintsTheWindow)
     EXPECT_TRUE(warnings.mentioning({u"Settings"_s, u"ThemePreview"_s, u"OttavSheet"_s}).isEmpty());
 }
 
+// By keyboard alone: the font-size stepper shows a ring and steps with the
+// arrows; Return on Reset Font Size resets it and leaves the keyboard, with
+// its ring, on the stepper, from which Tab goes on past the spent Reset.
+TEST_F(SettingsWindow, TheFontSizeKeepsTheKeyboardInViewThroughAReset)
+{
+    ASSERT_TRUE(window.load());
+    ASSERT_TRUE(clickShown(u"settingsButton"_s));
+    QQuickItem *stepper = shown(u"fontSizeStepper"_s);
+    ASSERT_NE(stepper, nullptr);
+    QQuickItem *ring = ShownMainWindow::childOf(stepper, u"fontSizeFocusRing"_s);
+    ASSERT_NE(ring, nullptr);
+    // Where Tab puts the keyboard in a stepper: on its text.
+    stepper->property("contentItem").value<QQuickItem *>()->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(ring->isVisible());
+    QTest::keyClick(window.window(), Qt::Key_Up);
+    EXPECT_EQ(defaults->object(u"terminal.fontSize"_s), QJsonValue(13.0));
+
+    QTest::keyClick(window.window(), Qt::Key_Tab);
+    ASSERT_TRUE(shown(u"resetFontSizeButton"_s)->hasActiveFocus());
+    EXPECT_FALSE(ring->isVisible());
+    QTest::keyClick(window.window(), Qt::Key_Return);
+    EXPECT_EQ(defaults->object(u"terminal.fontSize"_s), QJsonValue(12.0));
+    EXPECT_TRUE(stepper->hasActiveFocus());
+    EXPECT_TRUE(ring->isVisible());
+    QTest::keyClick(window.window(), Qt::Key_Tab);
+    EXPECT_TRUE(shown(u"accessoryBarKeysRow"_s)->hasActiveFocus());
+}
+
+// A screen the keyboard opens from a row (the SSH keys, the accessory bar's
+// keys) takes the keyboard, with a ring, and Back by keyboard gives it to
+// the row again: it never stays on a control out of view.
+TEST_F(SettingsWindow, ScreensOpenedByKeyboardKeepTheKeyboardInView)
+{
+    ASSERT_TRUE(window.load());
+    ASSERT_TRUE(clickShown(u"settingsButton"_s));
+    const struct
+    {
+        QString row;
+        QString back;
+    } screens[] = {{u"sshKeysRow"_s, u"backButton"_s}, {u"accessoryBarKeysRow"_s, u"accessoryBarBackButton"_s}};
+    for (const auto &screen : screens) {
+        SCOPED_TRACE(screen.row.toStdString());
+        QQuickItem *row = shown(screen.row);
+        ASSERT_NE(row, nullptr);
+        row->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window.window(), Qt::Key_Return);
+        QQuickItem *back = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (back = shown(screen.back)) && !row->isVisible(); }));
+        QQuickItem *keyboard = window.window()->activeFocusItem();
+        ASSERT_NE(keyboard, nullptr);
+        EXPECT_TRUE(keyboard->isVisible()) << keyboard->objectName().toStdString();
+        back->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window.window(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return row->hasActiveFocus() && row->isVisible(); }));
+    }
+}
+
 TEST_F(SettingsWindow, SwitchingAKeyChangesAnOpenTerminalsBarAndTheCountOnReturn)
 {
     ASSERT_TRUE(window.load());

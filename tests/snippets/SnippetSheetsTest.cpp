@@ -52,6 +52,24 @@ protected:
                                 u"web"_s, QDateTime::currentDateTimeUtc().addSecs(n), SnippetRunTrigger::voice};
     }
 
+    // Shows one of the snippets' screens (`qml`) in `view`, on the stores,
+    // with `properties` besides.
+    void show(QQuickView &view, const QString &qml, QVariantMap properties, QSize size)
+    {
+        properties.insert(u"snippetStore"_s, QVariant::fromValue(&snippets));
+        properties.insert(u"hostStore"_s, QVariant::fromValue(&device.store));
+        view.engine()->addImportPath(u"qrc:/"_s);
+        view.resize(size);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setInitialProperties(properties);
+        view.setSource(QUrl(u"qrc:/Ottavel/snippets/"_s + qml));
+        for (const QQmlError &error : view.errors())
+            ADD_FAILURE() << error.toString().toStdString();
+        ASSERT_TRUE(view.rootObject());
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
     ScopedUserDefaults defaults;
     QTemporaryDir folder;
     HostStoreDevice device;
@@ -279,18 +297,8 @@ TEST_F(SnippetSheetsTest, SheetsLoadAndAnswer)
 {
     snippets.upsert(testSnippet(1, u"Uptime"_s, u"uptime"_s));
     QQuickView view;
-    view.engine()->addImportPath(u"qrc:/"_s);
-    view.resize(640, 700);
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setInitialProperties({{u"snippetStore"_s, QVariant::fromValue(&snippets)},
-                               {u"hostStore"_s, QVariant::fromValue(&device.store)},
-                               {u"host"_s, QVariant::fromValue(web)}});
-    view.setSource(QUrl(u"qrc:/Ottavel/snippets/SnippetPickerSheet.qml"_s));
-    for (const QQmlError &error : view.errors())
-        ADD_FAILURE() << error.toString().toStdString();
-    ASSERT_TRUE(view.rootObject());
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    show(view, u"SnippetPickerSheet.qml"_s, {{u"host"_s, QVariant::fromValue(web)}}, {640, 700});
+    ASSERT_FALSE(HasFatalFailure());
     QSignalSpy ran(view.rootObject(), SIGNAL(run(Snippet)));
     QSignalSpy done(view.rootObject(), SIGNAL(done()));
     QQuickItem *row = nullptr;
@@ -330,4 +338,73 @@ TEST_F(SnippetSheetsTest, SheetsLoadAndAnswer)
                       runButton->mapToScene(QPointF(runButton->width() / 2, runButton->height() / 2)).toPoint());
     EXPECT_EQ(confirmed.count(), 1);
     EXPECT_EQ(closed.count(), 2);
+}
+
+// The editor by keyboard: the icon grid is one stop of Tab, on the chosen
+// icon, whose ring shows only while the keyboard is there; the arrows
+// choose another. Tab and Ctrl+Tab leave Commands without typing a tab,
+// and Tab with lines selected puts a tab before each.
+TEST_F(SnippetSheetsTest, EditorIconsAndCommandsByKeyboard)
+{
+    QQuickView view;
+    show(view, u"SnippetEditor.qml"_s, {}, {640, 900});
+    ASSERT_FALSE(HasFatalFailure());
+    auto *editor = view.rootObject()->property("editor").value<SnippetEditorModel *>();
+    ASSERT_TRUE(editor);
+    QQuickItem *name = ShownMainWindow::childOf(view.rootObject(), u"nameField"_s);
+    ASSERT_TRUE(name && QTest::qWaitFor([&] { return name->hasActiveFocus(); }));
+
+    const QList<QQuickItem *> cells = ShownMainWindow::itemsNamed(view.rootObject(), u"symbolCell"_s);
+    ASSERT_GT(cells.size(), 2);
+    const QStringList choices = editor->symbolChoices();
+    const auto ringOn = [](QQuickItem *cell) {
+        QQuickItem *ring = ShownMainWindow::childOf(cell, u"buttonFocusRing"_s);
+        return ring && ring->isVisible();
+    };
+    const qsizetype chosen = choices.indexOf(editor->symbol());
+    ASSERT_GE(chosen, 0);
+    ASSERT_LT(chosen + 1, cells.size());
+    EXPECT_FALSE(ringOn(cells.at(chosen))) << "a ring before the keyboard came";
+    QTest::keyClick(&view, Qt::Key_Tab);
+    ASSERT_TRUE(cells.at(chosen)->hasActiveFocus());
+    EXPECT_TRUE(ringOn(cells.at(chosen)));
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(editor->symbol(), choices.at(chosen + 1));
+    EXPECT_TRUE(cells.at(chosen + 1)->hasActiveFocus());
+    EXPECT_TRUE(ringOn(cells.at(chosen + 1)));
+    EXPECT_FALSE(ringOn(cells.at(chosen)));
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_TRUE(ShownMainWindow::childOf(view.rootObject(), u"folderField"_s)->hasActiveFocus())
+        << "Tab went on through the grid";
+
+    QQuickItem *commands = ShownMainWindow::childOf(view.rootObject(), u"commandEditor"_s);
+    ASSERT_TRUE(commands);
+    const auto type = [&](const QString &text) {
+        for (const QChar letter : text)
+            QTest::keyClick(&view, letter == u'\n' ? Qt::Key_Return : Qt::Key(letter.toUpper().unicode()));
+    };
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } leaving[] = {{Qt::Key_Tab, Qt::NoModifier},
+                   {Qt::Key_Tab, Qt::ControlModifier},
+                   {Qt::Key_Backtab, Qt::ShiftModifier},
+                   {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier}};
+    for (const auto &leave : leaving) {
+        SCOPED_TRACE(int(leave.modifiers));
+        commands->forceActiveFocus(Qt::TabFocusReason);
+        QMetaObject::invokeMethod(commands, "selectAll");
+        type(u"a\nb"_s);
+        QTest::keyClick(&view, leave.key, leave.modifiers);
+        EXPECT_FALSE(commands->hasActiveFocus());
+        EXPECT_EQ(editor->commandText(), u"a\nb"_s);
+    }
+    commands->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_TRUE(commands->hasActiveFocus());
+    EXPECT_EQ(editor->commandText(), u"\ta\n\tb"_s);
+    EXPECT_EQ(commands->property("selectionStart").toInt(), 0);
+    EXPECT_EQ(commands->property("selectionEnd").toInt(), 5) << "the indented lines are no longer all selected";
 }

@@ -39,36 +39,50 @@ bool FrameCounter::drawNext(QQuickWindow &window)
     // The main thread is not blocked in a synchronisation now, so whatever
     // it changed is taken in by a later one. A frame synchronised earlier
     // may still be on its way; it does not count.
-    QPointer<FrameCounter> waiting = &counter;
     const quint64 before = counter.synchronised();
     window.update();
+    return counter.waitForSwap([before] { return before; }, frameTimeoutMs);
+}
+
+bool FrameCounter::waitForSwap(std::function<std::optional<quint64>()> after, int timeoutMs)
+{
+    QPointer<FrameCounter> waiting = this;
     QEventLoop loop;
     // Another wait for this window may begin inside this one (in a timer's
     // handler): it ends first, and this one is waited for again.
-    const QPointer<QEventLoop> outer = std::exchange(counter.m_waiting, &loop);
-    const quint64 outerAfter = std::exchange(counter.m_waitingAfter, before);
-    QTimer::singleShot(frameTimeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
+    const QPointer<QEventLoop> outer = std::exchange(m_waiting, &loop);
+    std::function<std::optional<quint64>()> outerAfter = std::exchange(m_waitingAfter, std::move(after));
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!isWaitOver())
+        loop.exec();
+    // The window may have been closed and deleted meanwhile.
+    bool over = false;
     if (waiting) {
-        waiting->m_waiting = outer;
-        waiting->m_waitingAfter = outerAfter;
-        if (outer && waiting->swappedAfter(outerAfter))
+        over = isWaitOver();
+        m_waiting = outer;
+        m_waitingAfter = std::move(outerAfter);
+        if (outer && isWaitOver())
             outer->quit();
     }
     // As QTest::qWaitFor does: what was deleted later during the wait is
     // gone once it ends, whichever loop asked for the deletion.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // The window may have been closed and deleted meanwhile.
-    return waiting && waiting->swappedAfter(before);
+    return over;
 }
 
 bool FrameCounter::event(QEvent *event)
 {
     if (event->type() != swapEvent)
         return QObject::event(event);
-    if (m_waiting && swappedAfter(m_waitingAfter))
+    if (m_waiting && isWaitOver())
         m_waiting->quit();
     return true;
+}
+
+bool FrameCounter::isWaitOver() const
+{
+    const std::optional<quint64> after = m_waitingAfter ? m_waitingAfter() : std::nullopt;
+    return after && swappedAfter(*after);
 }
 
 bool FrameCounter::swappedAfter(quint64 synchronisation) const

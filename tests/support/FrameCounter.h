@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class QQuickWindow;
@@ -30,6 +31,13 @@ public:
     // changed before the call has been swapped: laid out and shown, as a
     // person would see it before their next tap. False when none came.
     static bool drawNext(QQuickWindow &window);
+    // Runs the event loop until a frame synchronised after the one that
+    // `after` names has been swapped, asking it again at each swap (what it
+    // names may come to be known only as the loop runs), or until
+    // `timeoutMs` has passed; whether such a frame came. It never sleeps, as
+    // QTest::qWaitFor does between its turns: a sleeping main thread holds
+    // back both what it feeds and the synchronisation of the frame.
+    bool waitForSwap(std::function<std::optional<quint64>()> after, int timeoutMs);
 
     // How often the scene has been synchronised with the items (while the
     // main thread waits), and how many frames have been swapped.
@@ -45,7 +53,7 @@ public:
     std::chrono::nanoseconds drawing() const { return std::chrono::nanoseconds(m_drawingNs.load()); }
 
 protected:
-    // A swap told to the main thread: ends drawNext()'s wait once its frame
+    // A swap told to the main thread: ends the running wait once its frame
     // has come.
     bool event(QEvent *event) override;
 
@@ -73,8 +81,11 @@ private:
     std::atomic<Clock::rep> m_drawingNs{0};
     // Touched by the render thread alone.
     Clock::time_point m_drawingSince;
-    // Touched by the main thread alone: the wait of drawNext(), if one runs,
-    // and the synchronisation after which its frame comes.
+    // Whether the frame that the running wait is for has been swapped.
+    bool isWaitOver() const;
+
+    // Touched by the main thread alone: the running wait, if one runs, and
+    // the synchronisation after which its frame comes.
     QPointer<QEventLoop> m_waiting;
-    quint64 m_waitingAfter = 0;
+    std::function<std::optional<quint64>()> m_waitingAfter;
 };

@@ -106,7 +106,8 @@ TEST(TerminalAlternateScreen, SavedCursorKeepsThePenOfItsScreen)
 }
 
 // The DEC special graphics set as xterm draws it: 0x5F is a blank, 0x79 and
-// 0x7A are "≤" and "≥", 0x61 the checkerboard, in G0 or shifted in from G1.
+// 0x7A are "≤" and "≥", 0x7B to 0x7E "π≠£·", 0x61 the checkerboard, in G0
+// or shifted in from G1.
 TEST(TerminalAlternateScreen, GraphicsSetDrawsAsXterm)
 {
     const struct
@@ -117,6 +118,7 @@ TEST(TerminalAlternateScreen, GraphicsSetDrawsAsXterm)
     } cases[] = {
         {"designated to G0", "\x1b(0_`ajqyz\x1b(B_y", u" \u25c6\u2592\u2518\u2500\u2264\u2265_y"_s},
         {"shifted in from G1", "\x1b)0\x0e_y\x0f_y", u" \u2264_y"_s},
+        {"the last four", "\x1b(0{|}~\x1b(B{|}~", u"\u03c0\u2260\u00a3\u00b7{|}~"_s},
         {"restored with the cursor", "\x1b(0\x1b" "7\x1b(B\x1b" "8_", u""_s},
     };
     for (const auto &row : cases) {

@@ -285,6 +285,29 @@ TEST(TerminalEmulatorView, MediumShadeIsACheckerboard)
     }
 }
 
+// The line-drawing set's diamond (0x60, U+25C6) spans its cell, as in
+// xterm, where the font's glyph drew a dot a few pixels wide: it is solid
+// along the cell's middle row and column and leaves the corners blank.
+TEST(TerminalEmulatorView, DiamondSpansItsCell)
+{
+    ShownTerminal shown(false);
+    ASSERT_TRUE(shown.exposed);
+    shown.view->emulator()->feed("\x1b(0`\x1b(B\x1b[?25l");
+    const QImage image = shown.grab();
+    const QSizeF cell = shown.view->cellSize() * image.devicePixelRatio();
+    const QRgb foreground = rgb(palette().terminalForeground);
+    const QRgb background = rgb(palette().terminalBackground);
+    const auto colour = [&](double x, double y) { return image.pixel(int(x), int(y)) & 0xFFFFFF; };
+    const double w = cell.width();
+    const double h = cell.height();
+    for (double part = 0.2; part <= 0.8; part += 0.1) {
+        EXPECT_EQ(colour(w * part, h / 2), foreground) << "middle row at " << part;
+        EXPECT_EQ(colour(w / 2, h * part), foreground) << "middle column at " << part;
+    }
+    for (const QPointF corner : {QPointF(0, 0), QPointF(w - 1, 0), QPointF(0, h - 1), QPointF(w - 1, h - 1)})
+        EXPECT_EQ(colour(corner.x(), corner.y()), background) << corner.x() << "," << corner.y();
+}
+
 TEST(TerminalEmulatorView, GridFollowsTheSizeAndTheFont)
 {
     ShownTerminal shown(false);

@@ -652,7 +652,7 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
     // made `isShown` true, when the render thread swapped it; the whole wait
     // when none came.
     const auto timeUntilDrawn = [&](const QByteArray &bytes, const std::function<bool()> &isShown) {
-        const FrameCounter &counter = FrameCounter::of(shown.window);
+        FrameCounter &counter = FrameCounter::of(shown.window);
         std::optional<quint64> fedBy;
         const auto afterFeed = QObject::connect(view->emulator(), &TerminalEmulator::contentChanged, [&] {
             if (!fedBy && isShown())
@@ -660,7 +660,10 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
         });
         const FrameCounter::Clock::time_point sent = FrameCounter::Clock::now();
         connection.send(bytes);
-        const bool drawn = QTest::qWaitFor([&] { return fedBy && counter.swappedAfter(*fedBy); }, 5000);
+        // An event loop of the frame counter's own: QTest::qWaitFor sleeps
+        // 10 ms between its turns, which held back the feed of the echo and
+        // then the frame's synchronisation, adding about 20 ms to each.
+        const bool drawn = counter.waitForSwap([&] { return fedBy; }, 5000);
         QObject::disconnect(afterFeed);
         const std::optional<FrameCounter::Clock::time_point> swapped =
             drawn ? counter.firstSwapAfter(*fedBy) : std::nullopt;

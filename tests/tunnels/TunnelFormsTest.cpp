@@ -113,7 +113,18 @@ TEST(TunnelFormsTest, EditorChecksSuggestsANameAndSavesTrimmed)
     EXPECT_EQ(fresh.title(), u"New Tunnel"_s);
     EXPECT_EQ(fresh.name(), u"localhost:8080"_s);
     EXPECT_EQ(fresh.remoteHost(), u"127.0.0.1"_s);
+    // The suggestion follows the remote end, and holds while a port is
+    // half typed, until the person edits the name.
+    fresh.setRemotePortText(u""_s);
+    EXPECT_EQ(fresh.name(), u"localhost:8080"_s);
+    fresh.setRemotePortText(u"443"_s);
+    fresh.setLocalPortText(u"8443"_s);
+    EXPECT_EQ(fresh.name(), u"localhost:443"_s);
+    fresh.setRemoteHost(u" web.internal "_s);
+    EXPECT_EQ(fresh.name(), u"web.internal:443"_s);
     fresh.setName(u"  web  "_s);
+    fresh.setRemotePortText(u"444"_s);
+    EXPECT_EQ(fresh.name(), u"  web  "_s);
     fresh.setAutoStart(true);
     fresh.save();
     ASSERT_EQ(store.profiles().size(), 1);
@@ -128,7 +139,7 @@ TEST(TunnelFormsTest, EditorChecksSuggestsANameAndSavesTrimmed)
     edit.setExistingProfileId(UuidText::toString(saved.id));
     edit.load();
     EXPECT_EQ(edit.title(), u"Edit Tunnel"_s);
-    EXPECT_EQ(edit.localPortText(), u"8080"_s);
+    EXPECT_EQ(edit.localPortText(), u"8443"_s);
     EXPECT_TRUE(edit.autoStart());
     edit.save();
     EXPECT_EQ(store.profiles().size(), 1) << "an edit keeps the id";

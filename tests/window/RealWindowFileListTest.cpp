@@ -1,5 +1,6 @@
 #include "RealMainWindow.h"
 #include "window/support/RealWindow.h"
+#include "window/support/WindowLayers.h"
 
 #include "sftp/SFTPBrowserModel.h"
 #include "sftp/SFTPBrowserScreenModel.h"
@@ -7,6 +8,7 @@
 #include "support/AccountFolder.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QQuickItem>
@@ -171,6 +173,58 @@ TEST_F(RealWindowFileList, ListingsAfterASaveRenameDeletionOrRefreshKeepTheRowsW
     ASSERT_TRUE(rename(u"f39.txt"_s, u"a.txt"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && row(u"a.txt"_s) != nullptr; }, connectTimeoutMs))
         << "the renamed row is out of view";
+}
+
+// By keyboard: the list is one stop, Down and Up move a ring between its
+// rows, Return opens a folder and the keyboard stays with the list there,
+// on the first row, and Shift+F10 opens the ringed row's menu.
+TEST_F(RealWindowFileList, TheArrowsMoveBetweenRowsAndReturnKeepsTheKeyboard)
+{
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir(u"a-folder"_s));
+    ASSERT_TRUE(writeLocalFile(m_folder.filePath(u"a-folder/inner.txt"_s), "i"));
+    browser()->refresh();
+    const QByteArray folder = QFile::encodeName(m_root + u"/a-folder"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && browser()->files()->rowOf(folder) >= 0; }, connectTimeoutMs));
+    // Whether the ring comes to `name`'s row alone: a key sent through the
+    // X server reaches the app a moment later.
+    QString ringed;
+    const auto ringOn = [&](const QString &name) {
+        return QTest::qWaitFor([&] {
+            QStringList shown;
+            for (QQuickItem *candidate : m_main.items(u"fileRow"_s)) {
+                QQuickItem *ring = ShownMainWindow::childOf(candidate, u"fileFocusRing"_s);
+                if (ring && ring->isVisible())
+                    shown << candidate->property("name").toString();
+            }
+            ringed = shown.join(u", "_s);
+            return shown == QStringList{name};
+        }, screenTimeoutMs);
+    };
+    const auto nameAt = [&](int row) {
+        return browser()->files()->data(browser()->files()->index(row), Qt::DisplayRole).toString();
+    };
+
+    QQuickItem *list = m_main.item(u"fileList"_s);
+    list->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(RealWindow::key(u"Home"_s));
+    EXPECT_TRUE(ringOn(nameAt(0))) << ringed.toStdString();
+    ASSERT_TRUE(RealWindow::key(u"Down"_s));
+    EXPECT_TRUE(ringOn(nameAt(1))) << ringed.toStdString();
+    ASSERT_TRUE(RealWindow::key(u"Up"_s));
+    EXPECT_TRUE(ringOn(nameAt(0))) << ringed.toStdString();
+
+    for (int row = 0; row < browser()->files()->rowOf(folder); ++row)
+        ASSERT_TRUE(RealWindow::key(u"Down"_s));
+    ASSERT_TRUE(ringOn(u"a-folder"_s)) << ringed.toStdString();
+    ASSERT_TRUE(RealWindow::key(u"Return"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser()->model()->currentPath() == QString::fromUtf8(folder) && settled(); },
+                                connectTimeoutMs));
+    EXPECT_TRUE(list->hasActiveFocus());
+    EXPECT_TRUE(ringOn(u"inner.txt"_s)) << ringed.toStdString();
+    ASSERT_TRUE(RealWindow::key(u"shift+F10"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WindowLayers::openPopupNames(m_main.window()).endsWith(u", fileRowMenu"_s); },
+                                screenTimeoutMs))
+        << WindowLayers::openPopupNames(m_main.window()).toStdString();
 }
 
 } // namespace

@@ -188,4 +188,37 @@ TEST_F(RealWindowHostListKeys, TabShiftTabAndArrowsAlwaysComeBackToTheHosts)
     EXPECT_EQ(names.count(segments.at(0)) + names.count(segments.at(1)), 2) << names.join(u", "_s).toStdString();
 }
 
+// Picking Recent or Organized by keyboard (an arrow, then Space or Return)
+// leaves the keyboard, with its ring, on the segment: the rows made anew
+// take none of it, and a Return after the pick opens no session.
+TEST_F(RealWindowHostListKeys, PickingADisplayModeByKeyboardKeepsTheKeyboardThere)
+{
+    QQuickItem *search = m_main.shown(u"searchField"_s);
+    ASSERT_TRUE(xclick(search));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasActiveFocus(); }));
+    QObject *hosts = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
+    ASSERT_TRUE(hosts);
+    ASSERT_TRUE(moveBy(u"Tab"_s) && moveBy(u"Tab"_s));
+    const struct
+    {
+        QString arrow;
+        QString pick;
+        QString mode;
+    } picks[] = {{u"Right"_s, u"space"_s, u"recent"_s}, {u"Left"_s, u"Return"_s, u"organized"_s}};
+    for (const auto &pick : picks) {
+        SCOPED_TRACE(pick.mode.toStdString());
+        QQuickItem *segment = moveBy(pick.arrow);
+        ASSERT_TRUE(segment && segment->objectName() == u"displayMode_"_s + pick.mode) << describe(segment).toStdString();
+        ASSERT_TRUE(RealWindow::key(pick.pick));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hosts->property("displayMode").toString() == pick.mode; },
+                                    screenTimeoutMs));
+        EXPECT_EQ(describe(focused()), describe(segment));
+        EXPECT_TRUE(segment->property("visualFocus").toBool());
+        ASSERT_TRUE(RealWindow::key(u"Return"_s));
+    }
+    // Up goes on to the search once the last Return has been taken.
+    EXPECT_EQ(moveBy(u"Up"_s), search);
+    EXPECT_TRUE(m_main.workspace()->workspace().sessions().isEmpty()) << "Return after a pick opened a session";
+}
+
 } // namespace

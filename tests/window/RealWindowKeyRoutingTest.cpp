@@ -168,11 +168,17 @@ TEST_F(RealWindowKeyRouting, TabKeysReachEveryTabAndPaneAndTheShellKeepsTheRest)
     ASSERT_TRUE(xclick(beta));
     ASSERT_TRUE(keyboardIsWith(beta));
     TerminalWorkspaceModel *workspace = m_main.workspace();
+    // The control of the host list that had the keyboard last has it
+    // again, showing it: the search field (its accent edge), or a host
+    // with its ring.
     const auto hostsHaveTheKeyboard = [&] {
         return QTest::qWaitFor([&] {
             QQuickItem *focused = m_main.window()->activeFocusItem();
-            return workspace->isHostsSelected() && focused && m_main.item(u"hostsPane"_s)->isAncestorOf(focused);
-        }) || m_main.item(u"hostsPane"_s)->hasActiveFocus();
+            if (!workspace->isHostsSelected() || !focused)
+                return false;
+            QQuickItem *ring = ShownMainWindow::childOf(focused, u"hostFocusRing"_s);
+            return focused->objectName() == u"searchField"_s || (ring && ring->isVisible());
+        });
     };
 
     const struct

@@ -154,9 +154,11 @@ protected:
         return nullptr;
     }
 
+    // Once what holds it is made: a sheet being made lays its bar out only
+    // then, and a button there may still be in its first, smaller place.
     bool clickButton(const QString &name)
     {
-        if (!waitFor([&] { return m_main.item(name) && m_main.item(name)->isVisible(); }))
+        if (!waitFor([&] { return m_main.item(name) && m_main.item(name)->isVisible() && !m_main.isMakingItems(); }))
             return false;
         m_main.renderFrame();
         m_main.click(m_main.item(name));
@@ -219,16 +221,33 @@ TEST_F(SFTPBrowserScreenTest, BrowseByTapAndCrumbThenDownloadAndExport)
     m_main.click(row(u"inner"_s));
     ASSERT_TRUE(waitFor([&] { return browser()->model()->currentPath() == path(u"docs/inner"_s); }));
     ASSERT_NE(row(u"readme.txt"_s), nullptr);
-    const QList<QQuickItem *> crumbs = m_main.items(u"pathCrumb"_s);
-    QQuickItem *docsCrumb = nullptr;
-    for (QQuickItem *crumb : crumbs) {
-        if (crumb->property("text").toString() == u"docs"_s)
-            docsCrumb = crumb;
-    }
+    const auto crumbNamed = [&](const QString &title) -> QQuickItem * {
+        for (QQuickItem *crumb : m_main.items(u"pathCrumb"_s)) {
+            if (crumb->property("text").toString() == title && crumb->isVisible())
+                return crumb;
+        }
+        return nullptr;
+    };
+    QQuickItem *docsCrumb = crumbNamed(u"docs"_s);
     ASSERT_NE(docsCrumb, nullptr);
-    EXPECT_FALSE(crumbs.last()->isEnabled()) << "the shown folder's crumb";
     m_main.click(docsCrumb);
     ASSERT_TRUE(waitFor([&] { return browser()->model()->currentPath() == path(u"docs"_s) && !browser()->model()->isLoading(); }));
+
+    // By keyboard: Return on a crumb opens its folder and leaves the
+    // keyboard, with its ring, on the shown folder's crumb, which opens
+    // nothing.
+    m_main.click(row(u"inner"_s));
+    ASSERT_TRUE(waitFor([&] { return browser()->model()->currentPath() == path(u"docs/inner"_s) && !browser()->model()->isLoading(); }));
+    crumbNamed(u"docs"_s)->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_main.window(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return browser()->model()->currentPath() == path(u"docs"_s) && !browser()->model()->isLoading(); }));
+    QQuickItem *shownCrumb = m_main.window()->activeFocusItem();
+    ASSERT_TRUE(shownCrumb && shownCrumb->objectName() == u"pathCrumb"_s) << (shownCrumb ? shownCrumb->metaObject()->className() : "none") << " " << (shownCrumb ? shownCrumb->objectName().toStdString() : "");
+    EXPECT_EQ(shownCrumb->property("text").toString(), u"docs"_s);
+    QQuickItem *ring = ShownMainWindow::childOf(shownCrumb, u"buttonFocusRing"_s);
+    EXPECT_TRUE(ring && ring->isVisible());
+    QTest::keyClick(m_main.window(), Qt::Key_Return);
+    EXPECT_FALSE(browser()->model()->isLoading()) << "the shown folder's crumb listed something";
 
     openPath(root);
     m_main.click(row(u"empty"_s));
@@ -294,6 +313,12 @@ TEST_F(SFTPBrowserScreenTest, BrowseByTapAndCrumbThenDownloadAndExport)
     QFile out(exports.filePath(u"out.bin"_s));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), read(u"data.bin"_s));
+    // The row is gone; the sheet says where its file went.
+    QQuickItem *done = m_main.shown(u"exportDoneLabel"_s);
+    ASSERT_NE(done, nullptr);
+    const QString said = done->property("text").toString();
+    EXPECT_TRUE(said.contains(u"out.bin"_s) && said.contains(QDir(exports.path()).absolutePath()))
+        << said.toStdString();
     EXPECT_TRUE(QDir(SFTPDownloadsFolder::path()).entryList(QDir::Files).isEmpty());
 }
 

@@ -277,7 +277,9 @@ void ActionTour::snippets()
     m_press.check(u"Snippets › row menu"_s);
     ASSERT_TRUE(m_press.press(u"editSnippetsButton"_s));
     m_press.check(u"Snippets › Edit"_s);
-    ASSERT_TRUE(m_press.press(u"editSnippetsButton"_s) && m_press.press(u"doneButton"_s) && m_press.waitForPopups(0));
+    ASSERT_TRUE(m_press.press(u"doneButton"_s) && m_press.waitFor([&] { return m_press.shown(u"editSnippetsButton"_s) != nullptr; },
+                                                               u"Edit after Done"_s));
+    ASSERT_TRUE(m_press.press(u"doneButton"_s) && m_press.waitForPopups(0));
 
     const QString snippetID = m_app->snippetStore()->snippets().first().idText();
     ASSERT_TRUE(chooseInPalette(snippetID, u"tour snippet"_s));
