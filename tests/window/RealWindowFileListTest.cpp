@@ -49,7 +49,8 @@ protected:
         // The home folder first.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return browser() && browser()->model() && browser()->model()->isConnected() && settled(); },
-            connectTimeoutMs));
+            connectTimeoutMs))
+            << state();
         // The server's own form of the folder, without links on the way.
         m_root = QFileInfo(m_folder.path()).canonicalFilePath();
         browser()->model()->load(QFile::encodeName(m_root));
@@ -57,6 +58,16 @@ protected:
                                     connectTimeoutMs))
             << browser()->model()->currentPath().toStdString() << ": "
             << browser()->model()->errorMessage().toStdString();
+    }
+
+    // What a wait that ran out found, so a failure says which part never came.
+    std::string state()
+    {
+        if (!browser() || !browser()->model())
+            return "no browser";
+        return (browser()->model()->isConnected() ? "connected" : "not connected")
+            + std::string(browser()->model()->isBusy() ? ", busy" : "") + (browser()->isSaving() ? ", saving" : "")
+            + ": " + browser()->model()->errorMessage().toStdString();
     }
 
     SFTPBrowserScreenModel *browser() const
