@@ -30,6 +30,12 @@ Menu {
         interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height
                                    : false
         clip: true
+        // Every entry laid out, not only those in view: the view then knows
+        // its exact length. Estimated from the entries in view (a heading is
+        // shorter than an entry), the length changed as the menu scrolled, and
+        // the scroll bar threw the view back to its top when a wheel's scroll
+        // came to rest. The menu has made its entries already either way.
+        cacheBuffer: 10000
         currentIndex: menu.currentIndex
         // A menu taller than the window is cut to fit and scrolls: the bar
         // shows that more entries lie below, which a cut entry alone did not.

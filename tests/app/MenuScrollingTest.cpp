@@ -103,7 +103,9 @@ TEST_F(MenuScrolling, AMenuTallerThanTheWindowScrollsToItsLastEntry)
         QQuickItem *entries = first->parentItem()->parentItem();
         for (int turn = 0; turn < 100 && !inWindow(last); ++turn)
             ASSERT_NO_FATAL_FAILURE(wheel(entries, 120));
-        EXPECT_TRUE(inWindow(last)) << "the wheel did not bring the last entry into view";
+        // Judged once the scroll has come to rest, where it stays.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_shown.rendered() && !entries->property("moving").toBool(); }));
+        EXPECT_TRUE(inWindow(last)) << "the wheel did not bring the last entry into view, or it did not stay";
 
         QQuickItem *again = open(size);
         ASSERT_NE(again, nullptr);
