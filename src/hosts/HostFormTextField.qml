@@ -65,7 +65,10 @@ TextField {
         objectName: "leftOutNote"
         visible: false
         y: -height - 4
-        width: Math.min(field.width, leftOutNoteText.implicitWidth + 2 * leftOutNoteText.x)
+        // As wide as its text on one line, at most the field's width: the
+        // label's own implicit width follows its wrapping, so a line's
+        // advance is measured apart.
+        width: Math.min(field.width, Math.ceil(leftOutNoteLine.advanceWidth) + 2 * leftOutNoteText.x)
         height: leftOutNoteText.implicitHeight + 2 * leftOutNoteText.y
         radius: 8
         color: OttavThemePaletteKey.elevatedSurface
@@ -83,6 +86,11 @@ TextField {
             wrapMode: Text.Wrap
             color: OttavThemePaletteKey.text
             font.pixelSize: 12
+        }
+        TextMetrics {
+            id: leftOutNoteLine
+            font: leftOutNoteText.font
+            text: leftOutNoteText.text
         }
         Timer {
             id: leftOutNoteTimer
