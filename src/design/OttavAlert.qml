@@ -46,16 +46,8 @@ Popup {
 
     // Room kept between the alert and the window's top and bottom edges.
     readonly property real windowMargin: 24
-    // What had the keyboard as the alert opened.
-    property Item focusBeforeOpening: null
-
-    // Whether the item lies in a popup (the overlay holds them all).
-    function isInPopup(item) {
-        for (let up = item; up; up = up.parent) {
-            if (up === T.Overlay.overlay)
-                return true
-        }
-        return false
+    readonly property OttavKeyboardReturn keyboardReturn: OttavKeyboardReturn {
+        popup: alert
     }
 
     function scrollMessageBy(delta) {
@@ -73,18 +65,11 @@ Popup {
     focus: true
     onShowsChanged: shows ? open() : close()
     Component.onCompleted: if (shows) open()
-    // Emitted before the alert takes the keyboard.
     onAboutToShow: {
-        focusBeforeOpening = parent ? parent.Window.activeFocusItem : null
+        keyboardReturn.remember()
         messageView.contentY = 0
     }
-    onClosed: {
-        const previous = focusBeforeOpening
-        focusBeforeOpening = null
-        const focused = parent ? parent.Window.activeFocusItem : null
-        if (previous && previous.visible && previous.enabled && !(focused && isInPopup(focused)))
-            previous.forceActiveFocus(Qt.PopupFocusReason)
-    }
+    onClosed: keyboardReturn.giveBack()
 
     background: Rectangle {
         radius: 14

@@ -5,7 +5,9 @@ import Ottavel
 // A modal sheet with a navigation stack of its own. Its content is made
 // afresh each time it is presented and destroyed when it closes, with
 // everything it held; Escape closes it, as do the content's own Cancel and
-// Done. `closed` is the presenter's dismissal handler, whatever closed it.
+// Done, and either way the keyboard goes back to what had it before (the
+// button that opened it shows its ring again). `closed` is the presenter's
+// dismissal handler, whatever closed it.
 OttavSheetPopup {
     id: sheet
 
@@ -21,6 +23,9 @@ OttavSheetPopup {
     // its signals here.
     signal contentMade(Item item)
     readonly property StackView stack: loader.item
+    readonly property OttavKeyboardReturn keyboardReturn: OttavKeyboardReturn {
+        popup: sheet
+    }
 
     // Opens the sheet with new content, even when it was already open.
     function present() {
@@ -31,7 +36,11 @@ OttavSheetPopup {
 
     focus: true
     closePolicy: Popup.CloseOnEscape
-    onClosed: loader.active = false
+    onAboutToShow: keyboardReturn.remember()
+    onClosed: {
+        loader.active = false
+        keyboardReturn.giveBack()
+    }
     background: Rectangle {
         radius: 14
         color: OttavThemePaletteKey.background

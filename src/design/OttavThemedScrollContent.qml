@@ -13,9 +13,10 @@ ScrollView {
     // Room kept between the focused item and the view's edge.
     readonly property real focusMargin: 12
 
-    function showFocusedItem() {
+    // Scrolls `item`, if it is in the view, into view with `above` more of
+    // it above its top edge (a note drawn there).
+    function showItem(item, above) {
         const view = contentItem
-        const item = Window.activeFocusItem
         if (!item || !view || !view.contentItem)
             return
         let inside = false
@@ -23,13 +24,17 @@ ScrollView {
             inside = up === view.contentItem
         if (!inside)
             return
-        const shown = item.mapToItem(view, 0, 0, item.width, item.height)
+        const shown = item.mapToItem(view, 0, -above, item.width, item.height + above)
         // The top wins over the bottom for an item taller than the view.
         let shift = Math.max(0, shown.y + shown.height + focusMargin - view.height)
         shift = Math.min(shift, shown.y - focusMargin)
         const top = view.originY - view.topMargin
         const bottom = Math.max(top, view.originY + view.contentHeight + view.bottomMargin - view.height)
         view.contentY = Math.max(top, Math.min(bottom, view.contentY + shift))
+    }
+
+    function showFocusedItem() {
+        showItem(Window.activeFocusItem, 0)
     }
 
     // Held by a property, not as a child: a child of the scroll view that

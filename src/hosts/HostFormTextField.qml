@@ -44,13 +44,59 @@ TextField {
 
     OttavTextInputFilter {
         target: field
-        onLeftOut: leftOutNote.open()
+        onLeftOut: field.showLeftOutNote()
     }
-    ToolTip {
+
+    // The note sits just above the field and scrolls with it, so it shows
+    // only where the field does; the form's scroll view (the first holder
+    // that can show an item) brings both into view first.
+    function showLeftOutNote() {
+        leftOutNote.visible = true
+        leftOutNoteTimer.restart()
+        for (let holder = parent; holder; holder = holder.parent) {
+            if (typeof holder.showItem === "function") {
+                holder.showItem(field, -leftOutNote.y)
+                return
+            }
+        }
+    }
+    Rectangle {
         id: leftOutNote
         objectName: "leftOutNote"
-        text: qsTr("Pasted as one line: line breaks and control characters are left out.")
-        timeout: 5000
+        visible: false
+        y: -height - 4
+        // As wide as its text on one line, at most the field's width: the
+        // label's own implicit width follows its wrapping, so a line's
+        // advance is measured apart.
+        width: Math.min(field.width, Math.ceil(leftOutNoteLine.advanceWidth) + 2 * leftOutNoteText.x)
+        height: leftOutNoteText.implicitHeight + 2 * leftOutNoteText.y
+        radius: 8
+        color: OttavThemePaletteKey.elevatedSurface
+        border.width: 1
+        border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.3)
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: leftOutNoteText.text
+
+        Label {
+            id: leftOutNoteText
+            x: 10
+            y: 6
+            width: parent.width - 2 * x
+            text: qsTr("Pasted as one line: line breaks and control characters are left out.")
+            wrapMode: Text.Wrap
+            color: OttavThemePaletteKey.text
+            font.pixelSize: 12
+        }
+        TextMetrics {
+            id: leftOutNoteLine
+            font: leftOutNoteText.font
+            text: leftOutNoteText.text
+        }
+        Timer {
+            id: leftOutNoteTimer
+            interval: 5000
+            onTriggered: leftOutNote.visible = false
+        }
     }
 
     // Tab into a filled field selects what it holds, so that typing

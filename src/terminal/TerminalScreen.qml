@@ -164,6 +164,52 @@ Page {
         }
     }
 
+    // A button of a banner over the terminal (a lost connection, an ended
+    // shell, no terminal on the server). Tab and Shift+Tab go round the
+    // banners' buttons and the terminal, as they go round a form's
+    // buttons; the terminal itself still scrolls and copies, and sees no
+    // key while a button has the keyboard. A button that goes or turns
+    // disabled with the keyboard on it gives the keyboard back to the
+    // terminal.
+    component BannerButton: OttavCapsuleButtonStyle {
+        Layout.fillWidth: true
+        focusPolicy: Qt.TabFocus
+        keyboardSuccessor: screenModel.controller.view
+        Keys.onTabPressed: screen.moveKeyboardAmongBanners(this, 1)
+        Keys.onBacktabPressed: screen.moveKeyboardAmongBanners(this, -1)
+        onVisibleChanged: if (!visible && activeFocus) screenModel.controller.focus()
+    }
+
+    // The banners' buttons that Tab reaches, top to bottom as they show.
+    readonly property var bannerButtons: [reconnectNowButton, reconnectCloseButton, noTerminalOkButton,
+                                          sessionEndReconnectButton, sessionEndCloseButton]
+        .filter(button => button.visible && button.enabled)
+    readonly property bool terminalHasKeyboard: screenModel.controller.view !== null
+                                                && screenModel.controller.view.activeFocus
+
+    // From `from` (null for the terminal) one step along the round of the
+    // terminal and the banners' buttons.
+    function moveKeyboardAmongBanners(from, step) {
+        const count = bannerButtons.length
+        const at = from ? bannerButtons.indexOf(from) : (step > 0 ? -1 : count)
+        const next = at + step
+        if (next >= 0 && next < count)
+            bannerButtons[next].forceActiveFocus(step > 0 ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        else
+            screenModel.controller.focus()
+    }
+
+    Shortcut {
+        sequence: "Tab"
+        enabled: screen.terminalHasKeyboard && screen.bannerButtons.length > 0
+        onActivated: screen.moveKeyboardAmongBanners(null, 1)
+    }
+    Shortcut {
+        sequences: ["Backtab", "Shift+Backtab"]
+        enabled: screen.terminalHasKeyboard && screen.bannerButtons.length > 0
+        onActivated: screen.moveKeyboardAmongBanners(null, -1)
+    }
+
     // An upload entry of the clipboard menu: its symbol and title; disabled
     // while an upload runs, and without a camera when it needs one.
     component AttachmentMenuItem: OttavSymbolMenuItem {
@@ -180,6 +226,8 @@ Page {
         default property alias content: holder.data
 
         Layout.fillWidth: true
+        // A card on its way out takes no keyboard.
+        enabled: shown
         implicitHeight: holder.implicitHeight + 8
         visible: shown || opacity > 0
         opacity: shown ? 1 : 0
@@ -485,28 +533,6 @@ Page {
             padding: 14
             visible: screenModel.showsSessionEndBanner
 
-            // The shell is gone, so Tab and Shift+Tab in its terminal lead to
-            // Reconnect and Close, as Tab leads to the buttons of a form; the
-            // terminal itself still scrolls and copies. When the banner goes
-            // with the keyboard on it, the keyboard goes back to the terminal.
-            readonly property bool terminalHasKeyboard: screenModel.controller.view !== null
-                                                        && screenModel.controller.view.activeFocus
-            onVisibleChanged: {
-                if (!visible && (sessionEndReconnectButton.activeFocus || sessionEndCloseButton.activeFocus))
-                    screenModel.controller.focus()
-            }
-
-            Shortcut {
-                sequence: "Tab"
-                enabled: sessionEndBanner.visible && sessionEndBanner.terminalHasKeyboard
-                onActivated: sessionEndReconnectButton.forceActiveFocus(Qt.TabFocusReason)
-            }
-            Shortcut {
-                sequences: ["Backtab", "Shift+Backtab"]
-                enabled: sessionEndBanner.visible && sessionEndBanner.terminalHasKeyboard
-                onActivated: sessionEndCloseButton.forceActiveFocus(Qt.BacktabFocusReason)
-            }
-
             contentItem: ColumnLayout {
                 spacing: 10
 
@@ -525,20 +551,16 @@ Page {
                     spacing: 12
                     Layout.fillWidth: true
 
-                    OttavCapsuleButtonStyle {
+                    BannerButton {
                         id: sessionEndReconnectButton
                         objectName: "sessionEndReconnectButton"
-                        Layout.fillWidth: true
-                        focusPolicy: Qt.TabFocus
                         text: qsTr("Reconnect")
                         tone: OttavCapsuleButtonStyle.Primary
                         onClicked: screenModel.reconnectManually()
                     }
-                    OttavCapsuleButtonStyle {
+                    BannerButton {
                         id: sessionEndCloseButton
                         objectName: "sessionEndCloseButton"
-                        Layout.fillWidth: true
-                        focusPolicy: Qt.TabFocus
                         text: qsTr("Close")
                         tone: OttavCapsuleButtonStyle.Neutral
                         onClicked: screenModel.closeSession()
@@ -582,10 +604,9 @@ Page {
                     }
                 }
 
-                OttavCapsuleButtonStyle {
+                BannerButton {
+                    id: noTerminalOkButton
                     objectName: "noTerminalOkButton"
-                    Layout.fillWidth: true
-                    focusPolicy: Qt.NoFocus
                     text: qsTr("OK")
                     tone: OttavCapsuleButtonStyle.Neutral
                     onClicked: screenModel.dismissNoTerminalBanner()
@@ -699,19 +720,19 @@ Page {
                             spacing: 12
                             Layout.fillWidth: true
 
-                            OttavCapsuleButtonStyle {
+                            BannerButton {
+                                id: reconnectNowButton
                                 objectName: "reconnectNowButton"
-                                Layout.fillWidth: true
-                                focusPolicy: Qt.NoFocus
                                 text: screenModel.reconnectButtonTitle
                                 tone: OttavCapsuleButtonStyle.Primary
                                 enabled: !screenModel.isReconnectAttemptRunning
+                                // The attempt it starts disables it.
+                                keyboardSuccessor: reconnectCloseButton
                                 onClicked: screenModel.performReconnect()
                             }
-                            OttavCapsuleButtonStyle {
+                            BannerButton {
+                                id: reconnectCloseButton
                                 objectName: "reconnectCloseButton"
-                                Layout.fillWidth: true
-                                focusPolicy: Qt.NoFocus
                                 text: qsTr("Close")
                                 tone: OttavCapsuleButtonStyle.Neutral
                                 onClicked: screenModel.closeFromBanner()

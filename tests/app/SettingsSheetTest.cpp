@@ -374,3 +374,37 @@ TEST_F(SettingsWindow, EscapeClosesSettingsFromEachOfItsScreens)
     }
     EXPECT_TRUE(warnings.mentioning({u"Settings"_s, u"SSHKey"_s, u"OttavSheet"_s}).isEmpty());
 }
+
+// A sheet opened from the keyboard gives the keyboard back to the button
+// that opened it, which shows its ring again, whether Escape closed the
+// sheet or its Done did.
+TEST_F(SettingsWindow, AClosedSheetGivesTheKeyboardBackToItsButtonWithItsRing)
+{
+    ASSERT_TRUE(window.load());
+    const struct {
+        QString opener;
+        QString done;
+    } sheets[] = {
+        {u"settingsButton"_s, u"settingsDoneButton"_s},
+        {u"helpButton"_s, u"helpDoneButton"_s},
+        {u"tmuxCheatSheetButton"_s, u"cheatSheetDoneButton"_s},
+    };
+    for (const auto &sheet : sheets) {
+        for (const bool byEscape : {true, false}) {
+            SCOPED_TRACE((sheet.opener + (byEscape ? u" Escape"_s : u" Done"_s)).toStdString());
+            QQuickItem *opener = shown(sheet.opener);
+            ASSERT_NE(opener, nullptr);
+            opener->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(window.window(), Qt::Key_Space);
+            QQuickItem *done = shown(sheet.done);
+            ASSERT_NE(done, nullptr);
+            if (!byEscape)
+                done->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(window.window(), byEscape ? Qt::Key_Escape : Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window.items(sheet.done).isEmpty(); }));
+            QQuickItem *ring = ShownMainWindow::childOf(opener, u"buttonFocusRing"_s);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return opener->hasActiveFocus() && ring && ring->isVisible(); }));
+        }
+    }
+    EXPECT_TRUE(warnings.fromQml().isEmpty()) << warnings.fromQml().join(u'\n').toStdString();
+}

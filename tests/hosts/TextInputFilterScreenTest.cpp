@@ -25,8 +25,7 @@ protected:
     TextInputFilterScreenTest()
     {
         m_engine.addImportPath(u"qrc:/"_s);
-        QQmlComponent component(&m_engine);
-        component.setData(R"(
+        show(R"(
             import QtQuick
             import QtQuick.Controls.Basic
             import QtQuick.Layouts
@@ -54,8 +53,14 @@ protected:
                         }
                     }
                 }
-            })",
-                          QUrl());
+            })");
+    }
+
+    // Shows the window that `qml` makes, in place of the one shown before.
+    void show(const QByteArray &qml)
+    {
+        QQmlComponent component(&m_engine);
+        component.setData(qml, QUrl());
         if (!component.isReady()) {
             ADD_FAILURE() << component.errorString().toStdString();
             return;
@@ -147,5 +152,64 @@ TEST_F(TextInputFilterScreenTest, TheCommandsAreaDropsControlsButKeepsLinesAndTa
     paste(area, u"uptime\n\tdf -h\n"_s, QKeySequence::Paste);
     EXPECT_EQ(area->property("text").toString(), u"uptime\n\tdf -h\n"_s);
     EXPECT_EQ(area->property("leftOutCount").toInt(), 2) << "nothing was left out";
+    EXPECT_TRUE(m_warnings.fromQml().isEmpty()) << m_warnings.fromQml().join(u'\n').toStdString();
+}
+
+// In a long form in a short window, a paste into a field that was scrolled
+// out of view brings the field back, with the note just above it and both
+// inside the form's view, not at the window's edge.
+TEST_F(TextInputFilterScreenTest, TheOneLineNoteShowsBesideItsFieldInView)
+{
+    show(R"(
+        import QtQuick
+        import QtQuick.Controls.Basic
+        import QtQuick.Layouts
+        import Ottavel
+        ApplicationWindow {
+            width: 390
+            height: 300
+            visible: true
+            OttavThemedScrollContent {
+                objectName: "form"
+                anchors.fill: parent
+                contentWidth: availableWidth
+                ColumnLayout {
+                    width: parent.width
+                    Item { Layout.preferredHeight: 500 }
+                    HostFormTextField {
+                        objectName: "userField"
+                        placeholderText: "Username"
+                    }
+                    Item { Layout.preferredHeight: 900 }
+                }
+            }
+        })");
+    ASSERT_TRUE(m_window);
+    QQuickItem *form = item(u"form"_s);
+    QQuickItem *field = item(u"userField"_s);
+    ASSERT_TRUE(form && field);
+    auto *view = form->property("contentItem").value<QQuickItem *>();
+    ASSERT_NE(view, nullptr);
+    const auto sceneRect = [](QQuickItem *shown) { return shown->mapRectToScene({0, 0, shown->width(), shown->height()}); };
+
+    // Scrolled away each way while the field keeps the keyboard.
+    for (const qreal contentY : {0.0, 1100.0}) {
+        SCOPED_TRACE(contentY);
+        field->setProperty("text", QString());
+        field->forceActiveFocus();
+        view->setProperty("contentY", contentY);
+        ASSERT_FALSE(sceneRect(view).intersects(sceneRect(field)));
+        paste(field, u"deploy\nrm -rf /\n"_s, QKeySequence::Paste);
+        EXPECT_EQ(field->property("text").toString(), u"deploy"_s);
+        const QRectF shownField = sceneRect(field);
+        ASSERT_TRUE(sceneRect(view).contains(shownField)) << "the field stayed out of view";
+        auto *note = field->findChild<QQuickItem *>(u"leftOutNote"_s);
+        ASSERT_TRUE(note && note->isVisible());
+        const QRectF shownNote = sceneRect(note);
+        EXPECT_TRUE(sceneRect(view).contains(shownField.united(shownNote)))
+            << "the field and its note are not both in the form's view";
+        EXPECT_LE(shownNote.bottom(), shownField.top());
+        EXPECT_LT(shownField.top() - shownNote.bottom(), 12) << "the note is not beside its field";
+    }
     EXPECT_TRUE(m_warnings.fromQml().isEmpty()) << m_warnings.fromQml().join(u'\n').toStdString();
 }

@@ -84,6 +84,14 @@ public:
         return card->mapToScene(QPointF(0, 0)).y();
     }
 
+    // The button has the keyboard and shows the focus ring.
+    bool hasRingedKeyboard(const char *objectName) const
+    {
+        QQuickItem *button = item(objectName);
+        QQuickItem *ring = ShownMainWindow::childOf(button, u"buttonFocusRing"_s);
+        return button->hasActiveFocus() && ring && ring->isVisible();
+    }
+
     bool waitForStatus(const QString &status, int timeoutMs = connectTimeoutMs)
     {
         return QTest::qWaitFor([&] { return model->status() == status; }, timeoutMs);
@@ -176,6 +184,40 @@ TEST_F(TerminalScreenTest, OverlaysStackInOrderOverAVisibleTerminal)
         const QImage frame = screen.view.grabWindow();
         return frame.pixelColor((inCell * frame.devicePixelRatio()).toPoint()) == red;
     }));
+}
+
+// The reconnect banner's buttons are stops of Tab and Shift+Tab from the
+// terminal, which gets no key while one has the keyboard; a disabled one is
+// passed over, and Return presses the one with the ring.
+TEST_F(TerminalScreenTest, TabLeadsFromTheTerminalToTheReconnectBannersButtons)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const Host host = quietHost(silent.serverPort());
+    ShownScreen screen(host, store);
+    bool closeRequested = false;
+    QObject::connect(screen.model, &TerminalScreenModel::closeRequested, [&] { closeRequested = true; });
+    ASSERT_TRUE(screen.waitForStatus(u"connecting"_s, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.terminal() != nullptr; }));
+    screen.model->reconnectManually();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.item("reconnectBanner")->isVisible(); }));
+    ASSERT_FALSE(screen.item("reconnectNowButton")->isEnabled()) << "the attempt runs";
+
+    screen.terminal()->forceActiveFocus();
+    QTest::keyClick(&screen.view, Qt::Key_Tab);
+    EXPECT_TRUE(screen.hasRingedKeyboard("reconnectCloseButton"));
+    QTest::keyClick(&screen.view, Qt::Key_X);
+    QTest::keyClick(&screen.view, Qt::Key_Tab);
+    EXPECT_TRUE(screen.terminal()->hasActiveFocus()) << "Tab from the last button goes round to the terminal";
+    QTest::keyClick(&screen.view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(screen.hasRingedKeyboard("reconnectCloseButton"));
+    QTest::keyClick(&screen.view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(screen.terminal()->hasActiveFocus());
+    EXPECT_FALSE(screen.terminal()->bufferText().contains(u'x')) << "a key on the button reached the terminal";
+    QTest::keyClick(&screen.view, Qt::Key_Tab);
+    ASSERT_TRUE(screen.hasRingedKeyboard("reconnectCloseButton"));
+    QTest::keyClick(&screen.view, Qt::Key_Return);
+    EXPECT_TRUE(closeRequested);
 }
 
 // Two screens side by side as a split workspace shows them: the keyboard
@@ -350,9 +392,21 @@ TEST_F(TerminalScreenSshdTest, AShellWithoutATerminalRunsUnderABanner)
     screen.terminal()->send("echo plain-$((40+2))\r");
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"\nplain-42"_s); }, 20000));
 
-    QQuickItem *ok = screen.item("noTerminalOkButton");
-    QTest::mouseClick(&screen.view, Qt::LeftButton, {}, ok->mapToScene({ok->width() / 2, ok->height() / 2}).toPoint());
+    // Its OK is a stop of Tab and Shift+Tab from the terminal, with a ring;
+    // what is typed there stays out of the terminal, and Space presses it.
+    screen.terminal()->forceActiveFocus();
+    QTest::keyClick(&screen.view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(screen.hasRingedKeyboard("noTerminalOkButton"));
+    QTest::keyClick(&screen.view, Qt::Key_Tab);
+    EXPECT_TRUE(screen.terminal()->hasActiveFocus());
+    QTest::keyClick(&screen.view, Qt::Key_Tab);
+    ASSERT_TRUE(screen.hasRingedKeyboard("noTerminalOkButton"));
+    QTest::keyClick(&screen.view, Qt::Key_Z);
+    QTest::keyClick(&screen.view, Qt::Key_Q);
+    QTest::keyClick(&screen.view, Qt::Key_Space);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.model->showsNoTerminalBanner() && !banner->isVisible(); }));
+    EXPECT_TRUE(screen.terminal()->hasActiveFocus()) << "the keyboard went with the banner";
+    EXPECT_FALSE(screen.terminal()->bufferText().contains(u"zq"_s));
 }
 
 TEST_F(TerminalScreenSshdTest, AKilledShellReconnectsByItself)
@@ -422,6 +476,10 @@ TEST_F(TerminalScreenSshdTest, AShellsLastWordsStayAboveTheBanner)
     EXPECT_TRUE(reconnect->hasActiveFocus());
     QTest::keyClick(&screen.view, Qt::Key_Tab);
     EXPECT_TRUE(close->hasActiveFocus());
+    QTest::keyClick(&screen.view, Qt::Key_Tab);
+    EXPECT_TRUE(screen.terminal()->hasActiveFocus()) << "Tab from Close goes round to the terminal";
+    QTest::keyClick(&screen.view, Qt::Key_Tab);
+    QTest::keyClick(&screen.view, Qt::Key_Tab);
     QTest::keyClick(&screen.view, Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_TRUE(reconnect->hasActiveFocus());
     screen.statuses.clear();
