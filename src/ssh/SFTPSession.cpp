@@ -75,10 +75,11 @@ ChannelPointer openServiceChannel(ssh_session session)
     if (!channel)
         SSHSessionFailure::raise(session);
     SSHSessionChannel::open(session, channel.get());
-    if (ssh_channel_request_subsystem(channel.get(), "sftp") != SSH_OK) {
+    const int requested = ssh_channel_request_subsystem(channel.get(), "sftp");
+    if (requested != SSH_OK) {
         if (ssh_is_connected(session) && ssh_get_error_code(session) == SSH_REQUEST_DENIED)
             throw SSHConnectionError(SSHConnectionError::Kind::SFTPServiceMissing);
-        SSHSessionFailure::raise(session);
+        SSHSessionFailure::raiseForCall(session, requested);
     }
     return channel;
 }

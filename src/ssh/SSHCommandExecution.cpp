@@ -77,8 +77,9 @@ QByteArray run(ssh_channel channel, const QString &command, SSHCancellation &can
         ssh_channel_close(channel);
         ssh_channel_free(channel);
     });
-    if (ssh_channel_request_exec(channel, command.toUtf8().constData()) != SSH_OK)
-        SSHSessionFailure::raise(session);
+    const int started = ssh_channel_request_exec(channel, command.toUtf8().constData());
+    if (started != SSH_OK)
+        SSHSessionFailure::raiseForCall(session, started);
     // Nothing is typed into it; a command that reads its input ends at once.
     ssh_channel_send_eof(channel);
 

@@ -252,7 +252,10 @@ SSHConnectionError SSHConnectionError::proxyTargetConnectionFailed(const QString
 
 SSHConnectionError SSHConnectionError::underlying(const QString &text)
 {
-    return SSHConnectionError(Kind::Underlying, text, {}, nullptr);
+    // A person is always told some reason, also where the lower layer failed
+    // without a word (libssh sets no text for some of its failures).
+    return SSHConnectionError(Kind::Underlying,
+                              text.trimmed().isEmpty() ? u"the SSH library gave no reason."_s : text, {}, nullptr);
 }
 
 SSHConnectionError SSHConnectionError::noCommonAlgorithm(Kind kind, const QStringList &serverOffer,

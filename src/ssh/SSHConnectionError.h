@@ -149,7 +149,8 @@ public:
     static std::optional<int> posixErrorCode(const std::exception_ptr &error);
 
     Kind kind() const { return m_kind; }
-    // invalidPrivateKey: the reason; underlying: the lower layer's text;
+    // invalidPrivateKey: the reason; underlying: the lower layer's text (words
+    // of its own where that is empty);
     // the payload of the kinds above that have one.
     QString text() const;
     // The NoCommon kinds: the app's own offer.

@@ -79,10 +79,11 @@ bool requestPty(ssh_session session, ssh_channel channel, QSize size)
 {
     // libssh 0.10 sends no terminal modes; sshd's fresh PTY has ECHO and
     // ICANON on, which is what the modes would ask for.
-    if (ssh_channel_request_pty_size(channel, "xterm-256color", size.width(), size.height()) == SSH_OK)
+    const int requested = ssh_channel_request_pty_size(channel, "xterm-256color", size.width(), size.height());
+    if (requested == SSH_OK)
         return true;
-    if (ssh_get_error_code(session) != SSH_REQUEST_DENIED || !ssh_channel_is_open(channel))
-        SSHSessionFailure::raise(session);
+    if (requested == SSH_AGAIN || ssh_get_error_code(session) != SSH_REQUEST_DENIED || !ssh_channel_is_open(channel))
+        SSHSessionFailure::raiseForCall(session, requested);
     return false;
 }
 
@@ -103,7 +104,7 @@ ChannelPointer openTerminal(ssh_session session, QSize size, const std::optional
     const int started = command ? ssh_channel_request_exec(channel.get(), command->constData())
                                 : ssh_channel_request_shell(channel.get());
     if (started != SSH_OK)
-        SSHSessionFailure::raise(session);
+        SSHSessionFailure::raiseForCall(session, started);
     return channel;
 }
 

@@ -29,11 +29,12 @@ ssh_channel openChannel(ssh_session session, const QString &host, qint64 port)
     ssh_channel channel = ssh_channel_new(session);
     if (!channel)
         SSHSessionFailure::raise(session);
-    if (ssh_channel_open_forward(channel, host.toUtf8().constData(), int(port), "127.0.0.1", 0) == SSH_OK)
+    const int opened = ssh_channel_open_forward(channel, host.toUtf8().constData(), int(port), "127.0.0.1", 0);
+    if (opened == SSH_OK)
         return channel;
     ssh_channel_free(channel);
-    if (!ssh_is_connected(session))
-        SSHSessionFailure::raise(session);
+    if (opened == SSH_AGAIN || !ssh_is_connected(session))
+        SSHSessionFailure::raiseForCall(session, opened);
     SSHChannelRefusal::raise(session);
 }
 

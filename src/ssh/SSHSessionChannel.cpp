@@ -5,9 +5,10 @@
 
 void SSHSessionChannel::open(ssh_session session, ssh_channel channel)
 {
-    if (ssh_channel_open_session(channel) == SSH_OK)
+    const int opened = ssh_channel_open_session(channel);
+    if (opened == SSH_OK)
         return;
-    if (ssh_is_connected(session))
+    if (opened != SSH_AGAIN && ssh_is_connected(session))
         SSHChannelRefusal::raiseForSession(session);
-    SSHSessionFailure::raise(session);
+    SSHSessionFailure::raiseForCall(session, opened);
 }

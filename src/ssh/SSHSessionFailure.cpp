@@ -47,6 +47,13 @@ void SSHSessionFailure::raise(ssh_session session)
     throw std::runtime_error(text.toStdString());
 }
 
+void SSHSessionFailure::raiseForCall(ssh_session session, int result)
+{
+    if (result == SSH_AGAIN && ssh_is_connected(session))
+        throw SSHConnectionError(SSHConnectionError::Kind::AnsweredTooSlowly);
+    raise(session);
+}
+
 void SSHSessionFailure::raiseKeyExchangeFailure(ssh_session session, bool serverClosed)
 {
     if (speaksOnlySSH1(session))

@@ -11,6 +11,11 @@
 namespace SSHSessionFailure {
 
 [[noreturn]] void raise(ssh_session session);
+// For a blocking call that failed with `result`: SSH_AGAIN, which is how
+// libssh ends a call whose time-out passed without the server's answer (and
+// it sets no error text then), throws SSHConnectionError::AnsweredTooSlowly
+// while the session is up; anything else as raise().
+[[noreturn]] void raiseForCall(ssh_session session, int result);
 // For a failed ssh_connect: as raise(), except that it throws
 // SSHConnectionError for what the server did: ServerSpeaksOnlySSH1 for a
 // server that offered only SSH-1; a NoCommon kind (SSHAlgorithmMismatch)

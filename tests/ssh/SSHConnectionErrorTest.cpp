@@ -179,6 +179,11 @@ TEST(SSHConnectionError, WrapsTheCauseOfJumpHostFailures)
     ASSERT_NE(proxied.wrappedError(), nullptr);
     EXPECT_EQ(proxied.wrappedError()->kind(), Kind::MissingCredential);
     EXPECT_EQ(SSHConnectionError::underlying(u"x"_s).errorDescription(), u"The connection failed: x"_s);
+    // A lower layer that failed without a word still leaves the person a reason.
+    for (const char *silent : {"", " \n"}) {
+        EXPECT_EQ(SSHConnectionError::from(raised(std::runtime_error(silent))).errorDescription(),
+                  u"The connection failed: the SSH library gave no reason."_s);
+    }
     EXPECT_EQ(SSHConnectionError::invalidPrivateKey(u"why"_s).errorDescription(), u"Could not parse the private key: why"_s);
 }
 
