@@ -6,8 +6,8 @@ import Ottavel
 // opened (the button that opened a sheet, a host row, a text editor in a
 // sheet), the way it had come there: a control that Tab had reached shows
 // its ring again, whether Escape closed the popup or one of its buttons
-// did. Nothing moves when that item has gone meanwhile, or when another
-// popup has taken the keyboard.
+// did. Nothing moves when that item has gone meanwhile, or when something
+// else has taken the keyboard.
 QtObject {
     id: keyboardReturn
 
@@ -15,15 +15,6 @@ QtObject {
     // What had the keyboard as the popup opened, and how it had come.
     property Item previous: null
     property int previousReason: Qt.OtherFocusReason
-
-    // Whether the item lies in a popup (the overlay holds them all).
-    function isInPopup(item) {
-        for (let up = item; up; up = up.parent) {
-            if (up === T.Overlay.overlay)
-                return true
-        }
-        return false
-    }
 
     // Called by the popup's aboutToShow, before it takes the keyboard.
     function remember() {
@@ -37,7 +28,12 @@ QtObject {
         const item = previous
         previous = null
         const focused = popup.parent ? popup.parent.Window.activeFocusItem : null
-        if (!item || !item.visible || !item.enabled || (focused && isInPopup(focused)))
+        if (!item || !item.visible || !item.enabled)
+            return
+        // Another popup has the keyboard, or the owner sent it elsewhere
+        // while the popup was open (an editor's Cancel in its question gives
+        // it to the text): it stays there.
+        if (focused && focused !== item && focused !== popup.parent.Window.contentItem)
             return
         item.forceActiveFocus(previousReason)
         // The popup's own close may have given it the keyboard already, as
