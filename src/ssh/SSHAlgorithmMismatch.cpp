@@ -38,13 +38,12 @@ QStringList algorithms(const QString &list)
 
 } // namespace
 
-std::optional<SSHConnectionError> SSHAlgorithmMismatch::of(ssh_session session)
+std::optional<SSHConnectionError> SSHAlgorithmMismatch::of(const QString &text)
 {
     // libssh's error text is at most 1 KiB, so a long offer may be cut off,
     // its closing bracket and what follows with it.
     static const QRegularExpression pattern(
         u"^kex error : no match for method ([^:]{1,64}): server \\[([^\\]]*)\\]?(?:, client \\[([^\\]]*)\\]?)?"_s);
-    const QString text = QString::fromUtf8(ssh_get_error(session));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;

@@ -2,9 +2,9 @@
 
 #include "ssh/SSHConnectionError.h"
 
-#include <optional>
+#include <QString>
 
-#include <libssh/libssh.h>
+#include <optional>
 
 // A key exchange that failed because the two sides know no algorithm of one
 // sort in common. libssh 0.10 reports it with the code it gives every fatal
@@ -13,9 +13,9 @@
 // text is read here, and nowhere else.
 namespace SSHAlgorithmMismatch {
 
-// The mismatch as an SSHConnectionError of a NoCommon kind (or Underlying
-// with libssh's text, for a sort the app has no words for: compression,
-// languages); none when the session's error is no mismatch.
-std::optional<SSHConnectionError> of(ssh_session session);
+// The mismatch that libssh's error text tells, as an SSHConnectionError of a
+// NoCommon kind (or Underlying with libssh's text, for a sort the app has no
+// words for: compression, languages); none when the text tells no mismatch.
+std::optional<SSHConnectionError> of(const QString &errorText);
 
 } // namespace SSHAlgorithmMismatch

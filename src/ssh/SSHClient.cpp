@@ -3,6 +3,7 @@
 #include "ssh/SSHAuthenticationMethod.h"
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHConnectionError.h"
+#include "ssh/SSHErrorLog.h"
 #include "ssh/SSHSessionFailure.h"
 #include "ssh/SSHSessionWait.h"
 #include "ssh/TOFUHostKeyValidator.h"
@@ -102,25 +103,30 @@ void SSHClient::configure(const QString &address, const QString &username)
 
 void SSHClient::handshake(const SSHAuthenticationMethod &method, const TOFUHostKeyValidator &validator)
 {
-    using Clock = SSHVersionExchange::Clock;
-    const auto deadline = Clock::now() + timeout;
+    const auto deadline = SSHVersionExchange::Clock::now() + timeout;
     SSHVersionExchange::sendClientVersion(m_session, m_relaySocket, m_socket, *m_cancellation, deadline);
     SSHVersionExchange::skipServerPreamble(m_socket, *m_cancellation, deadline);
     handOverServerSocket();
-    const auto keyExchangeStarted = Clock::now();
-    if (ssh_connect(m_session) != SSH_OK) {
-        // The server's version line has begun to come, so a failure that
-        // took libssh's whole time-out is a server too slow to finish, not
-        // one that never answered. (libssh tells a time-out only by its
-        // message text.)
-        if (Clock::now() - keyExchangeStarted >= timeout && !m_cancellation->isCancelled())
-            throw SSHConnectionError(SSHConnectionError::Kind::AnsweredTooSlowly);
-        SSHSessionFailure::raiseKeyExchangeFailure(m_session, SocketHangUp::hasHungUp(m_socket));
-    }
+    exchangeKeys();
     validator.validate(m_session, m_cancellation);
     m_cancellation->throwIfCancelled();
     const SSHSessionWait wait(m_session, m_socket, *m_cancellation, timeout);
     method.authenticate(m_session, wait);
+}
+
+void SSHClient::exchangeKeys()
+{
+    using Clock = SSHVersionExchange::Clock;
+    const auto started = Clock::now();
+    const SSHErrorLog errors;
+    if (ssh_connect(m_session) == SSH_OK)
+        return;
+    // The server's version line has begun to come, so a failure that took
+    // libssh's whole time-out is a server too slow to finish, not one that
+    // never answered. (libssh tells a time-out only by its message text.)
+    if (Clock::now() - started >= timeout && !m_cancellation->isCancelled())
+        throw SSHConnectionError(SSHConnectionError::Kind::AnsweredTooSlowly);
+    SSHSessionFailure::raiseKeyExchangeFailure(m_session, SocketHangUp::hasHungUp(m_socket), errors.errors());
 }
 
 void SSHClient::handOverServerSocket()

@@ -75,6 +75,9 @@ private:
 
     void configure(const QString &address, const QString &username);
     void handshake(const SSHAuthenticationMethod &method, const TOFUHostKeyValidator &validator);
+    // libssh's key exchange, over the socket handed over; throws as open()
+    // says.
+    void exchangeKeys();
     // Once the server's version line is next on m_socket: libssh's
     // descriptor number is made to name m_socket (see SSHVersionExchange).
     void handOverServerSocket();

@@ -54,12 +54,14 @@ void SSHSessionFailure::raiseForCall(ssh_session session, int result)
     raise(session);
 }
 
-void SSHSessionFailure::raiseKeyExchangeFailure(ssh_session session, bool serverClosed)
+void SSHSessionFailure::raiseKeyExchangeFailure(ssh_session session, bool serverClosed, const QStringList &errorsSet)
 {
     if (speaksOnlySSH1(session))
         throw SSHConnectionError(SSHConnectionError::Kind::ServerSpeaksOnlySSH1);
-    if (const auto mismatch = SSHAlgorithmMismatch::of(session))
-        throw *mismatch;
+    for (const QString &text : errorsSet + QStringList{QString::fromUtf8(ssh_get_error(session))}) {
+        if (const auto mismatch = SSHAlgorithmMismatch::of(text))
+            throw *mismatch;
+    }
     if (const std::optional<QString> reason = SSHDisconnectReason::of(session))
         throw SSHConnectionError::disconnectedByServer(*reason);
     const bool timedOut = hasTimedOut(QString::fromUtf8(ssh_get_error(session)));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <libssh/libssh.h>
 
 // Turns a failed libssh call into the exception that describes it: a session
@@ -26,7 +28,9 @@ namespace SSHSessionFailure {
 // (the caller saw the end of the server's stream, or a reset) and nothing
 // before explains the failure. libssh ends a failed negotiation, a
 // disconnect and a close with the connection down, and names no algorithm
-// before the server's first key-exchange message was taken.
-[[noreturn]] void raiseKeyExchangeFailure(ssh_session session, bool serverClosed);
+// before the server's first key-exchange message was taken. `errorsSet` are
+// the texts libssh reported during the call (SSHErrorLog): the session's own
+// text may be a later failure that overwrote the mismatch.
+[[noreturn]] void raiseKeyExchangeFailure(ssh_session session, bool serverClosed, const QStringList &errorsSet);
 
 } // namespace SSHSessionFailure

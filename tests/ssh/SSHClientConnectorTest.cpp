@@ -471,6 +471,11 @@ TEST_F(SSHClientConnectorTest, HandshakeFailuresNameTheirCause)
         {"only 3des-cbc", {u"Ciphers 3des-cbc"_s}, {}, Kind::NoCommonCipher, u"3des-cbc"_s, u"aes256-ctr"_s},
         {"only hmac-md5", {u"Ciphers aes128-ctr"_s, u"MACs hmac-md5"_s}, {}, Kind::NoCommonMAC, u"hmac-md5"_s,
          u"hmac-sha2-256"_s},
+        // Both in one read: libssh's own write after the mismatch used to
+        // overwrite its text with "Socket error: Success".
+        {"a version line and an offer of only 3des-cbc at once", {},
+         HostileSSHPeers::answeringThenClosing(HostileSSHPeers::versionAndKeyExchangeOffer("3des-cbc")),
+         Kind::NoCommonCipher, u"3des-cbc"_s, u"aes256-ctr"_s},
         {"a version line, then a close", {}, HostileSSHPeers::sayingAndClosing("SSH-2.0-Fake\r\n"),
          Kind::ClosedByServer, QString(), QString()},
         {"a version line, and a close once the client spoke", {},

@@ -47,7 +47,52 @@ bool dropIncomingFor(int socket, std::chrono::milliseconds interval)
     return true;
 }
 
+void appendUint32(QByteArray &bytes, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((value >> shift) & 0xff));
+}
+
+void appendNameList(QByteArray &bytes, const QByteArray &names)
+{
+    appendUint32(bytes, quint32(names.size()));
+    bytes.append(names);
+}
+
+// An unencrypted binary packet: length, padding length, payload, padding
+// (at least 4 bytes, the whole a multiple of 8).
+QByteArray binaryPacket(const QByteArray &payload)
+{
+    const int padding = 4 + (8 - (5 + payload.size() + 4) % 8) % 8;
+    QByteArray packet;
+    appendUint32(packet, quint32(1 + payload.size() + padding));
+    packet.append(char(padding));
+    packet.append(payload);
+    packet.append(QByteArray(padding, '\0'));
+    return packet;
+}
+
 } // namespace
+
+QByteArray HostileSSHPeers::versionAndKeyExchangeOffer(const QByteArray &ciphers)
+{
+    constexpr char keyExchangeInit = 20;
+    QByteArray payload(1, keyExchangeInit);
+    payload.append(QByteArray(16, '\x5a')); // the cookie
+    appendNameList(payload, "curve25519-sha256,diffie-hellman-group14-sha256");
+    appendNameList(payload, "ssh-ed25519,rsa-sha2-256");
+    for (int direction = 0; direction < 2; ++direction)
+        appendNameList(payload, ciphers);
+    for (int direction = 0; direction < 2; ++direction)
+        appendNameList(payload, "hmac-sha2-256");
+    for (int direction = 0; direction < 2; ++direction)
+        appendNameList(payload, "none");
+    for (int direction = 0; direction < 2; ++direction)
+        appendNameList(payload, "");
+    payload.append('\0'); // no guessed packet follows
+    appendUint32(payload, 0);
+    return "SSH-2.0-OpenSSH_9.2p1\r\n" + binaryPacket(payload);
+}
 
 LoopbackTcpServer::Handler HostileSSHPeers::endless(QByteArray line, std::atomic<qint64> &sent)
 {

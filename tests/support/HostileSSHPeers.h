@@ -22,6 +22,11 @@ LoopbackTcpServer::Handler sayingAndClosing(QByteArray bytes);
 // Reads the client's version line, sends `bytes`, and closes once more has
 // come (the client's first packet).
 LoopbackTcpServer::Handler answeringThenClosing(QByteArray bytes);
+// A version line and, right behind it, a server's first key-exchange
+// message (SSH_MSG_KEXINIT) offering OpenSSH's usual algorithms but only
+// `ciphers` as ciphers: what a server sends when both have come in one
+// read.
+QByteArray versionAndKeyExchangeOffer(const QByteArray &ciphers);
 // Sends `bytes` one at a time, `interval` apart (what the client sends is
 // read and dropped meanwhile), then waits for the client to close; stops
 // when the client goes away.
