@@ -80,18 +80,22 @@ std::optional<SSHKeyImportError> encryptionProblem(const OpenSSHKeyContainer &co
     return std::nullopt;
 }
 
-// The key as libssh reads it (decrypting with the passphrase when one is
-// given); null when it cannot be read.
-SSHKeyPointer readPrivateKey(const QString &text, const std::optional<QString> &passphrase)
+// The key as libssh reads it from a file's private section in plain bytes
+// (decrypted here, so that the passphrase's costly derivation runs once);
+// null when it cannot be read.
+SSHKeyPointer readPrivateKey(const OpenSSHKeyContainer &container, const QByteArray &plainSection)
 {
+    OpenSSHKeyContainer plain = container;
+    plain.cipherName = plain.kdfName = "none";
+    plain.kdfOptions.clear();
+    plain.privateSection = plainSection;
+    QString text = plain.armouredText();
     QByteArray textBytes = text.toUtf8();
-    QByteArray passphraseBytes = passphrase ? passphrase->toUtf8() : QByteArray();
+    SecretWipe::wipe(plain.privateSection);
+    SecretWipe::wipe(text);
     ssh_key key = nullptr;
-    const int status = ssh_pki_import_privkey_base64(textBytes.constData(),
-                                                     passphrase ? passphraseBytes.constData() : nullptr,
-                                                     nullptr, nullptr, &key);
+    const int status = ssh_pki_import_privkey_base64(textBytes.constData(), nullptr, nullptr, nullptr, &key);
     SecretWipe::wipe(textBytes);
-    SecretWipe::wipe(passphraseBytes);
     SSHKeyPointer owned(key, &ssh_key_free);
     if (status != SSH_OK)
         owned.reset();
@@ -317,23 +321,25 @@ std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const
     if (type != OpenSSHKeyType::ed25519 && type != OpenSSHKeyType::rsa)
         return SSHKeyImportError(SSHKeyImportError::unsupportedKeyType, displayName(type));
 
-    const SSHKeyPointer key = hasSupportedEncryption(*container) ? readPrivateKey(trimmed, readerPassphrase)
-                                                                  : SSHKeyPointer(nullptr, &ssh_key_free);
+    // The halves are checked in the file's own bytes, which libssh then
+    // reads: it keeps an Ed25519 key as its seed alone and rebuilds the rest
+    // from it.
+    std::optional<QByteArray> section = hasSupportedEncryption(*container)
+                                            ? plainPrivateSection(*container, readerPassphrase)
+                                            : std::nullopt;
+    const auto wipeSection = qScopeGuard([&] {
+        if (section)
+            SecretWipe::wipe(*section);
+    });
+    const SSHKeyPointer key = section ? readPrivateKey(*container, *section) : SSHKeyPointer(nullptr, &ssh_key_free);
     if (!key)
         return readFailure(type, encrypted);
 
     // The public key shown and stored is the one the private half gives, and
     // the file's own public key must be that one, as OpenSSH requires.
     SSHKeyImportResult result;
-    // The halves are checked in the file's own bytes: libssh keeps an
-    // Ed25519 key as its seed alone and rebuilds the rest from it.
-    std::optional<QByteArray> section = plainPrivateSection(*container, readerPassphrase);
-    const auto wipeSection = qScopeGuard([&] {
-        if (section)
-            SecretWipe::wipe(*section);
-    });
     if (type == OpenSSHKeyType::ed25519) {
-        const auto rawPublicKey = section ? ed25519PublicKeyOfSeed(*section) : std::nullopt;
+        const auto rawPublicKey = ed25519PublicKeyOfSeed(*section);
         if (!rawPublicKey || ed25519PublicKeyBlob(*rawPublicKey) != container->publicKeyBlob)
             return halvesDiffer();
         result.algorithm = u"ed25519"_s;
@@ -346,7 +352,7 @@ std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const
         // libssh takes the numbers of an RSA key as they come: the file's
         // own must belong together, and a signature shows that libssh's
         // key signs for the modulus the file states.
-        if (*blob != container->publicKeyBlob || !section || !rsaPrivateSectionAgrees(*section)
+        if (*blob != container->publicKeyBlob || !rsaPrivateSectionAgrees(*section)
             || !privateKeySignsForItsPublicKey(key.get()))
             return halvesDiffer();
         result.algorithm = u"rsa"_s;

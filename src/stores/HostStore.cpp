@@ -320,10 +320,10 @@ void HostStore::mergeFromCloud()
     // merged state back then is what lets every device end up with it. Only
     // a cloud that is behind is pushed to: two copies of a host edited at the
     // same instant each win on their own device, and pushing those back and
-    // forth would never end. A value this build cannot read (a newer
-    // version's hosts) tells nothing of what the cloud lacks: it stays until
-    // a real change here replaces it, or this device and a newer one would
-    // overwrite each other for ever.
+    // forth would never end. A value this build cannot read at all (not a
+    // list of records) tells nothing of what the cloud lacks: it stays until
+    // a real change here replaces it (keeping a copy), or this device and a
+    // newer one would overwrite each other for ever.
     const bool cloudIsReadable = (!remoteHostsData || remote.isList) && decodedTombstones;
     const bool cloudIsCurrent = !cloudIsReadable
         || !cloudIsBehind(remoteHosts, remoteTombstones, merged, tombstones, refusedIDs);

@@ -169,13 +169,20 @@ TEST_F(StoreSetAsideNotice, ACloudHostPastABoundIsLeftOutAndTold)
     HostStoreDevice device(dataFolder(), cloudFolder());
     ASSERT_TRUE(QTest::qWaitFor([&] { return device.store.hosts().size() == 1; }));
     EXPECT_EQ(device.store.hosts().first().name, u"plain"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.message().isEmpty(); }));
-    EXPECT_EQ(notices.message(),
+    // The merge's push also replaced the tombstones' value, which does not
+    // read, after keeping a copy.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_keeper->setAsideFiles().size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.message().count(u"\n\n"_s) == 1; }));
+    const QStringList told = notices.message().split(u"\n\n"_s);
+    EXPECT_EQ(told.first(),
               u"Ottavel left out a record of the cloud folder\u2019s \u201C\u2068hosts.v1\u2069\u201D (its name is "
               u"longer than 1,024 characters) and took the others. The record stays there as it was."_s);
+    EXPECT_TRUE(told.last().startsWith(u"The cloud folder\u2019s \u201C\u2068hostTombstones.v1\u2069\u201D "
+                                       u"couldn\u2019t be read"_s))
+        << told.last().toStdString();
     device.store.mergeFromCloud();
     QTest::qWait(0);
-    EXPECT_EQ(m_keeper->setAsideFiles().size(), 1) << "told once";
+    EXPECT_EQ(m_keeper->setAsideFiles().size(), 2) << "told once";
 }
 
 // Hosts that repeat another's id, in the file or in the cloud, are said

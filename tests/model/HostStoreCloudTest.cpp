@@ -511,8 +511,10 @@ TEST_F(HostStoreCloudTest, RecordsLeftOutOfTheCloudSurviveEveryPush)
 
     const auto keepsTheLeftOut = [&](const std::optional<QByteArray> &cloud) {
         const QJsonArray array = arrayOf(cloud);
-        return std::ranges::all_of(leftOut, [&](const QJsonValue &record) { return array.count(record) == 1; })
-               && !array.contains(recordOf(olderRefusedWeb));
+        const auto once = [&](const QJsonValue &record) {
+            return std::count(array.begin(), array.end(), record) == 1;
+        };
+        return std::all_of(leftOut.begin(), leftOut.end(), once) && !array.contains(recordOf(olderRefusedWeb));
     };
     HostStoreDevice a(folder("data"), folder("cloud"));
     a.store.mergeFromCloud();
@@ -522,7 +524,7 @@ TEST_F(HostStoreCloudTest, RecordsLeftOutOfTheCloudSurviveEveryPush)
     EXPECT_EQ(names, (QStringList{u"clean"_s, u"web"_s, u"web-01"_s, u"web-02"_s}));
     EXPECT_TRUE(keepsTheLeftOut(a.cloudHosts())) << a.cloudHosts()->toStdString();
     EXPECT_EQ(arrayOf(a.cloudHosts()).size(), 8);
-    const QList<StoreSetAside> told = cloudNotices(*m_keeper);
+    const QList<StoreSetAside> told = cloudNotices(*m_keeper.get());
     ASSERT_EQ(told.size(), 2);
     EXPECT_EQ(told[0].flaw, StoreSetAside::Flaw::refused);
     EXPECT_EQ(told[0].leftOutRecords, 5);
@@ -537,7 +539,7 @@ TEST_F(HostStoreCloudTest, RecordsLeftOutOfTheCloudSurviveEveryPush)
     b.store.upsert(testHost(3, u"added there"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return a.store.hosts().size() == 6 && converged(a, b); }, cloudTimeoutMs));
     EXPECT_TRUE(keepsTheLeftOut(a.cloudHosts()));
-    EXPECT_EQ(cloudNotices(*m_keeper).size(), 2) << "told once, whichever device read it";
+    EXPECT_EQ(cloudNotices(*m_keeper.get()).size(), 2) << "told once, whichever device read it";
 }
 
 // A cloud value that is not a list at all holds no records to keep: a push
@@ -569,7 +571,7 @@ TEST_F(HostStoreCloudTest, ACloudValueThisBuildCannotReadIsCopiedAsideBeforeAPus
             HostTombstones::encode({{testHostId(2), at(200)}}), HostStore::cloudTombstonesKey);
         device.store.mergeFromCloud();
         ASSERT_EQ(device.store.hosts().size(), 1);
-        const QList<StoreSetAside> told = cloudNotices(*m_keeper);
+        const QList<StoreSetAside> told = cloudNotices(*m_keeper.get());
         ASSERT_EQ(told.size(), canCopy ? 2 : 1);
         const StoreSetAside &hostsNotice = told.last();
         EXPECT_EQ(hostsNotice.path, HostStore::cloudHostsKey);
