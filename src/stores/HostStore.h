@@ -92,16 +92,15 @@ public:
     // writes only when that changed something, and pushes when it did or
     // when the cloud, read whole, lacks part of the merged state. A cloud
     // value that does not decode counts as empty and is overwritten only by
-    // a change. A host the merge drops loses its secrets and remembered tmux
-    // session, as in deleteHost.
+    // a change, which first copies it into the data folder. A host the merge
+    // drops loses its secrets and remembered tmux session, as in deleteHost.
     //
     // The cloud's list is read record by record (CloudHostRecords): a
     // record this build cannot read, or a host that Host::refusal() refuses
     // (a port no one can dial, an overlong text), is left out, as the host
     // editor would not save it; the records left out are told through
     // StoreKeeper, once for the merge, and every push keeps them in the
-    // cloud as they were. A cloud value that is not a list at all counts as
-    // empty; a push copies it into the data folder before writing over it. Every date later than clockAllowance past
+    // cloud as they were. Every date later than clockAllowance past
     // this device's clock, here or in the cloud, is merged as that late, so
     // that a device with a wrong clock (or a damaged value) does not win
     // every later merge; while the cloud holds such a date, a change is
