@@ -16,9 +16,9 @@ StoreNotices::StoreNotices(StoreKeeper *keeper, QObject *parent)
 
 QString StoreNotices::title() const
 {
-    if (m_pendingSetAside == 0)
+    if (m_pendingSetAside == 0 && m_pendingChanged == 0)
         return tr("Couldn\u2019t Save Changes");
-    if (m_pendingUnsaved == 0)
+    if (m_pendingUnsaved == 0 && m_pendingChanged == 0)
         return tr("Couldn\u2019t Read Saved Data");
     return tr("Saved Data");
 }
@@ -39,6 +39,7 @@ void StoreNotices::dismiss()
         return;
     m_pending.clear();
     m_pendingSetAside = 0;
+    m_pendingChanged = 0;
     m_pendingUnsaved = 0;
     Q_EMIT messageChanged();
 }
@@ -54,8 +55,11 @@ void StoreNotices::takeNewNotices()
         return;
     const qsizetype before = m_pending.size();
     const QList<StoreSetAside> setAside = m_keeper->setAsideFiles();
-    for (; m_toldSetAside < setAside.size(); ++m_toldSetAside, ++m_pendingSetAside)
-        m_pending << StoreProblemText::setAside(setAside.at(m_toldSetAside));
+    for (; m_toldSetAside < setAside.size(); ++m_toldSetAside) {
+        const StoreSetAside &told = setAside.at(m_toldSetAside);
+        ++(told.flaw == StoreSetAside::Flaw::repeatedIDs ? m_pendingChanged : m_pendingSetAside);
+        m_pending << StoreProblemText::setAside(told);
+    }
     QList<StoreWriteFailure> untold;
     for (const StoreWriteFailure &failure : m_keeper->unsaved()) {
         if (m_keeper->isTold(failure.path))

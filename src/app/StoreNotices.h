@@ -9,7 +9,8 @@
 class StoreKeeper;
 
 // What the stores could not read or save, for the window to say: each file
-// set aside and each file whose save failed is told once (a failure again
+// set aside, each change made to what was read (a repeated id given its
+// own) and each file whose save failed is told once (a failure again
 // after it was saved is told again), and a quit that would lose unsaved
 // changes is asked about first. Reads StoreKeeper; main thread.
 class StoreNotices : public QObject
@@ -50,6 +51,8 @@ private:
     QPointer<StoreKeeper> m_keeper;
     QStringList m_pending;
     int m_pendingSetAside = 0;
+    // Data that was read and taken with a change (repeated ids).
+    int m_pendingChanged = 0;
     int m_pendingUnsaved = 0;
     // How many of the keeper's set-aside files have been told.
     qsizetype m_toldSetAside = 0;

@@ -2,23 +2,24 @@
 
 #include "keys/Ed25519PrivateKey.h"
 #include "keys/OpenSSHKeyContainer.h"
+#include "keys/OpenSSHKeyDecryption.h"
 #include "keys/OpenSSHKeyDetectionFailure.h"
 #include "keys/OpenSSHKeyType.h"
 #include "keys/PrivateKeySignatureCheck.h"
+#include "keys/RSAPrivateNumbers.h"
 #include "keys/SSHKeyIdentity.h"
 #include "keys/SSHWireFormat.h"
 #include "secrets/SecretWipe.h"
 #include "common/TextFolding.h"
 
 #include <QPromise>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QThreadPool>
 
 #include <libssh/libssh.h>
-#include <openssl/crypto.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -79,18 +80,22 @@ std::optional<SSHKeyImportError> encryptionProblem(const OpenSSHKeyContainer &co
     return std::nullopt;
 }
 
-// The key as libssh reads it (decrypting with the passphrase when one is
-// given); null when it cannot be read.
-SSHKeyPointer readPrivateKey(const QString &text, const std::optional<QString> &passphrase)
+// The key as libssh reads it from a file's private section in plain bytes
+// (decrypted here, so that the passphrase's costly derivation runs once);
+// null when it cannot be read.
+SSHKeyPointer readPrivateKey(const OpenSSHKeyContainer &container, const QByteArray &plainSection)
 {
+    OpenSSHKeyContainer plain = container;
+    plain.cipherName = plain.kdfName = "none";
+    plain.kdfOptions.clear();
+    plain.privateSection = plainSection;
+    QString text = plain.armouredText();
     QByteArray textBytes = text.toUtf8();
-    QByteArray passphraseBytes = passphrase ? passphrase->toUtf8() : QByteArray();
+    SecretWipe::wipe(plain.privateSection);
+    SecretWipe::wipe(text);
     ssh_key key = nullptr;
-    const int status = ssh_pki_import_privkey_base64(textBytes.constData(),
-                                                     passphrase ? passphraseBytes.constData() : nullptr,
-                                                     nullptr, nullptr, &key);
+    const int status = ssh_pki_import_privkey_base64(textBytes.constData(), nullptr, nullptr, nullptr, &key);
     SecretWipe::wipe(textBytes);
-    SecretWipe::wipe(passphraseBytes);
     SSHKeyPointer owned(key, &ssh_key_free);
     if (status != SSH_OK)
         owned.reset();
@@ -120,49 +125,62 @@ std::optional<QList<QByteArray>> publicKeyFields(ssh_key privateKey, int count)
     return fields;
 }
 
-// The unencrypted private section of a key that libssh read (and decrypted),
-// as libssh itself writes the key out again.
-std::optional<QByteArray> plainPrivateSection(ssh_key key)
+void wipeFields(QList<QByteArray> &fields)
 {
-    char *exported = nullptr;
-    if (ssh_pki_export_privkey_base64(key, nullptr, nullptr, nullptr, &exported) != SSH_OK)
+    for (QByteArray &field : fields)
+        SecretWipe::wipe(field);
+}
+
+// The fields of a private section after its two check numbers, the key
+// type first; nothing when the check numbers differ or a field is cut short.
+std::optional<QList<QByteArray>> privateKeyFields(const QByteArray &section, int count)
+{
+    qsizetype offset = 0;
+    const auto check = readSSHUInt32(section, offset);
+    if (!check || readSSHUInt32(section, offset) != check)
         return std::nullopt;
-    QString text = QString::fromLatin1(exported);
-    OPENSSL_cleanse(exported, std::strlen(exported));
-    ssh_string_free_char(exported);
-    std::optional<OpenSSHKeyContainer> container = OpenSSHKeyContainer::read(text);
-    SecretWipe::wipe(text);
-    if (!container || container->cipherName != "none")
-        return std::nullopt;
-    return std::move(container->privateSection);
+    QList<QByteArray> fields;
+    for (int i = 0; i < count; ++i) {
+        auto field = readSSHString(section, offset);
+        if (!field) {
+            wipeFields(fields);
+            return std::nullopt;
+        }
+        fields.append(std::move(*field));
+    }
+    return fields;
 }
 
 // The public key that an Ed25519 key's seed gives, when the public key that
 // its private section states beside the seed (on its own, and again after
-// the seed) is that one; nothing otherwise. A signature made with the seed
-// never verifies under another public key, so such a key could not sign in.
-std::optional<QByteArray> ed25519PublicKeyOfSeed(ssh_key key)
+// the seed as the secret's second half) is that one; nothing otherwise. A
+// signature made with the seed never verifies under another public key, and
+// OpenSSH signs with the secret's second half as the public key.
+std::optional<QByteArray> ed25519PublicKeyOfSeed(const QByteArray &section)
 {
-    if (ssh_key_type(key) != SSH_KEYTYPE_ED25519)
-        return std::nullopt;
-    std::optional<QByteArray> section = plainPrivateSection(key);
-    if (!section)
-        return std::nullopt;
-    qsizetype offset = 0;
-    const bool checked = readSSHUInt32(*section, offset) && readSSHUInt32(*section, offset);
-    const auto typeName = readSSHString(*section, offset);
-    const auto statedKey = readSSHString(*section, offset);
-    std::optional<QByteArray> secret = readSSHString(*section, offset);
-    SecretWipe::wipe(*section);
+    std::optional<QList<QByteArray>> fields = privateKeyFields(section, 3);
     std::optional<QByteArray> derivedKey;
-    if (checked && typeName == "ssh-ed25519" && statedKey && secret && secret->size() == 64) {
-        derivedKey = Ed25519PrivateKey::publicKeyOfSeed(QByteArrayView(*secret).first(32));
-        if (derivedKey != statedKey || QByteArrayView(*secret).sliced(32) != *statedKey)
+    if (fields && fields->at(0) == "ssh-ed25519" && fields->at(2).size() == 64) {
+        const QByteArray &statedKey = fields->at(1);
+        const QByteArrayView secret(fields->at(2));
+        derivedKey = Ed25519PrivateKey::publicKeyOfSeed(secret.first(32));
+        if (derivedKey != statedKey || secret.sliced(32) != statedKey)
             derivedKey.reset();
     }
-    if (secret)
-        SecretWipe::wipe(*secret);
+    if (fields)
+        wipeFields(*fields);
     return derivedKey;
+}
+
+// Whether an RSA key's private section states numbers that belong together
+// (rsaPrivateNumbersAgree).
+bool rsaPrivateSectionAgrees(const QByteArray &section)
+{
+    std::optional<QList<QByteArray>> fields = privateKeyFields(section, 7);
+    const bool agree = fields && fields->takeFirst() == "ssh-rsa" && rsaPrivateNumbersAgree(*fields);
+    if (fields)
+        wipeFields(*fields);
+    return agree;
 }
 
 QByteArray ed25519PublicKeyBlob(const QByteArray &rawPublicKey)
@@ -303,8 +321,17 @@ std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const
     if (type != OpenSSHKeyType::ed25519 && type != OpenSSHKeyType::rsa)
         return SSHKeyImportError(SSHKeyImportError::unsupportedKeyType, displayName(type));
 
-    const SSHKeyPointer key = hasSupportedEncryption(*container) ? readPrivateKey(trimmed, readerPassphrase)
-                                                                  : SSHKeyPointer(nullptr, &ssh_key_free);
+    // The halves are checked in the file's own bytes, which libssh then
+    // reads: it keeps an Ed25519 key as its seed alone and rebuilds the rest
+    // from it.
+    std::optional<QByteArray> section = hasSupportedEncryption(*container)
+                                            ? plainPrivateSection(*container, readerPassphrase)
+                                            : std::nullopt;
+    const auto wipeSection = qScopeGuard([&] {
+        if (section)
+            SecretWipe::wipe(*section);
+    });
+    const SSHKeyPointer key = section ? readPrivateKey(*container, *section) : SSHKeyPointer(nullptr, &ssh_key_free);
     if (!key)
         return readFailure(type, encrypted);
 
@@ -312,7 +339,7 @@ std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const
     // the file's own public key must be that one, as OpenSSH requires.
     SSHKeyImportResult result;
     if (type == OpenSSHKeyType::ed25519) {
-        const auto rawPublicKey = ed25519PublicKeyOfSeed(key.get());
+        const auto rawPublicKey = ed25519PublicKeyOfSeed(*section);
         if (!rawPublicKey || ed25519PublicKeyBlob(*rawPublicKey) != container->publicKeyBlob)
             return halvesDiffer();
         result.algorithm = u"ed25519"_s;
@@ -322,9 +349,11 @@ std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const
         if (!blob)
             return SSHKeyImportError(SSHKeyImportError::invalidPrivateKey,
                                      u"Could not read the RSA public key material."_s);
-        // libssh takes the numbers of an RSA key as they come: only a
-        // signature shows that they are of the modulus the key states.
-        if (*blob != container->publicKeyBlob || !privateKeySignsForItsPublicKey(key.get()))
+        // libssh takes the numbers of an RSA key as they come: the file's
+        // own must belong together, and a signature shows that libssh's
+        // key signs for the modulus the file states.
+        if (*blob != container->publicKeyBlob || !rsaPrivateSectionAgrees(*section)
+            || !privateKeySignsForItsPublicKey(key.get()))
             return halvesDiffer();
         result.algorithm = u"rsa"_s;
         result.publicKey = rsaPublicKeyLine(*blob, sanitizedComment);

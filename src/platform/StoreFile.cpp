@@ -166,6 +166,17 @@ bool replaceFile(const QString &path, const QByteArray &bytes, int *errorNumber)
     return failed(errorNumber, failure);
 }
 
+// "<name>.unreadable-<UTC time>", with a counter when that name is taken.
+QString asideName(const QString &path)
+{
+    const QString stem = path + QStringLiteral(".unreadable-")
+                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString target = stem;
+    for (int counter = 2; isTaken(target); ++counter)
+        target = stem + u'-' + QString::number(counter);
+    return target;
+}
+
 } // namespace
 
 std::optional<QByteArray> read(const QString &path, qint64 maxBytes, std::optional<StoreSetAside> *notRead)
@@ -272,14 +283,16 @@ QString moveAside(const QString &path)
 {
     if (!isTaken(path))
         return {};
-    const QString stem = path + QStringLiteral(".unreadable-")
-                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString target = stem;
-    for (int counter = 2; isTaken(target); ++counter)
-        target = stem + u'-' + QString::number(counter);
+    const QString target = asideName(path);
     // rename(2) moves a link itself; QFile::rename would copy through it when
     // a plain rename fails.
     return ::rename(nativePath(path).constData(), nativePath(target).constData()) == 0 ? target : QString();
+}
+
+QString keepCopy(const QString &path, const QByteArray &bytes)
+{
+    const QString target = asideName(path);
+    return write(target, bytes) ? target : QString();
 }
 
 } // namespace StoreFile

@@ -60,6 +60,12 @@ bool replace(const QString &path, const QByteArray &bytes, QString *error = null
 // when there was nothing to move or the rename failed.
 QString moveAside(const QString &path);
 
+// Writes `bytes` to a new file named as moveAside would name what stands at
+// `path` (`path` itself is left alone): a copy of something about to be
+// replaced elsewhere. Returns the new path, or an empty string when writing
+// failed.
+QString keepCopy(const QString &path, const QByteArray &bytes);
+
 // Whether anything, even a dangling link, stands at the name.
 bool isTaken(const QString &path);
 

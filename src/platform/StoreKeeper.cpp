@@ -141,7 +141,11 @@ void StoreKeeper::reportSetAside(const StoreSetAside &setAside)
         if (setAside.keptAs.isEmpty() && std::ranges::any_of(m_setAside, isTold))
             return;
         m_setAside.append(setAside);
-        if (setAside.keptAs.isEmpty() && !setAside.leftInPlace && StoreFile::isTaken(setAside.path))
+        // A file that was not read, and stands where it stood, is not
+        // written over.
+        const bool wasRead = setAside.origin == StoreSetAside::Origin::cloudValue
+                             || setAside.flaw == StoreSetAside::Flaw::repeatedIDs;
+        if (setAside.keptAs.isEmpty() && !wasRead && StoreFile::isTaken(setAside.path))
             m_heldFiles.insert(setAside.path, setAside);
     }
     emitLater(&StoreKeeper::setAsideReported);

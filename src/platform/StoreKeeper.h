@@ -65,7 +65,8 @@ public:
     // names what the file holds in a sentence ("your hosts").
     bool save(const QString &path, const QString &contents, const QByteArray &bytes);
 
-    // Something a store read and did not take; told once.
+    // Something a store read and did not take, or changed as it took it;
+    // told once.
     void reportSetAside(const StoreSetAside &setAside);
 
     // Every file set aside so far, oldest first.

@@ -4,7 +4,9 @@
 #include <QtGlobal>
 
 // A store file that was not read and was moved aside, so that no later save
-// writes over it: where it stood, where it was kept and what was wrong.
+// writes over it: where it stood, where it was kept and what was wrong. Also
+// what a store did not take, or changed, as it read a file or a cloud value
+// while taking the rest (see Flaw and Origin).
 struct StoreSetAside
 {
     // What was wrong with it.
@@ -24,7 +26,15 @@ struct StoreSetAside
         // It reads, but a record in it breaks a rule of the store
         // (`detail` says which).
         refused,
+        // It was taken, but records in it repeated another's id and were
+        // given ids of their own (`detail` names them); nothing was set
+        // aside.
+        repeatedIDs,
     };
+
+    // Where it was read: a file of the data folder, or a cloud value (whose
+    // key `path` then holds).
+    enum class Origin { file, cloudValue };
 
     // When it happened: as a store started, or later (a cloud value read
     // while the app runs).
@@ -39,7 +49,9 @@ struct StoreSetAside
     qint64 bound = 0;
     int errorNumber = 0;
     QString detail{};
-    // A record refused from a cloud value, whose key `path` then holds: the
-    // value is left where it is, and its other records taken.
-    bool leftInPlace = false;
+    Origin origin = Origin::file;
+    // Records of a cloud value that were left out (`detail` says why) while
+    // the others were taken; the value keeps them as they were. Zero for a
+    // value copied aside whole (to `keptAs`) before a push replaced it.
+    qsizetype leftOutRecords = 0;
 };

@@ -6,8 +6,11 @@
 #include "platform/CloudKeyValueStore.h"
 #include "platform/DataFolder.h"
 #include "platform/StoreKeeper.h"
+#include "stores/CloudHostRecords.h"
 #include "stores/StoreProblemText.h"
+#include "common/VisibleText.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,49 +23,34 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Takes out the hosts that the merge does not accept, each told (once) as
-// left out of the cloud value; returns their ids.
-QSet<QUuid> removeRefusedHosts(QList<Host> &hosts, StoreKeeper &keeper)
-{
-    QSet<QUuid> refused;
-    hosts.removeIf([&](const Host &host) {
-        const std::optional<QString> reason = host.refusal();
-        if (!reason)
-            return false;
-        refused.insert(host.id);
-        keeper.reportSetAside({.path = HostStore::cloudHostsKey,
-                               .flaw = StoreSetAside::Flaw::refused,
-                               .moment = StoreSetAside::Moment::whileRunning,
-                               .detail = u"a host in it is refused: "_s + *reason,
-                               .leftInPlace = true});
-        return true;
-    });
-    return refused;
-}
-
 // Gives each host that repeats an earlier host's id an id of its own, so
 // that no record of the list is lost to another with its id. The new id
 // comes from the old one and the copy's place among the hosts holding it,
 // so every start, and every device reading the same list, makes the same
-// one. True when an id changed.
-bool giveRepeatedIDsTheirOwn(QList<Host> &hosts)
+// one. Returns, for each host given one, a clause for the person naming it
+// and the host whose id it repeated.
+QStringList giveRepeatedIDsTheirOwn(QList<Host> &hosts)
 {
     QSet<QUuid> taken;
     for (const Host &host : std::as_const(hosts))
         taken.insert(host.id);
+    QHash<QUuid, QString> firstNames;
     QHash<QUuid, int> seen;
-    bool changed = false;
+    QStringList renamed;
     for (Host &host : hosts) {
         int &copies = seen[host.id];
-        if (copies++ == 0)
+        if (copies++ == 0) {
+            firstNames.insert(host.id, host.name);
             continue;
+        }
         const QUuid original = host.id;
         for (int copy = copies; taken.contains(host.id); ++copy)
             host.id = QUuid::createUuidV5(original, u"copy %1"_s.arg(copy));
         taken.insert(host.id);
-        changed = true;
+        renamed << u"%1 repeated the id of %2 and was given its own"_s.arg(
+            VisibleText::quoted(host.name), VisibleText::quoted(firstNames.value(original)));
     }
-    return changed;
+    return renamed;
 }
 
 // Each returns whether it moved a date back to `latest`.
@@ -270,10 +258,20 @@ void HostStore::markConnected(const QUuid &id, const QDateTime &date)
 void HostStore::mergeFromCloud()
 {
     const std::optional<QByteArray> remoteHostsData = m_cloud->data(cloudHostsKey);
-    const std::optional<QList<Host>> decodedHosts
-        = remoteHostsData ? Host::listFromJson(*remoteHostsData) : std::optional(QList<Host>());
-    QList<Host> remoteHosts = decodedHosts.value_or(QList<Host>());
-    giveRepeatedIDsTheirOwn(remoteHosts);
+    CloudHostRecords remote = remoteHostsData ? CloudHostRecords::read(*remoteHostsData) : CloudHostRecords();
+    // A host the editor could not have saved, or a record this build cannot
+    // read, is not taken; it stays in the cloud (see pushToCloud). The
+    // cloud's copy of its id tells nothing of what the cloud lacks.
+    if (!remote.leftOut.isEmpty())
+        m_keeper->reportSetAside({.path = cloudHostsKey,
+                                  .flaw = StoreSetAside::Flaw::refused,
+                                  .moment = StoreSetAside::Moment::whileRunning,
+                                  .detail = StoreProblemText::clauses(remote.leftOutReasons()),
+                                  .origin = StoreSetAside::Origin::cloudValue,
+                                  .leftOutRecords = remote.leftOut.size()});
+    const QSet<QUuid> refusedIDs = remote.leftOutIDs();
+    QList<Host> remoteHosts = std::move(remote.hosts);
+    tellRepeatedIDs(giveRepeatedIDsTheirOwn(remoteHosts), cloudHostsKey, StoreSetAside::Origin::cloudValue);
     const std::optional<QByteArray> remoteTombstonesData = m_cloud->data(cloudTombstonesKey);
     const std::optional<HostTombstoneMap> decodedTombstones
         = remoteTombstonesData ? HostTombstones::decode(*remoteTombstonesData) : std::optional(HostTombstoneMap());
@@ -286,10 +284,6 @@ void HostStore::mergeFromCloud()
         return;
     }
 
-    // A host the editor could not have saved is not taken. The cloud's copy
-    // of its id tells nothing of what the cloud lacks, as with a value this
-    // build cannot read.
-    const QSet<QUuid> refusedIDs = removeRefusedHosts(remoteHosts, *m_keeper);
     const QDateTime latest = QDateTime::currentDateTimeUtc().addDuration(clockAllowance);
     const bool remoteHostsWereAhead = clampDates(remoteHosts, latest);
     const bool remoteWasAhead = clampDates(remoteTombstones, latest) || remoteHostsWereAhead;
@@ -326,11 +320,11 @@ void HostStore::mergeFromCloud()
     // merged state back then is what lets every device end up with it. Only
     // a cloud that is behind is pushed to: two copies of a host edited at the
     // same instant each win on their own device, and pushing those back and
-    // forth would never end. A value this build cannot read (a newer
-    // version's hosts) tells nothing of what the cloud lacks: it stays until
-    // a real change here replaces it, or this device and a newer one would
-    // overwrite each other for ever.
-    const bool cloudIsReadable = decodedHosts && decodedTombstones;
+    // forth would never end. A value this build cannot read at all (not a
+    // list of records) tells nothing of what the cloud lacks: it stays until
+    // a real change here replaces it (keeping a copy), or this device and a
+    // newer one would overwrite each other for ever.
+    const bool cloudIsReadable = (!remoteHostsData || remote.isList) && decodedTombstones;
     const bool cloudIsCurrent = !cloudIsReadable
         || !cloudIsBehind(remoteHosts, remoteTombstones, merged, tombstones, refusedIDs);
     const bool changed = merged != m_hosts || tombstones != m_tombstones;
@@ -396,7 +390,9 @@ void HostStore::load()
     // repeated ids were made distinct, which is written as now held.
     bool renumbered = false;
     if (auto hosts = m_keeper->load(m_fileName, &Host::listFromJson, &Host::listRefusal)) {
-        renumbered = giveRepeatedIDsTheirOwn(*hosts);
+        const QStringList renamed = giveRepeatedIDsTheirOwn(*hosts);
+        renumbered = !renamed.isEmpty();
+        tellRepeatedIDs(renamed, m_fileName, StoreSetAside::Origin::file);
         Host::sortByHostOrder(*hosts);
         m_hosts = std::move(*hosts);
     }
@@ -428,24 +424,56 @@ void HostStore::saveToDisk()
     m_savedTombstones = std::move(tombstones);
 }
 
+void HostStore::tellRepeatedIDs(const QStringList &renamed, const QString &path, StoreSetAside::Origin origin)
+{
+    if (renamed.isEmpty())
+        return;
+    const bool atStart = origin == StoreSetAside::Origin::file;
+    m_keeper->reportSetAside({.path = path,
+                              .flaw = StoreSetAside::Flaw::repeatedIDs,
+                              .moment = atStart ? StoreSetAside::Moment::atStart : StoreSetAside::Moment::whileRunning,
+                              .detail = StoreProblemText::clauses(renamed),
+                              .origin = origin});
+}
+
 void HostStore::commitChange()
 {
     saveToDisk();
-    m_pushes.enqueue([cloud = m_cloud, hosts = m_hosts, tombstones = m_tombstones] {
-        pushToCloud(cloud, hosts, tombstones);
-    });
+    m_pushes.enqueue([cloud = m_cloud, folder = QFileInfo(m_fileName).absolutePath(), hosts = m_hosts,
+                      tombstones = m_tombstones] { pushToCloud(cloud, folder, hosts, tombstones); });
 }
 
 void HostStore::pushNow()
 {
-    m_pushes.runNow([this] { pushToCloud(m_cloud, m_hosts, m_tombstones); });
+    m_pushes.runNow([this] { pushToCloud(m_cloud, QFileInfo(m_fileName).absolutePath(), m_hosts, m_tombstones); });
 }
 
-void HostStore::pushToCloud(CloudKeyValueStore *cloud, const QList<Host> &hosts, const HostTombstoneMap &tombstones)
+void HostStore::pushToCloud(CloudKeyValueStore *cloud, const QString &folder, const QList<Host> &hosts,
+                            const HostTombstoneMap &tombstones)
 {
-    cloud->setData(Host::listToJson(hosts), cloudHostsKey);
-    cloud->setData(HostTombstones::encode(tombstones), cloudTombstonesKey);
+    // What the cloud holds is read again here, as the push may run a while
+    // after the merge: records that this build does not take are put back,
+    // and a value it cannot read at all is copied aside before it goes.
+    const std::optional<QByteArray> currentHosts = cloud->data(cloudHostsKey);
+    const CloudHostRecords current = currentHosts ? CloudHostRecords::read(*currentHosts) : CloudHostRecords();
+    if (!currentHosts || current.isList || keepUnreadableValue(folder, cloudHostsKey, *currentHosts))
+        cloud->setData(CloudHostRecords::listToPush(hosts, current), cloudHostsKey);
+    const std::optional<QByteArray> currentTombstones = cloud->data(cloudTombstonesKey);
+    if (!currentTombstones || HostTombstones::decode(*currentTombstones)
+        || keepUnreadableValue(folder, cloudTombstonesKey, *currentTombstones))
+        cloud->setData(HostTombstones::encode(tombstones), cloudTombstonesKey);
     cloud->synchronize();
+}
+
+bool HostStore::keepUnreadableValue(const QString &folder, const QString &key, const QByteArray &value)
+{
+    const QString copy = StoreFile::keepCopy(folder + u'/' + key, value);
+    StoreKeeper::shared()->reportSetAside({.path = key,
+                                           .keptAs = copy,
+                                           .flaw = StoreSetAside::Flaw::damaged,
+                                           .moment = StoreSetAside::Moment::whileRunning,
+                                           .origin = StoreSetAside::Origin::cloudValue});
+    return !copy.isEmpty();
 }
 
 void HostStore::startCloudMirror()

@@ -5,12 +5,14 @@
 #include "stores/HostListChange.h"
 #include "stores/HostTombstones.h"
 #include "platform/DataFolder.h"
+#include "platform/StoreSetAside.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <QtQmlIntegration/qqmlintegration.h>
 
@@ -30,7 +32,7 @@ class StoreKeeper;
 // A file that does not load is set aside and the store starts without it; a
 // save that fails is kept and written later (both through StoreKeeper, which
 // tells the person). A host that repeats an earlier host's id, in the file or
-// the cloud, is kept under an id of its own.
+// the cloud, is kept under an id of its own, and the person is told which.
 //
 // Lives on the main thread. Files are written inline; pushes after local
 // changes run on a background thread of their own, in order, with value
@@ -90,12 +92,15 @@ public:
     // writes only when that changed something, and pushes when it did or
     // when the cloud, read whole, lacks part of the merged state. A cloud
     // value that does not decode counts as empty and is overwritten only by
-    // a change. A host the merge drops loses its secrets and remembered tmux
-    // session, as in deleteHost.
+    // a change, which first copies it into the data folder. A host the merge
+    // drops loses its secrets and remembered tmux session, as in deleteHost.
     //
-    // A cloud host that Host::refusal() refuses (a port no one can dial, an
-    // overlong text) is left out, as the host editor would not save it, and
-    // told through StoreKeeper. Every date later than clockAllowance past
+    // The cloud's list is read record by record (CloudHostRecords): a
+    // record this build cannot read, or a host that Host::refusal() refuses
+    // (a port no one can dial, an overlong text), is left out, as the host
+    // editor would not save it; the records left out are told through
+    // StoreKeeper, once for the merge, and every push keeps them in the
+    // cloud as they were. Every date later than clockAllowance past
     // this device's clock, here or in the cloud, is merged as that late, so
     // that a device with a wrong clock (or a damaged value) does not win
     // every later merge; while the cloud holds such a date, a change is
@@ -133,8 +138,16 @@ private:
     // Saves and pushes a snapshot of the current state off the main thread.
     void commitChange();
     void pushNow();
-    static void pushToCloud(CloudKeyValueStore *cloud, const QList<Host> &hosts,
+    // Tells the hosts given ids of their own (clauses naming them) as read
+    // from `path`, a file or a cloud key.
+    void tellRepeatedIDs(const QStringList &renamed, const QString &path, StoreSetAside::Origin origin);
+    // Any thread. Copies that cannot be made in `folder` leave the value
+    // they would keep unwritten.
+    static void pushToCloud(CloudKeyValueStore *cloud, const QString &folder, const QList<Host> &hosts,
                             const HostTombstoneMap &tombstones);
+    // Keeps a copy of a cloud value that this build cannot read in `folder`,
+    // telling where; false when no copy could be made.
+    static bool keepUnreadableValue(const QString &folder, const QString &key, const QByteArray &value);
     void startCloudMirror();
 
     CloudKeyValueStore *m_cloud;

@@ -115,12 +115,46 @@ QString flawText(const StoreSetAside &setAside)
     case Flaw::damaged:
         return tr("its contents are damaged or not in the form Ottavel writes");
     case Flaw::refused:
+    case Flaw::repeatedIDs:
         return setAside.detail;
     }
     return {};
 }
 
+// What became of a cloud value's records that were not taken: left in it,
+// or the whole value copied aside before a push replaced it.
+QString cloudValueText(const StoreSetAside &setAside)
+{
+    const QString key = VisibleText::quoted(setAside.path);
+    if (!setAside.keptAs.isEmpty())
+        return tr("The cloud folder\u2019s %1 couldn\u2019t be read (%2). Before Ottavel wrote your data there, it "
+                  "kept what it held as %3 in %4.")
+            .arg(key, flawText(setAside), fileName(setAside.keptAs), folderOf(setAside.keptAs));
+    if (setAside.leftOutRecords == 0)
+        return tr("The cloud folder\u2019s %1 couldn\u2019t be read (%2), and no copy of it could be kept in "
+                  "Ottavel\u2019s data folder, so Ottavel doesn\u2019t write over it.")
+            .arg(key, flawText(setAside));
+    if (setAside.leftOutRecords == 1)
+        return tr("Ottavel left out a record of the cloud folder\u2019s %1 (%2) and took the others. The record "
+                  "stays there as it was.")
+            .arg(key, flawText(setAside));
+    return tr("Ottavel left out %1 records of the cloud folder\u2019s %2 (%3) and took the others. The records "
+              "stay there as they were.")
+        .arg(QLocale(QLocale::English).toString(setAside.leftOutRecords), key, flawText(setAside));
+}
+
 } // namespace
+
+QString clauses(const QStringList &clauses)
+{
+    constexpr qsizetype shown = 5;
+    QStringList distinct = clauses;
+    distinct.removeDuplicates();
+    if (distinct.size() <= shown)
+        return distinct.join(u"; "_s);
+    return tr("%1; and %2 more")
+        .arg(distinct.first(shown).join(u"; "_s), QLocale(QLocale::English).toString(distinct.size() - shown));
+}
 
 QString unsaved(const StoreWriteFailure &failure)
 {
@@ -171,9 +205,12 @@ QStringList unsavedByReason(const QList<StoreWriteFailure> &failures)
 
 QString setAside(const StoreSetAside &setAside)
 {
-    if (setAside.leftInPlace)
-        return tr("Ottavel left out a record of the cloud folder\u2019s %1 (%2) and took the others.")
-            .arg(VisibleText::quoted(setAside.path), flawText(setAside));
+    const bool fromCloud = setAside.origin == StoreSetAside::Origin::cloudValue;
+    if (setAside.flaw == StoreSetAside::Flaw::repeatedIDs)
+        return (fromCloud ? tr("In the cloud folder\u2019s %1, %2.") : tr("In %1, %2."))
+            .arg(fromCloud ? VisibleText::quoted(setAside.path) : fileName(setAside.path), setAside.detail);
+    if (fromCloud)
+        return cloudValueText(setAside);
     const QString opening = tr("%1 in %2 couldn\u2019t be read (%3).")
                                 .arg(fileName(setAside.path), folderOf(setAside.path), flawText(setAside));
     const bool atStart = setAside.moment == StoreSetAside::Moment::atStart;

@@ -27,8 +27,14 @@ QString unsaved(const QList<StoreWriteFailure> &failures);
 QStringList unsavedByReason(const QList<StoreWriteFailure> &failures);
 
 // "“hosts.json” in “…” couldn't be read (it is larger than 32 MiB). It was
-// kept as “hosts.json.unreadable-…”; Ottavel started without it."
+// kept as “hosts.json.unreadable-…”; Ottavel started without it." Records
+// left out of a cloud value, a cloud value copied aside and repeated ids are
+// said in their own sentences.
 QString setAside(const StoreSetAside &setAside);
+
+// Clauses for a `detail`, each said once, joined with semicolons; past the
+// first few, how many more there are.
+QString clauses(const QStringList &clauses);
 
 // The failure of the file's last save, marked as told, for a screen that
 // tells it itself; a plain sentence naming the file when it has none.

@@ -169,13 +169,59 @@ TEST_F(StoreSetAsideNotice, ACloudHostPastABoundIsLeftOutAndTold)
     HostStoreDevice device(dataFolder(), cloudFolder());
     ASSERT_TRUE(QTest::qWaitFor([&] { return device.store.hosts().size() == 1; }));
     EXPECT_EQ(device.store.hosts().first().name, u"plain"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.message().isEmpty(); }));
-    EXPECT_EQ(notices.message(),
-              u"Ottavel left out a record of the cloud folder\u2019s \u201C\u2068hosts.v1\u2069\u201D (a host in it is "
-              u"refused: its name is longer than 1,024 characters) and took the others."_s);
+    // The merge's push also replaced the tombstones' value, which does not
+    // read, after keeping a copy.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_keeper->setAsideFiles().size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.message().count(u"\n\n"_s) == 1; }));
+    const QStringList told = notices.message().split(u"\n\n"_s);
+    EXPECT_EQ(told.first(),
+              u"Ottavel left out a record of the cloud folder\u2019s \u201C\u2068hosts.v1\u2069\u201D (its name is "
+              u"longer than 1,024 characters) and took the others. The record stays there as it was."_s);
+    EXPECT_TRUE(told.last().startsWith(u"The cloud folder\u2019s \u201C\u2068hostTombstones.v1\u2069\u201D "
+                                       u"couldn\u2019t be read"_s))
+        << told.last().toStdString();
     device.store.mergeFromCloud();
     QTest::qWait(0);
-    EXPECT_EQ(m_keeper->setAsideFiles().size(), 1) << "told once";
+    EXPECT_EQ(m_keeper->setAsideFiles().size(), 2) << "told once";
+}
+
+// Hosts that repeat another's id, in the file or in the cloud, are said
+// once, each named with the host whose id it repeated, in one notice for
+// the file and one for the cloud value; the next start has nothing to say.
+TEST_F(StoreSetAsideNotice, HostsRepeatingAnotherHostsIdAreNamedOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(dataFolder()));
+    ASSERT_TRUE(writeFile(hostsPath(), Host::listToJson({testHost(1, u"web-01"_s), testHost(1, u"web-02"_s),
+                                                         testHost(2, u"db"_s), testHost(2, u"db \u202Eold"_s)})));
+    FolderCloudKeyValueStore otherDevice(cloudFolder());
+    otherDevice.setData(Host::listToJson({testHost(3, u"mail"_s), testHost(3, u"mail-02"_s)}),
+                        HostStore::cloudHostsKey);
+    const QString fileNotice = u"In \u201C\u2068hosts.json\u2069\u201D, \u201C\u2068web-02\u2069\u201D repeated "
+                               u"the id of \u201C\u2068web-01\u2069\u201D and was given its own; \u201C\u2068db "
+                               u"\\u202Eold\u2069\u201D repeated the id of \u201C\u2068db\u2069\u201D and was "
+                               u"given its own."_s;
+    const QString cloudNotice = u"In the cloud folder\u2019s \u201C\u2068hosts.v1\u2069\u201D, \u201C\u2068mail-02"
+                                u"\u2069\u201D repeated the id of \u201C\u2068mail\u2069\u201D and was given its "
+                                u"own."_s;
+    {
+        StoreNotices notices(m_keeper.get());
+        HostStoreDevice device(dataFolder(), cloudFolder());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return device.store.hosts().size() == 6; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notices.message().contains(cloudNotice); }));
+        EXPECT_EQ(notices.message(), fileNotice + u"\n\n"_s + cloudNotice);
+        EXPECT_EQ(notices.title(), u"Saved Data"_s);
+        notices.dismiss();
+        device.store.mergeFromCloud();
+        QTest::qWait(0);
+        EXPECT_TRUE(notices.message().isEmpty()) << notices.message().toStdString();
+    }
+    ScopedStoreKeeper keeper;
+    StoreNotices notices(keeper.get());
+    HostStoreDevice again(dataFolder(), cloudFolder());
+    again.store.mergeFromCloud();
+    QTest::qWait(0);
+    EXPECT_TRUE(notices.message().isEmpty()) << notices.message().toStdString();
+    EXPECT_EQ(again.store.hosts().size(), 6);
 }
 
 // A host list that can be neither read nor moved aside (its folder is

@@ -602,6 +602,9 @@ TEST_F(HostEditorModelTest, AKeyWhoseHalvesDoNotBelongTogetherIsNotSaved)
     } rows[] = {
         {"Ed25519 stating another key's public half", withPublicKeyBlob(ed25519, publicKeyBlobOf(ed25519Other)), {}},
         {"RSA with another key's modulus", withRsaModulusOf(rsa, rsaOther), {}},
+        {"Ed25519 whose secret ends in another key's public half",
+         withEd25519SecretEndingIn(ed25519, publicKeyBlobOf(ed25519Other).sliced(19)), {}},
+        {"RSA with another key's primes", withRsaPrimesOf(rsa, rsaOther), {}},
         {"the same, encrypted", mixedEncrypted, passphrase},
     };
     for (const auto &row : rows) {

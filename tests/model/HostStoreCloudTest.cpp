@@ -5,9 +5,12 @@
 #include "platform/StoreFile.h"
 #include "support/HostFixtures.h"
 #include "support/HostStoreDevice.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/ScopedSecretStore.h"
+#include "support/ScopedStoreKeeper.h"
 #include "support/ScopedUserDefaults.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonDocument>
@@ -16,6 +19,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -58,7 +65,26 @@ protected:
     QTemporaryDir m_root;
     ScopedUserDefaults m_defaults;
     ScopedSecretStore m_secrets;
+    ScopedStoreKeeper m_keeper;
 };
+
+QJsonObject recordOf(const Host &host)
+{
+    return QJsonDocument::fromJson(Host::listToJson({host})).array().first().toObject();
+}
+
+QJsonArray arrayOf(const std::optional<QByteArray> &value)
+{
+    return QJsonDocument::fromJson(value.value_or(QByteArray())).array();
+}
+
+// What the keeper was told of cloud values, in order.
+QList<StoreSetAside> cloudNotices(StoreKeeper &keeper)
+{
+    QList<StoreSetAside> told = keeper.setAsideFiles();
+    told.removeIf([](const StoreSetAside &notice) { return notice.origin != StoreSetAside::Origin::cloudValue; });
+    return told;
+}
 
 bool converged(const HostStoreDevice &a, const HostStoreDevice &b)
 {
@@ -333,6 +359,9 @@ struct NewerBuildDevice
 
 } // namespace
 
+// A record this build cannot read is left out of the merge, and every push
+// puts it back as it was: the newer build never has to write it again, and
+// once both devices have what they can read, nobody writes.
 TEST_F(HostStoreCloudTest, AHostThisBuildCannotReadStaysInTheCloudAndWritesStop)
 {
     putLocalFiles({hostAt(1, "here", 100)}, {});
@@ -350,22 +379,21 @@ TEST_F(HostStoreCloudTest, AHostThisBuildCannotReadStaysInTheCloudAndWritesStop)
         }
     };
 
-    // Merges alone never overwrite the value they cannot read.
     mergeRounds();
     EXPECT_TRUE(newer.cloudHoldsTheRecord());
     EXPECT_EQ(newer.writes, 0);
     EXPECT_EQ(a.store.hosts().size(), 1);
+    EXPECT_EQ(b.store.hosts(), a.store.hosts());
 
-    // A real change replaces it once; the newer build puts its record back
-    // once, and from there on nobody writes.
+    // A real change keeps it too, and from there on nobody writes.
     a.store.upsert(testHost(2, QStringLiteral("added")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a.cloudHosts() == a.hostsFile(); }, cloudTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrayOf(a.cloudHosts()).size() == 3; }, cloudTimeoutMs));
     mergeRounds();
-    EXPECT_EQ(newer.writes, 1);
+    EXPECT_EQ(newer.writes, 0);
     EXPECT_TRUE(newer.cloudHoldsTheRecord());
+    EXPECT_EQ(b.store.hosts(), a.store.hosts());
     const QByteArray settled = a.cloudHosts().value_or(QByteArray());
     mergeRounds();
-    EXPECT_EQ(newer.writes, 1);
     EXPECT_EQ(a.cloudHosts(), settled);
 }
 
@@ -408,7 +436,14 @@ TEST_F(HostStoreCloudTest, CloudHostsWithPortsNoOneCanDialAreRefused)
     Host::sortByHostOrder(expected);
     EXPECT_EQ(device.store.hosts(), expected);
     EXPECT_EQ(device.hostsFile(), Host::listToJson(device.store.hosts()));
-    EXPECT_EQ(device.cloudHosts(), device.hostsFile());
+    // The refused records stay as they were; the later one with web's id
+    // keeps that id's place in the cloud.
+    QList<Host> pushed = expected;
+    pushed.removeIf([&](const Host &host) { return host.id == web.id; });
+    QJsonArray expectedCloud = arrayOf(Host::listToJson(pushed));
+    for (const Host &host : std::as_const(refused))
+        expectedCloud.append(recordOf(host));
+    EXPECT_EQ(arrayOf(device.cloudHosts()), expectedCloud);
 }
 
 // A date far ahead of this device's clock (a device with a wrong clock, or
@@ -446,4 +481,108 @@ TEST_F(HostStoreCloudTest, DatesFarAheadAreMergedAsALittlePastNowAndNotPushedBac
     EXPECT_EQ(device.tombstonesFile(), HostTombstones::encode(device.store.tombstones()));
     EXPECT_EQ(device.cloudHosts(), remoteHosts);
     EXPECT_EQ(device.cloudTombstones(), remoteTombstones);
+}
+
+// The issue's cloud value: records this build refuses or cannot read are
+// left out of the merge, one notice for the merge says so, and every push,
+// by this device or another, keeps them in the cloud as they were (keys
+// this build does not know included). An older refused copy of a host
+// pushed here gives way to it.
+TEST_F(HostStoreCloudTest, RecordsLeftOutOfTheCloudSurviveEveryPush)
+{
+    const Host web = hostAt(1, "web", 300);
+    putLocalFiles({web}, {});
+    QJsonObject lineBreak = recordOf(hostAt(11, "web\n01", 100));
+    lineBreak.insert(QStringLiteral("keyOfALaterVersion"), QJsonArray{1, u"two"_s});
+    Host zero = hostAt(13, "zero", 100);
+    zero.port = 0;
+    Host olderRefusedWeb = hostAt(1, "web on port 0", 200);
+    olderRefusedWeb.port = 0;
+    QJsonObject unreadable = recordOf(hostAt(16, "newer", 100));
+    unreadable.insert(QStringLiteral("authMethod"), QStringLiteral("securityKey"));
+    const QJsonArray leftOut{lineBreak, recordOf(testHost(12, u"esc"_s, u"host\x1b[31m"_s)), recordOf(zero),
+                             unreadable};
+    QJsonArray value = leftOut;
+    for (const Host &host : {hostAt(14, "web-01", 100), hostAt(14, "web-02", 100), hostAt(15, "clean", 100),
+                             olderRefusedWeb})
+        value.append(recordOf(host));
+    putInCloud(HostStore::cloudHostsKey, QJsonDocument(value).toJson());
+    putInCloud(HostStore::cloudTombstonesKey, "[]");
+
+    const auto keepsTheLeftOut = [&](const std::optional<QByteArray> &cloud) {
+        const QJsonArray array = arrayOf(cloud);
+        const auto once = [&](const QJsonValue &record) {
+            return std::count(array.begin(), array.end(), record) == 1;
+        };
+        return std::all_of(leftOut.begin(), leftOut.end(), once) && !array.contains(recordOf(olderRefusedWeb));
+    };
+    HostStoreDevice a(folder("data"), folder("cloud"));
+    a.store.mergeFromCloud();
+    QStringList names;
+    for (const Host &host : a.store.hosts())
+        names << host.name;
+    EXPECT_EQ(names, (QStringList{u"clean"_s, u"web"_s, u"web-01"_s, u"web-02"_s}));
+    EXPECT_TRUE(keepsTheLeftOut(a.cloudHosts())) << a.cloudHosts()->toStdString();
+    EXPECT_EQ(arrayOf(a.cloudHosts()).size(), 8);
+    const QList<StoreSetAside> told = cloudNotices(*m_keeper.get());
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[0].flaw, StoreSetAside::Flaw::refused);
+    EXPECT_EQ(told[0].leftOutRecords, 5);
+    EXPECT_EQ(told[1].flaw, StoreSetAside::Flaw::repeatedIDs);
+
+    // A change here, and a device that takes the list, push it again.
+    a.store.upsert(testHost(2, u"added"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrayOf(a.cloudHosts()).size() == 9; }, cloudTimeoutMs));
+    EXPECT_TRUE(keepsTheLeftOut(a.cloudHosts()));
+    HostStoreDevice b(folder("other"), folder("cloud"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return converged(a, b); }, cloudTimeoutMs));
+    b.store.upsert(testHost(3, u"added there"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.store.hosts().size() == 6 && converged(a, b); }, cloudTimeoutMs));
+    EXPECT_TRUE(keepsTheLeftOut(a.cloudHosts()));
+    EXPECT_EQ(cloudNotices(*m_keeper.get()).size(), 2) << "told once, whichever device read it";
+}
+
+// A cloud value that is not a list at all holds no records to keep: a push
+// copies it into the data folder first and says where. Where no copy can be
+// made, the value is not written over.
+TEST_F(HostStoreCloudTest, ACloudValueThisBuildCannotReadIsCopiedAsideBeforeAPushReplacesIt)
+{
+    const QByteArray laterForm = R"({"version":2,"hosts":[]})";
+    const QByteArray damaged = "[\"00000002-";
+    for (const bool canCopy : {false, true}) {
+        SCOPED_TRACE(canCopy ? "a writable data folder" : "a read-only data folder");
+        const QString data = folder(canCopy ? "data" : "locked");
+        ASSERT_TRUE(StoreFile::write(data + u"/hosts.json"_s, Host::listToJson({hostAt(1, "web", 100),
+                                                                                 hostAt(2, "db", 100)})));
+        putInCloud(HostStore::cloudHostsKey, laterForm);
+        putInCloud(HostStore::cloudTombstonesKey, damaged);
+        HostStoreDevice device(data, folder("cloud"));
+        ReadOnlyFolder readOnly(data);
+        ASSERT_TRUE(readOnly.isValid()) << readOnly.errorString().toStdString();
+        if (canCopy)
+            readOnly.makeWritable();
+        // Merges alone leave both values alone.
+        device.store.mergeFromCloud();
+        EXPECT_EQ(device.cloudHosts(), laterForm);
+        EXPECT_EQ(device.cloudTombstones(), damaged);
+
+        // A deletion here is pushed (on this thread, the merge's way).
+        FolderCloudKeyValueStore(folder("cloud")).setData(
+            HostTombstones::encode({{testHostId(2), at(200)}}), HostStore::cloudTombstonesKey);
+        device.store.mergeFromCloud();
+        ASSERT_EQ(device.store.hosts().size(), 1);
+        const QList<StoreSetAside> told = cloudNotices(*m_keeper.get());
+        ASSERT_EQ(told.size(), canCopy ? 2 : 1);
+        const StoreSetAside &hostsNotice = told.last();
+        EXPECT_EQ(hostsNotice.path, HostStore::cloudHostsKey);
+        if (!canCopy) {
+            EXPECT_TRUE(hostsNotice.keptAs.isEmpty());
+            EXPECT_EQ(device.cloudHosts(), laterForm);
+            continue;
+        }
+        EXPECT_EQ(device.cloudHosts(), device.hostsFile());
+        EXPECT_EQ(device.cloudTombstones(), device.tombstonesFile());
+        EXPECT_EQ(StoreFile::read(hostsNotice.keptAs), laterForm);
+        EXPECT_EQ(QFileInfo(hostsNotice.keptAs).absolutePath(), data);
+    }
 }

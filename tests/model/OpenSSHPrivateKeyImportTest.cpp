@@ -27,6 +27,7 @@ struct ReferenceKeys
     SshKeygen keygen;
     QString ed25519 = keygen.generate(u"ed25519"_s, u"ed25519"_s);
     QString ed25519Encrypted = keygen.generate(u"ed25519-enc"_s, u"ed25519"_s, passphrase);
+    QString ed25519Aes128 = keygen.generate(u"ed25519-aes128"_s, u"ed25519"_s, passphrase, {u"-Z"_s, u"aes128-ctr"_s});
     QString rsa = keygen.generate(u"rsa"_s, u"rsa"_s, {}, {u"-b"_s, u"2048"_s});
     QString rsaEncrypted = keygen.generate(u"rsa-enc"_s, u"rsa"_s, passphrase, {u"-b"_s, u"2048"_s});
     QString rsaOther = keygen.generate(u"rsa-other"_s, u"rsa"_s, {}, {u"-b"_s, u"2048"_s});
@@ -107,6 +108,7 @@ TEST_F(OpenSSHPrivateKeyImport, EncryptedKeysNeedTheirPassphrase)
 {
     const std::pair<QString, QString> cases[] = {
         {u"ed25519-enc"_s, keys->ed25519Encrypted},
+        {u"ed25519-aes128"_s, keys->ed25519Aes128},
         {u"rsa-enc"_s, keys->rsaEncrypted},
     };
     for (const auto &[name, text] : cases) {
@@ -130,8 +132,8 @@ TEST_F(OpenSSHPrivateKeyImport, EncryptedKeysNeedTheirPassphrase)
 
 // The public key shown, stored and copied to servers is the one the private
 // half gives: a file in which another key's public key stands anywhere (the
-// container's own, or beside or after the seed in its private section) is
-// refused, encrypted or not.
+// container's own, or beside or after the seed in its private section), or
+// whose RSA numbers are not all of one key, is refused, encrypted or not.
 TEST_F(OpenSSHPrivateKeyImport, AFileWhosePublicKeyIsAnotherKeysIsRefused)
 {
     const QByteArray otherBlob = publicKeyBlobOf(keys->ed25519Encrypted);
@@ -145,6 +147,10 @@ TEST_F(OpenSSHPrivateKeyImport, AFileWhosePublicKeyIsAnotherKeysIsRefused)
     const QString otherModulus = withRsaModulusOf(keys->rsa, keys->rsaOther);
     keygen.writeKeyFile(u"mixed-rsa"_s, otherModulus);
     const QString otherModulusEncrypted = keygen.reencrypt(u"mixed-rsa"_s, {}, passphrase);
+    keygen.writeKeyFile(u"secret-end"_s, withEd25519SecretEndingIn(keys->ed25519, otherKey));
+    const QString secretEndEncrypted = keygen.reencrypt(u"secret-end"_s, {}, passphrase);
+    keygen.writeKeyFile(u"other-primes"_s, withRsaPrimesOf(keys->rsa, keys->rsaOther));
+    const QString otherPrimesEncrypted = keygen.reencrypt(u"other-primes"_s, {}, passphrase);
 
     const struct {
         const char *what;
@@ -152,6 +158,8 @@ TEST_F(OpenSSHPrivateKeyImport, AFileWhosePublicKeyIsAnotherKeysIsRefused)
         std::optional<QString> passphrase;
     } cases[] = {
         {"beside the seed", withEd25519KeyBesideSeed(keys->ed25519, otherKey, false), {}},
+        {"after the seed alone", withEd25519SecretEndingIn(keys->ed25519, otherKey), {}},
+        {"the same, encrypted by ssh-keygen", secretEndEncrypted, passphrase},
         {"beside and after the seed, and the file's", otherEverywhere, {}},
         {"the same, encrypted by ssh-keygen", otherEverywhereEncrypted, passphrase},
         {"the file's (Ed25519)", withPublicKeyBlob(keys->ed25519, otherBlob), {}},
@@ -161,6 +169,9 @@ TEST_F(OpenSSHPrivateKeyImport, AFileWhosePublicKeyIsAnotherKeysIsRefused)
         {"the file's (RSA, encrypted)", withPublicKeyBlob(keys->rsaEncrypted, publicKeyBlobOf(keys->rsa)), passphrase},
         {"another RSA key's modulus beside the primes, and its public key", otherModulus, {}},
         {"the same, encrypted by ssh-keygen", otherModulusEncrypted, passphrase},
+        {"another RSA key's primes and CRT value beside the modulus and exponents",
+         withRsaPrimesOf(keys->rsa, keys->rsaOther), {}},
+        {"the same, encrypted by ssh-keygen", otherPrimesEncrypted, passphrase},
     };
     for (const auto &c : cases) {
         const auto error = errorOf(parseOpenSSHPrivateKey(c.text, c.passphrase, {}));

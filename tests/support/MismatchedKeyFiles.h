@@ -17,7 +17,15 @@ QByteArray publicKeyBlobOf(const QString &text);
 // beside its seed, and after it when `alsoAfterSeed`.
 QString withEd25519KeyBesideSeed(const QString &text, const QByteArray &publicKey, bool alsoAfterSeed);
 
+// An unencrypted Ed25519 key file whose secret (the seed, then the public
+// key) ends in `publicKey`, while both stated public keys stay its own.
+QString withEd25519SecretEndingIn(const QString &text, const QByteArray &publicKey);
+
 // An unencrypted RSA key file whose private section holds the modulus of
 // `other` beside its own exponents and primes (e, d, iqmp, p, q), and that
 // states `other`'s public key as its own: both halves name the other key.
 QString withRsaModulusOf(const QString &text, const QString &other);
+
+// An unencrypted RSA key file that keeps its modulus and exponents (and so
+// its public key) but holds `other`'s primes and CRT value (iqmp, p, q).
+QString withRsaPrimesOf(const QString &text, const QString &other);
