@@ -541,6 +541,8 @@ QString SSHConnectionError::errorDescription() const
         return disconnectedText(m_first);
     case Kind::ShellEnded:
         return shellEndedText(m_first);
+    case Kind::ClosedWhileIdle:
+        return u"The server keeps closing this session while it is idle."_s;
     }
     return {};
 }
@@ -607,6 +609,7 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::SFTPServiceMissing:
     case Kind::DisconnectedByServer:
     case Kind::ShellEnded:
+    case Kind::ClosedWhileIdle:
         return true;
     case Kind::JumpHostConnectionFailed:
     case Kind::ProxyTargetConnectionFailed:

@@ -115,6 +115,10 @@ public:
         // goes: with a failure status, or by itself right after it started
         // (SSHShellEnding).
         ShellEnded,
+        // Reconnected sessions that nobody used were closed by the server
+        // again and again (an idle time-out), until the reconnect attempts
+        // were used up.
+        ClosedWhileIdle,
     };
 
     // The cases without a payload; the others have their own factories.
