@@ -213,7 +213,7 @@ QString closedDuringSignInText(const QString &banner)
 {
     if (banner.isEmpty())
         return u"The server ended the connection during sign-in without saying why. It may refuse this account, or "
-               u"have taken too long to check it."_s;
+               u"the time it allows for signing in ran out."_s;
     return u"The server ended the connection during sign-in. It said: "_s + VisibleText::quoted(banner);
 }
 

@@ -560,7 +560,7 @@ TEST_F(SSHClientConnectorTest, AServerThatHangsUpDuringSignInSaysWhyAtOnce)
               u"expired.\u2069\u201d"_s);
     EXPECT_EQ(SSHConnectionError::closedDuringSignIn({}).errorDescription(),
               u"The server ended the connection during sign-in without saying why. It may refuse this account, or "
-              u"have taken too long to check it."_s);
+              u"the time it allows for signing in ran out."_s);
     // A banner is cut at a word within its bound, and a word too long for
     // that within the bound.
     const QString words = SSHConnectionError::closedDuringSignIn(QString(250, u'w') + u' ' + QString(400, u'x')).text();
