@@ -8,10 +8,11 @@
 class SSHCancellation;
 
 // Runs the sign-in's libssh calls on a session in non-blocking mode and does
-// their waiting itself, on the server's socket, for as long as it lives. A blocking call
-// of libssh 0.10 whose server hangs up (a DISCONNECT after a refused
-// password, say) closes libssh's descriptor and then waits on none until its
-// whole time-out has passed; here the hang-up ends the wait at once.
+// their waiting itself, on the server's socket, for as long as it lives. A
+// blocking call of libssh 0.10 whose server hangs up (a DISCONNECT after a
+// refused password, say) closes libssh's descriptor and then waits on none
+// until its whole time-out has passed; here the hang-up ends the wait at
+// once.
 class SSHSessionWait
 {
 public:

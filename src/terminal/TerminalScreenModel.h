@@ -174,7 +174,8 @@ public:
         bool isActive = false;
         // An attempt was handed to the terminal and its outcome is awaited.
         bool isConnecting = false;
-        // Attempts since the last successful connection.
+        // Attempts since the last successful connection, or since the
+        // person last typed or asked for one (unattendedAttempts()).
         int attempt = 0;
         // Automatic retrying has stopped.
         bool exhaustedAuto = false;
