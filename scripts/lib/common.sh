@@ -15,7 +15,7 @@ OTTAVEL_PACKAGES=(
     qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtmultimedia qml6-module-qt-labs-folderlistmodel
     libqt6svg6
     libgtest-dev libgmock-dev gdb
-    openssh-server openssh-client tmux fish tcsh zsh vim gnome-keyring dbus dbus-x11 xvfb xdotool
+    openssh-server openssh-client dropbear-bin tmux fish tcsh zsh vim gnome-keyring dbus dbus-x11 xvfb xdotool
     fonts-dejavu-core fonts-noto-color-emoji fonts-wqy-microhei polkitd openssl
     libpocketsphinx-dev pocketsphinx-en-us pocketsphinx-testdata libsamplerate0-dev libpulse-dev
     pulseaudio pulseaudio-utils

@@ -47,9 +47,10 @@ void check(ssh_session session, int result, Kind moreRequired, const std::functi
 
 } // namespace
 
-void SSHAuthenticationResult::checkPassword(ssh_session session, int result)
+void SSHAuthenticationResult::checkPassword(ssh_session session, int result, const QString &serverMessage)
 {
-    check(session, result, Kind::MoreThanPasswordRequired, [] { return SSHConnectionError(Kind::PasswordRefused); });
+    check(session, result, Kind::MoreThanPasswordRequired,
+          [&] { return SSHConnectionError::passwordRefused(serverMessage); });
 }
 
 void SSHAuthenticationResult::checkKey(ssh_session session, int result, const QString &keyType)

@@ -38,11 +38,14 @@ public:
     // SSHConnectionError, SSHConnectionError::NotSSHServer or ClosedWithoutSSH
     // for a peer that does not speak SSH, ServerSpeaksOnlySSH1 for one that
     // speaks only SSH-1, ClosedByServer for one that hung up without a word
-    // before it signed us in, DisconnectedByServer for one that said why it
-    // hung up, a NoCommon kind for one with no algorithm of a sort in common,
-    // the authentication's errors (SSHAuthenticationMethod), AnsweredTooSlowly
-    // for one that began but had not finished its version line, key exchange
-    // or an answer during sign-in within the time-out, or
+    // before the key exchange was done, ClosedDuringSignIn (with its last
+    // banner) for one that did so while signing us in, DisconnectedByServer
+    // for one that said why it hung up, a NoCommon kind for one with no
+    // algorithm of a sort in common, the authentication's errors
+    // (SSHAuthenticationMethod), SentNoVersion for one that took the
+    // connection and sent nothing within the time-out, AnsweredTooSlowly for
+    // one that began but had not finished its version line, key exchange or
+    // an answer during sign-in within the time-out, or
     // SSHConnectionError::NotConnected once cancelled. Sign-in waits through
     // SSHSessionWait, so a server that hangs up ends it at once.
     static std::unique_ptr<SSHClient> open(int socketFd, const QString &address, const SSHAuthenticationMethod &method,

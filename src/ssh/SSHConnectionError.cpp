@@ -89,12 +89,28 @@ QString ownDescription(const std::exception_ptr &error)
 // Bounds for text that a server sent: one reason, one algorithm name, and
 // how many names of an offer are kept.
 constexpr qsizetype maxServerTextLength = 240;
+// A sign-in banner may hold a few lines of a message.
+constexpr qsizetype maxBannerLength = 400;
 constexpr qsizetype maxAlgorithmNameLength = 64;
 constexpr qsizetype maxOfferedNames = 24;
 
 QString boundedServerText(const QString &text)
 {
     return shortenedForDisplay(text, maxServerTextLength);
+}
+
+// A banner of several lines as one line of plain text within the bound: its
+// line breaks and runs of white space become one space, its other control
+// characters go.
+QString bannerLine(const QString &banner)
+{
+    QString kept;
+    kept.reserve(banner.size());
+    for (const QChar c : banner) {
+        if (c.isSpace() || !isControlCharacter(c))
+            kept.append(c);
+    }
+    return shortenedAtWordForDisplay(kept.simplified(), maxBannerLength);
 }
 
 // The names as one bounded list; a longer list ends in "…".
@@ -153,6 +169,8 @@ bool carriesText(Kind kind)
     case Kind::ClosedWithoutSSH:
     case Kind::SessionRefused:
     case Kind::DisconnectedByServer:
+    case Kind::ClosedDuringSignIn:
+    case Kind::PasswordRefused:
         return true;
     default:
         return isAlgorithmMismatch(kind);
@@ -189,6 +207,21 @@ QString disconnectedText(const QString &reason)
     if (reason.isEmpty())
         return u"The server ended the connection"_s;
     return u"The server ended the connection: "_s + VisibleText::quoted(reason);
+}
+
+QString closedDuringSignInText(const QString &banner)
+{
+    if (banner.isEmpty())
+        return u"The server ended the connection during sign-in without saying why. It may refuse this account, or "
+               u"the time it allows for signing in ran out."_s;
+    return u"The server ended the connection during sign-in. It said: "_s + VisibleText::quoted(banner);
+}
+
+QString passwordRefusedText(const QString &serverMessage)
+{
+    if (serverMessage.isEmpty())
+        return u"The server refused the password. Check the user name and the password stored for this host."_s;
+    return u"The server refused the sign-in. It said: "_s + VisibleText::quoted(serverMessage);
 }
 
 // The status is kept as its number, empty for none.
@@ -293,6 +326,16 @@ SSHConnectionError SSHConnectionError::notSpeakingSSH(Kind kind, const QString &
 SSHConnectionError SSHConnectionError::disconnectedByServer(const QString &reason)
 {
     return SSHConnectionError(Kind::DisconnectedByServer, boundedServerText(reason), {}, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::closedDuringSignIn(const QString &banner)
+{
+    return SSHConnectionError(Kind::ClosedDuringSignIn, bannerLine(banner), {}, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::passwordRefused(const QString &serverMessage)
+{
+    return SSHConnectionError(Kind::PasswordRefused, bannerLine(serverMessage), {}, nullptr);
 }
 
 SSHConnectionError SSHConnectionError::shellEnded(std::optional<int> exitStatus)
@@ -448,6 +491,12 @@ QString SSHConnectionError::errorDescription() const
     case Kind::ClosedByServer:
         return u"The server closed the connection before the SSH handshake was done. It may be busy, or refuse "
                u"connections from this address."_s;
+    case Kind::ClosedDuringSignIn:
+        return closedDuringSignInText(m_first);
+    case Kind::SentNoVersion:
+        return u"Connection timed out. The host accepted the connection but sent no SSH version within %1 seconds "
+               u"— its SSH server may be stuck or overloaded, or another service may be listening on that "
+               u"port."_s.arg(SSHClient::timeout.count());
     case Kind::NoCommonKeyExchange:
     case Kind::NoCommonHostKeyType:
     case Kind::NoCommonCipher:
@@ -470,7 +519,7 @@ QString SSHConnectionError::errorDescription() const
     case Kind::MoreThanKeyRequired:
         return u"The server asks for more than a key, which this app cannot answer: "_s + m_first + u"."_s;
     case Kind::PasswordRefused:
-        return u"The server refused the password. Check the user name and the password stored for this host."_s;
+        return passwordRefusedText(m_first);
     case Kind::KeyRefused:
         return keyRefusedText(m_second, m_first);
     case Kind::KeyringLocked:
@@ -492,6 +541,8 @@ QString SSHConnectionError::errorDescription() const
         return disconnectedText(m_first);
     case Kind::ShellEnded:
         return shellEndedText(m_first);
+    case Kind::ClosedWhileIdle:
+        return u"The server keeps closing this session while it is idle."_s;
     }
     return {};
 }
@@ -509,6 +560,8 @@ bool SSHConnectionError::isConnectionLost() const
     case Kind::SFTPConnectionClosed:
     case Kind::NotConnected:
     case Kind::ClosedByServer:
+    case Kind::ClosedDuringSignIn:
+    case Kind::SentNoVersion:
     case Kind::ClosedWithoutSSH:
     case Kind::DisconnectedByServer:
         return true;
@@ -556,6 +609,7 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::SFTPServiceMissing:
     case Kind::DisconnectedByServer:
     case Kind::ShellEnded:
+    case Kind::ClosedWhileIdle:
         return true;
     case Kind::JumpHostConnectionFailed:
     case Kind::ProxyTargetConnectionFailed:

@@ -62,6 +62,14 @@ public:
         // The server closed (or reset) the connection before the handshake
         // was done.
         ClosedByServer,
+        // The server closed the connection after the key exchange, while
+        // signing us in, without a DISCONNECT; text() is the last sign-in
+        // banner it sent before (a PAM account message, say), if any
+        // (closedDuringSignIn()).
+        ClosedDuringSignIn,
+        // The peer took the TCP connection but sent no SSH version line
+        // within the connect time-out (TimedOut: no connection at all).
+        SentNoVersion,
         // The two sides know no algorithm of one sort in common: text() is
         // the server's offer, clientOffer() the app's (names joined by ", ").
         NoCommonKeyExchange,
@@ -84,7 +92,8 @@ public:
         MoreThanPasswordRequired,
         MoreThanKeyRequired,
         // The server refused the password, or the key; for a key, text()
-        // lists the methods it still offers.
+        // lists the methods it still offers; for a password, what the
+        // server said before it refused, if anything (passwordRefused()).
         PasswordRefused,
         KeyRefused,
         // The keyring holds the host's secrets but is locked...
@@ -106,6 +115,10 @@ public:
         // goes: with a failure status, or by itself right after it started
         // (SSHShellEnding).
         ShellEnded,
+        // Reconnected sessions that nobody used were closed by the server
+        // again and again (an idle time-out), until the reconnect attempts
+        // were used up.
+        ClosedWhileIdle,
     };
 
     // The cases without a payload; the others have their own factories.
@@ -136,6 +149,11 @@ public:
     // kind: NotSSHServer or ClosedWithoutSSH, with the peer's first line.
     static SSHConnectionError notSpeakingSSH(Kind kind, const QString &firstLine);
     static SSHConnectionError disconnectedByServer(const QString &reason);
+    // With the server's banner as sent: its line breaks become spaces, its
+    // other control characters go, and it is cut at a word within a bound.
+    static SSHConnectionError closedDuringSignIn(const QString &banner);
+    // With what the server said while refusing, kept as a banner is.
+    static SSHConnectionError passwordRefused(const QString &serverMessage);
     // With the shell's exit status, when the server sent one.
     static SSHConnectionError shellEnded(std::optional<int> exitStatus);
 

@@ -82,12 +82,16 @@ bool asksForPassword(const Question &asked)
 void SSHKeyboardInteractive::signIn(ssh_session session, const QByteArray &password, const SSHSessionWait &wait)
 {
     bool passwordGiven = false;
+    // A round without questions only tells something: sshd's PAM sends an
+    // account's refusal so ("Your account has expired"), then refuses. Only
+    // what came after the last questions is kept.
+    QString told;
     for (int round = 0;; ++round) {
         // Sends the answers set for the round before, if there was one.
         const int result =
             wait.complete([session] { return ssh_userauth_kbdint(session, nullptr, nullptr); }, SSH_AUTH_AGAIN);
         if (result != SSH_AUTH_INFO) {
-            SSHAuthenticationResult::checkPassword(session, result);
+            SSHAuthenticationResult::checkPassword(session, result, told);
             return;
         }
         if (round == maxRounds)
@@ -95,8 +99,11 @@ void SSHKeyboardInteractive::signIn(ssh_session session, const QByteArray &passw
         const int count = ssh_userauth_kbdint_getnprompts(session);
         if (count < 0)
             SSHSessionFailure::raise(session);
-        if (count == 0)
+        if (count == 0) {
+            told = QString::fromUtf8(ssh_userauth_kbdint_getinstruction(session));
             continue;
+        }
+        told.clear();
         if (count == 1 && !passwordGiven && asksForPassword(question(session, 0))) {
             if (ssh_userauth_kbdint_setanswer(session, 0, password.constData()) < 0)
                 SSHSessionFailure::raise(session);

@@ -15,6 +15,19 @@ bool hasEnded(ssh_session session)
     return !ssh_is_connected(session) || (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR));
 }
 
+// The last sign-in banner the server sent (sshd sends PAM's account
+// messages, "Your account has expired", as one just before it hangs up);
+// empty for none.
+QString lastBanner(ssh_session session)
+{
+    char *banner = ssh_get_issue_banner(session);
+    if (!banner)
+        return {};
+    QString text = QString::fromUtf8(banner);
+    ssh_string_free_char(banner);
+    return text;
+}
+
 } // namespace
 
 SSHSessionWait::SSHSessionWait(ssh_session session, int serverSocket, SSHCancellation &cancellation,
@@ -51,7 +64,7 @@ void SSHSessionWait::raiseHangUp() const
     if (const std::optional<QString> reason = SSHDisconnectReason::of(m_session))
         throw SSHConnectionError::disconnectedByServer(*reason);
     if (SocketHangUp::hasHungUp(m_serverSocket))
-        throw SSHConnectionError(SSHConnectionError::Kind::ClosedByServer);
+        throw SSHConnectionError::closedDuringSignIn(lastBanner(m_session));
     SSHSessionFailure::raise(m_session);
 }
 

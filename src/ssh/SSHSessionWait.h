@@ -7,11 +7,12 @@
 
 class SSHCancellation;
 
-// Runs libssh calls on a session in non-blocking mode and does their waiting
-// itself, on the server's socket, for as long as it lives. A blocking call
-// of libssh 0.10 whose server hangs up (a DISCONNECT after a refused
-// password, say) closes libssh's descriptor and then waits on none until its
-// whole time-out has passed; here the hang-up ends the wait at once.
+// Runs the sign-in's libssh calls on a session in non-blocking mode and does
+// their waiting itself, on the server's socket, for as long as it lives. A
+// blocking call of libssh 0.10 whose server hangs up (a DISCONNECT after a
+// refused password, say) closes libssh's descriptor and then waits on none
+// until its whole time-out has passed; here the hang-up ends the wait at
+// once.
 class SSHSessionWait
 {
 public:
@@ -28,9 +29,10 @@ public:
     // Makes `call` again and again, waiting in between until the server
     // sends something (or takes what libssh has to write), until it answers
     // other than `again`; returns that answer. Throws SSHConnectionError:
-    // DisconnectedByServer with the server's reason, or ClosedByServer, once
-    // the server has hung up; AnsweredTooSlowly when `timeout` passes before
-    // the call is done; NotConnected once cancelled.
+    // DisconnectedByServer with the server's reason, or ClosedDuringSignIn
+    // with its last banner, once the server has hung up; AnsweredTooSlowly
+    // when `timeout` passes before the call is done; NotConnected once
+    // cancelled.
     int complete(const std::function<int()> &call, int again) const;
 
 private:

@@ -56,23 +56,15 @@ constexpr qsizetype maxFirstLineBytes = 512;
     failInputOutput(QString::fromUtf8(std::strerror(error)), error);
 }
 
-// The deadline passed: a time-out for a server that has sent nothing yet,
-// too slow an answer for one that has.
-[[noreturn]] void failTimedOut(bool serverAnswered)
-{
-    if (serverAnswered)
-        throw SSHConnectionError(SSHConnectionError::Kind::AnsweredTooSlowly);
-    failInputOutput(u"Timeout waiting for the server's version line"_s, ETIMEDOUT);
-}
-
 // Waits until fd is readable, at most until the deadline and, when given,
-// at most `atMost`. Throws once cancelled, or when the deadline has passed.
-void waitReadable(int fd, SSHCancellation &cancellation, Clock::time_point deadline, bool serverAnswered,
-                  std::optional<std::chrono::milliseconds> atMost = std::nullopt)
+// at most `atMost`. Throws once cancelled, or `lateKind` when the deadline
+// has passed.
+void waitReadable(int fd, SSHCancellation &cancellation, Clock::time_point deadline,
+                  SSHConnectionError::Kind lateKind, std::optional<std::chrono::milliseconds> atMost = std::nullopt)
 {
     const auto now = Clock::now();
     if (now >= deadline)
-        failTimedOut(serverAnswered);
+        throw SSHConnectionError(lateKind);
     auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     if (atMost)
         wait = std::min(wait, *atMost);
@@ -171,7 +163,11 @@ QByteArrayView waitAndPeek(int serverSocket, SSHCancellation &cancellation, Cloc
     if (silenceLeft && *silenceLeft == std::chrono::milliseconds(0))
         throw preamble.notSSH(SSHConnectionError::Kind::NotSSHServer);
     try {
-        waitReadable(serverSocket, cancellation, deadline, preamble.hasText(), silenceLeft);
+        // A peer that has sent text was too slow; one that has sent nothing
+        // took the connection and never answered.
+        const auto lateKind = preamble.hasText() ? SSHConnectionError::Kind::AnsweredTooSlowly
+                                                 : SSHConnectionError::Kind::SentNoVersion;
+        waitReadable(serverSocket, cancellation, deadline, lateKind, silenceLeft);
         return peek(serverSocket, buffer, capacity);
     } catch (const SSHConnectionError &error) {
         if (error.kind() == SSHConnectionError::Kind::ClosedByServer && preamble.hasText())
@@ -197,7 +193,7 @@ void SSHVersionExchange::sendClientVersion(ssh_session session, int relaySocket,
     while (!line.endsWith('\n')) {
         if (ssh_connect(session) == SSH_ERROR)
             SSHSessionFailure::raise(session);
-        waitReadable(relaySocket, cancellation, deadline, false, lookAgainAfter);
+        waitReadable(relaySocket, cancellation, deadline, SSHConnectionError::Kind::TimedOut, lookAgainAfter);
         char buffer[256];
         const ssize_t count = ::recv(relaySocket, buffer, sizeof buffer, MSG_DONTWAIT);
         if (count > 0)
@@ -221,7 +217,8 @@ void SSHVersionExchange::skipServerPreamble(int serverSocket, SSHCancellation &c
                 return;
             // Too little of the line to tell yet, and it stays readable:
             // only cancelling can wake this wait early.
-            waitReadable(cancellation.wakeupFd(), cancellation, deadline, true, lookAgainAfter);
+            waitReadable(cancellation.wakeupFd(), cancellation, deadline, SSHConnectionError::Kind::AnsweredTooSlowly,
+                         lookAgainAfter);
             continue;
         }
         const qsizetype lineEnd = waiting.indexOf('\n');

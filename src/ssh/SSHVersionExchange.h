@@ -35,8 +35,8 @@ constexpr qsizetype maxPreambleBytes = 64 * 1024;
 // come out of relaySocket, sends that line to the server and sets the session
 // blocking again. Throws what a failed libssh call or a failed send amounts
 // to (SSHSessionFailure, NetworkError, ClosedByServer for a server that has
-// hung up already), NetworkError (ETIMEDOUT) after the
-// deadline, SSHConnectionError::NotConnected once cancelled.
+// hung up already), SSHConnectionError::TimedOut after the deadline,
+// SSHConnectionError::NotConnected once cancelled.
 void sendClientVersion(ssh_session session, int relaySocket, int serverSocket, SSHCancellation &cancellation,
                        Clock::time_point deadline);
 
@@ -45,11 +45,11 @@ void sendClientVersion(ssh_session session, int relaySocket, int serverSocket, S
 // bounds above, or when the server falls silent for a few seconds after
 // text that was no version line; ClosedWithoutSSH when it closes or resets
 // the connection after such text (both quote its first line);
-// ClosedByServer when it does so having sent nothing; NetworkError (InputOutput) when the connection
-// fails otherwise (its errno) or the deadline passes with nothing received
-// (ETIMEDOUT); SSHConnectionError::AnsweredTooSlowly when it passes
-// after the server has sent something; SSHConnectionError::NotConnected once
-// cancelled.
+// ClosedByServer when it does so having sent nothing; NetworkError
+// (InputOutput) when the connection fails otherwise (its errno);
+// SSHConnectionError::SentNoVersion when the deadline passes with nothing
+// received, AnsweredTooSlowly when it passes after the server has sent
+// something; SSHConnectionError::NotConnected once cancelled.
 void skipServerPreamble(int serverSocket, SSHCancellation &cancellation, Clock::time_point deadline);
 
 } // namespace SSHVersionExchange

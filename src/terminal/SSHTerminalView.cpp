@@ -339,19 +339,27 @@ void SSHTerminalView::reportSize(int columns, int rows)
 
 void SSHTerminalView::forwardLocalBytes(const QByteArray &bytes)
 {
+    const bool isAnswer = m_isFeedingRemoteOutput || isFocusReport(bytes);
     // Until the user types, the terminal's automatic answers to queries in
     // the output (and focus reports) would reach a shell that is still
     // starting up, where they show as stray text.
-    if (!m_hasForwardedLocalInput && (m_isFeedingRemoteOutput || isFocusReport(bytes)))
+    if (isAnswer && !m_hasForwardedLocalInput)
         return;
-    send(bytes);
+    deliver(bytes, !isAnswer);
 }
 
 void SSHTerminalView::send(const QByteArray &bytes)
 {
+    deliver(bytes, true);
+}
+
+void SSHTerminalView::deliver(const QByteArray &bytes, bool isTyped)
+{
     if (bytes.isEmpty())
         return;
     m_hasForwardedLocalInput = true;
+    if (isTyped && m_callbacks.onInput)
+        m_callbacks.onInput();
     if (m_connection)
         m_connection->send(bytes);
 }

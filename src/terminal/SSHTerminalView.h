@@ -81,6 +81,9 @@ public:
         std::function<void(const QUrl &url)> onLinkTapped;
         // A link that was to open and that no app on this device took.
         std::function<void(const QUrl &url)> onLinkOpenFailed;
+        // The person sent something to the shell: a key, a paste, a
+        // snippet. The terminal's own answers to the output do not count.
+        std::function<void()> onInput;
     };
 
     struct ScrollState
@@ -207,6 +210,8 @@ private:
     void reportSettledSize();
     void reportSize(int columns, int rows);
     void forwardLocalBytes(const QByteArray &bytes);
+    // `isTyped`: the person's bytes, not the terminal's answer.
+    void deliver(const QByteArray &bytes, bool isTyped);
     void handleTap(const QPointF &position);
     void reportScrollPosition(double position);
     void installAccessoryBar();

@@ -728,7 +728,7 @@ Page {
                                 enabled: !screenModel.isReconnectAttemptRunning
                                 // The attempt it starts disables it.
                                 keyboardSuccessor: reconnectCloseButton
-                                onClicked: screenModel.performReconnect()
+                                onClicked: screenModel.reconnectNow()
                             }
                             BannerButton {
                                 id: reconnectCloseButton

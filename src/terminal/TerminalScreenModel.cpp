@@ -13,6 +13,7 @@
 
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QTime>
 
 #include <algorithm>
 
@@ -232,6 +233,10 @@ SSHTerminalView::Callbacks TerminalScreenModel::terminalCallbacks()
         if (self)
             self->showLinkOpenFailure(url);
     };
+    callbacks.onInput = [self] {
+        if (self)
+            self->m_unattendedAttempts = 0;
+    };
     return callbacks;
 }
 
@@ -297,9 +302,18 @@ void TerminalScreenModel::handleUnexpectedDisconnect(const std::optional<SSHConn
         return;
     }
     // Only a connection lost without a word from the server is retried.
+    if (!m_reconnect.isActive) {
+        // A session that reconnected by itself and was dropped again before
+        // anyone typed spends the budget of the attempts that brought it
+        // back.
+        if (m_unattendedAttempts >= maximumAutomaticAttempts) {
+            presentSessionEnd(SSHConnectionError(SSHConnectionError::Kind::ClosedWhileIdle));
+            return;
+        }
+        m_reconnect.attempt = m_unattendedAttempts;
+    }
     m_reconnect.lastError = error;
-    if (!m_reconnect.connectionLostAt)
-        m_reconnect.connectionLostAt = QTime::currentTime();
+    markShellEnd(u"connection lost"_s);
     m_reconnect.isActive = true;
     m_reconnect.isConnecting = false;
     report(TerminalSessionStatus::reconnecting);
@@ -342,6 +356,7 @@ void TerminalScreenModel::presentSessionEnd(const SSHConnectionError &error)
 {
     report(TerminalSessionStatus::disconnected);
     m_sessionEnd = error;
+    markShellEnd(u"session ended"_s);
     Q_EMIT changed();
 }
 
@@ -377,12 +392,18 @@ void TerminalScreenModel::startTerminalReconnect()
         view->reconnect(newShellNotice());
 }
 
+void TerminalScreenModel::markShellEnd(const QString &how)
+{
+    if (!m_reconnect.shellEndMark)
+        m_reconnect.shellEndMark = QTime::currentTime().toString(u"HH:mm:ss"_s) + u' ' + how;
+}
+
 QString TerminalScreenModel::newShellNotice() const
 {
     // A tmux session attached again is the one that was left.
-    if (!m_reconnect.connectionLostAt || SSHConnectionWorker::attachesTmux(m_session.host, m_session.sessionOverride))
+    if (!m_reconnect.shellEndMark || SSHConnectionWorker::attachesTmux(m_session.host, m_session.sessionOverride))
         return {};
-    return m_reconnect.connectionLostAt->toString(u"HH:mm:ss"_s) + u" connection lost; this is a new shell"_s;
+    return *m_reconnect.shellEndMark + u"; this is a new shell"_s;
 }
 
 void TerminalScreenModel::performReconnect()
@@ -392,9 +413,16 @@ void TerminalScreenModel::performReconnect()
     cancelReconnectTimer();
     m_reconnect.isConnecting = true;
     ++m_reconnect.attempt;
+    ++m_unattendedAttempts;
     report(TerminalSessionStatus::reconnecting);
     Q_EMIT changed();
     startTerminalReconnect();
+}
+
+void TerminalScreenModel::reconnectNow()
+{
+    performReconnect();
+    m_unattendedAttempts = 0;
 }
 
 void TerminalScreenModel::reconnectManually()
@@ -406,6 +434,8 @@ void TerminalScreenModel::reconnectManually()
     m_reconnect.isActive = true;
     m_reconnect.isConnecting = true;
     ++m_reconnect.attempt;
+    m_unattendedAttempts = 0;
+    markShellEnd(u"reconnected"_s);
     m_reconnect.exhaustedAuto = false;
     m_reconnect.lastError.reset();
     m_sessionEnd.reset();

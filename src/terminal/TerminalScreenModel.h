@@ -17,7 +17,6 @@
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
-#include <QTime>
 #include <QQmlParserStatus>
 #include <QUrl>
 #include <QUuid>
@@ -175,15 +174,16 @@ public:
         bool isActive = false;
         // An attempt was handed to the terminal and its outcome is awaited.
         bool isConnecting = false;
-        // Attempts since the last successful connection.
+        // Attempts since the last successful connection, or since the
+        // person last typed or asked for one (unattendedAttempts()).
         int attempt = 0;
         // Automatic retrying has stopped.
         bool exhaustedAuto = false;
         // The cause of the latest drop, if it had one.
         std::optional<SSHConnectionError> lastError;
-        // When the connection was lost, for the line that marks the new
-        // shell below the old one's text.
-        std::optional<QTime> connectionLostAt;
+        // When and how the last shell ended ("14:02:33 connection lost"),
+        // for the line that marks the new shell below the old one's text.
+        std::optional<QString> shellEndMark;
     };
 
     // The result alert of a clipboard, export or upload action.
@@ -246,6 +246,9 @@ public:
                               SSHTerminalView::HostKeyReply reply);
 
     const ReconnectState &reconnectState() const { return m_reconnect; }
+    // Reconnect attempts made since the person last typed into the session
+    // or asked for a reconnect.
+    int unattendedAttempts() const { return m_unattendedAttempts; }
     bool hasEstablishedConnection() const { return m_hasEstablishedConnection; }
     const std::optional<SSHConnectionError> &closeError() const { return m_closeError; }
     const std::optional<SSHHostKeyPromptRequest> &pendingHostKeyPrompt() const { return m_pendingHostKeyPrompt; }
@@ -255,8 +258,10 @@ public:
 
     // The screen's own actions.
     Q_INVOKABLE void closeSession();
-    // The banner's Reconnect Now, the timer and the return to the foreground.
-    Q_INVOKABLE void performReconnect();
+    // The timer, the return to the foreground and into view.
+    void performReconnect();
+    // The banner's Reconnect Now: performReconnect, pressed by the person.
+    Q_INVOKABLE void reconnectNow();
     // The banner's Close.
     Q_INVOKABLE void closeFromBanner();
     // The no-terminal banner's OK.
@@ -447,6 +452,8 @@ private:
     void presentSessionEnd(const SSHConnectionError &error);
     void scheduleReconnect();
     void cancelReconnectTimer();
+    // Keeps the first mark of a cycle: "connection lost", "session ended".
+    void markShellEnd(const QString &how);
     void startTerminalReconnect();
 
     QString searchQuery() const;
@@ -483,6 +490,11 @@ private:
     bool m_hasEstablishedConnection = false;
     bool m_showsNoTerminalBanner = false;
     ReconnectState m_reconnect;
+    // Kept across successful reconnects until the person types or asks for
+    // a reconnect: a new cycle starts with this many attempts spent, so
+    // that a server that closes every idle session (dropbear's -I) is not
+    // signed in to again for ever.
+    int m_unattendedAttempts = 0;
     // The wait before the next automatic attempt; at most one.
     std::unique_ptr<QObject> m_reconnectTimer;
     QString m_clipboardNotice;

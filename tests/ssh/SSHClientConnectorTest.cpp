@@ -409,7 +409,7 @@ TEST_F(SSHClientConnectorTest, APeerThatAnswersTooSlowlyIsNotTakenForOneThatNeve
          SSHConnectionError(Kind::AnsweredTooSlowly)},
         {"a line before it, one byte a second", HostileSSHPeers::dripping("Slow\r\nSSH-2.0-OpenSSH_9.2p1\r\n", 1s),
          SSHConnectionError(Kind::AnsweredTooSlowly)},
-        {"nothing at all", HostileSSHPeers::saying({}), SSHConnectionError(Kind::TimedOut)},
+        {"nothing at all", HostileSSHPeers::saying({}), SSHConnectionError(Kind::SentNoVersion)},
     };
     std::list<LoopbackTcpServer> peers;
     std::list<std::future<SSHConnectionError>> failures;
@@ -430,6 +430,9 @@ TEST_F(SSHClientConnectorTest, APeerThatAnswersTooSlowlyIsNotTakenForOneThatNeve
     EXPECT_EQ(SSHConnectionError(Kind::AnsweredTooSlowly).errorDescription(),
               u"Connection timed out. The host answered, but too slowly to finish connecting within 30 seconds — it "
               u"or the network may be overloaded."_s);
+    EXPECT_EQ(SSHConnectionError(Kind::SentNoVersion).errorDescription(),
+              u"Connection timed out. The host accepted the connection but sent no SSH version within 30 seconds — "
+              u"its SSH server may be stuck or overloaded, or another service may be listening on that port."_s);
 }
 
 TEST_F(SSHClientConnectorTest, LinesBeforeTheVersionLineAreSkippedUpToTheBound)
@@ -534,8 +537,15 @@ TEST_F(SSHClientConnectorTest, AServerThatHangsUpDuringSignInSaysWhyAtOnce)
          SSHConnectionError::disconnectedByServer(u"Logins are closed for maintenance until 04:00 UTC"_s)},
         {"a reason written to deceive, and too long", {Moment::Password, deceiving},
          SSHConnectionError::disconnectedByServer(QString::fromUtf8(deceiving))},
+        // Past the key exchange, a close names the sign-in as its stage, and
+        // quotes the banner sent before it as the server's reason.
         {"closed without a word after the password", {Moment::Password, std::nullopt},
-         SSHConnectionError(Kind::ClosedByServer)},
+         SSHConnectionError::closedDuringSignIn({})},
+        {"closed after a banner", {Moment::Password, std::nullopt, {}, "Your account has expired.\r\n"},
+         SSHConnectionError::closedDuringSignIn(u"Your account has expired."_s)},
+        {"closed at the first request after a banner of several lines",
+         {Moment::SignInService, std::nullopt, {}, "\x1b[31mNo\x1b[m access\r\n\r\n\tafter 18:00\x07\n"},
+         SSHConnectionError::closedDuringSignIn(u"[31mNo[m access after 18:00"_s)},
     };
     uint id = 100;
     for (const auto &c : cases) {
@@ -550,6 +560,20 @@ TEST_F(SSHClientConnectorTest, AServerThatHangsUpDuringSignInSaysWhyAtOnce)
         EXPECT_TRUE(error.isConnectionLost());
         EXPECT_EQ(error.isPermanentFailure(), c.expected.kind() == Kind::DisconnectedByServer);
     }
+    EXPECT_EQ(SSHConnectionError::closedDuringSignIn(u"Your account has expired."_s).errorDescription(),
+              u"The server ended the connection during sign-in. It said: \u201c\u2068Your account has "
+              u"expired.\u2069\u201d"_s);
+    EXPECT_EQ(SSHConnectionError::closedDuringSignIn({}).errorDescription(),
+              u"The server ended the connection during sign-in without saying why. It may refuse this account, or "
+              u"the time it allows for signing in ran out."_s);
+    // A banner is cut at a word within its bound, and a word too long for
+    // that within the bound.
+    const QString words = SSHConnectionError::closedDuringSignIn(QString(250, u'w') + u' ' + QString(400, u'x')).text();
+    EXPECT_EQ(words, QString(250, u'w') + u"\u2026"_s);
+    const QString cut = SSHConnectionError::closedDuringSignIn(u"\u202E"_s + QString(500, u'x')).text();
+    EXPECT_EQ(cut, u"\u202E"_s + QString(398, u'x') + u"\u2026"_s);
+    EXPECT_TRUE(SSHConnectionError::closedDuringSignIn(cut).errorDescription().contains(u"\\u202E"_s))
+        << "a bidirectional mark is written out";
     EXPECT_EQ(SSHConnectionError::disconnectedByServer(u"Logins are closed"_s).errorDescription(),
               u"The server ended the connection: \u201c\u2068Logins are closed\u2069\u201d"_s);
     EXPECT_EQ(SSHConnectionError::disconnectedByServer(QString::fromUtf8(deceiving)).errorDescription(),
@@ -568,6 +592,43 @@ TEST_F(SSHClientConnectorTest, AServerThatHangsUpDuringSignInSaysWhyAtOnce)
         const Host wrong = passwordHost(id++, u"One try"_s, *server, account.name(), account.password() + u"-wrong"_s);
         EXPECT_EQ(failureOf(wrong), SSHConnectionError::disconnectedByServer(u"Too many authentication failures"_s));
     }
+}
+
+// An account whose credentials are right but which PAM refuses (expired):
+// OpenSSH sends PAM's message as a sign-in banner and closes, or, through
+// keyboard-interactive, says it in a round without questions and refuses;
+// either way that message is the reason shown.
+TEST_F(SSHClientConnectorTest, AnAccountThatPAMRefusesIsToldInTheServersWords)
+{
+    ScopedLocalAccount account;
+    if (!account.isValid() || !account.setRandomPassword() || !account.expire())
+        GTEST_SKIP() << account.errorString().toStdString();
+    PamPasswordSshd pam({u"PasswordAuthentication yes"_s});
+    ASSERT_TRUE(pam.start()) << pam.errorString().toStdString();
+    PamPasswordSshd pamKeyboardInteractive;
+    ASSERT_TRUE(pamKeyboardInteractive.start()) << pamKeyboardInteractive.errorString().toStdString();
+    const QString expired = u"Your account has expired; please contact your system administrator."_s;
+    Host byKey = accountKeyHost(110, u"Expired key"_s, pam);
+    byKey.username = account.name();
+    const struct
+    {
+        Host host;
+        SSHConnectionError expected;
+    } cases[] = {
+        {byKey, SSHConnectionError::closedDuringSignIn(expired)},
+        {passwordHost(111, u"Expired password"_s, pam, account.name(), account.password()),
+         SSHConnectionError::closedDuringSignIn(expired)},
+        {passwordHost(112, u"Expired password through keyboard-interactive"_s, pamKeyboardInteractive, account.name(),
+                      account.password()),
+         SSHConnectionError::passwordRefused(expired)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.host.name.toStdString());
+        EXPECT_EQ(failureOf(c.host), c.expected);
+    }
+    EXPECT_EQ(SSHConnectionError::passwordRefused(u"Account locked\r\n"_s).errorDescription(),
+              u"The server refused the sign-in. It said: \u201c\u2068Account locked\u2069\u201d"_s);
+    EXPECT_EQ(SSHConnectionError::passwordRefused({}), SSHConnectionError(Kind::PasswordRefused));
 }
 
 TEST_F(SSHClientConnectorTest, JumpHostIsAskedFirstAndCarriesTheTarget)

@@ -115,6 +115,11 @@ TEST(SSHConnectionError, StepsRecoveryByCase)
         {SSHConnectionError(Kind::PresenceCheckCancelled), false, true},
         // A busy server may take the next connection.
         {SSHConnectionError(Kind::ClosedByServer), true, false},
+        // A sign-in cut off by the server's grace time, or by a restart.
+        {SSHConnectionError::closedDuringSignIn(u"Your account has expired."_s), true, false},
+        {SSHConnectionError(Kind::SentNoVersion), true, false},
+        // The session's own end, which no retry brings back.
+        {SSHConnectionError(Kind::ClosedWhileIdle), false, true},
         {SSHConnectionError::noCommonAlgorithm(Kind::NoCommonKeyExchange, {u"a"_s}, {u"b"_s}), false, true},
         {SSHConnectionError::noCommonAlgorithm(Kind::NoCommonHostKeyType, {u"a"_s}, {u"b"_s}), false, true},
         {SSHConnectionError::noCommonAlgorithm(Kind::NoCommonCipher, {u"a"_s}, {u"b"_s}), false, true},

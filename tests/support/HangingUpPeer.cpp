@@ -59,18 +59,24 @@ bool HangingUpPeer::answer(ssh_session session, ssh_message message, ssh_channel
 
 void HangingUpPeer::hangUp(ssh_session session)
 {
-    if (!m_script.reason) {
-        ssh_silent_disconnect(session);
-        return;
+    if (m_script.banner) {
+        ssh_string banner = ssh_string_from_char(m_script.banner->constData());
+        ssh_send_issue_banner(session, banner);
+        ssh_string_free(banner);
     }
     // libssh's server writes at once only when it has seen the socket
     // writable since its last write, and closes the socket before a
-    // DISCONNECT that it held back has gone: one wait on the socket first.
+    // packet that it held back has gone: one wait on the socket first.
     ssh_event event = ssh_event_new();
     ssh_event_add_session(event, session);
     ssh_event_dopoll(event, 100);
     ssh_event_remove_session(event, session);
     ssh_event_free(event);
+    if (!m_script.reason) {
+        ssh_blocking_flush(session, 1000);
+        ssh_silent_disconnect(session);
+        return;
+    }
     ssh_session_set_disconnect_message(session, m_script.reason->constData());
     ssh_disconnect(session);
 }

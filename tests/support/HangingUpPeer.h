@@ -9,8 +9,9 @@
 // An SSH server of the tests' own (LibsshServerPeer) that hangs up at a
 // scripted moment: with a DISCONNECT that gives a reason, as OpenSSH does
 // after too many refused passwords, or by closing the connection without a
-// word, as dropbear's idle time-out does. It takes any password, and runs a
-// "shell" that prints what it is given.
+// word, as dropbear's idle time-out does, or after a sign-in banner, as
+// OpenSSH does for an account that PAM refuses. It takes any password, and
+// runs a "shell" that prints what it is given.
 class HangingUpPeer
 {
 public:
@@ -29,6 +30,8 @@ public:
         // Sent in a DISCONNECT; without one, the connection just closes.
         std::optional<QByteArray> reason;
         QByteArray shellOutput = "peer shell\r\n";
+        // Sent as a sign-in banner just before the hang-up.
+        std::optional<QByteArray> banner;
     };
 
     explicit HangingUpPeer(Script script);

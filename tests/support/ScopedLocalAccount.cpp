@@ -63,6 +63,15 @@ bool ScopedLocalAccount::setRandomPassword()
     return true;
 }
 
+bool ScopedLocalAccount::expire()
+{
+    if (!run(u"chage"_s, {u"--expiredate"_s, u"0"_s, m_name})) {
+        m_error = u"chage could not expire the account"_s;
+        return false;
+    }
+    return true;
+}
+
 bool ScopedLocalAccount::create(const QString &loginShell)
 {
     if (::geteuid() != 0) {

@@ -40,6 +40,11 @@ public:
     bool setRandomPassword();
     QString password() const { return m_password; }
 
+    // Makes the account expired (`chage -E 0`), so that PAM's account check
+    // refuses it whatever its credentials; false (and errorString()) when
+    // chage refuses.
+    bool expire();
+
 private:
     bool create(const QString &loginShell);
 

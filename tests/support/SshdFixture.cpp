@@ -1,7 +1,7 @@
 #include "support/SshdFixture.h"
 
-#include "support/LoopbackTcpServer.h"
 #include "support/ReservedLoopbackPort.h"
+#include "support/ServerProcess.h"
 #include "support/SshdSessions.h"
 
 #include <QDir>
@@ -28,14 +28,6 @@ namespace {
 constexpr int startTimeoutMs = 10000;
 constexpr int launchAttempts = 5;
 constexpr int tmuxExitTimeoutMs = 10000;
-
-bool acceptsConnections(int port)
-{
-    const int fd = LoopbackTcpServer::connectTo(port);
-    if (fd >= 0)
-        ::close(fd);
-    return fd >= 0;
-}
 
 std::optional<QString> runTool(const QString &program, const QStringList &arguments)
 {
@@ -229,10 +221,7 @@ bool SshdFixture::launch()
                 arguments << source << target;
             m_process->start(u"unshare"_s, arguments + QStringList{u"--"_s} + sshd);
         }
-        // Which of the two ended the wait is read just below.
-        std::ignore = QTest::qWaitFor(
-            [this] { return acceptsConnections(m_port) || m_process->state() == QProcess::NotRunning; }, startTimeoutMs);
-        if (m_process->state() == QProcess::Running && acceptsConnections(m_port))
+        if (ServerProcess::waitUntilListening(*m_process, m_port, startTimeoutMs))
             return true;
         m_process->kill();
         m_process->waitForFinished();

@@ -34,6 +34,7 @@ struct Reports
     QList<SSHTerminalView::HostKeyReply> hostKeyReplies;
     QList<double> positions;
     QStringList titles;
+    int inputs = 0;
 
     SSHTerminalView::Callbacks callbacks()
     {
@@ -45,6 +46,7 @@ struct Reports
                                            SSHTerminalView::HostKeyReply reply) { hostKeyReplies.append(reply); };
         callbacks.onScrollPositionChanged = [this](double position) { positions.append(position); };
         callbacks.onTerminalTitleChanged = [this](const QString &title) { titles.append(title); };
+        callbacks.onInput = [this] { ++inputs; };
         return callbacks;
     }
 };
@@ -262,7 +264,9 @@ TEST_F(SSHTerminalViewTest, StopReportsTheCloseAsExpected)
     EXPECT_EQ(connections.count(), 1) << "nothing restarts after a stop";
 }
 
-TEST_F(SSHTerminalViewTest, AutomaticRepliesWaitForTheFirstKeyPress)
+// The terminal's answers are no one's input either: only what the person
+// sends is reported as input.
+TEST_F(SSHTerminalViewTest, AutomaticRepliesWaitForTheFirstKeyPressAndAreNoInput)
 {
     auto view = connectedView();
     ScriptedTerminalConnections::Attempt &attempt = connections.last();
@@ -281,6 +285,9 @@ TEST_F(SSHTerminalViewTest, AutomaticRepliesWaitForTheFirstKeyPress)
     EXPECT_EQ(attempt.writes[0], "a");
     EXPECT_TRUE(attempt.writes[1].startsWith("\x1b[") && attempt.writes[1].endsWith('R')) << attempt.writes[1].toStdString();
     EXPECT_EQ(attempt.writes[2], "\x1b[I");
+    EXPECT_EQ(reports.inputs, 1);
+    view->runSnippetLines(testSnippet(1, u"Lines"_s, u"ls"_s));
+    EXPECT_EQ(reports.inputs, 2);
 }
 
 TEST_F(SSHTerminalViewTest, SnippetLinesGoOutAsOneWrite)

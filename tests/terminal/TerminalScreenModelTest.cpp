@@ -4,9 +4,14 @@
 #include "terminal/TerminalAccessoryBar.h"
 #include "terminal/TerminalScreenModel.h"
 #include "terminal/TerminalTestPrinters.h"
+#include "secrets/KeychainSecrets.h"
+#include "terminal/SSHTerminalConnection.h"
+#include "support/DropbearServer.h"
 #include "support/HostFixtures.h"
 #include "support/HostStoreDevice.h"
 #include "support/ManualScheduler.h"
+#include "support/ScopedLocalAccount.h"
+#include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/terminal/ScriptedTerminalConnections.h"
 #include "support/terminal/ShownTerminalContainer.h"
@@ -25,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -120,7 +126,7 @@ TEST_F(TerminalScreenModelTest, RetriesWithGrowingWaitsThenStopsAsConnectionLost
     EXPECT_EQ(model.reconnectState().attempt, 6);
 
     // Reconnect Now tries once more; its failure stops at once.
-    model.performReconnect();
+    model.reconnectNow();
     EXPECT_EQ(model.reconnectState().attempt, 7);
     model.handleUnexpectedDisconnect(timedOut);
     EXPECT_EQ(lastStatus(), u"disconnected"_s);
@@ -271,11 +277,12 @@ TEST_F(TerminalScreenModelTest, ASessionThatEndsWithWordsToReadKeepsItsPane)
         screen.reportCurrentStatus();
         EXPECT_EQ(screen.status(), u"disconnected"_s);
 
-        // Reconnect starts a new shell, with no line about a lost connection.
+        // Reconnect starts a new shell, under a line with the time of the end.
         screen.reconnectManually();
         EXPECT_FALSE(screen.showsSessionEndBanner());
         EXPECT_TRUE(screen.isReconnectAttemptRunning());
-        EXPECT_EQ(screen.newShellNotice(), QString());
+        EXPECT_TRUE(screen.newShellNotice().endsWith(u" session ended; this is a new shell"_s))
+            << screen.newShellNotice().toStdString();
         // A reconnect attempt that the server hangs up on says so in the
         // close alert.
         screen.handleUnexpectedDisconnect(end);
@@ -314,6 +321,11 @@ TEST_F(TerminalScreenModelTest, ANewShellAfterALostConnectionIsMarked)
     scheduler.advance(2s);
     model.handleConnected();
     EXPECT_EQ(model.newShellNotice(), QString());
+    // A reconnect asked for on a working session marks its new shell too.
+    model.reconnectManually();
+    EXPECT_TRUE(model.newShellNotice().endsWith(u" reconnected; this is a new shell"_s))
+        << model.newShellNotice().toStdString();
+    model.handleConnected();
 
     Host tmuxHost = testHost(2, u"Tmux"_s);
     tmuxHost.attachTmux = true;
@@ -321,6 +333,89 @@ TEST_F(TerminalScreenModelTest, ANewShellAfterALostConnectionIsMarked)
     model.handleUnexpectedDisconnect(timedOut);
     EXPECT_TRUE(model.showsReconnectBanner());
     EXPECT_EQ(model.newShellNotice(), QString());
+}
+
+// A server that closes idle sessions: each automatic reconnect signs in,
+// and with nobody typing the server closes it again. Those reconnects share
+// one budget, after which the session ends with a banner that says why.
+TEST_F(TerminalScreenModelTest, ASessionClosedWhileIdleEndsOnceItsReconnectsAreSpent)
+{
+    const SSHConnectionError dropped(Kind::NotConnected);
+    model.handleConnected();
+    const std::chrono::seconds waits[] = {1s, 2s, 4s, 8s, 16s, 30s};
+    for (const std::chrono::seconds wait : waits) {
+        SCOPED_TRACE(wait.count());
+        model.handleUnexpectedDisconnect(dropped);
+        EXPECT_EQ(lastStatus(), u"reconnecting"_s);
+        EXPECT_EQ(scheduler.lastScheduledDelay(), wait);
+        scheduler.advance(wait);
+        ASSERT_TRUE(model.isReconnectAttemptRunning());
+        model.handleConnected();
+        EXPECT_EQ(lastStatus(), u"connected"_s);
+    }
+    model.handleUnexpectedDisconnect(dropped);
+    EXPECT_TRUE(model.showsSessionEndBanner());
+    EXPECT_EQ(model.sessionEndMessage(), u"The server keeps closing this session while it is idle."_s);
+    EXPECT_EQ(lastStatus(), u"disconnected"_s);
+    EXPECT_FALSE(model.showsReconnectBanner());
+    EXPECT_FALSE(model.showCloseAlert());
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+    model.applicationBecameActive();
+    model.appeared();
+    EXPECT_FALSE(model.isReconnectAttemptRunning()) << "an ended session tried again by itself";
+
+    // Its Reconnect is the person's: the new shell is marked, and the budget
+    // starts afresh.
+    model.reconnectManually();
+    EXPECT_TRUE(model.newShellNotice().endsWith(u" session ended; this is a new shell"_s));
+    model.handleConnected();
+    model.handleUnexpectedDisconnect(dropped);
+    EXPECT_EQ(scheduler.lastScheduledDelay(), 1s);
+}
+
+// What the person does between an automatic reconnect and the next drop
+// gives the next cycle a fresh budget; what the app does by itself does not.
+TEST_F(TerminalScreenModelTest, OnlyThePersonRenewsTheBudgetOfReconnects)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(TerminalScreenModel &)> between;
+        std::chrono::seconds nextWait;
+    } cases[] = {
+        {"nothing", [](TerminalScreenModel &) {}, 8s},
+        {"a return to the foreground", [](TerminalScreenModel &screen) { screen.applicationBecameActive(); }, 8s},
+        {"a key typed", [](TerminalScreenModel &screen) { screen.configuration().callbacks.onInput(); }, 1s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalScreenModel screen(scheduler);
+        screen.handleConnected();
+        // Three attempts: two fail, the third signs in.
+        screen.handleUnexpectedDisconnect(timedOut);
+        for (const std::chrono::seconds wait : {1s, 2s, 4s}) {
+            scheduler.advance(wait);
+            ASSERT_TRUE(screen.isReconnectAttemptRunning());
+            if (wait != 4s)
+                screen.handleUnexpectedDisconnect(timedOut);
+        }
+        screen.handleConnected();
+        EXPECT_EQ(screen.unattendedAttempts(), 3);
+        c.between(screen);
+        screen.handleUnexpectedDisconnect(timedOut);
+        EXPECT_EQ(scheduler.lastScheduledDelay(), c.nextWait);
+    }
+
+    // Reconnect Now is pressed by the person: a drop after the attempt it
+    // starts signed in waits 1 s again.
+    dropAfterConnecting();
+    scheduler.advance(1s);
+    model.handleUnexpectedDisconnect(timedOut);
+    model.reconnectNow();
+    model.handleConnected();
+    EXPECT_EQ(model.unattendedAttempts(), 0);
+    model.handleUnexpectedDisconnect(timedOut);
+    EXPECT_EQ(scheduler.lastScheduledDelay(), 1s);
 }
 
 TEST_F(TerminalScreenModelTest, ReturningToTheForegroundSkipsTheWait)
@@ -920,4 +1015,45 @@ TEST_F(TerminalScreenModelWithTerminalTest, VoiceSheetOpensOnlyWhileActive)
     EXPECT_FALSE(model.showingVoice());
     model.setWorkspaceActive(true);
     EXPECT_TRUE(shown.container->terminalView()->accessoryBar()->isVoiceAvailable());
+}
+
+// dropbear closing idle sessions (-I): with nobody typing, each automatic
+// reconnect signs in and is closed again, until the reconnects are spent;
+// then the session ends and says why. Every new shell that shows starts
+// under a line (a shell the server closes before it printed anything shows
+// nothing). The waits between attempts are skipped on the manual clock.
+TEST_F(TerminalScreenModelTest, ADropbearThatClosesIdleSessionsStopsBeingSignedInTo)
+{
+    DropbearServer dropbear({u"-I"_s, u"2"_s, u"-m"_s, u"-c"_s, u"echo fresh-login; exec sh"_s});
+    ScopedLocalAccount account;
+    if (!account.isValid() || !account.setRandomPassword())
+        GTEST_SKIP() << account.errorString().toStdString();
+    ASSERT_TRUE(dropbear.start()) << dropbear.errorString().toStdString();
+    ScopedSecretStore secrets;
+    ShownTerminalContainer shown{{640, 400}, SSHTerminalConnection::factory()};
+    ASSERT_TRUE(shown.exposed);
+    const Host host = testHost(9, u"Idle"_s, u"127.0.0.1"_s, account.name(), dropbear.port());
+    KeychainSecrets::save(account.password(), KeychainSecrets::account(host.id, KeychainSecretKind::password), false,
+                          false);
+    open(host);
+    model.setContainer(shown.container);
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            if (model.hasHostKeyPrompt())
+                model.resolveHostKeyPrompt(true);
+            if (scheduler.pendingCount() > 0)
+                scheduler.advance(TerminalScreenModel::longestReconnectWait);
+            return model.showsSessionEndBanner() || model.showCloseAlert();
+        },
+        120000);
+    ASSERT_TRUE(ended) << statuses.join(u' ').toStdString();
+    EXPECT_EQ(model.sessionEndMessage(), u"The server keeps closing this session while it is idle."_s);
+    EXPECT_EQ(statuses.count(u"connected"_s), 1 + TerminalScreenModel::maximumAutomaticAttempts)
+        << statuses.join(u' ').toStdString();
+    EXPECT_EQ(lastStatus(), u"disconnected"_s);
+    EXPECT_EQ(scheduler.pendingCount(), 0);
+    const QString text = shown.container->terminalView()->bufferText();
+    const qsizetype shells = text.count(u"fresh-login\n"_s);
+    EXPECT_GE(shells, 2) << text.toStdString();
+    EXPECT_EQ(text.count(u" connection lost; this is a new shell\n"_s), shells - 1) << text.toStdString();
 }

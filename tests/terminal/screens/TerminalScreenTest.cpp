@@ -459,12 +459,18 @@ TEST_F(TerminalScreenSshdTest, AShellsLastWordsStayAboveTheBanner)
     EXPECT_LE(terminal->mapToScene({0, terminal->height()}).y(), screen.topOf("sessionEndBanner"))
         << "the banner covers no row of the terminal";
 
-    // Reconnect tries again, and the same end comes back.
+    // Reconnect tries again, and the same end comes back, below a line that
+    // marks where the new shell begins.
     screen.statuses.clear();
     QMetaObject::invokeMethod(screen.item("sessionEndReconnectButton"), "clicked");
     EXPECT_FALSE(banner->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, connectTimeoutMs));
     EXPECT_EQ(screen.statuses, (QStringList{u"reconnecting"_s, u"connected"_s, u"disconnected"_s}));
+    const QString text = screen.terminal()->bufferText();
+    const QString words = u"This account is closed for maintenance."_s;
+    const qsizetype mark = text.indexOf(u" session ended; this is a new shell\n"_s);
+    EXPECT_GT(mark, text.indexOf(words)) << text.toStdString();
+    EXPECT_LT(mark, text.lastIndexOf(words)) << text.toStdString();
 
     // From the keyboard: the terminal's Tab leads to Reconnect and its
     // Shift+Tab to Close, and Return presses them; after a reconnect the
