@@ -31,6 +31,25 @@ namespace {
 
 constexpr int waitMs = 30000;
 
+// A host's tunnels sheet over a store of its own, which holds one profile.
+class ProfileSheet
+{
+public:
+    ProfileSheet(LocalTunnelModel &model, const Host &host, const TunnelProfile &profile)
+    {
+        EXPECT_TRUE(store.upsert(profile));
+        sheet.setTunnelModel(&model);
+        sheet.setTunnelStore(&store);
+        sheet.setHost(QVariant::fromValue(host));
+    }
+    // The profile's row.
+    QVariantMap row() const { return sheet.profileRows().value(0).toMap(); }
+
+    QTemporaryDir folder;
+    TunnelStore store{folder.filePath(u"tunnels.json"_s)};
+    TunnelControlSheetModel sheet;
+};
+
 class LocalTunnelModelTest : public ::testing::Test
 {
 protected:
@@ -370,22 +389,16 @@ TEST_F(LocalTunnelModelTest, ConnectionsThatFailAreCountedWithTheServersReason)
 // both read as active again once a connection goes through.
 TEST_F(LocalTunnelModelTest, ATunnelReadsFailingUntilAConnectionGoesThrough)
 {
-    QTemporaryDir folder;
-    TunnelStore store(folder.filePath(u"tunnels.json"_s));
     const TunnelProfile profile =
         loopbackTunnelProfile(u"Later"_s, alpha.id, ReservedLoopbackPort::freePort(), laterPort->port());
-    ASSERT_TRUE(store.upsert(profile));
-    TunnelControlSheetModel sheet;
-    sheet.setTunnelModel(&model);
-    sheet.setTunnelStore(&store);
-    sheet.setHost(QVariant::fromValue(alpha));
+    const ProfileSheet sheet(model, alpha, profile);
     TunnelStatusListModel cards;
     QAbstractItemModelTester tester(&cards);
     cards.setTunnelModel(&model);
     cards.setHostId(UuidText::toString(alpha.id));
     const auto phase = [&] {
         const QModelIndex card = cards.index(0);
-        const QVariantMap row = sheet.profileRows().value(0).toMap();
+        const QVariantMap row = sheet.row();
         return QStringList{card.data(TunnelStatusListModel::PhaseTitleRole).toString(),
                            card.data(TunnelStatusListModel::PhaseToneRole).toString(),
                            row.value(u"badgeText"_s).toString(), row.value(u"badgeTone"_s).toString()};
@@ -449,16 +462,12 @@ TEST_F(LocalTunnelModelTest, ManyStartsAndStopsLeaveNoFilesOrThreadsBehind)
 // listens on, with the saved endpoints apart, until a restart uses them.
 TEST_F(LocalTunnelModelTest, AnEditedProfileShowsWhatItsRunningTunnelListensOn)
 {
-    QTemporaryDir folder;
-    TunnelStore store(folder.filePath(u"tunnels.json"_s));
     TunnelProfile profile =
         loopbackTunnelProfile(u"Web"_s, alpha.id, ReservedLoopbackPort::freePort(), echoServer->port());
-    ASSERT_TRUE(store.upsert(profile));
-    TunnelControlSheetModel sheet;
-    sheet.setTunnelModel(&model);
-    sheet.setTunnelStore(&store);
-    sheet.setHost(QVariant::fromValue(alpha));
-    const auto row = [&] { return sheet.profileRows().value(0).toMap(); };
+    ProfileSheet shown(model, alpha, profile);
+    TunnelStore &store = shown.store;
+    TunnelControlSheetModel &sheet = shown.sheet;
+    const auto row = [&] { return shown.row(); };
     const QString running = u"127.0.0.1:%1 \u2192 127.0.0.1:%2"_s.arg(profile.localPort).arg(profile.remotePort);
 
     const QUuid id = startListening(alpha, profile.configuration(), profile.id);

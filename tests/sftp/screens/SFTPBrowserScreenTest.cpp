@@ -581,43 +581,37 @@ TEST_F(SFTPBrowserScreenTest, RenameAndNewFolderFieldsHoldOneLine)
     write(u"first\nsecond"_s, "y");
     openFromHostRow(root);
     ASSERT_FALSE(HasFatalFailure());
-    const auto pasteInto = [&](QQuickItem *field, const QString &text) {
-        QGuiApplication::clipboard()->setText(text);
+    // Pastes into the open alert's field, which keeps `kept` and says what it
+    // left out, then presses the alert's button: `kept` is on the server.
+    const auto pasteAndPress = [&](const QString &fieldName, const QString &pasted, const QString &kept,
+                                   const QString &button) {
+        QQuickItem *field = m_main.shown(fieldName);
+        ASSERT_NE(field, nullptr);
+        QGuiApplication::clipboard()->setText(pasted);
         field->forceActiveFocus();
         QTest::keySequence(m_main.window(), QKeySequence::SelectAll);
         QTest::keySequence(m_main.window(), QKeySequence::Paste);
-    };
-    const auto noteShows = [&](QQuickItem *field) {
+        EXPECT_EQ(field->property("text").toString(), kept);
         auto *note = field->findChild<QQuickItem *>(u"leftOutNote"_s);
-        return note && waitFor([&] { return note->isVisible(); });
+        EXPECT_TRUE(note && waitFor([&] { return note->isVisible(); }));
+        ASSERT_TRUE(clickButton(button));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(path(kept)) && !browser()->model()->isBusy(); }));
     };
 
     rowMenu(u"old.txt"_s, u"renameItem"_s);
-    QQuickItem *renameField = m_main.shown(u"renameField"_s);
-    ASSERT_NE(renameField, nullptr);
-    pasteInto(renameField, u"renamed-first\nsecond-line"_s);
-    EXPECT_EQ(renameField->property("text").toString(), u"renamed-first"_s);
-    EXPECT_TRUE(noteShows(renameField));
-    ASSERT_TRUE(clickButton(u"renameButton"_s));
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(path(u"renamed-first"_s)) && !browser()->model()->isBusy(); }));
+    pasteAndPress(u"renameField"_s, u"renamed-first\nsecond-line"_s, u"renamed-first"_s, u"renameButton"_s);
 
     rowMenu(u"first\nsecond"_s, u"renameItem"_s);
-    renameField = m_main.shown(u"renameField"_s);
+    QQuickItem *renameField = m_main.shown(u"renameField"_s);
     ASSERT_NE(renameField, nullptr);
     EXPECT_EQ(renameField->property("text").toString(), u"firstsecond"_s);
     ASSERT_TRUE(clickButton(u"renameButton"_s));
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(path(u"firstsecond"_s)) && !browser()->model()->isBusy(); }));
-    EXPECT_FALSE(QFileInfo::exists(path(u"first\nsecond"_s)));
 
     ASSERT_TRUE(clickButton(u"browserActionsButton"_s));
     ASSERT_TRUE(m_main.clickShown(u"newFolderItem"_s));
-    QQuickItem *folderField = m_main.shown(u"newFolderField"_s);
-    ASSERT_NE(folderField, nullptr);
-    pasteInto(folderField, u"\r\nmade\x1b[2J\r\nrm -rf ~"_s);
-    EXPECT_EQ(folderField->property("text").toString(), u"made[2J"_s);
-    EXPECT_TRUE(noteShows(folderField));
-    ASSERT_TRUE(clickButton(u"createFolderButton"_s));
-    EXPECT_TRUE(waitFor([&] { return QFileInfo(path(u"made[2J"_s)).isDir() && !browser()->model()->isBusy(); }));
+    pasteAndPress(u"newFolderField"_s, u"\r\nmade\x1b[2J\r\nrm -rf ~"_s, u"made[2J"_s, u"createFolderButton"_s);
+    EXPECT_TRUE(QFileInfo(path(u"made[2J"_s)).isDir());
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               (QStringList{u"firstsecond"_s, u"made[2J"_s, u"renamed-first"_s}));
     EXPECT_TRUE(browser()->model()->errorMessage().isEmpty()) << browser()->model()->errorMessage().toStdString();
