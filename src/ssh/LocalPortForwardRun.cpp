@@ -206,7 +206,11 @@ void LocalPortForwardRun::pumpConnections()
                 ++it;
                 continue;
             }
-            if (const auto failure = (*it)->failure()) {
+            // A stop shuts the session's socket down under connections that
+            // may be moving bytes (the flag is set first): they end with the
+            // forward, they did not fail.
+            const auto failure = (*it)->failure();
+            if (failure && !m_cancellation->isCancelled()) {
                 m_events.addBytes(moved.localToRemote, moved.remoteToLocal);
                 moved = {};
                 m_events.sendConnectionFailed(tunnelFailureMessage(failure));

@@ -541,7 +541,8 @@ TEST_F(LocalPortForwardTunnelTest, InvalidConfigurationFailsBeforeConnecting)
 // are all carried; and a client that resets its own connection (it closes
 // it with bytes unread, as ssh-keyscan does once it has the key) ends only
 // that connection: it is no failure of the forward, which said "The SSH
-// session is not connected." for it.
+// session is not connected." for it. Nor is the stop that follows, which
+// shuts the session down under connections still closing.
 TEST_F(LocalPortForwardTunnelTest, ABurstAtTheStartIsCarriedAndAClientsResetIsNoFailure)
 {
     constexpr int clients = 8;
