@@ -7,9 +7,8 @@ import Ottavel
 // the fields hold addresses, names and commands. Its title names what it
 // holds: the placeholder while it is empty, a small label above the text
 // once it is filled, so a filled form still says which value is which. It
-// holds one line: a paste keeps its first line, without control
-// characters, and a short note says when something was left out.
-TextField {
+// holds one line, as every OttavOneLineTextField.
+OttavOneLineTextField {
     id: field
 
     property string title: placeholderText
@@ -19,8 +18,6 @@ TextField {
     font.pixelSize: 15
     color: OttavThemePaletteKey.text
     placeholderTextColor: OttavThemePaletteKey.secondaryText
-    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-    selectByMouse: true
     // The same height with and without the label: the text moves down
     // into the room the label leaves.
     topPadding: showsTitle ? 19 : 12
@@ -42,60 +39,15 @@ TextField {
 
     Accessible.name: title
 
-    OttavTextInputFilter {
-        target: field
-        onLeftOut: field.showLeftOutNote()
-    }
-
     // The note sits just above the field and scrolls with it, so it shows
     // only where the field does; the form's scroll view (the first holder
     // that can show an item) brings both into view first.
-    function showLeftOutNote() {
-        leftOutNote.visible = true
-        leftOutNoteTimer.restart()
+    onLeftOut: {
         for (let holder = parent; holder; holder = holder.parent) {
             if (typeof holder.showItem === "function") {
                 holder.showItem(field, -leftOutNote.y)
                 return
             }
-        }
-    }
-    Rectangle {
-        id: leftOutNote
-        objectName: "leftOutNote"
-        visible: false
-        y: -height - 4
-        // As wide as its text on one line, at most the field's width: the
-        // label's own implicit width follows its wrapping, so a line's
-        // advance is measured apart.
-        width: Math.min(field.width, Math.ceil(leftOutNoteLine.advanceWidth) + 2 * leftOutNoteText.x)
-        height: leftOutNoteText.implicitHeight + 2 * leftOutNoteText.y
-        radius: 8
-        color: OttavThemePaletteKey.elevatedSurface
-        border.width: 1
-        border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.3)
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: leftOutNoteText.text
-
-        Label {
-            id: leftOutNoteText
-            x: 10
-            y: 6
-            width: parent.width - 2 * x
-            text: qsTr("Pasted as one line: line breaks and control characters are left out.")
-            wrapMode: Text.Wrap
-            color: OttavThemePaletteKey.text
-            font.pixelSize: 12
-        }
-        TextMetrics {
-            id: leftOutNoteLine
-            font: leftOutNoteText.font
-            text: leftOutNoteText.text
-        }
-        Timer {
-            id: leftOutNoteTimer
-            interval: 5000
-            onTriggered: leftOutNote.visible = false
         }
     }
 

@@ -539,25 +539,37 @@ QCoro::Task<> SFTPBrowserModel::runFileOperation(QString statusText, QString fai
         setOperationMessage({});
 }
 
+bool SFTPBrowserModel::refusesTypedName(const QString &name, const QString &failedText)
+{
+    if (SFTPConflictRules::isUsableEntryName(name))
+        return false;
+    // The fields leave controls out; a name that holds one anyway is said,
+    // never sent. An empty name is no request at all.
+    if (const std::optional<QString> refusal = SFTPConflictRules::controlCharacterRefusal(name))
+        setErrorMessage(failedText + u" "_s + *refusal);
+    return true;
+}
+
 QCoro::Task<> SFTPBrowserModel::createFolder(QString name)
 {
-    if (!SFTPConflictRules::isUsableEntryName(name))
-        return runFileOperation({}, {}, {});
     const QByteArray target = SFTPPath::child(m_currentPath, name.toUtf8());
     const QString quoted = VisibleText::quoted(name);
-    return runFileOperation(u"Creating "_s + quoted + u"\u2026"_s, u"Couldn't create the folder "_s + quoted + u"."_s,
+    const QString failedText = u"Couldn't create the folder "_s + quoted + u"."_s;
+    if (refusesTypedName(name, failedText))
+        return runFileOperation({}, {}, {});
+    return runFileOperation(u"Creating "_s + quoted + u"\u2026"_s, failedText,
                             [target](SFTPConnection &connection) { return connection.createDirectory(target); });
 }
 
 QCoro::Task<> SFTPBrowserModel::rename(SFTPEntry entry, QString newName)
 {
-    if (!SFTPConflictRules::isUsableEntryName(newName) || newName == entry.name)
-        return runFileOperation({}, {}, {});
     const QByteArray from = entry.pathBytes;
     const QByteArray to = SFTPPath::child(SFTPPath::folder(from), newName.toUtf8());
     const QString quoted = VisibleText::quoted(entry.name);
-    return runFileOperation(u"Renaming "_s + quoted + u"\u2026"_s,
-                            u"Couldn't rename "_s + quoted + u" to "_s + VisibleText::quoted(newName) + u"."_s,
+    const QString failedText = u"Couldn't rename "_s + quoted + u" to "_s + VisibleText::quoted(newName) + u"."_s;
+    if (newName == entry.name || refusesTypedName(newName, failedText))
+        return runFileOperation({}, {}, {});
+    return runFileOperation(u"Renaming "_s + quoted + u"\u2026"_s, failedText,
                             [from, to](SFTPConnection &connection) { return connection.rename(from, to); });
 }
 

@@ -199,7 +199,8 @@ public:
     // failed.
     void reportTransferError(const std::exception_ptr &error, const QString &failed);
 
-    // File operations; dropped while busy or for unusable names.
+    // File operations; dropped while busy or for unusable names (a name with
+    // a line break or control character is refused, saying so).
     QCoro::Task<> createFolder(QString name);
     QCoro::Task<> rename(SFTPEntry entry, QString newName);
     QCoro::Task<> deleteEntry(SFTPEntry entry);
@@ -303,6 +304,9 @@ private:
     void finishItem(const QUuid &id, const TransferState &state);
     static void deleteLocalFile(const QUrl &url);
 
+    // Whether a typed name cannot be sent; one with a control character in
+    // it is said in the error message, after `failedText`.
+    bool refusesTypedName(const QString &name, const QString &failedText);
     // Shows the status text, runs the request, reloads on success; a
     // failure shows `failedText` (what failed) with its cause.
     QCoro::Task<> runFileOperation(QString statusText, QString failedText,

@@ -595,13 +595,12 @@ Page {
         title: qsTr("New Folder")
         wanted: screen.showingNewFolder
         onClosed: screen.showingNewFolder = false
-        accessory: TextField {
+        accessory: OttavOneLineTextField {
             id: newFolderField
             objectName: "newFolderField"
             width: parent.width
             placeholderText: qsTr("Folder name")
             focus: true
-            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
             onAccepted: if (createButton.enabled) createButton.clicked()
         }
 
@@ -638,12 +637,11 @@ Page {
             renameField.forceActiveFocus()
         }
         onClosed: screenModel.cancelRename()
-        accessory: TextField {
+        accessory: OttavOneLineTextField {
             id: renameField
             objectName: "renameField"
             width: parent.width
             placeholderText: qsTr("Name")
-            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
             onAccepted: if (renameButton.enabled) renameButton.clicked()
         }
 

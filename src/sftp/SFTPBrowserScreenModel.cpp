@@ -1,5 +1,6 @@
 #include "sftp/SFTPBrowserScreenModel.h"
 
+#include "common/StringExtensions.h"
 #include "common/VisibleText.h"
 #include "platform/NonBlockingOpen.h"
 #include "ssh/AwaitedFuture.h"
@@ -323,12 +324,17 @@ void SFTPBrowserScreenModel::beginRename(int row)
 {
     m_renameTarget = m_files->entry(row);
     m_renameText = m_renameTarget ? m_renameTarget->name : QString();
+    // A one-line field would hide a line break or control character of the
+    // server's name, and the model refuses a new name that holds one: the
+    // field starts from the name without them, so renaming such a file to
+    // a plain name takes one press.
+    m_renameText.removeIf(breaksSingleLine);
     Q_EMIT targetsChanged();
 }
 
 void SFTPBrowserScreenModel::confirmRename()
 {
-    if (m_renameTarget && m_model && isAcceptableName(m_renameText))
+    if (m_renameTarget && m_model)
         actOn(m_model->rename(*m_renameTarget, m_renameText),
               SFTPPath::child(SFTPPath::folder(m_renameTarget->pathBytes), m_renameText.toUtf8()));
     cancelRename();
@@ -385,7 +391,7 @@ void SFTPBrowserScreenModel::cancelDelete()
 
 void SFTPBrowserScreenModel::createFolder(const QString &name)
 {
-    if (m_model && isAcceptableName(name))
+    if (m_model)
         actOn(m_model->createFolder(name), SFTPPath::child(m_model->currentPathBytes(), name.toUtf8()));
 }
 

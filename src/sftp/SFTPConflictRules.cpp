@@ -1,5 +1,8 @@
 #include "sftp/SFTPConflictRules.h"
 
+#include "common/StringExtensions.h"
+
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -36,7 +39,14 @@ QString sanitizedUploadName(const QString &name)
 bool isUsableEntryName(const QString &name)
 {
     return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/')
-        && !name.contains(QChar(u'\0'));
+        && !controlCharacterRefusal(name);
+}
+
+std::optional<QString> controlCharacterRefusal(const QString &name)
+{
+    if (std::ranges::none_of(name, breaksSingleLine))
+        return std::nullopt;
+    return u"A name can't hold a line break or a control character."_s;
 }
 
 } // namespace SFTPConflictRules

@@ -30,7 +30,11 @@ bool remoteFileChanged(const std::optional<QDateTime> &current, const std::optio
 QString sanitizedUploadName(const QString &name);
 
 // Whether a name the person typed for a folder or a rename can be sent: not
-// empty, not "." or "..", and without "/" or NUL.
+// empty, not "." or "..", and without "/", a line break or a control
+// character (NUL among them).
 bool isUsableEntryName(const QString &name);
+// Why a typed name is refused when it holds a line break or a control
+// character; none for any other name, usable or not.
+std::optional<QString> controlCharacterRefusal(const QString &name);
 
 } // namespace SFTPConflictRules

@@ -111,8 +111,17 @@ void ForwardedConnection::fail(std::exception_ptr failure)
     m_done = true;
 }
 
-void ForwardedConnection::failWithErrno(int error)
+void ForwardedConnection::failLocally(int error)
 {
+    // A reset or a broken pipe on the local socket is the client's own
+    // doing: it closed the connection with bytes still unread (ssh-keyscan
+    // does, once it has the key), or it ended. Nothing failed to forward,
+    // so it ends as the client's end of input would, without a report;
+    // told as a failure it read as a lost SSH session.
+    if (error == ECONNRESET || error == EPIPE) {
+        m_done = true;
+        return;
+    }
     fail(std::make_exception_ptr(std::system_error(error, std::generic_category())));
 }
 
@@ -194,7 +203,7 @@ bool ForwardedConnection::readLocal()
         } else if (wouldBlock(error)) {
             m_socketReadable = false;
         } else if (error != EINTR) {
-            failWithErrno(error);
+            failLocally(error);
             return true;
         }
     }
@@ -282,7 +291,7 @@ bool ForwardedConnection::writeLocal(Moved &moved)
         } else if (sent < 0 && wouldBlock(errno)) {
             break;
         } else if (sent < 0 && errno != EINTR) {
-            failWithErrno(errno);
+            failLocally(errno);
             return true;
         }
     }

@@ -55,9 +55,12 @@ public:
     // waiting).
     bool canMoveWithoutWaiting() const;
 
+    // The channel has opened: the server carries this connection.
+    bool isOpen() const { return m_open; }
     bool isDone() const { return m_done; }
-    // Why the connection ended early: the channel was refused or a read or
-    // write failed. Set once isDone().
+    // Why the connection ended early: the channel was refused, or a read or
+    // write failed (but a local client's reset, which only ends it). Set
+    // once isDone().
     std::exception_ptr failure() const { return m_failure; }
 
 private:
@@ -71,7 +74,8 @@ private:
     bool writeLocal(Moved &moved);
     bool passOnEnds();
     void fail(std::exception_ptr failure);
-    void failWithErrno(int error);
+    // A read or write of the local socket failed with `error`.
+    void failLocally(int error);
 
     int m_socket;
     ssh_session m_session;

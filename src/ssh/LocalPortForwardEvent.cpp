@@ -27,6 +27,11 @@ LocalPortForwardEvent LocalPortForwardEvent::connectionFailed(const QString &mes
     return event;
 }
 
+LocalPortForwardEvent LocalPortForwardEvent::connectionsRecovered()
+{
+    return LocalPortForwardEvent(Kind::ConnectionsRecovered);
+}
+
 LocalPortForwardEvent LocalPortForwardEvent::failed(const QString &message)
 {
     LocalPortForwardEvent event(Kind::Failed);

@@ -18,6 +18,10 @@ public:
         // One accepted connection could not be forwarded, or its forwarding
         // failed; the forward keeps listening.
         ConnectionFailed,
+        // A connection went through (its channel opened) after the latest
+        // ones had failed: the forward carries connections again. Not sent
+        // while none has failed since the start.
+        ConnectionsRecovered,
         // The forward stopped for good (its SSH connection cannot come back:
         // a changed host key, credentials that no longer work).
         Failed,
@@ -29,6 +33,7 @@ public:
     static LocalPortForwardEvent listening(const LocalPortForwardRuntimeInfo &info);
     static LocalPortForwardEvent bytes(quint64 localToRemote, quint64 remoteToLocal);
     static LocalPortForwardEvent connectionFailed(const QString &message);
+    static LocalPortForwardEvent connectionsRecovered();
     static LocalPortForwardEvent failed(const QString &message);
     static LocalPortForwardEvent reconnecting();
 

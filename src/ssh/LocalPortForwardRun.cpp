@@ -24,16 +24,11 @@
 #include <limits>
 #include <vector>
 
-using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Waits between reconnection attempts: the first attempt is immediate, then
-// the wait doubles up to the cap.
-constexpr auto firstRetryDelay = 1s;
-constexpr auto maxRetryDelay = 30s;
 
 // TCP keepalive on the SSH connection, so that a peer that vanished without
 // a word is noticed within about a minute instead of never.
@@ -203,15 +198,22 @@ void LocalPortForwardRun::pumpConnections()
         changed = false;
         ForwardedConnection::Moved moved;
         for (auto it = m_connections.begin(); it != m_connections.end();) {
+            const bool wasOpen = (*it)->isOpen();
             changed = (*it)->pump(moved) || changed;
+            if (!wasOpen && (*it)->isOpen())
+                m_events.connectionOpened();
             if (!(*it)->isDone()) {
                 ++it;
                 continue;
             }
-            if (const auto failure = (*it)->failure()) {
+            // A stop shuts the session's socket down under connections that
+            // may be moving bytes (the flag is set first): they end with the
+            // forward, they did not fail.
+            const auto failure = (*it)->failure();
+            if (failure && !m_cancellation->isCancelled()) {
                 m_events.addBytes(moved.localToRemote, moved.remoteToLocal);
                 moved = {};
-                m_events.send(LocalPortForwardEvent::connectionFailed(tunnelFailureMessage(failure)));
+                m_events.sendConnectionFailed(tunnelFailureMessage(failure));
             }
             it = m_connections.erase(it);
         }
@@ -221,12 +223,14 @@ void LocalPortForwardRun::pumpConnections()
 
 bool LocalPortForwardRun::reconnect()
 {
-    auto delay = std::chrono::duration_cast<Clock::duration>(firstRetryDelay);
-    for (bool first = true;; first = false) {
-        if (!first) {
-            if (!waitRefusingConnections(Clock::now() + delay))
+    const LocalPortForwardReconnection &limits = m_setup.reconnection;
+    Clock::duration delay = limits.firstDelay;
+    QString lastFailure;
+    for (int attempt = 1;; ++attempt) {
+        if (attempt > 1) {
+            if (!waitRefusingConnections(Clock::now() + delay, lastFailure))
                 return false;
-            delay = std::min(delay * 2, std::chrono::duration_cast<Clock::duration>(maxRetryDelay));
+            delay = std::min<Clock::duration>(delay * 2, limits.maxDelay);
         }
         try {
             m_client = connectClient();
@@ -234,17 +238,26 @@ bool LocalPortForwardRun::reconnect()
         } catch (const SSHConnectionError &error) {
             if (m_cancellation->isCancelled())
                 return false;
+            lastFailure = error.errorDescription();
             if (error.isPermanentFailure()) {
-                m_events.send(LocalPortForwardEvent::failed(error.errorDescription()));
+                m_events.send(LocalPortForwardEvent::failed(lastFailure));
                 return false;
             }
+        }
+        if (attempt >= limits.attempts) {
+            m_events.send(LocalPortForwardEvent::failed(
+                u"The SSH connection dropped, and %1 attempts to connect again failed. The last one: %2"_s
+                    .arg(attempt)
+                    .arg(lastFailure)));
+            return false;
         }
     }
 }
 
-bool LocalPortForwardRun::waitRefusingConnections(Clock::time_point deadline)
+bool LocalPortForwardRun::waitRefusingConnections(Clock::time_point deadline, const QString &lastFailure)
 {
-    const QString notConnected = SSHConnectionError(SSHConnectionError::Kind::NotConnected).errorDescription();
+    const QString notConnected = u"The SSH connection dropped and is being made again. The last attempt: "_s
+        + lastFailure;
     std::vector<pollfd> fds;
     while (!m_cancellation->isCancelled() && Clock::now() < deadline) {
         fds.clear();
@@ -257,7 +270,7 @@ bool LocalPortForwardRun::waitRefusingConnections(Clock::time_point deadline)
                 continue;
             for (int socket; (socket = TcpListener::accept(fds[index].fd)) >= 0;) {
                 ::close(socket);
-                m_events.send(LocalPortForwardEvent::connectionFailed(notConnected));
+                m_events.sendConnectionFailed(notConnected);
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include "records/Host.h"
 #include "ssh/LocalPortForwardConfiguration.h"
+#include "ssh/LocalPortForwardReconnection.h"
 #include "ssh/LocalPortForwardRuntimeInfo.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
 
@@ -29,6 +30,7 @@ public:
         Host host;
         LocalPortForwardConfiguration configuration;
         SSHHostKeyFirstContactHandler onFirstContactHostKey;
+        LocalPortForwardReconnection reconnection;
     };
 
     LocalPortForwardRun(const Setup &setup, std::shared_ptr<SSHCancellation> cancellation, TunnelEventRelay &events);
@@ -46,7 +48,8 @@ public:
     // sends `reconnecting`, ends the connections it carried and connects
     // again (reading the credentials and checking the host key afresh every
     // time) while the listener stays open; when the connection cannot come
-    // back (a permanent failure) it sends `failed` and returns.
+    // back (a permanent failure, or every attempt the reconnection allows
+    // failed) it sends `failed` and returns.
     void serve();
 
 private:
@@ -55,8 +58,9 @@ private:
     bool serveSession();
     bool reconnect();
     // Waits until the deadline, closing connections that arrive meanwhile
-    // with connectionFailed; false once cancelled.
-    bool waitRefusingConnections(std::chrono::steady_clock::time_point deadline);
+    // with connectionFailed (saying why the last attempt failed); false once
+    // cancelled.
+    bool waitRefusingConnections(std::chrono::steady_clock::time_point deadline, const QString &lastFailure);
     // Moves bytes until nothing moves any more; retires finished connections.
     void pumpConnections();
     void acceptConnections(int listeningSocket);

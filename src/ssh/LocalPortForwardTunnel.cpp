@@ -6,12 +6,12 @@
 
 LocalPortForwardTunnel::LocalPortForwardTunnel(Host host, LocalPortForwardConfiguration configuration,
                                                SSHHostKeyFirstContactHandler onFirstContactHostKey,
-                                               EventHandler onEvent)
+                                               EventHandler onEvent, LocalPortForwardReconnection reconnection)
     : m_host(std::move(host))
     , m_configuration(std::move(configuration))
     , m_callbackContext(std::make_unique<QObject>())
     , m_worker(std::make_unique<LocalPortForwardWorker>(
-          LocalPortForwardRun::Setup{m_host, m_configuration, std::move(onFirstContactHostKey)},
+          LocalPortForwardRun::Setup{m_host, m_configuration, std::move(onFirstContactHostKey), reconnection},
           TunnelEventRelay(m_callbackContext.get(), std::move(onEvent))))
 {
 }

@@ -3,6 +3,7 @@
 #include "records/Host.h"
 #include "ssh/LocalPortForwardConfiguration.h"
 #include "ssh/LocalPortForwardEvent.h"
+#include "ssh/LocalPortForwardReconnection.h"
 #include "ssh/LocalPortForwardRuntimeInfo.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
 
@@ -19,7 +20,8 @@ class LocalPortForwardWorker;
 // SSH connection to the remote host and port. The connection goes directly
 // to the saved host, never through its jump host, and is re-established by
 // the forward itself when it drops (with credentials and host key checked
-// afresh each time).
+// afresh each time, a bounded number of times: see
+// LocalPortForwardReconnection).
 //
 // An actor: the listener, the SSH session and every forwarded connection
 // live on a thread of its own. start and stop are served in order; events
@@ -31,7 +33,8 @@ public:
 
     // Does no input or output. The owner normalises the configuration first.
     LocalPortForwardTunnel(Host host, LocalPortForwardConfiguration configuration,
-                           SSHHostKeyFirstContactHandler onFirstContactHostKey, EventHandler onEvent);
+                           SSHHostKeyFirstContactHandler onFirstContactHostKey, EventHandler onEvent,
+                           LocalPortForwardReconnection reconnection = {});
     // Stops at once and joins the thread; no event comes afterwards.
     ~LocalPortForwardTunnel();
     LocalPortForwardTunnel(const LocalPortForwardTunnel &) = delete;

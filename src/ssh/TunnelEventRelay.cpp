@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 TunnelEventRelay::TunnelEventRelay(QObject *context, Handler onEvent)
     : m_context(context)
@@ -60,10 +61,23 @@ void TunnelEventRelay::send(const LocalPortForwardEvent &event)
     post([onEvent = m_onEvent, event] { onEvent(event); });
 }
 
+void TunnelEventRelay::sendConnectionFailed(const QString &message)
+{
+    m_connectionsFailing = true;
+    send(LocalPortForwardEvent::connectionFailed(message));
+}
+
+void TunnelEventRelay::connectionOpened()
+{
+    if (std::exchange(m_connectionsFailing, false))
+        send(LocalPortForwardEvent::connectionsRecovered());
+}
+
 void TunnelEventRelay::sendListening(const LocalPortForwardRuntimeInfo &info,
                                      QPromise<LocalPortForwardRuntimeInfo> started)
 {
     flushBytes();
+    m_connectionsFailing = false;
     post([onEvent = m_onEvent, info, promise = keep(m_starts, std::move(started))] {
         onEvent(LocalPortForwardEvent::listening(info));
         if (const auto started = promise.lock()) {

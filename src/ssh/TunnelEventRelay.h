@@ -39,6 +39,12 @@ public:
     // bytes wait.
     std::optional<Clock::time_point> bytesDue() const;
     void send(const LocalPortForwardEvent &event);
+    // One forwarded connection failed.
+    void sendConnectionFailed(const QString &message);
+    // One forwarded connection's channel opened: `connectionsRecovered` is
+    // sent when it ends a run of failures, nothing otherwise (a connection
+    // a second costs the main thread nothing while all goes well).
+    void connectionOpened();
     // Sends `listening`, then finishes `started` with the info, both on the
     // main thread, so that the event comes before the start's result.
     void sendListening(const LocalPortForwardRuntimeInfo &info, QPromise<LocalPortForwardRuntimeInfo> started);
@@ -64,6 +70,8 @@ private:
     quint64 m_localToRemote = 0;
     quint64 m_remoteToLocal = 0;
     Clock::time_point m_lastBytes;
+    // The latest connection of this start failed.
+    bool m_connectionsFailing = false;
     Kept<LocalPortForwardRuntimeInfo> m_starts;
     Kept<void> m_stops;
 };

@@ -131,7 +131,7 @@ QCoro::Task<> LocalTunnelModel::start(Host host, LocalPortForwardConfiguration c
     }
     const QUuid id = existing.value_or(QUuid::createUuid());
     upsert(LocalTunnelSnapshot{id, profileID, displayName, host, configuration, LocalTunnelState::starting(), 0, 0,
-                               std::nullopt, QDateTime::currentDateTimeUtc(), 0, {}});
+                               std::nullopt, QDateTime::currentDateTimeUtc(), 0, {}, false});
     const std::shared_ptr<LocalPortForwardTunnel> engine = makeEngine(host, configuration, id);
 
     QFuture<LocalPortForwardRuntimeInfo> starting = engine->start();
@@ -234,6 +234,7 @@ void LocalTunnelModel::handle(const LocalPortForwardEvent &event, const QUuid &t
             tunnel.lastConnectionError.reset();
             tunnel.failedConnections = 0;
             tunnel.lastConnectionFailureAt = {};
+            tunnel.isFailingConnections = false;
         });
         if (snapshot(tunnelID))
             setStartErrorMessage({});
@@ -250,7 +251,11 @@ void LocalTunnelModel::handle(const LocalPortForwardEvent &event, const QUuid &t
             tunnel.lastConnectionError = event.message();
             ++tunnel.failedConnections;
             tunnel.lastConnectionFailureAt = QDateTime::currentDateTime();
+            tunnel.isFailingConnections = true;
         });
+        break;
+    case LocalPortForwardEvent::Kind::ConnectionsRecovered:
+        update(tunnelID, [](LocalTunnelSnapshot &tunnel) { tunnel.isFailingConnections = false; });
         break;
     case LocalPortForwardEvent::Kind::Failed:
         if (std::shared_ptr<LocalPortForwardTunnel> engine = takeEngine(tunnelID)) {

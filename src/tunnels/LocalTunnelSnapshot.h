@@ -35,6 +35,9 @@ struct LocalTunnelSnapshot
     // and when the latest of them failed.
     int failedConnections = 0;
     QDateTime lastConnectionFailureAt;
+    // The latest forwarded connection failed and none has gone through
+    // since: the tunnel listens but does not carry what comes in.
+    bool isFailingConnections = false;
 
     bool operator==(const LocalTunnelSnapshot &) const = default;
 

@@ -3,8 +3,20 @@
 using namespace Qt::StringLiterals;
 using Phase = LocalTunnelState::Phase;
 
-TunnelPhaseLabel TunnelPhaseLabel::card(const LocalTunnelState &state)
+namespace {
+
+bool isFailingConnections(const LocalTunnelSnapshot &tunnel)
 {
+    return tunnel.state.phase() == Phase::Listening && tunnel.isFailingConnections;
+}
+
+} // namespace
+
+TunnelPhaseLabel TunnelPhaseLabel::card(const LocalTunnelSnapshot &tunnel)
+{
+    const LocalTunnelState &state = tunnel.state;
+    if (isFailingConnections(tunnel))
+        return {u"Connections failing"_s, u"exclamationmark.triangle.fill"_s, u"orange"_s, {}, false};
     switch (state.phase()) {
     case Phase::Listening:
         return {u"Tunnel active"_s, u"checkmark.circle.fill"_s, u"green"_s, {}, false};
@@ -27,6 +39,8 @@ std::optional<TunnelPhaseLabel> TunnelPhaseLabel::badge(const std::optional<Loca
 {
     if (!tunnel)
         return std::nullopt;
+    if (isFailingConnections(*tunnel))
+        return TunnelPhaseLabel{u"Failing"_s, u"exclamationmark.triangle"_s, u"orange"_s, {}, false};
     switch (tunnel->state.phase()) {
     case Phase::Idle:
         return std::nullopt;

@@ -22,10 +22,12 @@ struct TunnelPhaseLabel
 
     bool operator==(const TunnelPhaseLabel &) const = default;
 
-    // The phase line of a status card.
-    static TunnelPhaseLabel card(const LocalTunnelState &state);
+    // The phase line of a status card. A listening tunnel whose latest
+    // connections all failed reads as failing, in orange, until one goes
+    // through: listening alone does not make it work.
+    static TunnelPhaseLabel card(const LocalTunnelSnapshot &tunnel);
     // A saved profile's status badge; none while it has no tunnel, or an
     // idle one. A failed tunnel is orange here: only the card says failure
-    // in red.
+    // in red. A failing one reads as on its card.
     static std::optional<TunnelPhaseLabel> badge(const std::optional<LocalTunnelSnapshot> &tunnel);
 };

@@ -73,7 +73,7 @@ QVariant TunnelStatusListModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const LocalTunnelSnapshot &tunnel = m_rows.at(index.row());
-    const TunnelPhaseLabel phase = TunnelPhaseLabel::card(tunnel.state);
+    const TunnelPhaseLabel phase = TunnelPhaseLabel::card(tunnel);
     const LocalPortForwardRuntimeInfo &info = tunnel.state.info();
     const bool isFailed = tunnel.state.phase() == LocalTunnelState::Phase::Failed;
     switch (role) {

@@ -926,6 +926,38 @@ TEST_F(SFTPBrowserModelTest, FolderRenameAndDeleteReloadTheShownFolder)
     EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
 }
 
+// A typed name never carries a line break or a control character to the
+// server, whatever let it through the field: the model refuses it and says
+// so. A file the server already has under such a name can still be renamed
+// to a plain one.
+TEST_F(SFTPBrowserModelTest, TypedNamesWithControlCharactersAreRefusedAndSaid)
+{
+    ASSERT_TRUE(writeLocalFile(path(u"plain.txt"_s), "x"));
+    ASSERT_TRUE(writeLocalFile(path(u"first\nsecond"_s), "y"));
+    connectToFolder();
+    const QStringList before = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QString refusal = u"A name can't hold a line break or a control character."_s;
+    for (const QString &bad : {u"renamed-first\nsecond-line"_s, u"cr\rhere"_s, u"tab\there"_s, u"esc\x1b[2J"_s,
+                               u"nul"_s + QChar(u'\0') + u"x"_s, u"del\x7f"_s, u"c1\u0085"_s, u"ls\u2028"_s}) {
+        SCOPED_TRACE(bad.toStdString());
+        model->setErrorMessage({});
+        QCoro::waitFor(model->createFolder(bad));
+        EXPECT_TRUE(model->errorMessage().startsWith(u"Couldn't create the folder "_s));
+        EXPECT_TRUE(model->errorMessage().endsWith(refusal)) << model->errorMessage().toStdString();
+        model->setErrorMessage({});
+        QCoro::waitFor(model->rename(*entry(u"plain.txt"_s), bad));
+        EXPECT_TRUE(model->errorMessage().startsWith(u"Couldn't rename "_s));
+        EXPECT_TRUE(model->errorMessage().endsWith(refusal)) << model->errorMessage().toStdString();
+        EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    }
+
+    model->setErrorMessage({});
+    QCoro::waitFor(model->rename(*entry(u"first\nsecond"_s), u"firstsecond"_s));
+    EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path(u"firstsecond"_s)));
+    EXPECT_FALSE(QFileInfo::exists(path(u"first\nsecond"_s)));
+}
+
 TEST_F(SFTPBrowserModelTest, NewFolderOrRenameOntoATakenNameSaysSo)
 {
     ASSERT_TRUE(writeLocalFile(path(u"taken.txt"_s), "t"));

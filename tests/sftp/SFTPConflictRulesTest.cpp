@@ -43,10 +43,34 @@ TEST(SFTPConflictRules, UploadNamesReplaceSlashesAndNulThenTrim)
 
 TEST(SFTPConflictRules, TypedEntryNamesMustStayOneEntry)
 {
-    for (const QString &bad : {QString(), u"."_s, u".."_s, u"a/b"_s, u"a"_s + QChar(u'\0')})
-        EXPECT_FALSE(SFTPConflictRules::isUsableEntryName(bad)) << bad.toStdString();
-    for (const QString &good : {u"   "_s, u"...x"_s, u"new folder"_s})
-        EXPECT_TRUE(SFTPConflictRules::isUsableEntryName(good)) << good.toStdString();
+    const struct
+    {
+        QString name;
+        bool usable;
+        // Refused for a line break or a control character, which is said.
+        bool saysWhy;
+    } cases[] = {
+        {QString(), false, false},
+        {u"."_s, false, false},
+        {u".."_s, false, false},
+        {u"a/b"_s, false, false},
+        {u"a"_s + QChar(u'\0'), false, true},
+        {u"first\nsecond"_s, false, true},
+        {u"\r"_s, false, true},
+        {u"a\tb"_s, false, true},
+        {u"\x1b[31mred"_s, false, true},
+        {u"del\x7f"_s, false, true},
+        {u"next line\u0085"_s, false, true},
+        {u"line\u2028separator"_s, false, true},
+        {u"   "_s, true, false},
+        {u"...x"_s, true, false},
+        {u"new folder"_s, true, false},
+        {u"r\u00e9sum\u00e9 \u202eright-to-left"_s, true, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(SFTPConflictRules::isUsableEntryName(c.name), c.usable) << c.name.toStdString();
+        EXPECT_EQ(SFTPConflictRules::controlCharacterRefusal(c.name).has_value(), c.saysWhy) << c.name.toStdString();
+    }
 }
 
 TEST(SFTPConflictRules, RemoteFileChangedOnlyBeyondOneSecond)

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -45,6 +46,31 @@ QByteArray echoThrough(int port, const QByteArray &bytes)
 bool isListening(int port)
 {
     return LoopbackClient::isListening(port);
+}
+
+// Connects as soon as the port listens and sends the message. Then reads the
+// echo to its end; or, when it `resets`, waits until the echo has come and
+// closes the connection without reading it, which resets the connection.
+// What came back (the message itself for one that resets), or nothing.
+QByteArray burstClient(int port, const QByteArray &message, bool resets)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        LoopbackClient client(port);
+        if (!client.isConnected()) {
+            std::this_thread::yield();
+            continue;
+        }
+        if (!client.send(message))
+            return {};
+        if (!resets) {
+            client.finishSending();
+            return client.readAll();
+        }
+        pollfd echoed{client.fd(), POLLIN, 0};
+        return ::poll(&echoed, 1, waitMs) == 1 ? message : QByteArray();
+    }
+    return {};
 }
 
 // Every event of one forward, in order, with the byte totals.
@@ -451,6 +477,39 @@ TEST_F(LocalPortForwardTunnelTest, DroppedConnectionIsReestablishedWhileTheListe
     EXPECT_EQ(log.count(EventKind::Failed), 0);
 }
 
+// A server that has gone for good: connections that come in meanwhile are
+// closed with the reason the last attempt failed, and after the attempts the
+// reconnection allows the forward ends, saying why, and frees its port.
+TEST_F(LocalPortForwardTunnelTest, AServerThatStaysAwayEndsTheForwardAfterItsAttempts)
+{
+    SshdFixture gone({u"PermitOpen 127.0.0.1:%1"_s.arg(echoServer->port())});
+    ASSERT_TRUE(gone.start()) << gone.errorString().toStdString();
+    const Host goneHost = accountKeyHost(2, u"Gone host"_s, gone);
+    EventLog log;
+    const auto configuration = forwardTo(*echoServer);
+    // Room for a connection to come in between the two attempts.
+    const LocalPortForwardReconnection reconnection{std::chrono::seconds(3), std::chrono::seconds(3), 2};
+    LocalPortForwardTunnel tunnel(goneHost, configuration, questions.handler(), log.handler(), reconnection);
+    ASSERT_TRUE(awaitFuture(tunnel.start()).succeeded());
+    ASSERT_EQ(echoThrough(configuration.localPort, "before"), "before");
+
+    gone.stop();
+    ASSERT_TRUE(log.waitFor(EventKind::Reconnecting));
+    {
+        Client client(configuration.localPort);
+        ASSERT_TRUE(client.isConnected());
+        EXPECT_EQ(client.readAll(), QByteArray());
+    }
+    ASSERT_TRUE(log.waitFor(EventKind::Failed));
+    const QString refused = SSHConnectionError(SSHConnectionError::Kind::ConnectionRefused).errorDescription();
+    EXPECT_EQ(log.messages(EventKind::ConnectionFailed),
+              QStringList{u"The SSH connection dropped and is being made again. The last attempt: "_s + refused});
+    EXPECT_EQ(log.messages(EventKind::Failed),
+              QStringList{u"The SSH connection dropped, and 2 attempts to connect again failed. The last one: "_s
+                          + refused});
+    EXPECT_FALSE(isListening(configuration.localPort));
+}
+
 TEST_F(LocalPortForwardTunnelTest, ReconnectChecksTheHostKeyAgain)
 {
     EventLog log;
@@ -476,4 +535,39 @@ TEST_F(LocalPortForwardTunnelTest, InvalidConfigurationFailsBeforeConnecting)
     const auto start = awaitFuture(tunnel->start());
     EXPECT_EQ(start.errorAs<LocalPortForwardError>(), LocalPortForwardError::invalidPort(u"Local port"_s, 0));
     EXPECT_TRUE(log.events.isEmpty());
+}
+
+// Connections that come in the moment the forward listens, several at once,
+// are all carried; and a client that resets its own connection (it closes
+// it with bytes unread, as ssh-keyscan does once it has the key) ends only
+// that connection: it is no failure of the forward, which said "The SSH
+// session is not connected." for it. Nor is the stop that follows, which
+// shuts the session down under connections still closing.
+TEST_F(LocalPortForwardTunnelTest, ABurstAtTheStartIsCarriedAndAClientsResetIsNoFailure)
+{
+    constexpr int clients = 8;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        EventLog log;
+        const auto configuration = forwardTo(*echoServer);
+        auto tunnel = makeTunnel(configuration, log);
+        QList<QByteArray> answers(clients);
+        std::vector<std::thread> threads;
+        for (int index = 0; index < clients; ++index) {
+            threads.emplace_back([&answers, &configuration, index] {
+                answers[index] = burstClient(configuration.localPort, "client " + QByteArray::number(index),
+                                             index % 2 == 1);
+            });
+        }
+        const auto start = awaitFuture(tunnel->start());
+        for (auto &thread : threads)
+            thread.join();
+        ASSERT_TRUE(start.succeeded()) << start.errorText().toStdString();
+        for (int index = 0; index < clients; ++index)
+            EXPECT_EQ(answers[index], "client " + QByteArray::number(index));
+        ASSERT_TRUE(awaitFuture(tunnel->stop()).succeeded());
+        EXPECT_EQ(log.count(EventKind::ConnectionFailed), 0)
+            << log.messages(EventKind::ConnectionFailed).join(u'\n').toStdString();
+        EXPECT_EQ(log.count(EventKind::Reconnecting), 0);
+    }
 }

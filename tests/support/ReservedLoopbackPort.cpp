@@ -22,6 +22,11 @@ ReservedLoopbackPort::~ReservedLoopbackPort()
     ::close(m_fd);
 }
 
+bool ReservedLoopbackPort::startListening()
+{
+    return ::listen(m_fd, 16) == 0;
+}
+
 int ReservedLoopbackPort::freePort()
 {
     return ReservedLoopbackPort().port();

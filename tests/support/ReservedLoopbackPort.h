@@ -12,6 +12,9 @@ public:
 
     // 0 when no port could be bound.
     int port() const { return m_port; }
+    // From now on connections to the port are taken in (the kernel
+    // completes them; nobody reads them). False when that failed.
+    bool startListening();
 
     // A port that was free a moment ago; whoever binds it next may find it
     // taken by another process and must then try another.

@@ -31,6 +31,25 @@ namespace {
 
 constexpr int waitMs = 30000;
 
+// A host's tunnels sheet over a store of its own, which holds one profile.
+class ProfileSheet
+{
+public:
+    ProfileSheet(LocalTunnelModel &model, const Host &host, const TunnelProfile &profile)
+    {
+        EXPECT_TRUE(store.upsert(profile));
+        sheet.setTunnelModel(&model);
+        sheet.setTunnelStore(&store);
+        sheet.setHost(QVariant::fromValue(host));
+    }
+    // The profile's row.
+    QVariantMap row() const { return sheet.profileRows().value(0).toMap(); }
+
+    QTemporaryDir folder;
+    TunnelStore store{folder.filePath(u"tunnels.json"_s)};
+    TunnelControlSheetModel sheet;
+};
+
 class LocalTunnelModelTest : public ::testing::Test
 {
 protected:
@@ -38,14 +57,17 @@ protected:
     {
         echoServer = new LoopbackTcpServer(&LoopbackTcpServer::echo);
         closedPort = new ReservedLoopbackPort;
-        sshd = new SshdFixture(
-            {u"PermitOpen 127.0.0.1:%1 127.0.0.1:%2"_s.arg(echoServer->port()).arg(closedPort->port())});
+        laterPort = new ReservedLoopbackPort;
+        sshd = new SshdFixture({u"PermitOpen 127.0.0.1:%1 127.0.0.1:%2 127.0.0.1:%3"_s.arg(echoServer->port())
+                                    .arg(closedPort->port())
+                                    .arg(laterPort->port())});
         sshdStarted = sshd->start();
     }
 
     static void TearDownTestSuite()
     {
         delete sshd;
+        delete laterPort;
         delete closedPort;
         delete echoServer;
     }
@@ -110,6 +132,8 @@ protected:
     static inline bool sshdStarted = false;
     static inline LoopbackTcpServer *echoServer = nullptr;
     static inline ReservedLoopbackPort *closedPort = nullptr;
+    // Closed until a test makes it listen.
+    static inline ReservedLoopbackPort *laterPort = nullptr;
 
     ScopedSecretStore secrets;
     ScopedUserDefaults defaults;
@@ -360,6 +384,49 @@ TEST_F(LocalTunnelModelTest, ConnectionsThatFailAreCountedWithTheServersReason)
     stopAndWait(id);
 }
 
+// A tunnel that listens while every connection through it fails does not
+// read as active: its card and its profile's badge say it is failing, and
+// both read as active again once a connection goes through.
+TEST_F(LocalTunnelModelTest, ATunnelReadsFailingUntilAConnectionGoesThrough)
+{
+    const TunnelProfile profile =
+        loopbackTunnelProfile(u"Later"_s, alpha.id, ReservedLoopbackPort::freePort(), laterPort->port());
+    const ProfileSheet sheet(model, alpha, profile);
+    TunnelStatusListModel cards;
+    QAbstractItemModelTester tester(&cards);
+    cards.setTunnelModel(&model);
+    cards.setHostId(UuidText::toString(alpha.id));
+    const auto phase = [&] {
+        const QModelIndex card = cards.index(0);
+        const QVariantMap row = sheet.row();
+        return QStringList{card.data(TunnelStatusListModel::PhaseTitleRole).toString(),
+                           card.data(TunnelStatusListModel::PhaseToneRole).toString(),
+                           row.value(u"badgeText"_s).toString(), row.value(u"badgeTone"_s).toString()};
+    };
+    const QStringList active{u"Tunnel active"_s, u"green"_s, u"Active"_s, u"green"_s};
+    const QStringList failing{u"Connections failing"_s, u"orange"_s, u"Failing"_s, u"orange"_s};
+
+    const QUuid id = startListening(alpha, profile.configuration(), profile.id);
+    ASSERT_EQ(cards.rowCount(), 1);
+    EXPECT_EQ(phase(), active) << "no connection has failed yet";
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        LoopbackClient client(profile.localPort);
+        ASSERT_TRUE(client.isConnected());
+        EXPECT_EQ(client.readAll(), QByteArray());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(id)->failedConnections == attempt; }, waitMs));
+        EXPECT_EQ(phase(), failing);
+    }
+    EXPECT_NE(cards.data(cards.index(0), TunnelStatusListModel::LastConnectionErrorRole).toString(), QString())
+        << "the reason is shown with it";
+
+    ASSERT_TRUE(laterPort->startListening());
+    LoopbackClient client(profile.localPort);
+    ASSERT_TRUE(client.isConnected());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return phase() == active; }, waitMs)) << phase().join(u", "_s).toStdString();
+    EXPECT_EQ(find(id)->failedConnections, 2) << "the failures stay counted";
+    stopAndWait(id);
+}
+
 TEST_F(LocalTunnelModelTest, StopAllStopsOnlyThatHostsTunnels)
 {
     const QUuid a1 = startListening(alpha, forward(), std::nullopt, u"one"_s);
@@ -395,16 +462,12 @@ TEST_F(LocalTunnelModelTest, ManyStartsAndStopsLeaveNoFilesOrThreadsBehind)
 // listens on, with the saved endpoints apart, until a restart uses them.
 TEST_F(LocalTunnelModelTest, AnEditedProfileShowsWhatItsRunningTunnelListensOn)
 {
-    QTemporaryDir folder;
-    TunnelStore store(folder.filePath(u"tunnels.json"_s));
     TunnelProfile profile =
         loopbackTunnelProfile(u"Web"_s, alpha.id, ReservedLoopbackPort::freePort(), echoServer->port());
-    ASSERT_TRUE(store.upsert(profile));
-    TunnelControlSheetModel sheet;
-    sheet.setTunnelModel(&model);
-    sheet.setTunnelStore(&store);
-    sheet.setHost(QVariant::fromValue(alpha));
-    const auto row = [&] { return sheet.profileRows().value(0).toMap(); };
+    ProfileSheet shown(model, alpha, profile);
+    TunnelStore &store = shown.store;
+    TunnelControlSheetModel &sheet = shown.sheet;
+    const auto row = [&] { return shown.row(); };
     const QString running = u"127.0.0.1:%1 \u2192 127.0.0.1:%2"_s.arg(profile.localPort).arg(profile.remotePort);
 
     const QUuid id = startListening(alpha, profile.configuration(), profile.id);

@@ -14,28 +14,35 @@ TEST(TunnelPresentationTest, PhasesOfCardsAndBadges)
     const struct
     {
         LocalTunnelState state;
+        // The latest connections failed, none went through since.
+        bool failingConnections;
         QString cardTitle;
         QString cardTone;
         QString badge;
         QString badgeTone;
     } cases[] = {
-        {LocalTunnelState::listening(info), u"Tunnel active"_s, u"green"_s, u"Active"_s, u"green"_s},
-        {LocalTunnelState::failed(u"boom"_s), u"Tunnel failed"_s, u"red"_s, u"Failed"_s, u"orange"_s},
-        {LocalTunnelState::starting(), u"Starting tunnel\u2026"_s, u"orange"_s, u"Working"_s, u"orange"_s},
-        {LocalTunnelState::stopping(), u"Stopping tunnel\u2026"_s, u"orange"_s, u"Working"_s, u"orange"_s},
-        {LocalTunnelState::idle(), u"No tunnel running"_s, u"secondary"_s, QString(), QString()},
+        {LocalTunnelState::listening(info), false, u"Tunnel active"_s, u"green"_s, u"Active"_s, u"green"_s},
+        {LocalTunnelState::listening(info), true, u"Connections failing"_s, u"orange"_s, u"Failing"_s, u"orange"_s},
+        {LocalTunnelState::failed(u"boom"_s), false, u"Tunnel failed"_s, u"red"_s, u"Failed"_s, u"orange"_s},
+        {LocalTunnelState::failed(u"boom"_s), true, u"Tunnel failed"_s, u"red"_s, u"Failed"_s, u"orange"_s},
+        {LocalTunnelState::starting(), false, u"Starting tunnel\u2026"_s, u"orange"_s, u"Working"_s, u"orange"_s},
+        {LocalTunnelState::stopping(), true, u"Stopping tunnel\u2026"_s, u"orange"_s, u"Working"_s, u"orange"_s},
+        {LocalTunnelState::idle(), false, u"No tunnel running"_s, u"secondary"_s, QString(), QString()},
     };
     for (const auto &c : cases) {
-        const TunnelPhaseLabel card = TunnelPhaseLabel::card(c.state);
-        EXPECT_EQ(card.title, c.cardTitle);
-        EXPECT_EQ(card.tone, c.cardTone);
         LocalTunnelSnapshot snapshot;
         snapshot.state = c.state;
+        snapshot.isFailingConnections = c.failingConnections;
+        const TunnelPhaseLabel card = TunnelPhaseLabel::card(snapshot);
+        EXPECT_EQ(card.title, c.cardTitle);
+        EXPECT_EQ(card.tone, c.cardTone);
         const auto badge = TunnelPhaseLabel::badge(snapshot);
         EXPECT_EQ(badge ? badge->title : QString(), c.badge) << c.cardTitle.toStdString();
         EXPECT_EQ(badge ? badge->tone : QString(), c.badgeTone);
     }
-    EXPECT_EQ(TunnelPhaseLabel::card(LocalTunnelState::failed(u"boom"_s)).detail, u"boom"_s);
+    LocalTunnelSnapshot failed;
+    failed.state = LocalTunnelState::failed(u"boom"_s);
+    EXPECT_EQ(TunnelPhaseLabel::card(failed).detail, u"boom"_s);
     EXPECT_FALSE(TunnelPhaseLabel::badge(std::nullopt).has_value());
     EXPECT_TRUE(LocalTunnelState::stopping().isActive());
     EXPECT_FALSE(LocalTunnelState::failed(u"x"_s).isActive());

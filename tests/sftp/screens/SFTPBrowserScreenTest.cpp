@@ -16,8 +16,10 @@
 #include "support/SshdTestSuite.h"
 #include "support/TestFiles.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -567,6 +569,52 @@ TEST_F(SFTPBrowserScreenTest, RenameAndDeleteThroughTheAlerts)
     ASSERT_TRUE(waitFor([&] { return m_main.item(u"errorBannerMessage"_s) && m_main.item(u"errorBannerMessage"_s)->isVisible(); }));
     EXPECT_FALSE(browser()->model()->errorMessage().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(path(u"full/inside.txt"_s)));
+}
+
+// The Rename and New Folder fields hold one line: a paste keeps its first
+// line, without controls, and the field's note says so; a file the server
+// already has under a name with a line break opens the Rename field without
+// it, so renaming it to a plain name takes one press.
+TEST_F(SFTPBrowserScreenTest, RenameAndNewFolderFieldsHoldOneLine)
+{
+    write(u"old.txt"_s, "x");
+    write(u"first\nsecond"_s, "y");
+    openFromHostRow(root);
+    ASSERT_FALSE(HasFatalFailure());
+    // Pastes into the open alert's field, which keeps `kept` and says what it
+    // left out, then presses the alert's button: `kept` is on the server.
+    const auto pasteAndPress = [&](const QString &fieldName, const QString &pasted, const QString &kept,
+                                   const QString &button) {
+        QQuickItem *field = m_main.shown(fieldName);
+        ASSERT_NE(field, nullptr);
+        QGuiApplication::clipboard()->setText(pasted);
+        field->forceActiveFocus();
+        QTest::keySequence(m_main.window(), QKeySequence::SelectAll);
+        QTest::keySequence(m_main.window(), QKeySequence::Paste);
+        EXPECT_EQ(field->property("text").toString(), kept);
+        auto *note = field->findChild<QQuickItem *>(u"leftOutNote"_s);
+        EXPECT_TRUE(note && waitFor([&] { return note->isVisible(); }));
+        ASSERT_TRUE(clickButton(button));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(path(kept)) && !browser()->model()->isBusy(); }));
+    };
+
+    rowMenu(u"old.txt"_s, u"renameItem"_s);
+    pasteAndPress(u"renameField"_s, u"renamed-first\nsecond-line"_s, u"renamed-first"_s, u"renameButton"_s);
+
+    rowMenu(u"first\nsecond"_s, u"renameItem"_s);
+    QQuickItem *renameField = m_main.shown(u"renameField"_s);
+    ASSERT_NE(renameField, nullptr);
+    EXPECT_EQ(renameField->property("text").toString(), u"firstsecond"_s);
+    ASSERT_TRUE(clickButton(u"renameButton"_s));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(path(u"firstsecond"_s)) && !browser()->model()->isBusy(); }));
+
+    ASSERT_TRUE(clickButton(u"browserActionsButton"_s));
+    ASSERT_TRUE(m_main.clickShown(u"newFolderItem"_s));
+    pasteAndPress(u"newFolderField"_s, u"\r\nmade\x1b[2J\r\nrm -rf ~"_s, u"made[2J"_s, u"createFolderButton"_s);
+    EXPECT_TRUE(QFileInfo(path(u"made[2J"_s)).isDir());
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{u"firstsecond"_s, u"made[2J"_s, u"renamed-first"_s}));
+    EXPECT_TRUE(browser()->model()->errorMessage().isEmpty()) << browser()->model()->errorMessage().toStdString();
 }
 
 TEST_F(SFTPBrowserScreenTest, ClosingMidTransferEmptiesEverything)
