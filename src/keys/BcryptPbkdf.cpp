@@ -1,5 +1,6 @@
 #include "keys/BcryptPbkdf.h"
 
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <openssl/bn.h>
@@ -192,7 +193,8 @@ std::optional<QByteArray> bcryptPbkdf(QByteArrayView passphrase, QByteArrayView 
     // i·stride + count − 1, so that every block is needed for every part.
     const qsizetype stride = (length + qsizetype(sizeof(HashBlock)) - 1) / qsizetype(sizeof(HashBlock));
     const qsizetype perBlock = (length + stride - 1) / stride;
-    const Digest passphraseDigest = sha512(passphrase);
+    Digest passphraseDigest = sha512(passphrase);
+    const auto forgetPassphrase = qScopeGuard([&] { OPENSSL_cleanse(passphraseDigest.data(), passphraseDigest.size()); });
     QByteArray key(length, '\0');
     for (quint32 count = 1; qsizetype(count - 1) < stride; ++count) {
         QByteArray countedSalt = salt.toByteArray();
