@@ -337,8 +337,10 @@ void AudioCaptureWorker::release()
     // deleted, where the next start may be served: everything is let go of
     // first, so that start finds nothing held and its recording is kept.
     ++m_releases;
+    // The server's stream reads the receiver's state until it goes.
+    m_serverSource.reset();
     m_receiver.reset();
-    dropStream();
+    closeQtStream();
 }
 
 void AudioCaptureWorker::dropStream()
