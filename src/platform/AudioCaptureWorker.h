@@ -59,9 +59,10 @@ public:
     void stop(bool handOnTail);
 
 private:
-    // `name`: the server's default source; nothing without a server.
     // Records from the stream opened, into `receiver`.
     void begin(std::shared_ptr<AudioCaptureReceiver> receiver);
+    // `name`: the server's default source; nothing without a server. The
+    // server's stream gives up opening once `wanted` turns false.
     void openDefault(const std::optional<QByteArray> &name, const QList<QAudioDevice> &listed,
                      const std::atomic<bool> &wanted);
     void open(const QAudioDevice &device);
