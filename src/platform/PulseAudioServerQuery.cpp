@@ -36,7 +36,7 @@ void countOwnRecording(pa_context *, const pa_source_output_info *info, int last
 } // namespace
 
 PulseAudioServerQuery::PulseAudioServerQuery(const std::atomic<bool> *wanted)
-    : m_deadline(answerTimeout)
+    : m_deadline(PulseAudioConnection::answerTimeout)
     , m_connection(wanted)
 {
 }

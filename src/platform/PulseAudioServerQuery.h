@@ -15,8 +15,6 @@
 class PulseAudioServerQuery
 {
 public:
-    static constexpr auto answerTimeout = PulseAudioConnection::answerTimeout;
-
     explicit PulseAudioServerQuery(const std::atomic<bool> *wanted = nullptr);
 
     // Connects; false when there is no server to connect to (or the
