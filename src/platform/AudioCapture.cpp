@@ -1,57 +1,61 @@
 #include "platform/AudioCapture.h"
 
 #include "platform/AudioCaptureError.h"
+#include "platform/AudioCaptureReceiver.h"
+#include "platform/AudioCaptureThread.h"
 #include "platform/AudioCaptureWorker.h"
+#include "platform/MediaDeviceList.h"
+#include "platform/PulseAudioConnection.h"
 
-#include <QPromise>
-
-using namespace Qt::StringLiterals;
+const std::chrono::milliseconds AudioCapture::startAnswerTime =
+    PulseAudioConnection::answerTimeout * 2 + MediaDeviceList::answerTimeout + threadSlack;
+const std::chrono::milliseconds AudioCapture::stopAnswerTime = PulseAudioConnection::answerTimeout + threadSlack;
 
 AudioCapture::AudioCapture()
-    : m_worker(new AudioCaptureWorker)
+    : m_thread(std::make_unique<AudioCaptureThread>())
 {
-    m_thread.setObjectName(u"Ottavel audio"_s);
-    m_worker->moveToThread(&m_thread);
-    QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread.start();
 }
 
 AudioCapture::~AudioCapture()
 {
     cancel();
-    m_thread.quit();
-    m_thread.wait();
 }
 
 QFuture<void> AudioCapture::start(ChunkHandler handler, EndHandler ended)
 {
     cancel();
-    m_live = std::make_shared<std::atomic<bool>>(true);
-    auto started = std::make_shared<QPromise<void>>();
-    QFuture<void> future = started->future();
-    started->start();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, handler = std::move(handler), ended = std::move(ended),
-                                         live = m_live, started] { worker->start({handler, ended, live}, started); });
-    return future;
+    if (m_thread->isLetGo())
+        m_thread = std::make_unique<AudioCaptureThread>();
+    m_receiver = std::make_shared<AudioCaptureReceiver>(std::move(handler), std::move(ended));
+    return m_thread->ask(startAnswerTime,
+                         [receiver = m_receiver](AudioCaptureWorker &worker, const std::shared_ptr<OncePromise<void>> &started) {
+                             worker.start(receiver, started);
+                         });
 }
 
-QFuture<void> AudioCapture::stop()
+QFuture<std::optional<QString>> AudioCapture::stop()
 {
-    auto stopped = std::make_shared<QPromise<void>>();
-    QFuture<void> future = stopped->future();
-    stopped->start();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, stopped] {
-        worker->stop(true);
-        stopped->finish();
-    });
-    return future;
+    if (m_receiver)
+        m_receiver->askToStop();
+    return m_thread
+        ->ask(stopAnswerTime,
+              [](AudioCaptureWorker &worker, const std::shared_ptr<OncePromise<void>> &stopped) {
+                  try {
+                      worker.stop(true);
+                      stopped->succeed();
+                  } catch (...) {
+                      stopped->fail(std::current_exception());
+                  }
+              })
+        .then(QtFuture::Launch::Sync, [] { return std::optional<QString>(); })
+        .onFailed([](const AudioCaptureError &gaveUp) { return std::optional(gaveUp.errorDescription()); });
 }
 
 void AudioCapture::cancel()
 {
-    if (!m_live)
+    if (!m_receiver)
         return;
-    m_live->store(false);
-    m_live.reset();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->stop(false); });
+    m_receiver->close();
+    m_receiver.reset();
+    m_thread->post([](AudioCaptureWorker &worker) { worker.stop(false); });
 }

@@ -1,6 +1,7 @@
 #include "platform/AudioCaptureWorker.h"
 
 #include "platform/AudioCaptureError.h"
+#include "platform/AudioCaptureReceiver.h"
 #include "platform/MediaDeviceList.h"
 #include "platform/PulseAudioDefaultSource.h"
 #include "platform/PulseAudioServerQuery.h"
@@ -66,39 +67,48 @@ AudioCaptureWorker::~AudioCaptureWorker()
     release();
 }
 
-void AudioCaptureWorker::start(Receiver receiver, std::shared_ptr<QPromise<void>> started)
+void AudioCaptureWorker::start(std::shared_ptr<AudioCaptureReceiver> receiver,
+                               std::shared_ptr<OncePromise<void>> started)
 {
     release();
     const quint64 releases = m_releases;
     std::optional<QByteArray> name;
     try {
-        name = defaultSourceName(*receiver.live);
+        name = defaultSourceName(receiver->isWanted());
     } catch (...) {
-        started->setException(std::current_exception());
-        started->finish();
+        started->fail(std::current_exception());
         return;
     }
     MediaDeviceList::audioInputs().then(
         this, [this, releases, name, receiver = std::move(receiver), started](QFuture<QList<QAudioDevice>> listing) {
             // A stop, a cancel or another start came first.
-            if (releases != m_releases || !receiver.live->load()) {
-                started->finish();
+            if (releases != m_releases || !receiver->isWanted().load()) {
+                started->succeed();
                 return;
             }
             try {
-                begin(name, listing.result(), receiver);
+                openDefault(name, listing.result(), receiver->isWanted());
             } catch (...) {
-                release();
-                started->setException(std::current_exception());
+                dropStream();
+                // Cancelled while the stream opened: no news.
+                if (receiver->isWanted().load())
+                    started->fail(std::current_exception());
+                else
+                    started->succeed();
+                return;
             }
-            started->finish();
+            // Qt's source, deleted when its stream did not open, runs this
+            // thread's events: a later call may have been served meanwhile.
+            if (releases != m_releases)
+                dropStream();
+            else
+                begin(receiver);
+            started->succeed();
         });
 }
 
-void AudioCaptureWorker::begin(const std::optional<QByteArray> &name, const QList<QAudioDevice> &listed,
-                               Receiver receiver)
+void AudioCaptureWorker::begin(std::shared_ptr<AudioCaptureReceiver> receiver)
 {
-    openDefault(name, listed);
     m_receiver = std::move(receiver);
     const quint64 recording = ++m_recording;
     if (m_serverSource)
@@ -109,18 +119,22 @@ void AudioCaptureWorker::readServerSource(quint64 recording)
 {
     if (!m_serverSource || recording != m_recording)
         return;
-    std::vector<float> samples;
+    std::optional<std::vector<float>> samples;
     try {
-        samples = m_serverSource->read();
+        samples = m_serverSource->read(m_receiver->isListening());
     } catch (const AudioCaptureError &error) {
         endOnItsOwn(error);
         return;
     }
-    handOnSamples(std::move(samples));
+    // The stop or cancel that interrupted the read is served next.
+    if (!samples)
+        return;
+    handOnSamples(std::move(*samples));
     QMetaObject::invokeMethod(this, [this, recording] { readServerSource(recording); }, Qt::QueuedConnection);
 }
 
-void AudioCaptureWorker::openDefault(const std::optional<QByteArray> &name, const QList<QAudioDevice> &listed)
+void AudioCaptureWorker::openDefault(const std::optional<QByteArray> &name, const QList<QAudioDevice> &listed,
+                                     const std::atomic<bool> &wanted)
 {
     // No server: whatever Qt offers, if anything.
     if (!name) {
@@ -129,10 +143,17 @@ void AudioCaptureWorker::openDefault(const std::optional<QByteArray> &name, cons
     }
     const auto device =
         std::find_if(listed.cbegin(), listed.cend(), [&](const QAudioDevice &input) { return input.id() == *name; });
-    if (device != listed.cend())
-        open(*device);
-    else
-        m_serverSource = std::make_unique<PulseAudioDefaultSource>(AudioCapture::framesPerBuffer);
+    if (device != listed.cend()) {
+        try {
+            open(*device);
+            return;
+        } catch (const AudioCaptureError &) {
+            // The server answered a moment ago, so Qt's connection to it is
+            // what failed: the server's own stream records the same source.
+            closeQtStream();
+        }
+    }
+    m_serverSource = std::make_unique<PulseAudioDefaultSource>(AudioCapture::framesPerBuffer, &wanted);
 }
 
 void AudioCaptureWorker::open(const QAudioDevice &device)
@@ -156,14 +177,23 @@ void AudioCaptureWorker::open(const QAudioDevice &device)
 
 void AudioCaptureWorker::stop(bool handOnTail)
 {
+    std::optional<AudioCaptureError> failure;
     if (handOnTail) {
-        if (m_serverSource)
-            handOnSamples(m_serverSource->readHeld());
-        else if (m_input && m_source)
+        if (m_serverSource) {
+            try {
+                m_serverSource->awaitHeld();
+            } catch (const AudioCaptureError &error) {
+                failure = error;
+            }
+            handOnSamples(m_serverSource->readArrived());
+        } else if (m_input && m_source) {
             readQtStream();
+        }
         handOnRest();
     }
     release();
+    if (failure)
+        throw *failure;
 }
 
 void AudioCaptureWorker::readAvailable()
@@ -239,10 +269,10 @@ std::optional<AudioCaptureError> AudioCaptureWorker::qtStreamLoss()
     return std::nullopt;
 }
 
-std::optional<AudioCaptureError> AudioCaptureWorker::recordsNoMore()
+std::optional<AudioCaptureError> AudioCaptureWorker::recordsNoMore() const
 {
     try {
-        PulseAudioServerQuery server;
+        PulseAudioServerQuery server(m_receiver ? &m_receiver->isWanted() : nullptr);
         if (!server.connect())
             return AudioCaptureError::serverGone();
         if (server.ownRecordingCount() == 0)
@@ -278,9 +308,8 @@ void AudioCaptureWorker::handOn(const QByteArray &bytes)
 
 void AudioCaptureWorker::handOnSamples(std::vector<float> samples)
 {
-    if (samples.empty() || !m_receiver.handOn || !m_receiver.live || !m_receiver.live->load())
-        return;
-    m_receiver.handOn(std::move(samples));
+    if (m_receiver)
+        m_receiver->handOn(std::move(samples));
 }
 
 void AudioCaptureWorker::handOnRest()
@@ -296,10 +325,10 @@ void AudioCaptureWorker::endOnItsOwn(const AudioCaptureError &why)
 {
     // What the stream gave before it ended is part of the recording.
     handOnRest();
-    const Receiver receiver = m_receiver;
+    const std::shared_ptr<AudioCaptureReceiver> receiver = m_receiver;
     release();
-    if (receiver.ended && receiver.live && receiver.live->load())
-        receiver.ended(why.errorDescription());
+    if (receiver)
+        receiver->end(why.errorDescription());
 }
 
 void AudioCaptureWorker::release()
@@ -308,8 +337,21 @@ void AudioCaptureWorker::release()
     // deleted, where the next start may be served: everything is let go of
     // first, so that start finds nothing held and its recording is kept.
     ++m_releases;
-    std::unique_ptr<QAudioSource> source = std::move(m_source);
+    // The server's stream reads the receiver's state until it goes.
     m_serverSource.reset();
+    m_receiver.reset();
+    closeQtStream();
+}
+
+void AudioCaptureWorker::dropStream()
+{
+    m_serverSource.reset();
+    closeQtStream();
+}
+
+void AudioCaptureWorker::closeQtStream()
+{
+    std::unique_ptr<QAudioSource> source = std::move(m_source);
     if (source)
         disconnect(source.get(), nullptr, this, nullptr);
     if (m_input)
@@ -317,7 +359,6 @@ void AudioCaptureWorker::release()
     m_input = nullptr;
     m_converter.reset();
     m_pending.clear();
-    m_receiver = {};
     if (source)
         source->stop();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/AudioCapture.h"
 #include "platform/AudioCaptureError.h"
+#include "platform/OncePromise.h"
 
 #include <QAudio>
 #include <QAudioDevice>
@@ -11,13 +11,13 @@
 #include <QIODevice>
 #include <QObject>
 #include <QPointer>
-#include <QPromise>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
 
+class AudioCaptureReceiver;
 class PulseAudioDefaultSource;
 class QAudioSource;
 class SampleRateConverter;
@@ -29,7 +29,11 @@ class SampleRateConverter;
 // monitor sources and does not tell which source is the default (it offers
 // the first one it lists), so the server is asked. A default source that Qt
 // lists is recorded through Qt; any other (a monitor) through the server's
-// own stream, read a buffer at a time between the thread's other events.
+// own stream, read a buffer at a time between the thread's other events (a
+// read that waits gives way once the recording stops listening). The
+// server's own stream also takes over when Qt cannot open its stream: Qt's
+// connection to the server, once lost, is made again only if the server is
+// back within a few seconds, and every later stream of Qt's fails.
 //
 // A start asks the server (within its answer time) and then Qt's device
 // list (MediaDeviceList, whose answer comes back to this thread); a stop,
@@ -43,29 +47,24 @@ public:
     // for lost: far longer than the server takes to send new timing.
     static constexpr std::chrono::milliseconds lostClockTime{750};
 
-    // Where one recording's audio and its end go.
-    struct Receiver
-    {
-        AudioCapture::ChunkHandler handOn;
-        AudioCapture::EndHandler ended;
-        // Whether the recording may still hand chunks on and end.
-        std::shared_ptr<std::atomic<bool>> live;
-    };
-
     AudioCaptureWorker();
     ~AudioCaptureWorker() override;
 
-    // `started` finishes once the stream is open, with why not when it does
-    // not open, or without a stream when something overtook the start.
-    void start(Receiver receiver, std::shared_ptr<QPromise<void>> started);
+    // `started` ends once the stream is open, with why not when it does not
+    // open, or without a stream when something overtook the start.
+    void start(std::shared_ptr<AudioCaptureReceiver> receiver, std::shared_ptr<OncePromise<void>> started);
     // With handOnTail the rest of the stream and the converter's tail are
-    // handed on before the stream closes.
+    // handed on before the stream closes; throws AudioCaptureError when the
+    // sound server did not give the rest (what came was handed on).
     void stop(bool handOnTail);
 
 private:
-    // `name`: the server's default source; nothing without a server.
-    void begin(const std::optional<QByteArray> &name, const QList<QAudioDevice> &listed, Receiver receiver);
-    void openDefault(const std::optional<QByteArray> &name, const QList<QAudioDevice> &listed);
+    // Records from the stream opened, into `receiver`.
+    void begin(std::shared_ptr<AudioCaptureReceiver> receiver);
+    // `name`: the server's default source; nothing without a server. The
+    // server's stream gives up opening once `wanted` turns false.
+    void openDefault(const std::optional<QByteArray> &name, const QList<QAudioDevice> &listed,
+                     const std::atomic<bool> &wanted);
     void open(const QAudioDevice &device);
     // Reads the server's stream one buffer per turn of the event loop, so
     // that stop and the next start are served between buffers.
@@ -78,7 +77,7 @@ private:
     std::optional<AudioCaptureError> qtStreamLoss();
     // Asks the server whether it still has the app's stream: why it ended
     // when there is no server or no stream, nothing otherwise.
-    static std::optional<AudioCaptureError> recordsNoMore();
+    std::optional<AudioCaptureError> recordsNoMore() const;
     void takeBytes(const QByteArray &bytes);
     void handOn(const QByteArray &bytes);
     void handOnSamples(std::vector<float> samples);
@@ -86,6 +85,9 @@ private:
     void handOnRest();
     void endAfterQtSignal(const AudioCaptureError &why);
     void endOnItsOwn(const AudioCaptureError &why);
+    void closeQtStream();
+    // The stream opened, whichever it is.
+    void dropStream();
     void release();
 
     std::unique_ptr<QAudioSource> m_source;
@@ -105,5 +107,5 @@ private:
     QElapsedTimer m_clockStopped;
     std::unique_ptr<SampleRateConverter> m_converter;
     QByteArray m_pending;
-    Receiver m_receiver;
+    std::shared_ptr<AudioCaptureReceiver> m_receiver;
 };

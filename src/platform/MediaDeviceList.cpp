@@ -1,16 +1,14 @@
 #include "platform/MediaDeviceList.h"
 
 #include "platform/AudioCaptureError.h"
+#include "platform/OncePromise.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMediaDevices>
-#include <QPromise>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -47,26 +45,14 @@ QObject *registryContext()
 }
 
 // Puts the question to the registry's thread; the first of its answer and
-// the time-out settles the future.
+// the time-out ends the future.
 template <typename T>
 QFuture<T> ask(std::function<T()> question)
 {
-    auto promise = std::make_shared<QPromise<T>>();
-    auto settled = std::make_shared<std::atomic<bool>>(false);
-    promise->start();
-    QMetaObject::invokeMethod(registryContext(), [promise, settled, question = std::move(question)] {
-        T answer = question();
-        if (settled->exchange(true))
-            return;
-        promise->addResult(std::move(answer));
-        promise->finish();
-    });
-    QTimer::singleShot(MediaDeviceList::answerTimeout, [promise, settled] {
-        if (settled->exchange(true))
-            return;
-        promise->setException(std::make_exception_ptr(AudioCaptureError::serverSilent()));
-        promise->finish();
-    });
+    auto promise = std::make_shared<OncePromise<T>>();
+    QMetaObject::invokeMethod(registryContext(), [promise, question = std::move(question)] { promise->succeed(question()); });
+    OncePromise<T>::failAfter(promise, MediaDeviceList::answerTimeout,
+                              std::make_exception_ptr(AudioCaptureError::serverSilent()));
     return promise->future();
 }
 

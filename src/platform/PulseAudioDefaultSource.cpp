@@ -2,17 +2,20 @@
 
 #include "platform/AudioCaptureError.h"
 
+#include <pulse/context.h>
 #include <pulse/error.h>
-#include <pulse/simple.h>
+#include <pulse/stream.h>
 
 #include <algorithm>
-
-using namespace Qt::StringLiterals;
+#include <cstring>
 
 namespace {
 
-// The description of a failed read, by the server's error code.
-AudioCaptureError readFailure(int error)
+constexpr qsizetype bytesPerFrame = sizeof(float);
+
+// The description of a stream that failed while it recorded, by the
+// server's error code.
+AudioCaptureError streamFailure(int error)
 {
     switch (error) {
     case PA_ERR_KILLED:
@@ -43,10 +46,26 @@ AudioCaptureError openFailure(int error)
 
 } // namespace
 
-PulseAudioDefaultSource::PulseAudioDefaultSource(qsizetype framesPerRead)
-    : m_framesPerRead(framesPerRead)
+void PulseAudioDefaultSource::StreamRelease::operator()(pa_stream *stream) const
 {
+    // Does not wait on the server.
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+}
+
+PulseAudioDefaultSource::PulseAudioDefaultSource(qsizetype framesPerRead, const std::atomic<bool> *wanted)
+    : m_connection(wanted)
+    , m_framesPerRead(framesPerRead)
+{
+    const QDeadlineTimer deadline(PulseAudioConnection::answerTimeout);
+    // The server answered a moment ago: one that is gone now went away.
+    if (!m_connection.connect(deadline))
+        throw AudioCaptureError::serverGone();
+    pa_context *context = m_connection.context();
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, sampleRate, 1};
+    m_stream.reset(pa_stream_new(context, "Dictation", &spec, nullptr));
+    if (!m_stream)
+        throw openFailure(pa_context_errno(context));
     // The server hands the samples over a read at a time; the rest of the
     // buffer's settings are the server's.
     pa_buffer_attr buffer{};
@@ -54,44 +73,105 @@ PulseAudioDefaultSource::PulseAudioDefaultSource(qsizetype framesPerRead)
     buffer.tlength = uint32_t(-1);
     buffer.prebuf = uint32_t(-1);
     buffer.minreq = uint32_t(-1);
-    buffer.fragsize = uint32_t(framesPerRead * qsizetype(sizeof(float)));
-    int error = 0;
+    buffer.fragsize = uint32_t(framesPerRead * bytesPerFrame);
     // No source named: the server records its default one.
-    m_stream = pa_simple_new(nullptr, "Ottavel", PA_STREAM_RECORD, nullptr, "Dictation", &spec, nullptr, &buffer,
-                             &error);
-    if (!m_stream)
-        throw openFailure(error);
+    if (pa_stream_connect_record(m_stream.get(), nullptr, &buffer, PA_STREAM_ADJUST_LATENCY) < 0)
+        throw openFailure(pa_context_errno(context));
+    const bool settled = m_connection.runUntil(
+        [this] { return pa_stream_get_state(m_stream.get()) == PA_STREAM_READY || hasFailed(); }, deadline);
+    if (pa_stream_get_state(m_stream.get()) == PA_STREAM_READY)
+        return;
+    if (!settled && deadline.hasExpired())
+        throw AudioCaptureError::serverSilent();
+    throw openFailure(pa_context_errno(context));
 }
 
-PulseAudioDefaultSource::~PulseAudioDefaultSource()
+PulseAudioDefaultSource::~PulseAudioDefaultSource() = default;
+
+bool PulseAudioDefaultSource::hasFailed() const
 {
-    pa_simple_free(m_stream);
+    return !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream.get()));
 }
 
-std::vector<float> PulseAudioDefaultSource::read()
+void PulseAudioDefaultSource::takeSent()
 {
-    return read(m_framesPerRead);
-}
-
-std::vector<float> PulseAudioDefaultSource::readHeld()
-{
-    int error = 0;
-    const pa_usec_t held = pa_simple_get_latency(m_stream, &error);
-    if (held == pa_usec_t(-1))
-        return {};
-    const qsizetype frames = std::min<qsizetype>(qsizetype(held * sampleRate / 1000000), sampleRate);
-    try {
-        return read(frames);
-    } catch (const AudioCaptureError &) {
-        return {};
+    if (hasFailed())
+        return;
+    for (size_t readable = pa_stream_readable_size(m_stream.get()); readable != size_t(-1) && readable > 0;
+         readable = pa_stream_readable_size(m_stream.get())) {
+        const void *data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(m_stream.get(), &data, &bytes) < 0 || bytes == 0)
+            return;
+        // A hole in the stream is silence.
+        if (data)
+            m_arrived.append(static_cast<const char *>(data), qsizetype(bytes));
+        else
+            m_arrived.append(qsizetype(bytes), '\0');
+        pa_stream_drop(m_stream.get());
     }
 }
 
-std::vector<float> PulseAudioDefaultSource::read(qsizetype frames)
+qsizetype PulseAudioDefaultSource::arrivedFrames() const
+{
+    return m_arrived.size() / bytesPerFrame;
+}
+
+std::vector<float> PulseAudioDefaultSource::takeFrames(qsizetype frames)
 {
     std::vector<float> samples(size_t(frames), 0.0f);
-    int error = 0;
-    if (frames > 0 && pa_simple_read(m_stream, samples.data(), samples.size() * sizeof(float), &error) < 0)
-        throw readFailure(error);
+    std::memcpy(samples.data(), m_arrived.constData(), size_t(frames * bytesPerFrame));
+    m_arrived.remove(0, frames * bytesPerFrame);
     return samples;
+}
+
+std::optional<std::vector<float>> PulseAudioDefaultSource::read(const std::atomic<bool> &listening)
+{
+    const bool ran = m_connection.runUntil(
+        [&] {
+            takeSent();
+            return arrivedFrames() >= m_framesPerRead || hasFailed() || !listening.load();
+        },
+        QDeadlineTimer(QDeadlineTimer::Forever));
+    if (hasFailed())
+        throw streamFailure(pa_context_errno(m_connection.context()));
+    if (arrivedFrames() >= m_framesPerRead)
+        return takeFrames(m_framesPerRead);
+    if (!ran && listening.load() && m_connection.isWanted())
+        throw AudioCaptureError::unreadable();
+    return std::nullopt;
+}
+
+std::optional<qsizetype> PulseAudioDefaultSource::heldFrames()
+{
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(m_stream.get(), &latency, &negative) < 0)
+        return std::nullopt;
+    return negative ? 0 : qsizetype(std::min<pa_usec_t>(latency * sampleRate / 1000000, sampleRate));
+}
+
+void PulseAudioDefaultSource::awaitHeld()
+{
+    const QDeadlineTimer deadline(PulseAudioConnection::answerTimeout);
+    takeSent();
+    const qsizetype before = arrivedFrames();
+    bool answered = m_connection.complete(pa_stream_update_timing_info(m_stream.get(), nullptr, nullptr), deadline);
+    if (answered) {
+        const qsizetype held = heldFrames().value_or(0);
+        answered = m_connection.runUntil(
+            [&] {
+                takeSent();
+                return arrivedFrames() >= before + held || hasFailed();
+            },
+            deadline);
+    }
+    if (!answered && deadline.hasExpired())
+        throw AudioCaptureError::serverSilent();
+}
+
+std::vector<float> PulseAudioDefaultSource::readArrived()
+{
+    takeSent();
+    return takeFrames(arrivedFrames());
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/OncePromise.h"
+
 #include <QFuture>
-#include <QPromise>
 
 #include <exception>
-#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -19,12 +19,12 @@ template<typename T>
 class SFTPRequestPromise
 {
 public:
-    SFTPRequestPromise() { m_promise.start(); }
+    SFTPRequestPromise() = default;
     SFTPRequestPromise(const SFTPRequestPromise &) = delete;
     SFTPRequestPromise &operator=(const SFTPRequestPromise &) = delete;
 
     QFuture<T> future() { return m_promise.future(); }
-    bool isCancelled() const { return m_promise.isCanceled(); }
+    bool isCancelled() const { return m_promise.future().isCanceled(); }
     // Gives up as the caller would; endIfCancelled() then ends the future.
     void cancel() { m_promise.future().cancel(); }
 
@@ -32,27 +32,20 @@ public:
     // has ended already.
     void endIfCancelled()
     {
-        if (isCancelled() && take())
-            m_promise.finish();
+        if (isCancelled())
+            m_promise.abandon();
     }
 
     // Ends the future with the outcome, unless it ended already (cancelled).
     template<typename Value>
-    void succeed(Value &&value)
+    void succeed([[maybe_unused]] Value &&value)
     {
-        if (!take())
-            return;
-        if constexpr (!std::is_void_v<T>)
-            m_promise.addResult(std::forward<Value>(value));
-        m_promise.finish();
+        if constexpr (std::is_void_v<T>)
+            m_promise.succeed();
+        else
+            m_promise.succeed(std::forward<Value>(value));
     }
-    void fail(std::exception_ptr error)
-    {
-        if (!take())
-            return;
-        m_promise.setException(std::move(error));
-        m_promise.finish();
-    }
+    void fail(std::exception_ptr error) { m_promise.fail(std::move(error)); }
     // Ends it cancelled, unless it ended already.
     void endCancelled()
     {
@@ -61,16 +54,5 @@ public:
     }
 
 private:
-    // Whether this caller is the one that ends the future. Only that one
-    // touches the promise's result and end, so that two threads never end
-    // it (and run its continuations) at once.
-    bool take()
-    {
-        std::lock_guard lock(m_mutex);
-        return !std::exchange(m_ended, true);
-    }
-
-    std::mutex m_mutex;
-    bool m_ended = false;
-    QPromise<T> m_promise;
+    OncePromise<T> m_promise;
 };

@@ -97,11 +97,15 @@ QCoro::Task<QString> AppleSpeechTranscriber::stop()
     QPointer<AppleSpeechTranscriber> self(this);
     const quint64 recording = m_recording;
     if (recording != 0) {
-        // The capture hands the recogniser what it still holds before this ends.
-        co_await m_capture.stop();
+        // The capture hands the recogniser what it still holds before this
+        // ends, or what came before it gave up.
+        QFuture<std::optional<QString>> stopping = m_capture.stop();
+        const std::optional<QString> cutShort = co_await stopping;
         if (!self)
             co_return QString();
         if (m_recording == recording) {
+            if (cutShort)
+                Q_EMIT stopCutShort(*cutShort);
             m_recognizer->endAudio(recording);
             co_await qCoro(this, &AppleSpeechTranscriber::recognitionEnded, m_finalResultWait);
             if (!self)

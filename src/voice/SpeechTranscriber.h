@@ -16,8 +16,9 @@
 // it and gives the final text of this recording, cancel abandons it at once.
 // A capture that ends on its own (the microphone went away) is reported by
 // captureEnded; the recording then waits for stop, which gives the text of
-// what was heard until then. Nothing of a recording (text or audio) is
-// logged or written to disk.
+// what was heard until then. A stop that could not take the end of the
+// capture says so by stopCutShort. Nothing of a recording (text or audio)
+// is logged or written to disk.
 // The controller may destroy an engine while one of its calls still awaits
 // (a reload); that call then ends quietly without touching the engine.
 class SpeechTranscriber : public QObject
@@ -56,4 +57,9 @@ Q_SIGNALS:
     // The current recording's capture ended on its own, with the capture's
     // description of why; once per recording, never after stop or cancel.
     void captureEnded(const QString &description);
+    // The current recording's stop gave up on the end of its capture (the
+    // sound server did not answer in time), with the capture's description
+    // of why; sent before that stop returns, whose text is what was heard
+    // until then.
+    void stopCutShort(const QString &description);
 };

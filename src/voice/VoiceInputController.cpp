@@ -107,6 +107,7 @@ void VoiceInputController::installTranscriber()
     // installs its file, but it is no longer heard.
     m_transcriber = m_makeTranscriber(VoiceSettings::engine(), VoiceSettings::whisperModel());
     connect(m_transcriber.get(), &SpeechTranscriber::captureEnded, this, &VoiceInputController::takeCaptureEnd);
+    connect(m_transcriber.get(), &SpeechTranscriber::stopCutShort, this, &VoiceInputController::takeStopCutShort);
     const quint64 generation = ++m_generation;
     setModelLoadState(ModelLoadState::idle());
     m_transcriber->setOnModelLoadStateChange([self = QPointer(this), generation](const ModelLoadState &state) {
@@ -248,6 +249,13 @@ void VoiceInputController::takeCaptureEnd(const QString &description)
         return;
     setErrorMessage(SpeechError::microphoneStopped(description).errorDescription());
     stop();
+}
+
+void VoiceInputController::takeStopCutShort(const QString &description)
+{
+    // The stop under way gives what was heard until then.
+    if (m_stopping)
+        setErrorMessage(SpeechError::microphoneStopped(description).errorDescription());
 }
 
 void VoiceInputController::setRecording(bool recording)

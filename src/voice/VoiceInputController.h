@@ -31,7 +31,8 @@
 //
 // A recording whose microphone stops on its own is stopped at once, with
 // the error saying why: its transcript is then the text of what was heard,
-// and it stays until a later start has begun recording.
+// and it stays until a later start has begun recording. A stop that gave up
+// on the end of the recording (the sound server did not answer) says so too.
 //
 // Interim text reaches the transcript at most every interimPacing (the
 // latest text each time), since every change redraws the sheet's window;
@@ -113,6 +114,7 @@ private:
     void installTranscriber();
     void startBackgroundPreload();
     void takeCaptureEnd(const QString &description);
+    void takeStopCutShort(const QString &description);
     void setRecording(bool recording);
     void setStopping(bool stopping);
     void setHeardNothing(bool heardNothing);

@@ -189,9 +189,12 @@ QCoro::Task<QString> WhisperTranscriber::stop()
 {
     QPointer<WhisperTranscriber> self(this);
     // The capture's last chunks are appended before this resumes.
-    co_await m_capture.stop();
+    QFuture<std::optional<QString>> stopping = m_capture.stop();
+    const std::optional<QString> cutShort = co_await stopping;
     if (!self)
         co_return QString();
+    if (cutShort && m_isCapturing)
+        Q_EMIT stopCutShort(*cutShort);
     m_isCapturing = false;
     AudioSession::deactivate();
     std::shared_ptr<WhisperEngine> engine = m_engine;

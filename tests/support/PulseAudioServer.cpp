@@ -7,6 +7,8 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <csignal>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -27,6 +29,8 @@ PulseAudioServer::PulseAudioServer() = default;
 PulseAudioServer::~PulseAudioServer()
 {
     if (m_process && m_process->state() != QProcess::NotRunning) {
+        // A paused server takes the signal only once it runs.
+        resume();
         m_process->terminate();
         if (!m_process->waitForFinished(5000))
             m_process->kill();
@@ -169,6 +173,16 @@ std::optional<QString> PulseAudioServer::openCookieDoor()
             return u"tcp:127.0.0.1:"_s + port;
     }
     return std::nullopt;
+}
+
+bool PulseAudioServer::pause()
+{
+    return ::kill(pid_t(m_process->processId()), SIGSTOP) == 0;
+}
+
+bool PulseAudioServer::resume()
+{
+    return ::kill(pid_t(m_process->processId()), SIGCONT) == 0;
 }
 
 void PulseAudioServer::kill()

@@ -27,7 +27,8 @@ public:
     PulseAudioServer(const PulseAudioServer &) = delete;
     PulseAudioServer &operator=(const PulseAudioServer &) = delete;
 
-    // Starts the server and waits until it answers; errorString() says why not.
+    // Starts the server and waits until it answers; errorString() says why
+    // not. After kill(), starts it again on the same socket.
     bool start();
     QString errorString() const { return m_error; }
 
@@ -54,6 +55,10 @@ public:
     // Kills the server, as a crash would end it: its clients lose their
     // connection with no word from it.
     void kill();
+    // Stops the server's process (SIGSTOP), as a server that hangs: it keeps
+    // every connection and answers nothing, until resume().
+    bool pause();
+    bool resume();
 
     // Opens a second way in, on a loopback TCP port, that lets in only
     // clients holding the server's cookie (or none, given a wrong one:

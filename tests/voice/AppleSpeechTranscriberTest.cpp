@@ -2,6 +2,7 @@
 #include "voice/SpeechError.h"
 #include "voice/VoiceInputController.h"
 
+#include "support/CollectedWarnings.h"
 #include "support/CurrentTestInChild.h"
 #include "support/PulseAudioServer.h"
 #include "support/ScopedUserDefaults.h"
@@ -226,43 +227,92 @@ TEST_F(AppleSpeechTranscriberTest, AMicrophoneThatGoesAwayStopsTheRecordingKeepi
     }
 }
 
-// The sound server stops after the phrase, mid-recording, on either path:
-// the recording stops at once, saying that the connection was lost, with
-// the phrase kept for Insert. Each path runs in a child process with a
-// server of its own, since Qt's device list stays without one afterwards.
-class ASoundServerThatStops : public ::testing::TestWithParam<bool>
+// The sound server fails after the phrase, mid-recording, on either path
+// (Qt's stream on the microphone, the server's on the monitor), and comes
+// back: the recording keeps the phrase for Insert, and once the server is
+// back the next recording hears the phrase again. Each runs in a child
+// process with a server of its own.
+class ASoundServerThatFails : public ::testing::TestWithParam<bool>
 {
 protected:
-    static constexpr const char *childMarker = "OTTAVEL_SOUND_SERVER_STOPS_CHILD";
+    static constexpr const char *childMarker = "OTTAVEL_SOUND_SERVER_FAILS_CHILD";
+
+    // Runs the test in a child, false there; the recording in the child
+    // has heard the phrase.
+    bool recordThePhraseInAChild()
+    {
+        if (!CurrentTestInChild::isChild(childMarker)) {
+            CurrentTestInChild::run(childMarker, QProcessEnvironment::systemEnvironment(), {}, 300s);
+            return false;
+        }
+        server = voiceSoundServer();
+        EXPECT_NE(server, nullptr) << voiceSoundServerFailure();
+        if (!server || (GetParam() && !server->removeMicrophone()))
+            return false;
+        defaults = std::make_unique<ScopedUserDefaults>();
+        controller = std::make_unique<VoiceInputController>([](SpeechEngine, WhisperModel) {
+            return std::make_unique<AppleSpeechTranscriber>(u"en-US"_s, PocketSphinxRecognizer::defaultModelFolder(),
+                                                            finalResultCeiling);
+        });
+        awaitTask(controller->start());
+        EXPECT_TRUE(controller->isRecording()) << controller->errorMessage().toStdString();
+        auto playback = server->play(QString::fromLatin1(goForwardRecording));
+        return controller->isRecording() && PulseAudioServer::waitForPlayback(*playback);
+    }
+
+    void expectTheNextRecordingHearsThePhrase()
+    {
+        awaitTask(controller->start());
+        ASSERT_TRUE(controller->isRecording()) << controller->errorMessage().toStdString();
+        auto playback = server->play(QString::fromLatin1(goForwardRecording));
+        ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
+        EXPECT_EQ(awaitTask(controller->stop()).value, goForwardText);
+        EXPECT_EQ(controller->errorMessage(), QString());
+    }
+
+    PulseAudioServer *server = nullptr;
+    std::unique_ptr<ScopedUserDefaults> defaults;
+    std::unique_ptr<VoiceInputController> controller;
 };
 
-TEST_P(ASoundServerThatStops, StopsTheRecordingKeepingWhatWasHeard)
+// Killed: the recording stops at once, saying that the connection was
+// lost. Started again after Qt has given up reconnecting to it (Qt's own
+// stream then fails for good).
+TEST_P(ASoundServerThatFails, KilledStopsTheRecordingAndRestartedRecordsAgain)
 {
-    if (!CurrentTestInChild::isChild(childMarker)) {
-        CurrentTestInChild::run(childMarker, QProcessEnvironment::systemEnvironment(), {}, 300s);
+    if (!recordThePhraseInAChild())
         return;
-    }
-    PulseAudioServer *server = voiceSoundServer();
-    ASSERT_NE(server, nullptr) << voiceSoundServerFailure();
-    const bool onTheMonitor = GetParam();
-    if (onTheMonitor)
-        ASSERT_TRUE(server->removeMicrophone());
-    ScopedUserDefaults defaults;
-    VoiceInputController controller([](SpeechEngine, WhisperModel) {
-        return std::make_unique<AppleSpeechTranscriber>(u"en-US"_s, PocketSphinxRecognizer::defaultModelFolder(),
-                                                        finalResultCeiling);
-    });
-    awaitTask(controller.start());
-    ASSERT_TRUE(controller.isRecording()) << controller.errorMessage().toStdString();
-    auto playback = server->play(QString::fromLatin1(goForwardRecording));
-    ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
+    CollectedWarnings warnings;
     server->kill();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isRecording(); }, 60000));
-    EXPECT_EQ(controller.errorMessage(), u"The microphone stopped: The connection to the sound server was lost."_s);
-    EXPECT_EQ(controller.transcript(), goForwardText);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, 60000));
+    EXPECT_EQ(controller->errorMessage(), u"The microphone stopped: The connection to the sound server was lost."_s);
+    EXPECT_EQ(controller->transcript(), goForwardText);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !warnings.mentioning({u"pa_context_connect() failed"_s}).isEmpty(); }, 60000))
+        << "Qt did not try to reconnect";
+    ASSERT_TRUE(server->start()) << server->errorString().toStdString();
+    expectTheNextRecordingHearsThePhrase();
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ASoundServerThatStops, ::testing::Values(false, true),
+// Stopped (it hangs): Stop ends, with the phrase; on the server's stream,
+// which waits for the last of what the server held, saying that the server
+// did not answer. Once it runs again, the next recording hears the phrase.
+TEST_P(ASoundServerThatFails, HungEndsTheStopKeepingThePhraseAndResumedRecordsAgain)
+{
+    if (!recordThePhraseInAChild())
+        return;
+    ASSERT_TRUE(server->pause());
+    auto resume = qScopeGuard([&] { server->resume(); });
+    EXPECT_EQ(awaitTask(controller->stop()).value, goForwardText);
+    EXPECT_FALSE(controller->isRecording());
+    EXPECT_FALSE(controller->isFinishing());
+    if (GetParam())
+        EXPECT_EQ(controller->errorMessage(), u"The microphone stopped: The sound server did not answer."_s);
+    ASSERT_TRUE(server->resume());
+    expectTheNextRecordingHearsThePhrase();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ASoundServerThatFails, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return info.param ? "TheServersStreamOnTheMonitor" : "QtsStreamOnTheMicrophone";
                          });

@@ -1,17 +1,23 @@
 #include "platform/AudioCapture.h"
 #include "platform/AudioCaptureError.h"
+#include "platform/AudioCaptureReceiver.h"
+#include "platform/AudioCaptureThread.h"
 #include "platform/AudioCaptureWorker.h"
+#include "platform/MediaDeviceList.h"
+#include "platform/OncePromise.h"
 #include "platform/SampleRateConverter.h"
 
 #include "support/CollectedWarnings.h"
+#include "support/CurrentTestInChild.h"
 #include "support/FutureOutcome.h"
+#include "support/HangWatchdog.h"
 #include "support/PulseAudioServer.h"
 #include "support/SilentSoundServer.h"
 #include "voice/VoiceTestEnvironment.h"
 
+#include <QAudioSource>
 #include <QFileInfo>
 #include <QMediaDevices>
-#include <QPromise>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,7 +69,9 @@ protected:
         EXPECT_EQ(server->captureStreamCount(), 1);
         auto playback = server->play(QString::fromLatin1(goForwardRecording));
         ASSERT_TRUE(PulseAudioServer::waitForPlayback(*playback));
-        ASSERT_TRUE(awaitFuture(capture.stop()).succeeded());
+        const auto stopped = awaitFuture(capture.stop());
+        ASSERT_TRUE(stopped.succeeded());
+        EXPECT_EQ(*stopped.value, std::nullopt);
         recorded = {samples.load(), peak.load()};
     }
 
@@ -128,20 +136,18 @@ TEST_F(AudioCaptureTest, RecordsWhatThePeerPlaysAndHandsOnTheTailAtStop)
 TEST_F(AudioCaptureTest, AStartServedWhileTheStreamBeforeItClosesKeepsItsRecording)
 {
     AudioCaptureWorker worker;
-    const auto live = [] { return std::make_shared<std::atomic<bool>>(true); };
     const auto unexpectedEnd = [](QString description) { ADD_FAILURE() << description.toStdString(); };
-    auto first = std::make_shared<QPromise<void>>();
-    first->start();
-    worker.start({[](std::vector<float>) {}, unexpectedEnd, live()}, first);
+    const auto first = std::make_shared<OncePromise<void>>();
+    worker.start(std::make_shared<AudioCaptureReceiver>([](std::vector<float>) {}, unexpectedEnd), first);
     ASSERT_TRUE(awaitFuture(first->future()).succeeded());
 
     std::atomic<qint64> samples = 0;
-    auto second = std::make_shared<QPromise<void>>();
-    second->start();
+    const auto second = std::make_shared<OncePromise<void>>();
     QMetaObject::invokeMethod(
         &worker,
         [&] {
-            worker.start({[&](std::vector<float> chunk) { samples += qint64(chunk.size()); }, unexpectedEnd, live()},
+            worker.start(std::make_shared<AudioCaptureReceiver>(
+                             [&](std::vector<float> chunk) { samples += qint64(chunk.size()); }, unexpectedEnd),
                          second);
         },
         Qt::QueuedConnection);
@@ -323,4 +329,95 @@ TEST_F(AudioCaptureTest, ARecordingMovedToAnotherSourceGoesOn)
     ASSERT_TRUE(awaitFuture(capture.stop()).succeeded());
     EXPECT_EQ(ends.load(), 0);
     EXPECT_GE(samples.load() - beforePlaying, qint64(goForwardSamplesCaptured()));
+}
+
+// The sound server stops answering (its process stopped) mid-recording, on
+// either path. The stop ends, with what came before handed on; the server's
+// own stream, which waits for the last of what the server held, gives up on
+// it and says so. A capture destroyed
+// meanwhile ends too. Once the server runs again, the next recording
+// records. In a child process with a server of its own.
+class ASoundServerThatHangs : public AudioCaptureTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    static constexpr const char *childMarker = "OTTAVEL_SOUND_SERVER_HANGS_CHILD";
+};
+
+TEST_P(ASoundServerThatHangs, StopAndTheCapturesEndFinishAndTheNextRecordingRecords)
+{
+    if (!CurrentTestInChild::isChild(childMarker)) {
+        CurrentTestInChild::run(childMarker, QProcessEnvironment::systemEnvironment(), {}, std::chrono::minutes(5));
+        return;
+    }
+    const bool onTheMonitor = GetParam();
+    if (onTheMonitor)
+        ASSERT_TRUE(server->removeMicrophone());
+    AudioCapture capture;
+    auto doomed = std::make_unique<AudioCapture>();
+    std::atomic<qint64> samples = 0;
+    std::atomic<int> ends = 0;
+    for (AudioCapture *recording : {&capture, doomed.get()}) {
+        ASSERT_TRUE(awaitFuture(recording->start([&](std::vector<float> chunk) { samples += qint64(chunk.size()); },
+                                                 [&](QString) { ++ends; }))
+                        .succeeded());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return samples.load() > 0; }, 10000));
+    ASSERT_TRUE(server->pause());
+    auto resume = qScopeGuard([&] { server->resume(); });
+    const auto stopped = awaitFuture(capture.stop());
+    ASSERT_TRUE(stopped.succeeded());
+    if (onTheMonitor)
+        EXPECT_EQ(*stopped.value, AudioCaptureError::serverSilent().errorDescription());
+    {
+        HangWatchdog watchdog("destroying a capture while the sound server is stopped");
+        doomed.reset();
+    }
+    EXPECT_EQ(ends.load(), 0);
+    ASSERT_TRUE(server->resume());
+    Recorded recorded;
+    ASSERT_NO_FATAL_FAILURE(recordThePlayback(recorded, &capture));
+    EXPECT_GE(recorded.samples, qint64(goForwardSamplesCaptured()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ASoundServerThatHangs, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "TheServersStreamOnTheMonitor" : "QtsStreamOnTheMicrophone";
+                         });
+
+// Qt's PulseAudio backend waits on a stopped server without a deadline to
+// open a stream. Such a call on the audio thread fails once its answer time
+// is up, saying that the server did not answer; the thread is then let go:
+// every later call on it fails at once, and destroying it returns. The
+// program still ends normally with the call held. In a child process with a
+// server of its own.
+TEST_F(AudioCaptureTest, ACallTheSoundServerHoldsFailsInItsTimeAndItsThreadIsLetGo)
+{
+    constexpr const char *childMarker = "OTTAVEL_SOUND_SERVER_HOLDS_A_CALL_CHILD";
+    if (!CurrentTestInChild::isChild(childMarker)) {
+        CurrentTestInChild::run(childMarker, QProcessEnvironment::systemEnvironment(), {}, std::chrono::minutes(5));
+        return;
+    }
+    const auto listed = awaitFuture(MediaDeviceList::audioInputs());
+    ASSERT_TRUE(listed.succeeded() && !listed.value->isEmpty());
+    const QAudioDevice microphone = listed.value->constFirst();
+    ASSERT_TRUE(server->pause());
+    auto thread = std::make_unique<AudioCaptureThread>();
+    const auto answeredAfterItsTime = [](FutureOutcome<void> outcome) {
+        const auto error = outcome.errorAs<AudioCaptureError>();
+        return error && error->errorDescription() == AudioCaptureError::serverSilent().errorDescription();
+    };
+    const auto opening = thread->ask(std::chrono::seconds(1),
+                                     [microphone](AudioCaptureWorker &, const std::shared_ptr<OncePromise<void>> &answer) {
+                                         QAudioSource source(microphone, microphone.preferredFormat());
+                                         source.start();
+                                         answer->succeed();
+                                     });
+    EXPECT_TRUE(answeredAfterItsTime(awaitFuture(opening)));
+    EXPECT_TRUE(thread->isLetGo());
+    EXPECT_TRUE(answeredAfterItsTime(awaitFuture(thread->ask(
+        std::chrono::minutes(1), [](AudioCaptureWorker &, const std::shared_ptr<OncePromise<void>> &answer) {
+            answer->succeed();
+        }))));
+    HangWatchdog watchdog("letting go of an audio thread that the sound server holds");
+    thread.reset();
 }
