@@ -114,8 +114,7 @@ Item {
             implicitHeight: 24
             pressedScale: 0.96
             pressedOpacity: 0.82
-            enabled: chip.showsName
-            opacity: !enabled ? 0 : down ? pressedOpacity : 1
+            opacity: !chip.showsName ? 0 : down ? pressedOpacity : 1
             // Inside the chip, where the strip's clip never cuts it.
             focusRingOutset: 0
             focusRingRadius: width / 2
@@ -127,6 +126,13 @@ Item {
                 color: OttavThemePaletteKey.secondaryText
                 font.pixelSize: 12
                 font.bold: true
+            }
+
+            // Hidden, it takes no press; Tab still reaches it, which brings
+            // the whole chip into view.
+            MouseArea {
+                anchors.fill: parent
+                enabled: !chip.showsName
             }
         }
     }

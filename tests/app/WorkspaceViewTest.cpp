@@ -440,8 +440,8 @@ TEST_F(WorkspaceView, SelectedChipScrollsIntoView)
 
 // A chip scrolled partly under the strip's leading edge keeps its close
 // button only while the start of its name shows: the strip could stop with
-// a chip's "×" beside a sliver of it, and a tap there closed a session the
-// person could not tell. By mouse and by finger.
+// a chip's "×" beside a sliver of it, and a click or a tap there closed a
+// session the person could not tell. Tab still reaches the hidden button.
 TEST_F(WorkspaceView, AChipsCloseButtonShowsOnlyBesideItsName)
 {
     window->resize(390, 844);
@@ -475,17 +475,19 @@ TEST_F(WorkspaceView, AChipsCloseButtonShowsOnlyBesideItsName)
     for (const auto &edge : cases) {
         SCOPED_TRACE(edge.edge);
         ASSERT_TRUE(scrollTo(edge.at)) << "the strip does not scroll that far";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return close->isEnabled() == edge.shows && close->opacity() == (edge.shows ? 1 : 0); }))
-            << "enabled " << close->isEnabled() << ", opacity " << close->opacity();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return close->opacity() == (edge.shows ? 1 : 0); })) << close->opacity();
         if (edge.shows)
             continue;
         click(close);
         m_main.tap(close);
         EXPECT_EQ(model->rowCount(), 3) << "a session closed from its chip's sliver";
     }
-    // Scrolled back, the chip is whole again and its close button closes it.
+    // Tab still reaches the hidden button, and brings the chip into view.
+    close->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->property("contentX").toReal() == 0 && close->opacity() == 1; }));
+    // Whole again, the chip closes from its close button.
     ASSERT_TRUE(scrollTo(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return close->isEnabled() && close->opacity() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return close->opacity() == 1; }));
     click(close);
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 2; }));
 }
