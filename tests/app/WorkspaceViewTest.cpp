@@ -64,6 +64,18 @@ protected:
         return host;
     }
     QString open(const QString &name) { return model->openSession(silentHost(uint(model->rowCount() + 1), name)); }
+    // In a phone-wide window, three sessions whose chips do not fit the
+    // strip side by side; none when the window did not take that width.
+    QStringList openPastAPhonesWidth()
+    {
+        window->resize(390, 844);
+        if (!QTest::qWaitFor([&] { return model->areaSize().width() == 390; }))
+            return {};
+        QStringList opened;
+        for (const QString &name : {u"production-web"_s, u"staging-database"_s, u"build-runner"_s})
+            opened << open(name);
+        return opened;
+    }
 
     // Waits until every pane has faded fully in or out, as its placement says.
     bool settled() const
@@ -444,11 +456,8 @@ TEST_F(WorkspaceView, SelectedChipScrollsIntoView)
 // session the person could not tell. Tab still reaches the hidden button.
 TEST_F(WorkspaceView, AChipsCloseButtonShowsOnlyBesideItsName)
 {
-    window->resize(390, 844);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->areaSize().width() == 390; }));
-    QStringList opened;
-    for (const QString &name : {u"production-web"_s, u"staging-database"_s, u"build-runner"_s})
-        opened << open(name);
+    const QStringList opened = openPastAPhonesWidth();
+    ASSERT_EQ(opened.size(), 3);
     QQuickItem *scroll = item(u"workspaceTabScroll"_s);
     ASSERT_NE(scroll, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_main.renderFrame() && chipOf(opened.first()); }));
@@ -498,11 +507,8 @@ TEST_F(WorkspaceView, AChipsCloseButtonShowsOnlyBesideItsName)
 // "Connected"), in a dark and a light theme.
 TEST_F(WorkspaceView, ChipsScrolledAwayStayClearOfTheHostsTab)
 {
-    window->resize(390, 844);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->areaSize().width() == 390; }));
-    QStringList opened;
-    for (const QString &name : {u"production-web"_s, u"staging-database"_s, u"build-runner"_s})
-        opened << open(name);
+    const QStringList opened = openPastAPhonesWidth();
+    ASSERT_EQ(opened.size(), 3);
     QQuickItem *hostsTab = item(u"hostsTab"_s);
     QQuickItem *strip = item(u"workspaceTabStrip"_s);
     // Once it has slid in from the top edge.

@@ -99,6 +99,15 @@ protected:
             openPath(folder);
     }
 
+    // A file "notes.txt" reading "one", open in the editor from the browser.
+    void editNotes()
+    {
+        write(u"notes.txt"_s, "one\n");
+        ASSERT_NO_FATAL_FAILURE(openFromHostRow(root));
+        m_main.click(row(u"notes.txt"_s));
+        ASSERT_TRUE(waitFor([&] { return browser()->hasEditorFile(); }));
+    }
+
     void openPath(const QString &folder)
     {
         browser()->model()->load(QFile::encodeName(folder));
@@ -447,11 +456,7 @@ TEST_F(SFTPBrowserScreenTest, EditSavesTheSameBytesThenEditsAndAsksWhenChanged)
 // of a 100-pixel box, about 44 pixels in.
 TEST_F(SFTPBrowserScreenTest, TheEditorsBarButtonsSitByItsEdges)
 {
-    write(u"notes.txt"_s, "one\n");
-    openFromHostRow(root);
-    ASSERT_FALSE(HasFatalFailure());
-    m_main.click(row(u"notes.txt"_s));
-    ASSERT_TRUE(waitFor([&] { return browser()->hasEditorFile(); }));
+    ASSERT_NO_FATAL_FAILURE(editNotes());
     QQuickItem *cancel = m_main.shown(u"editorCancelButton"_s);
     QQuickItem *save = m_main.shown(u"editorSaveButton"_s);
     ASSERT_TRUE(cancel && save);
@@ -479,11 +484,7 @@ TEST_F(SFTPBrowserScreenTest, TheEditorsBarButtonsSitByItsEdges)
 // closes at once.
 TEST_F(SFTPBrowserScreenTest, UnsavedEditsAreDiscardedOnlyWhenThePersonSaysSo)
 {
-    write(u"notes.txt"_s, "one\n");
-    openFromHostRow(root);
-    ASSERT_FALSE(HasFatalFailure());
-    m_main.click(row(u"notes.txt"_s));
-    ASSERT_TRUE(waitFor([&] { return browser()->hasEditorFile(); }));
+    ASSERT_NO_FATAL_FAILURE(editNotes());
     ASSERT_TRUE(clickButton(u"editorCancelButton"_s));
     ASSERT_TRUE(waitFor([&] { return !browser()->hasEditorFile(); })) << "nothing to lose: closed at once";
     EXPECT_FALSE(isShown(u"discardChangesAlert"_s));
