@@ -18,6 +18,14 @@ Item {
     signal selectRequested()
     signal closeRequested()
 
+    // Where the strip's view begins, in the coordinates of the chip's row. A
+    // chip scrolled partly past it shows its close button only while the
+    // start of its name is in view: a tap on a close button beside a sliver
+    // of a chip closed a session the person could not tell.
+    property real visibleFrom: -Infinity
+    readonly property real nameStart: buttons.x + selectButton.x + selectContent.x + titleColumn.x
+    readonly property bool showsName: x + nameStart >= visibleFrom
+
     // One of its buttons has the keyboard.
     readonly property bool hasKeyboard: selectButton.activeFocus || closeButton.activeFocus
 
@@ -58,6 +66,7 @@ Item {
             Accessible.selected: chip.isSelected
 
             contentItem: Row {
+                id: selectContent
                 spacing: 8
 
                 StatusBadge {
@@ -65,6 +74,7 @@ Item {
                     status: chip.status
                 }
                 Column {
+                    id: titleColumn
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 1
 
@@ -104,6 +114,7 @@ Item {
             implicitHeight: 24
             pressedScale: 0.96
             pressedOpacity: 0.82
+            opacity: !chip.showsName ? 0 : down ? pressedOpacity : 1
             // Inside the chip, where the strip's clip never cuts it.
             focusRingOutset: 0
             focusRingRadius: width / 2
@@ -115,6 +126,13 @@ Item {
                 color: OttavThemePaletteKey.secondaryText
                 font.pixelSize: 12
                 font.bold: true
+            }
+
+            // Hidden, it takes no press; Tab still reaches it, which brings
+            // the whole chip into view.
+            MouseArea {
+                anchors.fill: parent
+                enabled: !chip.showsName
             }
         }
     }

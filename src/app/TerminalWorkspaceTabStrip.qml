@@ -98,6 +98,7 @@ Rectangle {
 
     Flickable {
         id: tabs
+        objectName: "workspaceTabScroll"
 
         anchors.top: parent.top
         anchors.bottom: parent.bottom
@@ -146,6 +147,7 @@ Rectangle {
                     objectName: "sessionChip"
                     anchors.verticalCenter: parent.verticalCenter
                     compact: strip.compact
+                    visibleFrom: tabs.contentX
                     // The row places a new chip after it is made.
                     onIsSelectedChanged: if (isSelected) strip.reveal(this)
                     onXChanged: if (isSelected) strip.reveal(this)

@@ -236,6 +236,7 @@ OttavSheetPopup {
                         Keys.onDownPressed: list.forceActiveFocus()
                     }
                     ComboBox {
+                        id: filterBox
                         objectName: "fileDialogFilter"
                         Layout.fillWidth: true
                         visible: chooser.nameFilters.length > 1
@@ -243,6 +244,9 @@ OttavSheetPopup {
                         currentIndex: chooser.nameFilterIndex
                         onActivated: index => chooser.nameFilterIndex = index
                         Accessible.name: qsTr("File type")
+                        popup: OttavPickerPopup {
+                            box: filterBox
+                        }
                     }
                     Label {
                         objectName: "fileDialogMessage"

@@ -7,10 +7,14 @@ import Ottavel
 // the press went through to what lies under the menu (a file row, which
 // opened). While open it has the keyboard (over a terminal too): the
 // arrows move through its entries, a ring in the accent shows which one
-// Return or Space chooses, and Escape closes it. One taller than the window
-// scrolls, with a scroll bar.
+// Return or Space chooses, and Escape closes it. One taller than the room
+// the window leaves it scrolls, with a scroll bar.
 Menu {
     id: menu
+
+    // Clear of the window's edges, as the sheets are: Qt's own menus open
+    // flush against the top or the side where they do not fit.
+    margins: 12
 
     background: Rectangle {
         implicitWidth: 200
@@ -24,34 +28,9 @@ Menu {
         }
     }
 
-    contentItem: ListView {
-        implicitHeight: contentHeight
+    contentItem: OttavPopupList {
         model: menu.contentModel
-        interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height
-                                   : false
-        clip: true
-        // Every entry laid out, not only those in view: the view then knows
-        // its exact length. Estimated from the entries in view (a heading is
-        // shorter than an entry), the length changed as the menu scrolled, and
-        // the scroll bar threw the view back to its top when a wheel's scroll
-        // came to rest. The menu has made its entries already either way.
-        cacheBuffer: 10000
         currentIndex: menu.currentIndex
-        // A menu taller than the window is cut to fit and scrolls: the bar
-        // shows that more entries lie below, which a cut entry alone did not.
-        ScrollBar.vertical: OttavScrollBar {}
-
-        // Over the entry, whose own highlight barely differs from the
-        // menu's background in some themes.
-        highlightMoveDuration: 0
-        highlight: Rectangle {
-            objectName: "menuFocusRing"
-            z: 2
-            radius: 6
-            color: Qt.alpha(OttavThemePaletteKey.accent, 0.08)
-            border.width: 2
-            border.color: OttavThemePaletteKey.accent
-        }
     }
 
     // Up in a menu with no entry highlighted yet goes to its last entry, as

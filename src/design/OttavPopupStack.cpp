@@ -2,9 +2,11 @@
 
 #include "design/OttavWindowOverlay.h"
 
+#include <QMetaProperty>
 #include <QQuickItem>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 OttavPopupStack::OttavPopupStack(QObject *parent)
@@ -45,16 +47,44 @@ void OttavPopupStack::restack()
         QObject *popup = item->parent();
         if (!popup || !popup->inherits("QQuickPopup"))
             continue;
-        if (!m_declaredModal.contains(popup)) {
-            m_declaredModal.insert(popup, popup->property("modal").toBool());
+        if (!m_declared.contains(popup)) {
+            m_declared.insert(popup, {popup->property("modal").toBool(), popup->property("dim").toBool()});
             connect(item, &QQuickItem::visibleChanged, this, &OttavPopupStack::scheduleRestack);
-            connect(popup, &QObject::destroyed, this, [this, popup] { m_declaredModal.remove(popup); });
+            connect(popup, &QObject::destroyed, this, [this, popup] { m_declared.remove(popup); });
         }
-        if (item->isVisible() && m_declaredModal.value(popup))
+        if (item->isVisible() && m_declared.value(popup).isModal)
             modal.append(popup);
     }
-    for (auto seen = m_declaredModal.cbegin(); seen != m_declaredModal.cend(); ++seen) {
+    keepDimmed(dimmedUnderTop(modal));
+    for (auto seen = m_declared.cbegin(); seen != m_declared.cend(); ++seen) {
         const bool open = modal.contains(seen.key());
-        seen.key()->setProperty("modal", open ? seen.key() == modal.last() : seen.value());
+        seen.key()->setProperty("modal", open ? seen.key() == modal.last() : seen.value().isModal);
     }
+}
+
+QObject *OttavPopupStack::dimmedUnderTop(const QList<QObject *> &modal) const
+{
+    if (modal.isEmpty() || m_declared.value(modal.last()).dims)
+        return nullptr;
+    for (auto below = std::next(modal.crbegin()); below != modal.crend(); ++below) {
+        if (m_declared.value(*below).dims)
+            return *below;
+    }
+    return nullptr;
+}
+
+void OttavPopupStack::keepDimmed(QObject *popup)
+{
+    if (popup == m_keptDimmed)
+        return;
+    // Left to follow its modality again (Qt dims a modal popup).
+    if (m_keptDimmed) {
+        const QMetaObject *type = m_keptDimmed->metaObject();
+        type->property(type->indexOfProperty("dim")).reset(m_keptDimmed);
+    }
+    m_keptDimmed = popup;
+    // Set before its modality is taken: its dimmer stays, drawn as the
+    // modeless one its type gives.
+    if (popup)
+        popup->setProperty("dim", true);
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Controls.impl
 import QtQuick.Templates as T
 import Ottavel
 
@@ -19,4 +20,10 @@ Popup {
     y: parent ? (width >= parent.width ? parent.height - height : Math.round((parent.height - height) / 2)) : 0
     modal: true
     padding: 0
+
+    // A picker's list open over the sheet takes the input from it without
+    // dimming: the sheet is then drawn dimmed over the window as before.
+    T.Overlay.modeless: Rectangle {
+        color: Color.transparent(palette.shadow, 0.5)
+    }
 }

@@ -37,6 +37,38 @@ ScrollView {
         showItem(Window.activeFocusItem, 0)
     }
 
+    // Keeps `item` in view as the layouts place it, and place it anew, until
+    // the person scrolls or it hides: an item that has just appeared (a
+    // message) takes its place only in the next frame, out of view in a
+    // short window.
+    function keepInView(item) {
+        keptInView = item
+        showItem(item, 0)
+    }
+    property Item keptInView: null
+    readonly property Connections keptInViewFollower: Connections {
+        target: control.keptInView
+        function onYChanged() {
+            control.showItem(control.keptInView, 0)
+        }
+        function onHeightChanged() {
+            control.showItem(control.keptInView, 0)
+        }
+        function onVisibleChanged() {
+            if (!control.keptInView.visible)
+                control.keptInView = null
+        }
+    }
+    readonly property Connections keptInViewRelease: Connections {
+        target: control.keptInView ? control.contentItem : null
+        function onContentHeightChanged() {
+            control.showItem(control.keptInView, 0)
+        }
+        function onMovementStarted() {
+            control.keptInView = null
+        }
+    }
+
     // Held by a property, not as a child: a child of the scroll view that
     // came before a list would make the view wrap the list in a flickable
     // of its own, where the list has no size.
@@ -70,10 +102,12 @@ ScrollView {
             enabled: !control.OttavModalCover.covered
             onActiveChanged: {
                 const view = control.contentItem
-                if (active)
+                if (active) {
                     startY = view.contentY
-                else
+                    control.keptInView = null
+                } else {
                     view.flick(0, centroid.velocity.y)
+                }
             }
             onTranslationChanged: {
                 const view = control.contentItem

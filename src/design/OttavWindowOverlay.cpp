@@ -53,7 +53,11 @@ void OttavWindowOverlay::find()
         return;
     disconnect(m_overlayMade);
     if (!overlay) {
-        m_overlayMade = connect(content, &QQuickItem::childrenChanged, this, &OttavWindowOverlay::find);
+        // Queued: the overlay joins the content while its constructor still
+        // runs, when it is not yet an overlay to look at, and no other
+        // child comes after it.
+        m_overlayMade = connect(content, &QQuickItem::childrenChanged, this, &OttavWindowOverlay::find,
+                                Qt::QueuedConnection);
         return;
     }
     m_overlay = overlay;

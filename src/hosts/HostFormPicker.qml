@@ -80,6 +80,9 @@ Item {
             verticalAlignment: Text.AlignVCenter
             color: OttavThemePaletteKey.text
         }
+        popup: OttavPickerPopup {
+            box: box
+        }
         delegate: ItemDelegate {
             required property var modelData
             required property int index

@@ -51,17 +51,16 @@ Page {
 
     header: OttavSheetToolBar {
         title: OttavVisibleText.visible(editor.screenModel.editorFileName)
-        leading: Button {
+        leading: OttavToolButton {
             objectName: "editorCancelButton"
             text: qsTr("Cancel")
-            flat: true
             enabled: !editor.screenModel.isSaving
             onClicked: editor.requestClose("")
         }
-        trailing: Button {
+        trailing: OttavToolButton {
             objectName: "editorSaveButton"
             text: editor.screenModel.isSaving ? qsTr("Saving\u2026") : qsTr("Save")
-            flat: true
+            font.weight: Font.DemiBold
             enabled: !editor.screenModel.isSaving
             onClicked: editor.screenModel.save(textArea.textDocument)
         }

@@ -68,7 +68,8 @@ Page {
     }
 
     // What the sheet shows scrolls in a short window; Record and the
-    // action below it stay in view at every size.
+    // action below it stay in view at every size, and a new message (a
+    // failure, what a spoken snippet name found) is scrolled into view.
     OttavThemedScrollContent {
         id: scroll
         anchors.fill: parent
@@ -259,6 +260,7 @@ Page {
                 visible: voice.modelStatus === "failed"
                 Layout.fillWidth: true
                 spacing: 8
+                onVisibleChanged: if (visible) scroll.keepInView(this)
 
                 TunnelSymbolLabel {
                     width: modelFailure.width
@@ -291,6 +293,7 @@ Page {
                 symbol: voice.commandMessageSymbol
                 text: voice.commandMessage
                 pixelSize: 13
+                onTextChanged: if (voice.commandMessage !== "") scroll.keepInView(this)
             }
 
             ColumnLayout {
@@ -326,6 +329,7 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 color: OttavThemePaletteKey.red
                 font.pixelSize: 13
+                onTextChanged: if (voice.errorMessage !== "") scroll.keepInView(this)
             }
 
             Item {

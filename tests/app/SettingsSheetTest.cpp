@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -229,6 +231,37 @@ TEST_F(SettingsWindow, GearOpensSettingsWherePickingDraculaRepaintsTheWindow)
     EXPECT_TRUE(QTest::qWaitFor([&] { return backgroundPixel() == QColor(0x28, 0x2A, 0x36); }))
         << before.name().toStdString() << " became " << backgroundPixel().name().toStdString();
     EXPECT_TRUE(warnings.mentioning({u"Settings"_s, u"ThemePreview"_s, u"OttavSheet"_s}).isEmpty());
+}
+
+// A picker's list open over Settings takes the input from the sheet (which
+// then is no longer modal) without dimming anything itself: the window
+// behind the sheet stays dimmed as before, while the list is open and after.
+TEST_F(SettingsWindow, TheWindowBehindStaysDimmedWhileAPickersListIsOpen)
+{
+    ASSERT_TRUE(window.load());
+    const QColor plain = backgroundPixel();
+    ASSERT_TRUE(clickShown(u"settingsButton"_s));
+    QQuickItem *box = ShownMainWindow::childOf(shown(u"themePicker"_s), u"pickerBox"_s);
+    ASSERT_NE(box, nullptr);
+    QObject *sheet = nullptr;
+    for (QQuickItem *up = box; up && !sheet; up = up->parentItem()) {
+        if (up->parent() && up->parent()->inherits("QQuickPopup"))
+            sheet = up->parent();
+    }
+    ASSERT_NE(sheet, nullptr);
+    // Once the sheet's dimmer has faded in.
+    QColor dimmed;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QColor now = backgroundPixel();
+        return std::exchange(dimmed, now) == now && now != plain;
+    }));
+    window.click(box);
+    auto *list = box->property("popup").value<QObject *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("opened").toBool() && !sheet->property("modal").toBool(); }));
+    EXPECT_EQ(backgroundPixel(), dimmed) << "with the list open";
+    QTest::keyClick(window.window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->property("visible").toBool() && sheet->property("modal").toBool(); }));
+    EXPECT_EQ(backgroundPixel(), dimmed) << "with the list closed";
 }
 
 // By keyboard alone: the font-size stepper shows a ring and steps with the

@@ -18,6 +18,7 @@
 #include <QAccessible>
 #include <QColor>
 #include <QImage>
+#include <QImageReader>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -62,6 +64,18 @@ protected:
         return host;
     }
     QString open(const QString &name) { return model->openSession(silentHost(uint(model->rowCount() + 1), name)); }
+    // In a phone-wide window, three sessions whose chips do not fit the
+    // strip side by side; none when the window did not take that width.
+    QStringList openPastAPhonesWidth()
+    {
+        window->resize(390, 844);
+        if (!QTest::qWaitFor([&] { return model->areaSize().width() == 390; }))
+            return {};
+        QStringList opened;
+        for (const QString &name : {u"production-web"_s, u"staging-database"_s, u"build-runner"_s})
+            opened << open(name);
+        return opened;
+    }
 
     // Waits until every pane has faded fully in or out, as its placement says.
     bool settled() const
@@ -120,6 +134,15 @@ protected:
             ASSERT_TRUE(QTest::qWaitFor([&] { return key->isDark() == isDark; }));
             look(key);
         }
+    }
+    // The icon image a button shows, if any.
+    static QQuickItem *iconImageOf(QQuickItem *button)
+    {
+        for (QQuickItem *child : button->findChildren<QQuickItem *>()) {
+            if (child->inherits("QQuickIconImage") && child->isVisible())
+                return child;
+        }
+        return nullptr;
     }
     QColor pixel(const QImage &image, QQuickItem *target, QPointF at) const
     {
@@ -427,17 +450,65 @@ TEST_F(WorkspaceView, SelectedChipScrollsIntoView)
     EXPECT_FALSE(chipIsShown(opened.first())) << "four chips fit: the strip never needs to scroll";
 }
 
+// A chip scrolled partly under the strip's leading edge keeps its close
+// button only while the start of its name shows: the strip could stop with
+// a chip's "×" beside a sliver of it, and a click or a tap there closed a
+// session the person could not tell. Tab still reaches the hidden button.
+TEST_F(WorkspaceView, AChipsCloseButtonShowsOnlyBesideItsName)
+{
+    const QStringList opened = openPastAPhonesWidth();
+    ASSERT_EQ(opened.size(), 3);
+    QQuickItem *scroll = item(u"workspaceTabScroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main.renderFrame() && chipOf(opened.first()); }));
+    QQuickItem *first = chipOf(opened.first());
+    QQuickItem *close = childOf(first, u"chipCloseButton"_s);
+    const qreal nameStart = childOf(first, u"chipTitle"_s)->mapToItem(first->parentItem(), {}).x();
+    const qreal closeStart = close->mapToItem(first->parentItem(), {}).x();
+    ASSERT_LT(nameStart + 4, closeStart);
+    const auto scrollTo = [&](qreal x) {
+        scroll->setProperty("contentX", x);
+        return QTest::qWaitFor([&] { return m_main.renderFrame() && scroll->property("contentX").toReal() == x; });
+    };
+    const struct
+    {
+        const char *edge;
+        qreal at;
+        bool shows;
+    } cases[] = {
+        {"before the chip", 0, true},
+        {"just before its name", nameStart - 1, true},
+        {"just past its name's start", nameStart + 2, false},
+        {"just before its close button", closeStart - 1, false},
+    };
+    for (const auto &edge : cases) {
+        SCOPED_TRACE(edge.edge);
+        ASSERT_TRUE(scrollTo(edge.at)) << "the strip does not scroll that far";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return close->opacity() == (edge.shows ? 1 : 0); })) << close->opacity();
+        if (edge.shows)
+            continue;
+        click(close);
+        m_main.tap(close);
+        EXPECT_EQ(model->rowCount(), 3) << "a session closed from its chip's sliver";
+    }
+    // Tab still reaches the hidden button, and brings the chip into view.
+    close->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->property("contentX").toReal() == 0 && close->opacity() == 1; }));
+    // Whole again, the chip closes from its close button.
+    ASSERT_TRUE(scrollTo(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return close->opacity() == 1; }));
+    click(close);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 2; }));
+}
+
 // A phone's chips scroll under the strip's edge beside the Hosts tab: what
 // is scrolled away is hidden some way off the tab, so that no piece of a
 // chip's texts runs into the tab's ("2 sessions" over "…ed" of
 // "Connected"), in a dark and a light theme.
 TEST_F(WorkspaceView, ChipsScrolledAwayStayClearOfTheHostsTab)
 {
-    window->resize(390, 844);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->areaSize().width() == 390; }));
-    QStringList opened;
-    for (const QString &name : {u"production-web"_s, u"staging-database"_s, u"build-runner"_s})
-        opened << open(name);
+    const QStringList opened = openPastAPhonesWidth();
+    ASSERT_EQ(opened.size(), 3);
     QQuickItem *hostsTab = item(u"hostsTab"_s);
     QQuickItem *strip = item(u"workspaceTabStrip"_s);
     // Once it has slid in from the top edge.
@@ -506,19 +577,51 @@ TEST_F(WorkspaceView, ButtonsShowWhatHelpNamesThemBy)
         EXPECT_TRUE(help.contains(entry.words));
         QQuickItem *button = item(entry.button);
         ASSERT_NE(button, nullptr);
-        QString shown;
-        QQuickItem *image = nullptr;
-        for (QQuickItem *child : button->findChildren<QQuickItem *>()) {
-            if (child->inherits("QQuickIconImage") && child->isVisible()) {
-                image = child;
-                shown = child->property("source").toUrl().path();
-            }
-        }
-        EXPECT_TRUE(shown.endsWith(entry.image)) << shown.toStdString();
+        QQuickItem *image = iconImageOf(button);
         ASSERT_NE(image, nullptr);
+        const QString shown = image->property("source").toUrl().path();
+        EXPECT_TRUE(shown.endsWith(entry.image)) << shown.toStdString();
         constexpr int ready = 1;
         EXPECT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() == ready; }))
             << "status " << image->property("status").toInt();
+    }
+}
+
+// The paperclip reads as one at the size its button draws it, at either
+// scale: a line across it meets its four strands apart. Slanted, with a
+// line thicker than its inner loop's gap, the loop filled in at 17 pixels.
+TEST_F(WorkspaceView, ThePaperclipsStrandsStayApartAtTheSizeItIsDrawn)
+{
+    open(u"alpha"_s);
+    QQuickItem *button = item(u"clipboardMenuButton"_s);
+    ASSERT_NE(button, nullptr);
+    QQuickItem *image = iconImageOf(button);
+    ASSERT_NE(image, nullptr);
+    const QSize drawn = image->property("sourceSize").toSize();
+    ASSERT_FALSE(drawn.isEmpty());
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        QImageReader reader(u":"_s + image->property("source").toUrl().path());
+        reader.setScaledSize(drawn * scale);
+        const QImage clip = reader.read();
+        ASSERT_FALSE(clip.isNull()) << reader.errorString().toStdString();
+        // Runs of ink along each row and each column: a run starts at a
+        // pixel at least half covered and ends at one less than a quarter.
+        int mostStrands = 0;
+        for (const bool alongRows : {true, false}) {
+            for (int line = 0; line < clip.height(); ++line) {
+                int strands = 0;
+                bool inStrand = false;
+                for (int step = 0; step < clip.width(); ++step) {
+                    const int alpha = qAlpha(alongRows ? clip.pixel(step, line) : clip.pixel(line, step));
+                    if (!inStrand && alpha >= 128)
+                        ++strands;
+                    inStrand = inStrand ? alpha >= 64 : alpha >= 128;
+                }
+                mostStrands = std::max(mostStrands, strands);
+            }
+        }
+        EXPECT_GE(mostStrands, 4) << drawn.width() * scale << " pixels";
     }
 }
 

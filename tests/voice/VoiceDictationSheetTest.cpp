@@ -591,3 +591,63 @@ TEST(VoiceDictationSheetTest, ItsButtonsStayInViewInAShortWindow)
         EXPECT_TRUE(QTest::qWaitFor([&] { return hint->mapToScene({}).y() < hintTop - 20; })) << "it does not scroll";
     }
 }
+
+// In a short window a message that appears below the microphone (a failure,
+// what a spoken snippet name found) is scrolled into view: "Voice
+// recognition failed: …" showed below the visible part of the sheet.
+TEST(VoiceDictationSheetTest, ANewMessageIsScrolledIntoViewInAShortWindow)
+{
+    const struct
+    {
+        const char *name;
+        QString message;
+        std::function<void(SheetHarness &, VoiceDictationSheetModel *)> raise;
+    } messages[] = {
+        {"failure", u"voiceError"_s,
+         [](SheetHarness &h, VoiceDictationSheetModel *model) {
+             h.engine->permissionGranted = false;
+             model->toggleRecording();
+         }},
+        {"no match", u"voiceCommandMessage"_s,
+         [](SheetHarness &h, VoiceDictationSheetModel *model) {
+             h.addSnippets(1);
+             model->setMode(u"command"_s);
+             h.engine->finalText = u"\n"_s;
+             model->toggleRecording();
+             SheetHarness::settle();
+             model->toggleRecording();
+         }},
+        {"model failure", u"voiceModelFailure"_s,
+         [](SheetHarness &h, VoiceDictationSheetModel *) {
+             h.loadState(ModelLoadState::failed(u"Failed to load Whisper model: gone"_s));
+         }},
+    };
+    for (const QSize size : {QSize(390, 320), QSize(853, 320)}) {
+        for (const auto &message : messages) {
+            SCOPED_TRACE(std::string(message.name) + " at " + std::to_string(size.width()));
+            SheetHarness h;
+            QQuickView view;
+            ASSERT_NO_FATAL_FAILURE(showVoiceSheet(view, h.controller.get(), &h.snippets, size));
+            auto *model = voiceSheetModel(view);
+            ASSERT_TRUE(model);
+            QQuickItem *shown = ShownMainWindow::childOf(view.rootObject(), message.message);
+            ASSERT_TRUE(shown);
+            QQuickItem *scroll = shown->parentItem();
+            while (scroll && !scroll->inherits("QQuickScrollView"))
+                scroll = scroll->parentItem();
+            ASSERT_TRUE(scroll);
+            ASSERT_TRUE(FrameCounter::drawNext(view));
+            message.raise(h, model);
+            SheetHarness::settle();
+            const auto inView = [&] {
+                FrameCounter::drawNext(view);
+                const QRectF at = shown->mapRectToScene(shown->boundingRect());
+                const QRectF room = scroll->mapRectToScene(scroll->boundingRect());
+                return shown->isVisible() && at.height() > 0 && room.contains(at);
+            };
+            EXPECT_TRUE(QTest::qWaitFor(inView)) << "at " << shown->mapToScene({}).y() << ", the view from "
+                                                 << scroll->mapToScene({}).y() << " to "
+                                                 << scroll->mapToScene({0, scroll->height()}).y();
+        }
+    }
+}

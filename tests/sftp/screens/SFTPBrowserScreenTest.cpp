@@ -101,6 +101,15 @@ protected:
             openPath(folder);
     }
 
+    // A file "notes.txt" reading "one", open in the editor from the browser.
+    void editNotes()
+    {
+        write(u"notes.txt"_s, "one\n");
+        ASSERT_NO_FATAL_FAILURE(openFromHostRow(root));
+        m_main.click(row(u"notes.txt"_s));
+        ASSERT_TRUE(waitFor([&] { return browser()->hasEditorFile(); }));
+    }
+
     void openPath(const QString &folder)
     {
         browser()->model()->load(QFile::encodeName(folder));
@@ -444,17 +453,40 @@ TEST_F(SFTPBrowserScreenTest, EditSavesTheSameBytesThenEditsAndAsksWhenChanged)
     EXPECT_EQ(read(u"notes.txt"_s), original + "four\r\n");
 }
 
+// The editor's Cancel and Save sit as near its edges as every sheet's bar
+// buttons (18 pixels in): as plain buttons their titles sat in the middle
+// of a 100-pixel box, about 44 pixels in.
+TEST_F(SFTPBrowserScreenTest, TheEditorsBarButtonsSitByItsEdges)
+{
+    ASSERT_NO_FATAL_FAILURE(editNotes());
+    QQuickItem *cancel = m_main.shown(u"editorCancelButton"_s);
+    QQuickItem *save = m_main.shown(u"editorSaveButton"_s);
+    ASSERT_TRUE(cancel && save);
+    QQuickItem *editor = cancel->parentItem();
+    while (editor && !editor->inherits("QQuickPage"))
+        editor = editor->parentItem();
+    ASSERT_NE(editor, nullptr);
+    const auto titleOf = [](QQuickItem *button) {
+        QQuickItem *title = nullptr;
+        for (QQuickItem *child : button->findChildren<QQuickItem *>()) {
+            if (child->inherits("QQuickText") && child->property("text") == button->property("text"))
+                title = child;
+        }
+        return title ? title->mapRectToScene(title->boundingRect()) : QRectF();
+    };
+    ASSERT_TRUE(waitFor([&] { return m_main.renderFrame() && editor->opacity() == 1 && !titleOf(save).isNull(); }));
+    const QRectF sheet = editor->mapRectToScene(editor->boundingRect());
+    EXPECT_LE(titleOf(cancel).left() - sheet.left(), 20);
+    EXPECT_LE(sheet.right() - titleOf(save).right(), 20);
+}
+
 // Edits are never dropped without a question: Cancel or Escape with edits
 // asks "Discard Changes?", Cancel holding the keyboard and drawn as the
 // default; Return keeps the edits, Discard drops them. Without edits Cancel
 // closes at once.
 TEST_F(SFTPBrowserScreenTest, UnsavedEditsAreDiscardedOnlyWhenThePersonSaysSo)
 {
-    write(u"notes.txt"_s, "one\n");
-    openFromHostRow(root);
-    ASSERT_FALSE(HasFatalFailure());
-    m_main.click(row(u"notes.txt"_s));
-    ASSERT_TRUE(waitFor([&] { return browser()->hasEditorFile(); }));
+    ASSERT_NO_FATAL_FAILURE(editNotes());
     ASSERT_TRUE(clickButton(u"editorCancelButton"_s));
     ASSERT_TRUE(waitFor([&] { return !browser()->hasEditorFile(); })) << "nothing to lose: closed at once";
     EXPECT_FALSE(isShown(u"discardChangesAlert"_s));
