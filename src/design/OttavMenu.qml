@@ -7,10 +7,19 @@ import Ottavel
 // the press went through to what lies under the menu (a file row, which
 // opened). While open it has the keyboard (over a terminal too): the
 // arrows move through its entries, a ring in the accent shows which one
-// Return or Space chooses, and Escape closes it. One taller than the window
+// Return or Space chooses, and Escape closes it; the keyboard then goes
+// back to what opened it, with its ring if it had one (a sheet opened from
+// an entry gives it back there in turn). One taller than the window
 // scrolls, with a scroll bar.
 Menu {
     id: menu
+
+    readonly property OttavKeyboardReturn keyboardReturn: OttavKeyboardReturn {
+        popup: menu
+    }
+
+    onAboutToShow: keyboardReturn.remember()
+    onClosed: keyboardReturn.giveBack()
 
     background: Rectangle {
         implicitWidth: 200
@@ -25,6 +34,8 @@ Menu {
     }
 
     contentItem: ListView {
+        // The keyboard is in this menu while this list or an entry has it.
+        readonly property Menu menu: menu
         implicitHeight: contentHeight
         model: menu.contentModel
         interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height

@@ -281,11 +281,18 @@ TEST_F(TunnelSheetWindow, TheSheetAndItsProfileEditorTakeTheKeyboard)
         reachedNewProfile = reachedNewProfile || newProfile->hasActiveFocus();
     }
     EXPECT_TRUE(reachedNewProfile);
+    // Tab until the keyboard is on `target`; false when it never comes.
+    const auto tabTo = [&](QQuickItem *target) {
+        for (int tab = 0; tab < 30 && !target->hasActiveFocus(); ++tab)
+            press(Qt::Key_Tab);
+        return target->hasActiveFocus();
+    };
+    // In a field, where it is typed.
+    ASSERT_TRUE(tabTo(ShownMainWindow::itemsNamed(sheet, u"remotePortField"_s).value(0)));
     press(Qt::Key_Space);
     EXPECT_EQ(list->property("displayMode").toString(), displayMode) << "Space reached the list behind";
 
-    while (!newProfile->hasActiveFocus())
-        press(Qt::Key_Tab);
+    ASSERT_TRUE(tabTo(newProfile));
     press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"nameField"_s); }));
     QQuickItem *editor = screenHolding(u"nameField"_s, "TunnelProfileEditor");
