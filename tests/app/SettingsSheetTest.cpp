@@ -356,6 +356,42 @@ TEST_F(SettingsWindow, QuestionMarkOpensHelpWithItsSixSections)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.items(u"helpSection"_s).isEmpty(); }));
 }
 
+// Help opened by keys rings its Done, and its text is read by keys from
+// there: the arrows, Page Up and Page Down, Home and End scroll it.
+TEST_F(SettingsWindow, HelpIsReadByKeyboard)
+{
+    ASSERT_TRUE(window.load({1024, 600}));
+    shown(u"helpButton"_s)->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.window(), Qt::Key_Return);
+    QQuickItem *done = shown(u"helpDoneButton"_s);
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done->hasActiveFocus() && done->property("visualFocus").toBool(); }));
+    auto *text = shown(u"helpScroll"_s)->property("contentItem").value<QQuickItem *>();
+    ASSERT_NE(text, nullptr);
+    const auto top = [&] { return text->property("contentY").toReal(); };
+    const qreal bottom = text->property("contentHeight").toReal() - text->height();
+    ASSERT_GT(bottom, text->height()) << "the text fits: nothing to scroll";
+    const struct {
+        Qt::Key key;
+        std::function<bool(qreal before, qreal after)> moved;
+    } steps[] = {
+        {Qt::Key_Down, [](qreal before, qreal after) { return after > before; }},
+        {Qt::Key_PageDown, [&](qreal before, qreal after) { return after > before + text->height() / 2; }},
+        {Qt::Key_Up, [](qreal before, qreal after) { return after < before; }},
+        {Qt::Key_End, [&](qreal, qreal after) { return qFuzzyCompare(after, bottom); }},
+        {Qt::Key_PageUp, [&](qreal before, qreal after) { return after < before - text->height() / 2; }},
+        {Qt::Key_Home, [](qreal, qreal after) { return after == 0; }},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.key);
+        const qreal before = top();
+        QTest::keyClick(window.window(), step.key);
+        EXPECT_TRUE(step.moved(before, top())) << before << " to " << top();
+    }
+    EXPECT_TRUE(done->hasActiveFocus());
+    EXPECT_TRUE(warnings.fromQml().isEmpty()) << warnings.fromQml().join(u'\n').toStdString();
+}
+
 TEST_F(SettingsWindow, EscapeClosesSettingsFromEachOfItsScreens)
 {
     ASSERT_TRUE(window.load());
