@@ -285,3 +285,25 @@ TEST_F(ListAndBarKeyboard, AListsCurrentRowIsAlwaysOneOfItsRows)
     EXPECT_EQ(list->property("currentIndex").toInt(), 0) << "the rows that came to the list with the keyboard";
     EXPECT_TRUE(m_warnings.fromQml().isEmpty()) << m_warnings.fromQml().join(u'\n').toStdString();
 }
+
+// A bar's trailing actions are drawn in the order listed, against the
+// bar's trailing edge however wide its leading side, and Tab takes them in
+// that order.
+TEST_F(ListAndBarKeyboard, ABarsActionsAreReachedByTabInTheOrderDrawn)
+{
+    QQuickItem *bar = m_shown.shown(u"bar"_s);
+    QQuickItem *first = m_shown.shown(u"first"_s);
+    QQuickItem *last = m_shown.shown(u"last"_s);
+    ASSERT_TRUE(bar && first && last);
+    ASSERT_TRUE(m_shown.rendered());
+    const QRectF firstArea = first->mapRectToScene(first->boundingRect());
+    const QRectF lastArea = last->mapRectToScene(last->boundingRect());
+    EXPECT_LT(firstArea.right(), lastArea.left());
+    EXPECT_NEAR(lastArea.right(), bar->mapRectToScene(bar->boundingRect()).right() - 12, 1);
+
+    first->forceActiveFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(last->hasActiveFocus());
+    QTest::keyClick(m_shown.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(first->hasActiveFocus());
+}
