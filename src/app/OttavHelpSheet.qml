@@ -4,11 +4,18 @@ import QtQuick.Layouts
 import Ottavel
 
 // "Help & Quick Start": fixed text about the app in six sections. Its only
-// control is Done, which ends the sheet with `finished`.
+// control is Done, which ends the sheet with `finished`; the arrows, Page
+// Up, Page Down, Home and End scroll the text wherever the keyboard is in
+// the sheet.
 Page {
     id: page
 
     signal finished()
+
+    readonly property OttavScrollKeys scrollKeys: OttavScrollKeys {
+        flickable: scroll.contentItem
+    }
+    Keys.onPressed: event => scrollKeys.handle(event)
 
     title: qsTr("Help & Quick Start")
     background: Rectangle {
@@ -30,20 +37,6 @@ Page {
         anchors.fill: parent
         contentWidth: availableWidth
         focus: true
-        // The page scrolls from the keyboard too.
-        Keys.onUpPressed: scrollBy(-40)
-        Keys.onDownPressed: scrollBy(40)
-        Keys.onPressed: event => {
-            if (event.key === Qt.Key_PageUp || event.key === Qt.Key_PageDown) {
-                scrollBy((event.key === Qt.Key_PageUp ? -1 : 1) * (scroll.height - 40))
-                event.accepted = true
-            }
-        }
-
-        function scrollBy(delta) {
-            const flick = contentItem
-            flick.contentY = Math.max(0, Math.min(flick.contentHeight - flick.height, flick.contentY + delta))
-        }
 
         ColumnLayout {
             width: scroll.availableWidth

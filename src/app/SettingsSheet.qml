@@ -39,7 +39,7 @@ Page {
     // goes on to the screen's first control, where its ring shows, instead
     // of staying on the row now out of view.
     function openScreen(screen, row) {
-        keyboardOpener = row.activeFocus ? row : null
+        keyboardOpener = row.activeFocus && OttavInputSource.fromKeyboard ? row : null
         const shown = page.StackView.view.push(screen)
         if (keyboardOpener)
             shown.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)

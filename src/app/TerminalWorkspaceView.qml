@@ -45,6 +45,26 @@ Item {
         hostList.takeKeyboard(reason ?? Qt.OtherFocusReason)
     }
 
+    // The host list takes the keyboard that a closed session's pane lost
+    // (the last session closed, and with it its terminal or its alert):
+    // later, once that pane has gone. Whatever has the keyboard elsewhere
+    // keeps it.
+    function takeLostKeyboard() {
+        Qt.callLater(() => {
+            if (workspaceModel.isHostsSelected && isKeyboardLost())
+                hostList.takeKeyboard(OttavInputSource.fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        })
+    }
+    // Nothing has the keyboard, or only what holds the panes.
+    function isKeyboardLost() {
+        const focused = view.Window.activeFocusItem
+        for (let up = area; up; up = up.parent) {
+            if (up === focused)
+                return true
+        }
+        return focused === null
+    }
+
     // After a tab, the split menu or a pane changed the selection, the
     // keyboard goes to the selected terminal, never to the button pressed.
     // Later, so that the selection has moved and the menu has let go.
@@ -241,7 +261,11 @@ Item {
             WorkspaceSessionPane {
                 objectName: "sessionPane"
                 showsBadge: !view.isShort
-                onCloseRequested: workspaceModel.closeSession(sessionID)
+                // First: the pane goes with its session, names and all.
+                onCloseRequested: {
+                    view.takeLostKeyboard()
+                    workspaceModel.closeSession(sessionID)
+                }
                 onQuitAllowed: view.quitAllowed()
                 onStatusReported: status => workspaceModel.updateSessionStatus(status, sessionID)
                 onTitleReported: title => workspaceModel.updateSessionTitle(title, sessionID)

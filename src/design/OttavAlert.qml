@@ -50,9 +50,8 @@ Popup {
         popup: alert
     }
 
-    function scrollMessageBy(delta) {
-        const bottom = Math.max(0, messageView.contentHeight - messageView.height)
-        messageView.contentY = Math.max(0, Math.min(bottom, messageView.contentY + delta))
+    readonly property OttavScrollKeys scrollKeys: OttavScrollKeys {
+        flickable: messageView
     }
 
     parent: T.Overlay.overlay
@@ -83,18 +82,7 @@ Popup {
 
         // The keys reach here from the buttons and scroll the message; a
         // field in the accessory keeps its own.
-        Keys.onPressed: event => {
-            const page = Math.max(messageView.height - 24, 24)
-            const steps = {
-                [Qt.Key_Up]: -40, [Qt.Key_Down]: 40,
-                [Qt.Key_PageUp]: -page, [Qt.Key_PageDown]: page,
-                [Qt.Key_Home]: -messageView.contentHeight, [Qt.Key_End]: messageView.contentHeight
-            }
-            if (!messageView.isScrollable || steps[event.key] === undefined)
-                return
-            alert.scrollMessageBy(steps[event.key])
-            event.accepted = true
-        }
+        Keys.onPressed: event => alert.scrollKeys.handle(event)
 
         Flickable {
             id: messageView

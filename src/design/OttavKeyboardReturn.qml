@@ -6,8 +6,10 @@ import Ottavel
 // opened (the button that opened a sheet, a host row, a text editor in a
 // sheet), the way it had come there: a control that Tab had reached shows
 // its ring again, whether Escape closed the popup or one of its buttons
-// did. Nothing moves when that item has gone meanwhile, or when something
-// else has taken the keyboard.
+// did. A popup opened from a menu's entry gives it back to what opened the
+// menu, as the menu would have (the menu is gone by then). Nothing moves
+// when that item has gone meanwhile, or when something else has taken the
+// keyboard.
 QtObject {
     id: keyboardReturn
 
@@ -18,8 +20,25 @@ QtObject {
 
     // Called by the popup's aboutToShow, before it takes the keyboard.
     function remember() {
-        previous = popup.parent ? popup.parent.Window.activeFocusItem : null
-        previousReason = previous ? previous.focusReason ?? Qt.OtherFocusReason : Qt.OtherFocusReason
+        const focused = popup.parent ? popup.parent.Window.activeFocusItem : null
+        const menu = menuHolding(focused)
+        if (menu) {
+            previous = menu.keyboardReturn.previous
+            previousReason = menu.keyboardReturn.previousReason
+            return
+        }
+        previous = focused
+        previousReason = focused ? focused.focusReason ?? Qt.OtherFocusReason : Qt.OtherFocusReason
+    }
+
+    // The open menu whose entry (or whose list) has the keyboard, if any:
+    // each knows its menu.
+    function menuHolding(item) {
+        for (let up = item; up; up = up.parent) {
+            if (up.menu !== undefined)
+                return up.menu && up.menu.keyboardReturn ? up.menu : null
+        }
+        return null
     }
 
     // Called by the popup's closed, before the owner's own handler, which

@@ -7,7 +7,10 @@ import Ottavel
 // between rows, Page Up and Page Down by a screenful, Home and End to the
 // first and last row. A press on a row that moves past the drag distance is
 // never a tap: up or down it scrolls, sideways it opens a swipe row's
-// actions (OttavSwipeRow) or does nothing.
+// actions (OttavSwipeRow) or does nothing. Its current row is always one of
+// its rows (none while it has none): rows that go take it to the last, and
+// the keyboard brought to it by a key (Tab, a sheet opened by keys) finds
+// one, the first, with its ring.
 ListView {
     id: list
 
@@ -50,10 +53,23 @@ ListView {
         positionViewAtIndex(currentIndex, ListView.Contain)
     }
 
+    // The first row current when the keyboard reached the list by a key,
+    // or reaches its first rows there.
+    function takeFirstRowForKeys() {
+        if (activeFocus && currentIndex < 0 && count > 0 && OttavInputSource.fromKeyboard)
+            currentIndex = 0
+    }
+
     clip: true
     activeFocusOnTab: true
     keyNavigationEnabled: true
     ScrollBar.vertical: OttavScrollBar {}
+    onActiveFocusChanged: takeFirstRowForKeys()
+    onCountChanged: {
+        if (currentIndex >= count)
+            currentIndex = count - 1
+        takeFirstRowForKeys()
+    }
 
     // Takes a sideways drag from the row's buttons, which would otherwise
     // count it as a click; a swipe row takes it over in turn. Under a sheet

@@ -7,14 +7,23 @@ import Ottavel
 // the press went through to what lies under the menu (a file row, which
 // opened). While open it has the keyboard (over a terminal too): the
 // arrows move through its entries, a ring in the accent shows which one
-// Return or Space chooses, and Escape closes it. One taller than the room
-// the window leaves it scrolls, with a scroll bar.
+// Return or Space chooses, and Escape closes it; the keyboard then goes
+// back to what opened it, with its ring if it had one (a sheet opened from
+// an entry gives it back there in turn). One taller than the room the
+// window leaves it scrolls, with a scroll bar.
 Menu {
     id: menu
 
     // Clear of the window's edges, as the sheets are: Qt's own menus open
     // flush against the top or the side where they do not fit.
     margins: 12
+
+    readonly property OttavKeyboardReturn keyboardReturn: OttavKeyboardReturn {
+        popup: menu
+    }
+
+    onAboutToShow: keyboardReturn.remember()
+    onClosed: keyboardReturn.giveBack()
 
     background: Rectangle {
         implicitWidth: 200
@@ -29,6 +38,8 @@ Menu {
     }
 
     contentItem: OttavPopupList {
+        // The keyboard is in this menu while this list or an entry has it.
+        readonly property Menu menu: menu
         model: menu.contentModel
         currentIndex: menu.currentIndex
     }

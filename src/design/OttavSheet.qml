@@ -5,9 +5,8 @@ import Ottavel
 // A modal sheet with a navigation stack of its own. Its content is made
 // afresh each time it is presented and destroyed when it closes, with
 // everything it held; Escape closes it, as do the content's own Cancel and
-// Done, and either way the keyboard goes back to what had it before (the
-// button that opened it shows its ring again). `closed` is the presenter's
-// dismissal handler, whatever closed it.
+// Done (the keyboard goes back as OttavSheetPopup says). `closed` is the
+// presenter's dismissal handler, whatever closed it.
 OttavSheetPopup {
     id: sheet
 
@@ -23,9 +22,6 @@ OttavSheetPopup {
     // its signals here.
     signal contentMade(Item item)
     readonly property StackView stack: loader.item
-    readonly property OttavKeyboardReturn keyboardReturn: OttavKeyboardReturn {
-        popup: sheet
-    }
 
     // Opens the sheet with new content, even when it was already open.
     function present() {
@@ -36,11 +32,7 @@ OttavSheetPopup {
 
     focus: true
     closePolicy: Popup.CloseOnEscape
-    onAboutToShow: keyboardReturn.remember()
-    onClosed: {
-        loader.active = false
-        keyboardReturn.giveBack()
-    }
+    onClosed: loader.active = false
     background: Rectangle {
         radius: 14
         color: OttavThemePaletteKey.background

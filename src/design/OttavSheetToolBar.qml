@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import Ottavel
 
 // The bar at the top of a sheet's screen: the title centred between the
-// leading actions (Cancel, Back) and the trailing ones (Save, Done, +).
+// leading actions (Cancel, Back) and the trailing ones (+, Save, Done).
+// Each side's actions are listed in the order they are drawn, leading edge
+// first, which is also the order Tab takes them in.
 OttavTopBar {
     id: bar
 
@@ -29,11 +31,17 @@ OttavTopBar {
         font.pixelSize: 15
         font.weight: Font.DemiBold
     }
-    Row {
-        id: trailingRow
+    // Against the bar's trailing edge, however wide the leading side is.
+    Item {
         Layout.preferredWidth: bar.sideWidth
         Layout.alignment: Qt.AlignVCenter
-        layoutDirection: Qt.RightToLeft
-        spacing: 8
+        implicitHeight: trailingRow.implicitHeight
+
+        Row {
+            id: trailingRow
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+        }
     }
 }

@@ -244,6 +244,15 @@ QString HostListModel::sectionTitle(const QString &sectionId) const
     return section == m_sections.cend() ? QString() : section->title;
 }
 
+int HostListModel::rowOfHost(const QString &hostId) const
+{
+    const std::optional<QUuid> id = UuidText::parse(hostId);
+    if (!id)
+        return -1;
+    const auto row = std::ranges::find(m_rows, *id, [](const Row &row) { return row.host.id; });
+    return row == m_rows.cend() ? -1 : int(row - m_rows.cbegin());
+}
+
 std::optional<Host> HostListModel::savedHost(const QString &hostId) const
 {
     const std::optional<QUuid> id = UuidText::parse(hostId);

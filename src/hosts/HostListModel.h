@@ -112,6 +112,8 @@ public:
 
     // The header of the section with this id; empty for an unknown id.
     Q_INVOKABLE QString sectionTitle(const QString &sectionId) const;
+    // The row that shows the host with this id text; -1 when none does.
+    Q_INVOKABLE int rowOfHost(const QString &hostId) const;
 
     // Row actions; each takes the host's id text and does nothing for an
     // id that names no saved host.

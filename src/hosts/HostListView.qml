@@ -171,6 +171,25 @@ Page {
                 if (!activeFocus && currentItem)
                     currentItem.focus = true
             }
+            // The rows are made anew when the list changes its order (Recent
+            // after a connection) or its display mode: the current row stays
+            // on the same host (or, when that host is not listed, on the
+            // nearest row), so that the keyboard comes back to the host the
+            // person left it on.
+            property string keptHostId: ""
+            Connections {
+                target: hostList
+                function onModelAboutToBeReset() {
+                    list.keptHostId = list.currentItem ? list.currentItem.hostId : ""
+                }
+                // The view has its new rows by then: it follows the model
+                // from before this connection was made.
+                function onModelReset() {
+                    const row = hostList.rowOfHost(list.keptHostId)
+                    if (row >= 0)
+                        list.currentIndex = row
+                }
+            }
             // Gives the keyboard to the current host, or the first.
             function focusCurrentHost(reason) {
                 if (currentIndex < 0 && count > 0)

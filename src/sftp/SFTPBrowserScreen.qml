@@ -90,11 +90,6 @@ Page {
     header: OttavSheetToolBar {
         title: screen.title
         trailing: [
-            OttavToolButton {
-                objectName: "browserDoneButton"
-                text: qsTr("Done")
-                onClicked: screen.requestClose("")
-            },
             OttavIconButtonStyle {
                 objectName: "browserActionsButton"
                 anchors.verticalCenter: parent.verticalCenter
@@ -105,6 +100,11 @@ Page {
                 enabled: screen.connected && !screen.model.isBusy
                 // Its trailing edge under the button's, so it opens inside the sheet.
                 onClicked: actionsMenu.popup(this, width - actionsMenu.width, height)
+            },
+            OttavToolButton {
+                objectName: "browserDoneButton"
+                text: qsTr("Done")
+                onClicked: screen.requestClose("")
             }
         ]
     }

@@ -133,13 +133,15 @@ Page {
                     readonly property bool hasChoice: editorModel.symbolChoices.indexOf(editorModel.symbol) >= 0
 
                     // Chooses the icon `step` cells from `index` (within the
-                    // grid) and gives it the keyboard, as a Tab would.
+                    // grid) and gives it the keyboard, as a Tab would: the
+                    // keyboard first, as the cell that has it stops being a
+                    // Tab stop once another icon is chosen.
                     function step(index, step) {
                         const next = index + step
                         if (next < 0 || next >= symbolCells.count)
                             return
-                        editorModel.chooseSymbol(editorModel.symbolChoices[next])
                         symbolCells.itemAt(next).forceActiveFocus(Qt.TabFocusReason)
+                        editorModel.chooseSymbol(editorModel.symbolChoices[next])
                     }
 
                     Repeater {

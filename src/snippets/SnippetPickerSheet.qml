@@ -57,6 +57,15 @@ Page {
             }
         }
         trailing: [
+            OttavIconButtonStyle {
+                objectName: "newSnippetButton"
+                anchors.verticalCenter: parent.verticalCenter
+                tone: OttavIconButtonStyle.Accent
+                size: 34
+                text: "+"
+                Accessible.name: qsTr("New Snippet")
+                onClicked: page.editorTarget = "new"
+            },
             OttavToolButton {
                 id: doneButton
                 objectName: "doneButton"
@@ -67,15 +76,6 @@ Page {
                     else
                         page.done()
                 }
-            },
-            OttavIconButtonStyle {
-                objectName: "newSnippetButton"
-                anchors.verticalCenter: parent.verticalCenter
-                tone: OttavIconButtonStyle.Accent
-                size: 34
-                text: "+"
-                Accessible.name: qsTr("New Snippet")
-                onClicked: page.editorTarget = "new"
             }
         ]
     }
@@ -100,6 +100,9 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             model: pickerModel
+            // Each row is a button that Tab reaches, with its ring; the list
+            // itself, which shows none and opens nothing, is no stop.
+            activeFocusOnTab: false
 
             section.property: "sectionId"
             section.criteria: ViewSection.FullString
@@ -139,6 +142,9 @@ Page {
                 readonly property bool isHistory: kind === "history"
 
                 width: list.width
+                // The arrows move the list's current row; the keyboard goes
+                // on to that row's button, which shows its ring.
+                onActiveFocusChanged: if (activeFocus) pickerRow.forceActiveFocus(Qt.TabFocusReason)
 
                 OttavSwipeRow {
                     id: swipe
@@ -155,6 +161,7 @@ Page {
                         spacing: 8
 
                         SnippetPickerRow {
+                            id: pickerRow
                             objectName: entry.isHistory ? "historyRow" : "snippetRow"
                             Layout.fillWidth: true
                             isHistory: entry.isHistory
@@ -166,6 +173,9 @@ Page {
                             requiresConfirmation: !entry.isHistory && entry.requiresConfirmation
                             isAvailable: entry.isAvailable
                             onChosen: page.choose(entry.snippet)
+                            // Tab brought the keyboard here: the arrows go on
+                            // from this row.
+                            onActiveFocusChanged: if (activeFocus) list.currentIndex = entry.index
                         }
                         OttavIconButtonStyle {
                             objectName: "moveUpButton"

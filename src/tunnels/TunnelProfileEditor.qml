@@ -63,6 +63,11 @@ Page {
             width: scroll.availableWidth - 32
             spacing: 18
 
+            // Return in any field saves, as Save does: a field passes the
+            // key on once it has said it was accepted.
+            Keys.onReturnPressed: if (editorModel.canSave) editorModel.save()
+            Keys.onEnterPressed: if (editorModel.canSave) editorModel.save()
+
             Item {
                 implicitHeight: 2
             }
@@ -76,7 +81,6 @@ Page {
                     placeholderText: qsTr("Name")
                     text: editorModel.name
                     onTextEdited: editorModel.name = text
-                    Keys.onReturnPressed: if (editorModel.canSave) editorModel.save()
                 }
                 HostFormValueRow {
                     title: qsTr("SSH Host")

@@ -175,12 +175,13 @@ TEST_F(FileDialogScreen, OpensByKeyboardDoubleClickOrPickAndOpen)
 {
     ASSERT_NE(show(desktop, "fileMode: OttavFileDialogModel.OpenFile"), nullptr);
     EXPECT_EQ(named(u"fileDialogAcceptButton"_s)->property("text").toString(), u"Open"_s);
-    // The list has the keyboard: Down to docs, Return opens it, Down and
+    // The list has the keyboard: Home to docs (the first row, which a
+    // dialog opened by keys has rung already), Return opens it, Home and
     // Return open its file.
-    QTest::keyClick(m_window, Qt::Key_Down);
+    QTest::keyClick(m_window, Qt::Key_Home);
     QTest::keyClick(m_window, Qt::Key_Return);
     ASSERT_NE(row(u"inner.txt"_s), nullptr);
-    QTest::keyClick(m_window, Qt::Key_Down);
+    QTest::keyClick(m_window, Qt::Key_Home);
     QTest::keyClick(m_window, Qt::Key_Return);
     EXPECT_TRUE(closedWith({fileUrl(u"docs/inner.txt"_s)})) << picked().join(u' ').toStdString();
 

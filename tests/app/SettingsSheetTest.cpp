@@ -1,6 +1,7 @@
 #include "app/SettingsSheetModel.h"
 #include "app/TerminalAccessoryBarSettingsModel.h"
 #include "app/TerminalWorkspaceModel.h"
+#include "hosts/HostEditorModel.h"
 #include "secrets/KeychainSecrets.h"
 #include "accessorykeys/TerminalAccessoryKey.h"
 #include "records/TerminalSettings.h"
@@ -14,14 +15,17 @@
 #include "support/ScopedUserDefaults.h"
 #include "support/app/ShownMainWindow.h"
 
+#include <QFile>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -384,6 +388,42 @@ TEST_F(SettingsWindow, QuestionMarkOpensHelpWithItsSixSections)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.items(u"helpSection"_s).isEmpty(); }));
 }
 
+// Help opened by keys rings its Done, and its text is read by keys from
+// there: the arrows, Page Up and Page Down, Home and End scroll it.
+TEST_F(SettingsWindow, HelpIsReadByKeyboard)
+{
+    ASSERT_TRUE(window.load({1024, 600}));
+    shown(u"helpButton"_s)->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.window(), Qt::Key_Return);
+    QQuickItem *done = shown(u"helpDoneButton"_s);
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done->hasActiveFocus() && done->property("visualFocus").toBool(); }));
+    auto *text = shown(u"helpScroll"_s)->property("contentItem").value<QQuickItem *>();
+    ASSERT_NE(text, nullptr);
+    const auto top = [&] { return text->property("contentY").toReal(); };
+    const qreal bottom = text->property("contentHeight").toReal() - text->height();
+    ASSERT_GT(bottom, text->height()) << "the text fits: nothing to scroll";
+    const struct {
+        Qt::Key key;
+        std::function<bool(qreal before, qreal after)> moved;
+    } steps[] = {
+        {Qt::Key_Down, [](qreal before, qreal after) { return after > before; }},
+        {Qt::Key_PageDown, [&](qreal before, qreal after) { return after > before + text->height() / 2; }},
+        {Qt::Key_Up, [](qreal before, qreal after) { return after < before; }},
+        {Qt::Key_End, [&](qreal, qreal after) { return qFuzzyCompare(after, bottom); }},
+        {Qt::Key_PageUp, [&](qreal before, qreal after) { return after < before - text->height() / 2; }},
+        {Qt::Key_Home, [](qreal, qreal after) { return after == 0; }},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.key);
+        const qreal before = top();
+        QTest::keyClick(window.window(), step.key);
+        EXPECT_TRUE(step.moved(before, top())) << before << " to " << top();
+    }
+    EXPECT_TRUE(done->hasActiveFocus());
+    EXPECT_TRUE(warnings.fromQml().isEmpty()) << warnings.fromQml().join(u'\n').toStdString();
+}
+
 TEST_F(SettingsWindow, EscapeClosesSettingsFromEachOfItsScreens)
 {
     ASSERT_TRUE(window.load());
@@ -410,34 +450,79 @@ TEST_F(SettingsWindow, EscapeClosesSettingsFromEachOfItsScreens)
 
 // A sheet opened from the keyboard gives the keyboard back to the button
 // that opened it, which shows its ring again, whether Escape closed the
-// sheet or its Done did.
+// sheet or its own button did: also a sheet chosen from the "+" menu (the
+// host editor, the config import's file dialog and its preview), after
+// Save too.
 TEST_F(SettingsWindow, AClosedSheetGivesTheKeyboardBackToItsButtonWithItsRing)
 {
     ASSERT_TRUE(window.load());
+    QTemporaryDir folder;
+    QFile config(folder.filePath(u"config"_s));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly) && config.write("Host web\n  HostName 192.0.2.10\n") > 0);
+    config.close();
+    const auto fillNewHost = [&] {
+        auto *editor = window.window()->findChild<HostEditorModel *>();
+        ASSERT_TRUE(editor);
+        editor->setName(u"web"_s);
+        editor->setHostname(u"192.0.2.10"_s);
+        editor->setUsername(u"root"_s);
+    };
     const struct {
         QString opener;
-        QString done;
+        // The "+" menu's entry, as many Downs into the menu.
+        int menuDowns;
+        // A file the file dialog opens, typed into it.
+        QString typedPath;
+        QString closer;
+        std::function<void()> fill;
     } sheets[] = {
-        {u"settingsButton"_s, u"settingsDoneButton"_s},
-        {u"helpButton"_s, u"helpDoneButton"_s},
-        {u"tmuxCheatSheetButton"_s, u"cheatSheetDoneButton"_s},
+        {u"settingsButton"_s, 0, {}, u"settingsDoneButton"_s, {}},
+        {u"helpButton"_s, 0, {}, u"helpDoneButton"_s, {}},
+        {u"tmuxCheatSheetButton"_s, 0, {}, u"cheatSheetDoneButton"_s, {}},
+        {u"addHostButton"_s, 1, {}, u"cancelButton"_s, {}},
+        {u"addHostButton"_s, 1, {}, u"saveButton"_s, fillNewHost},
+        {u"addHostButton"_s, 2, {}, u"fileDialogCancelButton"_s, {}},
+        {u"addHostButton"_s, 2, config.fileName(), u"cancelButton"_s, {}},
     };
     for (const auto &sheet : sheets) {
         for (const bool byEscape : {true, false}) {
-            SCOPED_TRACE((sheet.opener + (byEscape ? u" Escape"_s : u" Done"_s)).toStdString());
+            if (byEscape && sheet.fill)
+                continue;
+            SCOPED_TRACE((sheet.opener + u" "_s + QString::number(sheet.menuDowns) + u" "_s
+                          + (byEscape ? u"Escape"_s : sheet.closer))
+                             .toStdString());
             QQuickItem *opener = shown(sheet.opener);
             ASSERT_NE(opener, nullptr);
             opener->forceActiveFocus(Qt::TabFocusReason);
             QTest::keyClick(window.window(), Qt::Key_Space);
-            QQuickItem *done = shown(sheet.done);
-            ASSERT_NE(done, nullptr);
+            if (sheet.menuDowns > 0) {
+                ASSERT_NE(shown(u"newHostItem"_s), nullptr);
+                for (int down = 0; down < sheet.menuDowns; ++down)
+                    QTest::keyClick(window.window(), Qt::Key_Down);
+                QTest::keyClick(window.window(), Qt::Key_Return);
+            }
+            if (!sheet.typedPath.isEmpty()) {
+                ASSERT_NE(shown(u"fileDialogCancelButton"_s), nullptr);
+                for (const QChar character : sheet.typedPath)
+                    QTest::keyClick(window.window(), character.toLatin1());
+                QTest::keyClick(window.window(), Qt::Key_Return);
+                ASSERT_NE(shown(u"importPreview"_s), nullptr);
+            }
+            QQuickItem *closer = shown(sheet.closer);
+            ASSERT_NE(closer, nullptr);
+            if (sheet.fill)
+                sheet.fill();
             if (!byEscape)
-                done->forceActiveFocus(Qt::TabFocusReason);
+                closer->forceActiveFocus(Qt::TabFocusReason);
             QTest::keyClick(window.window(), byEscape ? Qt::Key_Escape : Qt::Key_Return);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return window.items(sheet.done).isEmpty(); }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window.items(sheet.closer).isEmpty(); }));
             QQuickItem *ring = ShownMainWindow::childOf(opener, u"buttonFocusRing"_s);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return opener->hasActiveFocus() && ring && ring->isVisible(); }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return opener->hasActiveFocus() && ring && ring->isVisible(); }))
+                << "the keyboard is on "
+                << (window.window()->activeFocusItem() ? window.window()->activeFocusItem()->metaObject()->className()
+                                                       : "nothing");
         }
     }
+    EXPECT_EQ(app->hostStore()->hosts().size(), 1) << "Save stored no host";
     EXPECT_TRUE(warnings.fromQml().isEmpty()) << warnings.fromQml().join(u'\n').toStdString();
 }

@@ -281,11 +281,18 @@ TEST_F(TunnelSheetWindow, TheSheetAndItsProfileEditorTakeTheKeyboard)
         reachedNewProfile = reachedNewProfile || newProfile->hasActiveFocus();
     }
     EXPECT_TRUE(reachedNewProfile);
+    // Tab until the keyboard is on `target`; false when it never comes.
+    const auto tabTo = [&](QQuickItem *target) {
+        for (int tab = 0; tab < 30 && !target->hasActiveFocus(); ++tab)
+            press(Qt::Key_Tab);
+        return target->hasActiveFocus();
+    };
+    // In a field, where it is typed.
+    ASSERT_TRUE(tabTo(ShownMainWindow::itemsNamed(sheet, u"remotePortField"_s).value(0)));
     press(Qt::Key_Space);
     EXPECT_EQ(list->property("displayMode").toString(), displayMode) << "Space reached the list behind";
 
-    while (!newProfile->hasActiveFocus())
-        press(Qt::Key_Tab);
+    ASSERT_TRUE(tabTo(newProfile));
     press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"nameField"_s); }));
     QQuickItem *editor = screenHolding(u"nameField"_s, "TunnelProfileEditor");
@@ -310,4 +317,40 @@ TEST_F(TunnelSheetWindow, TheSheetAndItsProfileEditorTakeTheKeyboard)
     press(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !isShown(u"connectionRow"_s); }));
     EXPECT_EQ(list->property("displayMode").toString(), displayMode);
+}
+
+// Return in any field of the profile editor saves the profile, as Save
+// does, and closes the editor.
+TEST_F(TunnelSheetWindow, ReturnInAnyFieldOfTheProfileEditorSaves)
+{
+    openTunnelsFromTheRowMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList fields{u"nameField"_s, u"localBindHostField"_s, u"localPortField"_s, u"remoteHostField"_s,
+                             u"remotePortField"_s};
+    for (qsizetype index = 0; index < fields.size(); ++index) {
+        SCOPED_TRACE(fields.at(index).toStdString());
+        m_main.click(m_main.item(u"newProfileButton"_s));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"nameField"_s); }));
+        QQuickItem *editor = screenHolding(u"nameField"_s, "TunnelProfileEditor");
+        ASSERT_NE(editor, nullptr);
+        const auto fill = [&](const QString &name, const QString &value) {
+            QQuickItem *field = ShownMainWindow::itemsNamed(editor, name).value(0);
+            ASSERT_NE(field, nullptr);
+            m_main.click(field);
+            QTest::keySequence(m_main.window(), QKeySequence::SelectAll);
+            for (const QChar character : value)
+                QTest::keyClick(m_main.window(), character.toLatin1());
+        };
+        fill(u"nameField"_s, u"profile %1"_s.arg(index));
+        fill(u"localBindHostField"_s, u"127.0.0.1"_s);
+        fill(u"localPortField"_s, QString::number(20000 + index));
+        fill(u"remoteHostField"_s, u"localhost"_s);
+        fill(u"remotePortField"_s, u"22"_s);
+        ASSERT_FALSE(HasFatalFailure());
+        m_main.click(ShownMainWindow::itemsNamed(editor, fields.at(index)).value(0));
+        ASSERT_TRUE(editor->property("editor").value<QObject *>()->property("canSave").toBool());
+        press(Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !isShown(u"nameField"_s); })) << "Return did not save";
+        EXPECT_EQ(m_app->tunnelStore()->profiles().size(), index + 1);
+    }
 }

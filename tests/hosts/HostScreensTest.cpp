@@ -1,8 +1,10 @@
+#include "common/UuidText.h"
 #include "hosts/HostEditorModel.h"
 #include "hosts/HostListModel.h"
 #include "support/CollectedWarnings.h"
 #include "support/HostFixtures.h"
 #include "support/HostScreensEnvironment.h"
+#include "support/app/ShownMainWindow.h"
 
 #include <QImage>
 #include <QQmlComponent>
@@ -265,5 +267,56 @@ TEST_F(HostScreensTest, ADisplayModeStaysChosenWhenClickedAgain)
         EXPECT_EQ(organized->property("chosen").toBool(), isOrganized);
         EXPECT_EQ(recent->property("chosen").toBool(), !isOrganized);
     }
+    EXPECT_TRUE(m_warnings.all().isEmpty()) << m_warnings.all().join(u'\n').toStdString();
+}
+
+// The keyboard stays on the host it was on when the rows are made anew: the
+// other display shown by keys, and Recent re-sorted after a connection.
+TEST_F(HostScreensTest, TheKeyboardStaysOnItsHostWhenTheRowsAreMadeAnew)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    Host alpha = testHost(1, u"Alpha"_s);
+    alpha.lastConnectedAt = now.addSecs(-600);
+    Host beta = testHost(2, u"Beta"_s);
+    beta.lastConnectedAt = now.addSecs(-60);
+    m_env.hosts().upsert(alpha);
+    m_env.hosts().upsert(beta);
+    QQuickWindow *window = showHostList();
+    ASSERT_NE(window, nullptr);
+    const auto ringedHost = [&] {
+        QString ringed;
+        QTest::qWaitFor([&] {
+            QStringList shown;
+            for (QQuickItem *row : ShownMainWindow::itemsNamed(window->contentItem(), u"hostEntry"_s)) {
+                QQuickItem *ring = ShownMainWindow::childOf(row, u"hostFocusRing"_s);
+                if (row->isVisible() && ring && ring->isVisible())
+                    shown << row->property("name").toString();
+            }
+            ringed = shown.size() == 1 ? shown.first() : shown.join(u", "_s);
+            return shown.size() == 1;
+        });
+        return ringed.toStdString();
+    };
+    const auto press = [&](Qt::Key key) { QTest::keyClick(window, key); };
+    ASSERT_EQ(listModel()->rowOfHost(UuidText::toString(beta.id)), 1);
+
+    // Organized: Alpha, Beta. Recent: Beta, Alpha.
+    itemNamed(window->contentItem(), u"searchField"_s)->forceActiveFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    ASSERT_EQ(ringedHost(), "Beta");
+    press(Qt::Key_Tab);
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    ASSERT_EQ(listModel()->displayMode(), u"recent"_s);
+    press(Qt::Key_Down);
+    EXPECT_EQ(ringedHost(), "Beta") << "the other display";
+
+    press(Qt::Key_Down);
+    ASSERT_EQ(ringedHost(), "Alpha");
+    alpha.lastConnectedAt = now;
+    m_env.hosts().upsert(alpha);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listModel()->rowOfHost(UuidText::toString(alpha.id)) == 0; }));
+    EXPECT_EQ(ringedHost(), "Alpha") << "Recent re-sorted";
     EXPECT_TRUE(m_warnings.all().isEmpty()) << m_warnings.all().join(u'\n').toStdString();
 }

@@ -3,6 +3,7 @@
 #include "snippets/SnippetPickerModel.h"
 #include "snippets/SnippetStore.h"
 #include "snippets/SnippetVariablePromptModel.h"
+#include "support/CollectedWarnings.h"
 #include "support/HostFixtures.h"
 #include "support/HostStoreDevice.h"
 #include "support/ScopedUserDefaults.h"
@@ -340,12 +341,46 @@ TEST_F(SnippetSheetsTest, SheetsLoadAndAnswer)
     EXPECT_EQ(closed.count(), 2);
 }
 
+// The picker by keyboard: Tab leads from the search field to each snippet
+// in turn, with its ring, and so do the arrows from a snippet; Return runs
+// the one that has it.
+TEST_F(SnippetSheetsTest, PickerSnippetsAreReachedAndRunByKeyboard)
+{
+    snippets.upsert(testSnippet(1, u"Uptime"_s, u"uptime"_s));
+    snippets.upsert(testSnippet(2, u"Disk"_s, u"df -h"_s));
+    QQuickView view;
+    show(view, u"SnippetPickerSheet.qml"_s, {{u"host"_s, QVariant::fromValue(web)}}, {640, 700});
+    ASSERT_FALSE(HasFatalFailure());
+    QSignalSpy ran(view.rootObject(), SIGNAL(run(Snippet)));
+    QQuickItem *search = ShownMainWindow::childOf(view.rootObject(), u"snippetSearchField"_s);
+    ASSERT_TRUE(search && QTest::qWaitFor([&] { return search->hasActiveFocus(); }));
+    const struct
+    {
+        Qt::Key key;
+        QString ringed;
+    } steps[] = {{Qt::Key_Tab, u"Uptime"_s}, {Qt::Key_Tab, u"Disk"_s}, {Qt::Key_Up, u"Uptime"_s},
+                 {Qt::Key_Down, u"Disk"_s}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.key);
+        QTest::keyClick(&view, step.key);
+        QQuickItem *focused = view.activeFocusItem();
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(focused->objectName(), u"snippetRow"_s);
+        EXPECT_EQ(focused->property("name").toString(), step.ringed);
+        EXPECT_TRUE(focused->property("visualFocus").toBool());
+    }
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_EQ(ran.count(), 1);
+    EXPECT_EQ(ran.first().first().value<Snippet>().name, u"Disk"_s);
+}
+
 // The editor by keyboard: the icon grid is one stop of Tab, on the chosen
 // icon, whose ring shows only while the keyboard is there; the arrows
-// choose another. Tab and Ctrl+Tab leave Commands without typing a tab,
-// and Tab with lines selected puts a tab before each.
+// choose another, without a word from Qt. Tab and Ctrl+Tab leave Commands
+// without typing a tab, and Tab with lines selected puts a tab before each.
 TEST_F(SnippetSheetsTest, EditorIconsAndCommandsByKeyboard)
 {
+    CollectedWarnings warnings;
     QQuickView view;
     show(view, u"SnippetEditor.qml"_s, {}, {640, 900});
     ASSERT_FALSE(HasFatalFailure());
@@ -373,6 +408,9 @@ TEST_F(SnippetSheetsTest, EditorIconsAndCommandsByKeyboard)
     EXPECT_TRUE(cells.at(chosen + 1)->hasActiveFocus());
     EXPECT_TRUE(ringOn(cells.at(chosen + 1)));
     EXPECT_FALSE(ringOn(cells.at(chosen)));
+    QTest::keyClick(&view, Qt::Key_Left);
+    EXPECT_EQ(editor->symbol(), choices.at(chosen));
+    EXPECT_TRUE(warnings.mentioning({u"activeFocusOnTab"_s}).isEmpty()) << warnings.all().join(u'\n').toStdString();
     QTest::keyClick(&view, Qt::Key_Tab);
     EXPECT_TRUE(ShownMainWindow::childOf(view.rootObject(), u"folderField"_s)->hasActiveFocus())
         << "Tab went on through the grid";

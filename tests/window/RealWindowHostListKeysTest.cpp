@@ -5,6 +5,7 @@
 #include "app/TerminalWorkspace.h"
 #include "app/TerminalWorkspaceModel.h"
 #include "stores/HostStore.h"
+#include "terminal/SSHTerminalView.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -222,3 +223,79 @@ TEST_F(RealWindowHostListKeys, PickingADisplayModeByKeyboardKeepsTheKeyboardTher
 }
 
 } // namespace
+
+namespace {
+
+// The host list by keys with a session of the test's sshd: the keyboard
+// comes back to the list when the last session ends, and a sheet chosen
+// from a host's menu shows its ring and gives the keyboard back.
+class RealWindowHostListReturns : public RealWindowHostListKeys
+{
+protected:
+    SSHTerminalView *keyboardTerminal() const
+    {
+        return qobject_cast<SSHTerminalView *>(m_main.window()->activeFocusItem());
+    }
+    // Waits until the ring is on that host alone, as a key sent to the
+    // window has moved it; false when it never comes there.
+    bool ringComesTo(const QString &name) const
+    {
+        return QTest::qWaitFor([&] { return ringedHost() == name; }, screenTimeoutMs);
+    }
+    // The keyboard on host-2, from the search field by Down.
+    void ringSecondHost()
+    {
+        QQuickItem *search = m_main.shown(u"searchField"_s);
+        ASSERT_TRUE(xclick(search));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasActiveFocus(); }));
+        ASSERT_TRUE(RealWindow::key(u"Down"_s) && RealWindow::key(u"Down"_s));
+        ASSERT_TRUE(ringComesTo(u"host-2"_s)) << ringedHost().toStdString();
+    }
+};
+
+} // namespace
+
+// The last session ended by `exit` brings the host list forward with the
+// keyboard on the host it was opened from, with its ring; Down moves on.
+TEST_F(RealWindowHostListReturns, TheLastSessionsEndGivesTheHostListTheKeyboard)
+{
+    ringSecondHost();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RealWindow::key(u"Return"_s));
+    SSHTerminalView *terminal = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (terminal = keyboardTerminal()) != nullptr; }, connectTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screenText(terminal).contains(u'$'); }, connectTimeoutMs))
+        << screenText(terminal).toStdString();
+    ASSERT_TRUE(RealWindow::type(u"exit"_s) && RealWindow::key(u"Return"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main.workspace()->workspace().sessions().isEmpty(); },
+                                connectTimeoutMs));
+    EXPECT_TRUE(m_main.workspace()->isHostsSelected());
+    EXPECT_TRUE(ringComesTo(u"host-2"_s)) << ringedHost().toStdString() << ", the keyboard on "
+                                          << describe(focused()).toStdString();
+    ASSERT_TRUE(RealWindow::key(u"Down"_s));
+    EXPECT_TRUE(ringComesTo(u"host-3"_s)) << ringedHost().toStdString();
+}
+
+// A host's menu by keys, "Edit Connection" chosen: the editor shows its
+// ring at once, and Escape gives the keyboard back to the host.
+TEST_F(RealWindowHostListReturns, ASheetChosenFromAHostsMenuGivesTheKeyboardBack)
+{
+    ringSecondHost();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RealWindow::key(u"Menu"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPopupNames() == u"hostContextMenu"_s; }, screenTimeoutMs));
+    // "Edit Connection" is the third entry.
+    for (int down = 0; down < 3; ++down)
+        ASSERT_TRUE(RealWindow::key(u"Down"_s));
+    ASSERT_TRUE(RealWindow::key(u"Return"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPopupNames() == u"editorSheet"_s; }, screenTimeoutMs))
+        << openPopupNames().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focused() && focused()->property("visualFocus").toBool(); },
+                                screenTimeoutMs))
+        << "no ring in the editor: the keyboard is on " << describe(focused()).toStdString();
+    ASSERT_TRUE(RealWindow::key(u"Escape"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPopupNames().isEmpty(); }, screenTimeoutMs));
+    EXPECT_TRUE(ringComesTo(u"host-2"_s)) << ringedHost().toStdString();
+    ASSERT_TRUE(RealWindow::key(u"Down"_s));
+    EXPECT_TRUE(ringComesTo(u"host-3"_s)) << ringedHost().toStdString();
+}
