@@ -860,6 +860,7 @@ Page {
         objectName: "closeAlert"
         title: qsTr("Disconnected")
         message: screenModel.closeAlertMessage
+        monospacedParts: screenModel.closeAlertFingerprints
         wanted: screenModel.isCloseAlertDue && screen.showsPopups
         // Every answer ends the session.
         closePolicy: Popup.NoAutoClose
@@ -877,7 +878,7 @@ Page {
         takesTurns: true
         title: qsTr("Unknown Host Key")
         message: screenModel.hostKeyAlertMessage
-        monospacedPart: screenModel.hostKeyFingerprint
+        monospacedParts: [screenModel.hostKeyFingerprint]
         wanted: screenModel.hasHostKeyPrompt && screen.showsPopups && screen.isWorkspaceActive
         // Closed by Escape or a click outside while still asked for: the key
         // is not trusted.

@@ -561,6 +561,17 @@ QString TerminalScreenModel::closeAlertMessage() const
     return VisibleText::isolated(hostName()) + u": "_s + reason;
 }
 
+QStringList TerminalScreenModel::closeAlertFingerprints() const
+{
+    // A jump host's failure carries its cause's text within its own.
+    for (const SSHConnectionError *error = m_closeError ? &*m_closeError : nullptr; error;
+         error = error->wrappedError()) {
+        if (error->kind() == SSHConnectionError::Kind::HostKeyMismatch)
+            return {error->expectedFingerprint(), error->presentedFingerprint()};
+    }
+    return {};
+}
+
 // One of the screen's switches (a sheet or dialog shown, a field focused);
 // the screen hears only of a change.
 void TerminalScreenModel::setSwitch(bool &value, bool wanted)

@@ -550,6 +550,33 @@ TEST_F(TerminalScreenModelTest, HostKeyQuestionsAreAnsweredOnce)
     EXPECT_EQ(abandoned, QList{HostKeyTrustDecision::Reject});
 }
 
+// A changed host key's alert sets both fingerprints apart, each whole on a
+// line of its own, also where a jump host's failure carries it; no other
+// failure has any.
+TEST_F(TerminalScreenModelTest, TheCloseAlertSetsAChangedKeysFingerprintsApart)
+{
+    const SSHConnectionError changed = SSHConnectionError::hostKeyMismatch(u"SHA256:a/b+c"_s, u"SHA256:d/e+f"_s);
+    const struct
+    {
+        SSHConnectionError error;
+        QStringList fingerprints;
+    } cases[] = {
+        {changed, {u"SHA256:a/b+c"_s, u"SHA256:d/e+f"_s}},
+        {SSHConnectionError::jumpHostConnectionFailed(u"Bastion"_s, changed), {u"SHA256:a/b+c"_s, u"SHA256:d/e+f"_s}},
+        {SSHConnectionError::proxyTargetConnectionFailed(u"Inner"_s, u"Bastion"_s, changed),
+         {u"SHA256:a/b+c"_s, u"SHA256:d/e+f"_s}},
+        {SSHConnectionError(Kind::HostKeyRejected), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error.errorDescription().toStdString());
+        TerminalScreenModel screen(scheduler);
+        screen.handleUnexpectedDisconnect(c.error);
+        EXPECT_EQ(screen.closeAlertFingerprints(), c.fingerprints);
+        for (const QString &fingerprint : c.fingerprints)
+            EXPECT_TRUE(screen.closeAlertMessage().contains(u'\n' + fingerprint + u'\n'));
+    }
+}
+
 TEST_F(TerminalScreenModelTest, HostKeyMessageNamesTheHop)
 {
     const Host bastion = testHost(7, u"Bastion"_s, u"jump.example"_s, u"ops"_s);

@@ -355,6 +355,35 @@ TEST_F(TerminalScreenSshdTest, ReturnRejectsTheKeyAndTheSessionEndsInTheCloseAle
     EXPECT_FALSE(screen.model->showsReconnectBanner());
 }
 
+// A changed host key's alert shows each fingerprint whole, on a line of its
+// own, at a phone's width and a desktop's: a wrapped message broke them
+// after "SHA256:/".
+TEST_F(TerminalScreenSshdTest, AChangedKeysFingerprintsStayWholeInItsAlert)
+{
+    const Host host = accountKeyHost(5, u"Reinstalled"_s, sshd());
+    const QString trusted = u"SHA256:/x9+Qm/pJ0aZt+bG2rVYw4m8K1dLsE7uH3nC5oF6iTq"_s;
+    KeychainSecrets::save(trusted, KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false,
+                          false);
+    ShownScreen screen(host, store);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("closeAlert"); }, connectTimeoutMs));
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        screen.view.resize(width, 844);
+        QList<QQuickItem *> shown;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            shown = ShownMainWindow::itemsNamed(screen.view.contentItem(), u"alertMonospacedPart"_s);
+            return shown.size() == 2 && shown.first()->width() <= width;
+        }));
+        const QStringList expected{trusted, sshd().hostKeyFingerprint()};
+        for (int index = 0; index < 2; ++index) {
+            QQuickItem *line = shown.at(index);
+            EXPECT_EQ(line->property("text").toString(), expected.at(index));
+            EXPECT_EQ(line->property("lineCount").toInt(), 1);
+            EXPECT_LE(line->property("contentWidth").toReal(), line->width() + 0.5) << "cut at the alert's edge";
+        }
+    }
+}
+
 TEST_F(TerminalScreenSshdTest, AWrongPasswordEndsInTheCloseAlert)
 {
     Host host = passwordHost(4, u"Locked"_s, sshd(), sshd().account().name(), u"not-the-password"_s);
