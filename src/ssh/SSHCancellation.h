@@ -2,8 +2,6 @@
 
 #include "ssh/PollWakeup.h"
 
-#include <QFuture>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -47,18 +45,6 @@ public:
     bool waitUntil(const std::function<bool()> &ready,
                    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
     void notify();
-
-    // Blocks until the future has a result or is cancelled; throws when this
-    // cancellation is cancelled first.
-    template<typename T>
-    void waitFor(QFuture<T> future)
-    {
-        const auto self = shared_from_this();
-        future.then(QtFuture::Launch::Sync, [self](const QFuture<T> &) { self->notify(); })
-            .onCanceled([self] { self->notify(); });
-        waitUntil([&future] { return future.isFinished() || future.isCanceled(); });
-        throwIfCancelled();
-    }
 
 private:
     std::atomic<bool> m_cancelled = false;

@@ -492,6 +492,9 @@ QString SSHConnectionError::errorDescription() const
         return disconnectedText(m_first);
     case Kind::ShellEnded:
         return shellEndedText(m_first);
+    case Kind::ClosedWhileAwaitingTrust:
+        return u"The server ended the connection while its host key waited for your answer: servers allow only a "
+               u"short time to sign in. Connect again to be asked anew."_s;
     }
     return {};
 }
@@ -511,6 +514,7 @@ bool SSHConnectionError::isConnectionLost() const
     case Kind::ClosedByServer:
     case Kind::ClosedWithoutSSH:
     case Kind::DisconnectedByServer:
+    case Kind::ClosedWhileAwaitingTrust:
         return true;
     case Kind::Underlying: {
         const QString lower = m_first.toLower();
@@ -556,6 +560,8 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::SFTPServiceMissing:
     case Kind::DisconnectedByServer:
     case Kind::ShellEnded:
+    // Only the person can answer the question that a new attempt asks.
+    case Kind::ClosedWhileAwaitingTrust:
         return true;
     case Kind::JumpHostConnectionFailed:
     case Kind::ProxyTargetConnectionFailed:

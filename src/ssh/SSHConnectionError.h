@@ -106,6 +106,10 @@ public:
         // goes: with a failure status, or by itself right after it started
         // (SSHShellEnding).
         ShellEnded,
+        // The server closed the connection while its host key waited for the
+        // person's answer (a server gives a connection only so long to sign
+        // in), so the question was withdrawn unanswered.
+        ClosedWhileAwaitingTrust,
     };
 
     // The cases without a payload; the others have their own factories.

@@ -879,7 +879,10 @@ Page {
         title: qsTr("Unknown Host Key")
         message: screenModel.hostKeyAlertMessage
         monospacedParts: [screenModel.hostKeyFingerprint]
-        wanted: screenModel.hasHostKeyPrompt && screen.showsPopups && screen.isWorkspaceActive
+        // Whichever session is selected: the connection waits on the answer,
+        // and a server allows only so long to sign in. Its message names
+        // the host.
+        wanted: screenModel.hasHostKeyPrompt && screen.showsPopups
         // Closed by Escape or a click outside while still asked for: the key
         // is not trusted.
         onClosed: if (wanted) screenModel.hostKeyAlertDismissed()

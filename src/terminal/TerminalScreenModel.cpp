@@ -266,6 +266,7 @@ void TerminalScreenModel::handleConnected()
 void TerminalScreenModel::handleClosed(const std::optional<SSHConnectionError> &error)
 {
     m_snippets->cancelRunOnConnect();
+    withdrawHostKeyPrompt(HostKeyAsker::Terminal);
     if (error) {
         presentCloseAlert(error);
         return;
@@ -277,6 +278,7 @@ void TerminalScreenModel::handleClosed(const std::optional<SSHConnectionError> &
 void TerminalScreenModel::handleUnexpectedDisconnect(const std::optional<SSHConnectionError> &error)
 {
     m_snippets->cancelRunOnConnect();
+    withdrawHostKeyPrompt(HostKeyAsker::Terminal);
     // A shell that ended by itself after use (exit, a killed shell, tmux
     // detached) closes its connection without an error: the session ends as
     // the close button ends it.

@@ -439,6 +439,14 @@ Q_SIGNALS:
     void workspaceActionRequested(const QString &action);
 
 private:
+    // Who put the host-key question: the terminal's own connection or an
+    // upload's.
+    enum class HostKeyAsker { Terminal, Upload };
+    void askAboutHostKey(HostKeyAsker asker, const SSHHostKeyPromptContext &context, const QString &fingerprint,
+                         SSHTerminalView::HostKeyReply reply);
+    // Takes down the asker's question, whose connection has ended.
+    void withdrawHostKeyPrompt(HostKeyAsker asker);
+
     void setSwitch(bool &value, bool wanted);
     // Hands the terminal the current settings and callbacks.
     void render();
@@ -495,6 +503,7 @@ private:
 
     std::optional<SSHHostKeyPromptRequest> m_pendingHostKeyPrompt;
     SSHTerminalView::HostKeyReply m_trustCompletion;
+    HostKeyAsker m_hostKeyAsker = HostKeyAsker::Terminal;
 
     bool m_isScrolledBack = false;
     std::optional<QUrl> m_promptedLink;

@@ -327,12 +327,11 @@ TEST_F(TerminalScreenSshdTest, TrustingTheKeyPinsItAndConnects)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("hostKeyAlert"); }, connectTimeoutMs));
     EXPECT_TRUE(screen.model->hostKeyAlertMessage().contains(sshd().hostKeyFingerprint()));
 
-    // Selecting another session hides the question without answering it.
+    // The question stays while another session is selected: the connection
+    // waits on it.
     screen.view.rootObject()->setProperty("isWorkspaceActive", false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.isOpen("hostKeyAlert"); }));
-    EXPECT_TRUE(screen.model->hasHostKeyPrompt());
-    screen.view.rootObject()->setProperty("isWorkspaceActive", true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("hostKeyAlert"); }));
+    EXPECT_TRUE(screen.popup("hostKeyAlert")->property("wanted").toBool());
+    EXPECT_TRUE(screen.isOpen("hostKeyAlert"));
     QMetaObject::invokeMethod(screen.item("trustHostKeyButton"), "clicked");
     ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
     EXPECT_EQ(pinnedFingerprint(host.id), sshd().hostKeyFingerprint());
