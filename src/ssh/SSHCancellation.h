@@ -6,19 +6,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 
 // Stops the blocking work of one connection from another thread. Shared
 // (std::shared_ptr) by the connection's threads and by anything that must
-// wake them, such as the answer to a host-key question.
+// wake them, such as a resolver's result or a finished transfer step.
 //
 // Cancelling wakes every waiter (waitUntil) and every poller (wakeupFd), and
 // shuts down the sockets registered here, so that a libssh call blocked on
 // one of them returns at once instead of after its time-out.
-class SSHCancellation : public std::enable_shared_from_this<SSHCancellation>
+class SSHCancellation
 {
 public:
     SSHCancellation() = default;
