@@ -79,6 +79,7 @@ Text {
         "rectangle.portrait.and.arrow.right": { glyph: "\u21E5", rotation: 0 },
         "text.cursor": { glyph: "\u2336", rotation: 0 },
         "questionmark.circle": { glyph: "?", rotation: 0 },
+        "questionmark.circle.fill": { glyph: "?", rotation: 0 },
         "gearshape": { glyph: "\u2699", rotation: 0 },
         "square.grid.2x2": { glyph: "\u229E", rotation: 0 },
         "folder": { glyph: "\u25A5", rotation: 0 },

@@ -9,8 +9,13 @@ Item {
 
     // A TerminalSessionStatus raw value.
     required property string status
+    // The session's connection waits on the person: a question mark, in
+    // orange, whatever the status.
+    property bool isAwaitingAnswer: false
 
     readonly property string symbolName: {
+        if (isAwaitingAnswer)
+            return "questionmark.circle.fill"
         switch (status) {
         case "connected": return "checkmark.circle.fill"
         case "reconnecting": return "arrow.clockwise.circle.fill"
@@ -22,6 +27,8 @@ Item {
     // The standard system colours of the palette's light or dark look.
     readonly property color tint: {
         const dark = OttavThemePaletteKey.isDark
+        if (isAwaitingAnswer)
+            return dark ? "#FF9F0A" : "#FF9500"
         switch (status) {
         case "connected": return dark ? "#30D158" : "#34C759"
         case "reconnecting": return dark ? "#FF9F0A" : "#FF9500"

@@ -10,6 +10,9 @@ Item {
     required property string title
     required property string status
     required property string statusText
+    // The session's connection waits on the person's answer to a question
+    // (shown in the window's alerts): the badge says so, and statusText.
+    required property bool isAwaitingAnswer
     required property string subtitle
     required property bool isSelected
     // The title alone, without the state's label, for a short window.
@@ -70,8 +73,10 @@ Item {
                 spacing: 8
 
                 StatusBadge {
+                    objectName: "chipStatusBadge"
                     anchors.verticalCenter: parent.verticalCenter
                     status: chip.status
+                    isAwaitingAnswer: chip.isAwaitingAnswer
                 }
                 Column {
                     id: titleColumn

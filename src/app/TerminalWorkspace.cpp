@@ -133,6 +133,7 @@ void TerminalWorkspace::closeSession(const QUuid &id)
     const auto oldPair = m_splitPair;
     m_sessions.removeIf([&](const ActiveTerminalSession &session) { return session.id == id; });
     m_titleNumbers.remove(id);
+    m_awaitingAnswer.remove(id);
 
     const bool pairLostMember = oldPair && oldPair->contains(id);
     if (pairLostMember || m_sessions.size() < 2)
@@ -155,6 +156,19 @@ void TerminalWorkspace::updateSessionStatus(TerminalSessionStatus status, const 
 {
     if (ActiveTerminalSession *session = findSession(id))
         session->status = status;
+}
+
+void TerminalWorkspace::setAwaitingAnswer(bool awaiting, const QUuid &id)
+{
+    if (!awaiting)
+        m_awaitingAnswer.remove(id);
+    else if (sessionExists(id))
+        m_awaitingAnswer.insert(id);
+}
+
+QString TerminalWorkspace::stateText(const ActiveTerminalSession &session) const
+{
+    return isAwaitingAnswer(session.id) ? u"Waiting for Answer"_s : session.statusText();
 }
 
 void TerminalWorkspace::updateSessionTitle(const QString &title, const QUuid &id)

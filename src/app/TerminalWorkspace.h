@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -72,6 +73,13 @@ public:
     // else the last session, else the Hosts tab.
     void closeSession(const QUuid &id);
     void updateSessionStatus(TerminalSessionStatus status, const QUuid &id);
+    // Whether the session's connection waits on the person (a host-key
+    // question): its tab says so, whichever tab is in front.
+    bool isAwaitingAnswer(const QUuid &id) const { return m_awaitingAnswer.contains(id); }
+    void setAwaitingAnswer(bool awaiting, const QUuid &id);
+    // What the session's tab says of its state: its status's label, or
+    // "Waiting for Answer" while its connection waits on the person.
+    QString stateText(const ActiveTerminalSession &session) const;
     // Stores the cleaned title, numbered; a title that is empty after
     // cleaning (the terminal cleared its title) gives the session back the
     // title it opened with.
@@ -109,4 +117,5 @@ private:
     bool m_supportsSplitPanes = false;
     // Each open session's number among those that opened with its title.
     QHash<QUuid, int> m_titleNumbers;
+    QSet<QUuid> m_awaitingAnswer;
 };

@@ -17,7 +17,7 @@ QString idText(const std::optional<QUuid> &id)
 auto rowState(const TerminalWorkspace &workspace, const ActiveTerminalSession &session)
 {
     return std::tuple(session, workspace.placement(session.id), workspace.framePlacement(session.id),
-                      workspace.selection().isSession(session.id));
+                      workspace.selection().isSession(session.id), workspace.isAwaitingAnswer(session.id));
 }
 
 // What the properties are computed from, to tell whether any changed.
@@ -71,7 +71,9 @@ QVariant TerminalWorkspaceModel::data(const QModelIndex &index, int role) const
     case StatusRole:
         return session.statusRawValue();
     case StatusTextRole:
-        return session.statusText();
+        return m_workspace.stateText(session);
+    case IsAwaitingAnswerRole:
+        return m_workspace.isAwaitingAnswer(session.id);
     case SubtitleRole:
         return session.subtitle();
     case HostRole:
@@ -109,6 +111,7 @@ QHash<int, QByteArray> TerminalWorkspaceModel::roleNames() const
         {FrameRole, "frame"},
         {IsSelectedRole, "isSelected"},
         {PaneLabelRole, "paneLabel"},
+        {IsAwaitingAnswerRole, "isAwaitingAnswer"},
     };
 }
 
@@ -194,6 +197,12 @@ void TerminalWorkspaceModel::updateSessionStatus(const QString &status, const QS
     const auto uuid = UuidText::parse(id);
     if (parsed && uuid)
         change([&](TerminalWorkspace &workspace) { workspace.updateSessionStatus(*parsed, *uuid); });
+}
+
+void TerminalWorkspaceModel::updateSessionAwaitingAnswer(bool awaiting, const QString &id)
+{
+    if (const auto uuid = UuidText::parse(id))
+        change([&](TerminalWorkspace &workspace) { workspace.setAwaitingAnswer(awaiting, *uuid); });
 }
 
 void TerminalWorkspaceModel::updateSessionTitle(const QString &title, const QString &id)

@@ -61,7 +61,8 @@ public:
         TitleRole,
         // The status's raw value ("connecting", ...).
         StatusRole,
-        // "Connecting", ...
+        // What the tab says of the state: "Connecting", ..., or "Waiting
+        // for Answer" while the session's connection waits on the person.
         StatusTextRole,
         SubtitleRole,
         HostRole,
@@ -80,6 +81,9 @@ public:
         // "Left pane" or "Right pane" for a half of a split (one hidden
         // behind another tab included: its badge keeps its size), else empty.
         PaneLabelRole,
+        // The session's connection waits on the person: a host-key question
+        // is in the window's line of alerts.
+        IsAwaitingAnswerRole,
     };
     Q_ENUM(Role)
 
@@ -115,6 +119,7 @@ public:
     Q_INVOKABLE void closeSession(const QString &id);
     // `status` is a TerminalSessionStatus raw value; others are ignored.
     Q_INVOKABLE void updateSessionStatus(const QString &status, const QString &id);
+    Q_INVOKABLE void updateSessionAwaitingAnswer(bool awaiting, const QString &id);
     Q_INVOKABLE void updateSessionTitle(const QString &title, const QString &id);
     Q_INVOKABLE void selectHosts();
     Q_INVOKABLE void selectSession(const QString &id);

@@ -269,6 +269,7 @@ Item {
                 onQuitAllowed: view.quitAllowed()
                 onStatusReported: status => workspaceModel.updateSessionStatus(status, sessionID)
                 onTitleReported: title => workspaceModel.updateSessionTitle(title, sessionID)
+                onAwaitingAnswerReported: awaiting => workspaceModel.updateSessionAwaitingAnswer(awaiting, sessionID)
                 onFocusRequested: workspaceModel.focusSession(sessionID)
                 onWorkspaceActionRequested: action => view.performWorkspaceAction(action)
             }

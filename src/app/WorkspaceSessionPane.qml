@@ -33,6 +33,8 @@ Item {
     signal quitAllowed()
     signal statusReported(string newStatus)
     signal titleReported(string newTitle)
+    // The session's connection waits on the person's answer, or no longer.
+    signal awaitingAnswerReported(bool awaiting)
     signal focusRequested()
     // The terminal's palette asked for another tab or pane.
     signal workspaceActionRequested(string action)
@@ -45,6 +47,12 @@ Item {
     // and no keys of the key bar.
     readonly property real badgeInset: 12
     readonly property real badgeStripHeight: badge.visible ? badge.implicitHeight + 2 * badgeInset : 0
+
+    // A question of the session's connection is up (it shows whichever tab
+    // is in front).
+    readonly property bool isAwaitingAnswer: terminalScreen.item !== null
+                                             && terminalScreen.item.screenModel.hasHostKeyPrompt
+    onIsAwaitingAnswerChanged: pane.awaitingAnswerReported(isAwaitingAnswer)
 
     function focusTerminal() {
         terminalScreen.item.screenModel.controller.focus()

@@ -21,14 +21,26 @@ Popup {
 
     property string title
     property string message
-    // Text within the message shown apart, monospaced and never broken
-    // across lines (a fingerprint).
-    property string monospacedPart
-    readonly property int monospacedAt: monospacedPart !== "" ? message.indexOf(monospacedPart) : -1
-    readonly property var messageParts: monospacedAt >= 0
-                                        ? [message.slice(0, monospacedAt).trim(),
-                                           message.slice(monospacedAt + monospacedPart.length).trim()]
-                                        : [message, ""]
+    // Texts within the message shown apart, in the order they come there:
+    // each on a line of its own, monospaced and never broken (fingerprints),
+    // shrunk to fit a narrow alert rather than wrapped.
+    property list<string> monospacedParts
+    // The message cut at those parts: `text` and `isMonospaced` of each
+    // piece, in order, without empty ones.
+    readonly property var messagePieces: {
+        const pieces = []
+        let rest = message
+        for (const part of monospacedParts) {
+            const at = part !== "" ? rest.indexOf(part) : -1
+            if (at < 0)
+                continue
+            pieces.push({ text: rest.slice(0, at).trim(), isMonospaced: false })
+            pieces.push({ text: part, isMonospaced: true })
+            rest = rest.slice(at + part.length)
+        }
+        pieces.push({ text: rest.trim(), isMonospaced: false })
+        return pieces.filter(piece => piece.text !== "")
+    }
     // Whether the owner's state asks for this alert now.
     property bool wanted
     // Whether it takes turns with the window's other alerts that do, so
@@ -122,36 +134,25 @@ Popup {
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
                 }
-                Label {
-                    objectName: "alertMessage"
-                    width: parent.width
-                    visible: text !== ""
-                    text: alert.messageParts[0]
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    color: OttavThemePaletteKey.text
-                }
-                Label {
-                    objectName: "alertMonospacedPart"
-                    width: parent.width
-                    visible: alert.monospacedAt >= 0
-                    text: alert.monospacedPart
-                    textFormat: Text.PlainText
-                    wrapMode: Text.NoWrap
-                    // Shrinks to fit rather than breaking the line.
-                    fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 8
-                    font.family: "monospace"
-                    font.pixelSize: 13
-                    color: OttavThemePaletteKey.text
-                }
-                Label {
-                    width: parent.width
-                    visible: text !== ""
-                    text: alert.messageParts[1]
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    color: OttavThemePaletteKey.text
+                Repeater {
+                    model: alert.messagePieces
+
+                    Label {
+                        required property var modelData
+                        required property int index
+
+                        objectName: modelData.isMonospaced ? "alertMonospacedPart"
+                                                           : index === 0 ? "alertMessage" : "alertMessageMore"
+                        width: parent.width
+                        text: modelData.text
+                        textFormat: Text.PlainText
+                        wrapMode: modelData.isMonospaced ? Text.NoWrap : Text.Wrap
+                        // Shrinks to fit rather than breaking the line.
+                        fontSizeMode: modelData.isMonospaced ? Text.HorizontalFit : Text.FixedSize
+                        minimumPixelSize: 8
+                        font: modelData.isMonospaced ? Qt.font({ family: "monospace", pixelSize: 13 }) : alert.font
+                        color: OttavThemePaletteKey.text
+                    }
                 }
             }
         }

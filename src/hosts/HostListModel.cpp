@@ -16,7 +16,7 @@
 using namespace Qt::StringLiterals;
 
 HostListModel::HostListModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : KeyedListModel(parent)
     , m_tmux(new HostTmuxSessions([this] { return savedHosts(); }, this))
 {
     connect(m_tmux, &HostTmuxSessions::changed, this, [this] {
@@ -160,23 +160,18 @@ void HostListModel::rebuild()
     QList<HostDisplaySection> sections = m_displayMode == HostListDisplayMode::recent
         ? HostDisplaySection::recent(hosts)
         : HostDisplaySection::organized(hosts);
-    QList<Row> rows = rowsFor(sections);
+    const QList<Row> rows = rowsFor(sections);
 
-    // The same hosts in the same places only need their contents refreshed,
-    // which keeps the view's scroll position and delegates.
-    const bool sameLayout = std::ranges::equal(rows, m_rows, [](const Row &a, const Row &b) {
-        return a.host.id == b.host.id && a.sectionId == b.sectionId;
-    });
-    if (sameLayout) {
-        m_sections = std::move(sections);
-        m_rows = std::move(rows);
-        if (!m_rows.isEmpty())
-            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
-    } else {
-        beginResetModel();
-        m_sections = std::move(sections);
-        m_rows = std::move(rows);
-        endResetModel();
+    // A host keeps its row (and its delegate) while it stays in its section:
+    // a search takes rows out and puts them back, a change of order moves
+    // them.
+    m_sections = std::move(sections);
+    arrangeRows(m_rows, rows, [](const Row &row) { return std::pair(row.sectionId, row.host.id); });
+    for (int at = 0; at < m_rows.size(); ++at) {
+        if (m_rows.at(at) == rows.at(at))
+            continue;
+        m_rows[at] = rows.at(at);
+        Q_EMIT dataChanged(index(at), index(at));
     }
 
     Q_EMIT hostsChanged();

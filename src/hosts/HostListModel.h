@@ -7,7 +7,8 @@
 #include "tunnels/LocalTunnelModel.h"
 #include "tunnels/TunnelStore.h"
 
-#include <QAbstractListModel>
+#include "common/KeyedListModel.h"
+
 #include <QPointer>
 #include <QVariant>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -23,7 +24,7 @@ class HostTmuxSessions;
 // tab's other state: which editor sheet is shown, and the empty-state panel.
 // A tap on a host asks for a terminal session through openTerminalSession;
 // whoever hosts the list opens it.
-class HostListModel : public QAbstractListModel
+class HostListModel : public KeyedListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -178,6 +179,8 @@ private:
         // The tmux state the view was last told of.
         bool shownExpanded = false;
         int shownSessionCount = -1;
+
+        friend bool operator==(const Row &, const Row &) = default;
     };
 
     void rebuild();

@@ -357,7 +357,7 @@ Page {
                         objectName: "tmuxHostKeyAlert"
                         title: qsTr("Unknown Host Key")
                         message: wanted ? hostList.hostKeyAlertMessage(entry.hostId) : ""
-                        monospacedPart: wanted ? sessionsPanel.sessions.hostKeyFingerprint : ""
+                        monospacedParts: wanted ? [sessionsPanel.sessions.hostKeyFingerprint] : []
                         wanted: sessionsPanel.sessions !== null && sessionsPanel.sessions.hasHostKeyQuestion
                         onClosed: if (sessionsPanel.sessions) sessionsPanel.sessions.answerHostKeyQuestion(false)
 

@@ -696,7 +696,7 @@ Page {
         objectName: "browserHostKeyAlert"
         title: qsTr("Unknown Host Key")
         message: screenModel.hostKeyPromptMessage
-        monospacedPart: screenModel.hostKeyFingerprint
+        monospacedParts: [screenModel.hostKeyFingerprint]
         wanted: screen.model !== null && screen.model.hasPendingHostKeyPrompt
         onClosed: screenModel.answerHostKey(false)
 

@@ -2,25 +2,22 @@
 
 #include "ssh/PollWakeup.h"
 
-#include <QFuture>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 
 // Stops the blocking work of one connection from another thread. Shared
 // (std::shared_ptr) by the connection's threads and by anything that must
-// wake them, such as the answer to a host-key question.
+// wake them, such as a resolver's result or a finished transfer step.
 //
 // Cancelling wakes every waiter (waitUntil) and every poller (wakeupFd), and
 // shuts down the sockets registered here, so that a libssh call blocked on
 // one of them returns at once instead of after its time-out.
-class SSHCancellation : public std::enable_shared_from_this<SSHCancellation>
+class SSHCancellation
 {
 public:
     SSHCancellation() = default;
@@ -47,18 +44,6 @@ public:
     bool waitUntil(const std::function<bool()> &ready,
                    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
     void notify();
-
-    // Blocks until the future has a result or is cancelled; throws when this
-    // cancellation is cancelled first.
-    template<typename T>
-    void waitFor(QFuture<T> future)
-    {
-        const auto self = shared_from_this();
-        future.then(QtFuture::Launch::Sync, [self](const QFuture<T> &) { self->notify(); })
-            .onCanceled([self] { self->notify(); });
-        waitUntil([&future] { return future.isFinished() || future.isCanceled(); });
-        throwIfCancelled();
-    }
 
 private:
     std::atomic<bool> m_cancelled = false;

@@ -543,6 +543,9 @@ QString SSHConnectionError::errorDescription() const
         return shellEndedText(m_first);
     case Kind::ClosedWhileIdle:
         return u"The server keeps closing this session while it is idle."_s;
+    case Kind::ClosedWhileAwaitingTrust:
+        return u"The server ended the connection while its host key waited for your answer: servers allow only a "
+               u"short time to sign in. Connect again to be asked anew."_s;
     }
     return {};
 }
@@ -564,6 +567,7 @@ bool SSHConnectionError::isConnectionLost() const
     case Kind::SentNoVersion:
     case Kind::ClosedWithoutSSH:
     case Kind::DisconnectedByServer:
+    case Kind::ClosedWhileAwaitingTrust:
         return true;
     case Kind::Underlying: {
         const QString lower = m_first.toLower();
@@ -610,6 +614,8 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::DisconnectedByServer:
     case Kind::ShellEnded:
     case Kind::ClosedWhileIdle:
+    // Only the person can answer the question that a new attempt asks.
+    case Kind::ClosedWhileAwaitingTrust:
         return true;
     case Kind::JumpHostConnectionFailed:
     case Kind::ProxyTargetConnectionFailed:

@@ -119,6 +119,10 @@ public:
         // again and again (an idle time-out), until the reconnect attempts
         // were used up.
         ClosedWhileIdle,
+        // The server closed the connection while its host key waited for the
+        // person's answer (a server gives a connection only so long to sign
+        // in), so the question was withdrawn unanswered.
+        ClosedWhileAwaitingTrust,
     };
 
     // The cases without a payload; the others have their own factories.

@@ -29,7 +29,9 @@ public:
     // Runs after the key exchange and before authentication, on the thread
     // that owns the session. Returns when the key is trusted; otherwise
     // throws SSHConnectionError: HostKeyMismatch (the pin stays), HostKeyRejected,
-    // NotConnected when cancelled while waiting for the person, or Underlying
+    // NotConnected when cancelled while waiting for the person,
+    // ClosedWhileAwaitingTrust when the server closed the connection first
+    // (the question's future is cancelled), or Underlying
     // when the pin cannot be read (a locked or unreachable keyring is never
     // taken for a first contact).
     void validate(ssh_session session, const std::shared_ptr<SSHCancellation> &cancellation) const;
@@ -39,7 +41,7 @@ public:
     static QString fingerprint(ssh_key key);
 
 private:
-    HostKeyTrustDecision askPerson(const QString &fingerprint,
+    HostKeyTrustDecision askPerson(const QString &fingerprint, int serverSocket,
                                    const std::shared_ptr<SSHCancellation> &cancellation) const;
 
     QUuid m_hostID;

@@ -860,6 +860,7 @@ Page {
         objectName: "closeAlert"
         title: qsTr("Disconnected")
         message: screenModel.closeAlertMessage
+        monospacedParts: screenModel.closeAlertFingerprints
         wanted: screenModel.isCloseAlertDue && screen.showsPopups
         // Every answer ends the session.
         closePolicy: Popup.NoAutoClose
@@ -877,8 +878,11 @@ Page {
         takesTurns: true
         title: qsTr("Unknown Host Key")
         message: screenModel.hostKeyAlertMessage
-        monospacedPart: screenModel.hostKeyFingerprint
-        wanted: screenModel.hasHostKeyPrompt && screen.showsPopups && screen.isWorkspaceActive
+        monospacedParts: [screenModel.hostKeyFingerprint]
+        // Whichever session is selected: the connection waits on the answer,
+        // and a server allows only so long to sign in. Its message names
+        // the host.
+        wanted: screenModel.hasHostKeyPrompt && screen.showsPopups
         // Closed by Escape or a click outside while still asked for: the key
         // is not trusted.
         onClosed: if (wanted) screenModel.hostKeyAlertDismissed()

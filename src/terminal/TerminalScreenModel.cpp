@@ -271,6 +271,7 @@ void TerminalScreenModel::handleConnected()
 void TerminalScreenModel::handleClosed(const std::optional<SSHConnectionError> &error)
 {
     m_snippets->cancelRunOnConnect();
+    withdrawHostKeyPrompt(HostKeyAsker::Terminal);
     if (error) {
         presentCloseAlert(error);
         return;
@@ -282,6 +283,7 @@ void TerminalScreenModel::handleClosed(const std::optional<SSHConnectionError> &
 void TerminalScreenModel::handleUnexpectedDisconnect(const std::optional<SSHConnectionError> &error)
 {
     m_snippets->cancelRunOnConnect();
+    withdrawHostKeyPrompt(HostKeyAsker::Terminal);
     // A shell that ended by itself after use (exit, a killed shell, tmux
     // detached) closes its connection without an error: the session ends as
     // the close button ends it.
@@ -589,6 +591,17 @@ QString TerminalScreenModel::closeAlertMessage() const
     if (hostName().isEmpty())
         return reason;
     return VisibleText::isolated(hostName()) + u": "_s + reason;
+}
+
+QStringList TerminalScreenModel::closeAlertFingerprints() const
+{
+    // A jump host's failure carries its cause's text within its own.
+    for (const SSHConnectionError *error = m_closeError ? &*m_closeError : nullptr; error;
+         error = error->wrappedError()) {
+        if (error->kind() == SSHConnectionError::Kind::HostKeyMismatch)
+            return {error->expectedFingerprint(), error->presentedFingerprint()};
+    }
+    return {};
 }
 
 // One of the screen's switches (a sheet or dialog shown, a field focused);

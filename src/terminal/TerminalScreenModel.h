@@ -102,6 +102,10 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool isCloseAlertDue READ isCloseAlertDue NOTIFY changed)
     // The reason the session ended, after its host's name ("web-01: ...").
     Q_PROPERTY(QString closeAlertMessage READ closeAlertMessage NOTIFY changed)
+    /// The fingerprints within that message (a changed host key's trusted
+    /// and presented ones), which the alert sets apart, each whole on a line
+    /// of its own.
+    Q_PROPERTY(QStringList closeAlertFingerprints READ closeAlertFingerprints NOTIFY changed)
     Q_PROPERTY(bool hasHostKeyPrompt READ hasHostKeyPrompt NOTIFY changed)
     Q_PROPERTY(QString hostKeyAlertMessage READ hostKeyAlertMessage NOTIFY changed)
     /// The fingerprint within that message, which the alert sets apart in a
@@ -408,6 +412,7 @@ public:
     bool showCloseAlert() const { return m_showCloseAlert; }
     bool isCloseAlertDue() const { return m_showCloseAlert && !m_attachmentAlert && !m_promptedLink; }
     QString closeAlertMessage() const;
+    QStringList closeAlertFingerprints() const;
     bool hasHostKeyPrompt() const { return m_pendingHostKeyPrompt.has_value(); }
     QString hostKeyAlertMessage() const;
     QString hostKeyFingerprint() const { return m_pendingHostKeyPrompt ? m_pendingHostKeyPrompt->fingerprint : QString(); }
@@ -439,6 +444,14 @@ Q_SIGNALS:
     void workspaceActionRequested(const QString &action);
 
 private:
+    // Who put the host-key question: the terminal's own connection or an
+    // upload's.
+    enum class HostKeyAsker { Terminal, Upload };
+    void askAboutHostKey(HostKeyAsker asker, const SSHHostKeyPromptContext &context, const QString &fingerprint,
+                         SSHTerminalView::HostKeyReply reply);
+    // Takes down the asker's question, whose connection has ended.
+    void withdrawHostKeyPrompt(HostKeyAsker asker);
+
     void setSwitch(bool &value, bool wanted);
     // Hands the terminal the current settings and callbacks.
     void render();
@@ -502,6 +515,7 @@ private:
 
     std::optional<SSHHostKeyPromptRequest> m_pendingHostKeyPrompt;
     SSHTerminalView::HostKeyReply m_trustCompletion;
+    HostKeyAsker m_hostKeyAsker = HostKeyAsker::Terminal;
 
     bool m_isScrolledBack = false;
     std::optional<QUrl> m_promptedLink;

@@ -15,13 +15,27 @@ using namespace Qt::StringLiterals;
 void TerminalScreenModel::presentHostKeyPrompt(const SSHHostKeyPromptContext &context, const QString &fingerprint,
                                                SSHTerminalView::HostKeyReply reply)
 {
+    askAboutHostKey(HostKeyAsker::Terminal, context, fingerprint, std::move(reply));
+}
+
+void TerminalScreenModel::askAboutHostKey(HostKeyAsker asker, const SSHHostKeyPromptContext &context,
+                                          const QString &fingerprint, SSHTerminalView::HostKeyReply reply)
+{
     // One question at a time: the one it replaces is rejected, so that no
     // connection waits for an answer that can no longer be given.
     SSHTerminalView::HostKeyReply replaced = std::exchange(m_trustCompletion, std::move(reply));
     m_pendingHostKeyPrompt = SSHHostKeyPromptRequest{context, fingerprint};
+    m_hostKeyAsker = asker;
     Q_EMIT changed();
     if (replaced)
         replaced(HostKeyTrustDecision::Reject);
+}
+
+void TerminalScreenModel::withdrawHostKeyPrompt(HostKeyAsker asker)
+{
+    // The connection that asked has ended: an answer would reach nothing.
+    if (m_pendingHostKeyPrompt && m_hostKeyAsker == asker)
+        resolveHostKeyPrompt(false);
 }
 
 void TerminalScreenModel::resolveHostKeyPrompt(bool trust)

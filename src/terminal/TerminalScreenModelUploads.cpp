@@ -113,6 +113,7 @@ void TerminalScreenModel::updateUploadProgress(double fraction, quint64 fileSize
 
 void TerminalScreenModel::showUploadSuccess(const QStringList &paths)
 {
+    withdrawHostKeyPrompt(HostKeyAsker::Upload);
     m_isUploadingAttachment = false;
     m_attachmentUploadProgress = 0;
     QStringList shown;
@@ -125,6 +126,7 @@ void TerminalScreenModel::showUploadSuccess(const QStringList &paths)
 
 void TerminalScreenModel::showUploadFailure(const QString &message)
 {
+    withdrawHostKeyPrompt(HostKeyAsker::Upload);
     m_isUploadingAttachment = false;
     m_attachmentUploadProgress = 0;
     showAttachmentAlert(u"Upload Failed"_s, message);
@@ -146,7 +148,7 @@ QFuture<HostKeyTrustDecision> TerminalScreenModel::requestTrust(const SSHHostKey
     auto answer = std::make_shared<QPromise<HostKeyTrustDecision>>();
     answer->start();
     QFuture<HostKeyTrustDecision> future = answer->future();
-    presentHostKeyPrompt(context, fingerprint, [answer](HostKeyTrustDecision decision) {
+    askAboutHostKey(HostKeyAsker::Upload, context, fingerprint, [answer](HostKeyTrustDecision decision) {
         answer->addResult(decision);
         answer->finish();
     });

@@ -330,7 +330,7 @@ Page {
 
         title: qsTr("Unknown Host Key")
         message: shownMessage
-        monospacedPart: shownFingerprint
+        monospacedParts: [shownFingerprint]
         wanted: sheet.model.hasHostKeyQuestion && sheet.visible
         onAboutToShow: showCurrent()
         // Closed by Escape or a click outside while still asked: rejected.

@@ -126,6 +126,39 @@ TEST_F(WorkspaceModel, WritesOnlyWhatChanged)
     EXPECT_EQ(properties.size(), 2);
 }
 
+// A session whose connection waits on the person says so on its tab,
+// whichever tab is selected and whatever its status meanwhile, until the
+// question is answered; a late report of a closed session is dropped.
+TEST_F(WorkspaceModel, ATabSaysWhileItsSessionWaitsForAnAnswer)
+{
+    const QString a = open(u"alpha"_s);
+    const QString b = open(u"beta"_s);
+    QSignalSpy rows(&model, &QAbstractItemModel::dataChanged);
+    const auto says = [&](int row) { return data(row, TerminalWorkspaceModel::StatusTextRole).toString(); };
+    const auto waits = [&](int row) { return data(row, TerminalWorkspaceModel::IsAwaitingAnswerRole).toBool(); };
+
+    model.updateSessionAwaitingAnswer(true, a);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().at(0).toModelIndex().row(), 0);
+    EXPECT_TRUE(waits(0));
+    EXPECT_EQ(says(0), u"Waiting for Answer"_s);
+    EXPECT_FALSE(waits(1));
+    EXPECT_EQ(says(1), u"Connecting"_s);
+    model.updateSessionAwaitingAnswer(true, a);
+    EXPECT_EQ(rows.size(), 1);
+
+    model.updateSessionStatus(u"reconnecting"_s, a);
+    EXPECT_EQ(says(0), u"Waiting for Answer"_s);
+    model.updateSessionAwaitingAnswer(false, a);
+    EXPECT_FALSE(waits(0));
+    EXPECT_EQ(says(0), u"Reconnecting"_s);
+
+    model.updateSessionAwaitingAnswer(true, b);
+    model.closeSession(b);
+    model.updateSessionAwaitingAnswer(true, b);
+    EXPECT_FALSE(model.workspace().isAwaitingAnswer(*UuidText::parse(b)));
+}
+
 TEST_F(WorkspaceModel, SplitsFromSevenHundredPixelsOn)
 {
     struct Row {

@@ -7,6 +7,7 @@
 #include "support/app/ShownMainWindow.h"
 
 #include <QImage>
+#include <QQmlIncubationController>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -241,6 +242,44 @@ TEST_F(HostScreensTest, AnotherEditingTargetGetsAFreshEditor)
     EXPECT_EQ(hosts.at(1).name, u"Beta Box"_s);
     EXPECT_EQ(hosts.at(1).hostname, u"beta.example"_s);
     EXPECT_EQ(hosts.at(1).username, u"deploy"_s);
+    EXPECT_TRUE(m_warnings.all().isEmpty()) << m_warnings.all().join(u'\n').toStdString();
+}
+
+// An incubation controller that never makes anything: what QML makes
+// asynchronously (the rows a list view makes ahead, past its edge) stays in
+// the making.
+class StalledIncubation : public QQmlIncubationController
+{
+};
+
+// The search takes rows out and puts them back while rows past the list's
+// edge are still in the making: the list follows every change row by row,
+// and nothing warns (after a reset, the view cancelled a row in the making
+// by its number from before the reset: "DelegateModel::cancel: index out
+// range 16 5").
+TEST_F(HostScreensTest, SearchingWhileRowsAreInTheMakingKeepsTheListWhole)
+{
+    for (uint number = 1; number <= 30; ++number) {
+        const QString name = (number % 3 == 0 ? u"db-"_s : u"web-"_s) + QString::number(number);
+        m_env.hosts().upsert(testHost(number, name, name + u".example"_s));
+    }
+    StalledIncubation stalled;
+    m_engine.setIncubationController(&stalled);
+    QQuickWindow *window = showHostList();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stalled.incubatingObjectCount() > 0; }))
+        << "the list made no row ahead";
+    QQuickItem *list = itemNamed(window->contentItem(), u"hostListView"_s);
+    ASSERT_NE(list, nullptr);
+
+    for (const QString &search : {u"db"_s, u"d"_s, u""_s, u"web-1"_s, u"none"_s, u"b-2"_s, u""_s}) {
+        SCOPED_TRACE(search.toStdString());
+        listModel()->setSearchText(search);
+        EXPECT_EQ(list->property("count").toInt(), listModel()->rowCount());
+        const QString first = listModel()->index(0).data(HostListModel::NameRole).toString();
+        if (!first.isEmpty())
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !itemsShowing(window->contentItem(), first).isEmpty(); }));
+    }
     EXPECT_TRUE(m_warnings.all().isEmpty()) << m_warnings.all().join(u'\n').toStdString();
 }
 

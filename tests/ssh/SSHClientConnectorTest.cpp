@@ -17,8 +17,11 @@
 #include "support/SshKeygen.h"
 #include "support/SshdFixture.h"
 #include "support/SshdHosts.h"
+#include "support/SshdSessions.h"
 #include "support/SshdTestSuite.h"
 #include "support/SSHConnectionErrorPrinting.h"
+
+#include <QPromise>
 
 #include <gtest/gtest.h>
 
@@ -711,6 +714,69 @@ TEST_F(SSHClientConnectorTest, AJumpHostThatCannotReachTheTargetSaysWhy)
     EXPECT_EQ(SSHConnectionError::forwardRefused(Kind::ForwardTargetUnreachable, u"Connection refused"_s)
                   .errorDescription(),
               u"The server could not connect to the destination: “\u2068Connection refused\u2069”."_s);
+}
+
+// A server gives a connection only so long to sign in (sshd's
+// LoginGraceTime): one that hangs up while its host key waits for the
+// person's answer ends the attempt at once, as what it is, and cancels the
+// question, so that no one is asked about a connection that is gone. Also
+// for the target behind a jump host, whose connection runs through the jump
+// session.
+TEST_F(SSHClientConnectorTest, AServerThatHangsUpWhileTheQuestionWaitsWithdrawsIt)
+{
+    const Host bastion = accountKeyHost(60, u"Bastion"_s, *jump);
+    KeychainSecrets::save(jump->hostKeyFingerprint(), KeychainSecrets::account(bastion.id, KeychainSecretKind::hostKeyFingerprint),
+                          false, false);
+    Host direct = accountKeyHost(61, u"Direct"_s, sshd());
+    Host behindJump = accountKeyHost(62, u"Inner"_s, sshd());
+    behindJump.jumpHostID = bastion.id;
+    const struct
+    {
+        const char *name;
+        Host host;
+        std::optional<Host> jumpHost;
+        SSHConnectionError expected;
+    } cases[] = {
+        {"direct", direct, std::nullopt, SSHConnectionError(Kind::ClosedWhileAwaitingTrust)},
+        {"behind a jump host", behindJump, bastion,
+         SSHConnectionError::proxyTargetConnectionFailed(u"Inner"_s, u"Bastion"_s,
+                                                         SSHConnectionError(Kind::ClosedWhileAwaitingTrust))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto question = std::make_shared<QPromise<HostKeyTrustDecision>>();
+        std::promise<void> asked;
+        const SSHHostKeyFirstContactHandler unanswered = [&](const SSHHostKeyPromptContext &, const QString &) {
+            question->start();
+            asked.set_value();
+            return question->future();
+        };
+        const auto cancellation = std::make_shared<SSHCancellation>();
+        auto attempt = std::async(std::launch::async,
+                                  [&] { SSHClientConnector::connect(c.host, c.jumpHost, unanswered, cancellation); });
+        const bool wasAsked = asked.get_future().wait_for(SSHClient::timeout) == std::future_status::ready;
+        const bool hungUp = wasAsked && SshdSessions::killAll(sshd().port()) > 0;
+        const bool ended = attempt.wait_for(SSHClient::timeout) == std::future_status::ready;
+        // Else the attempt's end is waited for as it goes.
+        if (!ended)
+            cancellation->cancel();
+        ASSERT_TRUE(wasAsked) << "no question came";
+        ASSERT_TRUE(hungUp) << "no connection of the server's to end";
+        ASSERT_TRUE(ended) << "the attempt still waited for the answer";
+        try {
+            attempt.get();
+            ADD_FAILURE() << "the connection succeeded";
+        } catch (const SSHConnectionError &error) {
+            EXPECT_EQ(error, c.expected) << error.errorDescription().toStdString();
+            EXPECT_TRUE(error.isConnectionLost());
+            EXPECT_TRUE(error.isPermanentFailure()) << "a new attempt would ask again, unattended";
+        }
+        EXPECT_TRUE(question->isCanceled()) << "the question was not withdrawn";
+        EXPECT_EQ(pinnedFingerprint(c.host.id), std::nullopt);
+    }
+    EXPECT_EQ(SSHConnectionError(Kind::ClosedWhileAwaitingTrust).errorDescription(),
+              u"The server ended the connection while its host key waited for your answer: servers allow only a "
+              u"short time to sign in. Connect again to be asked anew."_s);
 }
 
 TEST_F(SSHClientConnectorTest, MissingJumpHostFailsBeforeAnyNetworkActivity)

@@ -18,6 +18,7 @@
 #include "support/SSHConnectionErrorPrinting.h"
 
 #include <QClipboard>
+#include <QFuture>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -643,6 +644,90 @@ TEST_F(TerminalScreenModelTest, HostKeyQuestionsAreAnsweredOnce)
         gone.presentHostKeyPrompt(context, u"SHA256:x"_s, [&](HostKeyTrustDecision d) { abandoned.append(d); });
     }
     EXPECT_EQ(abandoned, QList{HostKeyTrustDecision::Reject});
+}
+
+// A question whose connection has ended is taken down unanswered (the
+// server gave up waiting): the terminal's with the end of its attempt,
+// which the close alert explains, an upload's with the upload's end;
+// neither takes down the other's.
+TEST_F(TerminalScreenModelTest, AQuestionGoesWithTheConnectionThatAskedIt)
+{
+    const SSHHostKeyPromptContext context{testHostId(1), SSHHostKeyPromptRole::TargetHost, u"Web"_s, u"web.example"_s, 22,
+                                          u"deploy"_s};
+    const SSHConnectionError gone(Kind::ClosedWhileAwaitingTrust);
+    using End = std::function<void(TerminalScreenModel &)>;
+    const End attemptFailed = [&](TerminalScreenModel &screen) { screen.handleUnexpectedDisconnect(gone); };
+    const End attemptClosed = [&](TerminalScreenModel &screen) { screen.handleClosed(gone); };
+    const End uploadFailed = [](TerminalScreenModel &screen) { screen.showUploadFailure(u"Upload failed."_s); };
+    const End uploadDone = [](TerminalScreenModel &screen) { screen.showUploadSuccess({u"/tmp/a.png"_s}); };
+    const struct
+    {
+        const char *name;
+        bool fromUpload;
+        End end;
+        bool withdrawn;
+    } cases[] = {
+        {"the terminal's, its attempt failed", false, attemptFailed, true},
+        {"the terminal's, its attempt closed", false, attemptClosed, true},
+        {"the terminal's, an upload failed", false, uploadFailed, false},
+        {"an upload's, it failed", true, uploadFailed, true},
+        {"an upload's, it ended", true, uploadDone, true},
+        {"an upload's, the terminal's attempt failed", true, attemptFailed, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalScreenModel screen(scheduler);
+        screen.setSession(ActiveTerminalSession::opened(testHost(1, u"Web"_s), std::nullopt));
+        QList<HostKeyTrustDecision> answers;
+        QFuture<HostKeyTrustDecision> uploadAnswer;
+        if (c.fromUpload)
+            uploadAnswer = screen.requestTrust(context, u"SHA256:k"_s);
+        else
+            screen.presentHostKeyPrompt(context, u"SHA256:k"_s, [&](HostKeyTrustDecision d) { answers.append(d); });
+        c.end(screen);
+
+        EXPECT_EQ(screen.hasHostKeyPrompt(), !c.withdrawn);
+        if (c.fromUpload)
+            EXPECT_EQ(uploadAnswer.isFinished(), c.withdrawn);
+        else
+            EXPECT_EQ(answers, c.withdrawn ? QList{HostKeyTrustDecision::Reject} : QList<HostKeyTrustDecision>());
+        screen.resolveHostKeyPrompt(false);
+    }
+
+    // The tab says why its first connection ended.
+    model.presentHostKeyPrompt(context, u"SHA256:k"_s, [](HostKeyTrustDecision) {});
+    model.handleUnexpectedDisconnect(gone);
+    EXPECT_FALSE(model.hasHostKeyPrompt());
+    EXPECT_EQ(lastStatus(), u"disconnected"_s);
+    EXPECT_TRUE(model.isCloseAlertDue());
+    EXPECT_EQ(model.closeAlertMessage(), u"\u2068Web\u2069: "_s + gone.errorDescription());
+}
+
+// A changed host key's alert sets both fingerprints apart, each whole on a
+// line of its own, also where a jump host's failure carries it; no other
+// failure has any.
+TEST_F(TerminalScreenModelTest, TheCloseAlertSetsAChangedKeysFingerprintsApart)
+{
+    const SSHConnectionError changed = SSHConnectionError::hostKeyMismatch(u"SHA256:a/b+c"_s, u"SHA256:d/e+f"_s);
+    const struct
+    {
+        SSHConnectionError error;
+        QStringList fingerprints;
+    } cases[] = {
+        {changed, {u"SHA256:a/b+c"_s, u"SHA256:d/e+f"_s}},
+        {SSHConnectionError::jumpHostConnectionFailed(u"Bastion"_s, changed), {u"SHA256:a/b+c"_s, u"SHA256:d/e+f"_s}},
+        {SSHConnectionError::proxyTargetConnectionFailed(u"Inner"_s, u"Bastion"_s, changed),
+         {u"SHA256:a/b+c"_s, u"SHA256:d/e+f"_s}},
+        {SSHConnectionError(Kind::HostKeyRejected), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error.errorDescription().toStdString());
+        TerminalScreenModel screen(scheduler);
+        screen.handleUnexpectedDisconnect(c.error);
+        EXPECT_EQ(screen.closeAlertFingerprints(), c.fingerprints);
+        for (const QString &fingerprint : c.fingerprints)
+            EXPECT_TRUE(screen.closeAlertMessage().contains(u'\n' + fingerprint + u'\n'));
+    }
 }
 
 TEST_F(TerminalScreenModelTest, HostKeyMessageNamesTheHop)

@@ -7,6 +7,8 @@
 #include "secrets/KeychainSecrets.h"
 #include "stores/HostStore.h"
 #include "support/CapsuleTone.h"
+#include "support/CollectedWarnings.h"
+#include "support/DelayRelay.h"
 #include "support/SshdHosts.h"
 
 #include <QPointer>
@@ -16,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +31,57 @@ namespace {
 class RealWindowHostKeyAlerts : public RealMainWindow
 {
 protected:
+    // A session whose question comes while another tab is in front: its
+    // host goes through a relay that holds the handshake back until the
+    // person has switched away (`switchAway`, by keys) to the tab
+    // `frontSession` (empty: the Hosts tab), then lets it go on.
+    struct BackgroundSession
+    {
+        QString id;
+        QPointer<QObject> screenModel;
+        std::unique_ptr<DelayRelay> relay;
+        // What had the keyboard in the tab in front before the question.
+        QPointer<QQuickItem> keyboard;
+    };
+    BackgroundSession openThenSwitchAway(const Host &untrusted, const QString &switchAway, const QString &frontSession)
+    {
+        BackgroundSession session;
+        session.relay = std::make_unique<DelayRelay>(sshd().port(), std::chrono::milliseconds(0));
+        session.relay->hold();
+        Host host = untrusted;
+        host.port = session.relay->port();
+        m_app->hostStore()->upsert(host);
+        session.id = m_main.workspace()->openSession(host);
+        for (QQuickItem *pane : m_main.items(u"sessionPane"_s)) {
+            if (pane->property("sessionID") == session.id)
+                session.screenModel = ShownMainWindow::childOf(pane, u"terminalScreen"_s)->property("screenModel").value<QObject *>();
+        }
+        EXPECT_TRUE(session.screenModel) << "no screen for the new session";
+        EXPECT_TRUE(RealWindow::key(switchAway));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_main.workspace()->selectedSessionID() == frontSession; }))
+            << switchAway.toStdString() << " did not bring the other tab forward";
+        // The tab in front takes the keyboard after the frame that shows it.
+        EXPECT_TRUE(m_main.renderFrame());
+        session.keyboard = m_main.window()->activeFocusItem();
+        session.relay->release();
+        return session;
+    }
+
+    // The chip of the session in the tab strip.
+    QQuickItem *chipOf(const QString &sessionID) const
+    {
+        for (QQuickItem *chip : m_main.items(u"sessionChip"_s)) {
+            if (chip->property("sessionID") == sessionID)
+                return chip;
+        }
+        return nullptr;
+    }
+    QString chipSays(const QString &sessionID) const
+    {
+        QQuickItem *chip = chipOf(sessionID);
+        return chip ? chip->property("statusText").toString() : QString();
+    }
+
     int openPopups() const { return WindowLayers::openPopups(m_main.window()); }
     void closePopups()
     {
@@ -110,6 +165,105 @@ TEST_F(RealWindowHostKeyAlerts, TabShowsTheRingOnTrustAndReturnPressesIt)
         return KeychainSecrets::read(KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint))
             .has_value();
     }, connectTimeoutMs)) << "Return did not trust the key";
+}
+
+// A session whose host key is asked about while another tab is in front
+// (the Hosts tab, or another session): the question comes over that tab at
+// once, naming its host, and the session's tab says it waits for an
+// answer; Trust & Connect, clicked or reached by Tab and pressed by Return,
+// lets the session connect behind it, and the keyboard goes back to what
+// had it.
+TEST_F(RealWindowHostKeyAlerts, AQuestionOfASessionBehindAnotherTabComesOverIt)
+{
+    const CollectedWarnings warnings;
+    QObject *frontModel = nullptr;
+    ASSERT_TRUE(openConnectedSession(10, u"front"_s, frontModel));
+    const QString frontSession = m_main.workspace()->selectedSessionID();
+    const struct
+    {
+        const char *front;
+        QString key;
+        bool hostsInFront;
+        bool byKeyboard;
+    } cases[] = {
+        {"another session", u"ctrl+Prior"_s, false, false},
+        {"the Hosts tab", u"ctrl+shift+h"_s, true, true},
+    };
+    uint number = 11;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.front);
+        if (!c.hostsInFront)
+            m_main.workspace()->selectSession(frontSession);
+        const QString name = u"background-"_s + QString::number(number);
+        const Host host = accountKeyHost(number++, name, sshd());
+        BackgroundSession background = openThenSwitchAway(host, c.key, c.hostsInFront ? QString() : frontSession);
+        ASSERT_FALSE(HasFailure());
+
+        const QPointer<QQuickItem> trust = m_main.shown(u"trustHostKeyButton"_s);
+        const QPointer<QQuickItem> cancel = m_main.shown(u"rejectHostKeyButton"_s);
+        ASSERT_TRUE(trust && cancel) << "no question came over " << c.front;
+        EXPECT_EQ(m_main.workspace()->isHostsSelected(), c.hostsInFront) << "the question changed the tab";
+        EXPECT_TRUE(background.screenModel->property("hostKeyAlertMessage").toString().startsWith(
+            u"You are connecting to \u201C\u2068"_s + name + u"\u2069\u201D"_s));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chipSays(background.id) == u"Waiting for Answer"_s; }))
+            << "the tab says " << chipSays(background.id).toStdString();
+        EXPECT_TRUE(chipOf(background.id)->property("isAwaitingAnswer").toBool());
+
+        ASSERT_TRUE(RealWindow::waitUntilStill(m_main, trust));
+        if (c.byKeyboard) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cancel->hasActiveFocus(); }));
+            ASSERT_TRUE(RealWindow::key(u"Tab"_s));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return trust->hasActiveFocus(); })) << "Tab did not reach Trust & Connect";
+            ASSERT_TRUE(RealWindow::key(u"Return"_s));
+        } else {
+            ASSERT_TRUE(xclick(trust));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return background.screenModel->property("status") == u"connected"_s; },
+                                    connectTimeoutMs))
+            << "the session did not connect behind the tab in front";
+        EXPECT_EQ(pinnedFingerprint(host.id), sshd().hostKeyFingerprint());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chipSays(background.id) == u"Connected"_s; }))
+            << "the tab says " << chipSays(background.id).toStdString();
+        EXPECT_EQ(m_main.workspace()->isHostsSelected(), c.hostsInFront);
+        ASSERT_TRUE(background.keyboard);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_main.window()->activeFocusItem() == background.keyboard; }))
+            << "the keyboard did not come back to " << background.keyboard->objectName().toStdString();
+        m_main.workspace()->closeSession(background.id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !background.screenModel; }, screenTimeoutMs));
+    }
+    EXPECT_EQ(warnings.fromQml() + warnings.mentioning({u"QQmlComponent"_s}), QStringList());
+}
+
+// The server closes the connection while the question waits (it gives a
+// connection only so long to sign in): the question is taken down, not left
+// to fail when answered, and the session's tab says why it ended.
+TEST_F(RealWindowHostKeyAlerts, AQuestionWhoseConnectionIsGoneIsTakenDown)
+{
+    const CollectedWarnings warnings;
+    const Host host = accountKeyHost(20, u"grace"_s, sshd());
+    BackgroundSession background = openThenSwitchAway(host, u"ctrl+shift+h"_s, QString());
+    ASSERT_FALSE(HasFailure());
+    const QPointer<QQuickItem> trust = m_main.shown(u"trustHostKeyButton"_s);
+    ASSERT_TRUE(trust);
+
+    // The connection ends under the question.
+    background.relay.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !trust || !trust->isVisible(); }, connectTimeoutMs))
+        << "the question stayed up";
+    const QPointer<QQuickItem> ok = m_main.shown(u"closeAlertOK"_s);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(background.screenModel->property("closeAlertMessage").toString(),
+              u"\u2068grace\u2069: The server ended the connection while its host key waited for your answer: "
+              u"servers allow only a short time to sign in. Connect again to be asked anew."_s);
+    EXPECT_EQ(chipSays(background.id), u"Disconnected"_s);
+    EXPECT_FALSE(chipOf(background.id)->property("isAwaitingAnswer").toBool());
+    EXPECT_TRUE(m_main.workspace()->isHostsSelected());
+    EXPECT_EQ(pinnedFingerprint(host.id), std::nullopt);
+
+    ASSERT_TRUE(RealWindow::waitUntilStill(m_main, ok));
+    ASSERT_TRUE(xclick(ok));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_main.workspace()->sessionCount() == 0; }, screenTimeoutMs));
+    EXPECT_EQ(warnings.fromQml() + warnings.mentioning({u"QQmlComponent"_s}), QStringList());
 }
 
 } // namespace

@@ -68,14 +68,25 @@ protected:
         return session.screenModel ? session.screenModel->property("status").toString() : QString();
     }
 
-    // The message of the alert that holds `button`.
+    // The message of the alert that holds `button`, its pieces (the text,
+    // and fingerprints set apart) on lines of their own.
     static QString alertMessage(QQuickItem *button)
     {
         for (QQuickItem *item = button; item; item = item->parentItem()) {
-            if (QQuickItem *message = ShownMainWindow::childOf(item, u"alertMessage"_s))
-                return message->property("text").toString();
+            if (QQuickItem *view = ShownMainWindow::childOf(item, u"alertMessageView"_s))
+                return piecesOf(view).join(u'\n');
         }
         return {};
+    }
+    static QStringList piecesOf(QQuickItem *root)
+    {
+        QStringList pieces;
+        static const QStringList names{u"alertMessage"_s, u"alertMonospacedPart"_s, u"alertMessageMore"_s};
+        if (names.contains(root->objectName()))
+            pieces << root->property("text").toString();
+        for (QQuickItem *child : root->childItems())
+            pieces << piecesOf(child);
+        return pieces;
     }
 
     int openCloseAlerts() const

@@ -405,12 +405,18 @@ TEST_F(SFTPBrowserScreenTest, FailuresShowBesideTheQueueAndAnEmptyQueueSaysSo)
 TEST_F(SFTPBrowserScreenTest, AListingThatIsNotAnsweredIsCancelledFromThePathBar)
 {
     // A server that never answers the listing of "stalled"; its host key is
-    // pinned, and its host comes first in the list.
+    // pinned.
     HostileSFTPPeer hostile;
     ASSERT_TRUE(hostile.start()) << hostile.sshd.errorString().toStdString();
     m_app->hostStore()->upsert(hostile.host);
-    QQuickItem *hostRow = m_main.shown(u"hostEntry"_s);
-    ASSERT_NE(hostRow, nullptr);
+    QQuickItem *hostRow = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        const QList<QQuickItem *> rows = m_main.items(u"hostEntry"_s);
+        const auto found = std::ranges::find(rows, hostile.host.name,
+                                             [](QQuickItem *row) { return row->property("name").toString(); });
+        hostRow = found == rows.end() ? nullptr : *found;
+        return hostRow && hostRow->isVisible();
+    }));
     const QPointF centre = hostRow->mapToScene(QPointF(hostRow->width() / 2, hostRow->height() / 2));
     QTest::mouseClick(m_main.window(), Qt::RightButton, {}, centre.toPoint());
     ASSERT_TRUE(m_main.clickShown(u"browseFilesMenuItem"_s));

@@ -327,12 +327,11 @@ TEST_F(TerminalScreenSshdTest, TrustingTheKeyPinsItAndConnects)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("hostKeyAlert"); }, connectTimeoutMs));
     EXPECT_TRUE(screen.model->hostKeyAlertMessage().contains(sshd().hostKeyFingerprint()));
 
-    // Selecting another session hides the question without answering it.
+    // The question stays while another session is selected: the connection
+    // waits on it.
     screen.view.rootObject()->setProperty("isWorkspaceActive", false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.isOpen("hostKeyAlert"); }));
-    EXPECT_TRUE(screen.model->hasHostKeyPrompt());
-    screen.view.rootObject()->setProperty("isWorkspaceActive", true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("hostKeyAlert"); }));
+    EXPECT_TRUE(screen.popup("hostKeyAlert")->property("wanted").toBool());
+    EXPECT_TRUE(screen.isOpen("hostKeyAlert"));
     QMetaObject::invokeMethod(screen.item("trustHostKeyButton"), "clicked");
     ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
     EXPECT_EQ(pinnedFingerprint(host.id), sshd().hostKeyFingerprint());
@@ -353,6 +352,35 @@ TEST_F(TerminalScreenSshdTest, ReturnRejectsTheKeyAndTheSessionEndsInTheCloseAle
               u"\u2068Stranger\u2069: "_s + SSHConnectionError(SSHConnectionError::Kind::HostKeyRejected).errorDescription());
     EXPECT_EQ(pinnedFingerprint(host.id), std::nullopt);
     EXPECT_FALSE(screen.model->showsReconnectBanner());
+}
+
+// A changed host key's alert shows each fingerprint whole, on a line of its
+// own, at a phone's width and a desktop's: a wrapped message broke them
+// after "SHA256:/".
+TEST_F(TerminalScreenSshdTest, AChangedKeysFingerprintsStayWholeInItsAlert)
+{
+    const Host host = accountKeyHost(5, u"Reinstalled"_s, sshd());
+    const QString trusted = u"SHA256:/x9+Qm/pJ0aZt+bG2rVYw4m8K1dLsE7uH3nC5oF6iTq"_s;
+    KeychainSecrets::save(trusted, KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint), false,
+                          false);
+    ShownScreen screen(host, store);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("closeAlert"); }, connectTimeoutMs));
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        screen.view.resize(width, 844);
+        QList<QQuickItem *> shown;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            shown = ShownMainWindow::itemsNamed(screen.view.contentItem(), u"alertMonospacedPart"_s);
+            return shown.size() == 2 && shown.first()->width() <= width;
+        }));
+        const QStringList expected{trusted, sshd().hostKeyFingerprint()};
+        for (int index = 0; index < 2; ++index) {
+            QQuickItem *line = shown.at(index);
+            EXPECT_EQ(line->property("text").toString(), expected.at(index));
+            EXPECT_EQ(line->property("lineCount").toInt(), 1);
+            EXPECT_LE(line->property("contentWidth").toReal(), line->width() + 0.5) << "cut at the alert's edge";
+        }
+    }
 }
 
 TEST_F(TerminalScreenSshdTest, AWrongPasswordEndsInTheCloseAlert)
