@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -324,7 +325,8 @@ TEST_F(HostScreensTest, TheKeyboardStaysOnItsHostWhenTheRowsAreMadeAnew)
     ASSERT_NE(window, nullptr);
     const auto ringedHost = [&] {
         QString ringed;
-        QTest::qWaitFor([&] {
+        // What is ringed when the wait ends is what the caller compares.
+        std::ignore = QTest::qWaitFor([&] {
             QStringList shown;
             for (QQuickItem *row : ShownMainWindow::itemsNamed(window->contentItem(), u"hostEntry"_s)) {
                 QQuickItem *ring = ShownMainWindow::childOf(row, u"hostFocusRing"_s);
