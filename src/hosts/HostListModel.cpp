@@ -166,6 +166,7 @@ void HostListModel::rebuild()
     // a search takes rows out and puts them back, a change of order moves
     // them.
     m_sections = std::move(sections);
+    Q_EMIT rowsAboutToBeArranged();
     arrangeRows(m_rows, rows, [](const Row &row) { return std::pair(row.sectionId, row.host.id); });
     for (int at = 0; at < m_rows.size(); ++at) {
         if (m_rows.at(at) == rows.at(at))
@@ -173,6 +174,7 @@ void HostListModel::rebuild()
         m_rows[at] = rows.at(at);
         Q_EMIT dataChanged(index(at), index(at));
     }
+    Q_EMIT rowsArranged();
 
     Q_EMIT hostsChanged();
     // The search text changes before the rebuild: the description to compare

@@ -161,6 +161,11 @@ Q_SIGNALS:
     void searchTextChanged();
     void displayModeChanged();
     void hostsChanged();
+    // Around a change of the rows (a search, a new order, a display mode),
+    // which removes, moves and inserts rows: a view that keeps its current
+    // row on a host finds that host again after it.
+    void rowsAboutToBeArranged();
+    void rowsArranged();
     void emptyStateChanged();
     void editorChanged();
     void tunnelsChanged();

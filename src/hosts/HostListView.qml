@@ -171,23 +171,23 @@ Page {
                 if (!activeFocus && currentItem)
                     currentItem.focus = true
             }
-            // The rows are made anew when the list changes its order (Recent
-            // after a connection) or its display mode: the current row stays
-            // on the same host (or, when that host is not listed, on the
-            // nearest row), so that the keyboard comes back to the host the
-            // person left it on.
+            // The rows change when the list changes its order (Recent after a
+            // connection) or its display mode, which puts each host in rows
+            // of other sections: the current row stays on the same host (or,
+            // when that host is not listed, within the list), so that the
+            // keyboard comes back to the host the person left it on.
             property string keptHostId: ""
             Connections {
                 target: hostList
-                function onModelAboutToBeReset() {
+                function onRowsAboutToBeArranged() {
                     list.keptHostId = list.currentItem ? list.currentItem.hostId : ""
                 }
-                // The view has its new rows by then: it follows the model
-                // from before this connection was made.
-                function onModelReset() {
+                function onRowsArranged() {
                     const row = hostList.rowOfHost(list.keptHostId)
                     if (row >= 0)
                         list.currentIndex = row
+                    else if (list.currentIndex >= list.count)
+                        list.currentIndex = list.count - 1
                 }
             }
             // Gives the keyboard to the current host, or the first.
