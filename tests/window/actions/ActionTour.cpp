@@ -156,8 +156,17 @@ bool ActionTour::servedHolds(const QString &name, const QByteArray &contents)
 
 bool ActionTour::openFileBrowser()
 {
-    return chooseInClipboardMenu(u"Browse Remote Files\u2026"_s)
-        && m_press.shownWith(u"sftpBrowserScreen"_s, "connected", true);
+    return chooseInClipboardMenu(u"Browse Remote Files\u2026"_s) && browserConnects();
+}
+
+bool ActionTour::browserConnects()
+{
+    return m_press.waitFor(
+        [&] {
+            const QQuickItem *shown = browser();
+            return shown && shown->property("connected").toBool();
+        },
+        u"the file browser to connect"_s, connectTimeoutMs);
 }
 
 QQuickItem *ActionTour::browser() const

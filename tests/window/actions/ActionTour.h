@@ -76,6 +76,10 @@ protected:
     bool pickClicked(const QString &name);
     bool servedHolds(const QString &name, const QByteArray &contents);
     bool openFileBrowser();
+    // The file browser shown and connected. Its connection is an SSH
+    // connection of its own, so it is given the connect time-out, as a
+    // session's connecting is.
+    bool browserConnects();
     bool openFilesMenu();
     bool chooseInFilesMenu(const QString &entry);
     bool chooseInFileRowMenu(const QString &file, const QString &entry);

@@ -123,7 +123,7 @@ void ActionTour::hostMenu()
     EXPECT_TRUE(m_press.waitFor([&] { return savedHost(m_app->hostStore(), u"build-renamed"_s)->favorite; },
                                 u"the host to be a favorite"_s));
 
-    ASSERT_TRUE(choose(u"build-renamed"_s, u"Browse Files"_s) && m_press.shown(u"sftpBrowserScreen"_s));
+    ASSERT_TRUE(choose(u"build-renamed"_s, u"Browse Files"_s) && browserConnects());
     EXPECT_TRUE(m_press.shown(u"fileRow"_s));
     m_press.check(u"host menu › Browse Files"_s);
     ASSERT_TRUE(m_press.press(u"browserDoneButton"_s) && m_press.waitForPopups(0));

@@ -152,7 +152,7 @@ void ActionTour::checkSharedActions(bool fromPalette)
     terminal()->send("\x15");
 
     ASSERT_TRUE(choose({u"Browse Remote Files\u2026"_s, u"browseFiles"_s, u"Browse Remote Files"_s}));
-    EXPECT_TRUE(m_press.shown(u"sftpBrowserScreen"_s) && m_press.shown(u"fileRow"_s));
+    EXPECT_TRUE(browserConnects() && m_press.shown(u"fileRow"_s));
     m_press.check(where + u" › Browse Remote Files"_s);
     ASSERT_TRUE(m_press.press(u"browserDoneButton"_s) && m_press.waitForPopups(0));
 }
