@@ -131,16 +131,6 @@ protected:
                                              << at.height() << " in a window of " << m_shown.window()->width() << "x"
                                              << m_shown.window()->height();
     }
-    static QQuickItem *textItem(QQuickItem *root, const QString &text)
-    {
-        for (QQuickItem *child : root->childItems()) {
-            if (child->inherits("QQuickText") && child->property("text") == text)
-                return child;
-            if (QQuickItem *found = textItem(child, text))
-                return found;
-        }
-        return nullptr;
-    }
 
     static constexpr qreal inset = 12;
     ScopedUserDefaults m_defaults;
@@ -209,9 +199,12 @@ TEST_F(MenuScrolling, APickersLongListFitsTheWindowAndScrollsItself)
             ASSERT_TRUE(thumb && thumb->isVisible()) << "nothing shows that the list scrolls";
             const QPointF besideBox = popupItem->mapToItem(box, {});
             const qreal formAt = form->property("contentY").toReal();
+            // The row as the view has placed it: a row the view is still
+            // making in the background lies at the top of the list until then.
             const auto lastShown = [&] {
                 m_shown.rendered();
-                QQuickItem *last = textItem(list, u"Row 29"_s);
+                QQuickItem *last = nullptr;
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, 29));
                 return last && list->mapRectFromItem(last, last->boundingRect()).bottom() <= list->height() + 0.5
                        && !list->property("moving").toBool();
             };
