@@ -5,7 +5,17 @@
 class ReservedLoopbackPort
 {
 public:
-    ReservedLoopbackPort();
+    enum class Sharing {
+        // No other socket binds it.
+        None,
+        // A server of ours that binds with SO_REUSEADDR, as sshd does,
+        // listens on it while this object holds it. Between one such server
+        // and the next, the port stays ours: neither a bind to port 0 nor an
+        // outgoing connection of any process gets it meanwhile.
+        WithReusingServer,
+    };
+
+    explicit ReservedLoopbackPort(Sharing sharing = Sharing::None);
     ~ReservedLoopbackPort();
     ReservedLoopbackPort(const ReservedLoopbackPort &) = delete;
     ReservedLoopbackPort &operator=(const ReservedLoopbackPort &) = delete;

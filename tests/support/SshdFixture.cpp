@@ -116,7 +116,7 @@ bool SshdFixture::start()
         return false;
     }
     m_clientPrivateKey = QString::fromUtf8(keyFile.readAll());
-    return authorize(QString::fromUtf8(publicKeyFile.readAll())) && generateHostKey() && launch();
+    return authorize(QString::fromUtf8(publicKeyFile.readAll())) && generateHostKey() && launch(PortChoice::MayMove);
 }
 
 bool SshdFixture::prepareFolder()
@@ -150,7 +150,7 @@ bool SshdFixture::generateHostKey()
 bool SshdFixture::writeConfig()
 {
     QStringList lines{
-        u"Port %1"_s.arg(m_port),
+        u"Port %1"_s.arg(port()),
         u"ListenAddress 127.0.0.1"_s,
         u"HostKey "_s + path(u"host_ed25519"_s),
         u"PidFile "_s + path(u"sshd.pid"_s),
@@ -193,13 +193,19 @@ bool SshdFixture::writeConfig()
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write((lines.join(u'\n') + u'\n').toUtf8()) > 0;
 }
 
-bool SshdFixture::launch()
+bool SshdFixture::launch(PortChoice choice)
 {
     for (int attempt = 0; attempt < launchAttempts; ++attempt) {
-        // A restart keeps its port unless another process took it meanwhile;
-        // sshd reports a taken port by exiting.
-        if (m_port == 0 || attempt > 0)
-            m_port = ReservedLoopbackPort::freePort();
+        // The port stays held between one sshd and the next, so a restart
+        // finds it free. sshd reports a port it could not listen on by
+        // exiting: at the first start, a server elsewhere may have been
+        // given the same port before it was held, and another one is tried.
+        if (!m_port || (choice == PortChoice::MayMove && attempt > 0))
+            m_port = std::make_unique<ReservedLoopbackPort>(ReservedLoopbackPort::Sharing::WithReusingServer);
+        if (port() == 0) {
+            m_error = u"no free loopback port for sshd"_s;
+            return false;
+        }
         if (!writeConfig()) {
             m_error = u"the sshd configuration could not be written"_s;
             return false;
@@ -221,7 +227,7 @@ bool SshdFixture::launch()
                 arguments << source << target;
             m_process->start(u"unshare"_s, arguments + QStringList{u"--"_s} + sshd);
         }
-        if (ServerProcess::waitUntilListening(*m_process, m_port, startTimeoutMs))
+        if (ServerProcess::waitUntilListening(*m_process, port(), startTimeoutMs))
             return true;
         m_process->kill();
         m_process->waitForFinished();
@@ -258,7 +264,7 @@ QByteArray SshdFixture::sessionMarker() const
 bool SshdFixture::restartWithNewHostKey()
 {
     m_earlierSessions += stopListening();
-    return generateHostKey() && launch();
+    return generateHostKey() && launch(PortChoice::Keep);
 }
 
 QString SshdFixture::hostKeyFingerprint() const

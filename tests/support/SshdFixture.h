@@ -2,6 +2,7 @@
 
 #include "support/LocalAccount.h"
 #include "support/ProcessSweeper.h"
+#include "support/ReservedLoopbackPort.h"
 
 #include <QProcess>
 #include <QString>
@@ -60,12 +61,13 @@ public:
     // environment.
     void stop();
     // A newly generated host key: the server "was reinstalled". The port
-    // stays unless another process took it meanwhile; sessions of the old
-    // server run on until stop().
+    // stays: the fixture holds it from start() on, so no other process
+    // takes it between the two servers. Sessions of the old server run on
+    // until stop().
     bool restartWithNewHostKey();
 
     QString errorString() const { return m_error; }
-    int port() const { return m_port; }
+    int port() const { return m_port ? m_port->port() : 0; }
     // The account that tests sign in as; valid once start() succeeded.
     const LocalAccount &account() const { return m_account; }
     // The host key's fingerprint as `ssh-keygen -lf` prints it.
@@ -96,7 +98,8 @@ private:
     QByteArray sessionMarker() const;
     bool generateHostKey();
     bool writeConfig();
-    bool launch();
+    enum class PortChoice { MayMove, Keep };
+    bool launch(PortChoice choice);
     std::optional<QString> runTmux(const QStringList &arguments) const;
     // It has a session, or is set to run on without one.
     bool tmuxServerStays() const;
@@ -111,7 +114,8 @@ private:
     QTemporaryDir m_dir;
     QString m_clientPrivateKey;
     QString m_error;
-    int m_port = 0;
+    // Shared with the sshd that listens on it.
+    std::unique_ptr<ReservedLoopbackPort> m_port;
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<ProcessSweeper> m_sweeper;
     // Sessions of the server before a restart.
