@@ -82,6 +82,22 @@ Popup {
     }
     onClosed: keyboardReturn.giveBack()
 
+    // An alert that opened before its window had the keyboard (at start-up)
+    // was given it by nobody: the window's own root took it as the window
+    // became active, Return and Escape did nothing, and the next click
+    // anywhere only closed the alert. The alert takes the keyboard whenever
+    // it is left with no item while the alert shows.
+    readonly property Connections windowKeyboard: Connections {
+        target: alert.parent ? alert.parent.Window.window : null
+        function onActiveFocusItemChanged() {
+            const window = alert.parent.Window.window
+            const focused = window.activeFocusItem
+            const content = window.contentItem
+            if (alert.opened && (focused === null || focused === content || focused === content.parent))
+                alert.forceActiveFocus(Qt.ActiveWindowFocusReason)
+        }
+    }
+
     background: Rectangle {
         radius: 14
         color: OttavThemePaletteKey.elevatedSurface

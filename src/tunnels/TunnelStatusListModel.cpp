@@ -12,7 +12,7 @@
 using namespace Qt::StringLiterals;
 
 TunnelStatusListModel::TunnelStatusListModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : KeyedListModel(parent)
 {
 }
 
@@ -173,17 +173,9 @@ QString TunnelStatusListModel::configurationText(const LocalPortForwardConfigura
 
 void TunnelStatusListModel::refresh()
 {
-    QList<LocalTunnelSnapshot> rows = wantedRows();
-    const bool sameTunnels = std::ranges::equal(rows, m_rows, {}, &LocalTunnelSnapshot::id, &LocalTunnelSnapshot::id);
-    if (!sameTunnels) {
-        const int before = count();
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        if (count() != before)
-            Q_EMIT countChanged();
-        return;
-    }
+    const QList<LocalTunnelSnapshot> rows = wantedRows();
+    const int before = count();
+    arrangeRows(m_rows, rows, [](const LocalTunnelSnapshot &tunnel) { return tunnel.id; });
     for (int row = 0; row < rows.size(); ++row) {
         if (rows.at(row) == m_rows.at(row))
             continue;
@@ -191,6 +183,8 @@ void TunnelStatusListModel::refresh()
         m_rows[row] = rows.at(row);
         Q_EMIT dataChanged(index(row), index(row), roles);
     }
+    if (count() != before)
+        Q_EMIT countChanged();
 }
 
 QList<int> TunnelStatusListModel::changedRoles(const LocalTunnelSnapshot &before, const LocalTunnelSnapshot &after)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/KeyedListModel.h"
 #include "tunnels/LocalTunnelSnapshot.h"
 
-#include <QAbstractListModel>
 #include <QPointer>
 #include <QVariantMap>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -12,9 +12,9 @@
 // The tunnels one part of the tunnels sheet lists, one row per snapshot in
 // the tunnel model's order: the sheet host's tunnels in any state (the
 // status cards), or the other hosts' active ones. A change of one tunnel
-// (its bytes, its phase) changes its row only; rows are reset only when
-// tunnels come or go.
-class TunnelStatusListModel : public QAbstractListModel
+// (its bytes, its phase) changes its row only; tunnels that come or go
+// insert or remove their rows alone, so the cards of the others stay.
+class TunnelStatusListModel : public KeyedListModel
 {
     Q_OBJECT
     QML_ELEMENT

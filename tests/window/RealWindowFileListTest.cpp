@@ -186,8 +186,8 @@ TEST_F(RealWindowFileList, ListingsAfterASaveRenameDeletionOrRefreshKeepTheRowsW
         << "the renamed row is out of view";
 }
 
-// By keyboard: the list is one stop, Down and Up move a ring between its
-// rows, Return opens a folder and the keyboard stays with the list there,
+// By keyboard: the list is one stop, reached by Tab from the current crumb
+// with a ring on its current row, Down and Up move the ring between its rows, Return opens a folder and the keyboard stays with the list there,
 // on the first row, and Shift+F10 opens the ringed row's menu.
 TEST_F(RealWindowFileList, TheArrowsMoveBetweenRowsAndReturnKeepsTheKeyboard)
 {
@@ -215,8 +215,17 @@ TEST_F(RealWindowFileList, TheArrowsMoveBetweenRowsAndReturnKeepsTheKeyboard)
         return browser()->files()->data(browser()->files()->index(row), Qt::DisplayRole).toString();
     };
 
+    // Tab from the current crumb rings a row at once: the one that was
+    // current (the folder listed since came in above it).
     QQuickItem *list = m_main.item(u"fileList"_s);
-    list->forceActiveFocus(Qt::TabFocusReason);
+    const QList<QQuickItem *> crumbs = m_main.items(u"pathCrumb"_s);
+    ASSERT_FALSE(crumbs.isEmpty());
+    crumbs.last()->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(RealWindow::key(u"Tab"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasActiveFocus(); }, screenTimeoutMs));
+    const int current = list->property("currentIndex").toInt();
+    ASSERT_GE(current, 0) << "Tab into the list rang no row";
+    EXPECT_TRUE(ringOn(nameAt(current))) << ringed.toStdString();
     ASSERT_TRUE(RealWindow::key(u"Home"_s));
     EXPECT_TRUE(ringOn(nameAt(0))) << ringed.toStdString();
     ASSERT_TRUE(RealWindow::key(u"Down"_s));
