@@ -1,6 +1,5 @@
 #include "secrets/KeyringAdvice.h"
 #include "support/CurrentTestInChild.h"
-#include "support/PrivateSessionBus.h"
 #include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/app/ShownMainWindow.h"
@@ -24,11 +23,7 @@ const char childMarker[] = "OTTAVEL_KEYRING_NOTICE_CHILD";
 TEST(KeyringNotice, StartUpSaysWhatIsMissingWhenNoKeyringServiceRuns)
 {
     if (!CurrentTestInChild::isChild(childMarker)) {
-        PrivateSessionBus bus;
-        ASSERT_FALSE(bus.address().isEmpty());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-        CurrentTestInChild::run(childMarker, environment, {}, 120s);
+        CurrentTestInChild::runOnAnEmptySessionBus(childMarker, 120s);
         return;
     }
 

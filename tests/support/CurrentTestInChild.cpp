@@ -1,5 +1,7 @@
 #include "support/CurrentTestInChild.h"
 
+#include "support/PrivateSessionBus.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -28,6 +30,15 @@ void run(const char *marker, QProcessEnvironment environment, const QStringList 
     ASSERT_TRUE(child.waitForFinished(int(limit.count()))) << child.readAll().toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+}
+
+void runOnAnEmptySessionBus(const char *marker, std::chrono::milliseconds limit)
+{
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    run(marker, environment, {}, limit);
 }
 
 } // namespace CurrentTestInChild

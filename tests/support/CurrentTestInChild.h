@@ -18,4 +18,8 @@ bool isChild(const char *marker);
 void run(const char *marker, QProcessEnvironment environment, const QStringList &wrapper,
          std::chrono::milliseconds limit);
 
+// run() with the program's environment on a session bus of its own with no
+// service on it (no keyring, say), for `limit`.
+void runOnAnEmptySessionBus(const char *marker, std::chrono::milliseconds limit);
+
 } // namespace CurrentTestInChild

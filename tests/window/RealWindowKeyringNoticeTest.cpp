@@ -2,7 +2,6 @@
 
 #include "support/CollectedWarnings.h"
 #include "support/CurrentTestInChild.h"
-#include "support/PrivateSessionBus.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/app/ScopedOttavelApp.h"
 #include "support/app/ShownMainWindow.h"
@@ -31,11 +30,7 @@ const char childMarker[] = "OTTAVEL_REAL_KEYRING_NOTICE_CHILD";
 TEST(RealWindowKeyringNotice, TheNoticeHasTheKeyboardAndTheSearchTakesTheFirstClickAfterIt)
 {
     if (!CurrentTestInChild::isChild(childMarker)) {
-        PrivateSessionBus bus;
-        ASSERT_FALSE(bus.address().isEmpty());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
-        CurrentTestInChild::run(childMarker, environment, {}, 120s);
+        CurrentTestInChild::runOnAnEmptySessionBus(childMarker, 120s);
         return;
     }
 
