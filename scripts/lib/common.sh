@@ -58,12 +58,17 @@ ottavel_install_polkit_policy() {
 }
 
 # Extra CMake options (for example -DOTTAVEL_SANITIZE=ON) come as arguments.
+# Line tables (-g1) are enough for backtraces and sanitizer reports; full
+# debug information made every statically linked test program about 250 MB,
+# and the build with its compiler cache outgrew a CI machine's disk.
 ottavel_configure() {
     ottavel_say "Configure: $OTTAVEL_BUILD"
     ottavel_logged "Fetching whisper.cpp's sources" \
         "$OTTAVEL_ROOT/scripts/lib/fetch-whisper-sources" "$OTTAVEL_BUILD/_deps"
+    local flags="-O2 -g1 -DNDEBUG"
     ottavel_logged "Configuring" \
-        cmake -S "$OTTAVEL_ROOT" -B "$OTTAVEL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+        cmake -S "$OTTAVEL_ROOT" -B "$OTTAVEL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" "$@"
 }
 
 # Builds the targets named (everything when none is), showing the build's
