@@ -26,8 +26,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using SSHKeyPointer = std::unique_ptr<ssh_key_struct, decltype(&ssh_key_free)>;
-
 std::optional<QString> decodeUtf8(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -230,6 +228,43 @@ SSHKeyImportError halvesDiffer()
             u"altered; use the key file that ssh-keygen wrote."_s};
 }
 
+// The key as libssh reads it, once the halves agree in the file's own bytes:
+// libssh keeps an Ed25519 key as its seed alone and rebuilds the rest from
+// it, and takes the numbers of an RSA key as they come. OpenSSH refuses a
+// file whose halves disagree, and a public key the private key does not give
+// would never let the person sign in with it.
+std::variant<SSHKeyPointer, SSHKeyImportError> readCheckedKey(const OpenSSHKeyContainer &container,
+                                                              OpenSSHKeyType type,
+                                                              const std::optional<QString> &passphrase,
+                                                              bool encrypted)
+{
+    std::optional<QByteArray> section =
+        hasSupportedEncryption(container) ? plainPrivateSection(container, passphrase) : std::nullopt;
+    const auto wipeSection = qScopeGuard([&] {
+        if (section)
+            SecretWipe::wipe(*section);
+    });
+    SSHKeyPointer key = section ? readPrivateKey(container, *section) : SSHKeyPointer(nullptr, &ssh_key_free);
+    if (!key)
+        return readFailure(type, encrypted);
+    if (type == OpenSSHKeyType::ed25519) {
+        const auto rawPublicKey = ed25519PublicKeyOfSeed(*section);
+        if (!rawPublicKey || ed25519PublicKeyBlob(*rawPublicKey) != container.publicKeyBlob)
+            return halvesDiffer();
+        return key;
+    }
+    const auto blob = rsaPublicKeyBlob(key.get());
+    if (!blob)
+        return SSHKeyImportError(SSHKeyImportError::invalidPrivateKey,
+                                 u"Could not read the RSA public key material."_s);
+    // A signature shows that libssh's key signs for the modulus the file
+    // states.
+    if (*blob != container.publicKeyBlob || !rsaPrivateSectionAgrees(*section)
+        || !privateKeySignsForItsPublicKey(key.get()))
+        return halvesDiffer();
+    return key;
+}
+
 } // namespace
 
 std::optional<OpenSSHKeyHeader> readOpenSSHKeyHeader(const QString &text)
@@ -321,47 +356,40 @@ std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const
     if (type != OpenSSHKeyType::ed25519 && type != OpenSSHKeyType::rsa)
         return SSHKeyImportError(SSHKeyImportError::unsupportedKeyType, displayName(type));
 
-    // The halves are checked in the file's own bytes, which libssh then
-    // reads: it keeps an Ed25519 key as its seed alone and rebuilds the rest
-    // from it.
-    std::optional<QByteArray> section = hasSupportedEncryption(*container)
-                                            ? plainPrivateSection(*container, readerPassphrase)
-                                            : std::nullopt;
-    const auto wipeSection = qScopeGuard([&] {
-        if (section)
-            SecretWipe::wipe(*section);
-    });
-    const SSHKeyPointer key = section ? readPrivateKey(*container, *section) : SSHKeyPointer(nullptr, &ssh_key_free);
-    if (!key)
-        return readFailure(type, encrypted);
+    const auto checked = readCheckedKey(*container, type, readerPassphrase, encrypted);
+    if (const auto *error = std::get_if<SSHKeyImportError>(&checked))
+        return *error;
 
-    // The public key shown and stored is the one the private half gives, and
-    // the file's own public key must be that one, as OpenSSH requires.
+    // The public key shown and stored is the file's own, which the check
+    // found to be the one its private half gives.
     SSHKeyImportResult result;
     if (type == OpenSSHKeyType::ed25519) {
-        const auto rawPublicKey = ed25519PublicKeyOfSeed(*section);
-        if (!rawPublicKey || ed25519PublicKeyBlob(*rawPublicKey) != container->publicKeyBlob)
-            return halvesDiffer();
+        // Its blob ends with the raw 32-byte key.
         result.algorithm = u"ed25519"_s;
-        result.publicKey = SSHKeyIdentity::openSSHPublicKeyLine(*rawPublicKey, sanitizedComment);
+        result.publicKey = SSHKeyIdentity::openSSHPublicKeyLine(container->publicKeyBlob.last(32), sanitizedComment);
     } else {
-        const auto blob = rsaPublicKeyBlob(key.get());
-        if (!blob)
-            return SSHKeyImportError(SSHKeyImportError::invalidPrivateKey,
-                                     u"Could not read the RSA public key material."_s);
-        // libssh takes the numbers of an RSA key as they come: the file's
-        // own must belong together, and a signature shows that libssh's
-        // key signs for the modulus the file states.
-        if (*blob != container->publicKeyBlob || !rsaPrivateSectionAgrees(*section)
-            || !privateKeySignsForItsPublicKey(key.get()))
-            return halvesDiffer();
         result.algorithm = u"rsa"_s;
-        result.publicKey = rsaPublicKeyLine(*blob, sanitizedComment);
+        result.publicKey = rsaPublicKeyLine(container->publicKeyBlob, sanitizedComment);
     }
     result.normalizedPrivateKeyPEM = TextFolding::trimmed(privateKeyTextToStore(trimmed));
     if (encrypted)
         result.passphrase = passphrase;
     return result;
+}
+
+std::variant<SSHKeyPointer, SSHKeyImportError> readOpenSSHPrivateKeyToSignIn(const QString &text,
+                                                                             const std::optional<QString> &passphrase)
+{
+    const auto container = OpenSSHKeyContainer::read(TextFolding::trimmed(text));
+    if (!container)
+        return SSHKeyImportError::fromDetectionFailure(OpenSSHKeyDetectionFailure::unreadable());
+    const auto detected = keyTypeOf(*container);
+    if (const auto *failure = std::get_if<OpenSSHKeyDetectionFailure>(&detected))
+        return SSHKeyImportError::fromDetectionFailure(*failure);
+    const bool encrypted = container->cipherName != "none" || container->kdfName != "none";
+    const bool hasPassphrase = passphrase && !passphrase->isEmpty();
+    return readCheckedKey(*container, std::get<OpenSSHKeyType>(detected), hasPassphrase ? passphrase : std::nullopt,
+                          encrypted);
 }
 
 QFuture<std::variant<SSHKeyImportResult, SSHKeyImportError>>

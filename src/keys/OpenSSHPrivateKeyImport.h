@@ -9,6 +9,9 @@
 #include <QFuture>
 #include <QString>
 
+#include <libssh/libssh.h>
+
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -43,6 +46,15 @@ QString privateKeyTextToStore(const QString &text);
 std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const QString &text,
                                                                           const std::optional<QString> &passphrase,
                                                                           const QString &comment);
+
+using SSHKeyPointer = std::unique_ptr<ssh_key_struct, decltype(&ssh_key_free)>;
+
+// The key to sign in with, read from a stored key's text and checked as
+// parseOpenSSHPrivateKey checks a new one (its halves must agree), or why it
+// cannot be used. The type, cipher and passphrase are the caller's to check
+// first: this only names them as an import would.
+std::variant<SSHKeyPointer, SSHKeyImportError> readOpenSSHPrivateKeyToSignIn(const QString &text,
+                                                                             const std::optional<QString> &passphrase);
 
 // parseOpenSSHPrivateKey on a pool thread, as reading an encrypted key takes
 // seconds; the future finishes on that thread.

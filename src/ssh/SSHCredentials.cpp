@@ -129,19 +129,16 @@ SSHAuthenticationMethod SSHCredentials::privateKeyMethod(const Host &host, const
         throw SSHConnectionError::invalidPrivateKey(u"Unsupported key type: "_s + displayName(type)
                                                     + u". Use an ed25519 or RSA OpenSSH key."_s);
 
-    QByteArray keyBytes = keyText.toUtf8();
-    QByteArray passphraseBytes = hasPassphrase ? passphrase->toUtf8() : QByteArray();
-    ssh_key key = nullptr;
-    const int status = ssh_pki_import_privkey_base64(keyBytes.constData(),
-                                                     hasPassphrase ? passphraseBytes.constData() : nullptr, nullptr,
-                                                     nullptr, &key);
-    SecretWipe::wipe(keyBytes);
-    SecretWipe::wipe(passphraseBytes);
-    if (status != SSH_OK) {
-        if (encrypted)
+    // The stored key was checked when it was added; it is checked again, as
+    // a key stored before that check may have halves that disagree.
+    auto read = readOpenSSHPrivateKeyToSignIn(keyText, hasPassphrase ? passphrase : std::nullopt);
+    if (const auto *error = std::get_if<SSHKeyImportError>(&read)) {
+        if (error->value() == SSHKeyImportError::incorrectPassphrase)
             throw SSHConnectionError(Kind::IncorrectPassphrase);
-        throw SSHConnectionError::invalidPrivateKey(u"The "_s + displayName(type)
-                                                    + u" private key could not be read"_s);
+        if (error->value() == SSHKeyImportError::invalidPrivateKey)
+            throw SSHConnectionError::invalidPrivateKey(error->payload());
+        throw SSHConnectionError::invalidPrivateKey(error->errorDescription());
     }
+    ssh_key key = std::get<SSHKeyPointer>(read).release();
     return SSHAuthenticationMethod::privateKey(host.username, key);
 }

@@ -7,6 +7,7 @@
 #include "support/BcryptRoundsKey.h"
 #include "support/HostFixtures.h"
 #include "support/LockedKeyringSession.h"
+#include "support/MismatchedKeyFiles.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScriptedUserPresence.h"
 #include "support/SshKeygen.h"
@@ -129,6 +130,35 @@ TEST_F(SSHCredentialsTest, TellsKeyProblemsApart)
     }
     EXPECT_EQ(SSHConnectionError::invalidPrivateKey(unsupported).errorDescription(),
               u"Could not parse the private key: "_s + unsupported);
+}
+
+// A key stored before the halves were checked at import is refused at sign-in
+// with the import's reason, where libssh alone would sign with it.
+TEST_F(SSHCredentialsTest, AStoredKeyWhoseHalvesDisagreeIsRefused)
+{
+    SshKeygen keygen;
+    const QString ed25519 = keygen.generate(u"ed"_s, u"ed25519"_s);
+    const QByteArray otherBlob = publicKeyBlobOf(keygen.generate(u"other-ed"_s, u"ed25519"_s));
+    const QString rsa = keygen.generate(u"rsa"_s, u"rsa"_s);
+    const QString otherRsa = keygen.generate(u"other-rsa"_s, u"rsa"_s);
+    const SSHConnectionError refused = SSHConnectionError::invalidPrivateKey(
+        u"the public key in this file does not belong to its private key. The file is damaged or was altered; "
+        u"use the key file that ssh-keygen wrote."_s);
+    const struct
+    {
+        const char *name;
+        QString key;
+    } cases[] = {
+        {"Ed25519 whose secret ends in another key", withEd25519SecretEndingIn(ed25519, otherBlob.last(32))},
+        {"RSA with another key's primes", withRsaPrimesOf(rsa, otherRsa)},
+    };
+    uint id = 40;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Host host = keyHost(id++);
+        store(c.key, host.id, KeychainSecretKind::privateKey);
+        EXPECT_EQ(failureOf(host), refused);
+    }
 }
 
 TEST_F(SSHCredentialsTest, ProtectedSecretsAskForPresenceWithTheHostsName)
