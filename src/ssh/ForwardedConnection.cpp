@@ -1,6 +1,8 @@
 #include "ssh/ForwardedConnection.h"
 
 #include "ssh/SSHChannelRefusal.h"
+#include "ssh/SSHClient.h"
+#include "ssh/SSHConnectionError.h"
 #include "ssh/SSHSessionFailure.h"
 
 #include <arpa/inet.h>
@@ -87,6 +89,7 @@ ForwardedConnection::ForwardedConnection(int socket, ssh_session session, const 
     , m_channel(ssh_channel_new(session))
     , m_remoteHost(remoteHost.toUtf8())
     , m_remotePort(int(remotePort))
+    , m_openingDeadline(std::chrono::steady_clock::now() + SSHClient::timeout)
     , m_windowLeft(receiveWindow)
 {
     std::tie(m_originatorHost, m_originatorPort) = peerOf(socket);
@@ -171,12 +174,24 @@ bool ForwardedConnection::pump(Moved &moved)
     return changed || m_done;
 }
 
+std::optional<std::chrono::steady_clock::time_point> ForwardedConnection::openingDeadline() const
+{
+    if (m_open || m_done)
+        return std::nullopt;
+    return m_openingDeadline;
+}
+
 bool ForwardedConnection::advanceOpening()
 {
     const int result = ssh_channel_open_forward(m_channel, m_remoteHost.constData(), m_remotePort,
                                                 m_originatorHost.constData(), m_originatorPort);
-    if (result == SSH_AGAIN)
-        return false;
+    if (result == SSH_AGAIN) {
+        if (std::chrono::steady_clock::now() < m_openingDeadline)
+            return false;
+        const QString destination = QString::fromUtf8(m_remoteHost) + u':' + QString::number(m_remotePort);
+        fail(std::make_exception_ptr(SSHConnectionError::forwardNotAnswered(destination)));
+        return true;
+    }
     if (result == SSH_OK) {
         m_open = true;
         return true;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 
@@ -55,6 +56,12 @@ public:
     // waiting).
     bool canMoveWithoutWaiting() const;
 
+    // While the channel is opening: when the wait for the server's answer
+    // ends (the connect time-out after the connection came in), failing the
+    // connection. A server that stopped answering would leave it waiting for
+    // ever, and a server still connecting to the destination gives no word.
+    std::optional<std::chrono::steady_clock::time_point> openingDeadline() const;
+
     // The channel has opened: the server carries this connection.
     bool isOpen() const { return m_open; }
     bool isDone() const { return m_done; }
@@ -86,6 +93,7 @@ private:
     QByteArray m_originatorHost;
     int m_originatorPort = 0;
 
+    std::chrono::steady_clock::time_point m_openingDeadline;
     bool m_open = false;
     bool m_socketReadable = false;
     ForwardBuffer m_toRemote;

@@ -125,12 +125,14 @@ bool LocalPortForwardRun::sessionDropped() const
 
 int LocalPortForwardRun::pollTimeout() const
 {
+    std::optional<Clock::time_point> due = m_events.bytesDue();
     for (const auto &connection : m_connections) {
         if (connection->canMoveWithoutWaiting())
             return 0;
+        if (const auto deadline = connection->openingDeadline())
+            due = due ? std::min(*due, *deadline) : *deadline;
     }
-    const auto bytesDue = m_events.bytesDue();
-    return bytesDue ? millisecondsUntil(*bytesDue) : -1;
+    return due ? millisecondsUntil(*due) : -1;
 }
 
 bool LocalPortForwardRun::serveSession()

@@ -160,6 +160,7 @@ bool carriesText(Kind kind)
     case Kind::ForwardingProhibited:
     case Kind::ForwardTargetUnreachable:
     case Kind::ForwardRefused:
+    case Kind::ForwardNotAnswered:
     case Kind::PasswordNotOffered:
     case Kind::KeyNotOffered:
     case Kind::MoreThanPasswordRequired:
@@ -301,6 +302,11 @@ SSHConnectionError SSHConnectionError::forwardRefused(Kind kind, const QString &
                                                       const QString &reasonName)
 {
     return SSHConnectionError(kind, boundedServerText(serverText), reasonName, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::forwardNotAnswered(const QString &destination)
+{
+    return SSHConnectionError(Kind::ForwardNotAnswered, destination, {}, nullptr);
 }
 
 SSHConnectionError SSHConnectionError::credentialNotOffered(Kind kind, const QStringList &offeredMethods)
@@ -510,6 +516,10 @@ QString SSHConnectionError::errorDescription() const
     case Kind::ForwardRefused:
         return u"The server refused to forward the connection ("_s + m_second + u"): "_s
             + VisibleText::quoted(m_first) + u"."_s;
+    case Kind::ForwardNotAnswered:
+        return u"The server did not open the connection to %1 within %2 seconds. Nothing may answer there, or "
+               u"the server may have stopped answering."_s.arg(VisibleText::visible(m_first),
+                                                          QString::number(SSHClient::timeout.count()));
     case Kind::PasswordNotOffered:
         return u"The server does not accept a password for this account. "_s + offeredMethodsText(m_first);
     case Kind::KeyNotOffered:

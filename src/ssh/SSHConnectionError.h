@@ -83,6 +83,9 @@ public:
         ForwardTargetUnreachable,
         // ...any other reason, which refusalReason() names.
         ForwardRefused,
+        // The server neither opened nor refused a forwarded channel within
+        // the connect time-out; text() is the destination (host:port).
+        ForwardNotAnswered,
         // The server does not offer the host's kind of credential for the
         // account; text() lists the methods it offers.
         PasswordNotOffered,
@@ -142,6 +145,7 @@ public:
     // kind: one of the Forward kinds, or SessionRefused; `reasonName` (ours)
     // for ForwardRefused and SessionRefused.
     static SSHConnectionError forwardRefused(Kind kind, const QString &serverText, const QString &reasonName = {});
+    static SSHConnectionError forwardNotAnswered(const QString &destination);
     // kind: PasswordNotOffered or KeyNotOffered, with the offered methods.
     static SSHConnectionError credentialNotOffered(Kind kind, const QStringList &offeredMethods);
     // kind: one of the MoreThan kinds; `asked` is already written out for

@@ -1,5 +1,6 @@
 #include "ssh/LocalPortForwardError.h"
 #include "ssh/LocalPortForwardTunnel.h"
+#include "ssh/SSHClient.h"
 #include "ssh/SSHConnectionError.h"
 #include "support/FutureOutcome.h"
 #include "support/HostKeyQuestions.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -375,6 +377,31 @@ TEST_F(LocalPortForwardTunnelTest, RefusedChannelClosesOnlyThatConnection)
         EXPECT_EQ(log.count(EventKind::Reconnecting), 0) << "the session survives a refused channel";
         EXPECT_TRUE(isListening(configuration.localPort));
     }
+}
+
+// A server that stops answering (stopped, its connection still up) never
+// opens or refuses a new connection's channel: the connection fails after the
+// connect time-out, naming the destination, and the forward keeps listening.
+TEST_F(LocalPortForwardTunnelTest, AChannelTheServerNeverAnswersFailsAfterTheConnectTimeOut)
+{
+    EventLog log;
+    const auto configuration = forwardTo(*echoServer);
+    auto tunnel = startedTunnel(configuration, log);
+    ASSERT_EQ(echoThrough(configuration.localPort, "before"), "before");
+
+    const QList<qint64> frozen = SshdSessions::freeze(sshd->port());
+    const auto thaw = qScopeGuard([&] { SshdSessions::thaw(frozen); });
+    ASSERT_FALSE(frozen.isEmpty());
+    Client client(configuration.localPort);
+    ASSERT_TRUE(client.isConnected());
+    const int timeoutMs = int(std::chrono::milliseconds(SSHClient::timeout).count());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(EventKind::ConnectionFailed) > 0; }, timeoutMs + waitMs));
+    const QString destination = u"127.0.0.1:%1"_s.arg(echoServer->port());
+    EXPECT_EQ(log.messages(EventKind::ConnectionFailed),
+              QStringList{SSHConnectionError::forwardNotAnswered(destination).errorDescription()});
+    EXPECT_EQ(client.readAll(), QByteArray()) << "closed once the wait ended";
+    EXPECT_TRUE(isListening(configuration.localPort));
+    EXPECT_EQ(log.count(EventKind::Failed), 0);
 }
 
 TEST_F(LocalPortForwardTunnelTest, StopFreesThePortAndAStartAfterwardsWorks)

@@ -128,6 +128,7 @@ TEST(SSHConnectionError, StepsRecoveryByCase)
         // The destination may come up.
         {SSHConnectionError::forwardRefused(Kind::ForwardTargetUnreachable, u"Connection refused"_s), false, false},
         {SSHConnectionError::forwardRefused(Kind::ForwardRefused, u"x"_s, u"resource shortage"_s), false, false},
+        {SSHConnectionError::forwardNotAnswered(u"db:5432"_s), false, false},
         {SSHConnectionError::credentialNotOffered(Kind::PasswordNotOffered, {u"publickey"_s}), false, true},
         {SSHConnectionError::credentialNotOffered(Kind::KeyNotOffered, {}), false, true},
         {SSHConnectionError::moreThanCredentialRequired(Kind::MoreThanPasswordRequired, u"x"_s), false, true},
