@@ -93,16 +93,20 @@ quint32 feistel(const BlowfishState &state, quint32 x)
     return ((s[x >> 24] + s[256 + ((x >> 16) & 0xff)]) ^ s[512 + ((x >> 8) & 0xff)]) + s[768 + (x & 0xff)];
 }
 
+// Two rounds a step, with the halves trading roles instead of places; after
+// the sixteen rounds the halves trade places once, as Blowfish's output does.
 void encipher(const BlowfishState &state, quint32 &left, quint32 &right)
 {
-    for (int round = 0; round < 16; ++round) {
-        left ^= state.p[round];
-        right ^= feistel(state, left);
-        std::swap(left, right);
+    quint32 l = left;
+    quint32 r = right;
+    for (int round = 0; round < 16; round += 2) {
+        l ^= state.p[round];
+        r ^= feistel(state, l);
+        r ^= state.p[round + 1];
+        l ^= feistel(state, r);
     }
-    std::swap(left, right);
-    right ^= state.p[16];
-    left ^= state.p[17];
+    left = r ^ state.p[17];
+    right = l ^ state.p[16];
 }
 
 // The next four bytes of `data`, big-endian, starting over at its end.
