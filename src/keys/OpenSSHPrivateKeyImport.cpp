@@ -380,13 +380,14 @@ std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const
 std::variant<SSHKeyPointer, SSHKeyImportError> readOpenSSHPrivateKeyToSignIn(const QString &text,
                                                                              const std::optional<QString> &passphrase)
 {
-    const auto container = OpenSSHKeyContainer::read(TextFolding::trimmed(text));
+    const QString trimmed = TextFolding::trimmed(text);
+    const auto container = OpenSSHKeyContainer::read(trimmed);
     if (!container)
         return SSHKeyImportError::fromDetectionFailure(OpenSSHKeyDetectionFailure::unreadable());
     const auto detected = keyTypeOf(*container);
     if (const auto *failure = std::get_if<OpenSSHKeyDetectionFailure>(&detected))
         return SSHKeyImportError::fromDetectionFailure(*failure);
-    const bool encrypted = container->cipherName != "none" || container->kdfName != "none";
+    const bool encrypted = isEncryptedOpenSSHKey(trimmed).value_or(false);
     const bool hasPassphrase = passphrase && !passphrase->isEmpty();
     return readCheckedKey(*container, std::get<OpenSSHKeyType>(detected), hasPassphrase ? passphrase : std::nullopt,
                           encrypted);
