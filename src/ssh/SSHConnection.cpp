@@ -97,6 +97,11 @@ bool SSHConnection::hasTerminal() const
     return m_control->hasTerminal();
 }
 
+bool SSHConnection::startedNewShell() const
+{
+    return m_control->startedNewShell();
+}
+
 void SSHConnection::deliverOutput(const QByteArray &batch)
 {
     if (m_output->push(batch))

@@ -51,7 +51,8 @@ public:
 
     // Connects through the connector, opens a cols x rows PTY (80 x 24 for
     // sizes too small to use) with a shell, or with the tmux attach as its
-    // command when it applies. The future finishes once the shell takes input, or
+    // command when it applies. The future finishes once the shell takes input
+    // (for a tmux attach, once it said whether its session is new), or
     // fails with the mapped SSHConnectionError, also when the PTY could not
     // be opened; NotConnected when disconnected meanwhile.
     QFuture<void> connect(int cols, int rows);
@@ -70,6 +71,10 @@ public:
     // shell runs without one (what is typed is then echoed and sent line by
     // line on this side; see SSHLineDiscipline).
     bool hasTerminal() const;
+    // Once connect() finished: false when the terminal attached a tmux
+    // session that ran already (or whose attach never said), whose program
+    // is no shell waiting for commands of the app's.
+    bool startedNewShell() const;
 
 private:
     void deliverOutput(const QByteArray &batch);

@@ -69,6 +69,18 @@ bool SSHConnectionControl::hasTerminal() const
     return m_hasTerminal;
 }
 
+void SSHConnectionControl::setStartedNewShell(bool startedNewShell)
+{
+    std::lock_guard lock(m_mutex);
+    m_startedNewShell = startedNewShell;
+}
+
+bool SSHConnectionControl::startedNewShell() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_startedNewShell;
+}
+
 std::optional<QSize> SSHConnectionControl::size() const
 {
     std::lock_guard lock(m_mutex);

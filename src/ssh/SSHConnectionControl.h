@@ -37,6 +37,10 @@ public:
     // Any thread once it finished.
     void setHasTerminal(bool hasTerminal);
     bool hasTerminal() const;
+    // Worker, before the connect finishes: whether the shell is a new one,
+    // not a tmux session that ran already. Any thread once it finished.
+    void setStartedNewShell(bool startedNewShell);
+    bool startedNewShell() const;
     // Worker: the size the PTY should have (the connect size or the latest
     // resize).
     std::optional<QSize> size() const;
@@ -62,6 +66,7 @@ private:
     bool m_interactive = false;
     bool m_shellInputOpen = false;
     bool m_hasTerminal = true;
+    bool m_startedNewShell = true;
     std::optional<QSize> m_size;
     Pending m_pending;
 };

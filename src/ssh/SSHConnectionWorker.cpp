@@ -14,6 +14,7 @@
 #include "ssh/SSHSessionFailure.h"
 #include "ssh/SSHShellEnding.h"
 #include "ssh/ShellQuoting.h"
+#include "ssh/TmuxAttachReport.h"
 #include "ssh/TmuxFindingScript.h"
 
 #include <QScopeGuard>
@@ -44,6 +45,10 @@ constexpr auto silenceBeforeNudge = 1s;
 // end the output before: after that end, the status or the close is waited
 // for this long at most (a loaded server can take a while between them).
 constexpr auto closeAfterEndOfOutput = 3s;
+// A tmux attach says at once whether its session is new; an account whose
+// profile waits for input before tmux starts keeps it from saying so, and
+// its terminal then counts as attached to a running session after this.
+constexpr auto attachReportWait = 10s;
 
 // The connection's progress, one line each in the SSH log. No secret ever
 // goes into them.
@@ -132,7 +137,9 @@ public:
 
     // Writer ready: applies a size set meanwhile and starts the silence
     // check of a plain shell on a PTY (tmux draws at once, and a shell
-    // without a PTY prints no prompt). `ready` runs once connect may return.
+    // without a PTY prints no prompt). `ready` runs once connect may return:
+    // at once, or for a tmux attach once it has said whether its shell is
+    // a new one.
     void start(bool attachesTmux, std::function<void()> ready)
     {
         m_startedAt = Clock::now();
@@ -142,7 +149,12 @@ public:
         m_ready = std::move(ready);
         if (!attachesTmux && !m_lineDiscipline)
             m_nudgeDue = Clock::now() + silenceBeforeNudge;
-        finishReady();
+        if (!attachesTmux) {
+            finishReady();
+            return;
+        }
+        m_attachReport.emplace();
+        m_attachReportDue = m_startedAt + attachReportWait;
     }
 
     Outcome run()
@@ -298,7 +310,10 @@ private:
                 if (count > 0) {
                     gotSome = true;
                     const QByteArrayView received(chunk, count);
-                    m_pending.append(m_lineDiscipline ? QByteArrayView(SSHLineDiscipline::shown(received)) : received);
+                    if (m_attachReport)
+                        show(takeAttachReport(received));
+                    else
+                        show(received);
                     if (m_pending.size() > batchLimit || Clock::now() - m_lastDelivery > batchInterval) {
                         deliver();
                         return true;
@@ -309,6 +324,38 @@ private:
             }
         }
         return false;
+    }
+
+    void show(QByteArrayView received)
+    {
+        m_pending.append(m_lineDiscipline ? QByteArrayView(SSHLineDiscipline::shown(received)) : received);
+    }
+
+    QByteArray takeAttachReport(QByteArrayView received)
+    {
+        QByteArray shown = m_attachReport->take(received);
+        if (const std::optional<bool> newShell = m_attachReport->startedNewShell())
+            endAttachReport(*newShell);
+        return shown;
+    }
+
+    // The output held back as a possible marker is shown as it came.
+    void stopAwaitingAttachReport()
+    {
+        if (!m_attachReport)
+            return;
+        logLine(u"no word from the tmux attach for "_s + m_description
+                + u" on whether its session is new; it counts as running"_s);
+        show(m_attachReport->release());
+        endAttachReport(false);
+    }
+
+    void endAttachReport(bool newShell)
+    {
+        m_control.setStartedNewShell(newShell);
+        m_attachReport.reset();
+        m_attachReportDue.reset();
+        finishReady();
     }
 
     void deliver()
@@ -333,6 +380,8 @@ private:
     void fireTimers()
     {
         const auto now = Clock::now();
+        if (m_attachReportDue && now >= *m_attachReportDue)
+            stopAwaitingAttachReport();
         if (!m_pending.isEmpty() && now - m_lastDelivery >= batchInterval)
             deliver();
         if (m_nudgeDue && now >= *m_nudgeDue) {
@@ -365,6 +414,7 @@ private:
             consider(Clock::now());
         consider(m_nudgeDue);
         consider(m_closeDue);
+        consider(m_attachReportDue);
         return next;
     }
 
@@ -387,6 +437,7 @@ private:
     // ended the session.
     Outcome finish(Outcome outcome)
     {
+        stopAwaitingAttachReport();
         if (!m_cancellation.isCancelled())
             deliver();
         finishReady();
@@ -417,6 +468,9 @@ private:
     bool m_attachedTmux = false;
     bool m_receivedInput = false;
     std::optional<Clock::time_point> m_closeDue;
+    // Until the tmux attach has said whether its shell is new.
+    std::optional<TmuxAttachReport> m_attachReport;
+    std::optional<Clock::time_point> m_attachReportDue;
 };
 
 // POSIX shell text that prints `text` on a line of its own, as the app's.
@@ -461,8 +515,8 @@ bool SSHConnectionWorker::attachesTmux(const Host &host, const std::optional<QSt
 QByteArray SSHConnectionWorker::tmuxAttachCommand(const QString &sessionName)
 {
     // Where there is nothing to attach, an interactive login shell takes
-    // over, so the session goes on in a normal shell.
-    const QString loginShell = uR"(exec "${SHELL:-/bin/sh}" -l)"_s;
+    // over, so the session goes on in a normal shell, a new one.
+    const QString loginShell = TmuxAttachReport::printing(true) + uR"(; exec "${SHELL:-/bin/sh}" -l)"_s;
     // tcsh reads a line break even between single quotes as the end of the
     // command, and the name's other control characters have no business in
     // a command line: such a name is never attached, and the terminal says so.
@@ -475,9 +529,15 @@ QByteArray SSHConnectionWorker::tmuxAttachCommand(const QString &sessionName)
     }
     // sh replaces itself with tmux: detaching ends the session. Before tmux
     // starts the terminal's title is cleared (an empty OSC 0), so that the
-    // tab shows its own name again, as tmux sets none.
-    const QString whenFound = uR"(printf '\033]0;\007'; exec "$TMUX_CMD" -u new-session -A -s )"_s
-        + ShellQuoting::shellQuoted(sessionName);
+    // tab shows its own name again, as tmux sets none. The session is made
+    // first, detached, if it does not run yet: tmux makes it or refuses a
+    // name taken, at once, so the marker says truly whether this terminal
+    // made it, also when another one attaches at the same time. A session
+    // that could not be made counts as running: nothing is typed into it.
+    const QString quotedName = ShellQuoting::shellQuoted(sessionName);
+    const QString whenFound = uR"(printf '\033]0;\007'; if "$TMUX_CMD" new-session -d -s )"_s + quotedName
+        + u" 2>/dev/null; then "_s + TmuxAttachReport::printing(true) + u"; else "_s
+        + TmuxAttachReport::printing(false) + uR"(; fi; exec "$TMUX_CMD" -u new-session -A -s )"_s + quotedName;
     const QString whenMissing = notice(u"tmux is enabled for this host, but tmux was not found on the server. "
                                        u"Continuing in the normal shell."_s)
         + u"; "_s + loginShell;

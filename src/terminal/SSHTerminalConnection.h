@@ -18,6 +18,7 @@ public:
     void resize(int columns, int rows) override { m_connection.resize(columns, rows); }
     QFuture<void> disconnect() override { return m_connection.disconnect(); }
     bool hasTerminal() const override { return m_connection.hasTerminal(); }
+    bool startedNewShell() const override { return m_connection.startedNewShell(); }
 
 private:
     SSHConnection m_connection;

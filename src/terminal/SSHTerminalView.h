@@ -173,6 +173,9 @@ public:
     // Whether the connected shell runs on a terminal (true while none is
     // connected).
     bool hasTerminal() const { return !m_connection || m_connection->hasTerminal(); }
+    // Whether the connected shell is a new one, not a tmux session that ran
+    // already (false while none is connected).
+    bool startedNewShell() const { return m_connection && m_connection->startedNewShell(); }
     std::optional<double> appliedFontSize() const { return m_appliedFontSize; }
 
 Q_SIGNALS:

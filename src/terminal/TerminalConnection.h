@@ -45,4 +45,7 @@ public:
     // Once connected: false when the shell runs without a terminal (the
     // server refused one).
     virtual bool hasTerminal() const { return true; }
+    // Once connected: false when the terminal attached a tmux session that
+    // ran already, where nothing is to be typed for the person.
+    virtual bool startedNewShell() const { return true; }
 };

@@ -265,7 +265,10 @@ void TerminalScreenModel::handleConnected()
     if (m_hostStore)
         m_hostStore->markConnected(m_session.host.id, QDateTime::currentDateTimeUtc());
     Q_EMIT changed();
-    m_snippets->startRunOnConnectSnippets();
+    // A tmux session that ran already runs whatever was left in it (an
+    // editor, a prompt): the host's snippets are for a new shell.
+    if (terminalView() && terminalView()->startedNewShell())
+        m_snippets->startRunOnConnectSnippets();
 }
 
 void TerminalScreenModel::handleClosed(const std::optional<SSHConnectionError> &error)

@@ -117,8 +117,9 @@ public:
     bool refusesToRun(const Snippet &snippet);
     void presentSnippetPrompt(const Snippet &snippet, SnippetRunTrigger trigger, PromptKind kind);
 
-    // After every successful connection; runs the host's automatic snippets
-    // once for the life of the screen.
+    // After every successful connection whose shell is new (not a tmux
+    // session that ran already); runs the host's automatic snippets once
+    // for the life of the screen.
     void startRunOnConnectSnippets();
     // Stops a sequence still waiting or sending; it is not resumed later.
     void cancelRunOnConnect();

@@ -1,4 +1,6 @@
 #include "app/TerminalWorkspaceModel.h"
+#include "common/UuidText.h"
+#include "stores/HostStore.h"
 #include "snippets/SnippetStore.h"
 #include "terminal/SSHTerminalView.h"
 #include "support/terminal/SnippetFixtures.h"
@@ -104,6 +106,36 @@ TEST_F(SnippetToShell, ARunOnConnectSnippetIsRunByTheShell)
     EXPECT_TRUE(showsRow(pane, u"ROC-42"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_app->snippetStore()->runHistory().isEmpty(); }));
     EXPECT_EQ(m_app->snippetStore()->runHistory().first().trigger, SnippetRunTrigger::runOnConnect);
+}
+
+// A host that attaches tmux gets its snippet in the session its terminal
+// makes; a session that runs already keeps what it runs (here `cat`, which
+// would write the snippet into its file) without anything typed into it.
+TEST_F(SnippetToShell, ARunOnConnectSnippetGoesIntoANewTmuxSessionOnly)
+{
+    Host host = m_host;
+    host.attachTmux = true;
+    host.tmuxSessionName = u"roc"_s;
+    ASSERT_TRUE(m_app->hostStore()->upsert(host));
+    ASSERT_TRUE(m_app->snippetStore()->upsert(
+        testSnippet(3, u"Answer"_s, u"echo ROC-$((6*7))"_s, {.hostIDs = {host.id}, .runOnConnect = true})));
+    QQuickItem *made = openSession();
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(waitForStatus(made, u"connected"_s)) << sshd().log().toStdString();
+    EXPECT_TRUE(showsRow(made, u"ROC-42"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_app->snippetStore()->runHistory().size() == 1; }));
+
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"busy"_s, u"cat"_s}).has_value());
+    QObject *list = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
+    QMetaObject::invokeMethod(list, "attachSession", Q_ARG(QString, UuidText::toString(host.id)),
+                              Q_ARG(QString, u"busy"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main.items(u"sessionPane"_s).size() == 2; }));
+    QQuickItem *attached = m_main.items(u"sessionPane"_s).last();
+    ASSERT_TRUE(waitForStatus(attached, u"connected"_s)) << sshd().log().toStdString();
+    QObject *snippets = SshdSessionWindow::screenModel(attached)->property("snippets").value<QObject *>();
+    EXPECT_FALSE(snippets->property("showsRunOnConnectBanner").toBool());
+    EXPECT_EQ(m_app->snippetStore()->runHistory().size(), 1);
+    sshd().tmux({u"kill-server"_s});
 }
 
 } // namespace

@@ -527,3 +527,39 @@ TEST_F(SSHConnectionTest, AttachesTmuxToTheSanitisedSessionAndRemembersIt)
     EXPECT_EQ(lastTmuxSession(host.id), u"main"_s);
     sshd().tmux({u"kill-server"_s});
 }
+
+// Of two terminals attaching a session that does not run yet, the one
+// whose attach made it has a new shell, the other one not, nor one that
+// attaches later; a name that is never attached leaves a new login shell.
+// What says so never shows.
+TEST_F(SSHConnectionTest, OnlyTheTerminalThatMadeItsTmuxSessionHasANewShell)
+{
+    Host host = accountKeyHost(22, u"Tmux race"_s, sshd());
+    host.attachTmux = true;
+    host.tmuxSessionName = u"race"_s;
+    TerminalRecorder first;
+    TerminalRecorder second;
+    auto firstConnection = makeConnection(host, first);
+    auto secondConnection = makeConnection(host, second);
+    const QFuture<void> firstConnecting = firstConnection->connect(80, 24);
+    const QFuture<void> secondConnecting = secondConnection->connect(80, 24);
+    ASSERT_EQ(TerminalRecorder::errorOf(firstConnecting), std::nullopt);
+    ASSERT_EQ(TerminalRecorder::errorOf(secondConnecting), std::nullopt);
+    EXPECT_NE(firstConnection->startedNewShell(), secondConnection->startedNewShell());
+
+    TerminalRecorder later;
+    auto laterConnection = makeConnection(host, later);
+    ASSERT_EQ(TerminalRecorder::errorOf(laterConnection->connect(80, 24)), std::nullopt);
+    EXPECT_FALSE(laterConnection->startedNewShell());
+    laterConnection->send(command("echo attached-$((6*7))"));
+    EXPECT_TRUE(later.waitForOutput("attached-42"));
+
+    TerminalRecorder refused;
+    auto refusedConnection = makeConnection(host, refused, std::nullopt, u"bad\x01name"_s);
+    ASSERT_EQ(TerminalRecorder::errorOf(refusedConnection->connect(80, 24)), std::nullopt);
+    EXPECT_TRUE(refusedConnection->startedNewShell());
+    EXPECT_TRUE(refused.waitForOutput("was not attached"));
+    for (const TerminalRecorder *recorder : {&first, &second, &later, &refused})
+        EXPECT_FALSE(recorder->output().contains("6473")) << recorder->output().toStdString();
+    sshd().tmux({u"kill-server"_s});
+}

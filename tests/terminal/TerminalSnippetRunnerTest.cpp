@@ -311,6 +311,31 @@ TEST_F(TerminalSnippetRunnerTest, ASnippetMarkedLaterRunsAtTheNextReconnect)
     EXPECT_TRUE(writes().isEmpty());
 }
 
+// A tmux session that ran already gets nothing typed into it, whatever it
+// runs; a later connection whose session is new (it had ended meanwhile)
+// runs the snippets there.
+TEST_F(TerminalSnippetRunnerTest, RunOnConnectTypesIntoANewShellOnly)
+{
+    Host tmuxHost = testHost(2, u"Tmux"_s);
+    tmuxHost.attachTmux = true;
+    snippets.upsert(testSnippet(1, u"One"_s, u"echo one"_s, {.hostIDs = {tmuxHost.id}, .runOnConnect = true}));
+    open(tmuxHost);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1; }));
+    connections.last().startedNewShell = false;
+    connect();
+    EXPECT_FALSE(runner().showsRunOnConnectBanner());
+    scheduler.advance(10s);
+    EXPECT_TRUE(writes().isEmpty());
+    EXPECT_TRUE(snippets.runHistory().isEmpty());
+
+    model.reconnectManually();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 2; }));
+    connect();
+    EXPECT_TRUE(runner().showsRunOnConnectBanner());
+    scheduler.advance(TerminalSnippetRunner::runOnConnectTmuxDelay);
+    EXPECT_EQ(writes(), QList<QByteArray>{"echo one\r"});
+}
+
 TEST_F(TerminalSnippetRunnerTest, APaletteSnippetWithValuesPromptsAMomentAfterThePaletteAndRecordsPalette)
 {
     open(web);

@@ -27,6 +27,7 @@ public:
     }
 
     bool hasTerminal() const override { return m_attempt->hasTerminal; }
+    bool startedNewShell() const override { return m_attempt->startedNewShell; }
 
 private:
     std::shared_ptr<ScriptedTerminalConnections::Attempt> m_attempt;

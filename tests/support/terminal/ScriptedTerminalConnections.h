@@ -31,6 +31,8 @@ public:
         // What the connection says once connected: false for a shell the
         // server gave no terminal.
         bool hasTerminal = true;
+        // False for a tmux session that ran before this attach.
+        bool startedNewShell = true;
         QPromise<void> connected;
 
         void succeed();
