@@ -46,13 +46,14 @@ Item {
     }
 
     // The host list takes the keyboard that a closed session's pane lost
-    // (the last session closed, and with it its terminal or its alert):
-    // later, once that pane has gone. Whatever has the keyboard elsewhere
-    // keeps it.
+    // (the last session closed, and with it its terminal or its alert, or
+    // its tab by its close button): later, once that pane has gone. It
+    // goes to the current host, not to a control that Tab passed last on
+    // its way to the tabs. Whatever has the keyboard elsewhere keeps it.
     function takeLostKeyboard() {
         Qt.callLater(() => {
             if (workspaceModel.isHostsSelected && isKeyboardLost())
-                hostList.takeKeyboard(OttavInputSource.fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+                hostList.focusCurrentHost(OttavInputSource.fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
         })
     }
     // Nothing has the keyboard, or only what holds the panes.

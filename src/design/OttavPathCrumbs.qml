@@ -97,8 +97,9 @@ ListView {
         enabled: isShown
         // The list hands the keyboard to its current row when its crumbs
         // change under a crumb that had it: the shown folder's crumb takes
-        // it, naming the folder opened.
-        onActiveFocusChanged: if (activeFocus) current.forceActiveFocus(Qt.TabFocusReason)
+        // it, naming the folder opened (with its ring after a key only).
+        onActiveFocusChanged: if (activeFocus)
+            current.forceActiveFocus(OttavInputSource.fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
 
         Crumb {
             anchors.verticalCenter: parent.verticalCenter

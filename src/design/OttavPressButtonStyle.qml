@@ -28,9 +28,9 @@ T.Button {
     property bool showsFocusRing: visualFocus
     property real focusRingOutset: 3
     property real focusRingRadius: 8
-    // Where the keyboard goes when the button turns disabled while it has
-    // it (a Reset that leaves nothing to reset); without one it falls back
-    // to the window, and the next Tab starts over from the top.
+    // Where the keyboard goes when the button turns disabled or hides while
+    // it has it (a Reset that leaves nothing to reset); without one it falls
+    // back to the window, and the next Tab starts over from the top.
     property Item keyboardSuccessor: null
     // How the keyboard came, passed on with it: a ring follows a Tab.
     property int keyboardReason: Qt.OtherFocusReason
@@ -39,6 +39,19 @@ T.Button {
             keyboardReason = focusReason
         else if (!enabled && keyboardSuccessor)
             keyboardSuccessor.forceActiveFocus(keyboardReason)
+    }
+    // A hidden item keeps the keyboard, and the keys, with no ring. A button
+    // without a successor in view that hides itself (an act that leaves
+    // nothing to do again) hands it on to the next control, as Tab would;
+    // one that goes with what holds it (a sheet that closes) leaves it to
+    // that.
+    onVisibleChanged: {
+        if (visible || !activeFocus)
+            return
+        if (keyboardSuccessor && keyboardSuccessor.visible)
+            keyboardSuccessor.forceActiveFocus(keyboardReason)
+        else if (parent && parent.visible)
+            nextItemInFocusChain(true)?.forceActiveFocus(keyboardReason)
     }
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,

@@ -33,12 +33,29 @@ Page {
     // so that a ring always shows where it is.
     function takeKeyboard(reason) {
         forceActiveFocus(reason)
-        if (Window.activeFocusItem !== page)
-            return
-        if (list.count > 0)
-            list.focusCurrentHost(reason)
-        else
+        if (Window.activeFocusItem === page)
+            focusCurrentHost(reason)
+    }
+    // Gives the keyboard to the current host (the search with no host
+    // shown), wherever it was on the screen before.
+    function focusCurrentHost(reason) {
+        if (!list.focusCurrentHost(reason))
             searchField.forceActiveFocus(reason)
+    }
+
+    // Typing where a host or a display mode has the keyboard searches: the
+    // text goes on at the end of the search (Backspace takes its last
+    // character away), which takes the keyboard.
+    function typeIntoSearch(event) {
+        const code = event.text.length > 0 ? event.text.charCodeAt(0) : 0
+        const erases = event.key === Qt.Key_Backspace
+        if ((!erases && (code < 0x20 || code === 0x7F))
+                || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)))
+            return
+        searchField.forceActiveFocus(Qt.ShortcutFocusReason)
+        hostList.searchText = erases ? Array.from(searchField.text).slice(0, -1).join("") : searchField.text + event.text
+        searchField.cursorPosition = searchField.length
+        event.accepted = true
     }
 
     title: qsTr("Ottavel")
@@ -190,12 +207,14 @@ Page {
                         list.currentIndex = list.count - 1
                 }
             }
-            // Gives the keyboard to the current host, or the first.
+            // Gives the keyboard to the current host, or the first; false
+            // where there is none.
             function focusCurrentHost(reason) {
                 if (currentIndex < 0 && count > 0)
                     currentIndex = 0
                 if (currentItem)
                     currentItem.forceActiveFocus(reason)
+                return currentItem !== null
             }
             // Gives the keyboard to a display-mode segment; false when the
             // segments are not shown.
@@ -250,7 +269,16 @@ Page {
                     }
                     Keys.onUpPressed: searchField.forceActiveFocus(Qt.BacktabFocusReason)
                     Keys.onDownPressed: list.focusCurrentHost(Qt.TabFocusReason)
-                    leaveBackward: reason => list.focusCurrentHost(reason)
+                    Keys.onPressed: event => page.typeIntoSearch(event)
+                    // Back to the current host (its last tmux session
+                    // button, where they show), or to the search where no
+                    // host is shown.
+                    leaveBackward: reason => {
+                        if (list.count === 0)
+                            searchField.forceActiveFocus(reason)
+                        else if (list.focusCurrentHost(reason) && list.currentItem.sessionsView)
+                            list.currentItem.sessionsView.focusLast(reason)
+                    }
                 }
             }
 
@@ -285,6 +313,8 @@ Page {
                 required property var metadata
                 required property bool isExpanded
                 required property int sessionCount
+                // The host's tmux sessions, while they show.
+                readonly property TmuxSessionsView sessionsView: sessionsPanel.item
 
                 width: list.width
                 leftPadding: 16
@@ -306,14 +336,20 @@ Page {
                     else
                         event.accepted = false
                 }
-                // Tab leads on to the display-mode segments, Shift+Tab back
-                // to the search.
-                Keys.onTabPressed: event => event.accepted = list.focusSegment(0, Qt.TabFocusReason)
+                // Tab leads on through the host's tmux sessions, where they
+                // show, to the display-mode segments, Shift+Tab back to the
+                // search.
+                Keys.onTabPressed: event => {
+                    event.accepted = (entry.sessionsView && entry.sessionsView.focusFirst(Qt.TabFocusReason))
+                        || list.focusSegment(0, Qt.TabFocusReason)
+                }
                 Keys.onBacktabPressed: searchField.forceActiveFocus(Qt.BacktabFocusReason)
                 Keys.onPressed: event => {
                     if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier) {
                         entry.openMenu()
                         event.accepted = true
+                    } else {
+                        page.typeIntoSearch(event)
                     }
                 }
 
@@ -348,6 +384,11 @@ Page {
                             objectName: "tmuxSessionsView"
                             model: sessionsPanel.sessions
                             isShown: page.isShown
+                            // Its buttons come between the host and the
+                            // display modes.
+                            leaveForward: reason => list.focusSegment(0, reason)
+                            leaveBackward: reason => entry.forceActiveFocus(reason)
+                            keyboardHolder: entry
                             onAttachRequested: (sessionName) => hostList.attachSession(entry.hostId, sessionName)
                         }
                     }
@@ -379,9 +420,11 @@ Page {
                     }
                 }
 
+                // For the keyboard only: a host that took it from a tap
+                // (on the Hosts tab) shows none until a key is pressed.
                 Rectangle {
                     objectName: "hostFocusRing"
-                    visible: entry.activeFocus
+                    visible: entry.activeFocus && OttavInputSource.fromKeyboard
                     x: -6
                     width: parent.width + 12
                     height: hostRow.height

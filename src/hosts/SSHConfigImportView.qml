@@ -37,10 +37,14 @@ Page {
             onClicked: page.finished()
         }
         trailing: OttavToolButton {
+            id: importButton
             objectName: "importButton"
             text: importer.isImporting ? qsTr("Importing\u2026") : importer.importButtonTitle
             font.weight: Font.DemiBold
             enabled: importer.canImport && !importer.isImporting
+            // Turned off while the import runs: the keyboard waits aside,
+            // and comes back here once the outcome has been read.
+            keyboardSuccessor: keyboardWhileImporting
             onClicked: importer.importSelectedEntries()
         }
     }
@@ -277,6 +281,12 @@ Page {
         }
     }
 
+    // Holds the keyboard, with no ring, while the Import button is off.
+    Item {
+        id: keyboardWhileImporting
+        objectName: "keyboardWhileImporting"
+    }
+
     // The outcome of an Import. Its button closes the sheet when a host was
     // written; closing it any other way keeps the sheet.
     OttavLoadingBanner {
@@ -297,7 +307,11 @@ Page {
         title: importer.summaryTitle
         message: importer.summaryMessage
         wanted: importer.hasSummary
-        onClosed: importer.dismissSummary()
+        onClosed: {
+            importer.dismissSummary()
+            if (keyboardWhileImporting.activeFocus && importButton.enabled)
+                importButton.forceActiveFocus(importButton.keyboardReason)
+        }
 
         OttavCapsuleButtonStyle {
             objectName: "summaryButton"

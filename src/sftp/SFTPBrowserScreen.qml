@@ -193,11 +193,19 @@ Page {
             }
 
             // The list is one stop of Tab, as the host list is: the arrows
-            // move between the rows, with a ring round the current one;
-            // Return, Enter or Space opens it and the menu key or Shift+F10
-            // opens its menu. The keyboard stays on the list while another
+            // move between the rows, with a ring round the current one (or
+            // round "Empty folder"); Return, Enter or Space opens it, the
+            // menu key or Shift+F10 opens its menu and Backspace the
+            // enclosing folder. The keyboard stays on the list while another
             // folder is listed into it.
             Keys.onPressed: event => {
+                if (event.key === Qt.Key_Backspace) {
+                    const crumbs = screen.model.breadcrumbs
+                    if (!event.isAutoRepeat && crumbs.length > 1)
+                        screenModel.openCrumb(crumbs.length - 2)
+                    event.accepted = true
+                    return
+                }
                 if (!currentItem)
                     return
                 switch (event.key) {
@@ -242,6 +250,13 @@ Page {
                     padding: 16
                     text: qsTr("Empty folder")
                     color: OttavThemePaletteKey.secondaryText
+
+                    OttavFocusRing {
+                        objectName: "emptyFolderFocusRing"
+                        visible: list.activeFocus && OttavInputSource.fromKeyboard
+                        outset: -4
+                        radius: 12
+                    }
                 }
             }
 

@@ -177,7 +177,15 @@ Page {
         keyboardSuccessor: screenModel.controller.view
         Keys.onTabPressed: screen.moveKeyboardAmongBanners(this, 1)
         Keys.onBacktabPressed: screen.moveKeyboardAmongBanners(this, -1)
-        onVisibleChanged: if (!visible && activeFocus) screenModel.controller.focus()
+    }
+
+    // A button of the search bar. Each control of the bar takes Tab itself,
+    // before the bar could see it.
+    component SearchBarButton: OttavIconButtonStyle {
+        size: 30
+        focusPolicy: Qt.TabFocus
+        Keys.onTabPressed: searchBar.step(this, true)
+        Keys.onBacktabPressed: searchBar.step(this, false)
     }
 
     // The banners' buttons that Tab reaches, top to bottom as they show.
@@ -432,9 +440,23 @@ Page {
                 }
             }
 
+            // Tab and Shift+Tab go round the bar's own controls while it is
+            // open, never on to the terminal (whose Tab is the shell's), and
+            // Escape on any of them closes it. A click on a button leaves
+            // the keyboard where it was.
             RowLayout {
+                id: searchBar
                 objectName: "searchBar"
                 spacing: 8
+
+                function step(from, forward) {
+                    const stops = [searchField, previousMatchButton, nextMatchButton, closeSearchButton]
+                        .filter(item => item.visible && item.enabled)
+                    const at = stops.indexOf(from)
+                    const next = stops[(at + (forward ? 1 : stops.length - 1)) % stops.length]
+                    next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                }
+                Keys.onEscapePressed: screenModel.closeSearch()
 
                 TextField {
                     id: searchField
@@ -455,7 +477,8 @@ Page {
                         }
                     }
                     onActiveFocusChanged: screenModel.isTerminalSearchFieldFocused = activeFocus
-                    Keys.onEscapePressed: screenModel.closeSearch()
+                    Keys.onTabPressed: searchBar.step(this, true)
+                    Keys.onBacktabPressed: searchBar.step(this, false)
 
                     Connections {
                         target: screenModel
@@ -476,28 +499,27 @@ Page {
                     color: screenModel.isSearchStatusWarning ? OttavThemePaletteKey.red
                                                              : OttavThemePaletteKey.secondaryText
                 }
-                OttavIconButtonStyle {
+                SearchBarButton {
+                    id: previousMatchButton
                     objectName: "previousMatchButton"
-                    size: 30
-                    focusPolicy: Qt.NoFocus
+                    keyboardSuccessor: searchField
                     enabled: screenModel.hasSearchQuery
                     text: "\u2303"
                     Accessible.name: qsTr("Previous Match")
                     onClicked: screenModel.findInTerminal(true)
                 }
-                OttavIconButtonStyle {
+                SearchBarButton {
+                    id: nextMatchButton
                     objectName: "nextMatchButton"
-                    size: 30
-                    focusPolicy: Qt.NoFocus
+                    keyboardSuccessor: searchField
                     enabled: screenModel.hasSearchQuery
                     text: "\u2304"
                     Accessible.name: qsTr("Next Match")
                     onClicked: screenModel.findInTerminal(false)
                 }
-                OttavIconButtonStyle {
+                SearchBarButton {
+                    id: closeSearchButton
                     objectName: "closeSearchButton"
-                    size: 30
-                    focusPolicy: Qt.NoFocus
                     text: "\u2715"
                     Accessible.name: qsTr("Close Search")
                     onClicked: screenModel.closeSearch()

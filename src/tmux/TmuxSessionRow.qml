@@ -14,6 +14,11 @@ Rectangle {
     // {name, shownName, windows, attached, detail}.
     required property var session
     property bool busy
+    // Where the keyboard goes from a button that a change turns off.
+    property Item keyboardHolder: null
+    // Moves the keyboard on from one of the row's buttons, by Tab (forward)
+    // or Shift+Tab, which the button takes itself.
+    property var stepKeyboard: null
 
     signal attachRequested()
     signal renameRequested()
@@ -24,6 +29,15 @@ Rectangle {
     color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.06)
     border.width: 1
     border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.18)
+
+    component RowButton: OttavCapsuleButtonStyle {
+        Layout.fillWidth: true
+        size: OttavCapsuleButtonStyle.Compact
+        enabled: !row.busy
+        keyboardSuccessor: row.keyboardHolder
+        Keys.onTabPressed: event => row.stepKeyboard ? row.stepKeyboard(this, true) : event.accepted = false
+        Keys.onBacktabPressed: event => row.stepKeyboard ? row.stepKeyboard(this, false) : event.accepted = false
+    }
 
     TapHandler {
         enabled: !row.OttavModalCover.covered
@@ -118,32 +132,23 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            OttavCapsuleButtonStyle {
+            RowButton {
                 objectName: "attachButton"
-                Layout.fillWidth: true
-                size: OttavCapsuleButtonStyle.Compact
                 tone: OttavCapsuleButtonStyle.Primary
                 text: qsTr("Attach")
-                enabled: !row.busy
                 Accessible.description: qsTr("Opens this tmux session in the terminal")
                 onClicked: row.attachRequested()
             }
-            OttavCapsuleButtonStyle {
+            RowButton {
                 objectName: "renameSessionButton"
-                Layout.fillWidth: true
-                size: OttavCapsuleButtonStyle.Compact
                 tone: OttavCapsuleButtonStyle.Secondary
                 text: qsTr("Rename")
-                enabled: !row.busy
                 onClicked: row.renameRequested()
             }
-            OttavCapsuleButtonStyle {
+            RowButton {
                 objectName: "deleteSessionButton"
-                Layout.fillWidth: true
-                size: OttavCapsuleButtonStyle.Compact
                 tone: OttavCapsuleButtonStyle.Destructive
                 text: qsTr("Delete")
-                enabled: !row.busy
                 Accessible.name: qsTr("Delete session %1").arg(row.session.shownName)
                 onClicked: row.deleteRequested()
             }

@@ -14,7 +14,66 @@ ColumnLayout {
     required property TmuxSessionsModel model
     // Whether the list is in front of the person.
     property bool isShown: true
+    // Tab goes through the panel's buttons (the sessions' among them), and
+    // past the last one to `leaveForward`, Shift+Tab before the first one
+    // to `leaveBackward`; each is called with the focus reason. A button
+    // that a change turns off while it has the keyboard hands it to
+    // `keyboardHolder`.
+    property var leaveForward: null
+    property var leaveBackward: null
+    property Item keyboardHolder: null
     signal attachRequested(string sessionName)
+
+    // The buttons that take the keyboard now, in the order Tab reaches them.
+    function keyboardStops() {
+        const stops = []
+        for (let item = view.nextItemInFocusChain(true); item && stops.indexOf(item) < 0 && isInside(item);
+             item = item.nextItemInFocusChain(true))
+            stops.push(item)
+        return stops
+    }
+    function isInside(item) {
+        for (let up = item; up; up = up.parent) {
+            if (up === view)
+                return true
+        }
+        return false
+    }
+    // Gives the keyboard to the first or the last button; false where none
+    // takes it.
+    function focusFirst(reason) {
+        const stops = keyboardStops()
+        if (stops.length > 0)
+            stops[0].forceActiveFocus(reason)
+        return stops.length > 0
+    }
+    function focusLast(reason) {
+        const stops = keyboardStops()
+        if (stops.length > 0)
+            stops[stops.length - 1].forceActiveFocus(reason)
+        return stops.length > 0
+    }
+    // Each button takes Tab itself, before the panel could see it, and
+    // asks here where the keyboard goes.
+    function step(from, forward) {
+        const stops = keyboardStops()
+        const next = stops[stops.indexOf(from) + (forward ? 1 : -1)]
+        const leave = forward ? leaveForward : leaveBackward
+        const reason = forward ? Qt.TabFocusReason : Qt.BacktabFocusReason
+        if (next)
+            next.forceActiveFocus(reason)
+        else if (leave)
+            leave(reason)
+        else
+            from.nextItemInFocusChain(forward)?.forceActiveFocus(reason)
+    }
+
+    component PanelButton: OttavCapsuleButtonStyle {
+        enabled: !view.model.isBusy
+        keyboardSuccessor: view.keyboardHolder
+        Keys.onTabPressed: view.step(this, true)
+        Keys.onBacktabPressed: view.step(this, false)
+    }
 
     // The session a dialog is about: its name as listed, and as shown.
     property string renamingSession
@@ -67,12 +126,11 @@ ColumnLayout {
             font.pixelSize: 15
             font.weight: Font.DemiBold
         }
-        OttavCapsuleButtonStyle {
+        PanelButton {
             objectName: "tmuxRefreshButton"
             size: OttavCapsuleButtonStyle.Compact
             tone: OttavCapsuleButtonStyle.Neutral
             text: view.model.isLoading ? qsTr("Refreshing\u2026") : qsTr("Refresh")
-            enabled: !view.model.isBusy
             onClicked: view.model.reload()
         }
     }
@@ -128,12 +186,11 @@ ColumnLayout {
             }
             RowLayout {
                 spacing: 12
-                OttavCapsuleButtonStyle {
+                PanelButton {
                     objectName: "tmuxRetryButton"
                     size: OttavCapsuleButtonStyle.Compact
                     tone: OttavCapsuleButtonStyle.Secondary
                     text: qsTr("Retry")
-                    enabled: !view.model.isBusy
                     onClicked: view.model.reload()
                 }
                 Label {
@@ -175,6 +232,8 @@ ColumnLayout {
         delegate: TmuxSessionRow {
             Layout.fillWidth: true
             busy: view.model.isBusy
+            keyboardHolder: view.keyboardHolder
+            stepKeyboard: (from, forward) => view.step(from, forward)
             onAttachRequested: view.attachRequested(session.name)
             onRenameRequested: view.openRename(session)
             onDeleteRequested: view.askToKill(session)
@@ -211,14 +270,13 @@ ColumnLayout {
         }
     }
 
-    OttavCapsuleButtonStyle {
+    PanelButton {
         objectName: "tmuxNewSessionButton"
         Layout.fillWidth: true
         Layout.bottomMargin: 8
         size: OttavCapsuleButtonStyle.Regular
         tone: OttavCapsuleButtonStyle.Secondary
         text: qsTr("New session")
-        enabled: !view.model.isBusy
         Accessible.description: qsTr("Create a detached tmux session, then attach to it")
         onClicked: {
             newSessionField.text = ""

@@ -137,6 +137,8 @@ ColumnLayout {
         }
         TunnelIconButton {
             objectName: "editProfileButton"
+            // Room for its ring: the row's swipe face cuts what lies past it.
+            Layout.rightMargin: focusRingOutset
             tone: OttavIconButtonStyle.Neutral
             size: 32
             symbol: "pencil"

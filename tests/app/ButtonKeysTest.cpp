@@ -124,42 +124,64 @@ TEST_F(ButtonKeys, ReturnPressesTheFocusedButtonOfEveryStyle)
 }
 
 // A button that its own press disables hands the keyboard to the control
-// named as its successor, with the ring, since Tab brought the keyboard:
-// the next Tab goes on from there, not from the window's first control.
-TEST_F(ButtonKeys, AButtonItsPressDisablesHandsOnTheKeyboard)
+// named as its successor, and one that hides itself to the next control,
+// each with the ring, since Tab brought the keyboard: the next Tab goes on
+// from there, not from the window's first control. One that goes with
+// what holds it (a sheet that closes) leaves the keyboard to that.
+TEST_F(ButtonKeys, AButtonItsPressDisablesOrHidesHandsOnTheKeyboard)
 {
-    ASSERT_NE(m_shown.show(R"(
-        import QtQuick
-        import QtQuick.Controls
-        import Ottavel
-        ApplicationWindow {
-            visible: true
-            OttavThemeInstaller {}
-            Column {
-                x: 20
-                y: 20
-                spacing: 12
-                OttavCapsuleButtonStyle { id: size; objectName: "size"; text: "Size"; focus: true }
-                OttavCapsuleButtonStyle {
-                    objectName: "reset"
-                    text: "Reset"
-                    keyboardSuccessor: size
-                    onClicked: enabled = false
+    const struct
+    {
+        const char *name;
+        const char *resetSettings;
+        const char *keyboardAfter;
+        const char *nextTab;
+    } cases[] = {
+        {"disabled", "keyboardSuccessor: size; onClicked: enabled = false", "size", "after"},
+        {"hidden", "onClicked: visible = false", "after", "size"},
+        {"hidden with its holder", "onClicked: holder.visible = false", "reset", nullptr},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(m_shown.show(uR"(
+            import QtQuick
+            import QtQuick.Controls
+            import Ottavel
+            ApplicationWindow {
+                visible: true
+                OttavThemeInstaller {}
+                Column {
+                    x: 20
+                    y: 20
+                    spacing: 12
+                    OttavCapsuleButtonStyle { id: size; objectName: "size"; text: "Size"; focus: true }
+                    Item {
+                        id: holder
+                        objectName: "holder"
+                        width: reset.width
+                        height: reset.height
+                        OttavCapsuleButtonStyle { id: reset; objectName: "reset"; text: "Reset"; %1 }
+                    }
+                    OttavCapsuleButtonStyle { objectName: "after"; text: "After" }
                 }
-                OttavCapsuleButtonStyle { objectName: "after"; text: "After" }
-            }
-        })", {360, 240}),
-              nullptr);
-    QQuickItem *size = m_shown.shown(u"size"_s);
-    QQuickItem *reset = m_shown.shown(u"reset"_s);
-    ASSERT_TRUE(size && reset);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return size->hasActiveFocus(); }));
-    press(Qt::Key_Tab);
-    ASSERT_TRUE(reset->hasActiveFocus());
-    press(Qt::Key_Return);
-    EXPECT_FALSE(reset->isEnabled());
-    EXPECT_TRUE(size->hasActiveFocus());
-    EXPECT_TRUE(ringShown(size));
-    press(Qt::Key_Tab);
-    EXPECT_TRUE(m_shown.shown(u"after"_s)->hasActiveFocus());
+            })"_s.arg(QLatin1StringView(row.resetSettings)).toUtf8(),
+                               {360, 240}),
+                  nullptr);
+        QQuickItem *size = m_shown.shown(u"size"_s);
+        QQuickItem *reset = m_shown.shown(u"reset"_s);
+        ASSERT_TRUE(size && reset);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return size->hasActiveFocus(); }));
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(reset->hasActiveFocus());
+        press(Qt::Key_Return);
+        QQuickItem *focused = m_shown.window()->activeFocusItem();
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(focused->objectName().toStdString(), row.keyboardAfter);
+        if (!row.nextTab)
+            continue;
+        EXPECT_TRUE(ringShown(focused));
+        press(Qt::Key_Tab);
+        focused = m_shown.window()->activeFocusItem();
+        EXPECT_EQ(focused ? focused->objectName().toStdString() : "", row.nextTab);
+    }
 }

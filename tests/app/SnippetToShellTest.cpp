@@ -116,7 +116,7 @@ TEST_F(SnippetToShell, ARunOnConnectSnippetGoesIntoANewTmuxSessionOnly)
     Host host = m_host;
     host.attachTmux = true;
     host.tmuxSessionName = u"roc"_s;
-    ASSERT_TRUE(m_app->hostStore()->upsert(host));
+    ASSERT_EQ(m_app->hostStore()->upsert(host), std::nullopt);
     ASSERT_TRUE(m_app->snippetStore()->upsert(
         testSnippet(3, u"Answer"_s, u"echo ROC-$((6*7))"_s, {.hostIDs = {host.id}, .runOnConnect = true})));
     QQuickItem *made = openSession();

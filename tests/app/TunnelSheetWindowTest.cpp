@@ -212,8 +212,9 @@ TEST_F(TunnelSheetWindow, AdHocTunnelThenSavedProfileFromTheRowMenu)
 }
 
 // At phone width a profile whose name is longer than its row has room for
-// shows the name cut short, and its Start and Edit buttons stay on the row:
-// the name kept its whole width and pushed them off the sheet.
+// shows the name cut short, and its Start and Edit buttons stay on the row,
+// with room for their rings: the name kept its whole width and pushed them
+// off the sheet.
 TEST_F(TunnelSheetWindow, ALongProfileNameLeavesItsButtonsOnItsRowAtPhoneWidth)
 {
     m_app->tunnelStore()->upsert(loopbackTunnelProfile(
@@ -230,6 +231,10 @@ TEST_F(TunnelSheetWindow, ALongProfileNameLeavesItsButtonsOnItsRowAtPhoneWidth)
         QQuickItem *item = m_main.item(button);
         ASSERT_NE(item, nullptr) << button.toStdString();
         EXPECT_LE(rightEdge(item), rightEdge(entry)) << button.toStdString();
+        // The ring too: the row's face cuts what lies past its edge.
+        QQuickItem *ring = item->findChild<QQuickItem *>(u"buttonFocusRing"_s);
+        ASSERT_NE(ring, nullptr) << button.toStdString();
+        EXPECT_LE(rightEdge(ring), rightEdge(entry)) << button.toStdString();
     }
     EXPECT_TRUE(m_main.item(u"profileName"_s)->property("truncated").toBool());
 }

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -245,6 +247,52 @@ TEST_F(RealWindowFileList, TheArrowsMoveBetweenRowsAndReturnKeepsTheKeyboard)
     EXPECT_TRUE(QTest::qWaitFor([&] { return WindowLayers::openPopupNames(m_main.window()).endsWith(u", fileRowMenu"_s); },
                                 screenTimeoutMs))
         << WindowLayers::openPopupNames(m_main.window()).toStdString();
+}
+
+// An empty folder opened by keys keeps the keyboard on the list, with a
+// ring round its "Empty folder", and Backspace opens the enclosing folder,
+// where a row has the ring again. A crumb opened by a tap leaves no ring.
+TEST_F(RealWindowFileList, AnEmptyFolderHoldsTheKeyboardAndBackspaceGoesUp)
+{
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir(u"a-empty"_s));
+    browser()->refresh();
+    const QByteArray folder = QFile::encodeName(m_root + u"/a-empty"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && browser()->files()->rowOf(folder) >= 0; }, connectTimeoutMs));
+    QQuickItem *list = m_main.item(u"fileList"_s);
+    QList<QQuickItem *> crumbs = m_main.items(u"pathCrumb"_s);
+    ASSERT_FALSE(crumbs.isEmpty());
+    crumbs.last()->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(RealWindow::key(u"Tab"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasActiveFocus(); }, screenTimeoutMs));
+    list->setProperty("currentIndex", browser()->files()->rowOf(folder));
+    ASSERT_TRUE(RealWindow::key(u"Return"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser()->model()->currentPath() == QString::fromUtf8(folder) && settled(); },
+                                connectTimeoutMs));
+    EXPECT_TRUE(list->hasActiveFocus());
+    QQuickItem *emptyRing = m_main.item(u"emptyFolderFocusRing"_s);
+    EXPECT_TRUE(emptyRing && QTest::qWaitFor([&] { return emptyRing->isVisible(); }, screenTimeoutMs));
+
+    ASSERT_TRUE(RealWindow::key(u"BackSpace"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser()->model()->currentPath() == m_root && settled(); },
+                                connectTimeoutMs));
+    EXPECT_TRUE(list->hasActiveFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QList<QQuickItem *> rows = m_main.items(u"fileFocusRing"_s);
+        return std::any_of(rows.begin(), rows.end(), [](QQuickItem *ring) { return ring->isVisible(); });
+    }, screenTimeoutMs));
+
+    crumbs = m_main.items(u"pathCrumb"_s);
+    QQuickItem *enclosing = nullptr;
+    for (QQuickItem *crumb : crumbs) {
+        if (crumb->isEnabled() && crumb->parentItem()->opacity() == 1 && crumb != crumbs.last())
+            enclosing = crumb;
+    }
+    ASSERT_TRUE(enclosing);
+    ASSERT_TRUE(RealWindow::click(m_main, enclosing));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser()->model()->currentPath() != m_root && settled(); },
+                                connectTimeoutMs));
+    for (QQuickItem *crumb : m_main.items(u"pathCrumb"_s))
+        EXPECT_FALSE(crumb->property("visualFocus").toBool()) << crumb->property("text").toString().toStdString();
 }
 
 } // namespace

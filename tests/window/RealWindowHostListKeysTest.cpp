@@ -3,12 +3,15 @@
 #include "window/support/WindowLayers.h"
 
 #include "app/TerminalWorkspace.h"
+#include "common/UuidText.h"
 #include "app/TerminalWorkspaceModel.h"
 #include "stores/HostStore.h"
 #include "terminal/SSHTerminalView.h"
 
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -222,6 +225,64 @@ TEST_F(RealWindowHostListKeys, PickingADisplayModeByKeyboardKeepsTheKeyboardTher
     EXPECT_TRUE(m_main.workspace()->workspace().sessions().isEmpty()) << "Return after a pick opened a session";
 }
 
+// With a search that shows no host, Shift+Tab leads from a display mode
+// back to the search, and typing there (Backspace too) goes on with the
+// search, which takes the keyboard.
+TEST_F(RealWindowHostListKeys, ASearchThatShowsNoHostKeepsTheKeyboardInReach)
+{
+    QQuickItem *search = m_main.shown(u"searchField"_s);
+    ASSERT_TRUE(xclick(search));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasActiveFocus(); }));
+    ASSERT_TRUE(RealWindow::type(u"zzz"_s));
+    QObject *hosts = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hosts->property("searchText").toString() == u"zzz"_s; }));
+    const struct
+    {
+        const char *key;
+        QString searchAfter;
+    } keys[] = {{"shift+Tab", u"zzz"_s}, {"q", u"zzzq"_s}, {"BackSpace", u"zzz"_s}};
+    for (const auto &press : keys) {
+        SCOPED_TRACE(press.key);
+        QQuickItem *segment = moveBy(u"Tab"_s);
+        ASSERT_TRUE(segment && segment->objectName() == u"displayMode_organized"_s) << describe(segment).toStdString();
+        EXPECT_EQ(moveBy(QString::fromLatin1(press.key)), search);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hosts->property("searchText").toString() == press.searchAfter; }))
+            << hosts->property("searchText").toString().toStdString();
+    }
+}
+
+// An import by keys that brings no host in (they are saved already): the
+// import turns its button off while it runs, yet once its outcome is read
+// the keyboard is back on the button, with its ring.
+TEST_F(RealWindowHostListKeys, TheKeyboardComesBackToImportAfterItsOutcome)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile config(folder.filePath(u"config"_s));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly) && config.write("Host host-1\n  HostName 127.0.0.1\n") > 0);
+    config.close();
+    QMetaObject::invokeMethod(m_main.item(u"hostListView"_s), "openSSHConfigPicker");
+    QQuickItem *name = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (name = m_main.item(u"fileDialogNameField"_s)) && name->isVisible(); },
+                                screenTimeoutMs));
+    name->forceActiveFocus();
+    ASSERT_TRUE(RealWindow::type(config.fileName()) && RealWindow::key(u"Return"_s));
+    QQuickItem *import = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        import = m_main.item(u"importButton"_s);
+        return import && import->isVisible() && import->isEnabled() && openPopupNames() == u"sshConfigImportSheet"_s;
+    }, screenTimeoutMs)) << openPopupNames().toStdString();
+    import->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(RealWindow::key(u"Return"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPopupNames().endsWith(u"summaryAlert"_s); }, screenTimeoutMs))
+        << openPopupNames().toStdString();
+    ASSERT_TRUE(RealWindow::key(u"Return"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPopupNames() == u"sshConfigImportSheet"_s; }, screenTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return import->hasActiveFocus(); }, screenTimeoutMs))
+        << "the keyboard is on " << describe(focused()).toStdString();
+    EXPECT_TRUE(import->property("visualFocus").toBool());
+}
+
 } // namespace
 
 namespace {
@@ -274,6 +335,64 @@ TEST_F(RealWindowHostListReturns, TheLastSessionsEndGivesTheHostListTheKeyboard)
                                           << describe(focused()).toStdString();
     ASSERT_TRUE(RealWindow::key(u"Down"_s));
     EXPECT_TRUE(ringComesTo(u"host-3"_s)) << ringedHost().toStdString();
+}
+
+// A tap on the Hosts tab gives the keyboard back to the host it was on
+// without a ring, which a key brings; closing the last session by its
+// tab's close button, by keys, gives the keyboard to that host, not to the
+// control that Tab passed last on its way to the tabs.
+TEST_F(RealWindowHostListReturns, TheHostsTabAndATabsCloseButtonLeaveTheKeyboardOnTheHost)
+{
+    ringSecondHost();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RealWindow::key(u"Return"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardTerminal() != nullptr; }, connectTimeoutMs));
+    ASSERT_TRUE(xclick(m_main.shown(u"hostsTab"_s)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return describe(focused()) == u"hostEntry"_s; }, screenTimeoutMs))
+        << describe(focused()).toStdString();
+    const QList<QQuickItem *> rows = m_main.items(u"hostEntry"_s);
+    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](QQuickItem *row) {
+        return ShownMainWindow::childOf(row, u"hostFocusRing"_s)->isVisible();
+    })) << "a ring after a tap";
+    ASSERT_TRUE(RealWindow::key(u"Up"_s) && RealWindow::key(u"Down"_s));
+    EXPECT_TRUE(ringComesTo(u"host-2"_s)) << ringedHost().toStdString();
+
+    for (int press = 0; press < 12 && describe(focused()) != u"chipCloseButton"_s; ++press)
+        ASSERT_TRUE(moveBy(u"shift+Tab"_s));
+    ASSERT_EQ(describe(focused()).toStdString(), "chipCloseButton");
+    ASSERT_TRUE(RealWindow::key(u"Return"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main.workspace()->workspace().sessions().isEmpty(); },
+                                connectTimeoutMs));
+    EXPECT_TRUE(ringComesTo(u"host-2"_s)) << ringedHost().toStdString() << ", the keyboard on "
+                                          << describe(focused()).toStdString();
+}
+
+// A host's tmux sessions, shown under it, are reached by keys: Tab leads
+// from the host through Refresh, each session's buttons and New session on
+// to the display modes, each with its ring, and Shift+Tab back the same way.
+TEST_F(RealWindowHostListReturns, TabReachesEveryButtonOfAHostsTmuxSessions)
+{
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"keys"_s}).has_value());
+    QObject *hosts = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
+    QMetaObject::invokeMethod(hosts, "toggleSessions", Q_ARG(QString, UuidText::toString(trustedHost(2, u"host-2"_s).id)));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem *attach = m_main.item(u"attachButton"_s);
+        return attach && attach->isVisible() && attach->isEnabled();
+    }, connectTimeoutMs));
+    ringSecondHost();
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList stops{u"tmuxRefreshButton"_s,   u"attachButton"_s,         u"renameSessionButton"_s,
+                            u"deleteSessionButton"_s, u"tmuxNewSessionButton"_s, u"displayMode_organized"_s};
+    for (const QString &stop : stops) {
+        QQuickItem *reached = moveBy(u"Tab"_s);
+        ASSERT_EQ(describe(reached).toStdString(), stop.toStdString());
+        EXPECT_TRUE(reached->property("visualFocus").toBool()) << stop.toStdString();
+    }
+    for (qsizetype back = stops.size() - 2; back >= 0; --back)
+        ASSERT_EQ(describe(moveBy(u"shift+Tab"_s)).toStdString(), stops.at(back).toStdString());
+    ASSERT_TRUE(moveBy(u"shift+Tab"_s));
+    EXPECT_TRUE(ringComesTo(u"host-2"_s)) << ringedHost().toStdString();
+    sshd().tmux({u"kill-server"_s});
 }
 
 // A host's menu by keys, "Edit Connection" chosen: the editor shows its

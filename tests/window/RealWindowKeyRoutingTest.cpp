@@ -302,6 +302,44 @@ TEST_F(RealWindowKeyRouting, ASplitResizesEachTerminalOnceAndTheHostsTabNever)
     }
 }
 
+// The search bar's own controls take Tab and Shift+Tab round among them,
+// each button with its ring, and Escape on any of them closes the bar: the
+// keyboard is the shell's again, which heard none of those keys.
+TEST_F(RealWindowKeyRouting, TheSearchBarKeepsTabAndEscapeToItself)
+{
+    QObject *screenModel = nullptr;
+    SSHTerminalView *terminal = openConnectedSession(1, u"alpha"_s, screenModel);
+    ASSERT_TRUE(terminal);
+    terminal->send("PS1='$ '\r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return promptLine(terminal) == u"$"_s; }, screenTimeoutMs));
+    ASSERT_TRUE(RealWindow::key(u"ctrl+shift+f"_s));
+    // The search bar's field, not the host list's.
+    QQuickItem *field = ShownMainWindow::childOf(m_main.item(u"searchBar"_s), u"searchField"_s);
+    ASSERT_TRUE(field && QTest::qWaitFor([&] { return field->hasActiveFocus(); }, screenTimeoutMs));
+    ASSERT_TRUE(RealWindow::type(u"PS1"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screenModel->property("hasSearchQuery").toBool(); }));
+    const struct
+    {
+        const char *key;
+        const char *lands;
+    } steps[] = {{"Tab", "previousMatchButton"}, {"Tab", "nextMatchButton"}, {"Tab", "closeSearchButton"},
+                 {"Tab", "searchField"},         {"shift+Tab", "closeSearchButton"}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.lands);
+        QQuickItem *before = m_main.window()->activeFocusItem();
+        ASSERT_TRUE(RealWindow::key(QString::fromLatin1(step.key)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_main.window()->activeFocusItem() != before; }, screenTimeoutMs));
+        QQuickItem *focused = m_main.window()->activeFocusItem();
+        ASSERT_EQ(focused->objectName().toStdString(), step.lands);
+        if (focused != field)
+            EXPECT_TRUE(focused->property("visualFocus").toBool());
+    }
+    ASSERT_TRUE(RealWindow::key(u"Escape"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screenModel->property("showsSearchBar").toBool(); }, screenTimeoutMs));
+    ASSERT_TRUE(keyboardIsWith(terminal));
+    EXPECT_TRUE(runsTypedCommandAlone(terminal, u"afterbar"_s));
+}
+
 // From the host list, Shift+Tab reaches the session tabs, a ring shows on
 // whichever has the keyboard, and Return presses the tab as Space does.
 TEST_F(RealWindowKeyRouting, TabsShowTheKeyboardAndTakeReturn)
