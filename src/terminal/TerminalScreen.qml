@@ -26,6 +26,8 @@ Page {
     property bool isWorkspaceActive: true
     property bool canCloseSession: true
     readonly property TerminalScreenModel screenModel: screenModel
+    // The terminal's host view, once the terminal is made.
+    readonly property TerminalHostView hostView: terminalContainer.hostView
 
     // The status's raw value: "connecting", "connected", "reconnecting",
     // "disconnected" or "closing".
