@@ -58,8 +58,8 @@ Item {
     readonly property real borderRoom: isSplitHalf ? focusedBorderWidth : 0
     // Whether the terminal keeps its key bar with the badge's strip under
     // it; reckoned from the pane's height, which the badge does not change.
-    readonly property var hostView: terminalScreen.item ? terminalScreen.item.hostView : null
-    readonly property bool badgeLeavesBar: !hostView || height - borderRoom - badgeRoom >= hostView.heightWithBar
+    readonly property bool badgeLeavesBar: !terminalScreen.item
+                                           || height - borderRoom - badgeRoom >= terminalScreen.item.heightWithKeyBar
 
     // A question of the session's connection is up (it shows whichever tab
     // is in front).

@@ -334,6 +334,9 @@ TEST_F(WorkspaceView, SplitHalvesGiveUpTheBadgeBeforeTheKeyBar)
     const QString b = open(u"beta"_s);
     model->splitWithSession(a);
     ASSERT_TRUE(settled());
+    // Rows tall enough that, at 480 pixels, the badge's strip would leave
+    // the terminal too few rows for the bar.
+    m_defaults->set(u"terminal.fontSize"_s, 15.0);
     bool hadBar = false;
     bool hadBadge = false;
     for (const int height : {400, 440, 470, 480, 500, 520, 560, 600, 720}) {
