@@ -148,11 +148,13 @@ Page {
 
                 OttavSwipeRow {
                     id: swipe
+                    // With the row's own padding, its text lines up with
+                    // the section's footer.
                     width: entry.width
-                    leftPadding: 16
-                    rightPadding: 16
-                    topPadding: 4
-                    bottomPadding: 4
+                    leftPadding: 6
+                    rightPadding: 6
+                    topPadding: 2
+                    bottomPadding: 2
                     swipeEnabled: !entry.isHistory && !pickerModel.isEditing
                     faceColor: OttavThemePaletteKey.background
 
