@@ -148,13 +148,11 @@ Page {
 
                 OttavSwipeRow {
                     id: swipe
-                    // With the row's own padding, its text lines up with
-                    // the section's footer.
                     width: entry.width
-                    leftPadding: 6
-                    rightPadding: 6
-                    topPadding: 2
-                    bottomPadding: 2
+                    leftPadding: 16
+                    rightPadding: 16
+                    topPadding: 4
+                    bottomPadding: 4
                     swipeEnabled: !entry.isHistory && !pickerModel.isEditing
                     faceColor: OttavThemePaletteKey.background
 
