@@ -64,6 +64,15 @@ protected:
         return host;
     }
     QString open(const QString &name) { return model->openSession(silentHost(uint(model->rowCount() + 1), name)); }
+    // Sessions "alpha" and "beta" side by side, beta on the left with the
+    // focus; their ids, once the panes have settled (empty when they did not).
+    std::pair<QString, QString> openSplit()
+    {
+        const QString a = open(u"alpha"_s);
+        const QString b = open(u"beta"_s);
+        model->splitWithSession(a);
+        return settled() ? std::pair{a, b} : std::pair<QString, QString>{};
+    }
     // In a phone-wide window, three sessions whose chips do not fit the
     // strip side by side; none when the window did not take that width.
     QStringList openPastAPhonesWidth()
@@ -294,10 +303,8 @@ TEST_F(WorkspaceView, TapsMoveTheFocusAndKeepTheSplit)
 // terminal.
 TEST_F(WorkspaceView, SplitBordersLieOutsideTheCells)
 {
-    const QString a = open(u"alpha"_s);
-    const QString b = open(u"beta"_s);
-    model->splitWithSession(a);
-    ASSERT_TRUE(settled());
+    const auto [a, b] = openSplit();
+    ASSERT_FALSE(a.isEmpty());
     QList<std::pair<SSHTerminalView *, QSizeF>> terminals;
     for (const QString &id : {a, b}) {
         SSHTerminalView *terminal = terminalIn(paneOf(id));
@@ -330,10 +337,8 @@ TEST_F(WorkspaceView, SplitBordersLieOutsideTheCells)
 // at 470).
 TEST_F(WorkspaceView, SplitHalvesGiveUpTheBadgeBeforeTheKeyBar)
 {
-    const QString a = open(u"alpha"_s);
-    const QString b = open(u"beta"_s);
-    model->splitWithSession(a);
-    ASSERT_TRUE(settled());
+    const auto [a, b] = openSplit();
+    ASSERT_FALSE(a.isEmpty());
     // Rows tall enough that, at 480 pixels, the badge's strip would leave
     // the terminal too few rows for the bar.
     m_defaults->set(u"terminal.fontSize"_s, 15.0);
