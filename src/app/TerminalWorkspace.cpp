@@ -123,7 +123,7 @@ QUuid TerminalWorkspace::openSession(const Host &host, const std::optional<QStri
     m_titleNumbers.insert(session.id, freeTitleNumber(session.title));
     session.title = numberedTitle(session.title, session.id);
     m_sessions.append(session);
-    m_selection = WorkspaceSelection::session(session.id);
+    select(session.id);
     return session.id;
 }
 
@@ -144,12 +144,20 @@ void TerminalWorkspace::closeSession(const QUuid &id)
     if (pairLostMember) {
         const QUuid partner = oldPair->partnerOf(id);
         if (sessionExists(partner)) {
-            m_selection = WorkspaceSelection::session(partner);
+            select(partner);
             return;
         }
     }
-    m_selection = m_sessions.isEmpty() ? WorkspaceSelection::hosts()
-                                       : WorkspaceSelection::session(m_sessions.last().id);
+    // A session opened in front of a split and closed again gives the
+    // person back the split as they left it, with the pane they had.
+    if (m_splitPair && m_splitPair->contains(m_splitFocusID)) {
+        select(m_splitFocusID);
+        return;
+    }
+    if (m_sessions.isEmpty())
+        m_selection = WorkspaceSelection::hosts();
+    else
+        select(m_sessions.last().id);
 }
 
 void TerminalWorkspace::updateSessionStatus(TerminalSessionStatus status, const QUuid &id)
@@ -191,7 +199,7 @@ void TerminalWorkspace::selectSession(const QUuid &id)
         return;
     if (m_splitPair && !m_splitPair->contains(id))
         m_splitPair.reset();
-    m_selection = WorkspaceSelection::session(id);
+    select(id);
 }
 
 void TerminalWorkspace::splitWithSession(const QUuid &id)
@@ -202,7 +210,7 @@ void TerminalWorkspace::splitWithSession(const QUuid &id)
     if (!focus || *focus == id || !sessionExists(*focus) || !sessionExists(id))
         return;
     m_splitPair = WorkspaceSplitPair{*focus, id};
-    m_selection = WorkspaceSelection::session(*focus);
+    select(*focus);
 }
 
 void TerminalWorkspace::exitSplit()
@@ -213,7 +221,7 @@ void TerminalWorkspace::exitSplit()
 void TerminalWorkspace::focusSession(const QUuid &id)
 {
     if (sessionExists(id))
-        m_selection = WorkspaceSelection::session(id);
+        select(id);
 }
 
 void TerminalWorkspace::selectAdjacentTab(int step)
@@ -237,6 +245,13 @@ void TerminalWorkspace::focusOtherPane()
     const auto pair = activeSplitPair();
     if (pair)
         focusSession(pair->partnerOf(*m_selection.sessionID()));
+}
+
+void TerminalWorkspace::select(const QUuid &id)
+{
+    m_selection = WorkspaceSelection::session(id);
+    if (m_splitPair && m_splitPair->contains(id))
+        m_splitFocusID = id;
 }
 
 int TerminalWorkspace::freeTitleNumber(const QString &title) const

@@ -69,7 +69,8 @@ public:
     // session, and numbered) and selects it; returns its id. The stored split stays but is
     // not in force while the new session is selected.
     QUuid openSession(const Host &host, const std::optional<QString> &tmuxSession);
-    // Removes the session. When it was selected, selects its split partner,
+    // Removes the session. When it was selected, selects its split partner;
+    // else, while a stored split remains, the member of it selected last;
     // else the last session, else the Hosts tab.
     void closeSession(const QUuid &id);
     void updateSessionStatus(TerminalSessionStatus status, const QUuid &id);
@@ -107,6 +108,9 @@ public:
 
 private:
     ActiveTerminalSession *findSession(const QUuid &id);
+    // Selects the open session, noting it as the split's focused pane when
+    // it is a member of the stored pair.
+    void select(const QUuid &id);
     // The smallest number that no open session opened with `title` holds.
     int freeTitleNumber(const QString &title) const;
     QString numberedTitle(const QString &title, const QUuid &id) const;
@@ -114,6 +118,9 @@ private:
     QList<ActiveTerminalSession> m_sessions;
     WorkspaceSelection m_selection = WorkspaceSelection::hosts();
     std::optional<WorkspaceSplitPair> m_splitPair;
+    // The member of the stored pair selected last: the pane the split
+    // comes back with.
+    QUuid m_splitFocusID;
     bool m_supportsSplitPanes = false;
     // Each open session's number among those that opened with its title.
     QHash<QUuid, int> m_titleNumbers;

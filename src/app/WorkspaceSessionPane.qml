@@ -24,7 +24,9 @@ Item {
     // Where the frame placement puts the pane in the workspace area.
     required property rect frame
     // A split half shows its focus badge; a short window leaves it out,
-    // and the pane's border alone says which half has the focus.
+    // and the pane's border alone says which half has the focus. So does a
+    // pane where the badge would take the terminal's key bar: the badge
+    // gives way first.
     property bool showsBadge: true
 
     // The terminal screen's reports, and the user's taps on the pane.
@@ -46,7 +48,18 @@ Item {
     // terminal screen that holds it: the badge covers no cells, no prompt
     // and no keys of the key bar.
     readonly property real badgeInset: 12
-    readonly property real badgeStripHeight: badge.visible ? badge.implicitHeight + 2 * badgeInset : 0
+    readonly property real badgeRoom: badge.implicitHeight + 2 * badgeInset
+    readonly property real badgeStripHeight: badge.visible ? badgeRoom : 0
+    // A split half's border, and the room kept for it round the terminal
+    // screen: the border lies outside the cells. The room is that of the
+    // focused half's wider border in both halves, so that moving the focus
+    // resizes no terminal.
+    readonly property real focusedBorderWidth: 2
+    readonly property real borderRoom: isSplitHalf ? focusedBorderWidth : 0
+    // Whether the terminal keeps its key bar with the badge's strip under
+    // it; reckoned from the pane's height, which the badge does not change.
+    readonly property bool badgeLeavesBar: !terminalScreen.item
+                                           || height - borderRoom - badgeRoom >= terminalScreen.item.heightWithKeyBar
 
     // A question of the session's connection is up (it shows whichever tab
     // is in front).
@@ -99,7 +112,8 @@ Item {
             id: terminalScreen
 
             anchors.fill: parent
-            anchors.bottomMargin: pane.badgeStripHeight
+            anchors.margins: pane.borderRoom
+            anchors.bottomMargin: Math.max(pane.badgeStripHeight, pane.borderRoom)
             Component.onCompleted: setSource("qrc:/Ottavel/terminal/TerminalScreen.qml", {
                 objectName: "terminalScreen",
                 session: Qt.binding(() => pane.session),
@@ -127,7 +141,7 @@ Item {
         anchors.fill: parent
         visible: pane.isSplitHalf
         color: "transparent"
-        border.width: pane.isSelected ? 2 : 1
+        border.width: pane.isSelected ? pane.focusedBorderWidth : 1
         border.color: pane.isSelected ? Qt.alpha(OttavThemePaletteKey.accent, 0.9)
                                       : Qt.alpha(OttavThemePaletteKey.secondaryText, 0.24)
         Accessible.ignored: true
@@ -136,7 +150,7 @@ Item {
     SplitPaneFocusBadge {
         id: badge
         objectName: "splitPaneFocusBadge"
-        visible: pane.isSplitHalf && pane.showsBadge
+        visible: pane.isSplitHalf && pane.showsBadge && pane.badgeLeavesBar
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: pane.badgeInset

@@ -28,6 +28,11 @@ ListView {
     // the shown folder's crumb, and of the signs of crumbs out of view.
     readonly property real shownLeft: contentX + edgeRoom
     readonly property real shownRight: contentX + current.x - (atXEnd ? 0 : edgeRoom)
+    // Crumbs lie out of view before the first one shown. Not atXBeginning,
+    // which rounds the start to a whole pixel: a path a fraction of a pixel
+    // wider than the bar kept its top crumb whole beside the sign. Half a
+    // pixel is the slack a crumb is shown whole with.
+    readonly property bool cutsBefore: contentX - originX > 0.5
 
     // A list knows its items' height only once it has made them; a crumb
     // that is never shown gives it first.
@@ -156,7 +161,7 @@ ListView {
     ClippedSign {
         objectName: "pathClippedBefore"
         x: 0
-        visible: !strip.atXBeginning
+        visible: strip.cutsBefore
     }
     ClippedSign {
         objectName: "pathClippedAfter"

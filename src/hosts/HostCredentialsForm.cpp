@@ -284,6 +284,29 @@ QString HostCredentialsForm::perHostKeyFingerprint() const
     return SSHKeyIdentity::publicKeyFingerprint(m_keyCheck.publicKeyLine()).value_or(QString());
 }
 
+QString HostCredentialsForm::perHostPublicKey() const
+{
+    if (m_keyCheck.state() != PerHostKeyCheck::State::Passed || m_privateKey.mode() == EditedSecret::Mode::Removed)
+        return {};
+    const QString checked = m_keyCheck.publicKeyLine();
+    const auto fingerprint = SSHKeyIdentity::publicKeyFingerprint(checked);
+    return fingerprint && fingerprint == SSHKeyIdentity::publicKeyFingerprint(m_generatedPublicKey)
+               ? m_generatedPublicKey
+               : checked;
+}
+
+bool HostCredentialsForm::showPerHostPublicKey()
+{
+    const QString line = perHostPublicKey();
+    if (line.isEmpty())
+        return false;
+    if (line != m_generatedPublicKey) {
+        m_generatedPublicKey = line;
+        Q_EMIT credentialsChanged();
+    }
+    return true;
+}
+
 bool HostCredentialsForm::perHostKeyIsEncrypted() const
 {
     const auto summary = perHostKeySummary();

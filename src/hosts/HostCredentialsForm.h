@@ -64,9 +64,14 @@ class HostCredentialsForm : public QObject
     Q_PROPERTY(QString perHostKeyCheckText READ perHostKeyCheckText NOTIFY credentialsChanged)
     /// Why the host's own key is refused; empty when it is not.
     Q_PROPERTY(QString perHostKeyProblem READ perHostKeyProblem NOTIFY credentialsChanged)
-    /// The public-key line last made by a key action (a generated key, a new
-    /// reusable key); empty before.
+    /// The public-key line the public-key sheet shows: the one last made or
+    /// asked for by a key action (a generated key, a new reusable key, Show
+    /// Public Key); empty before.
     Q_PROPERTY(QString generatedPublicKey READ generatedPublicKey NOTIFY credentialsChanged)
+    /// The public-key line of the host's own key (stored, generated or
+    /// pasted), once the key passed the check; empty before, and while the
+    /// key is to be removed. A key made here keeps its comment.
+    Q_PROPERTY(QString perHostPublicKey READ perHostPublicKey NOTIFY credentialsChanged)
     /// The "Key Import Failed" alert's message; the alert shows while it is
     /// not empty.
     Q_PROPERTY(QString keyImportErrorMessage READ keyImportErrorMessage NOTIFY credentialsChanged)
@@ -122,6 +127,10 @@ public:
     // the check. Nothing otherwise.
     std::optional<QString> perHostKeyRefusal() const;
     QString generatedPublicKey() const { return m_generatedPublicKey; }
+    QString perHostPublicKey() const;
+    // Makes the host's own key's line the one the public-key sheet shows;
+    // false while there is none.
+    bool showPerHostPublicKey();
     QString keyImportErrorMessage() const { return m_keyImportErrorMessage; }
     bool isLoading() const;
 

@@ -166,10 +166,10 @@ HostFormSection {
                 }
                 HostFormButton {
                     objectName: "showPublicKeyButton"
-                    visible: section.credentials.generatedPublicKey !== ""
+                    visible: section.credentials.perHostPublicKey !== ""
                     text: qsTr("Show Public Key")
                     tone: OttavCapsuleButtonStyle.Neutral
-                    onClicked: section.editor.showPublicKeySheet = true
+                    onClicked: section.editor.showPerHostPublicKey()
                 }
                 HostFormButton {
                     objectName: "saveReusableKeyButton"

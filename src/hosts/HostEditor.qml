@@ -248,7 +248,8 @@ Page {
         }
     }
 
-    // The public-key line of a key just generated or saved as reusable.
+    // The public-key line of a key just generated or saved as reusable, or
+    // of the host's own key on Show Public Key.
     OttavSheet {
         id: publicKeySheet
         objectName: "editorPublicKeySheet"

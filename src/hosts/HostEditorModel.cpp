@@ -389,6 +389,12 @@ void HostEditorModel::saveAsReusableKey()
     m_credentials.saveAsReusableKey(m_name, m_username, m_hostname);
 }
 
+void HostEditorModel::showPerHostPublicKey()
+{
+    if (m_credentials.showPerHostPublicKey())
+        setShowPublicKeySheet(true);
+}
+
 void HostEditorModel::setShowPublicKeySheet(bool show)
 {
     if (m_showPublicKeySheet == show)

@@ -76,7 +76,7 @@ class HostEditorModel : public QObject
 
     /// The public-key sheet shows the credentials' generatedPublicKey: after
     /// a key was generated or saved as a reusable key, or on "Show Public
-    /// Key". The sheet's closing turns it off.
+    /// Key" (the host's own key). The sheet's closing turns it off.
     Q_PROPERTY(bool showPublicKeySheet READ showPublicKeySheet WRITE setShowPublicKeySheet NOTIFY publicKeySheetChanged)
 
     Q_PROPERTY(bool canSave READ canSave NOTIFY formChanged)
@@ -173,6 +173,8 @@ public:
     // Both open the public-key sheet for the new key.
     Q_INVOKABLE void generatePerHostKey();
     Q_INVOKABLE void saveAsReusableKey();
+    // Opens the public-key sheet for the host's own key, whatever made it.
+    Q_INVOKABLE void showPerHostPublicKey();
     Q_INVOKABLE void clearError();
 
 Q_SIGNALS:

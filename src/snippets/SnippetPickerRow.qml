@@ -21,6 +21,12 @@ OttavRowButtonStyle {
 
     signal chosen()
 
+    // The marks and the text keep clear of the focus ring, which runs just
+    // inside the row's edge, and of its rounded corners.
+    leftPadding: 10
+    rightPadding: 10
+    topPadding: 6
+    bottomPadding: 6
     enabled: isAvailable
     Accessible.name: isHistory ? qsTr("Rerun %1").arg(name) : qsTr("Run %1").arg(name)
     Accessible.description: isHistory ? caption : preview

@@ -103,7 +103,7 @@ bool TerminalControlSequenceHandler::takeControlSequence(QByteArrayView sequence
             m_grid.setConcealed(*concealed);
         return false;
     }
-    if (final != 'J' && final != 'n' && final != 'h' && final != 'l')
+    if (final != 'J' && final != 'n' && final != 'h' && final != 'l' && final != 'c')
         return false;
     const std::optional<TerminalControlSequence> parsed = TerminalControlSequence::parse(sequence);
     if (!parsed)
@@ -118,6 +118,13 @@ bool TerminalControlSequenceHandler::takeControlSequence(QByteArrayView sequence
     }
     if ((final == 'h' || final == 'l') && parsed->marker == '?')
         return takeDecModes(*parsed);
+    // The tertiary device attributes (DECRPTUI): xterm's unit id of zeros.
+    // libvterm gives no answer, and a program that asks waits for its own
+    // time-out.
+    if (final == 'c' && parsed->marker == '=' && parsed->parameters == std::vector<int>{0}) {
+        m_client.reply("\x1bP!|00000000\x1b\\");
+        return true;
+    }
     return false;
 }
 

@@ -26,7 +26,8 @@ class TerminalScreenGrid;
 // - erasing the scrollback (ED 3), the cursor position report in origin
 //   mode (libvterm counts from the screen's corner), the column mode
 //   (DECCOLM, which it ignores), status requests it would answer by passing
-//   vsnprintf a number for a string (DECRQSS), the repeat of the preceding
+//   vsnprintf a number for a string (DECRQSS), the tertiary device
+//   attributes (which it leaves unanswered), the repeat of the preceding
 //   character (REP, which loops for ever in libvterm) and the part of the
 //   full and soft resets that concerns the above.
 //

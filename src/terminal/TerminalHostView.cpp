@@ -42,6 +42,7 @@ TerminalHostView::TerminalHostView(SSHTerminalView *terminalView, QQmlEngine *en
     connect(terminalView, &QQuickItem::activeFocusChanged, this, &TerminalHostView::relayout);
     // The rows a desktop's bar leaves the terminal depend on the font.
     connect(terminalView, &TerminalEmulatorView::cellSizeChanged, this, &TerminalHostView::relayout);
+    connect(terminalView, &TerminalEmulatorView::cellSizeChanged, this, &TerminalHostView::heightWithBarChanged);
     connect(terminalView, &SSHTerminalView::accessoryBarChanged, this, &TerminalHostView::attachAccessoryBar);
     installKeyboardObservers();
 }
@@ -117,14 +118,19 @@ void TerminalHostView::createAccessoryBarItem(TerminalAccessoryBar *bar)
     item->setParentItem(this);
 }
 
+double TerminalHostView::heightWithBar() const
+{
+    const double rowHeight = m_terminalView ? m_terminalView->cellSize().height() : 0;
+    return TerminalAccessoryBar::barHeight + minimumRowsBesideBar * rowHeight;
+}
+
 bool TerminalHostView::showsAccessoryBar() const
 {
     if (!m_accessoryBarItem || !m_terminalView || !m_terminalView->accessoryBar())
         return false;
     if (m_keyboardComesAndGoes)
         return m_terminalView->hasActiveFocus();
-    const double rowHeight = m_terminalView->cellSize().height();
-    return height() - TerminalAccessoryBar::barHeight >= minimumRowsBesideBar * rowHeight;
+    return height() >= heightWithBar();
 }
 
 // MARK: Layout

@@ -32,6 +32,10 @@ class TerminalHostView : public QQuickItem
     Q_PROPERTY(SSHTerminalView *terminalView READ terminalView CONSTANT)
     // How far the terminal's bottom edge is lifted above the host's.
     Q_PROPERTY(double bottomInset READ bottomInset NOTIFY bottomInsetChanged)
+    // The least height at which a desktop's terminal shows its bar: the bar
+    // and minimumRowsBesideBar rows. What else shares a short window with
+    // the terminal gives way before the bar does.
+    Q_PROPERTY(double heightWithBar READ heightWithBar NOTIFY heightWithBarChanged)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged)
 
 public:
@@ -46,6 +50,7 @@ public:
 
     SSHTerminalView *terminalView() const { return m_terminalView; }
     double bottomInset() const { return m_bottomInset; }
+    double heightWithBar() const;
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &color);
     // The drawn bar, while shown.
@@ -61,6 +66,7 @@ public:
 
 Q_SIGNALS:
     void bottomInsetChanged();
+    void heightWithBarChanged();
     void backgroundColorChanged();
 
 protected:

@@ -26,6 +26,10 @@ Page {
     property bool isWorkspaceActive: true
     property bool canCloseSession: true
     readonly property TerminalScreenModel screenModel: screenModel
+    // The least height at which the terminal keeps its key bar, with no
+    // banner up; none before the terminal is made.
+    readonly property real heightWithKeyBar: terminalContainer.hostView
+                                             ? header.height + terminalContainer.hostView.heightWithBar : 0
 
     // The status's raw value: "connecting", "connected", "reconnecting",
     // "disconnected" or "closing".

@@ -293,6 +293,48 @@ TEST_F(FileDialogScreen, PathBarAlwaysShowsTheShownFolder)
     }
 }
 
+// A path a fraction of a pixel wider than its bar: the bar keeps to its
+// end, a hair past the start, where the top's crumb still shows whole; no
+// sign says crumbs lie out of view before it (one showed at the bar's left
+// edge, beside the whole "/"). A path wider by more hides the top's crumb
+// and shows the sign.
+TEST_F(FileDialogScreen, PathBarSignsOnlyCrumbsOutOfView)
+{
+    m_window = m_shown.show(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Ottavel
+        ApplicationWindow {
+            visible: true
+            OttavThemeInstaller {}
+            OttavPathCrumbs {
+                objectName: "bar"
+                width: 320
+                crumbs: [{title: "/"}, {title: "home"}, {title: "ottavel-test"}, {title: "projects"}]
+            }
+        })", {320, 200});
+    ASSERT_NE(m_window, nullptr);
+    QQuickItem *bar = named(u"bar"_s);
+    ASSERT_NE(bar, nullptr);
+    bar->setWidth(800);
+    ASSERT_TRUE(rendered());
+    const qreal pathWidth = bar->property("contentWidth").toReal();
+    QQuickItem *sign = ShownMainWindow::childOf(bar, u"pathClippedBefore"_s);
+    const auto topShown = [&] {
+        for (QQuickItem *button : ShownMainWindow::itemsNamed(bar, u"pathCrumb"_s)) {
+            if (button->property("text").toString() == u"/"_s)
+                return button->parentItem()->opacity() > 0;
+        }
+        return false;
+    };
+    for (const qreal wider : {0.2, 0.45, 0.7, 4.0, 30.0}) {
+        SCOPED_TRACE(wider);
+        bar->setWidth(pathWidth - wider);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->property("atXEnd").toBool() && rendered(); }));
+        EXPECT_NE(sign->isVisible(), topShown()) << "scrolled " << bar->property("contentX").toReal() - bar->property("originX").toReal();
+    }
+}
+
 // Hidden entries show at a tap, or from the start for the key pickers.
 TEST_F(FileDialogScreen, ShowsHiddenFoldersOnRequest)
 {

@@ -1,6 +1,8 @@
 #include "app/SSHKeyListModel.h"
 #include "hosts/HostEditorModel.h"
+#include "keys/Ed25519PrivateKey.h"
 #include "keys/OpenSSHPrivateKeyImport.h"
+#include "keys/SSHKeyIdentity.h"
 #include "support/CollectedWarnings.h"
 #include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedUserDefaults.h"
@@ -136,6 +138,39 @@ TEST_F(SSHKeyScreensTest, EditorShowsTheLineOfAGeneratedPerHostKey)
     QTest::touchEvent(window.window(), touchScreen).press(0, at);
     QTest::touchEvent(window.window(), touchScreen).release(0, at);
     EXPECT_NE(shown(u"publicKeyText"_s), nullptr);
+    EXPECT_TRUE(keyScreenWarnings().isEmpty()) << keyScreenWarnings().join(u'\n').toStdString();
+}
+
+// A pasted key is the host's own key as much as a generated one: once its
+// halves are checked, "Show Public Key" shows its line.
+TEST_F(SSHKeyScreensTest, EditorShowsTheLineOfAPastedPerHostKey)
+{
+    const auto key = Ed25519PrivateKey::generate();
+    ASSERT_TRUE(key);
+    const QString line = SSHKeyIdentity::openSSHPublicKeyLine(key->rawPublicKey(), {});
+    ASSERT_TRUE(window.load());
+    HostEditorModel *editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openNewHostEditor(editor));
+    QQuickItem *field = shown(u"privateKeyArea"_s);
+    ASSERT_NE(field, nullptr);
+    scrollIntoView(field);
+    field->forceActiveFocus();
+    QGuiApplication::clipboard()->setText(key->openSSHPrivateKeyText(u"pasted"_s));
+    QTest::keyClick(window.window(), Qt::Key_V, Qt::ControlModifier);
+
+    QQuickItem *show = shown(u"showPublicKeyButton"_s);
+    ASSERT_NE(show, nullptr);
+    scrollIntoView(show);
+    ASSERT_TRUE(clickShown(u"showPublicKeyButton"_s));
+    QQuickItem *shownLine = shown(u"publicKeyText"_s);
+    ASSERT_NE(shownLine, nullptr);
+    EXPECT_EQ(shownLine->property("text").toString().trimmed(), line);
+    ASSERT_TRUE(clickShown(u"doneButton"_s));
+    EXPECT_TRUE(isGone(u"publicKeyText"_s));
+
+    // Emptied, the field leaves nothing to show.
+    field->setProperty("text", QString());
+    EXPECT_TRUE(isGone(u"showPublicKeyButton"_s));
     EXPECT_TRUE(keyScreenWarnings().isEmpty()) << keyScreenWarnings().join(u'\n').toStdString();
 }
 

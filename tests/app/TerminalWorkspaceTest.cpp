@@ -161,6 +161,37 @@ const Scenario scenarios[] = {
          d.close(u"B"_s);
      },
      "A,C sel=C pair=- active=- hosts=- A=- C=F"},
+    // A session opened over a split and closed again: the split comes back
+    // with the pane the person had, whichever is left and whichever last.
+    {"ClosingASessionOpenedOverTheSplitGivesBackTheRightPane", true,
+     [](Driver &d) {
+         d.openAll(u"AB"_s);
+         d.split(u"A"_s);
+         d.focus(u"A"_s);
+         d.workspace.selectHosts();
+         d.open(u"C"_s);
+         d.close(u"C"_s);
+     },
+     "A,B sel=A pair=B|A active=B|A hosts=- A=R B=L"},
+    {"ClosingASessionOpenedOverTheSplitGivesBackTheLeftPane", true,
+     [](Driver &d) {
+         d.openAll(u"AB"_s);
+         d.select(u"A"_s);
+         d.split(u"B"_s);
+         d.open(u"C"_s);
+         d.close(u"C"_s);
+     },
+     "A,B sel=A pair=A|B active=A|B hosts=- A=L B=R"},
+    {"ClosingASessionOpenedOverTheSplitPassesOverALaterSession", true,
+     [](Driver &d) {
+         d.openAll(u"ABC"_s);
+         d.select(u"A"_s);
+         d.split(u"B"_s);
+         d.focus(u"B"_s);
+         d.open(u"D"_s);
+         d.close(u"D"_s);
+     },
+     "A,B,C sel=B pair=A|B active=A|B hosts=- A=L B=R C=-"},
     {"CloseSplitMemberFromHostsForgetsPair", true,
      [](Driver &d) {
          d.openAll(u"AB"_s);

@@ -64,6 +64,15 @@ protected:
         return host;
     }
     QString open(const QString &name) { return model->openSession(silentHost(uint(model->rowCount() + 1), name)); }
+    // Sessions "alpha" and "beta" side by side, beta on the left with the
+    // focus; their ids, once the panes have settled (empty when they did not).
+    std::pair<QString, QString> openSplit()
+    {
+        const QString a = open(u"alpha"_s);
+        const QString b = open(u"beta"_s);
+        model->splitWithSession(a);
+        return settled() ? std::pair{a, b} : std::pair<QString, QString>{};
+    }
     // In a phone-wide window, three sessions whose chips do not fit the
     // strip side by side; none when the window did not take that width.
     QStringList openPastAPhonesWidth()
@@ -286,6 +295,72 @@ TEST_F(WorkspaceView, TapsMoveTheFocusAndKeepTheSplit)
     auto *terminal = qobject_cast<SSHTerminalView *>(window->activeFocusItem());
     ASSERT_NE(terminal, nullptr);
     EXPECT_TRUE(left->isAncestorOf(terminal));
+}
+
+// A split half's border goes round its terminal, over none of its cells
+// (the focused half's 2-pixel border covered the first column), and moving
+// the focus, which widens one border and narrows the other, resizes neither
+// terminal.
+TEST_F(WorkspaceView, SplitBordersLieOutsideTheCells)
+{
+    const auto [a, b] = openSplit();
+    ASSERT_FALSE(a.isEmpty());
+    QList<std::pair<SSHTerminalView *, QSizeF>> terminals;
+    for (const QString &id : {a, b}) {
+        SSHTerminalView *terminal = terminalIn(paneOf(id));
+        ASSERT_NE(terminal, nullptr);
+        terminals.append({terminal, terminal->size()});
+    }
+    for (const QString &focused : {b, a}) {
+        model->focusSession(focused);
+        ASSERT_TRUE(m_main.renderFrame());
+        for (const QString &id : {a, b}) {
+            QQuickItem *pane = paneOf(id);
+            QQuickItem *border = childOf(pane, u"paneBorder"_s);
+            const qreal width = border->property("border").value<QObject *>()->property("width").toReal();
+            EXPECT_EQ(width, id == focused ? 2 : 1);
+            const QRectF inside = border->mapRectToScene(border->boundingRect()).adjusted(width, width, -width, -width);
+            SSHTerminalView *terminal = terminalIn(pane);
+            const QRectF cells = terminal->mapRectToScene(terminal->boundingRect());
+            EXPECT_TRUE(inside.contains(cells)) << (id == focused ? "focused " : "other ") << cells.left() << ' '
+                                                << inside.left();
+        }
+        for (const auto &[terminal, size] : terminals)
+            EXPECT_EQ(terminal->size(), size);
+    }
+}
+
+// What a split half shows beside its terminal only grows with the window's
+// height: the focus badge gives way before the key bar does, and a taller
+// window never loses the bar or the badge that a shorter one shows (at 480
+// pixels the badge took the bar's room, and the halves had fewer rows than
+// at 470).
+TEST_F(WorkspaceView, SplitHalvesGiveUpTheBadgeBeforeTheKeyBar)
+{
+    const auto [a, b] = openSplit();
+    ASSERT_FALSE(a.isEmpty());
+    // Rows tall enough that, at 480 pixels, the badge's strip would leave
+    // the terminal too few rows for the bar.
+    m_defaults->set(u"terminal.fontSize"_s, 15.0);
+    bool hadBar = false;
+    bool hadBadge = false;
+    for (const int height : {400, 440, 470, 480, 500, 520, 560, 600, 720}) {
+        SCOPED_TRACE(height);
+        window->resize(1280, height);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->height() == height; }));
+        ASSERT_TRUE(m_main.renderFrame());
+        for (const QString &id : {a, b}) {
+            QQuickItem *pane = paneOf(id);
+            const bool hasBar = keyBarInset(pane) > 0;
+            const bool hasBadge = childOf(pane, u"splitPaneFocusBadge"_s)->isVisible();
+            EXPECT_TRUE(hasBar || !hasBadge) << "the badge took the bar's room";
+            EXPECT_TRUE(hasBar || !hadBar) << "a shorter window had the bar";
+            EXPECT_TRUE(hasBadge || !hadBadge) << "a shorter window had the badge";
+            hadBar = hadBar || hasBar;
+            hadBadge = hadBadge || hasBadge;
+        }
+    }
+    EXPECT_TRUE(hadBar && hadBadge) << "the tallest window shows both";
 }
 
 // The key bar rises at the bottom of the terminal screen whose terminal

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -127,6 +129,65 @@ TEST_F(HostCredentialsFormTest, GeneratedKeyIsShownByItsPublicHalfOnly)
         EXPECT_EQ(form.perHostKeyFingerprint(), SSHKeyIdentity::publicKeyFingerprint(form.generatedPublicKey()));
         EXPECT_TRUE(form.privateKey()->companion().isEmpty());
     }
+}
+
+// "Show Public Key" offers the host's own key however it came, once its
+// halves are known to match, and never a key that is to be removed.
+TEST_F(HostCredentialsFormTest, OwnKeyOffersItsPublicLineOnceChecked)
+{
+    SshKeygen keygen;
+    const QString plain = keygen.generate(u"plain"_s, u"ed25519"_s);
+    const QString locked = keygen.generate(u"locked"_s, u"rsa"_s, u"secret"_s);
+    const struct
+    {
+        const char *name;
+        std::function<void(HostCredentialsForm &)> step;
+        // The ssh-keygen key whose line is offered; none for no line.
+        QString key;
+        QString passphrase;
+    } rows[] = {
+        {"pasted", [&](HostCredentialsForm &form) { form.privateKey()->setNewValue(plain); }, u"plain"_s, {}},
+        {"pasted, encrypted, with its passphrase",
+         [&](HostCredentialsForm &form) {
+             form.privateKey()->setNewValue(locked);
+             form.privateKey()->setNewCompanion(u"secret"_s);
+         },
+         u"locked"_s, u"secret"_s},
+        {"stored", [&](HostCredentialsForm &form) { form.privateKey()->setStored(plain); }, u"plain"_s, {}},
+        {"pasted, encrypted, no passphrase", [&](HostCredentialsForm &form) { form.privateKey()->setNewValue(locked); },
+         {}, {}},
+        {"not a key", [&](HostCredentialsForm &form) { form.privateKey()->setNewValue(u"not a key"_s); }, {}, {}},
+        {"stored, to be removed",
+         [&](HostCredentialsForm &form) {
+             form.privateKey()->setStored(plain);
+             form.privateKey()->remove();
+         },
+         {}, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        HostCredentialsForm form;
+        row.step(form);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isCheckingPerHostKey(); }));
+        const QString line = form.perHostPublicKey();
+        if (row.key.isEmpty()) {
+            EXPECT_EQ(line, QString());
+            EXPECT_FALSE(form.showPerHostPublicKey());
+            continue;
+        }
+        EXPECT_TRUE(line.startsWith(u"ssh-"_s)) << line.toStdString();
+        EXPECT_TRUE(keygen.publicKeyLine(row.key, row.passphrase).startsWith(line)) << line.toStdString();
+        EXPECT_TRUE(form.showPerHostPublicKey());
+        EXPECT_EQ(form.generatedPublicKey(), line) << "the sheet shows it";
+    }
+
+    // A key generated here keeps the comment it was made with.
+    HostCredentialsForm form;
+    ASSERT_TRUE(form.generatePerHostKey(u"root"_s, u"box"_s));
+    const QString generated = form.generatedPublicKey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.perHostPublicKey().isEmpty(); }));
+    EXPECT_EQ(form.perHostPublicKey(), generated);
+    EXPECT_TRUE(generated.endsWith(u" root@box"_s));
 }
 
 TEST_F(HostCredentialsFormTest, KeySummaryMatchesSshKeygen)

@@ -374,6 +374,40 @@ TEST_F(SnippetSheetsTest, PickerSnippetsAreReachedAndRunByKeyboard)
     EXPECT_EQ(ran.first().first().value<Snippet>().name, u"Disk"_s);
 }
 
+// A snippet row's ring, which runs just inside the row's edge, goes round
+// its marks and text, crossing none of them (it crossed the play mark at
+// the row's end), at a phone's width as on a desktop.
+TEST_F(SnippetSheetsTest, PickerRowRingCrossesNothingInTheRow)
+{
+    snippets.upsert(testSnippet(1, u"Restart the web server"_s, u"sudo systemctl restart nginx"_s,
+                                {.requiresConfirmation = true}));
+    for (const QSize size : {QSize(320, 600), QSize(1280, 700)}) {
+        SCOPED_TRACE(size.width());
+        QQuickView view;
+        show(view, u"SnippetPickerSheet.qml"_s, {{u"host"_s, QVariant::fromValue(web)}}, size);
+        ASSERT_FALSE(HasFatalFailure());
+        QQuickItem *search = ShownMainWindow::childOf(view.rootObject(), u"snippetSearchField"_s);
+        ASSERT_TRUE(search && QTest::qWaitFor([&] { return search->hasActiveFocus(); }));
+        QTest::keyClick(&view, Qt::Key_Tab);
+        QQuickItem *row = view.activeFocusItem();
+        ASSERT_TRUE(row && row->objectName() == u"snippetRow"_s);
+        QQuickItem *ring = ShownMainWindow::childOf(row, u"buttonFocusRing"_s);
+        ASSERT_TRUE(ring && ring->isVisible());
+        const qreal stroke = ring->property("border").value<QObject *>()->property("width").toReal();
+        const QRectF inside = ring->mapRectToScene(ring->boundingRect()).adjusted(stroke, stroke, -stroke, -stroke);
+        auto *content = row->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(content);
+        for (QQuickItem *part : content->childItems()) {
+            if (!part->isVisible())
+                continue;
+            const QRectF at = part->mapRectToScene(part->boundingRect());
+            EXPECT_TRUE(inside.contains(at)) << at.left() << '-' << at.right() << ' ' << at.top() << '-' << at.bottom()
+                                             << " in " << inside.left() << '-' << inside.right() << ' ' << inside.top()
+                                             << '-' << inside.bottom();
+        }
+    }
+}
+
 // The editor by keyboard: the icon grid is one stop of Tab, on the chosen
 // icon, whose ring shows only while the keyboard is there; the arrows
 // choose another, without a word from Qt. Tab and Ctrl+Tab leave Commands

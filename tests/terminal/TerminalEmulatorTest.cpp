@@ -201,6 +201,36 @@ TEST(TerminalEmulator, CursorPositionReportCountsFromTheMarginsInOriginMode)
     }
 }
 
+// The tertiary device attributes are answered once, as xterm answers them
+// (a unit id of zeros), in whatever pieces the request comes; the text
+// around a request prints as it would without it.
+TEST(TerminalEmulator, AnswersTertiaryDeviceAttributesOnce)
+{
+    const struct
+    {
+        const char *name;
+        QList<QByteArray> reads;
+        QByteArray answer;
+    } cases[] = {
+        {"no parameter", {"a\x1b[=cb"}, "\x1bP!|00000000\x1b\\"},
+        {"parameter 0", {"a\x1b[=0cb"}, "\x1bP!|00000000\x1b\\"},
+        {"split after the marker", {"a\x1b[=", "cb"}, "\x1bP!|00000000\x1b\\"},
+        {"split after the introducer", {"a\x1b", "[=0", "cb"}, "\x1bP!|00000000\x1b\\"},
+        {"two requests", {"a\x1b[=c\x1b[=cb"}, "\x1bP!|00000000\x1b\\\x1bP!|00000000\x1b\\"},
+        {"another parameter", {"a\x1b[=1cb"}, ""},
+        {"the primary attributes", {"a\x1b[cb"}, "\x1b[?1;2c"},
+        {"the secondary attributes", {"a\x1b[>cb"}, "\x1b[>0;100;0c"},
+    };
+    for (const auto &c : cases) {
+        TerminalEmulator terminal(20, 3);
+        QSignalSpy sent(&terminal, &TerminalEmulator::bytesToSend);
+        for (const QByteArray &read : c.reads)
+            terminal.feed(read);
+        EXPECT_EQ(allSent(sent), c.answer) << c.name;
+        EXPECT_EQ(screenRows(terminal).first(), u"ab"_s) << c.name;
+    }
+}
+
 // "clear" erases the scrollback with ESC [ 3 J; the screen stays, and what
 // pointed into the erased lines goes with them.
 TEST(TerminalEmulator, EraseScrollbackDropsTheLinesAboveTheScreen)
