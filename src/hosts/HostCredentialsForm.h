@@ -64,6 +64,10 @@ class HostCredentialsForm : public QObject
     Q_PROPERTY(QString perHostKeyCheckText READ perHostKeyCheckText NOTIFY credentialsChanged)
     /// Why the host's own key is refused; empty when it is not.
     Q_PROPERTY(QString perHostKeyProblem READ perHostKeyProblem NOTIFY credentialsChanged)
+    /// The host signs in with its own key and has none to save (nothing
+    /// pasted or generated over nothing stored, or the stored key removed):
+    /// saving is refused.
+    Q_PROPERTY(bool isPerHostKeyMissing READ isPerHostKeyMissing NOTIFY credentialsChanged)
     /// The public-key line last made by a key action (a generated key, a new
     /// reusable key); empty before.
     Q_PROPERTY(QString generatedPublicKey READ generatedPublicKey NOTIFY credentialsChanged)
@@ -116,6 +120,7 @@ public:
     bool perHostKeyIsEncrypted() const;
     QString perHostKeyCheckText() const;
     QString perHostKeyProblem() const;
+    bool isPerHostKeyMissing() const;
     // The host's own key is to be saved and its check has not ended yet.
     bool isCheckingPerHostKey() const;
     // Why saving refuses the host's own key: it is to be saved and failed
@@ -183,6 +188,8 @@ private:
     std::optional<PrivateKeySummary> perHostKeySummary() const;
     // Whether saving writes the host's own key.
     bool savesPerHostKey() const;
+    // Whether the host signs in with its own key.
+    bool usesPerHostKey() const;
     QCoro::Task<> readPassword();
     QCoro::Task<> readPrivateKey();
     QList<SSHKeyIdentity> identities() const;
