@@ -51,7 +51,8 @@ protected:
     {
         const QStringList names =
             QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        EXPECT_EQ(names, QStringList{u"kept.bin"_s});
+        if (names != QStringList{u"kept.bin"_s})
+            ADD_FAILURE() << "the folder holds " << names.join(u", "_s).toStdString();
         return names == QStringList{u"kept.bin"_s} && fileContents(folder + u"/kept.bin"_s) == original;
     }
 

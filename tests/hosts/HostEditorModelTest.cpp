@@ -371,7 +371,9 @@ TEST_F(HostEditorModelTest, AHostThatSignsInWithItsOwnKeyIsSavedWithOne)
     key->remove();
     EXPECT_TRUE(existing->credentials()->isPerHostKeyMissing());
     EXPECT_FALSE(existing->canSave());
+    key->keepStored();
     key->replace();
+    EXPECT_EQ(key->mode(), EditedSecret::Mode::Input);
     EXPECT_FALSE(existing->credentials()->isPerHostKeyMissing());
 
     // A blank item that an earlier version stored counts as none.

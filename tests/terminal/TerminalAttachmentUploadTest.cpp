@@ -69,6 +69,23 @@ protected:
         return QTest::qWaitFor([&] { return !model->isUploadingAttachment(); }, uploadTimeoutMs);
     }
 
+    // A session on a host reached through `relay`, whose shell reports the
+    // remote folder.
+    void openThrough(const DelayRelay &relay, uint hostNumber, const QString &name)
+    {
+        EXPECT_NE(relay.port(), 0);
+        Host host = accountKeyHost(hostNumber, name, sshd());
+        host.port = relay.port();
+        open(host);
+        reportFolder(remote.path());
+    }
+
+    // What the remote folder holds, hidden files included.
+    QStringList remoteNames() const
+    {
+        return QDir(remote.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
     QString alertTitle() const { return model->attachmentAlert() ? model->attachmentAlert()->title : QString(); }
     QString alertMessage() const { return model->attachmentAlert() ? model->attachmentAlert()->message : QString(); }
 
@@ -289,19 +306,12 @@ TEST_F(TerminalAttachmentUploadTest, AScreenThatIsGoneRejectsItsUploadsQuestion)
 TEST_F(TerminalAttachmentUploadTest, CancelCloseAndQuitEndTheUploadLeavingNothingHalfWritten)
 {
     DelayRelay relay(sshd().port(), std::chrono::milliseconds(50));
-    ASSERT_NE(relay.port(), 0);
-    Host host = accountKeyHost(19, u"Slow"_s, sshd());
-    host.port = relay.port();
-    open(host);
-    reportFolder(remote.path());
+    openThrough(relay, 19, u"Slow"_s);
     const QString kept = remote.filePath(u"kept.bin"_s);
     ASSERT_TRUE(writeLocalFile(kept, "the original"));
     const QString big = folder.filePath(u"big"_s);
     ASSERT_TRUE(writeLocalFile(big, randomBytes(32 << 20, 6)));
     const TerminalAttachment bigAttachment = *TerminalAttachment::localFile(big, u"kept.bin"_s);
-    const auto remoteNames = [&] {
-        return QDir(remote.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    };
     const auto onlyTheOriginal = [&] {
         return remoteNames() == QStringList{u"kept.bin"_s} && fileContents(kept) == "the original";
     };
@@ -396,11 +406,7 @@ TEST_F(TerminalAttachmentUploadTest, ACloseWaitsForAStalledUploadOnlySoLong)
     model = std::make_unique<TerminalScreenModel>(scheduler);
     model->setHostStore(&device.store);
     DelayRelay relay(sshd().port(), std::chrono::milliseconds(20));
-    ASSERT_NE(relay.port(), 0);
-    Host host = accountKeyHost(21, u"Stalled"_s, sshd());
-    host.port = relay.port();
-    open(host);
-    reportFolder(remote.path());
+    openThrough(relay, 21, u"Stalled"_s);
     const QString big = folder.filePath(u"big"_s);
     ASSERT_TRUE(writeLocalFile(big, randomBytes(16 << 20, 8)));
     int closes = 0;
@@ -420,15 +426,12 @@ TEST_F(TerminalAttachmentUploadTest, ACloseWaitsForAStalledUploadOnlySoLong)
     scheduler.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(model->isUploadingAttachment());
-    const auto names = [&] {
-        return QDir(remote.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    };
-    ASSERT_EQ(names().size(), 1) << "the temporary of the write that was cut off";
-    EXPECT_TRUE(names().first().startsWith(u".big.bin"_s)) << names().first().toStdString();
+    ASSERT_EQ(remoteNames().size(), 1) << "the temporary of the write that was cut off";
+    EXPECT_TRUE(remoteNames().first().startsWith(u".big.bin"_s)) << remoteNames().first().toStdString();
 
     relay.release();
     ASSERT_TRUE(upload({TerminalAttachment::bytes("small", u"small.txt"_s)}));
     EXPECT_EQ(alertTitle(), u"Attachment Uploaded"_s) << alertMessage().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return names() == QStringList{u"small.txt"_s}; }, uploadTimeoutMs))
-        << names().join(u", "_s).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return remoteNames() == QStringList{u"small.txt"_s}; }, uploadTimeoutMs))
+        << remoteNames().join(u", "_s).toStdString();
 }
