@@ -11,10 +11,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isBase64Line(const QString &line)
+bool isBase64(const QString &text)
 {
-    static const QRegularExpression base64(u"\\A[A-Za-z0-9+/]+=*\\z"_s);
-    return base64.match(line).hasMatch();
+    static const QRegularExpression base64(u"\\A[A-Za-z0-9+/]+={0,2}\\z"_s);
+    return base64.match(text).hasMatch();
 }
 
 // "an RSA private key", "a DSA private key", "an encrypted private key".
@@ -37,17 +37,16 @@ ForeignPrivateKeyFormat::ForeignPrivateKeyFormat(Format format, KeyType type, QS
 
 std::optional<ForeignPrivateKeyFormat> ForeignPrivateKeyFormat::of(const QString &text)
 {
-    QStringList lines = TextFolding::trimmed(text).split(u'\n');
+    const QString trimmed = TextFolding::trimmed(text);
+    if (auto armoured = ofArmoured(trimmed))
+        return armoured;
+    QStringList lines = trimmed.split(u'\n');
     for (QString &line : lines)
         line = line.trimmed();
-    if (lines.size() < 3)
-        return std::nullopt;
-    if (auto armoured = ofArmoured(lines))
-        return armoured;
     return ofPutty(lines);
 }
 
-std::optional<ForeignPrivateKeyFormat> ForeignPrivateKeyFormat::ofArmoured(const QStringList &lines)
+std::optional<ForeignPrivateKeyFormat> ForeignPrivateKeyFormat::ofArmoured(const QString &text)
 {
     struct Label
     {
@@ -63,31 +62,48 @@ std::optional<ForeignPrivateKeyFormat> ForeignPrivateKeyFormat::ofArmoured(const
         {u"PRIVATE KEY"_s, Format::pkcs8, KeyType::unknown, {}},
         {u"ENCRYPTED PRIVATE KEY"_s, Format::pkcs8, KeyType::unknown, {}},
     };
-    const auto label = std::ranges::find_if(labels, [&](const Label &candidate) {
-        return lines.first() == u"-----BEGIN "_s + candidate.label + u"-----"_s
-            && lines.last() == u"-----END "_s + candidate.label + u"-----"_s;
-    });
-    if (label == std::end(labels))
-        return std::nullopt;
-    bool encrypted = label->label.startsWith(u"ENCRYPTED"_s);
-    const qsizetype end = lines.size() - 1;
-    qsizetype at = 1;
-    // PEM's headers ("Proc-Type: 4,ENCRYPTED", "DEK-Info: ..."), then an
-    // empty line.
-    if (lines.at(at).contains(u':')) {
-        for (; at < end && !lines.at(at).isEmpty(); ++at)
-            encrypted = encrypted || lines.at(at) == u"Proc-Type: 4,ENCRYPTED"_s;
-        ++at;
+    for (const Label &label : labels) {
+        const QString begin = u"-----BEGIN "_s + label.label + u"-----"_s;
+        const QString end = u"-----END "_s + label.label + u"-----"_s;
+        if (text.size() <= begin.size() + end.size() || !text.startsWith(begin) || !text.endsWith(end))
+            continue;
+        const std::optional<bool> encrypted =
+            isEncryptedBody(text.sliced(begin.size(), text.size() - begin.size() - end.size()));
+        if (!encrypted)
+            return std::nullopt;
+        return ForeignPrivateKeyFormat(label.format, label.type, label.typeName,
+                                       *encrypted || label.label.startsWith(u"ENCRYPTED"_s));
     }
-    if (at >= end || !std::all_of(lines.begin() + at, lines.begin() + end, isBase64Line))
+    return std::nullopt;
+}
+
+std::optional<bool> ForeignPrivateKeyFormat::isEncryptedBody(const QString &body)
+{
+    QStringList lines = body.split(u'\n');
+    for (QString &line : lines)
+        line = line.trimmed();
+    qsizetype at = 0;
+    while (at < lines.size() && lines.at(at).isEmpty())
+        ++at;
+    // PEM's headers ("Proc-Type: 4,ENCRYPTED", "DEK-Info: ..."), each on a
+    // line of its own, then an empty line.
+    bool encrypted = false;
+    if (at < lines.size() && lines.at(at).contains(u':')) {
+        for (; at < lines.size() && !lines.at(at).isEmpty(); ++at)
+            encrypted = encrypted || lines.at(at) == u"Proc-Type: 4,ENCRYPTED"_s;
+    }
+    // A pasted key may have lost its line breaks: the Base64 needs none.
+    QString base64 = lines.sliced(at).join(QString());
+    base64.remove(u' ');
+    if (!isBase64(base64))
         return std::nullopt;
-    return ForeignPrivateKeyFormat(label->format, label->type, label->typeName, encrypted);
+    return encrypted;
 }
 
 std::optional<ForeignPrivateKeyFormat> ForeignPrivateKeyFormat::ofPutty(const QStringList &lines)
 {
     static const QRegularExpression header(u"\\APuTTY-User-Key-File-[23]: (\\S+)\\z"_s);
-    const QRegularExpressionMatch match = header.match(lines.first());
+    const QRegularExpressionMatch match = header.match(lines.constFirst());
     if (!match.hasMatch())
         return std::nullopt;
     const auto field = [&](const QString &name) -> std::optional<QString> {

@@ -15,7 +15,8 @@ class ForeignPrivateKeyFormat
 {
 public:
     // Nothing unless the text (trimmed) is a whole key of such a format: its
-    // begin and end lines around Base64, or PuTTY's header and sections.
+    // begin and end lines around Base64 (line breaks lost in a paste or
+    // not), or PuTTY's header and sections.
     static std::optional<ForeignPrivateKeyFormat> of(const QString &text);
 
     // What the key is and what to do about it, for the person. Names no
@@ -28,7 +29,10 @@ private:
 
     ForeignPrivateKeyFormat(Format format, KeyType type, QString typeName, bool isEncrypted);
 
-    static std::optional<ForeignPrivateKeyFormat> ofArmoured(const QStringList &lines);
+    static std::optional<ForeignPrivateKeyFormat> ofArmoured(const QString &text);
+    // Whether the Base64 between the armour lines is encrypted, as its
+    // headers say; nothing when it is no Base64.
+    static std::optional<bool> isEncryptedBody(const QString &body);
     static std::optional<ForeignPrivateKeyFormat> ofPutty(const QStringList &lines);
 
     Format m_format;

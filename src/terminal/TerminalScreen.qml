@@ -756,13 +756,13 @@ Page {
                     contentItem: ColumnLayout {
                         spacing: 10
 
-                        RowLayout {
-                            spacing: 10
+                        ColumnLayout {
+                            spacing: 2
                             Layout.fillWidth: true
 
-                            ColumnLayout {
-                                spacing: 2
+                            RowLayout {
                                 Layout.fillWidth: true
+                                spacing: 10
 
                                 Label {
                                     objectName: "uploadTitle"
@@ -773,37 +773,36 @@ Page {
                                     font.pixelSize: 15
                                     font.weight: Font.DemiBold
                                 }
-                                // The end of a long folder stays in view.
-                                RowLayout {
-                                    Layout.fillWidth: true
-                                    spacing: 4
-
-                                    Label {
-                                        text: qsTr("Target:")
-                                        color: OttavThemePaletteKey.secondaryText
-                                        font.pixelSize: 12
-                                    }
-                                    Label {
-                                        objectName: "uploadTarget"
-                                        Layout.fillWidth: true
-                                        text: screenModel.attachmentUploadFolder
-                                        textFormat: Text.PlainText
-                                        elide: Text.ElideLeft
-                                        color: OttavThemePaletteKey.secondaryText
-                                        font.pixelSize: 12
-                                    }
+                                // Ends the upload; what it wrote goes with it.
+                                BannerButton {
+                                    id: uploadCancelButton
+                                    objectName: "uploadCancelButton"
+                                    Layout.fillWidth: false
+                                    text: qsTr("Cancel")
+                                    tone: OttavCapsuleButtonStyle.Neutral
+                                    enabled: !screenModel.isCancellingAttachmentUpload
+                                    onClicked: screenModel.cancelAttachmentUpload()
                                 }
                             }
+                            // The end of a long folder stays in view.
+                            RowLayout {
+                                Layout.fillWidth: true
+                                spacing: 4
 
-                            // Ends the upload; what it wrote goes with it.
-                            BannerButton {
-                                id: uploadCancelButton
-                                objectName: "uploadCancelButton"
-                                Layout.fillWidth: false
-                                text: qsTr("Cancel")
-                                tone: OttavCapsuleButtonStyle.Neutral
-                                enabled: !screenModel.isCancellingAttachmentUpload
-                                onClicked: screenModel.cancelAttachmentUpload()
+                                Label {
+                                    text: qsTr("Target:")
+                                    color: OttavThemePaletteKey.secondaryText
+                                    font.pixelSize: 12
+                                }
+                                Label {
+                                    objectName: "uploadTarget"
+                                    Layout.fillWidth: true
+                                    text: screenModel.attachmentUploadFolder
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideLeft
+                                    color: OttavThemePaletteKey.secondaryText
+                                    font.pixelSize: 12
+                                }
                             }
                         }
 

@@ -277,6 +277,7 @@ TEST_F(OpenSSHPrivateKeyImport, KeysInOtherFormatsAreNamedWithTheirRewrite)
             + u"\nComment: made up\nPublic-Lines: 1\nAAAAC3NzaC1lZDI1NTE5AAAAIA==\nPrivate-Lines: 1\n"_s
               u"AAAAIA==\nPrivate-MAC: 00ff\n"_s;
     };
+    const QString pemRsa = generated(u"pem-rsa"_s, u"rsa"_s, {}, u"PEM"_s);
     const QString reads = u". Ottavel reads ed25519 and RSA private keys in the OpenSSH format."_s;
     const QString rewrite = u" Rewrite the key file in that format with ssh-keygen -p -f FILE."_s;
     const QString convert = u" Convert it with puttygen FILE -O private-openssh-new -o NEWFILE."_s;
@@ -286,7 +287,8 @@ TEST_F(OpenSSHPrivateKeyImport, KeysInOtherFormatsAreNamedWithTheirRewrite)
         QString text;
         QString description;
     } cases[] = {
-        {"PEM RSA", generated(u"pem-rsa"_s, u"rsa"_s, {}, u"PEM"_s),
+        {"PEM RSA", pemRsa, u"This is an RSA private key in the PEM format"_s + reads + rewrite},
+        {"PEM RSA pasted without its line breaks", QString(pemRsa).remove(u'\n'),
          u"This is an RSA private key in the PEM format"_s + reads + rewrite},
         {"PEM RSA with a passphrase", generated(u"pem-rsa-enc"_s, u"rsa"_s, passphrase, u"PEM"_s),
          u"This is an encrypted RSA private key in the PEM format"_s + reads + rewrite},
