@@ -77,7 +77,7 @@ void removeOwnKey(const EditedSecret &key, SecretWrites &writes)
 }
 
 // A stored key is replaced only by a key: an input left blank over it
-// keeps it, as its passphrase.
+// keeps it, with its passphrase.
 bool keepsStoredKey(const EditedSecret &key)
 {
     return key.hasStoredValue() && key.mode() == EditedSecret::Mode::Input && !key.hasValue();
