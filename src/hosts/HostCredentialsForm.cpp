@@ -76,11 +76,17 @@ void removeOwnKey(const EditedSecret &key, SecretWrites &writes)
     writes.remove(KeychainSecretKind::passphrase);
 }
 
-// An empty key is still written (as an empty item); the passphrase only
-// when there is one.
+// A stored key is replaced only by a key: an input left blank over it
+// keeps it, with its passphrase.
+bool keepsStoredKey(const EditedSecret &key)
+{
+    return key.hasStoredValue() && key.mode() == EditedSecret::Mode::Input && !key.hasValue();
+}
+
+// The passphrase is written only when there is one.
 void writeOwnKey(const EditedSecret &key, SecretWrites &writes)
 {
-    if (key.isUntouchable())
+    if (key.isUntouchable() || keepsStoredKey(key))
         return;
     if (key.isRemoved()) {
         removeOwnKey(key, writes);
@@ -333,9 +339,21 @@ QString HostCredentialsForm::perHostKeyProblem() const
     return m_keyCheck.failure();
 }
 
+bool HostCredentialsForm::usesPerHostKey() const
+{
+    return m_authMethod == AuthMethod::privateKey && m_privateKeySource == PrivateKeySource::perHost;
+}
+
 bool HostCredentialsForm::savesPerHostKey() const
 {
     return m_authMethod == AuthMethod::privateKey && !resolvedKeyIdentityID() && m_privateKey.value();
+}
+
+bool HostCredentialsForm::isPerHostKeyMissing() const
+{
+    // A key that could not be read stays as it is.
+    return usesPerHostKey() && !m_privateKey.isUntouchable() && !m_privateKey.hasValue()
+        && !keepsStoredKey(m_privateKey);
 }
 
 bool HostCredentialsForm::isCheckingPerHostKey() const
@@ -413,7 +431,9 @@ QCoro::Task<> HostCredentialsForm::readPrivateKey()
         co_return;
     KeychainSecrets::ReadResult &key = read[0];
     KeychainSecrets::ReadResult &passphrase = read[1];
-    if (!key.isFound()) {
+    // A blank item (an earlier version saved one for an empty field) counts
+    // as none.
+    if (!key.isFound() || TextFolding::trimmed(key.value).isEmpty()) {
         if (isReadable(key))
             m_privateKey.setNotStored();
         else

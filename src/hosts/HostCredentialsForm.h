@@ -64,6 +64,10 @@ class HostCredentialsForm : public QObject
     Q_PROPERTY(QString perHostKeyCheckText READ perHostKeyCheckText NOTIFY credentialsChanged)
     /// Why the host's own key is refused; empty when it is not.
     Q_PROPERTY(QString perHostKeyProblem READ perHostKeyProblem NOTIFY credentialsChanged)
+    /// The host signs in with its own key and has none to save (nothing
+    /// pasted or generated over nothing stored, or the stored key removed):
+    /// saving is refused.
+    Q_PROPERTY(bool isPerHostKeyMissing READ isPerHostKeyMissing NOTIFY credentialsChanged)
     /// The public-key line the public-key sheet shows: the one last made or
     /// asked for by a key action (a generated key, a new reusable key, Show
     /// Public Key); empty before.
@@ -121,6 +125,7 @@ public:
     bool perHostKeyIsEncrypted() const;
     QString perHostKeyCheckText() const;
     QString perHostKeyProblem() const;
+    bool isPerHostKeyMissing() const;
     // The host's own key is to be saved and its check has not ended yet.
     bool isCheckingPerHostKey() const;
     // Why saving refuses the host's own key: it is to be saved and failed
@@ -192,6 +197,8 @@ private:
     std::optional<PrivateKeySummary> perHostKeySummary() const;
     // Whether saving writes the host's own key.
     bool savesPerHostKey() const;
+    // Whether the host signs in with its own key.
+    bool usesPerHostKey() const;
     QCoro::Task<> readPassword();
     QCoro::Task<> readPrivateKey();
     QList<SSHKeyIdentity> identities() const;

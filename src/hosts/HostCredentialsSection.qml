@@ -152,6 +152,13 @@ HostFormSection {
                     onTextChanged: section.privateKey.setNewCompanion(text)
                 }
             }
+            // Why Save stays off: a host that signs in with its own key is
+            // saved with one.
+            HostFormCaption {
+                objectName: "perHostKeyMissing"
+                visible: section.credentials.isPerHostKeyMissing
+                text: qsTr("A private key is needed to save this host: paste one or generate one.")
+            }
 
             ColumnLayout {
                 visible: section.privateKey.mode !== EditedSecret.Loading

@@ -210,7 +210,8 @@ bool HostEditorModel::canSave() const
 {
     return !m_name.isEmpty() && !TextFolding::trimmed(m_hostname).isEmpty()
         && !TextFolding::trimmed(m_username).isEmpty() && isValidPort(m_port) && isJumpHostSelectionValid()
-        && m_credentials.isKeySelectionValid() && !m_credentials.isLoading() && !m_credentials.isCheckingPerHostKey();
+        && m_credentials.isKeySelectionValid() && !m_credentials.isPerHostKeyMissing() && !m_credentials.isLoading()
+        && !m_credentials.isCheckingPerHostKey();
 }
 
 void HostEditorModel::load()

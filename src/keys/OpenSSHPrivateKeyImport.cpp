@@ -305,7 +305,7 @@ std::variant<OpenSSHKeyType, OpenSSHKeyDetectionFailure> detectOpenSSHKeyType(co
 {
     const auto container = OpenSSHKeyContainer::read(text);
     if (!container)
-        return OpenSSHKeyDetectionFailure::unreadable();
+        return OpenSSHKeyDetectionFailure::unreadable(text);
     return keyTypeOf(*container);
 }
 
@@ -337,7 +337,7 @@ std::variant<SSHKeyImportResult, SSHKeyImportError> parseOpenSSHPrivateKey(const
 
     const auto container = OpenSSHKeyContainer::read(trimmed);
     if (!container)
-        return SSHKeyImportError::fromDetectionFailure(OpenSSHKeyDetectionFailure::unreadable());
+        return SSHKeyImportError::fromDetectionFailure(OpenSSHKeyDetectionFailure::unreadable(trimmed));
     const auto detected = keyTypeOf(*container);
     if (const auto *failure = std::get_if<OpenSSHKeyDetectionFailure>(&detected))
         return SSHKeyImportError::fromDetectionFailure(*failure);
@@ -383,7 +383,7 @@ std::variant<SSHKeyPointer, SSHKeyImportError> readOpenSSHPrivateKeyToSignIn(con
     const QString trimmed = TextFolding::trimmed(text);
     const auto container = OpenSSHKeyContainer::read(trimmed);
     if (!container)
-        return SSHKeyImportError::fromDetectionFailure(OpenSSHKeyDetectionFailure::unreadable());
+        return SSHKeyImportError::fromDetectionFailure(OpenSSHKeyDetectionFailure::unreadable(trimmed));
     const auto detected = keyTypeOf(*container);
     if (const auto *failure = std::get_if<OpenSSHKeyDetectionFailure>(&detected))
         return SSHKeyImportError::fromDetectionFailure(*failure);

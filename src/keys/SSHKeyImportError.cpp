@@ -13,8 +13,14 @@ SSHKeyImportError::SSHKeyImportError(Case c, QString payload)
 
 SSHKeyImportError SSHKeyImportError::fromDetectionFailure(const OpenSSHKeyDetectionFailure &failure)
 {
-    if (failure.kind() == OpenSSHKeyDetectionFailure::unsupportedKeyType)
+    switch (failure.kind()) {
+    case OpenSSHKeyDetectionFailure::unsupportedKeyType:
         return {unsupportedKeyType, failure.typeName().value_or(u"an unsupported type"_s)};
+    case OpenSSHKeyDetectionFailure::foreignFormat:
+        return {foreignKeyFormat, failure.description()};
+    case OpenSSHKeyDetectionFailure::unreadableContainer:
+        break;
+    }
     return {invalidPrivateKey, failure.description()};
 }
 
@@ -25,6 +31,8 @@ QString SSHKeyImportError::errorDescription() const
         return u"Ottavel can import ed25519 and RSA OpenSSH private keys. This key is "_s + m_payload + u'.';
     case invalidPrivateKey:
         return u"The private key could not be imported: "_s + m_payload;
+    case foreignKeyFormat:
+        return m_payload;
     case emptyPrivateKey:
         return u"Paste or choose an OpenSSH private key first."_s;
     case passphraseRequired:

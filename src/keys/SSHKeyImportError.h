@@ -12,6 +12,9 @@ public:
     enum Case {
         unsupportedKeyType, // payload: the key type's name
         invalidPrivateKey, // payload: the reason
+        // A key in a format the reader does not take. Payload: what it is and
+        // how to rewrite it (ForeignPrivateKeyFormat).
+        foreignKeyFormat,
         emptyPrivateKey,
         passphraseRequired,
         incorrectPassphrase,

@@ -80,7 +80,9 @@ SSHAuthenticationMethod keyMethod(const Host &host, const QString &privateKeyAcc
         SecretWipe::wipe(privateKey);
         SecretWipe::wipe(passphrase);
     });
-    if (!privateKey)
+    // A blank item (an earlier version saved one for an empty field) is no
+    // key: say so rather than call it corrupted.
+    if (!privateKey || TextFolding::trimmed(*privateKey).isEmpty())
         throw SSHConnectionError(Kind::MissingCredential);
     return SSHCredentials::privateKeyMethod(host, *privateKey, passphrase);
 }

@@ -3,6 +3,7 @@
 #include "common/VisibleText.h"
 #include "ssh/AwaitedFuture.h"
 #include "ssh/MainThreadHostKeyHandler.h"
+#include "ssh/SFTPCancelled.h"
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPFailureMessage.h"
 #include "ssh/SSHConnectionError.h"
@@ -10,7 +11,6 @@
 #include "terminal/TerminalScreenModel.h"
 
 #include <algorithm>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -28,14 +28,34 @@ QFuture<void> write(SFTPConnection &connection, const TerminalAttachment &attach
 
 } // namespace
 
-QCoro::Task<> TerminalAttachmentUpload::run(QPointer<TerminalScreenModel> screen, Host host,
-                                            std::optional<Host> jumpHost, QList<TerminalAttachment> attachments,
-                                            std::optional<QString> targetFolder)
+TerminalAttachmentUpload::TerminalAttachmentUpload(TerminalScreenModel &screen, Batch batch)
+    : m_screen(&screen)
+    , m_connection(std::make_unique<SFTPConnection>(batch.host, batch.jumpHost, mainThreadHostKeyHandler(m_screen)))
 {
-    const auto connection =
-        std::make_unique<SFTPConnection>(std::move(host), std::move(jumpHost), mainThreadHostKeyHandler(screen));
+    run(std::move(batch));
+}
+
+TerminalAttachmentUpload::~TerminalAttachmentUpload() = default;
+
+void TerminalAttachmentUpload::cancel()
+{
+    if (m_isCancelled || m_hasResult)
+        return;
+    m_isCancelled = true;
+    m_connection->cancelAll();
+}
+
+QCoro::Task<> TerminalAttachmentUpload::run(Batch batch)
+{
+    const QPointer<TerminalAttachmentUpload> self(this);
+    // A request that ended just before the cancel reached it: nothing more
+    // starts after the cancel.
+    const auto throwIfCancelled = [this] {
+        if (m_isCancelled)
+            throw SFTPCancelled();
+    };
     quint64 total = 0;
-    for (const TerminalAttachment &attachment : std::as_const(attachments))
+    for (const TerminalAttachment &attachment : std::as_const(batch.attachments))
         total += attachment.size;
     total = std::max<quint64>(total, 1);
 
@@ -45,47 +65,80 @@ QCoro::Task<> TerminalAttachmentUpload::run(QPointer<TerminalScreenModel> screen
     // whose failures say what they are about.
     QString failed;
     try {
-        co_await awaitedFuture(connection->connect());
+        co_await awaitedFuture(m_connection->connect());
+        if (!self)
+            co_return;
         QString folder;
-        if (targetFolder) {
-            folder = *targetFolder;
+        if (batch.targetFolder) {
+            folder = *batch.targetFolder;
         } else {
+            throwIfCancelled();
             failed = u"Couldn't find your home folder on the server."_s;
-            folder = QString::fromUtf8(co_await awaitedFuture(connection->homeDirectory()));
+            folder = QString::fromUtf8(co_await awaitedFuture(m_connection->homeDirectory()));
+            if (!self)
+                co_return;
         }
         quint64 done = 0;
-        for (const TerminalAttachment &attachment : std::as_const(attachments)) {
+        for (const TerminalAttachment &attachment : std::as_const(batch.attachments)) {
+            throwIfCancelled();
             const QString name = RemoteAttachmentPaths::remoteAttachmentName(attachment.filename);
             const QString path = RemoteAttachmentPaths::remoteAttachmentPath(folder, name);
             failed = u"Couldn't upload "_s + VisibleText::quoted(name) + u" to "_s + VisibleText::quoted(folder)
                 + u"."_s;
             const quint64 size = attachment.size;
-            QFuture<void> writing = write(*connection, attachment, path.toUtf8(), [screen, size, done, total](double f) {
-                if (screen)
-                    screen->updateUploadProgress(f, size, done, total);
-            });
+            QFuture<void> writing = write(*m_connection, attachment, path.toUtf8(),
+                                          [screen = m_screen, size, done, total](double f) {
+                                              if (screen)
+                                                  screen->updateUploadProgress(f, size, done, total);
+                                          });
             co_await awaitedFuture(std::move(writing));
+            if (!self)
+                co_return;
             uploaded.append(path);
             done += size;
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (screen) {
+    if (!self)
+        co_return;
+    if (m_isCancelled) {
+        // Said once nothing of it is left on the server and its connection
+        // is closed, so that a close or a quit that waits for it may go on.
+        co_await closeConnection(false);
+        if (!self)
+            co_return;
+        m_hasResult = true;
+        if (m_screen)
+            m_screen->showUploadCancelled(uploaded);
+        co_return;
+    }
+    m_hasResult = true;
+    if (m_screen) {
         if (failure)
-            screen->showUploadFailure(failed.isEmpty() ? SSHConnectionError::userFacingMessage(failure)
-                                                       : SFTPFailureMessage::text(failure, failed));
+            m_screen->showUploadFailure(failed.isEmpty() ? SSHConnectionError::userFacingMessage(failure)
+                                                         : SFTPFailureMessage::text(failure, failed));
         else
-            screen->showUploadSuccess(uploaded);
+            m_screen->showUploadSuccess(uploaded);
     }
-    // Once the result shows, what earlier sessions left on the server goes;
-    // then the connection closes. Neither fails in a way that matters here.
-    try {
-        co_await awaitedFuture(connection->removeLeftovers());
-    } catch (...) {
+    // The result may have closed the session, and this with it.
+    if (self)
+        co_await closeConnection(true);
+}
+
+QCoro::Task<> TerminalAttachmentUpload::closeConnection(bool removingLeftovers)
+{
+    const QPointer<TerminalAttachmentUpload> self(this);
+    if (removingLeftovers) {
+        try {
+            co_await awaitedFuture(m_connection->removeLeftovers());
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
     }
     try {
-        co_await awaitedFuture(connection->disconnect());
+        co_await awaitedFuture(m_connection->disconnect());
     } catch (...) {
     }
 }

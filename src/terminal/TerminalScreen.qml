@@ -61,6 +61,7 @@ Page {
         onStatusReported: status => screen.statusReported(status)
         onTitleReported: title => screen.titleReported(title)
         onCloseRequested: screen.closeUnlessFilesHoldEdits()
+        onQuitAllowed: screen.quitAllowed()
         onWorkspaceActionRequested: action => screen.workspaceActionRequested(action)
     }
 
@@ -82,10 +83,11 @@ Page {
     }
     // Whether the app may quit now as far as this session goes; while the
     // file browser's editor holds unsaved edits, the editor asks, and
-    // quitAllowed follows Discard.
+    // quitAllowed follows Discard. A running upload is cancelled, and
+    // quitAllowed follows its end.
     function allowsQuit() {
         if (!holdsUnsavedEdits)
-            return true
+            return screenModel.allowsQuit()
         quitsWithFiles = true
         filesSheet.screen.requestClose(qsTr("Ottavel is quitting."))
         return false
@@ -193,8 +195,8 @@ Page {
     }
 
     // The banners' buttons that Tab reaches, top to bottom as they show.
-    readonly property var bannerButtons: [reconnectNowButton, reconnectCloseButton, noTerminalOkButton,
-                                          sessionEndReconnectButton, sessionEndCloseButton]
+    readonly property var bannerButtons: [reconnectNowButton, reconnectCloseButton, uploadCancelButton,
+                                          noTerminalOkButton, sessionEndReconnectButton, sessionEndCloseButton]
         .filter(button => button.visible && button.enabled)
     readonly property bool terminalHasKeyboard: screenModel.controller.view !== null
                                                 && screenModel.controller.view.activeFocus
@@ -784,12 +786,29 @@ Page {
                             spacing: 2
                             Layout.fillWidth: true
 
-                            Label {
+                            RowLayout {
                                 Layout.fillWidth: true
-                                text: qsTr("Uploading attachment\u2026")
-                                color: OttavThemePaletteKey.text
-                                font.pixelSize: 15
-                                font.weight: Font.DemiBold
+                                spacing: 10
+
+                                Label {
+                                    objectName: "uploadTitle"
+                                    Layout.fillWidth: true
+                                    text: screenModel.isCancellingAttachmentUpload ? qsTr("Cancelling upload\u2026")
+                                                                                   : qsTr("Uploading attachment\u2026")
+                                    color: OttavThemePaletteKey.text
+                                    font.pixelSize: 15
+                                    font.weight: Font.DemiBold
+                                }
+                                // Ends the upload; what it wrote goes with it.
+                                BannerButton {
+                                    id: uploadCancelButton
+                                    objectName: "uploadCancelButton"
+                                    Layout.fillWidth: false
+                                    text: qsTr("Cancel")
+                                    tone: OttavCapsuleButtonStyle.Neutral
+                                    enabled: !screenModel.isCancellingAttachmentUpload
+                                    onClicked: screenModel.cancelAttachmentUpload()
+                                }
                             }
                             // The end of a long folder stays in view.
                             RowLayout {

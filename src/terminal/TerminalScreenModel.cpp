@@ -9,6 +9,7 @@
 #include "common/TextFolding.h"
 #include "platform/UserDefaults.h"
 #include "terminal/RemoteAttachmentPaths.h"
+#include "terminal/TerminalAttachmentUpload.h"
 #include "common/TerminalRepeatScheduler.h"
 
 #include <QGuiApplication>
@@ -18,6 +19,21 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The person cancelled the check on this device before the host's (or its
+// jump host's) stored secrets were read: no server refused anything.
+bool isCancelledLocalCheck(const std::optional<SSHConnectionError> &error)
+{
+    for (const SSHConnectionError *cause = error ? &*error : nullptr; cause; cause = cause->wrappedError()) {
+        if (cause->kind() == SSHConnectionError::Kind::PresenceCheckCancelled)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 TerminalScreenModel::TerminalScreenModel(QObject *parent)
     : TerminalScreenModel(TerminalRepeatScheduler::eventLoop(), parent)
@@ -49,6 +65,8 @@ TerminalScreenModel::~TerminalScreenModel()
     // Nothing may wait for a screen that is gone.
     if (m_trustCompletion)
         m_trustCompletion(HostKeyTrustDecision::Reject);
+    // Its thread is joined while the screen it reports to is still whole.
+    m_attachmentUpload.reset();
 }
 
 void TerminalScreenModel::classBegin()
@@ -294,6 +312,16 @@ void TerminalScreenModel::handleUnexpectedDisconnect(const std::optional<SSHConn
         closeSession();
         return;
     }
+    // A local check that the person cancelled is no server's refusal, first
+    // connection or not: the session stays, disconnected, with what it
+    // showed, until they reconnect or close it.
+    if (isCancelledLocalCheck(error)) {
+        cancelReconnectTimer();
+        m_reconnect.isActive = false;
+        m_reconnect.isConnecting = false;
+        presentSessionEnd(*error);
+        return;
+    }
     // A shell's last words (a failure status, an end right after it began)
     // and a server's hang-up stay in the pane to be read.
     if (endsSession(error)) {
@@ -361,7 +389,9 @@ void TerminalScreenModel::presentSessionEnd(const SSHConnectionError &error)
 {
     report(TerminalSessionStatus::disconnected);
     m_sessionEnd = error;
-    markShellEnd(u"session ended"_s);
+    // Before a first connection no shell has ended.
+    if (m_hasEstablishedConnection)
+        markShellEnd(u"session ended"_s);
     Q_EMIT changed();
 }
 
@@ -455,6 +485,13 @@ void TerminalScreenModel::closeSession()
     m_controller->resignFocus();
     cancelReconnectTimer();
     report(TerminalSessionStatus::closing);
+    // The session's upload ends with it, leaving nothing half-written on
+    // the server; the close follows the upload's end.
+    if (m_isUploadingAttachment) {
+        m_closesAfterUpload = true;
+        waitForUploadEnd();
+        return;
+    }
     Q_EMIT closeRequested();
 }
 
@@ -542,7 +579,7 @@ void TerminalScreenModel::scrollToLiveEnd()
 
 bool TerminalScreenModel::showsConnectingOverlay() const
 {
-    return !m_hasEstablishedConnection && !m_reconnect.isActive && !m_showCloseAlert;
+    return !m_hasEstablishedConnection && !m_reconnect.isActive && !m_showCloseAlert && !m_sessionEnd;
 }
 
 QString TerminalScreenModel::connectingTitle() const

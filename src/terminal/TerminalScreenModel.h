@@ -29,6 +29,7 @@
 #include <optional>
 
 class OttavThemePaletteKey;
+class TerminalAttachmentUpload;
 class TerminalRepeatScheduler;
 
 // Everything the terminal screen of one open session decides: what it hands
@@ -162,6 +163,9 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool showingAttachmentCameraVideo READ showingAttachmentCameraVideo
                    WRITE setShowingAttachmentCameraVideo NOTIFY changed)
     Q_PROPERTY(bool isUploadingAttachment READ isUploadingAttachment NOTIFY changed)
+    // The person cancelled the running upload, which is removing what it
+    // wrote and closing its connection.
+    Q_PROPERTY(bool isCancellingAttachmentUpload READ isCancellingAttachmentUpload NOTIFY changed)
     Q_PROPERTY(double attachmentUploadProgress READ attachmentUploadProgress NOTIFY changed)
     // The folder on the upload card's target line: the running upload's, as
     // it was when the upload started, otherwise the shell's as last
@@ -203,6 +207,11 @@ public:
 
     // After this many attempts without a connection, retrying stops.
     static constexpr int maximumAutomaticAttempts = 6;
+    // How long a close or a quit waits for a cancelled upload to remove
+    // what it wrote (a slow link may still carry many writes to answer);
+    // then the upload's session is cut off, and the next session to the
+    // server removes what it left.
+    static constexpr std::chrono::seconds uploadEndWaitLimit{10};
     static constexpr std::chrono::seconds longestReconnectWait{30};
 
     explicit TerminalScreenModel(QObject *parent = nullptr);
@@ -260,8 +269,12 @@ public:
     // The folder the shell last reported as its working directory.
     const std::optional<QString> &currentRemoteDirectory() const { return m_currentRemoteDirectory; }
 
-    // The screen's own actions.
+    // The screen's own actions. A running upload is cancelled first, and
+    // closeRequested follows once it has ended.
     Q_INVOKABLE void closeSession();
+    // Whether the app may quit now as far as this session goes: a running
+    // upload is cancelled, and quitAllowed follows once it has ended.
+    Q_INVOKABLE bool allowsQuit();
     // The timer, the return to the foreground and into view.
     void performReconnect();
     // The banner's Reconnect Now: performReconnect, pressed by the person.
@@ -364,6 +377,7 @@ public:
     bool showingAttachmentCameraVideo() const { return m_showingAttachmentCameraVideo; }
     void setShowingAttachmentCameraVideo(bool showing);
     bool isUploadingAttachment() const { return m_isUploadingAttachment; }
+    bool isCancellingAttachmentUpload() const;
     double attachmentUploadProgress() const { return m_attachmentUploadProgress; }
     QString attachmentUploadFolder() const;
     QStringList attachmentAlertPaths() const { return m_attachmentAlert ? m_attachmentAlert->paths : QStringList(); }
@@ -382,6 +396,8 @@ public:
     // Uploads into the shell's current folder (the home folder when none
     // was reported) over a connection of its own; nothing for an empty list.
     void startAttachmentUpload(const QList<TerminalAttachment> &attachments);
+    // The upload card's Cancel.
+    Q_INVOKABLE void cancelAttachmentUpload();
     // Types the alert's paths, shell-quoted, without a Return.
     Q_INVOKABLE void insertAttachmentPaths();
     // A host-key question of an upload's connection, put like the
@@ -392,6 +408,8 @@ public:
     void updateUploadProgress(double fraction, quint64 fileSize, quint64 bytesBefore, quint64 total);
     void showUploadSuccess(const QStringList &paths);
     void showUploadFailure(const QString &message);
+    // The cancelled upload has ended; `paths` were written before the cancel.
+    void showUploadCancelled(const QStringList &paths);
 
     bool showsConnectingOverlay() const;
     QString connectingTitle() const;
@@ -439,6 +457,8 @@ Q_SIGNALS:
     void statusReported(const QString &status);
     void titleReported(const QString &title);
     void closeRequested();
+    // A quit that allowsQuit() held back may go on.
+    void quitAllowed();
     // A palette row of the workspace's: the action's raw value ("showHosts",
     // "nextTab", "previousTab" or "otherPane").
     void workspaceActionRequested(const QString &action);
@@ -474,6 +494,12 @@ private:
     void refreshSearch(const QString &query);
     void updateSearchStatus(bool found, const QString &query);
     void showAttachmentAlert(const QString &title, const QString &message, const QStringList &paths = {});
+    // The running upload gave its result: the card goes, and a close or a
+    // quit that waited for it goes on. Whether the result is still to show.
+    bool endUpload();
+    // A close or a quit waits for the cancelled upload, at most
+    // uploadEndWaitLimit.
+    void waitForUploadEnd();
     void showClipboardNotice();
     TerminalSnippetRunner::Session snippetSession();
     // Types a snippet's lines; false when no connected terminal took them.
@@ -543,6 +569,13 @@ private:
     // Where the running upload writes; none for the home folder.
     std::optional<QString> m_attachmentUploadFolder;
     double m_attachmentUploadProgress = 0;
+    // The latest upload, kept until the next one or the end of the screen:
+    // it closes its connection after its result.
+    std::unique_ptr<TerminalAttachmentUpload> m_attachmentUpload;
+    // A close or a quit waits for the cancelled upload to end.
+    bool m_closesAfterUpload = false;
+    bool m_quitsAfterUpload = false;
+    std::unique_ptr<QObject> m_uploadEndWait;
     bool m_showingFiles = false;
     std::optional<Host> m_filesJumpHost;
     QString m_filesInitialPath;

@@ -2,6 +2,7 @@
 
 #include "terminal/TerminalScreenModel.h"
 
+#include "common/TerminalRepeatScheduler.h"
 #include "common/VisibleText.h"
 #include "media/PhotoLibraryItem.h"
 #include "terminal/RemoteAttachmentPaths.h"
@@ -12,8 +13,23 @@
 #include <QPromise>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// One per line, control and bidirectional characters written out.
+QString shownPaths(const QStringList &paths)
+{
+    QStringList shown;
+    shown.reserve(paths.size());
+    for (const QString &path : paths)
+        shown.append(VisibleText::visible(path));
+    return shown.join(u'\n');
+}
+
+} // namespace
 
 void TerminalScreenModel::setShowingAttachmentImporter(bool showing)
 {
@@ -91,15 +107,53 @@ void TerminalScreenModel::uploadCapturedMedia(const QByteArray &data, const QStr
 
 void TerminalScreenModel::startAttachmentUpload(const QList<TerminalAttachment> &attachments)
 {
-    if (attachments.isEmpty())
+    if (attachments.isEmpty() || m_isUploadingAttachment)
         return;
     m_isUploadingAttachment = true;
     m_attachmentUploadFolder = m_currentRemoteDirectory;
     m_attachmentUploadProgress = 0;
     Q_EMIT changed();
-    // Not kept: it runs to its end, also when the screen goes away.
-    TerminalAttachmentUpload::run(QPointer<TerminalScreenModel>(this), m_session.host, resolvedJumpHost(), attachments,
-                                  m_attachmentUploadFolder);
+    // Kept by the screen: the upload ends with the session.
+    m_attachmentUpload = std::make_unique<TerminalAttachmentUpload>(
+        *this, TerminalAttachmentUpload::Batch{m_session.host, resolvedJumpHost(), attachments,
+                                               m_attachmentUploadFolder});
+}
+
+bool TerminalScreenModel::isCancellingAttachmentUpload() const
+{
+    return m_isUploadingAttachment && m_attachmentUpload && m_attachmentUpload->isCancelled();
+}
+
+void TerminalScreenModel::cancelAttachmentUpload()
+{
+    if (!m_isUploadingAttachment || !m_attachmentUpload || m_attachmentUpload->isCancelled())
+        return;
+    // Its connection's question has no one left to serve.
+    withdrawHostKeyPrompt(HostKeyAsker::Upload);
+    m_attachmentUpload->cancel();
+    Q_EMIT changed();
+}
+
+bool TerminalScreenModel::allowsQuit()
+{
+    if (!m_isUploadingAttachment)
+        return true;
+    m_quitsAfterUpload = true;
+    waitForUploadEnd();
+    return false;
+}
+
+void TerminalScreenModel::waitForUploadEnd()
+{
+    cancelAttachmentUpload();
+    if (m_uploadEndWait)
+        return;
+    m_uploadEndWait = m_scheduler.schedule(uploadEndWaitLimit, false, [this] {
+        // Deleted later: this runs inside the timer's own signal.
+        m_uploadEndWait.release()->deleteLater();
+        m_attachmentUpload.reset();
+        endUpload();
+    });
 }
 
 void TerminalScreenModel::updateUploadProgress(double fraction, quint64 fileSize, quint64 bytesBefore, quint64 total)
@@ -111,25 +165,50 @@ void TerminalScreenModel::updateUploadProgress(double fraction, quint64 fileSize
     Q_EMIT changed();
 }
 
-void TerminalScreenModel::showUploadSuccess(const QStringList &paths)
+bool TerminalScreenModel::endUpload()
 {
+    m_uploadEndWait.reset();
     withdrawHostKeyPrompt(HostKeyAsker::Upload);
     m_isUploadingAttachment = false;
     m_attachmentUploadProgress = 0;
-    QStringList shown;
-    shown.reserve(paths.size());
-    for (const QString &path : paths)
-        shown.append(VisibleText::visible(path));
-    showAttachmentAlert(paths.size() == 1 ? u"Attachment Uploaded"_s : u"Attachments Uploaded"_s, shown.join(u'\n'),
+    Q_EMIT changed();
+    // A session or an app on its way out has no one to tell.
+    if (std::exchange(m_quitsAfterUpload, false)) {
+        Q_EMIT quitAllowed();
+        return false;
+    }
+    if (std::exchange(m_closesAfterUpload, false)) {
+        Q_EMIT closeRequested();
+        return false;
+    }
+    return true;
+}
+
+void TerminalScreenModel::showUploadSuccess(const QStringList &paths)
+{
+    if (!endUpload())
+        return;
+    showAttachmentAlert(paths.size() == 1 ? u"Attachment Uploaded"_s : u"Attachments Uploaded"_s, shownPaths(paths),
                         paths);
 }
 
 void TerminalScreenModel::showUploadFailure(const QString &message)
 {
-    withdrawHostKeyPrompt(HostKeyAsker::Upload);
-    m_isUploadingAttachment = false;
-    m_attachmentUploadProgress = 0;
-    showAttachmentAlert(u"Upload Failed"_s, message);
+    if (endUpload())
+        showAttachmentAlert(u"Upload Failed"_s, message);
+}
+
+void TerminalScreenModel::showUploadCancelled(const QStringList &paths)
+{
+    // The card going is the answer to the person's Cancel; only files that
+    // were written whole before it need saying.
+    if (!endUpload() || paths.isEmpty())
+        return;
+    showAttachmentAlert(u"Upload Cancelled"_s,
+                        (paths.size() == 1 ? u"This file was uploaded before the cancel:\n"_s
+                                           : u"These files were uploaded before the cancel:\n"_s)
+                            + shownPaths(paths),
+                        paths);
 }
 
 void TerminalScreenModel::insertAttachmentPaths()

@@ -466,6 +466,8 @@ TEST_F(SettingsWindow, AClosedSheetGivesTheKeyboardBackToItsButtonWithItsRing)
         editor->setName(u"web"_s);
         editor->setHostname(u"192.0.2.10"_s);
         editor->setUsername(u"root"_s);
+        // A host that signs in with its own key is saved only with one.
+        editor->credentials()->setAuthMethod(u"password"_s);
     };
     const struct {
         QString opener;

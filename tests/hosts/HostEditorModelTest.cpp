@@ -106,16 +106,31 @@ TEST_F(HostEditorModelTest, CanSaveTable)
          false},
         {"saved key chosen",
          [&](HostEditorModel &e) {
+             e.credentials()->setAuthMethod(u"privateKey"_s);
              e.credentials()->setPrivateKeySource(u"savedKey"_s);
              e.credentials()->setKeyIdentityID(keyID);
          },
          true},
         {"saved key missing",
          [](HostEditorModel &e) {
+             e.credentials()->setAuthMethod(u"privateKey"_s);
              e.credentials()->setPrivateKeySource(u"savedKey"_s);
              e.credentials()->setKeyIdentityID(u"00000009-0000-0000-0000-000000000000"_s);
          },
          false},
+        {"own key, none pasted", [](HostEditorModel &e) { e.credentials()->setAuthMethod(u"privateKey"_s); }, false},
+        {"own key of blanks",
+         [](HostEditorModel &e) {
+             e.credentials()->setAuthMethod(u"privateKey"_s);
+             e.credentials()->privateKey()->setNewValue(u" \n\t"_s);
+         },
+         false},
+        {"own key generated",
+         [](HostEditorModel &e) {
+             e.credentials()->setAuthMethod(u"privateKey"_s);
+             e.generatePerHostKey();
+         },
+         true},
         {"missing saved key but password method",
          [](HostEditorModel &e) {
              e.credentials()->setPrivateKeySource(u"savedKey"_s);
@@ -128,7 +143,10 @@ TEST_F(HostEditorModelTest, CanSaveTable)
         SCOPED_TRACE(row.name);
         auto editor = loadedEditor(m_env);
         fillConnection(*editor);
+        // An empty password is allowed (none is stored).
+        editor->credentials()->setAuthMethod(u"password"_s);
         row.edit(*editor);
+        ASSERT_TRUE(keyCheckEnded(*editor));
         EXPECT_EQ(editor->canSave(), row.canSave);
         EXPECT_EQ(editor->save(), row.canSave);
     }
@@ -276,8 +294,12 @@ TEST_F(HostEditorModelTest, KeychainWritesAndDeletionsOnSave)
              c.password()->setNewValue({});
          },
          deleted, deleted, deleted},
-        {"key removed", AuthMethod::privateKey, [](HostCredentialsForm &c) { c.privateKey()->remove(); }, deleted,
-         deleted, deleted},
+        {"key replaced by a blank input, which keeps it", AuthMethod::privateKey,
+         [](HostCredentialsForm &c) {
+             c.privateKey()->replace();
+             c.privateKey()->setNewValue(u"  "_s);
+         },
+         deleted, m_storedKey, u"old-pp"_s},
         {"key replaced without passphrase", AuthMethod::privateKey,
          [&](HostCredentialsForm &c) {
              c.privateKey()->replace();
@@ -323,15 +345,44 @@ TEST_F(HostEditorModelTest, SavedKeyHostKeepsOnlyTheKeyStoreItems)
     EXPECT_EQ(m_env.hosts().hosts().at(0).keyIdentityID, std::nullopt);
 }
 
-TEST_F(HostEditorModelTest, NewHostWritesEmptyItemsForTheChosenMethod)
+// A host that signs in with its own key is saved only with a key to sign
+// in with, and the form says so; an empty password stores no item.
+TEST_F(HostEditorModelTest, AHostThatSignsInWithItsOwnKeyIsSavedWithOne)
 {
     auto editor = loadedEditor(m_env);
     fillConnection(*editor);
+    EXPECT_TRUE(editor->credentials()->isPerHostKeyMissing());
+    EXPECT_FALSE(editor->save());
+    EXPECT_TRUE(m_env.hosts().hosts().isEmpty());
+    editor->credentials()->setAuthMethod(u"password"_s);
+    EXPECT_FALSE(editor->credentials()->isPerHostKeyMissing());
     ASSERT_TRUE(editor->save());
     const QUuid id = m_env.hosts().hosts().at(0).id;
-    EXPECT_EQ(m_env.secret(id, Kind::privateKey), u""_s);
+    EXPECT_EQ(m_env.secret(id, Kind::privateKey), std::nullopt);
     EXPECT_EQ(m_env.secret(id, Kind::passphrase), std::nullopt);
     EXPECT_EQ(m_env.secret(id, Kind::password), std::nullopt);
+
+    // A stored key removed leaves none either, while a blank input over it
+    // keeps it.
+    const Host host = savedHost(AuthMethod::privateKey);
+    auto existing = loadedEditor(m_env, host);
+    EditedSecret *key = existing->credentials()->privateKey();
+    EXPECT_FALSE(existing->credentials()->isPerHostKeyMissing());
+    key->remove();
+    EXPECT_TRUE(existing->credentials()->isPerHostKeyMissing());
+    EXPECT_FALSE(existing->canSave());
+    key->keepStored();
+    key->replace();
+    EXPECT_EQ(key->mode(), EditedSecret::Mode::Input);
+    EXPECT_FALSE(existing->credentials()->isPerHostKeyMissing());
+
+    // A blank item that an earlier version stored counts as none.
+    m_env.setSecret(host.id, Kind::privateKey, u" \n"_s, false);
+    auto blank = loadedEditor(m_env, host);
+    EXPECT_EQ(blank->credentials()->privateKey()->mode(), EditedSecret::Mode::Input);
+    EXPECT_FALSE(blank->credentials()->privateKey()->hasStoredValue());
+    EXPECT_TRUE(blank->credentials()->isPerHostKeyMissing());
+    EXPECT_FALSE(blank->canSave());
 }
 
 TEST_F(HostEditorModelTest, ProtectedCredentialsAskWithTheHostsName)

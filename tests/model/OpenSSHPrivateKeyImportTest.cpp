@@ -236,13 +236,18 @@ TEST_F(OpenSSHPrivateKeyImport, UnreadableTextsAreInvalid)
 
     SshKeygen keygen;
     const QString pemRsa = keygen.generate(u"pem"_s, u"rsa"_s, {}, {u"-b"_s, u"2048"_s, u"-m"_s, u"PEM"_s});
+    const QString pemBegin = u"-----BEGIN RSA PRIVATE KEY-----"_s;
     QByteArray twoKeys = decodedContainer(keys->ed25519);
     // The key count follows the magic, "none", "none" and empty KDF options.
     const qsizetype keyCountEnd = 15 + 8 + 8 + 4 + 4;
     twoKeys[keyCountEnd - 1] = 2;
     const QString unreadable[] = {
         keygen.publicKeyLine(u"pem"_s),
-        pemRsa,
+        // Only a whole key of another format is named as one.
+        pemRsa.section(u'\n', 0, -3),
+        pemBegin + u"\nnot Base64!\n-----END RSA PRIVATE KEY-----"_s,
+        pemBegin + u"\nbm90IGEga2V5\n-----END EC PRIVATE KEY-----"_s,
+        u"PuTTY-User-Key-File-3: ssh-rsa\nEncryption: none\n"_s,
         u"-----BEGIN OPENSSH PRIVATE KEY-----\nbm90IGEga2V5\n-----END OPENSSH PRIVATE KEY-----"_s,
         armour(twoKeys),
         QString(keys->ed25519).replace(u"\n"_s, u"\n "_s),
@@ -253,6 +258,71 @@ TEST_F(OpenSSHPrivateKeyImport, UnreadableTextsAreInvalid)
         EXPECT_EQ(error->errorDescription(),
                   u"The private key could not be imported: The private key format is invalid or corrupted"_s);
     }
+}
+
+// A whole key in a format the reader does not take (ssh-keygen's PEM and
+// PKCS#8, PuTTY's) is named, with how to rewrite it in the OpenSSH format
+// where that gives a key that can be read; the formats read stay as they
+// are. The advice works: the rewritten file imports.
+TEST_F(OpenSSHPrivateKeyImport, KeysInOtherFormatsAreNamedWithTheirRewrite)
+{
+    SshKeygen keygen;
+    const auto generated = [&](const QString &name, const QString &type, const QString &keyPassphrase,
+                               const QString &format) {
+        return keygen.generate(name, type, keyPassphrase, {u"-m"_s, format});
+    };
+    // Made up in PuTTY's layout: only its header and sections are looked at.
+    const auto putty = [](const QString &type, const QString &encryption) {
+        return u"PuTTY-User-Key-File-3: "_s + type + u"\nEncryption: "_s + encryption
+            + u"\nComment: made up\nPublic-Lines: 1\nAAAAC3NzaC1lZDI1NTE5AAAAIA==\nPrivate-Lines: 1\n"_s
+              u"AAAAIA==\nPrivate-MAC: 00ff\n"_s;
+    };
+    const QString pemRsa = generated(u"pem-rsa"_s, u"rsa"_s, {}, u"PEM"_s);
+    const QString reads = u". Ottavel reads ed25519 and RSA private keys in the OpenSSH format."_s;
+    const QString rewrite = u" Rewrite the key file in that format with ssh-keygen -p -f FILE."_s;
+    const QString convert = u" Convert it with puttygen FILE -O private-openssh-new -o NEWFILE."_s;
+    const struct
+    {
+        const char *name;
+        QString text;
+        QString description;
+    } cases[] = {
+        {"PEM RSA", pemRsa, u"This is an RSA private key in the PEM format"_s + reads + rewrite},
+        {"PEM RSA pasted without its line breaks", QString(pemRsa).remove(u'\n'),
+         u"This is an RSA private key in the PEM format"_s + reads + rewrite},
+        {"PEM RSA with a passphrase", generated(u"pem-rsa-enc"_s, u"rsa"_s, passphrase, u"PEM"_s),
+         u"This is an encrypted RSA private key in the PEM format"_s + reads + rewrite},
+        {"PEM EC, which no rewrite makes readable", generated(u"pem-ec"_s, u"ecdsa"_s, {}, u"PEM"_s),
+         u"This is an ECDSA private key in the PEM format"_s + reads},
+        {"PKCS#8", generated(u"pkcs8"_s, u"rsa"_s, {}, u"PKCS8"_s),
+         u"This is a private key in the PKCS#8 format"_s + reads + rewrite},
+        {"PKCS#8 with a passphrase", generated(u"pkcs8-enc"_s, u"rsa"_s, passphrase, u"PKCS8"_s),
+         u"This is an encrypted private key in the PKCS#8 format"_s + reads + rewrite},
+        {"PuTTY Ed25519", putty(u"ssh-ed25519"_s, u"none"_s),
+         u"This is an Ed25519 private key in PuTTY's format"_s + reads + convert},
+        {"PuTTY RSA with a passphrase", putty(u"ssh-rsa"_s, u"aes256-cbc"_s),
+         u"This is an encrypted RSA private key in PuTTY's format"_s + reads + convert},
+        {"PuTTY DSA", putty(u"ssh-dss"_s, u"none"_s), u"This is a DSA private key in PuTTY's format"_s + reads},
+        {"PuTTY, a type named by the file", putty(u"\u202Eevil"_s, u"none"_s),
+         u"This is a private key in PuTTY's format"_s + reads + convert},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Pasted with Windows line ends, as a .ppk often is.
+        for (const QString &text : {c.text, QString(c.text).replace(u"\n"_s, u"\r\n"_s)}) {
+            EXPECT_EQ(errorOf(parseOpenSSHPrivateKey(text, passphrase, {})),
+                      SSHKeyImportError(SSHKeyImportError::foreignKeyFormat, c.description));
+            const auto detected = detectOpenSSHKeyType(text);
+            ASSERT_TRUE(std::holds_alternative<OpenSSHKeyDetectionFailure>(detected));
+            EXPECT_EQ(std::get<OpenSSHKeyDetectionFailure>(detected).description(), c.description);
+        }
+    }
+    EXPECT_EQ(SSHKeyImportError(SSHKeyImportError::foreignKeyFormat, cases[0].description).errorDescription(),
+              cases[0].description);
+
+    const QString rewritten = keygen.reencrypt(u"pem-rsa-enc"_s, passphrase, passphrase);
+    EXPECT_TRUE(rewritten.startsWith(OpenSSHKeyContainer::beginMarker)) << "ssh-keygen -p kept the PEM format";
+    EXPECT_FALSE(errorOf(parseOpenSSHPrivateKey(rewritten, passphrase, {})));
 }
 
 // With the right passphrase, a cipher the reader lacks must not read as a

@@ -66,6 +66,10 @@ TEST_F(SSHCredentialsTest, ReadsThePasswordOrTheKeyOfTheHost)
     SshKeygen keygen;
     const Host ownKey = keyHost(2);
     EXPECT_EQ(failureOf(ownKey), SSHConnectionError(Kind::MissingCredential));
+    // So is a blank key item (an earlier editor saved one for an empty
+    // field): no key is set, and none is corrupted.
+    store(u" \n"_s, ownKey.id, KeychainSecretKind::privateKey);
+    EXPECT_EQ(failureOf(ownKey), SSHConnectionError(Kind::MissingCredential));
     store(keygen.generate(u"own"_s, u"ed25519"_s), ownKey.id, KeychainSecretKind::privateKey);
     EXPECT_TRUE(SSHCredentials::authenticationMethod(ownKey).usesPrivateKey());
 }
@@ -91,6 +95,7 @@ TEST_F(SSHCredentialsTest, TellsKeyProblemsApart)
     const QString encryptedEcdsa = keygen.generate(u"encrypted-ecdsa"_s, u"ecdsa"_s, u"secret"_s);
     const QString ecdsa = keygen.generate(u"ecdsa"_s, u"ecdsa"_s, QString(), {u"-b"_s, u"384"_s});
     const QString rsa = keygen.generate(u"rsa"_s, u"rsa"_s, u"secret"_s);
+    const QString pemRsa = keygen.generate(u"pem"_s, u"rsa"_s, QString(), {u"-m"_s, u"PEM"_s});
     const QString unsupported = u"Unsupported key type: ECDSA P-384. Use an ed25519 or RSA OpenSSH key."_s;
     const QString chacha = keygen.generate(u"chacha"_s, u"ed25519"_s, u"secret"_s,
                                            {u"-Z"_s, u"chacha20-poly1305@openssh.com"_s});
@@ -118,6 +123,10 @@ TEST_F(SSHCredentialsTest, TellsKeyProblemsApart)
          u"secret"_s, keyProblem(SSHKeyImportError::excessiveKeyDerivation, u"4294967295"_s)},
         {"not a key", u"ssh-ed25519 AAAA comment"_s, std::nullopt,
          SSHConnectionError::invalidPrivateKey(u"The private key format is invalid or corrupted"_s)},
+        {"a key in the PEM format", pemRsa, std::nullopt,
+         SSHConnectionError::invalidPrivateKey(
+             u"This is an RSA private key in the PEM format. Ottavel reads ed25519 and RSA private keys in the "
+             u"OpenSSH format. Rewrite the key file in that format with ssh-keygen -p -f FILE."_s)},
     };
     uint id = 10;
     for (const auto &c : cases) {

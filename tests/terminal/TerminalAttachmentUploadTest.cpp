@@ -3,8 +3,10 @@
 #include "terminal/TerminalScreenModel.h"
 #include "terminal/TerminalTestPrinters.h"
 #include "support/AccountFolder.h"
+#include "support/DelayRelay.h"
 #include "support/HostFixtures.h"
 #include "support/HostStoreDevice.h"
+#include "support/ManualScheduler.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/SshdHosts.h"
@@ -18,6 +20,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +67,23 @@ protected:
         model->startAttachmentUpload(attachments);
         EXPECT_TRUE(model->isUploadingAttachment());
         return QTest::qWaitFor([&] { return !model->isUploadingAttachment(); }, uploadTimeoutMs);
+    }
+
+    // A session on a host reached through `relay`, whose shell reports the
+    // remote folder.
+    void openThrough(const DelayRelay &relay, uint hostNumber, const QString &name)
+    {
+        EXPECT_NE(relay.port(), 0);
+        Host host = accountKeyHost(hostNumber, name, sshd());
+        host.port = relay.port();
+        open(host);
+        reportFolder(remote.path());
+    }
+
+    // What the remote folder holds, hidden files included.
+    QStringList remoteNames() const
+    {
+        return QDir(remote.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
     QString alertTitle() const { return model->attachmentAlert() ? model->attachmentAlert()->title : QString(); }
@@ -273,4 +294,144 @@ TEST_F(TerminalAttachmentUploadTest, AScreenThatIsGoneRejectsItsUploadsQuestion)
     EXPECT_TRUE(QTest::qWaitFor([&] { return SshdSessions::processes(sshd().port()).isEmpty(); }, uploadTimeoutMs));
     EXPECT_FALSE(QFile::exists(remote.filePath(u"x.txt"_s)));
     EXPECT_EQ(pinnedFingerprint(testHostId(16)), std::nullopt);
+}
+
+// The person's Cancel, the session's close and the app's quit each end a
+// running upload the same way, on a slow link where the answers to the
+// cancelled write are still on their way long after the cancel: the write
+// stops, what it made on the server goes while the server answers, the
+// connection closes, and only then does the upload end (the close or the
+// quit going on), with the file it was replacing whole and nothing partial
+// beside it. Files written whole before the cancel are said.
+TEST_F(TerminalAttachmentUploadTest, CancelCloseAndQuitEndTheUploadLeavingNothingHalfWritten)
+{
+    DelayRelay relay(sshd().port(), std::chrono::milliseconds(50));
+    openThrough(relay, 19, u"Slow"_s);
+    const QString kept = remote.filePath(u"kept.bin"_s);
+    ASSERT_TRUE(writeLocalFile(kept, "the original"));
+    const QString big = folder.filePath(u"big"_s);
+    ASSERT_TRUE(writeLocalFile(big, randomBytes(32 << 20, 6)));
+    const TerminalAttachment bigAttachment = *TerminalAttachment::localFile(big, u"kept.bin"_s);
+    const auto onlyTheOriginal = [&] {
+        return remoteNames() == QStringList{u"kept.bin"_s} && fileContents(kept) == "the original";
+    };
+    bool cleanAtTheEnd = false;
+    int closes = 0;
+    int quits = 0;
+    QObject::connect(model.get(), &TerminalScreenModel::closeRequested, [&] {
+        ++closes;
+        cleanAtTheEnd = onlyTheOriginal();
+    });
+    QObject::connect(model.get(), &TerminalScreenModel::quitAllowed, [&] {
+        ++quits;
+        cleanAtTheEnd = onlyTheOriginal();
+    });
+    // Starts the batch and acts once, as the upload passes `past` of it.
+    const auto uploadActingAt = [&](const QList<TerminalAttachment> &batch, double past, std::function<void()> act) {
+        const QMetaObject::Connection acting = QObject::connect(
+            model.get(), &TerminalScreenModel::changed, model.get(), [this, past, act, acted = false]() mutable {
+                if (model->isUploadingAttachment() && model->attachmentUploadProgress() > past
+                    && !std::exchange(acted, true))
+                    act();
+            });
+        const bool ended = upload(batch);
+        QObject::disconnect(acting);
+        return ended;
+    };
+
+    // Cancel: the card stays, cancelling, until what the write made is gone.
+    ASSERT_TRUE(uploadActingAt({bigAttachment}, 0, [&] {
+        model->cancelAttachmentUpload();
+        EXPECT_TRUE(model->isCancellingAttachmentUpload());
+        EXPECT_TRUE(model->isUploadingAttachment());
+    }));
+    EXPECT_FALSE(model->isCancellingAttachmentUpload());
+    EXPECT_TRUE(onlyTheOriginal()) << remoteNames().join(u", "_s).toStdString();
+    EXPECT_FALSE(model->attachmentAlert().has_value()) << alertTitle().toStdString();
+
+    // A file written whole before the cancel stays, and is said.
+    const QString first = remote.filePath(u"first.txt"_s);
+    ASSERT_TRUE(uploadActingAt({TerminalAttachment::bytes("first", u"first.txt"_s), bigAttachment}, 0.001,
+                               [&] { model->cancelAttachmentUpload(); }));
+    EXPECT_EQ(alertTitle(), u"Upload Cancelled"_s);
+    EXPECT_EQ(alertMessage(), u"This file was uploaded before the cancel:\n"_s + first);
+    EXPECT_EQ(model->attachmentAlertPaths(), QStringList{first});
+    EXPECT_EQ(fileContents(first), "first");
+    model->dismissAttachmentAlert();
+    ASSERT_TRUE(QFile::remove(first));
+
+    // The session's close waits for the upload's end, and says nothing.
+    ASSERT_TRUE(uploadActingAt({bigAttachment}, 0, [&] {
+        model->closeSession();
+        EXPECT_EQ(closes, 0);
+        EXPECT_EQ(model->status(), u"closing"_s);
+    }));
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(cleanAtTheEnd) << remoteNames().join(u", "_s).toStdString();
+    EXPECT_FALSE(model->attachmentAlert().has_value());
+
+    // So does a quit.
+    EXPECT_TRUE(model->allowsQuit());
+    cleanAtTheEnd = false;
+    ASSERT_TRUE(uploadActingAt({bigAttachment}, 0, [&] { EXPECT_FALSE(model->allowsQuit()); }));
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(cleanAtTheEnd) << remoteNames().join(u", "_s).toStdString();
+    EXPECT_TRUE(model->allowsQuit());
+    EXPECT_EQ(quits, 1);
+}
+
+// A cancel while the upload's connection asks about the host key takes the
+// question down with it.
+TEST_F(TerminalAttachmentUploadTest, ACancelTakesTheUploadsQuestionDown)
+{
+    open(accountKeyHost(20, u"Asking"_s, sshd()), false);
+    reportFolder(remote.path());
+    model->startAttachmentUpload({TerminalAttachment::bytes("x", u"x.txt"_s)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasHostKeyPrompt(); }, uploadTimeoutMs));
+    model->cancelAttachmentUpload();
+    EXPECT_FALSE(model->hasHostKeyPrompt());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isUploadingAttachment(); }, uploadTimeoutMs));
+    EXPECT_FALSE(model->attachmentAlert().has_value()) << alertTitle().toStdString();
+    EXPECT_FALSE(QFile::exists(remote.filePath(u"x.txt"_s)));
+    EXPECT_EQ(pinnedFingerprint(testHostId(20)), std::nullopt);
+}
+
+// A close waits for a cancelled upload only so long: a link that carries
+// nothing more is waited for no longer than uploadEndWaitLimit, then the
+// upload's session is cut off, and the next session to the server removes
+// the temporary it left.
+TEST_F(TerminalAttachmentUploadTest, ACloseWaitsForAStalledUploadOnlySoLong)
+{
+    ManualScheduler scheduler;
+    model = std::make_unique<TerminalScreenModel>(scheduler);
+    model->setHostStore(&device.store);
+    DelayRelay relay(sshd().port(), std::chrono::milliseconds(20));
+    openThrough(relay, 21, u"Stalled"_s);
+    const QString big = folder.filePath(u"big"_s);
+    ASSERT_TRUE(writeLocalFile(big, randomBytes(16 << 20, 8)));
+    int closes = 0;
+    bool held = false;
+    QObject::connect(model.get(), &TerminalScreenModel::closeRequested, [&] { ++closes; });
+    QObject::connect(model.get(), &TerminalScreenModel::changed, model.get(), [&] {
+        if (model->isUploadingAttachment() && model->attachmentUploadProgress() > 0 && !std::exchange(held, true)) {
+            relay.hold();
+            model->closeSession();
+        }
+    });
+    model->startAttachmentUpload({*TerminalAttachment::localFile(big, u"big.bin"_s)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held; }, uploadTimeoutMs));
+    EXPECT_EQ(closes, 0);
+    scheduler.advance(TerminalScreenModel::uploadEndWaitLimit - std::chrono::milliseconds(1));
+    EXPECT_EQ(closes, 0);
+    scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(model->isUploadingAttachment());
+    ASSERT_EQ(remoteNames().size(), 1) << "the temporary of the write that was cut off";
+    EXPECT_TRUE(remoteNames().first().startsWith(u".big.bin"_s)) << remoteNames().first().toStdString();
+
+    relay.release();
+    ASSERT_TRUE(upload({TerminalAttachment::bytes("small", u"small.txt"_s)}));
+    EXPECT_EQ(alertTitle(), u"Attachment Uploaded"_s) << alertMessage().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return remoteNames() == QStringList{u"small.txt"_s}; }, uploadTimeoutMs))
+        << remoteNames().join(u", "_s).toStdString();
 }

@@ -304,6 +304,64 @@ TEST_F(TerminalScreenModelTest, ASessionThatEndsWithWordsToReadKeepsItsPane)
     EXPECT_FALSE(fresh.showsSessionEndBanner());
 }
 
+// A local check that the person cancelled refused nothing on a server:
+// whether it came at the first connection, at the palette's reconnect, at
+// an automatic one or for the jump host, the session stays, disconnected,
+// with what it showed and a Reconnect, and nothing retries by itself.
+TEST_F(TerminalScreenModelTest, ACancelledLocalCheckKeepsTheSessionForAReconnect)
+{
+    const SSHConnectionError cancelled(Kind::PresenceCheckCancelled);
+    const struct
+    {
+        const char *name;
+        std::function<void(TerminalScreenModel &)> before;
+        SSHConnectionError error;
+    } cases[] = {
+        {"first connection", [](TerminalScreenModel &) {}, cancelled},
+        {"palette's reconnect",
+         [](TerminalScreenModel &screen) {
+             screen.handleConnected();
+             screen.reconnectManually();
+         },
+         cancelled},
+        {"automatic reconnect",
+         [&](TerminalScreenModel &screen) {
+             screen.handleConnected();
+             screen.handleUnexpectedDisconnect(timedOut);
+             scheduler.advance(1s);
+         },
+         cancelled},
+        {"jump host's check", [](TerminalScreenModel &) {},
+         SSHConnectionError::jumpHostConnectionFailed(u"bastion"_s, cancelled)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalScreenModel screen(scheduler);
+        int closes = 0;
+        QObject::connect(&screen, &TerminalScreenModel::closeRequested, [&] { ++closes; });
+        c.before(screen);
+        screen.handleUnexpectedDisconnect(c.error);
+        EXPECT_FALSE(screen.showCloseAlert());
+        EXPECT_TRUE(screen.showsSessionEndBanner());
+        EXPECT_EQ(screen.sessionEndMessage(), c.error.errorDescription());
+        EXPECT_FALSE(screen.showsReconnectBanner());
+        EXPECT_FALSE(screen.showsConnectingOverlay());
+        EXPECT_EQ(screen.status(), u"disconnected"_s);
+        EXPECT_EQ(scheduler.pendingCount(), 0);
+        screen.reportCurrentStatus();
+        EXPECT_EQ(screen.status(), u"disconnected"_s);
+        // Before a first connection there was no shell to mark as ended.
+        EXPECT_EQ(screen.newShellNotice().isEmpty(), !screen.hasEstablishedConnection());
+
+        screen.reconnectManually();
+        EXPECT_FALSE(screen.showsSessionEndBanner());
+        EXPECT_TRUE(screen.isReconnectAttemptRunning());
+        screen.handleConnected();
+        EXPECT_EQ(screen.status(), u"connected"_s);
+        EXPECT_EQ(closes, 0);
+    }
+}
+
 // Only a connection lost without a word is retried, and the new shell that
 // a reconnect brings is marked in the terminal with the time of the loss,
 // except where a tmux session is attached again.

@@ -15,9 +15,11 @@ SshdSessionWindow::SshdSessionWindow(VoiceInputController::TranscriberFactory ma
 {
 }
 
-bool SshdSessionWindow::load(uint hostNumber, const SshdFixture &sshd)
+bool SshdSessionWindow::load(uint hostNumber, const SshdFixture &sshd, std::optional<int> port)
 {
     m_host = accountKeyHost(hostNumber, u"loopback"_s, sshd);
+    if (port)
+        m_host.port = *port;
     KeychainSecrets::save(sshd.hostKeyFingerprint(),
                           KeychainSecrets::account(m_host.id, KeychainSecretKind::hostKeyFingerprint), false, false);
     m_app->hostStore()->upsert(m_host);

@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 class QQuickItem;
 class SSHTerminalView;
 class SshdFixture;
@@ -24,8 +26,9 @@ public:
                                    &VoiceInputController::makeSpeechTranscriber);
 
     // Saves the host and shows the window; false (with a test failure) when
-    // the window did not come up.
-    bool load(uint hostNumber, const SshdFixture &sshd);
+    // the window did not come up. The host is reached at `port` when given
+    // (a relay in front of the sshd, say).
+    bool load(uint hostNumber, const SshdFixture &sshd, std::optional<int> port = std::nullopt);
 
     OttavelApp *app() { return m_app.get(); }
     ShownMainWindow &main() { return m_main; }

@@ -714,8 +714,8 @@ TEST_F(TerminalScreenTest, ATappedLinkOpensOnlyAfterItsTargetWasShown)
 }
 
 // The clipboard menu's Attachments entries, answering a tap; while an upload
-// runs they are disabled and the card shows below the banners; its failure
-// ends in an alert without "Insert Path".
+// runs they are disabled and the card shows below the banners, with a
+// Cancel that ends it; its failure ends in an alert without "Insert Path".
 TEST_F(TerminalScreenTest, AttachmentEntriesAndTheUploadCard)
 {
     auto silent = std::make_unique<QTcpServer>();
@@ -778,6 +778,20 @@ TEST_F(TerminalScreenTest, AttachmentEntriesAndTheUploadCard)
     // A menu that ends its closing after the alert opened would hand the
     // keyboard back to what had it before the menu.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
+
+    // The card's Cancel ends the upload, still waiting for the server: the
+    // card says so until the connection is closed, then goes; nothing was
+    // uploaded, so no alert follows.
+    tap("uploadCancelButton");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.model->isCancellingAttachmentUpload(); }));
+    EXPECT_EQ(screen.item("uploadTitle")->property("text").toString(), u"Cancelling upload\u2026"_s);
+    EXPECT_FALSE(screen.item("uploadCancelButton")->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.item("uploadCardSlot")->isVisible(); }, connectTimeoutMs));
+    EXPECT_FALSE(screen.model->isUploadingAttachment());
+    EXPECT_FALSE(screen.model->hasAttachmentAlert());
+    ASSERT_TRUE(openMenu());
+    tap("uploadClipboardItem");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.model->isUploadingAttachment(); }));
 
     // The server goes without a word: the upload's connection fails.
     silent.reset();

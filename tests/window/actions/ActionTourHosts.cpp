@@ -62,6 +62,12 @@ void ActionTour::addMenu()
     for (const auto &[field, text] : {std::pair{u"nameField"_s, u"added"_s}, std::pair{u"hostnameField"_s, u"127.0.0.1"_s},
                                       std::pair{u"usernameField"_s, u"tour"_s}})
         ASSERT_TRUE(m_press.fill(field, text));
+    // Saved with a password: a host that signs in with its own key needs one.
+    ASSERT_TRUE(m_press.pressOpening([&] {
+        QQuickItem *picker = m_press.shown(u"authMethodPicker"_s);
+        return picker ? ShownMainWindow::childOf(picker, u"pickerBox"_s) : nullptr;
+    }));
+    ASSERT_TRUE(m_press.pressEntry(u"Password"_s));
     m_press.check(u"+ › New Host"_s);
     ASSERT_TRUE(m_press.press(u"saveButton"_s) && m_press.waitForPopups(0));
     EXPECT_TRUE(m_press.waitFor([&] { return savedHost(m_app->hostStore(), u"added"_s).has_value(); },
