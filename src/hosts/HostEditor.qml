@@ -129,6 +129,11 @@ Page {
                     visible: !editorModel.hasSelectedJumpHost
                     text: qsTr("Choose another saved host to use as a bastion/jump host for terminal, SFTP, uploads, and tmux session management. A host cannot jump through itself.")
                 }
+                HostFormWarning {
+                    objectName: "jumpHostNote"
+                    visible: editorModel.jumpHostNote !== ""
+                    text: editorModel.jumpHostNote
+                }
                 HostFormValueRow {
                     visible: editorModel.hasSelectedJumpHost
                     title: qsTr("Bastion")

@@ -285,6 +285,7 @@ Page {
                 required property var metadata
                 required property bool isExpanded
                 required property int sessionCount
+                required property string route
 
                 width: list.width
                 leftPadding: 16
@@ -329,6 +330,7 @@ Page {
                         metadata: entry.metadata
                         isExpanded: entry.isExpanded
                         sessionCount: entry.sessionCount
+                        route: entry.route
                         lastConnectedText: entry.metadata.hasLastConnectedAt
                                            ? hostList.relativeTimeText(entry.metadata.lastConnectedAt, page.now) : ""
                         onConnectRequested: hostList.connectToHost(entry.hostId)

@@ -8,10 +8,13 @@
 #include "support/ScriptedUserPresence.h"
 #include "support/ScriptedTmux.h"
 #include "support/SshdFixture.h"
+#include "support/AccountFolder.h"
+#include "support/HostFixtures.h"
 #include "support/SshdHosts.h"
 #include "support/SshdSessions.h"
 #include "support/SshdTestSuite.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -111,6 +114,45 @@ TEST_F(TmuxSessionsModelTest, TmuxsOwnFailureIsNotAConnectionError)
     QCoro::waitFor(model->refresh());
     EXPECT_EQ(model->errorMessage(), TmuxManagerError(TmuxManagerError::Kind::tooMuchOutput).errorDescription());
     EXPECT_FALSE(model->isConnectionError());
+}
+
+// A jump host with one of its own is refused, not dialled directly.
+TEST_F(TmuxSessionsModelTest, AJumpHostWithOneOfItsOwnIsRefused)
+{
+    Host jump = accountKeyHost(6, u"Jump"_s, sshd());
+    jump.jumpHostID = testHostId(7);
+    Host host = accountKeyHost(8, u"Box"_s, sshd());
+    host.jumpHostID = jump.id;
+    TmuxSessionsModel model(host, jump);
+    QCoro::waitFor(model.refresh());
+    EXPECT_EQ(model.errorMessage(), SSHConnectionError::jumpHostChained(u"Box"_s, u"Jump"_s).errorDescription());
+    EXPECT_FALSE(model.hasHostKeyQuestion());
+}
+
+// The person's listing while a quiet one runs takes its answer: the server
+// runs one command at a time, and a second listing queued behind a tmux
+// that hangs would make the person wait it out twice.
+TEST_F(TmuxSessionsModelTest, ARefreshDuringAQuietListingRunsTmuxOnce)
+{
+    ScriptedTmux scripted;
+    const AccountFolder notes;
+    ASSERT_TRUE(notes.isValid());
+    const QString starts = notes.filePath(u"starts"_s);
+    SshdFixture server(scripted.sshdConfig());
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    auto model = trustedModel(9, server);
+    ASSERT_TRUE(scripted.setBody("exit 0"));
+    QCoro::waitFor(model->refresh());
+    ASSERT_TRUE(model->didLoadOnce() && !model->hasErrorMessage()) << model->errorMessage().toStdString();
+
+    ASSERT_TRUE(scripted.setBody("echo started >> '" + QFile::encodeName(starts) + "'; sleep 2"));
+    QCoro::Task<> quiet = model->listQuietly();
+    QCoro::waitFor(model->refresh());
+    QCoro::waitFor(std::move(quiet));
+    QFile log(starts);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("started\n"));
+    EXPECT_FALSE(model->hasErrorMessage()) << model->errorMessage().toStdString();
 }
 
 TEST_F(TmuxSessionsModelTest, KeepsTheRememberedSessionInStep)
