@@ -151,7 +151,8 @@ TEST(SSHConnectionError, StepsRecoveryByCase)
         {SSHConnectionError::serverMessageRefused(SSHConnectionError::Stage::Session, u"x"_s), true, true},
         {SSHConnectionError::closedWhileOpeningSession({}), true, true},
         {SSHConnectionError(Kind::AccountRefusedAfterPassword), false, true},
-        {SSHConnectionError::sftpReplyRefused(u"x"_s), true, true},
+        // The file browser's next request connects again.
+        {SSHConnectionError::sftpReplyRefused(u"x"_s), true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.error.errorDescription().toStdString());

@@ -44,6 +44,22 @@ std::optional<SSHConnectionError> signInTo(const Peer &peer, uint hostNumber, Ho
     return std::nullopt;
 }
 
+struct SignIn
+{
+    std::optional<SSHConnectionError> error;
+    // The answers the peer got, round by round.
+    QList<QByteArrayList> answers;
+};
+
+// Signs in to a peer that asks as `script` says.
+SignIn signInAsScripted(const Peer::Script &script, uint hostNumber, HostKeyQuestions &questions)
+{
+    Peer peer(script);
+    EXPECT_NE(peer.port(), 0);
+    const std::optional<SSHConnectionError> error = signInTo(peer, hostNumber, questions);
+    return {error, peer.answers()};
+}
+
 } // namespace
 
 // The questions a server may ask in keyboard-interactive, and what a host
@@ -121,11 +137,9 @@ TEST(SSHKeyboardInteractive, AnswersOnlyALoneHiddenQuestionWithThePassword)
     uint hostNumber = 1;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Peer peer(c.script);
-        ASSERT_NE(peer.port(), 0);
-        const std::optional<SSHConnectionError> error = signInTo(peer, hostNumber++, questions);
+        const auto [error, answers] = signInAsScripted(c.script, hostNumber++, questions);
         EXPECT_EQ(error, c.expected);
-        EXPECT_EQ(peer.answers(), c.answers);
+        EXPECT_EQ(answers, c.answers);
         if (error) {
             EXPECT_TRUE(error->isPermanentFailure());
             EXPECT_TRUE(error->errorDescription().startsWith(more)) << error->errorDescription().toStdString();
@@ -158,11 +172,9 @@ TEST(SSHKeyboardInteractive, ARefusalAfterThePasswordWasTakenIsTheAccounts)
     uint hostNumber = 30;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Peer peer(c.script);
-        ASSERT_NE(peer.port(), 0);
-        const std::optional<SSHConnectionError> error = signInTo(peer, hostNumber++, questions);
+        const auto [error, answers] = signInAsScripted(c.script, hostNumber++, questions);
         EXPECT_EQ(error, c.expected);
-        EXPECT_EQ(peer.answers().value(0), QByteArrayList{password});
+        EXPECT_EQ(answers.value(0), QByteArrayList{password});
         EXPECT_TRUE(error && error->isPermanentFailure());
     }
     EXPECT_EQ(SSHConnectionError(Kind::AccountRefusedAfterPassword).errorDescription(),
@@ -193,9 +205,7 @@ TEST(SSHKeyboardInteractive, ARoundTheLibraryRefusesEndsTheSignInAtOnce)
     uint hostNumber = 40;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Peer peer(c.script);
-        ASSERT_NE(peer.port(), 0);
-        const std::optional<SSHConnectionError> error = signInTo(peer, hostNumber++, questions);
+        const auto [error, answers] = signInAsScripted(c.script, hostNumber++, questions);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), Kind::ServerMessageRefused) << error->errorDescription().toStdString();
         EXPECT_TRUE(error->text().contains(c.libraryText)) << error->text().toStdString();
@@ -203,6 +213,6 @@ TEST(SSHKeyboardInteractive, ARoundTheLibraryRefusesEndsTheSignInAtOnce)
                                                          u"library refused, so the connection was closed."_s))
             << error->errorDescription().toStdString();
         EXPECT_TRUE(error->isPermanentFailure());
-        EXPECT_TRUE(peer.answers().isEmpty());
+        EXPECT_TRUE(answers.isEmpty());
     }
 }
