@@ -129,11 +129,6 @@ Page {
                     visible: !editorModel.hasSelectedJumpHost
                     text: qsTr("Choose another saved host to use as a bastion/jump host for terminal, SFTP, uploads, and tmux session management. A host cannot jump through itself.")
                 }
-                HostFormWarning {
-                    objectName: "jumpHostNote"
-                    visible: editorModel.jumpHostNote !== ""
-                    text: editorModel.jumpHostNote
-                }
                 HostFormValueRow {
                     visible: editorModel.hasSelectedJumpHost
                     title: qsTr("Bastion")
@@ -142,6 +137,11 @@ Page {
                 HostFormCaption {
                     visible: editorModel.hasSelectedJumpHost
                     text: "\u21C4 " + qsTr("Terminal, SFTP/file uploads, and the tmux session manager will route through this saved jump host while keeping separate host-key trust for the bastion and target.")
+                }
+                HostFormWarning {
+                    objectName: "jumpHostNote"
+                    visible: editorModel.jumpHostNote !== ""
+                    text: editorModel.jumpHostNote
                 }
             }
 

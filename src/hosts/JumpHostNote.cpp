@@ -10,8 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString onlyOneJumpHost = u"Ottavel connects through one jump host only."_s;
-
 // The chosen host is saved but goes through a jump host itself (a chain from
 // an import, the cloud or an older save).
 std::optional<QString> chosenGoesOn(const QList<Host> &savedHosts, const std::optional<QUuid> &editedHostID,
@@ -22,9 +20,9 @@ std::optional<QString> chosenGoesOn(const QList<Host> &savedHosts, const std::op
     const auto jumpHost = std::ranges::find(savedHosts, *chosen, &Host::id);
     if (jumpHost == savedHosts.cend() || !jumpHost->jumpHostID)
         return std::nullopt;
-    return VisibleText::quoted(jumpHost->name) + u" goes through a jump host of its own, so it cannot be this "
-                                                 u"host's jump host: "_s
-        + onlyOneJumpHost + u" Choose a host that connects directly, or None."_s;
+    return VisibleText::quoted(jumpHost->name)
+        + u" goes through a jump host of its own, so it cannot be this host's jump host: choose a host that connects "
+          u"directly, or None."_s;
 }
 
 // Hosts that go through the edited one would become chains.
@@ -44,8 +42,7 @@ std::optional<QString> dependentsWouldChain(const QList<Host> &savedHosts, const
     const QString who = others == 0 ? names.first() + u" goes"_s
         : others == 1               ? names.first() + u" and 1 other host go"_s
                                     : u"%1 and %2 other hosts go"_s.arg(names.first()).arg(others);
-    return who
-        + u" through this host, and will not connect while this host goes through a jump host: "_s + onlyOneJumpHost;
+    return who + u" through this host, and will not connect while this host goes through a jump host."_s;
 }
 
 // Some other saved host is missing from the picker for having a jump host.
@@ -55,7 +52,7 @@ std::optional<QString> hostsLeftOut(const QList<Host> &savedHosts, const std::op
         savedHosts, [&](const Host &host) { return host.id != editedHostID && host.jumpHostID.has_value(); });
     if (!leftOut)
         return std::nullopt;
-    return u"Hosts that go through a jump host of their own are not listed: "_s + onlyOneJumpHost;
+    return u"Hosts that go through a jump host of their own are not listed."_s;
 }
 
 } // namespace
@@ -70,5 +67,7 @@ QString JumpHostNote::forChoice(const QList<Host> &savedHosts, const std::option
         sentences.append(*leftOut);
     if (const auto chained = dependentsWouldChain(savedHosts, editedHostID, chosen))
         sentences.append(*chained);
+    if (!sentences.isEmpty())
+        sentences.append(u"Ottavel connects through one jump host only."_s);
     return sentences.join(u' ');
 }

@@ -210,8 +210,8 @@ TEST_F(HostEditorModelTest, TheJumpHostPickerLeavesOutChainsAndSaysWhy)
     chain.jumpHostID = behind.id;
     for (const Host &host : {bastion, behind, chain, testHost(4, u"other"_s)})
         m_env.hosts().upsert(host);
-    const QString leftOut =
-        u"Hosts that go through a jump host of their own are not listed: Ottavel connects through one jump host only."_s;
+    const QString leftOut = u"Hosts that go through a jump host of their own are not listed."_s;
+    const QString rule = u" Ottavel connects through one jump host only."_s;
     const struct
     {
         const char *name;
@@ -222,12 +222,14 @@ TEST_F(HostEditorModelTest, TheJumpHostPickerLeavesOutChainsAndSaysWhy)
     } cases[] = {
         {"a stored chain", chain, behind.id, {u"jump-pw"_s, u"other"_s},
          u"\u201c\u2068tgt-key\u2069\u201d goes through a jump host of its own, so it cannot be this host's jump "
-         u"host: Ottavel connects through one jump host only. Choose a host that connects directly, or None."_s},
-        {"a chain mended", chain, bastion.id, {u"jump-pw"_s, u"other"_s}, leftOut},
+         u"host: choose a host that connects directly, or None."_s
+             + rule},
+        {"a chain mended", chain, bastion.id, {u"jump-pw"_s, u"other"_s}, leftOut + rule},
         {"a jump host given one of its own", bastion, testHostId(4), {u"other"_s},
          leftOut + u" \u201c\u2068tgt-key\u2069\u201d goes through this host, and will not connect while this host "
-                   u"goes through a jump host: Ottavel connects through one jump host only."_s},
-        {"a jump host left direct", bastion, std::nullopt, {u"other"_s}, leftOut},
+                   u"goes through a jump host."_s
+             + rule},
+        {"a jump host left direct", bastion, std::nullopt, {u"other"_s}, leftOut + rule},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
