@@ -56,14 +56,25 @@ constexpr std::chrono::milliseconds followWaits[] = {
     std::chrono::seconds(2),        std::chrono::seconds(4),         std::chrono::seconds(8)};
 
 // A connection failure that the host's settings may mend: not a
-// confirmation the person cancelled, nor a session the server refused after
-// signing in, on either hop.
+// confirmation the person cancelled, nor the server's own doing after it
+// signed the account in or took its password (a session it refused or
+// closed on, an account it refused, what libssh refused of it), on either
+// hop.
 bool mayBeMendedInSettings(const SSHConnectionError &error)
 {
+    using Kind = SSHConnectionError::Kind;
     if (const SSHConnectionError *wrapped = error.wrappedError())
         return mayBeMendedInSettings(*wrapped);
-    return error.kind() != SSHConnectionError::Kind::PresenceCheckCancelled
-        && error.kind() != SSHConnectionError::Kind::SessionRefused;
+    switch (error.kind()) {
+    case Kind::PresenceCheckCancelled:
+    case Kind::SessionRefused:
+    case Kind::ClosedWhileOpeningSession:
+    case Kind::AccountRefusedAfterPassword:
+    case Kind::ServerMessageRefused:
+        return false;
+    default:
+        return true;
+    }
 }
 
 bool isConnectionFailure(const std::exception_ptr &error)

@@ -676,14 +676,18 @@ TEST_F(SSHClientConnectorTest, ANoticeIsNeverTakenForTheReason)
     const QString banner = u"Banner "_s + noticeFile.fileName();
     PamPasswordSshd silentlyRefused({banner, u"PasswordAuthentication yes"_s}, "account required pam_deny.so\n");
     PamPasswordSshd impatient({banner, u"LoginGraceTime 1"_s});
+    const QString notice = u"Authorized use only: all activity is logged."_s;
     const struct
     {
         const char *name;
         PamPasswordSshd &server;
         QString password;
+        // A machine slow enough to use up the second allowed before the
+        // notice came would see none.
+        bool mayMissTheNotice;
     } cases[] = {
-        {"an account refused in silence", silentlyRefused, account.password()},
-        {"out of time for signing in", impatient, account.password() + u"-wrong"_s},
+        {"an account refused in silence", silentlyRefused, account.password(), false},
+        {"out of time for signing in", impatient, account.password() + u"-wrong"_s, true},
     };
     uint id = 120;
     for (const auto &c : cases) {
@@ -691,8 +695,10 @@ TEST_F(SSHClientConnectorTest, ANoticeIsNeverTakenForTheReason)
         ASSERT_TRUE(c.server.start()) << c.server.errorString().toStdString();
         const SSHConnectionError error =
             failureOf(passwordHost(id++, QString::fromLatin1(c.name), c.server, account.name(), c.password));
-        EXPECT_EQ(error, SSHConnectionError::closedDuringSignIn({}, u"Authorized use only: all activity is logged."_s))
-            << error.errorDescription().toStdString();
+        EXPECT_EQ(error.kind(), Kind::ClosedDuringSignIn) << error.errorDescription().toStdString();
+        EXPECT_EQ(error.text(), QString()) << "the notice is no reason";
+        if (!c.mayMissTheNotice || !error.notice().isEmpty())
+            EXPECT_EQ(error.notice(), notice);
     }
 }
 

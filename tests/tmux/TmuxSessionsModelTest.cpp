@@ -16,9 +16,12 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -229,15 +232,33 @@ TEST_F(TmuxSessionsModelTest, OnlyThePersonsListingsAskForConfirmation)
     EXPECT_EQ(presence.reasons().size(), 3);
 }
 
-// A server that signs the account in and then opens no session (sshd's
-// MaxSessions 0): its refusal is quoted, with no hint at the credentials.
+// A server that signs the account in and then opens no session: sshd's
+// MaxSessions 0 refuses it, and its refusal is quoted; sshd with a chroot
+// folder it may not use closes the connection, and says so. Neither gets a
+// hint at the credentials.
 TEST_F(TmuxSessionsModelTest, ARefusedSessionIsNotTakenForWrongCredentials)
 {
-    SshdFixture server({u"MaxSessions 0"_s});
-    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-    auto model = trustedModel(6, server);
-    QCoro::waitFor(model->refresh());
-    EXPECT_TRUE(model->errorMessage().startsWith(u"The server signed you in but refused to open a session ("_s))
-        << model->errorMessage().toStdString();
-    EXPECT_FALSE(model->isConnectionError());
+    QTemporaryDir chroot;
+    ASSERT_TRUE(chroot.isValid());
+    ASSERT_EQ(::chown(QFile::encodeName(chroot.path()).constData(), sshd().account().uid(), gid_t(-1)), 0);
+    const struct
+    {
+        const char *name;
+        QStringList config;
+        QString message;
+    } cases[] = {
+        {"no sessions", {u"MaxSessions 0"_s}, u"The server signed you in but refused to open a session ("_s},
+        {"a chroot folder of someone else's", {u"ChrootDirectory "_s + chroot.path()},
+         SSHConnectionError::closedWhileOpeningSession({}).errorDescription()},
+    };
+    uint id = 6;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SshdFixture server(c.config);
+        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+        auto model = trustedModel(id++, server);
+        QCoro::waitFor(model->refresh());
+        EXPECT_TRUE(model->errorMessage().startsWith(c.message)) << model->errorMessage().toStdString();
+        EXPECT_FALSE(model->isConnectionError());
+    }
 }
