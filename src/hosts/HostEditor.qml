@@ -138,6 +138,11 @@ Page {
                     visible: editorModel.hasSelectedJumpHost
                     text: "\u21C4 " + qsTr("Terminal, SFTP/file uploads, and the tmux session manager will route through this saved jump host while keeping separate host-key trust for the bastion and target.")
                 }
+                HostFormWarning {
+                    objectName: "jumpHostNote"
+                    visible: editorModel.jumpHostNote !== ""
+                    text: editorModel.jumpHostNote
+                }
             }
 
             HostFormSection {

@@ -2,6 +2,7 @@
 
 #include "common/VisibleText.h"
 #include "hosts/HostAddressText.h"
+#include "hosts/JumpHostNote.h"
 #include "hosts/PickerOption.h"
 #include "stores/HostStore.h"
 #include "secrets/KeyringAdvice.h"
@@ -137,6 +138,12 @@ std::optional<Host> HostEditorModel::selectedJumpHost() const
 bool HostEditorModel::isJumpHostSelectionValid() const
 {
     return !m_jumpHostID || hasSelectedJumpHost();
+}
+
+QString HostEditorModel::jumpHostNote() const
+{
+    return JumpHostNote::forChoice(savedHosts(), m_existing ? std::optional<QUuid>(m_existing->id) : std::nullopt,
+                                   m_jumpHostID);
 }
 
 QString HostEditorModel::bastionText() const

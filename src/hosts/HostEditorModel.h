@@ -47,9 +47,13 @@ class HostEditorModel : public QObject
     /// The chosen jump host's id text; empty for a direct connection.
     Q_PROPERTY(QString jumpHostID READ jumpHostIDText WRITE setJumpHostID NOTIFY formChanged)
     /// The picker's rows: {value, title}, "None" ("") first, then every other
-    /// saved host by name.
+    /// saved host that connects directly, by name.
     Q_PROPERTY(QVariantList jumpHostOptions READ jumpHostOptions NOTIFY formChanged)
     Q_PROPERTY(bool hasSelectedJumpHost READ hasSelectedJumpHost NOTIFY formChanged)
+    /// Why the chosen jump host cannot serve, which hosts the picker leaves
+    /// out, or what a jump host would do to the hosts that go through this
+    /// one (JumpHostNote); empty when none applies.
+    Q_PROPERTY(QString jumpHostNote READ jumpHostNote NOTIFY formChanged)
     /// The chosen jump host's "user@host:port".
     Q_PROPERTY(QString bastionText READ bastionText NOTIFY formChanged)
 
@@ -123,6 +127,7 @@ public:
     std::optional<Host> selectedJumpHost() const;
     bool hasSelectedJumpHost() const { return selectedJumpHost().has_value(); }
     bool isJumpHostSelectionValid() const;
+    QString jumpHostNote() const;
     QString bastionText() const;
 
     bool favorite() const { return m_favorite; }

@@ -10,10 +10,23 @@
 #include "stores/HostStore.h"
 #include "common/TextFolding.h"
 #include "common/UuidText.h"
+#include "common/VisibleText.h"
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QString routeText(const Host &host, const QList<Host> &savedHosts)
+{
+    if (!host.jumpHostID)
+        return {};
+    const std::optional<Host> jumpHost = Host::savedJumpHost(host, savedHosts);
+    return jumpHost ? u"via "_s + VisibleText::quoted(jumpHost->name) : u"via a jump host that no longer exists"_s;
+}
+
+} // namespace
 
 HostListModel::HostListModel(QObject *parent)
     : KeyedListModel(parent)
@@ -143,10 +156,12 @@ QList<Host> HostListModel::filteredHosts() const
 
 QList<HostListModel::Row> HostListModel::rowsFor(const QList<HostDisplaySection> &sections) const
 {
+    const QList<Host> saved = savedHosts();
     QList<Row> rows;
     for (const HostDisplaySection &section : sections) {
         for (const Host &host : section.hosts)
-            rows.append({host, section.id, m_tmux->isExpanded(host.id), m_tmux->sessionCount(host.id).value_or(-1)});
+            rows.append({host, section.id, routeText(host, saved), m_tmux->isExpanded(host.id),
+                         m_tmux->sessionCount(host.id).value_or(-1)});
     }
     return rows;
 }
@@ -215,6 +230,8 @@ QVariant HostListModel::data(const QModelIndex &index, int role) const
         return m_tmux->isExpanded(row.host.id);
     case SessionCountRole:
         return m_tmux->sessionCount(row.host.id).value_or(-1);
+    case RouteRole:
+        return row.route;
     default:
         return {};
     }
@@ -232,6 +249,7 @@ QHash<int, QByteArray> HostListModel::roleNames() const
         {HostRole, "host"},
         {IsExpandedRole, "isExpanded"},
         {SessionCountRole, "sessionCount"},
+        {RouteRole, "route"},
     };
 }
 

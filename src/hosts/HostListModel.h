@@ -74,6 +74,9 @@ public:
         IsExpandedRole,
         // Running tmux sessions to show on the row; -1 for none to show.
         SessionCountRole,
+        // How the host is reached: "via “Bastion”" for one that goes through
+        // a jump host; empty for a direct one.
+        RouteRole,
     };
     Q_ENUM(Role)
 
@@ -181,6 +184,8 @@ private:
     {
         Host host;
         QString sectionId;
+        // RouteRole's text: a renamed jump host changes it.
+        QString route;
         // The tmux state the view was last told of.
         bool shownExpanded = false;
         int shownSessionCount = -1;

@@ -313,6 +313,7 @@ Page {
                 required property var metadata
                 required property bool isExpanded
                 required property int sessionCount
+                required property string route
                 // The host's tmux sessions, while they show.
                 readonly property TmuxSessionsView sessionsView: sessionsPanel.item
 
@@ -365,6 +366,7 @@ Page {
                         metadata: entry.metadata
                         isExpanded: entry.isExpanded
                         sessionCount: entry.sessionCount
+                        route: entry.route
                         lastConnectedText: entry.metadata.hasLastConnectedAt
                                            ? hostList.relativeTimeText(entry.metadata.lastConnectedAt, page.now) : ""
                         onConnectRequested: hostList.connectToHost(entry.hostId)

@@ -15,6 +15,9 @@ RowLayout {
     required property bool favorite
     // HostListModel's "metadata" role.
     required property var metadata
+    // "via “Bastion”" for a host reached through a jump host; empty for a
+    // direct one.
+    property string route
     property string lastConnectedText
     // The host's tmux session list is open below the row.
     property bool isExpanded
@@ -65,6 +68,7 @@ RowLayout {
         focusPolicy: Qt.NoFocus
         Layout.fillWidth: true
         Accessible.name: qsTr("Connect %1").arg(row.name)
+        Accessible.description: row.route
         onClicked: row.connectRequested()
 
         contentItem: ColumnLayout {
@@ -85,6 +89,16 @@ RowLayout {
                 text: OttavVisibleText.visible(row.connectionLine)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
+                color: OttavThemePaletteKey.secondaryText
+                font.pixelSize: 12
+            }
+            Label {
+                objectName: "hostRoute"
+                Layout.fillWidth: true
+                visible: row.route !== ""
+                text: "\u21C4 " + row.route
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
                 color: OttavThemePaletteKey.secondaryText
                 font.pixelSize: 12
             }

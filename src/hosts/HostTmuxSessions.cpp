@@ -59,11 +59,7 @@ std::optional<QStringList> HostTmuxSessions::listedNames(const QUuid &hostID) co
 
 std::optional<Host> HostTmuxSessions::jumpHost(const Host &host) const
 {
-    if (!host.jumpHostID)
-        return std::nullopt;
-    const QList<Host> hosts = m_savedHosts();
-    const auto found = std::ranges::find(hosts, *host.jumpHostID, &Host::id);
-    return found == hosts.cend() ? std::nullopt : std::optional(*found);
+    return Host::savedJumpHost(host, m_savedHosts());
 }
 
 TmuxSessionsModel *HostTmuxSessions::sessionModel(const Host &host)

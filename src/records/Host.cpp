@@ -181,6 +181,14 @@ std::optional<QUuid> Host::validatedJumpHostID(const std::optional<QUuid> &chose
     return chosen;
 }
 
+std::optional<Host> Host::savedJumpHost(const Host &host, const QList<Host> &savedHosts)
+{
+    if (!host.jumpHostID)
+        return std::nullopt;
+    const auto found = std::ranges::find(savedHosts, *host.jumpHostID, &Host::id);
+    return found == savedHosts.cend() ? std::nullopt : std::optional(*found);
+}
+
 size_t qHash(const Host &host, size_t seed)
 {
     seed = qHashMulti(seed, host.id, host.name, host.hostname, host.port, host.username, host.authMethod);

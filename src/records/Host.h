@@ -106,6 +106,11 @@ public:
     static std::optional<QUuid> validatedJumpHostID(const std::optional<QUuid> &chosen,
                                                     const std::optional<QUuid> &ownID,
                                                     const QList<Host> &savedHosts);
+    // The saved host named by the host's jumpHostID, first in list order;
+    // none when it names none. What every connection through a jump host is
+    // given; one that goes through a jump host of its own is handed over as
+    // it is, and the connection refuses the chain.
+    static std::optional<Host> savedJumpHost(const Host &host, const QList<Host> &savedHosts);
 
     // The host order: favourites first, then name, hostname and user name by
     // the current locale's case-insensitive comparison, then port, then the
@@ -122,8 +127,9 @@ public:
     // group or a tag. An empty search matches every host.
     static bool matchesSearch(const Host &host, const QString &searchText);
 
-    // The saved hosts that may serve as the jump host of the edited host (all
-    // hosts for a new one), in host order.
+    // The saved hosts that may serve as the jump host of the edited host, in
+    // host order: every other one (all hosts for a new one) that connects
+    // directly, since a connection goes through one jump host only.
     static QList<Host> jumpHostCandidates(const QList<Host> &savedHosts, const std::optional<QUuid> &editedHostID);
 
     friend bool operator==(const Host &, const Host &) = default;

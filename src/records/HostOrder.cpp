@@ -62,7 +62,7 @@ QList<Host> Host::jumpHostCandidates(const QList<Host> &savedHosts, const std::o
 {
     QList<Host> candidates;
     for (const Host &host : savedHosts) {
-        if (host.id != editedHostID)
+        if (host.id != editedHostID && !host.jumpHostID)
             candidates.append(host);
     }
     sortByHostOrder(candidates);

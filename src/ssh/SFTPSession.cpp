@@ -79,7 +79,7 @@ ChannelPointer openServiceChannel(ssh_session session)
     if (requested != SSH_OK) {
         if (ssh_is_connected(session) && ssh_get_error_code(session) == SSH_REQUEST_DENIED)
             throw SSHConnectionError(SSHConnectionError::Kind::SFTPServiceMissing);
-        SSHSessionFailure::raiseForCall(session, requested);
+        SSHSessionChannel::raiseForRequest(session, requested);
     }
     return channel;
 }

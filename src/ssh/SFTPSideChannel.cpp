@@ -3,6 +3,9 @@
 #include "ssh/NetworkError.h"
 #include "ssh/SFTPError.h"
 #include "ssh/SFTPLinkWatch.h"
+#include "ssh/SSHConnectionError.h"
+
+#include <QLocale>
 
 #include <cerrno>
 
@@ -108,7 +111,7 @@ QByteArray SFTPSideChannel::openFile(const QByteArray &path, quint32 flags, quin
     throwIfRefused(reply);
     const auto handle = SFTPPacketCodec::parseHandle(reply);
     if (!handle)
-        lost();
+        refuseReply(u"a reply to an opening that is no handle"_s);
     return handle->handle;
 }
 
@@ -144,8 +147,13 @@ QByteArray SFTPSideChannel::awaitData(quint32 id, quint32 askedLength)
         return {};
     throwIfRefused(reply);
     auto data = SFTPPacketCodec::parseData(reply);
-    if (!data || quint64(data->bytes.size()) > askedLength)
-        lost();
+    if (!data)
+        refuseReply(u"a reply to a read that is no data"_s);
+    if (quint64(data->bytes.size()) > askedLength) {
+        const QLocale locale;
+        refuseReply(u"%1 bytes in answer to a read of %2"_s.arg(locale.toString(data->bytes.size()),
+                                                                 locale.toString(askedLength)));
+    }
     return std::move(data->bytes);
 }
 
@@ -174,7 +182,7 @@ void SFTPSideChannel::expectOK(const SFTPPacketCodec::Packet &reply)
 {
     throwIfRefused(reply);
     if (reply.type != SFTPPacketCodec::typeStatus)
-        lost();
+        refuseReply(u"a reply that is no status where one belongs"_s);
 }
 
 void SFTPSideChannel::throwIfRefused(const SFTPPacketCodec::Packet &reply)
@@ -237,7 +245,7 @@ void SFTPSideChannel::fileReceivedPackets()
         qsizetype consumed = 0;
         switch (SFTPPacketCodec::nextPacket(QByteArrayView(m_received).sliced(taken), packet, consumed)) {
         case SFTPPacketCodec::Framing::Malformed:
-            lost();
+            refuseReply(u"a packet that could not be read"_s);
         case SFTPPacketCodec::Framing::NeedMore:
             m_received.remove(0, taken);
             return;
@@ -248,12 +256,12 @@ void SFTPSideChannel::fileReceivedPackets()
         if (!m_version) {
             m_version = SFTPPacketCodec::parseVersion(packet);
             if (!m_version)
-                lost();
+                refuseReply(u"a greeting that could not be read"_s);
             continue;
         }
         const auto id = SFTPPacketCodec::replyID(packet);
         if (!id || !m_inFlight.remove(*id))
-            lost();
+            refuseReply(u"a reply to no request it was sent"_s);
         m_replies.insert(*id, std::move(packet));
     }
 }
@@ -267,4 +275,10 @@ void SFTPSideChannel::lost()
 {
     m_broken = true;
     throw NetworkError(NetworkError::Kind::InputOutput, u"The SFTP channel was closed."_s, ENOTCONN);
+}
+
+void SFTPSideChannel::refuseReply(const QString &what)
+{
+    m_broken = true;
+    throw SSHConnectionError::sftpReplyRefused(what);
 }

@@ -69,8 +69,10 @@ public:
     // before libssh uses a borrowed channel; nothing to do on our own.
     void settle();
 
-    // The requests below throw SFTPError with the server's status, and a
-    // NetworkError (ENOTCONN) when the channel is gone or broken.
+    // The requests below throw SFTPError with the server's status,
+    // SSHConnectionError::SFTPReplyRefused for a reply that breaks SFTP
+    // (which breaks the channel), and a NetworkError (ENOTCONN) when the
+    // channel is gone or broken.
 
     // posix-rename@openssh.com: moves `from` over `to`, replacing it
     // atomically.
@@ -84,7 +86,7 @@ public:
     quint32 sendWrite(const QByteArray &handle, quint64 offset, QByteArrayView data);
     quint32 sendRemove(const QByteArray &path);
     // The bytes a READ gave, waiting for its reply; empty at the end of the
-    // file. DATA longer than asked breaks the channel.
+    // file. DATA longer than asked is refused.
     QByteArray awaitData(quint32 id, quint32 askedLength);
     // Waits for a WRITE's status.
     void awaitOK(quint32 id);
@@ -104,6 +106,8 @@ private:
     void receiveMore(std::chrono::steady_clock::time_point deadline);
     void fileReceivedPackets();
     [[noreturn]] void lost();
+    // For a reply that breaks SFTP: `what` says what came, in our words.
+    [[noreturn]] void refuseReply(const QString &what);
 
     ssh_channel m_channel;
     // libssh's channel, which libssh closes.

@@ -39,7 +39,7 @@ SSHAuthenticationMethod SSHAuthenticationMethod::privateKey(const QString &usern
     return SSHAuthenticationMethod(username, {}, KeyPointer(key, &ssh_key_free));
 }
 
-void SSHAuthenticationMethod::authenticate(ssh_session session, const SSHSessionWait &wait) const
+void SSHAuthenticationMethod::authenticate(ssh_session session, SSHSessionWait &wait) const
 {
     using Kind = SSHConnectionError::Kind;
     const auto completed = [&wait](const std::function<int()> &call) { return wait.complete(call, SSH_AUTH_AGAIN); };
@@ -51,6 +51,7 @@ void SSHAuthenticationMethod::authenticate(ssh_session session, const SSHSession
     if (none != SSH_AUTH_DENIED && none != SSH_AUTH_PARTIAL)
         SSHSessionFailure::raise(session);
     const int offered = ssh_userauth_list(session, nullptr);
+    wait.sendingCredential();
     if (m_key) {
         if (!(offered & SSH_AUTH_METHOD_PUBLICKEY))
             throw SSHConnectionError::credentialNotOffered(Kind::KeyNotOffered,

@@ -40,7 +40,7 @@ public:
     // (PasswordNotOffered, KeyNotOffered) or asks for more than it (the
     // MoreThan kinds); or the session's failure (see SSHSessionFailure) or
     // what `wait` throws, which every request to the server waits through.
-    void authenticate(ssh_session session, const SSHSessionWait &wait) const;
+    void authenticate(ssh_session session, SSHSessionWait &wait) const;
 
 private:
     using KeyPointer = std::unique_ptr<ssh_key_struct, decltype(&ssh_key_free)>;

@@ -110,7 +110,7 @@ void SSHClient::handshake(const SSHAuthenticationMethod &method, const TOFUHostK
     exchangeKeys();
     validator.validate(m_session, m_cancellation);
     m_cancellation->throwIfCancelled();
-    const SSHSessionWait wait(m_session, m_socket, *m_cancellation, timeout);
+    SSHSessionWait wait(m_session, m_socket, *m_cancellation, timeout);
     method.authenticate(m_session, wait);
 }
 

@@ -86,6 +86,11 @@ SSHClientConnector::Clients SSHClientConnector::connect(const Host &host, const 
         throw SSHConnectionError(SSHConnectionError::Kind::JumpHostIsItself);
     if (!jumpHost || jumpHost->id != *host.jumpHostID)
         throw SSHConnectionError(SSHConnectionError::Kind::JumpHostMissing);
+    // Only one jump host is ever connected through: dialling this one
+    // directly would skip its own, and could reach another machine at its
+    // address.
+    if (jumpHost->jumpHostID)
+        throw SSHConnectionError::jumpHostChained(host.name, jumpHost->name);
 
     auto jumpClient = connectJumpHost(*jumpHost, onFirstContactHostKey, cancellation);
     try {

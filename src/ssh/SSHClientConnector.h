@@ -27,8 +27,11 @@ struct Clients
 // Blocks; call it on the worker thread that will own the host's client (the
 // jump client runs a thread of its own). A jump host's key is asked about
 // before the target's. `jumpHost` is the saved host named by the host's
-// jumpHostID, looked up by the caller. Throws SSHConnectionError only:
-// JumpHostIsItself, JumpHostMissing, the credentials' errors, the mapped
+// jumpHostID, looked up by the caller (Host::savedJumpHost). Every path that
+// connects through a jump host comes here, so this is where a chain is
+// refused: a jump host with a jump host of its own fails before anything is
+// read or dialled. Throws SSHConnectionError only: JumpHostIsItself,
+// JumpHostMissing, JumpHostChained, the credentials' errors, the mapped
 // connection error, or those wrapped as JumpHostConnectionFailed /
 // ProxyTargetConnectionFailed.
 Clients connect(const Host &host, const std::optional<Host> &jumpHost,

@@ -79,7 +79,7 @@ QByteArray run(ssh_channel channel, const QString &command, SSHCancellation &can
     });
     const int started = ssh_channel_request_exec(channel, command.toUtf8().constData());
     if (started != SSH_OK)
-        SSHSessionFailure::raiseForCall(session, started);
+        SSHSessionChannel::raiseForRequest(session, started);
     // Nothing is typed into it; a command that reads its input ends at once.
     ssh_channel_send_eof(channel);
 

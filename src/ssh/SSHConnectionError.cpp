@@ -172,6 +172,9 @@ bool carriesText(Kind kind)
     case Kind::DisconnectedByServer:
     case Kind::ClosedDuringSignIn:
     case Kind::PasswordRefused:
+    case Kind::ServerMessageRefused:
+    case Kind::ClosedWhileOpeningSession:
+    case Kind::SFTPReplyRefused:
         return true;
     default:
         return isAlgorithmMismatch(kind);
@@ -210,12 +213,15 @@ QString disconnectedText(const QString &reason)
     return u"The server ended the connection: "_s + VisibleText::quoted(reason);
 }
 
-QString closedDuringSignInText(const QString &banner)
+QString closedDuringSignInText(const QString &reason, const QString &notice)
 {
-    if (banner.isEmpty())
-        return u"The server ended the connection during sign-in without saying why. It may refuse this account, or "
-               u"the time it allows for signing in ran out."_s;
-    return u"The server ended the connection during sign-in. It said: "_s + VisibleText::quoted(banner);
+    if (!reason.isEmpty())
+        return u"The server ended the connection during sign-in. It said: "_s + VisibleText::quoted(reason);
+    QString text = u"The server ended the connection during sign-in without giving a reason. It may refuse this "
+                   u"account, or the time it allows for signing in ran out."_s;
+    if (!notice.isEmpty())
+        text += u" Its sign-in notice read: "_s + VisibleText::quoted(notice);
+    return text;
 }
 
 QString passwordRefusedText(const QString &serverMessage)
@@ -223,6 +229,28 @@ QString passwordRefusedText(const QString &serverMessage)
     if (serverMessage.isEmpty())
         return u"The server refused the password. Check the user name and the password stored for this host."_s;
     return u"The server refused the sign-in. It said: "_s + VisibleText::quoted(serverMessage);
+}
+
+QString stageText(SSHConnectionError::Stage stage)
+{
+    switch (stage) {
+    case SSHConnectionError::Stage::KeyExchange:
+        return u"during the key exchange"_s;
+    case SSHConnectionError::Stage::SignIn:
+        return u"during sign-in"_s;
+    case SSHConnectionError::Stage::Session:
+        return u"while the session ran"_s;
+    }
+    return {};
+}
+
+QString closedWhileOpeningSessionText(const QString &reason)
+{
+    QString text = u"The server signed you in, then closed the connection while opening the session. This is a "
+                   u"problem with the server's set-up (its log says what, a chroot folder it may not use, say)."_s;
+    if (!reason.isEmpty())
+        text += u" It said: "_s + VisibleText::quoted(reason);
+    return text;
 }
 
 // The status is kept as its number, empty for none.
@@ -233,13 +261,26 @@ QString shellEndedText(const QString &exitStatus)
     return u"The shell ended with status "_s + exitStatus;
 }
 
-QString hostKeyMismatchText(const QString &expected, const QString &presented)
+QString jumpHostChainedText(const QString &targetHost, const QString &jumpHost)
 {
-    return u"The host key for this server has CHANGED. This could mean the server was reinstalled — or that "
-           u"someone is intercepting the connection.\n\nTrusted fingerprint:\n"_s
+    return VisibleText::quoted(targetHost) + u" goes through jump host "_s + VisibleText::quoted(jumpHost)
+        + u", which goes through a jump host of its own. Ottavel connects through one jump host only and never "
+          u"skips one, so it did not connect. Edit "_s
+        + VisibleText::quoted(targetHost) + u" and choose a jump host that connects directly."_s;
+}
+
+// `jumpHost` names the jump host whose key changed; empty for the host
+// itself. Its pin is the one to forget, so the advice names it.
+QString hostKeyMismatchText(const QString &expected, const QString &presented, const QString &jumpHost = {})
+{
+    const QString server = jumpHost.isEmpty() ? u"this server"_s : u"jump host "_s + VisibleText::quoted(jumpHost);
+    const QString toEdit = jumpHost.isEmpty() ? u"the host"_s : u"jump host "_s + VisibleText::quoted(jumpHost);
+    return u"The host key for "_s + server
+        + u" has CHANGED. This could mean the server was reinstalled — or that someone is intercepting the "
+          u"connection.\n\nTrusted fingerprint:\n"_s
         + expected + u"\n\nPresented fingerprint:\n"_s + presented
-        + u"\n\nConnection refused. If you know this change is legitimate, edit the host and tap \"Forget "
-          u"Trusted Host Key\", then reconnect."_s;
+        + u"\n\nConnection refused. If you know this change is legitimate, edit "_s + toEdit
+        + u" and tap \"Forget Trusted Host Key\", then reconnect."_s;
 }
 
 } // namespace
@@ -282,6 +323,11 @@ SSHConnectionError SSHConnectionError::proxyTargetConnectionFailed(const QString
 {
     return SSHConnectionError(Kind::ProxyTargetConnectionFailed, targetHost, jumpHost,
                               std::make_shared<const SSHConnectionError>(error));
+}
+
+SSHConnectionError SSHConnectionError::jumpHostChained(const QString &targetHost, const QString &jumpHost)
+{
+    return SSHConnectionError(Kind::JumpHostChained, targetHost, jumpHost, nullptr);
 }
 
 SSHConnectionError SSHConnectionError::underlying(const QString &text)
@@ -334,9 +380,9 @@ SSHConnectionError SSHConnectionError::disconnectedByServer(const QString &reaso
     return SSHConnectionError(Kind::DisconnectedByServer, boundedServerText(reason), {}, nullptr);
 }
 
-SSHConnectionError SSHConnectionError::closedDuringSignIn(const QString &banner)
+SSHConnectionError SSHConnectionError::closedDuringSignIn(const QString &reason, const QString &notice)
 {
-    return SSHConnectionError(Kind::ClosedDuringSignIn, bannerLine(banner), {}, nullptr);
+    return SSHConnectionError(Kind::ClosedDuringSignIn, bannerLine(reason), bannerLine(notice), nullptr);
 }
 
 SSHConnectionError SSHConnectionError::passwordRefused(const QString &serverMessage)
@@ -347,6 +393,21 @@ SSHConnectionError SSHConnectionError::passwordRefused(const QString &serverMess
 SSHConnectionError SSHConnectionError::shellEnded(std::optional<int> exitStatus)
 {
     return SSHConnectionError(Kind::ShellEnded, exitStatus ? QString::number(*exitStatus) : QString(), {}, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::serverMessageRefused(Stage stage, const QString &libraryText)
+{
+    return SSHConnectionError(Kind::ServerMessageRefused, boundedServerText(libraryText), stageText(stage), nullptr);
+}
+
+SSHConnectionError SSHConnectionError::closedWhileOpeningSession(const QString &reason)
+{
+    return SSHConnectionError(Kind::ClosedWhileOpeningSession, boundedServerText(reason), {}, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::sftpReplyRefused(const QString &what)
+{
+    return SSHConnectionError(Kind::SFTPReplyRefused, what, {}, nullptr);
 }
 
 SSHConnectionError SSHConnectionError::from(const std::exception_ptr &error)
@@ -397,6 +458,11 @@ QString SSHConnectionError::clientOffer() const
     return isAlgorithmMismatch(m_kind) ? m_second : QString();
 }
 
+QString SSHConnectionError::notice() const
+{
+    return m_kind == Kind::ClosedDuringSignIn ? m_second : QString();
+}
+
 QString SSHConnectionError::refusalReason() const
 {
     return m_kind == Kind::ForwardRefused || m_kind == Kind::SessionRefused ? m_second : QString();
@@ -418,6 +484,7 @@ QString SSHConnectionError::jumpHostName() const
     case Kind::JumpHostConnectionFailed:
         return m_first;
     case Kind::ProxyTargetConnectionFailed:
+    case Kind::JumpHostChained:
         return m_second;
     default:
         return {};
@@ -426,7 +493,7 @@ QString SSHConnectionError::jumpHostName() const
 
 QString SSHConnectionError::targetHostName() const
 {
-    return m_kind == Kind::ProxyTargetConnectionFailed ? m_first : QString();
+    return m_kind == Kind::ProxyTargetConnectionFailed || m_kind == Kind::JumpHostChained ? m_first : QString();
 }
 
 QString SSHConnectionError::errorDescription() const
@@ -438,7 +505,9 @@ QString SSHConnectionError::errorDescription() const
         return hostKeyMismatchText(m_first, m_second);
     case Kind::JumpHostConnectionFailed:
         return u"Couldn't connect to jump host "_s + VisibleText::quoted(m_first) + u".\n\n"_s
-            + m_wrapped->errorDescription();
+            + (m_wrapped->kind() == Kind::HostKeyMismatch
+                   ? hostKeyMismatchText(m_wrapped->m_first, m_wrapped->m_second, m_first)
+                   : m_wrapped->errorDescription());
     case Kind::ProxyTargetConnectionFailed:
         return u"Connected to jump host "_s + VisibleText::quoted(m_second)
             + u", but couldn't connect to target host "_s + VisibleText::quoted(m_first) + u" through it.\n\n"_s
@@ -475,6 +544,8 @@ QString SSHConnectionError::errorDescription() const
     case Kind::JumpHostIsItself:
         return u"This host is set to use itself as its jump host. Edit the host and choose another Jump Host, or "
                u"none."_s;
+    case Kind::JumpHostChained:
+        return jumpHostChainedText(m_first, m_second);
     case Kind::NotSSHServer:
         return notSSHServerText(m_first);
     case Kind::ServerSpeaksOnlySSH1:
@@ -492,13 +563,16 @@ QString SSHConnectionError::errorDescription() const
         return u"The server's SFTP service ended and closed its channel."_s;
     case Kind::SFTPConnectionClosed:
         return u"The server closed the SFTP connection."_s;
+    case Kind::SFTPReplyRefused:
+        return u"The server's SFTP service sent "_s + m_first
+            + u", which SFTP does not allow, so the connection was closed."_s;
     case Kind::PresenceCheckCancelled:
         return u"Local authentication was cancelled, so the password or key stored for this host was not read."_s;
     case Kind::ClosedByServer:
         return u"The server closed the connection before the SSH handshake was done. It may be busy, or refuse "
                u"connections from this address."_s;
     case Kind::ClosedDuringSignIn:
-        return closedDuringSignInText(m_first);
+        return closedDuringSignInText(m_first, m_second);
     case Kind::SentNoVersion:
         return u"Connection timed out. The host accepted the connection but sent no SSH version within %1 seconds "
                u"— its SSH server may be stuck or overloaded, or another service may be listening on that "
@@ -540,8 +614,8 @@ QString SSHConnectionError::errorDescription() const
         return u"The system keyring could not be read, so the password or key stored for this host is out of "
                u"reach. Check that the keyring service is running, then connect again."_s;
     case Kind::ClosedWithoutSSH:
-        return u"The server closed the connection without speaking SSH. It sent: "_s + VisibleText::quoted(m_first)
-            + u"."_s;
+        return u"The server closed the connection before its SSH version line. It sent: "_s
+            + VisibleText::quoted(m_first) + u"."_s;
     case Kind::SessionRefused:
         return u"The server signed you in but refused to open a session ("_s + m_second + u"): "_s
             + VisibleText::quoted(m_first) + u"."_s;
@@ -556,6 +630,15 @@ QString SSHConnectionError::errorDescription() const
     case Kind::ClosedWhileAwaitingTrust:
         return u"The server ended the connection while its host key waited for your answer: servers allow only a "
                u"short time to sign in. Connect again to be asked anew."_s;
+    case Kind::ServerMessageRefused:
+        return u"The server sent something "_s + m_second
+            + u" that the SSH library refused, so the connection was closed. The library said: "_s
+            + VisibleText::quoted(m_first);
+    case Kind::ClosedWhileOpeningSession:
+        return closedWhileOpeningSessionText(m_first);
+    case Kind::AccountRefusedAfterPassword:
+        return u"The server accepted the password, then refused this account: its account checks denied the "
+               u"sign-in. Ask the server's administrator why this account may not sign in."_s;
     }
     return {};
 }
@@ -571,6 +654,7 @@ bool SSHConnectionError::isConnectionLost() const
     case Kind::SFTPServiceStoppedAnswering:
     case Kind::SFTPServiceEnded:
     case Kind::SFTPConnectionClosed:
+    case Kind::SFTPReplyRefused:
     case Kind::NotConnected:
     case Kind::ClosedByServer:
     case Kind::ClosedDuringSignIn:
@@ -578,6 +662,8 @@ bool SSHConnectionError::isConnectionLost() const
     case Kind::ClosedWithoutSSH:
     case Kind::DisconnectedByServer:
     case Kind::ClosedWhileAwaitingTrust:
+    case Kind::ServerMessageRefused:
+    case Kind::ClosedWhileOpeningSession:
         return true;
     case Kind::Underlying: {
         const QString lower = m_first.toLower();
@@ -604,6 +690,7 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::HostKeyRejected:
     case Kind::JumpHostMissing:
     case Kind::JumpHostIsItself:
+    case Kind::JumpHostChained:
     case Kind::NotSSHServer:
     case Kind::ServerSpeaksOnlySSH1:
     case Kind::PresenceCheckCancelled:
@@ -626,6 +713,10 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::ClosedWhileIdle:
     // Only the person can answer the question that a new attempt asks.
     case Kind::ClosedWhileAwaitingTrust:
+    // The server's own fault, which it would repeat.
+    case Kind::ServerMessageRefused:
+    case Kind::ClosedWhileOpeningSession:
+    case Kind::AccountRefusedAfterPassword:
         return true;
     case Kind::JumpHostConnectionFailed:
     case Kind::ProxyTargetConnectionFailed:

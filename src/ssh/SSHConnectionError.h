@@ -34,6 +34,10 @@ public:
         JumpHostMissing,
         // The host names itself as its jump host.
         JumpHostIsItself,
+        // The host's jump host goes through a jump host of its own: a chain,
+        // which is never connected (its hops would be skipped).
+        // targetHostName() and jumpHostName() name the two hosts.
+        JumpHostChained,
         // The peer does not speak SSH: no version line within the bounds of
         // what a server may send before it, or no SSH packet after it.
         // text() is its first line, where it sent one (notSpeakingSSH()).
@@ -56,6 +60,10 @@ public:
         SFTPServiceEnded,
         // The server's end of the connection closed under an SFTP request.
         SFTPConnectionClosed,
+        // The SFTP service sent a reply that breaks SFTP (data longer than
+        // the read asked for, a reply to no request), so its connection was
+        // given up; text() says what came (sftpReplyRefused()).
+        SFTPReplyRefused,
         // Reading the host's password or key needed the person to confirm
         // it is them, and that check was cancelled or refused.
         PresenceCheckCancelled,
@@ -63,8 +71,9 @@ public:
         // was done.
         ClosedByServer,
         // The server closed the connection after the key exchange, while
-        // signing us in, without a DISCONNECT; text() is the last sign-in
-        // banner it sent before (a PAM account message, say), if any
+        // signing us in, without a DISCONNECT; text() is the sign-in banner
+        // it sent after a credential (a PAM account message, say), if any,
+        // and notice() the one it sent before any credential, its notice
         // (closedDuringSignIn()).
         ClosedDuringSignIn,
         // The peer took the TCP connection but sent no SSH version line
@@ -104,7 +113,8 @@ public:
         // ...or could not be read at all (no keyring service, no answer).
         KeyringUnreadable,
         // The peer sent text where SSH's version line belongs and then
-        // closed the connection; text() is its first line.
+        // closed the connection; text() is its first line. Busy servers do
+        // this ("Exceeded MaxStartups"), so it is quoted, not judged.
         ClosedWithoutSSH,
         // The server signed us in but refused a session channel; text() is
         // its own description, refusalReason() its reason code in words.
@@ -126,7 +136,24 @@ public:
         // person's answer (a server gives a connection only so long to sign
         // in), so the question was withdrawn unanswered.
         ClosedWhileAwaitingTrust,
+        // libssh refused what the server sent (a message larger than it
+        // takes, a round of too many questions, a message out of place) and
+        // gave the connection up; text() is libssh's own account of it, and
+        // the stage is named in the description (serverMessageRefused()).
+        ServerMessageRefused,
+        // The server signed us in, then closed the connection while the
+        // session (the channel for a shell, a command or SFTP) was being
+        // opened: a fault of the server's set-up, such as a chroot folder it
+        // may not use. text() is its DISCONNECT reason, if it sent one.
+        ClosedWhileOpeningSession,
+        // Through keyboard-interactive the server took the password (it went
+        // on to a round without questions or words), then refused the
+        // sign-in: its account checks (PAM's account stage) denied it.
+        AccountRefusedAfterPassword,
     };
+
+    // Where a connection was when the server sent what libssh refused.
+    enum class Stage { KeyExchange, SignIn, Session };
 
     // The cases without a payload; the others have their own factories.
     explicit SSHConnectionError(Kind kind);
@@ -136,6 +163,7 @@ public:
     static SSHConnectionError jumpHostConnectionFailed(const QString &jumpHost, const SSHConnectionError &error);
     static SSHConnectionError proxyTargetConnectionFailed(const QString &targetHost, const QString &jumpHost,
                                                           const SSHConnectionError &error);
+    static SSHConnectionError jumpHostChained(const QString &targetHost, const QString &jumpHost);
     static SSHConnectionError underlying(const QString &text);
     // The payloads are outside text: each is kept up to a bound, and shown
     // with its hidden characters written out.
@@ -157,13 +185,21 @@ public:
     // kind: NotSSHServer or ClosedWithoutSSH, with the peer's first line.
     static SSHConnectionError notSpeakingSSH(Kind kind, const QString &firstLine);
     static SSHConnectionError disconnectedByServer(const QString &reason);
-    // With the server's banner as sent: its line breaks become spaces, its
-    // other control characters go, and it is cut at a word within a bound.
-    static SSHConnectionError closedDuringSignIn(const QString &banner);
+    // With the server's banners as sent (empty for none): the reason, sent
+    // after a credential, and the notice, sent before any. Each is kept as
+    // one line: line breaks become spaces, other control characters go, and
+    // it is cut at a word within a bound.
+    static SSHConnectionError closedDuringSignIn(const QString &reason, const QString &notice);
     // With what the server said while refusing, kept as a banner is.
     static SSHConnectionError passwordRefused(const QString &serverMessage);
     // With the shell's exit status, when the server sent one.
     static SSHConnectionError shellEnded(std::optional<int> exitStatus);
+    // With libssh's error text, kept as a server's reason is.
+    static SSHConnectionError serverMessageRefused(Stage stage, const QString &libraryText);
+    // With the server's DISCONNECT reason, empty for none.
+    static SSHConnectionError closedWhileOpeningSession(const QString &reason);
+    // `what` is our own account of the reply.
+    static SSHConnectionError sftpReplyRefused(const QString &what);
 
     // Maps any lower-layer error; an SSHConnectionError comes back unchanged,
     // so mapping twice is harmless. Call with std::current_exception().
@@ -181,6 +217,8 @@ public:
     QString text() const;
     // The NoCommon kinds: the app's own offer.
     QString clientOffer() const;
+    // ClosedDuringSignIn: the server's notice, empty for none.
+    QString notice() const;
     // ForwardRefused, SessionRefused: the refusal's reason, in the app's
     // words.
     QString refusalReason() const;

@@ -88,7 +88,7 @@ bool requestPty(ssh_session session, ssh_channel channel, QSize size)
     if (requested == SSH_OK)
         return true;
     if (requested == SSH_AGAIN || ssh_get_error_code(session) != SSH_REQUEST_DENIED || !ssh_channel_is_open(channel))
-        SSHSessionFailure::raiseForCall(session, requested);
+        SSHSessionChannel::raiseForRequest(session, requested);
     return false;
 }
 
@@ -109,7 +109,7 @@ ChannelPointer openTerminal(ssh_session session, QSize size, const std::optional
     const int started = command ? ssh_channel_request_exec(channel.get(), command->constData())
                                 : ssh_channel_request_shell(channel.get());
     if (started != SSH_OK)
-        SSHSessionFailure::raiseForCall(session, started);
+        SSHSessionChannel::raiseForRequest(session, started);
     return channel;
 }
 
@@ -198,9 +198,12 @@ private:
 
     // Closed, or at the end of its output with its status sent, or at the
     // end for a while. A channel that a failed session closed has not
-    // ended: that is the session's failure.
+    // ended: that is the session's failure, also where libssh gave the
+    // connection up over what the server sent after the shell's output.
     bool hasChannelEnded()
     {
+        if (SSHSessionFailure::hasRefusedServerMessage(m_session))
+            SSHSessionFailure::raise(m_session);
         if (ssh_channel_is_closed(m_channel)) {
             if (!ssh_channel_is_eof(m_channel) && !ssh_is_connected(m_session))
                 SSHSessionFailure::raise(m_session);

@@ -79,17 +79,23 @@ bool asksForPassword(const Question &asked)
 
 } // namespace
 
-void SSHKeyboardInteractive::signIn(ssh_session session, const QByteArray &password, const SSHSessionWait &wait)
+void SSHKeyboardInteractive::signIn(ssh_session session, const QByteArray &password, SSHSessionWait &wait)
 {
     bool passwordGiven = false;
     // A round without questions only tells something: sshd's PAM sends an
     // account's refusal so ("Your account has expired"), then refuses. Only
     // what came after the last questions is kept.
     QString told;
+    // After the password the server went on to a round without questions
+    // or words: it took the password (sshd's PAM does so once the password
+    // checked out), so a refusal after that is about the account.
+    bool passwordTaken = false;
     for (int round = 0;; ++round) {
         // Sends the answers set for the round before, if there was one.
         const int result =
             wait.complete([session] { return ssh_userauth_kbdint(session, nullptr, nullptr); }, SSH_AUTH_AGAIN);
+        if (result == SSH_AUTH_DENIED && passwordTaken && told.isEmpty())
+            throw SSHConnectionError(Kind::AccountRefusedAfterPassword);
         if (result != SSH_AUTH_INFO) {
             SSHAuthenticationResult::checkPassword(session, result, told);
             return;
@@ -101,6 +107,7 @@ void SSHKeyboardInteractive::signIn(ssh_session session, const QByteArray &passw
             SSHSessionFailure::raise(session);
         if (count == 0) {
             told = QString::fromUtf8(ssh_userauth_kbdint_getinstruction(session));
+            passwordTaken = passwordTaken || (passwordGiven && told.isEmpty());
             continue;
         }
         told.clear();

@@ -22,9 +22,10 @@ constexpr int maxRounds = 16;
 
 // `password` is UTF-8. Returns once signed in. Throws SSHConnectionError:
 // PasswordRefused when the server refuses the password,
-// MoreThanPasswordRequired saying what it asked (its questions written out
-// as data, within bounds), the session's failure, or what `wait` throws,
-// which each round waits through.
-void signIn(ssh_session session, const QByteArray &password, const SSHSessionWait &wait);
+// AccountRefusedAfterPassword when it refuses after it had taken the
+// password, MoreThanPasswordRequired saying what it asked (its questions
+// written out as data, within bounds), the session's failure, or what
+// `wait` throws, which each round waits through.
+void signIn(ssh_session session, const QByteArray &password, SSHSessionWait &wait);
 
 } // namespace SSHKeyboardInteractive

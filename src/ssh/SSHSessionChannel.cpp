@@ -1,6 +1,8 @@
 #include "ssh/SSHSessionChannel.h"
 
 #include "ssh/SSHChannelRefusal.h"
+#include "ssh/SSHConnectionError.h"
+#include "ssh/SSHDisconnectReason.h"
 #include "ssh/SSHSessionFailure.h"
 
 void SSHSessionChannel::open(ssh_session session, ssh_channel channel)
@@ -10,5 +12,14 @@ void SSHSessionChannel::open(ssh_session session, ssh_channel channel)
         return;
     if (opened != SSH_AGAIN && ssh_is_connected(session))
         SSHChannelRefusal::raiseForSession(session);
-    SSHSessionFailure::raiseForCall(session, opened);
+    raiseForRequest(session, opened);
+}
+
+void SSHSessionChannel::raiseForRequest(ssh_session session, int result)
+{
+    // Only for a connection that is gone: a time-out, or a message that
+    // libssh refused, leaves it up and is told as what it is.
+    if (!ssh_is_connected(session))
+        throw SSHConnectionError::closedWhileOpeningSession(SSHDisconnectReason::of(session).value_or(QString()));
+    SSHSessionFailure::raiseForCall(session, result);
 }

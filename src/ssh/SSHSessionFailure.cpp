@@ -35,6 +35,15 @@ bool speaksOnlySSH1(ssh_session session)
 
 } // namespace
 
+bool SSHSessionFailure::hasRefusedServerMessage(ssh_session session)
+{
+    // A socket error marks the connection down; a refused packet leaves it
+    // up, with the session closed by the error.
+    return ssh_get_error_code(session) == SSH_FATAL && ssh_is_connected(session)
+        && (ssh_get_status(session) & SSH_CLOSED_ERROR) && !SSHDisconnectReason::of(session)
+        && !hasTimedOut(QString::fromUtf8(ssh_get_error(session)));
+}
+
 void SSHSessionFailure::raise(ssh_session session)
 {
     if (const std::optional<QString> reason = SSHDisconnectReason::of(session))
@@ -42,6 +51,8 @@ void SSHSessionFailure::raise(ssh_session session)
     const QString text = QString::fromUtf8(ssh_get_error(session));
     if (hasTimedOut(text))
         throw NetworkError(NetworkError::Kind::InputOutput, text, ETIMEDOUT);
+    if (hasRefusedServerMessage(session))
+        throw SSHConnectionError::serverMessageRefused(SSHConnectionError::Stage::Session, text);
     if (!ssh_is_connected(session) || (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR)))
         throw NetworkError(NetworkError::Kind::InputOutput, text, ENOTCONN);
     throw std::runtime_error(text.toStdString());
@@ -69,5 +80,8 @@ void SSHSessionFailure::raiseKeyExchangeFailure(ssh_session session, bool server
         throw SSHConnectionError(SSHConnectionError::Kind::NotSSHServer);
     if (!timedOut && serverClosed)
         throw SSHConnectionError(SSHConnectionError::Kind::ClosedByServer);
+    if (hasRefusedServerMessage(session))
+        throw SSHConnectionError::serverMessageRefused(SSHConnectionError::Stage::KeyExchange,
+                                                       QString::fromUtf8(ssh_get_error(session)));
     raise(session);
 }

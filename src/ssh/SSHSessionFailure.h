@@ -7,10 +7,18 @@
 // Turns a failed libssh call into the exception that describes it: a session
 // whose server sent a DISCONNECT throws SSHConnectionError
 // (DisconnectedByServer, with the server's reason), one whose server never
-// answered in time NetworkError (InputOutput, ETIMEDOUT), one whose
-// connection is gone NetworkError (InputOutput, ENOTCONN), any other failure
+// answered in time NetworkError (InputOutput, ETIMEDOUT), one that libssh
+// gave up over what the server sent SSHConnectionError
+// (ServerMessageRefused, at the session's stage), one whose connection is
+// gone NetworkError (InputOutput, ENOTCONN), any other failure
 // std::runtime_error with libssh's own text.
 namespace SSHSessionFailure {
+
+// libssh gave the connection up over what the server sent (a message larger
+// than it takes, one out of place), and not for a DISCONNECT, a time-out or
+// a socket error: libssh has no code for it, but leaves such a session
+// closed by an error while its connection is still up.
+bool hasRefusedServerMessage(ssh_session session);
 
 [[noreturn]] void raise(ssh_session session);
 // For a blocking call that failed with `result`: SSH_AGAIN, which is how
@@ -26,7 +34,8 @@ namespace SSHSessionFailure {
 // libssh refused while the connection stayed up (bytes that are no SSH
 // packet, or a message out of place); ClosedByServer when `serverClosed`
 // (the caller saw the end of the server's stream, or a reset) and nothing
-// before explains the failure. libssh ends a failed negotiation, a
+// before explains the failure; ServerMessageRefused at the key exchange for
+// a later message that libssh refused. libssh ends a failed negotiation, a
 // disconnect and a close with the connection down, and names no algorithm
 // before the server's first key-exchange message was taken. `errorsSet` are
 // the texts libssh reported during the call (SSHErrorLog): the session's own

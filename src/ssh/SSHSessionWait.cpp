@@ -15,9 +15,7 @@ bool hasEnded(ssh_session session)
     return !ssh_is_connected(session) || (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR));
 }
 
-// The last sign-in banner the server sent (sshd sends PAM's account
-// messages, "Your account has expired", as one just before it hangs up);
-// empty for none.
+// The last sign-in banner the server sent; empty for none.
 QString lastBanner(ssh_session session)
 {
     char *banner = ssh_get_issue_banner(session);
@@ -52,10 +50,27 @@ int SSHSessionWait::complete(const std::function<int()> &call, int again) const
         const int result = call();
         if (hasEnded(m_session))
             raiseHangUp();
+        // libssh refuses some messages (a round of more questions than it
+        // takes) with a fatal error but leaves the call pending: nothing
+        // the server sends can complete it any more.
+        if (result == again && ssh_get_error_code(m_session) == SSH_FATAL)
+            raiseRefusal();
         if (result != again)
             return result;
         waitForServer(deadline);
     }
+}
+
+void SSHSessionWait::raiseRefusal() const
+{
+    throw SSHConnectionError::serverMessageRefused(SSHConnectionError::Stage::SignIn,
+                                                   QString::fromUtf8(ssh_get_error(m_session)));
+}
+
+void SSHSessionWait::sendingCredential()
+{
+    if (!m_notice)
+        m_notice = lastBanner(m_session);
 }
 
 void SSHSessionWait::raiseHangUp() const
@@ -63,8 +78,16 @@ void SSHSessionWait::raiseHangUp() const
     m_cancellation.throwIfCancelled();
     if (const std::optional<QString> reason = SSHDisconnectReason::of(m_session))
         throw SSHConnectionError::disconnectedByServer(*reason);
-    if (SocketHangUp::hasHungUp(m_serverSocket))
-        throw SSHConnectionError::closedDuringSignIn(lastBanner(m_session));
+    // Also when the server closed after it: what it sent is the news.
+    if (SSHSessionFailure::hasRefusedServerMessage(m_session))
+        raiseRefusal();
+    if (SocketHangUp::hasHungUp(m_serverSocket)) {
+        const QString banner = lastBanner(m_session);
+        if (!m_notice)
+            throw SSHConnectionError::closedDuringSignIn({}, banner);
+        // The same text again counts as the notice: nothing new was said.
+        throw SSHConnectionError::closedDuringSignIn(banner == *m_notice ? QString() : banner, *m_notice);
+    }
     SSHSessionFailure::raise(m_session);
 }
 

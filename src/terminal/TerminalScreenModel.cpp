@@ -163,12 +163,7 @@ void TerminalScreenModel::setContainer(TerminalContainer *container)
 
 std::optional<Host> TerminalScreenModel::resolvedJumpHost() const
 {
-    const std::optional<QUuid> &jumpHostID = m_session.host.jumpHostID;
-    if (!jumpHostID || !m_hostStore)
-        return std::nullopt;
-    const QList<Host> hosts = m_hostStore->hosts();
-    const auto found = std::find_if(hosts.begin(), hosts.end(), [&](const Host &host) { return host.id == *jumpHostID; });
-    return found == hosts.end() ? std::nullopt : std::optional(*found);
+    return m_hostStore ? Host::savedJumpHost(m_session.host, m_hostStore->hosts()) : std::nullopt;
 }
 
 TerminalContainer::Configuration TerminalScreenModel::configuration()

@@ -56,14 +56,25 @@ constexpr std::chrono::milliseconds followWaits[] = {
     std::chrono::seconds(2),        std::chrono::seconds(4),         std::chrono::seconds(8)};
 
 // A connection failure that the host's settings may mend: not a
-// confirmation the person cancelled, nor a session the server refused after
-// signing in, on either hop.
+// confirmation the person cancelled, nor the server's own doing after it
+// signed the account in or took its password (a session it refused or
+// closed on, an account it refused, what libssh refused of it), on either
+// hop.
 bool mayBeMendedInSettings(const SSHConnectionError &error)
 {
+    using Kind = SSHConnectionError::Kind;
     if (const SSHConnectionError *wrapped = error.wrappedError())
         return mayBeMendedInSettings(*wrapped);
-    return error.kind() != SSHConnectionError::Kind::PresenceCheckCancelled
-        && error.kind() != SSHConnectionError::Kind::SessionRefused;
+    switch (error.kind()) {
+    case Kind::PresenceCheckCancelled:
+    case Kind::SessionRefused:
+    case Kind::ClosedWhileOpeningSession:
+    case Kind::AccountRefusedAfterPassword:
+    case Kind::ServerMessageRefused:
+        return false;
+    default:
+        return true;
+    }
 }
 
 bool isConnectionFailure(const std::exception_ptr &error)
@@ -207,12 +218,20 @@ QCoro::Task<> TmuxSessionsModel::refresh(TmuxCommandOrigin origin)
     const std::optional<QString> earlierError = std::exchange(m_errorMessage, std::nullopt);
     Q_EMIT stateChanged();
     const std::shared_ptr<TmuxManager> manager = m_manager;
-    QFuture<QList<TmuxSession>> listing = manager->listSessions(origin);
+    const bool joins = m_quietListing && m_quietListingManager == manager.get();
+    QFuture<QList<TmuxSession>> listing = joins ? *m_quietListing : manager->listSessions(origin);
     QPointer<TmuxSessionsModel> self(this);
-    const Ending ending = co_await failureOf(listing);
-    const std::exception_ptr failure = ending.failure;
+    Ending ending = co_await failureOf(listing);
     if (!self)
         co_return;
+    // What the quiet listing could not do without asking, the person's may.
+    if (joins && origin == TmuxCommandOrigin::Person && waitsForPerson(ending.failure)) {
+        listing = manager->listSessions(origin);
+        ending = co_await failureOf(listing);
+        if (!self)
+            co_return;
+    }
+    const std::exception_ptr failure = ending.failure;
     m_isLoading = false;
     if (failure && waitsForPerson(failure)) {
         // As if it had not run: what the list showed stays.
@@ -238,11 +257,15 @@ QCoro::Task<> TmuxSessionsModel::listQuietly()
     const quint64 started = m_listingsStarted;
     const std::shared_ptr<TmuxManager> manager = m_manager;
     QFuture<QList<TmuxSession>> listing = manager->listSessions(TmuxCommandOrigin::Background);
+    m_quietListing = listing;
+    m_quietListingManager = manager.get();
     QPointer<TmuxSessionsModel> self(this);
     const Ending ending = co_await failureOf(listing);
     if (!self)
         co_return;
     m_isListingQuietly = false;
+    m_quietListing.reset();
+    m_quietListingManager = nullptr;
     if (started != m_listingsStarted || isBusy() || manager != m_manager || waitsForPerson(ending.failure))
         co_return;
     if (ending.failure) {

@@ -107,10 +107,10 @@ public:
     // for `origin`: true then; false when the connection stays.
     QCoro::Task<bool> update(Host host, std::optional<Host> jumpHost,
                              TmuxCommandOrigin origin = TmuxCommandOrigin::Person);
-    // Lists the sessions; does nothing while a listing runs. A failure keeps
-    // the earlier sessions and sets errorMessage. A listing in the
-    // background that would have to ask the person to confirm it is them
-    // changes nothing (see isWaitingForPerson).
+    // Lists the sessions; does nothing while a listing runs, and joins a
+    // quiet one under way. A failure keeps the earlier sessions and sets
+    // errorMessage. A listing in the background that would have to ask the
+    // person to confirm it is them changes nothing (see isWaitingForPerson).
     QCoro::Task<> refresh(TmuxCommandOrigin origin = TmuxCommandOrigin::Person);
     // The last listing ran in the background and waits for the person: it
     // needed a new connection, which asks them first.
@@ -203,4 +203,10 @@ private:
     // knows when one of them overtook it.
     quint64 m_listingsStarted = 0;
     bool m_isListingQuietly = false;
+    // The quiet listing under way and the manager it runs on: a listing
+    // that starts meanwhile on the same manager takes its answer instead of
+    // queueing behind it (the manager runs one command at a time, so a tmux
+    // that hangs would be waited out twice).
+    std::optional<QFuture<QList<TmuxSession>>> m_quietListing;
+    const TmuxManager *m_quietListingManager = nullptr;
 };

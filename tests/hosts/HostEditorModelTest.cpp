@@ -1,4 +1,5 @@
 #include "common/TextBounds.h"
+#include "common/UuidText.h"
 #include "hosts/HostEditorModel.h"
 #include "keys/Ed25519PrivateKey.h"
 #include "secrets/KeychainSecrets.h"
@@ -210,6 +211,56 @@ TEST_F(HostEditorModelTest, EditingKeepsIdentityAndDropsAVanishedJumpHost)
     EXPECT_EQ(stored.lastConnectedAt, host.lastConnectedAt);
     EXPECT_EQ(stored.jumpHostID, std::nullopt);
     EXPECT_EQ(stored.group, std::nullopt);
+}
+
+// A connection goes through one jump host only: the picker offers no host
+// that has a jump host of its own, and the note says why, what a stored
+// chain needs, and what choosing a jump host does to the hosts that go
+// through this one.
+TEST_F(HostEditorModelTest, TheJumpHostPickerLeavesOutChainsAndSaysWhy)
+{
+    Host bastion = testHost(1, u"jump-pw"_s);
+    bastion.authMethod = AuthMethod::password;
+    Host behind = testHost(2, u"tgt-key"_s);
+    behind.jumpHostID = bastion.id;
+    Host chain = testHost(3, u"chain"_s);
+    chain.authMethod = AuthMethod::password;
+    chain.jumpHostID = behind.id;
+    for (const Host &host : {bastion, behind, chain, testHost(4, u"other"_s)})
+        m_env.hosts().upsert(host);
+    const QString leftOut = u"Hosts that go through a jump host of their own are not listed."_s;
+    const QString rule = u" Ottavel connects through one jump host only."_s;
+    const struct
+    {
+        const char *name;
+        Host edited;
+        std::optional<QUuid> chosen;
+        QStringList offered;
+        QString note;
+    } cases[] = {
+        {"a stored chain", chain, behind.id, {u"jump-pw"_s, u"other"_s},
+         u"\u201c\u2068tgt-key\u2069\u201d goes through a jump host of its own, so it cannot be this host's jump "
+         u"host: choose a host that connects directly, or None."_s
+             + rule},
+        {"a chain mended", chain, bastion.id, {u"jump-pw"_s, u"other"_s}, leftOut + rule},
+        {"a jump host given one of its own", bastion, testHostId(4), {u"other"_s},
+         leftOut + u" \u201c\u2068tgt-key\u2069\u201d goes through this host, and will not connect while this host "
+                   u"goes through a jump host."_s
+             + rule},
+        {"a jump host left direct", bastion, std::nullopt, {u"other"_s}, leftOut + rule},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto editor = loadedEditor(m_env, c.edited);
+        editor->setJumpHostID(c.chosen ? UuidText::toString(*c.chosen) : QString());
+        QStringList offered;
+        for (const Host &host : editor->jumpHostCandidates())
+            offered.append(host.name);
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(editor->jumpHostNote(), c.note);
+        // A chain is never saved from here.
+        EXPECT_EQ(editor->isJumpHostSelectionValid(), c.chosen != behind.id);
+    }
 }
 
 TEST_F(HostEditorModelTest, RememberedTmuxSessionFollowsTheConfiguredName)

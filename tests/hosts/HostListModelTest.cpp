@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -173,6 +175,45 @@ TEST_F(HostListModelTest, RowsCarryWhatTheRowShows)
     EXPECT_EQ(metadata.value(u"shownTags"_s).toStringList(), (QStringList{u"a"_s, u"b"_s}));
     EXPECT_EQ(metadata.value(u"hiddenTagCount"_s).toInt(), 1);
     EXPECT_EQ(index.data(HostListModel::HostRole).value<Host>().id, host.id);
+}
+
+// A row says when its host goes through a jump host, by the jump host's
+// name as it is now.
+TEST_F(HostListModelTest, RowsSayWhichJumpHostTheyGoThrough)
+{
+    Host bastion = testHost(1, u"Bastion"_s);
+    Host inner = testHost(2, u"Inner"_s);
+    inner.jumpHostID = bastion.id;
+    Host orphan = testHost(3, u"Orphan"_s);
+    orphan.jumpHostID = testHostId(9);
+    for (const Host &host : {bastion, inner, orphan})
+        save(host);
+    const auto routeOf = [&](const QString &name) {
+        for (int row = 0; row < m_model.rowCount(); ++row) {
+            if (m_model.index(row).data(HostListModel::NameRole).toString() == name)
+                return m_model.index(row).data(HostListModel::RouteRole).toString();
+        }
+        return u"no row"_s;
+    };
+    EXPECT_EQ(routeOf(u"Bastion"_s), QString());
+    EXPECT_EQ(routeOf(u"Inner"_s), u"via \u201c\u2068Bastion\u2069\u201d"_s);
+    EXPECT_EQ(routeOf(u"Orphan"_s), u"via a jump host that no longer exists"_s);
+
+    QSignalSpy changed(&m_model, &QAbstractItemModel::dataChanged);
+    bastion.name = u"Gate"_s;
+    save(bastion);
+    EXPECT_EQ(routeOf(u"Inner"_s), u"via \u201c\u2068Gate\u2069\u201d"_s);
+    // The view hears of it, though the row's own host did not change.
+    const bool told = std::ranges::any_of(changed, [&](const QList<QVariant> &signal) {
+        const int first = signal.at(0).toModelIndex().row();
+        const int last = signal.at(1).toModelIndex().row();
+        for (int row = first; row <= last; ++row) {
+            if (m_model.index(row).data(HostListModel::NameRole).toString() == u"Inner"_s)
+                return true;
+        }
+        return false;
+    });
+    EXPECT_TRUE(told);
 }
 
 TEST_F(HostListModelTest, FavoriteToggleStoresAndMovesTheHost)

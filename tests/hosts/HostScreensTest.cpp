@@ -213,6 +213,46 @@ TEST_F(HostScreensTest, EditorSheetsOpenForNewAndSavedHosts)
     EXPECT_TRUE(m_warnings.all().isEmpty()) << m_warnings.all().join(u'\n').toStdString();
 }
 
+// A host reached through a jump host says so on its row, and the editor of
+// a host whose jump host has one of its own says why it cannot be used.
+TEST_F(HostScreensTest, AJumpHostShowsOnTheRowAndAChainInTheEditor)
+{
+    Host bastion = testHost(1, u"jump-pw"_s);
+    Host behind = testHost(2, u"tgt-key"_s);
+    behind.jumpHostID = bastion.id;
+    Host chain = testHost(3, u"chain"_s);
+    chain.authMethod = AuthMethod::password;
+    chain.jumpHostID = behind.id;
+    for (const Host &host : {bastion, behind, chain})
+        m_env.hosts().upsert(host);
+    QQuickWindow *window = showHostList();
+    ASSERT_NE(window, nullptr);
+    const QImage frame = window->grabWindow();
+    for (const QString &route : {u"\u21C4 via \u201c\u2068jump-pw\u2069\u201d"_s,
+                                 u"\u21C4 via \u201c\u2068tgt-key\u2069\u201d"_s}) {
+        SCOPED_TRACE(route.toStdString());
+        const QList<QQuickItem *> shown = itemsShowing(window->contentItem(), route);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(isDrawn(frame, shown.first()));
+    }
+
+    listModel()->editHost(UuidText::toString(chain.id));
+    HostEditorModel *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        editor = window->findChild<HostEditorModel *>();
+        return editor && !editor->credentials()->isLoading();
+    }));
+    QQuickItem *note = itemNamed(window->contentItem(), u"jumpHostNote"_s);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->property("text").toString(), editor->jumpHostNote());
+    EXPECT_TRUE(editor->jumpHostNote().startsWith(u"\u201c\u2068tgt-key\u2069\u201d goes through a jump host"_s));
+    EXPECT_FALSE(editor->canSave());
+    listModel()->dismissEditor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->findChild<HostEditorModel *>(); }));
+    EXPECT_TRUE(m_warnings.all().isEmpty()) << m_warnings.all().join(u'\n').toStdString();
+}
+
 TEST_F(HostScreensTest, AnotherEditingTargetGetsAFreshEditor)
 {
     m_env.hosts().upsert(testHost(1, u"Alpha Server"_s, u"alpha.example"_s));

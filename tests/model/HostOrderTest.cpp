@@ -202,7 +202,10 @@ TEST(HostOrder, SortStringsLocalizedCaseInsensitiveIsStable)
 
 TEST(HostOrder, JumpHostCandidates)
 {
-    const QList<Host> saved{testHost(1, u"c"_s), testHost(2, u"a"_s), testHost(3, u"b"_s)};
+    Host chained = testHost(4, u"d"_s);
+    chained.jumpHostID = testHostId(1);
+    const QList<Host> saved{testHost(1, u"c"_s), testHost(2, u"a"_s), testHost(3, u"b"_s), chained};
     EXPECT_EQ(namesOf(Host::jumpHostCandidates(saved, testHostId(3))), QStringList({u"a"_s, u"c"_s}));
+    // A host with a jump host of its own is never offered: that would chain.
     EXPECT_EQ(namesOf(Host::jumpHostCandidates(saved, std::nullopt)), QStringList({u"a"_s, u"b"_s, u"c"_s}));
 }

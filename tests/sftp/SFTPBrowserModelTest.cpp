@@ -7,6 +7,7 @@
 #include "support/OneChannelSshd.h"
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
+#include "support/HostFixtures.h"
 #include "support/SshdHosts.h"
 #include "support/SshdSessions.h"
 #include "support/TestFiles.h"
@@ -210,6 +211,19 @@ TEST_F(SFTPBrowserModelTest, JumpHostIsAskedAboutFirst)
     EXPECT_EQ(asked[0].context.role, SSHHostKeyPromptRole::JumpHost);
     EXPECT_EQ(asked[0].context.name, u"Jump"_s);
     EXPECT_EQ(asked[1].context.role, SSHHostKeyPromptRole::TargetHost);
+}
+
+// A jump host with one of its own is refused, not dialled directly.
+TEST_F(SFTPBrowserModelTest, AJumpHostWithOneOfItsOwnIsRefused)
+{
+    Host jump = accountKeyHost(2, u"Jump"_s, sshd());
+    jump.jumpHostID = testHostId(3);
+    host.jumpHostID = jump.id;
+    model = makeModel(host, jump);
+    QCoro::waitFor(model->connect(QFile::encodeName(root)));
+    EXPECT_FALSE(model->isConnected());
+    EXPECT_EQ(model->errorMessage(), SSHConnectionError::jumpHostChained(host.name, u"Jump"_s).errorDescription());
+    EXPECT_TRUE(asked.isEmpty());
 }
 
 TEST_F(SFTPBrowserModelTest, FailedFirstListingStaysOnTheRootWithTheError)

@@ -280,8 +280,9 @@ TEST_F(SFTPHostileServerTest, LeftoversGoAfterTheListingManyAtOnce)
 
 // A request that meets a server gone wrong fails saying what happened to the
 // SFTP service, after naming the file or folder it was about: the server
-// killed mid-download, its SFTP service ended, a read never answered, a
-// service that answers its opening and then nothing. The two left
+// killed mid-download, its SFTP service ended, a read never answered, a read
+// answered with more than it asked for, a service that answers its opening
+// and then nothing. The two left
 // unanswered run side by side, each cut off at the connect time-out.
 TEST_F(SFTPHostileServerTest, AFailureSaysWhatHappenedToTheSFTPServiceAndNamesItsFile)
 {
@@ -320,6 +321,9 @@ TEST_F(SFTPHostileServerTest, AFailureSaysWhatHappenedToTheSFTPServiceAndNamesIt
     ASSERT_GT(SshdSessions::killAll(killed.sshd.port()), 0);
     const QUuid endedID = download(*model, u"ending-file"_s);
     const QUuid stalledID = download(*model, u"stalled-file"_s);
+    SFTPBrowserModel oversized(peer->host, std::nullopt);
+    QCoro::waitFor(oversized.connect("/"));
+    const QUuid oversizedID = download(oversized, u"oversized-file"_s);
 
     const QString stoppedAnswering =
         u"The server's SFTP service stopped answering for 30 seconds, so the connection was closed."_s;
@@ -336,6 +340,9 @@ TEST_F(SFTPHostileServerTest, AFailureSaysWhatHappenedToTheSFTPServiceAndNamesIt
          "channel."_s},
         {"a read never answered", [&] { return failureOf(*model, stalledID); },
          u"Couldn't download \u201C\u2068stalled-file\u2069\u201D. "_s + stoppedAnswering},
+        {"a read answered with more than it asked for", [&] { return failureOf(oversized, oversizedID); },
+         u"Couldn't download \u201C\u2068oversized-file\u2069\u201D. The server's SFTP service sent 65,537 bytes in "
+         "answer to a read of 65,536, which SFTP does not allow, so the connection was closed."_s},
         {"nothing answered after its opening", [&] { return unanswered.isLoading() ? QString() : unanswered.errorMessage(); },
          u"Couldn't open the folder \u201C\u2068/\u2069\u201D. "_s + stoppedAnswering},
     };
@@ -347,4 +354,5 @@ TEST_F(SFTPHostileServerTest, AFailureSaysWhatHappenedToTheSFTPServiceAndNamesIt
     }
     QCoro::waitFor(unanswered.disconnect());
     QCoro::waitFor(cutOff.disconnect());
+    QCoro::waitFor(oversized.disconnect());
 }

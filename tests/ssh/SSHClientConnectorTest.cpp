@@ -22,6 +22,7 @@
 #include "support/SSHConnectionErrorPrinting.h"
 
 #include <QPromise>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -390,7 +391,7 @@ TEST_F(SSHClientConnectorTest, PeersThatDoNotSpeakSSHAreToldByWhatTheySent)
     EXPECT_EQ(SSHConnectionError(Kind::NotSSHServer).errorDescription(),
               u"The server did not answer as an SSH server."_s);
     EXPECT_EQ(SSHConnectionError::notSpeakingSSH(Kind::ClosedWithoutSSH, u"Exceeded MaxStartups"_s).errorDescription(),
-              u"The server closed the connection without speaking SSH. It sent: “\u2068Exceeded MaxStartups\u2069”."_s);
+              u"The server closed the connection before its SSH version line. It sent: “\u2068Exceeded MaxStartups\u2069”."_s);
     EXPECT_EQ(SSHConnectionError(Kind::ServerSpeaksOnlySSH1).errorDescription(),
               u"The server speaks only the old SSH-1 protocol, which is not supported."_s);
     EXPECT_TRUE(questions.asked().isEmpty());
@@ -540,15 +541,22 @@ TEST_F(SSHClientConnectorTest, AServerThatHangsUpDuringSignInSaysWhyAtOnce)
          SSHConnectionError::disconnectedByServer(u"Logins are closed for maintenance until 04:00 UTC"_s)},
         {"a reason written to deceive, and too long", {Moment::Password, deceiving},
          SSHConnectionError::disconnectedByServer(QString::fromUtf8(deceiving))},
-        // Past the key exchange, a close names the sign-in as its stage, and
-        // quotes the banner sent before it as the server's reason.
+        // Past the key exchange, a close names the sign-in as its stage. A
+        // banner sent after the password is the server's reason; one sent
+        // before any credential is its notice, never taken for a reason.
         {"closed without a word after the password", {Moment::Password, std::nullopt},
-         SSHConnectionError::closedDuringSignIn({})},
+         SSHConnectionError::closedDuringSignIn({}, {})},
         {"closed after a banner", {Moment::Password, std::nullopt, {}, "Your account has expired.\r\n"},
-         SSHConnectionError::closedDuringSignIn(u"Your account has expired."_s)},
+         SSHConnectionError::closedDuringSignIn(u"Your account has expired."_s, {})},
+        {"closed after the password, a notice sent before it",
+         {Moment::Password, std::nullopt, {}, std::nullopt, "Authorized use only: all activity is logged.\n"},
+         SSHConnectionError::closedDuringSignIn({}, u"Authorized use only: all activity is logged."_s)},
+        {"closed after a notice and, after the password, a banner",
+         {Moment::Password, std::nullopt, {}, "Account locked.\n", "Authorized use only.\n"},
+         SSHConnectionError::closedDuringSignIn(u"Account locked."_s, u"Authorized use only."_s)},
         {"closed at the first request after a banner of several lines",
          {Moment::SignInService, std::nullopt, {}, "\x1b[31mNo\x1b[m access\r\n\r\n\tafter 18:00\x07\n"},
-         SSHConnectionError::closedDuringSignIn(u"[31mNo[m access after 18:00"_s)},
+         SSHConnectionError::closedDuringSignIn({}, u"[31mNo[m access after 18:00"_s)},
     };
     uint id = 100;
     for (const auto &c : cases) {
@@ -563,19 +571,25 @@ TEST_F(SSHClientConnectorTest, AServerThatHangsUpDuringSignInSaysWhyAtOnce)
         EXPECT_TRUE(error.isConnectionLost());
         EXPECT_EQ(error.isPermanentFailure(), c.expected.kind() == Kind::DisconnectedByServer);
     }
-    EXPECT_EQ(SSHConnectionError::closedDuringSignIn(u"Your account has expired."_s).errorDescription(),
+    EXPECT_EQ(SSHConnectionError::closedDuringSignIn(u"Your account has expired."_s, u"Authorized use only."_s)
+                  .errorDescription(),
               u"The server ended the connection during sign-in. It said: \u201c\u2068Your account has "
               u"expired.\u2069\u201d"_s);
-    EXPECT_EQ(SSHConnectionError::closedDuringSignIn({}).errorDescription(),
-              u"The server ended the connection during sign-in without saying why. It may refuse this account, or "
-              u"the time it allows for signing in ran out."_s);
+    EXPECT_EQ(SSHConnectionError::closedDuringSignIn({}, {}).errorDescription(),
+              u"The server ended the connection during sign-in without giving a reason. It may refuse this account, "
+              u"or the time it allows for signing in ran out."_s);
+    EXPECT_EQ(SSHConnectionError::closedDuringSignIn({}, u"Authorized use only."_s).errorDescription(),
+              u"The server ended the connection during sign-in without giving a reason. It may refuse this account, "
+              u"or the time it allows for signing in ran out. Its sign-in notice read: \u201c\u2068Authorized use "
+              u"only.\u2069\u201d"_s);
     // A banner is cut at a word within its bound, and a word too long for
     // that within the bound.
-    const QString words = SSHConnectionError::closedDuringSignIn(QString(250, u'w') + u' ' + QString(400, u'x')).text();
+    const QString words =
+        SSHConnectionError::closedDuringSignIn(QString(250, u'w') + u' ' + QString(400, u'x'), {}).text();
     EXPECT_EQ(words, QString(250, u'w') + u"\u2026"_s);
-    const QString cut = SSHConnectionError::closedDuringSignIn(u"\u202E"_s + QString(500, u'x')).text();
+    const QString cut = SSHConnectionError::closedDuringSignIn(u"\u202E"_s + QString(500, u'x'), {}).text();
     EXPECT_EQ(cut, u"\u202E"_s + QString(398, u'x') + u"\u2026"_s);
-    EXPECT_TRUE(SSHConnectionError::closedDuringSignIn(cut).errorDescription().contains(u"\\u202E"_s))
+    EXPECT_TRUE(SSHConnectionError::closedDuringSignIn(cut, {}).errorDescription().contains(u"\\u202E"_s))
         << "a bidirectional mark is written out";
     EXPECT_EQ(SSHConnectionError::disconnectedByServer(u"Logins are closed"_s).errorDescription(),
               u"The server ended the connection: \u201c\u2068Logins are closed\u2069\u201d"_s);
@@ -583,6 +597,18 @@ TEST_F(SSHClientConnectorTest, AServerThatHangsUpDuringSignInSaysWhyAtOnce)
               u"The server ended the connection: \u201c\u2068^[[2J\\u202E"_s + QString(234, u'x')
                   + u"\u2026\u2069\u201d"_s);
     EXPECT_EQ(SSHConnectionError::disconnectedByServer({}).errorDescription(), u"The server ended the connection"_s);
+
+    // A banner larger than libssh reads, before a close, is what the server
+    // sent, named with its stage.
+    HangingUpPeer oversized({Moment::Password, std::nullopt, {}, QByteArray(1024 * 1024, 'b')});
+    Host oversizedHost = testHost(id++, u"Oversized"_s, u"127.0.0.1"_s, u"someone"_s, oversized.port());
+    KeychainSecrets::save(u"pass word"_s, KeychainSecrets::account(oversizedHost.id, KeychainSecretKind::password),
+                          false, false);
+    const SSHConnectionError refused = failureOf(oversizedHost);
+    EXPECT_EQ(refused.kind(), Kind::ServerMessageRefused) << refused.errorDescription().toStdString();
+    EXPECT_TRUE(refused.errorDescription().startsWith(u"The server sent something during sign-in that the SSH library "
+                                                      u"refused, so the connection was closed. The library said: "_s))
+        << refused.errorDescription().toStdString();
 
     ScopedLocalAccount account;
     if (!account.isValid() || !account.setRandomPassword())
@@ -618,9 +644,9 @@ TEST_F(SSHClientConnectorTest, AnAccountThatPAMRefusesIsToldInTheServersWords)
         Host host;
         SSHConnectionError expected;
     } cases[] = {
-        {byKey, SSHConnectionError::closedDuringSignIn(expired)},
+        {byKey, SSHConnectionError::closedDuringSignIn(expired, {})},
         {passwordHost(111, u"Expired password"_s, pam, account.name(), account.password()),
-         SSHConnectionError::closedDuringSignIn(expired)},
+         SSHConnectionError::closedDuringSignIn(expired, {})},
         {passwordHost(112, u"Expired password through keyboard-interactive"_s, pamKeyboardInteractive, account.name(),
                       account.password()),
          SSHConnectionError::passwordRefused(expired)},
@@ -632,6 +658,48 @@ TEST_F(SSHClientConnectorTest, AnAccountThatPAMRefusesIsToldInTheServersWords)
     EXPECT_EQ(SSHConnectionError::passwordRefused(u"Account locked\r\n"_s).errorDescription(),
               u"The server refused the sign-in. It said: \u201c\u2068Account locked\u2069\u201d"_s);
     EXPECT_EQ(SSHConnectionError::passwordRefused({}), SSHConnectionError(Kind::PasswordRefused));
+}
+
+// A server with a notice (sshd's Banner) that hangs up during sign-in
+// without a reason: PAM's account check refusing an account in silence
+// after the password (the "password" method), or the time allowed for
+// signing in running out while PAM delays a wrong password. Its notice is
+// never shown as the reason.
+TEST_F(SSHClientConnectorTest, ANoticeIsNeverTakenForTheReason)
+{
+    ScopedLocalAccount account;
+    if (!account.isValid() || !account.setRandomPassword())
+        GTEST_SKIP() << account.errorString().toStdString();
+    QTemporaryFile noticeFile;
+    ASSERT_TRUE(noticeFile.open());
+    ASSERT_TRUE(noticeFile.write("Authorized use only:\n  all activity is logged.\n") > 0 && noticeFile.flush());
+    const QString banner = u"Banner "_s + noticeFile.fileName();
+    PamPasswordSshd silentlyRefused({banner, u"PasswordAuthentication yes"_s}, "account required pam_deny.so\n");
+    PamPasswordSshd impatient({banner, u"LoginGraceTime 1"_s});
+    const QString notice = u"Authorized use only: all activity is logged."_s;
+    const struct
+    {
+        const char *name;
+        PamPasswordSshd &server;
+        QString password;
+        // A machine slow enough to use up the second allowed before the
+        // notice came would see none.
+        bool mayMissTheNotice;
+    } cases[] = {
+        {"an account refused in silence", silentlyRefused, account.password(), false},
+        {"out of time for signing in", impatient, account.password() + u"-wrong"_s, true},
+    };
+    uint id = 120;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.server.start()) << c.server.errorString().toStdString();
+        const SSHConnectionError error =
+            failureOf(passwordHost(id++, QString::fromLatin1(c.name), c.server, account.name(), c.password));
+        EXPECT_EQ(error.kind(), Kind::ClosedDuringSignIn) << error.errorDescription().toStdString();
+        EXPECT_EQ(error.text(), QString()) << "the notice is no reason";
+        if (!c.mayMissTheNotice || !error.notice().isEmpty())
+            EXPECT_EQ(error.notice(), notice);
+    }
 }
 
 TEST_F(SSHClientConnectorTest, JumpHostIsAskedFirstAndCarriesTheTarget)
@@ -795,5 +863,19 @@ TEST_F(SSHClientConnectorTest, MissingJumpHostFailsBeforeAnyNetworkActivity)
     EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::JumpHostMissing));
     host.jumpHostID = testHostId(99);
     EXPECT_EQ(failureOf(host, other), SSHConnectionError(Kind::JumpHostMissing));
+
+    // A jump host that goes through one of its own is never dialled
+    // directly, which would skip a hop: the chain is refused by name.
+    Host chained = other;
+    chained.jumpHostID = testHostId(98);
+    host.jumpHostID = other.id;
+    const SSHConnectionError chain = failureOf(host, chained);
+    EXPECT_EQ(chain, SSHConnectionError::jumpHostChained(u"Self"_s, u"Other"_s));
+    EXPECT_TRUE(chain.isPermanentFailure());
+    EXPECT_EQ(chain.errorDescription(),
+              u"\u201c\u2068Self\u2069\u201d goes through jump host \u201c\u2068Other\u2069\u201d, which goes "
+              u"through a jump host of its own. Ottavel connects through one jump host only and never skips one, so "
+              u"it did not connect. Edit \u201c\u2068Self\u2069\u201d and choose a jump host that connects "
+              u"directly."_s);
     EXPECT_TRUE(questions.asked().isEmpty());
 }

@@ -116,7 +116,7 @@ TEST(SSHConnectionError, StepsRecoveryByCase)
         // A busy server may take the next connection.
         {SSHConnectionError(Kind::ClosedByServer), true, false},
         // A sign-in cut off by the server's grace time, or by a restart.
-        {SSHConnectionError::closedDuringSignIn(u"Your account has expired."_s), true, false},
+        {SSHConnectionError::closedDuringSignIn(u"Your account has expired."_s, {}), true, false},
         {SSHConnectionError(Kind::SentNoVersion), true, false},
         // The session's own end, which no retry brings back.
         {SSHConnectionError(Kind::ClosedWhileIdle), false, true},
@@ -146,6 +146,13 @@ TEST(SSHConnectionError, StepsRecoveryByCase)
         {SSHConnectionError::forwardRefused(Kind::SessionRefused, u"open failed"_s, u"administratively prohibited"_s),
          false, true},
         {SSHConnectionError(Kind::SFTPServiceMissing), false, true},
+        {SSHConnectionError::jumpHostChained(u"t"_s, u"j"_s), false, true},
+        // The server's own faults, which a retry meets again.
+        {SSHConnectionError::serverMessageRefused(SSHConnectionError::Stage::Session, u"x"_s), true, true},
+        {SSHConnectionError::closedWhileOpeningSession({}), true, true},
+        {SSHConnectionError(Kind::AccountRefusedAfterPassword), false, true},
+        // The file browser's next request connects again.
+        {SSHConnectionError::sftpReplyRefused(u"x"_s), true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.error.errorDescription().toStdString());
@@ -168,6 +175,16 @@ TEST(SSHConnectionError, DescribesHostKeyMismatchWithBothFingerprints)
                         u"Host Key\", then reconnect."_s);
     EXPECT_TRUE(lines[1].isEmpty() && lines[4].isEmpty() && lines[7].isEmpty());
     EXPECT_EQ(QString::fromUtf8(error.what()), error.errorDescription());
+
+    // A jump host's changed key is its own: the text names it, also as the
+    // host to edit, whichever session's alert shows it.
+    const QStringList jumpLines =
+        SSHConnectionError::jumpHostConnectionFailed(u"Bastion"_s, error).errorDescription().split(u'\n');
+    ASSERT_EQ(jumpLines.size(), 11);
+    EXPECT_EQ(jumpLines[0], u"Couldn't connect to jump host \u201c\u2068Bastion\u2069\u201d."_s);
+    EXPECT_TRUE(jumpLines[2].startsWith(u"The host key for jump host \u201c\u2068Bastion\u2069\u201d has CHANGED."_s));
+    EXPECT_EQ(jumpLines[10], u"Connection refused. If you know this change is legitimate, edit jump host "
+                             u"\u201c\u2068Bastion\u2069\u201d and tap \"Forget Trusted Host Key\", then reconnect."_s);
 }
 
 TEST(SSHConnectionError, WrapsTheCauseOfJumpHostFailures)

@@ -18,12 +18,16 @@
 
 #include <QCoreApplication>
 #include <QPromise>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Kind = SSHConnectionError::Kind;
@@ -186,6 +190,43 @@ TEST_F(SSHConnectionTest, TheCloseReportSaysHowTheSessionEnded)
     EXPECT_EQ(SSHConnectionError::shellEnded(1).errorDescription(), u"The shell ended with status 1"_s);
     EXPECT_EQ(SSHConnectionError::shellEnded(0).errorDescription(), u"The shell ended"_s);
     EXPECT_EQ(SSHConnectionError::shellEnded(std::nullopt).errorDescription(), u"The shell ended"_s);
+}
+
+// A server's failure after the sign-in is named with its stage, never as
+// the app's own "not connected": a DISCONNECT larger than libssh reads
+// while the shell runs, and sshd closing the connection while the session
+// opens because its chroot folder belongs to someone else.
+TEST_F(SSHConnectionTest, AServersFailureAfterSignInNamesItsStage)
+{
+    HangingUpPeer oversized({HangingUpPeer::Moment::ShellRunning, QByteArray(1024 * 1024, 'd'), "prompt$ "});
+    Host oversizedHost = testHost(40, u"Oversized"_s, u"127.0.0.1"_s, u"someone"_s, oversized.port());
+    KeychainSecrets::save(u"pass word"_s, KeychainSecrets::account(oversizedHost.id, KeychainSecretKind::password),
+                          false, false);
+    TerminalRecorder recorder;
+    auto running = makeConnection(oversizedHost, recorder);
+    ASSERT_EQ(TerminalRecorder::errorOf(running->connect(80, 24)), std::nullopt);
+    ASSERT_TRUE(recorder.waitForClose());
+    ASSERT_TRUE(recorder.closeError().has_value());
+    EXPECT_EQ(recorder.closeError()->kind(), Kind::ServerMessageRefused)
+        << recorder.closeError()->errorDescription().toStdString();
+    EXPECT_TRUE(recorder.closeError()->errorDescription().startsWith(
+        u"The server sent something while the session ran that the SSH library refused, so the connection was "
+        u"closed."_s));
+    EXPECT_TRUE(recorder.outputAtClose().contains("prompt$ "));
+
+    QTemporaryDir chroot;
+    ASSERT_TRUE(chroot.isValid());
+    ASSERT_EQ(::chown(QFile::encodeName(chroot.path()).constData(), sshd().account().uid(), gid_t(-1)), 0);
+    SshdFixture misconfigured({u"ChrootDirectory "_s + chroot.path()});
+    ASSERT_TRUE(misconfigured.start()) << misconfigured.errorString().toStdString();
+    TerminalRecorder refused;
+    auto opening = makeConnection(accountKeyHost(41, u"Chroot"_s, misconfigured), refused);
+    const std::optional<SSHConnectionError> error = TerminalRecorder::errorOf(opening->connect(80, 24));
+    EXPECT_EQ(error, SSHConnectionError::closedWhileOpeningSession({}));
+    EXPECT_TRUE(error && error->isPermanentFailure());
+    EXPECT_EQ(SSHConnectionError::closedWhileOpeningSession({}).errorDescription(),
+              u"The server signed you in, then closed the connection while opening the session. This is a problem "
+              u"with the server's set-up (its log says what, a chroot folder it may not use, say)."_s);
 }
 
 // Only a shell that fails, or that ends by itself right after it started,

@@ -44,6 +44,22 @@ std::optional<SSHConnectionError> signInTo(const Peer &peer, uint hostNumber, Ho
     return std::nullopt;
 }
 
+struct SignIn
+{
+    std::optional<SSHConnectionError> error;
+    // The answers the peer got, round by round.
+    QList<QByteArrayList> answers;
+};
+
+// Signs in to a peer that asks as `script` says.
+SignIn signInAsScripted(const Peer::Script &script, uint hostNumber, HostKeyQuestions &questions)
+{
+    Peer peer(script);
+    EXPECT_NE(peer.port(), 0);
+    const std::optional<SSHConnectionError> error = signInTo(peer, hostNumber, questions);
+    return {error, peer.answers()};
+}
+
 } // namespace
 
 // The questions a server may ask in keyboard-interactive, and what a host
@@ -108,7 +124,7 @@ TEST(SSHKeyboardInteractive, AnswersOnlyALoneHiddenQuestionWithThePassword)
              Kind::MoreThanPasswordRequired,
              u"it asked “\u2068^[[2J\\u202E:edoc\u2069” and “\u2068"_s + QString(119, u'x') + u"…\u2069”"_s)},
         {"a second factor by another method",
-         {{{hidden("Password: ")}}, true},
+         {{{hidden("Password: ")}}, Peer::Ending::Partially},
          {{password}},
          SSHConnectionError::moreThanCredentialRequired(Kind::MoreThanPasswordRequired,
                                                         u"after that, it asks for publickey"_s)},
@@ -121,14 +137,82 @@ TEST(SSHKeyboardInteractive, AnswersOnlyALoneHiddenQuestionWithThePassword)
     uint hostNumber = 1;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Peer peer(c.script);
-        ASSERT_NE(peer.port(), 0);
-        const std::optional<SSHConnectionError> error = signInTo(peer, hostNumber++, questions);
+        const auto [error, answers] = signInAsScripted(c.script, hostNumber++, questions);
         EXPECT_EQ(error, c.expected);
-        EXPECT_EQ(peer.answers(), c.answers);
+        EXPECT_EQ(answers, c.answers);
         if (error) {
             EXPECT_TRUE(error->isPermanentFailure());
             EXPECT_TRUE(error->errorDescription().startsWith(more)) << error->errorDescription().toStdString();
         }
+    }
+}
+
+// What the server does after the password: a round without questions or
+// words means it took the password, so a refusal after that is about the
+// account, never the password; a refusal at once is the password's, and
+// words in between are quoted as the server's.
+TEST(SSHKeyboardInteractive, ARefusalAfterThePasswordWasTakenIsTheAccounts)
+{
+    ScopedSecretStore secrets;
+    HostKeyQuestions questions;
+    const Peer::Round askedForPassword{hidden("Password: ")};
+    const struct
+    {
+        const char *name;
+        Peer::Script script;
+        SSHConnectionError expected;
+    } cases[] = {
+        {"taken, then refused", {{askedForPassword, {}}, Peer::Ending::Refused},
+         SSHConnectionError(Kind::AccountRefusedAfterPassword)},
+        {"refused at once", {{askedForPassword}, Peer::Ending::Refused}, SSHConnectionError(Kind::PasswordRefused)},
+        {"words, then refused",
+         {{askedForPassword, {}}, Peer::Ending::Refused, {{}, "Your account has expired.\n"}},
+         SSHConnectionError::passwordRefused(u"Your account has expired."_s)},
+    };
+    uint hostNumber = 30;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [error, answers] = signInAsScripted(c.script, hostNumber++, questions);
+        EXPECT_EQ(error, c.expected);
+        EXPECT_EQ(answers.value(0), QByteArrayList{password});
+        EXPECT_TRUE(error && error->isPermanentFailure());
+    }
+    EXPECT_EQ(SSHConnectionError(Kind::AccountRefusedAfterPassword).errorDescription(),
+              u"The server accepted the password, then refused this account: its account checks denied the sign-in. "
+              u"Ask the server's administrator why this account may not sign in."_s);
+}
+
+// A round that libssh refuses (more questions than it takes, a message
+// larger than it reads) ends the sign-in at once, as what the server sent
+// during sign-in in libssh's words; libssh leaves such a round pending,
+// which once waited out the whole connect time-out.
+TEST(SSHKeyboardInteractive, ARoundTheLibraryRefusesEndsTheSignInAtOnce)
+{
+    ScopedSecretStore secrets;
+    HostKeyQuestions questions;
+    Peer::Round thousandQuestions;
+    for (int index = 0; index < 1000; ++index)
+        thousandQuestions.append(hidden("Code " + QByteArray::number(index) + ": "));
+    const struct
+    {
+        const char *name;
+        Peer::Script script;
+        QString libraryText;
+    } cases[] = {
+        {"a thousand questions", {{thousandQuestions}}, u"1000"_s},
+        {"an instruction of 1 MiB", {{{}}, Peer::Ending::SignedIn, {QByteArray(1024 * 1024, 'i')}}, u"Packet len"_s},
+    };
+    uint hostNumber = 40;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [error, answers] = signInAsScripted(c.script, hostNumber++, questions);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), Kind::ServerMessageRefused) << error->errorDescription().toStdString();
+        EXPECT_TRUE(error->text().contains(c.libraryText)) << error->text().toStdString();
+        EXPECT_TRUE(error->errorDescription().startsWith(u"The server sent something during sign-in that the SSH "
+                                                         u"library refused, so the connection was closed."_s))
+            << error->errorDescription().toStdString();
+        EXPECT_TRUE(error->isPermanentFailure());
+        EXPECT_TRUE(answers.isEmpty());
     }
 }

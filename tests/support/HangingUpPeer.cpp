@@ -1,5 +1,7 @@
 #include "support/HangingUpPeer.h"
 
+#include <utility>
+
 HangingUpPeer::HangingUpPeer(Script script)
     : m_script(std::move(script))
     , m_server([this](ssh_session session) { serve(session); })
@@ -9,16 +11,17 @@ HangingUpPeer::HangingUpPeer(Script script)
 void HangingUpPeer::serve(ssh_session session)
 {
     ssh_channel channel = nullptr;
+    bool noticeSent = false;
     for (bool open = true; open;) {
         ssh_message message = ssh_message_get(session);
         if (!message)
             return;
-        open = answer(session, message, channel);
+        open = answer(session, message, channel, noticeSent);
         ssh_message_free(message);
     }
 }
 
-bool HangingUpPeer::answer(ssh_session session, ssh_message message, ssh_channel &channel)
+bool HangingUpPeer::answer(ssh_session session, ssh_message message, ssh_channel &channel, bool &noticeSent)
 {
     const int type = ssh_message_type(message);
     const int subtype = ssh_message_subtype(message);
@@ -35,6 +38,8 @@ bool HangingUpPeer::answer(ssh_session session, ssh_message message, ssh_channel
         }
         ssh_message_auth_reply_success(message, 0);
     } else if (type == SSH_REQUEST_AUTH) {
+        if (m_script.notice && !std::exchange(noticeSent, true))
+            sendBanner(session, *m_script.notice);
         ssh_message_auth_set_methods(message, SSH_AUTH_METHOD_PASSWORD);
         ssh_message_reply_default(message);
     } else if (type == SSH_REQUEST_CHANNEL_OPEN && subtype == SSH_CHANNEL_SESSION && !channel) {
@@ -57,13 +62,17 @@ bool HangingUpPeer::answer(ssh_session session, ssh_message message, ssh_channel
     return true;
 }
 
+void HangingUpPeer::sendBanner(ssh_session session, const QByteArray &text)
+{
+    ssh_string banner = ssh_string_from_char(text.constData());
+    ssh_send_issue_banner(session, banner);
+    ssh_string_free(banner);
+}
+
 void HangingUpPeer::hangUp(ssh_session session)
 {
-    if (m_script.banner) {
-        ssh_string banner = ssh_string_from_char(m_script.banner->constData());
-        ssh_send_issue_banner(session, banner);
-        ssh_string_free(banner);
-    }
+    if (m_script.banner)
+        sendBanner(session, *m_script.banner);
     // libssh's server writes at once only when it has seen the socket
     // writable since its last write, and closes the socket before a
     // packet that it held back has gone: one wait on the socket first.

@@ -32,6 +32,10 @@ public:
         QByteArray shellOutput = "peer shell\r\n";
         // Sent as a sign-in banner just before the hang-up.
         std::optional<QByteArray> banner;
+        // Sent as a sign-in banner with the answer to the first sign-in
+        // request, before any credential came: a server's notice, as
+        // sshd's Banner sends it.
+        std::optional<QByteArray> notice;
     };
 
     explicit HangingUpPeer(Script script);
@@ -42,8 +46,9 @@ public:
 private:
     void serve(ssh_session session);
     // False once it has hung up.
-    bool answer(ssh_session session, ssh_message message, ssh_channel &channel);
+    bool answer(ssh_session session, ssh_message message, ssh_channel &channel, bool &noticeSent);
     void hangUp(ssh_session session);
+    void sendBanner(ssh_session session, const QByteArray &text);
 
     Script m_script;
     // Last: its threads stop before the rest goes.

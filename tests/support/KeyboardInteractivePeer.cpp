@@ -45,16 +45,20 @@ void KeyboardInteractivePeer::answerSignIn(ssh_session session, ssh_message mess
         m_answers.append(answers);
     }
     if (round < m_script.rounds.size()) {
-        ask(message, m_script.rounds.at(round++));
-    } else if (m_script.endsPartially) {
+        const QByteArray instruction = m_script.instructions.value(round);
+        ask(message, m_script.rounds.at(round++), instruction);
+    } else if (m_script.ending == Ending::Partially) {
         ssh_message_auth_set_methods(message, SSH_AUTH_METHOD_PUBLICKEY);
         ssh_message_auth_reply_success(message, 1);
+    } else if (m_script.ending == Ending::Refused) {
+        ssh_message_auth_set_methods(message, SSH_AUTH_METHOD_INTERACTIVE);
+        ssh_message_reply_default(message);
     } else {
         ssh_message_auth_reply_success(message, 0);
     }
 }
 
-void KeyboardInteractivePeer::ask(ssh_message message, const Round &questions)
+void KeyboardInteractivePeer::ask(ssh_message message, const Round &questions, const QByteArray &instruction)
 {
     std::vector<const char *> prompts;
     std::vector<char> echoes;
@@ -62,5 +66,6 @@ void KeyboardInteractivePeer::ask(ssh_message message, const Round &questions)
         prompts.push_back(question.prompt.constData());
         echoes.push_back(question.showsAnswer ? 1 : 0);
     }
-    ssh_message_auth_interactive_request(message, "", "", unsigned(questions.size()), prompts.data(), echoes.data());
+    ssh_message_auth_interactive_request(message, "", instruction.constData(), unsigned(questions.size()), prompts.data(),
+                                         echoes.data());
 }

@@ -12,8 +12,9 @@
 // through keyboard-interactive alone and asks the rounds of questions a test
 // scripts: the shapes that second factors and other PAM stacks ask, which
 // the tests' sshd cannot be made to ask on this machine. It offers no other method, records every answer it
-// gets, and after the last round lets the client in, or with
-// `endsPartially` says that it needs publickey as well.
+// gets, and after the last round lets the client in, says that it needs
+// publickey as well, or refuses (a PAM account stage that denies after the
+// password was taken).
 class KeyboardInteractivePeer
 {
 public:
@@ -23,10 +24,15 @@ public:
         bool showsAnswer = false;
     };
     using Round = QList<Question>;
+    // What the peer says after the last round.
+    enum class Ending { SignedIn, Partially, Refused };
     struct Script
     {
         QList<Round> rounds;
-        bool endsPartially = false;
+        Ending ending = Ending::SignedIn;
+        // The instruction sent with each round, in order; rounds past the
+        // list's end have none.
+        QByteArrayList instructions;
     };
 
     explicit KeyboardInteractivePeer(Script script);
@@ -40,7 +46,7 @@ private:
     void serve(ssh_session session);
     // Answers one sign-in message; round is the next round to ask.
     void answerSignIn(ssh_session session, ssh_message message, qsizetype &round);
-    void ask(ssh_message message, const Round &questions);
+    void ask(ssh_message message, const Round &questions, const QByteArray &instruction);
 
     Script m_script;
     mutable std::mutex m_mutex;

@@ -16,7 +16,10 @@
 class PamPasswordSshd : public SshdFixture
 {
 public:
-    explicit PamPasswordSshd(const QStringList &extraConfig = {});
+    // `accountStack`: the service's "account" lines, in place of pam_unix's
+    // check (pam_deny.so refuses every account without a word).
+    explicit PamPasswordSshd(const QStringList &extraConfig = {},
+                             const QByteArray &accountStack = "account required pam_unix.so\n");
 
     // As SshdFixture's, failing also when the PAM service was not written.
     bool start();

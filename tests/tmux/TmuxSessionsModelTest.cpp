@@ -8,14 +8,20 @@
 #include "support/ScriptedUserPresence.h"
 #include "support/ScriptedTmux.h"
 #include "support/SshdFixture.h"
+#include "support/AccountFolder.h"
+#include "support/HostFixtures.h"
 #include "support/SshdHosts.h"
 #include "support/SshdSessions.h"
 #include "support/SshdTestSuite.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -113,6 +119,45 @@ TEST_F(TmuxSessionsModelTest, TmuxsOwnFailureIsNotAConnectionError)
     EXPECT_FALSE(model->isConnectionError());
 }
 
+// A jump host with one of its own is refused, not dialled directly.
+TEST_F(TmuxSessionsModelTest, AJumpHostWithOneOfItsOwnIsRefused)
+{
+    Host jump = accountKeyHost(6, u"Jump"_s, sshd());
+    jump.jumpHostID = testHostId(7);
+    Host host = accountKeyHost(8, u"Box"_s, sshd());
+    host.jumpHostID = jump.id;
+    TmuxSessionsModel model(host, jump);
+    QCoro::waitFor(model.refresh());
+    EXPECT_EQ(model.errorMessage(), SSHConnectionError::jumpHostChained(u"Box"_s, u"Jump"_s).errorDescription());
+    EXPECT_FALSE(model.hasHostKeyQuestion());
+}
+
+// The person's listing while a quiet one runs takes its answer: the server
+// runs one command at a time, and a second listing queued behind a tmux
+// that hangs would make the person wait it out twice.
+TEST_F(TmuxSessionsModelTest, ARefreshDuringAQuietListingRunsTmuxOnce)
+{
+    ScriptedTmux scripted;
+    const AccountFolder notes;
+    ASSERT_TRUE(notes.isValid());
+    const QString starts = notes.filePath(u"starts"_s);
+    SshdFixture server(scripted.sshdConfig());
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    auto model = trustedModel(9, server);
+    ASSERT_TRUE(scripted.setBody("exit 0"));
+    QCoro::waitFor(model->refresh());
+    ASSERT_TRUE(model->didLoadOnce() && !model->hasErrorMessage()) << model->errorMessage().toStdString();
+
+    ASSERT_TRUE(scripted.setBody("echo started >> '" + QFile::encodeName(starts) + "'; sleep 2"));
+    QCoro::Task<> quiet = model->listQuietly();
+    QCoro::waitFor(model->refresh());
+    QCoro::waitFor(std::move(quiet));
+    QFile log(starts);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("started\n"));
+    EXPECT_FALSE(model->hasErrorMessage()) << model->errorMessage().toStdString();
+}
+
 TEST_F(TmuxSessionsModelTest, KeepsTheRememberedSessionInStep)
 {
     startSessions({u"old"_s, u"other"_s});
@@ -187,15 +232,33 @@ TEST_F(TmuxSessionsModelTest, OnlyThePersonsListingsAskForConfirmation)
     EXPECT_EQ(presence.reasons().size(), 3);
 }
 
-// A server that signs the account in and then opens no session (sshd's
-// MaxSessions 0): its refusal is quoted, with no hint at the credentials.
+// A server that signs the account in and then opens no session: sshd's
+// MaxSessions 0 refuses it, and its refusal is quoted; sshd with a chroot
+// folder it may not use closes the connection, and says so. Neither gets a
+// hint at the credentials.
 TEST_F(TmuxSessionsModelTest, ARefusedSessionIsNotTakenForWrongCredentials)
 {
-    SshdFixture server({u"MaxSessions 0"_s});
-    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-    auto model = trustedModel(6, server);
-    QCoro::waitFor(model->refresh());
-    EXPECT_TRUE(model->errorMessage().startsWith(u"The server signed you in but refused to open a session ("_s))
-        << model->errorMessage().toStdString();
-    EXPECT_FALSE(model->isConnectionError());
+    QTemporaryDir chroot;
+    ASSERT_TRUE(chroot.isValid());
+    ASSERT_EQ(::chown(QFile::encodeName(chroot.path()).constData(), sshd().account().uid(), gid_t(-1)), 0);
+    const struct
+    {
+        const char *name;
+        QStringList config;
+        QString message;
+    } cases[] = {
+        {"no sessions", {u"MaxSessions 0"_s}, u"The server signed you in but refused to open a session ("_s},
+        {"a chroot folder of someone else's", {u"ChrootDirectory "_s + chroot.path()},
+         SSHConnectionError::closedWhileOpeningSession({}).errorDescription()},
+    };
+    uint id = 6;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SshdFixture server(c.config);
+        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+        auto model = trustedModel(id++, server);
+        QCoro::waitFor(model->refresh());
+        EXPECT_TRUE(model->errorMessage().startsWith(c.message)) << model->errorMessage().toStdString();
+        EXPECT_FALSE(model->isConnectionError());
+    }
 }

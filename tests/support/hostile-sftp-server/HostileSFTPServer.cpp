@@ -9,6 +9,8 @@
 //   /stalled       opens, but READDIR is never answered
 //   /stalled-file  a 1 MiB file that opens, but READ is never answered
 //   /ending-file   a 1 MiB file that opens; a READ of it ends the server
+//   /oversized-file  a 1 MiB file whose every READ is answered with one
+//                  byte more than it asked for
 //   /long-name/N   "a-before", a name of N bytes and "z-after", in that
 //                  order; /long-name lists a few sizes
 //   /long-path/N   a folder whose REALPATH is a path of N bytes
@@ -52,6 +54,7 @@ enum PacketType : uint8_t {
     Stat = 17,
     Status = 101,
     Handle = 102,
+    Data = 103,
     Name = 104,
     Attrs = 105,
 };
@@ -233,7 +236,10 @@ private:
     }
 
     static bool isStalledFile(const std::string &path) { return path == "/stalled-file"; }
-    static bool isFile(const std::string &path) { return isStalledFile(path) || path == "/ending-file"; }
+    static bool isFile(const std::string &path)
+    {
+        return isStalledFile(path) || path == "/ending-file" || path == "/oversized-file";
+    }
 
     static std::string canonical(const std::string &path)
     {
@@ -300,7 +306,7 @@ private:
                 names = {{".", folderMode},         {"..", folderMode},        {"endless", folderMode},
                          {"long-names", folderMode}, {"long-name", folderMode}, {"long-path", folderMode},
                          {"million", folderMode},    {"stalled", folderMode},   {"stalled-file", fileMode},
-                         {"ending-file", fileMode}};
+                         {"ending-file", fileMode}, {"oversized-file", fileMode}};
         } else if (folder.path == "/long-name") {
             if (folder.sent++ == 0)
                 names = {{"4096", folderMode}, {"4097", folderMode}, {"2000000", folderMode},
@@ -388,6 +394,11 @@ private:
             const auto file = m_folders.find(in.text());
             if (file != m_folders.end() && file->second.path == "/ending-file")
                 _exit(0);
+            if (file != m_folders.end() && file->second.path == "/oversized-file") {
+                in.at += 8; // the offset
+                send(Writer().u8(Data).u32(id).text(std::string(in.u32() + 1, 'x')));
+                return;
+            }
             noteHeld("read");
             return;
         }
