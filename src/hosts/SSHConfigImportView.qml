@@ -298,11 +298,12 @@ Page {
         message: importer.summaryMessage
         wanted: importer.hasSummary
         onClosed: importer.dismissSummary()
+        defaultItem: summaryButton
 
         OttavCapsuleButtonStyle {
+            id: summaryButton
             objectName: "summaryButton"
             text: importer.summaryButtonTitle
-            focus: true
             onClicked: importer.finishSummary()
         }
     }

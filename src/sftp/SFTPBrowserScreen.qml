@@ -328,6 +328,8 @@ Page {
                         // Not from `visible`, which is false until the menu
                         // shows: the menu would open too short for its rows.
                         height: entry.isDirectory ? 0 : implicitHeight
+                        // The arrows skip it only while it is disabled.
+                        enabled: !entry.isDirectory
                         text: qsTr("Queue Download")
                         onTriggered: screenModel.queueDownload(entry.index)
                     }
@@ -335,6 +337,7 @@ Page {
                         objectName: "editTextItem"
                         visible: !entry.isDirectory
                         height: entry.isDirectory ? 0 : implicitHeight
+                        enabled: !entry.isDirectory
                         text: qsTr("Edit Text")
                         onTriggered: screenModel.editText(entry.index)
                     }
@@ -595,12 +598,12 @@ Page {
         title: qsTr("New Folder")
         wanted: screen.showingNewFolder
         onClosed: screen.showingNewFolder = false
+        defaultItem: newFolderField
         accessory: OttavOneLineTextField {
             id: newFolderField
             objectName: "newFolderField"
             width: parent.width
             placeholderText: qsTr("Folder name")
-            focus: true
             onAccepted: if (createButton.enabled) createButton.clicked()
         }
 
@@ -631,12 +634,12 @@ Page {
         objectName: "renameAlert"
         title: qsTr("Rename")
         wanted: screenModel.hasRenameTarget
-        onOpened: {
+        onAboutToShow: {
             renameField.text = screenModel.renameText
             renameField.selectAll()
-            renameField.forceActiveFocus()
         }
         onClosed: screenModel.cancelRename()
+        defaultItem: renameField
         accessory: OttavOneLineTextField {
             id: renameField
             objectName: "renameField"
@@ -669,6 +672,7 @@ Page {
         message: screenModel.deleteMessage
         wanted: screenModel.hasDeleteTarget
         onClosed: screenModel.cancelDelete()
+        defaultItem: cancelDeleteButton
 
         OttavCapsuleButtonStyle {
             objectName: "confirmDeleteButton"
@@ -678,9 +682,10 @@ Page {
             onClicked: screenModel.confirmDelete()
         }
         OttavCapsuleButtonStyle {
+            id: cancelDeleteButton
+            objectName: "cancelDeleteButton"
             text: qsTr("Cancel")
             tone: OttavCapsuleButtonStyle.Neutral
-            focus: true
             onClicked: screenModel.cancelDelete()
         }
     }
@@ -699,6 +704,7 @@ Page {
         monospacedParts: [screenModel.hostKeyFingerprint]
         wanted: screen.model !== null && screen.model.hasPendingHostKeyPrompt
         onClosed: screenModel.answerHostKey(false)
+        defaultItem: rejectBrowserHostKeyButton
 
         OttavCapsuleButtonStyle {
             objectName: "trustBrowserHostKeyButton"
@@ -708,11 +714,11 @@ Page {
             onClicked: screenModel.answerHostKey(true)
         }
         OttavCapsuleButtonStyle {
+            id: rejectBrowserHostKeyButton
             objectName: "rejectBrowserHostKeyButton"
             text: qsTr("Cancel")
             // Drawn as the default: it is the one Return presses.
             tone: OttavCapsuleButtonStyle.Primary
-            focus: true
             onClicked: screenModel.answerHostKey(false)
         }
     }

@@ -245,6 +245,35 @@ TEST_F(DesignComponents, TheChosenSegmentStandsOutInEveryTheme)
     }
 }
 
+// A menu and a picker's list stand out from whatever lies under them (the
+// window, a sheet, a card, a field, the terminal) by an edge that shows in
+// every theme: in the window's colour with an edge a shade darker, a menu
+// over a dark theme's window or terminal showed no edge at all (about 1.05
+// to 1 in Dracula and Nord).
+TEST_F(DesignComponents, MenusAndPickerListsShowTheirEdgeInEveryTheme)
+{
+    for (const OttavTheme &theme : OttavTheme::allCases()) {
+        for (const Scheme scheme : {Scheme::light, Scheme::dark}) {
+            SCOPED_TRACE(theme.rawValue().toStdString() + (scheme == Scheme::dark ? " dark" : " light"));
+            const OttavThemePalette palette = theme.palette(scheme);
+            OttavThemePaletteKey::forEngine(&m_engine)->setPalette(palette);
+            for (const QByteArray popup : {"OttavMenu {}", "import QtQuick.Controls\nOttavPickerPopup { box: ComboBox {} }"}) {
+                SCOPED_TRACE(popup.toStdString());
+                auto made = make(popup);
+                ASSERT_NE(made, nullptr);
+                auto *surface = made->property("background").value<QObject *>();
+                ASSERT_NE(surface, nullptr);
+                const QColor fill = colourOf(surface, "color");
+                const QColor edge = over(surface->property("border").value<QObject *>()->property("color").value<QColor>(), fill);
+                for (const QColor &under : {palette.background.color(), palette.surface.color(),
+                                            palette.elevatedSurface.color(), palette.terminalBackground.color()})
+                    EXPECT_GE(contrast(edge, under), 1.8) << edge.name().toStdString() << " over "
+                                                           << under.name().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(DesignComponents, BannerShowsOnlyWhatItIsGiven)
 {
     struct Row
