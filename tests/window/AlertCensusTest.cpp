@@ -5,6 +5,7 @@
 #include "window/support/WindowLayers.h"
 
 #include "app/TerminalWorkspaceModel.h"
+#include "sftp/SFTPBrowserModel.h"
 #include "stores/SSHKeyStore.h"
 #include "terminal/TerminalScreenModel.h"
 #include "support/HostFixtures.h"
@@ -55,7 +56,7 @@ protected:
         ASSERT_TRUE(keyboard);
         ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard && keyboard->hasActiveFocus(); }, screenTimeoutMs))
             << "as it first opens, the keyboard is on " << LayoutCensus::describe(focused()).toStdString();
-        QPointer<QQuickItem> shown = WindowLayers::topPopup(m_main.window());
+        QPointer<QQuickItem> shown = popupHolding(keyboard);
         ASSERT_TRUE(RealWindow::key(u"Tab"_s));
         ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard && !keyboard->hasActiveFocus(); })) << "Tab went nowhere";
         ASSERT_TRUE(RealWindow::key(u"Escape"_s));
@@ -71,19 +72,34 @@ protected:
         ASSERT_TRUE(keyboard);
         EXPECT_TRUE(QTest::qWaitFor([&] { return keyboard && keyboard->hasActiveFocus(); }, screenTimeoutMs))
             << "asked again, the keyboard is on " << LayoutCensus::describe(focused()).toStdString();
+        shown = popupHolding(keyboard);
         if (keyboard->property("cursorPosition").isValid()) {
             ASSERT_TRUE(RealWindow::type(u"x"_s));
             EXPECT_TRUE(QTest::qWaitFor([&] { return keyboard->property("text").toString().endsWith(u'x'); }))
-                << "what was typed went elsewhere";
+                << "what was typed went elsewhere: the field holds " << keyboard->property("text").toString().toStdString()
+                << ", the keyboard is on " << LayoutCensus::describe(focused()).toStdString();
             ASSERT_TRUE(RealWindow::key(u"Escape"_s));
         } else {
             QSignalSpy pressed(keyboard, SIGNAL(clicked()));
             ASSERT_TRUE(RealWindow::key(u"Return"_s));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return pressed.size() == 1; })) << "Return did not press it";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return pressed.size() == 1; }))
+                << "Return did not press it; the keyboard is on " << LayoutCensus::describe(focused()).toStdString()
+                << " in " << WindowLayers::openPopupNames(m_main.window()).toStdString();
         }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, screenTimeoutMs))
+            << "the answer did not put it away";
         if (alert.finish)
             alert.finish();
         ASSERT_FALSE(HasFatalFailure());
+    }
+
+    QQuickItem *popupHolding(QQuickItem *item) const
+    {
+        for (QQuickItem *popup : WindowLayers::openPopupItems(m_main.window())) {
+            if (popup->isAncestorOf(item))
+                return popup;
+        }
+        return nullptr;
     }
 
     void closeDisconnectedAlert()
@@ -129,7 +145,8 @@ TEST_F(AlertCensus, EveryQuestionOpensOnItsSafeAnswerEachTime)
     const AskedAlert onTheHostList[] = {
         {"terminal's host key", [&] { openSessionOn(fresh); }, u"rejectHostKeyButton"_s,
          [&] { closeDisconnectedAlert(); }, [&] { closeDisconnectedAlert(); }},
-        {"tmux sessions' host key", [&] { listSessionsOf(fresh); }, u"rejectTmuxHostKeyButton"_s, {},
+        {"tmux sessions' host key", [&] { listSessionsOf(fresh); }, u"rejectTmuxHostKeyButton"_s,
+         [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !sessionsOf(fresh)->isLoading(); }, connectTimeoutMs)); },
          [&] { callHostList("toggleSessions", fresh); }},
         {"file browser's host key", [&] { callHostList("browseFiles", fresh); }, u"rejectBrowserHostKeyButton"_s,
          [&] { closePopups(); }, [&] { closePopups(); }},
@@ -191,10 +208,22 @@ TEST_F(AlertCensus, EveryQuestionOpensOnItsSafeAnswerEachTime)
     };
     const auto discardEdits = [&] {
         if (m_main.items(u"editorTextArea"_s).isEmpty() || !m_main.item(u"editorTextArea"_s)->isVisible()) {
+            // Once the cancelled upload has ended: the editor waits for
+            // the transfer under way.
+            auto *browsing = files->property("model").value<SFTPBrowserModel *>();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return files->property("activeTransferState").toString().isEmpty() && !browsing->isBusy(); },
+                connectTimeoutMs))
+                << files->property("activeTransferState").toString().toStdString();
             askAbout("editText", u"notes.txt"_s)();
-            QQuickItem *text = m_main.shown(u"editorTextArea"_s);
-            ASSERT_TRUE(text);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasActiveFocus(); }, connectTimeoutMs));
+            QQuickItem *text = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    text = m_main.items(u"editorTextArea"_s).value(0);
+                    return text && text->isVisible() && text->hasActiveFocus();
+                },
+                connectTimeoutMs))
+                << "the editor did not open, or has no keyboard: " << browsing->errorMessage().toStdString();
             ASSERT_TRUE(RealWindow::type(u"edited "_s));
         }
         ASSERT_TRUE(press(u"editorCancelButton"_s));

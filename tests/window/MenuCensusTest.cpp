@@ -124,6 +124,7 @@ TEST_F(MenuCensus, APressBesideAMenuOrPickerOnlyClosesIt)
         ASSERT_NO_FATAL_FAILURE(pressBeside(popup));
     closePopups();
     ASSERT_TRUE(press(u"settingsButton"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPopups() == 1; }, screenTimeoutMs));
     ASSERT_NO_FATAL_FAILURE(
         pressBeside({"Settings' theme picker", [&] { ASSERT_TRUE(clickPicker(u"themePicker"_s)); },
                      u"settingsDoneButton"_s}));
@@ -138,6 +139,7 @@ TEST_F(MenuCensus, APressBesideAMenuOrPickerOnlyClosesIt)
     closePopups();
 
     callHostList("showTunnels", web);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPopups() == 1; }, screenTimeoutMs));
     auto *tunnels = m_main.window()->findChild<TunnelControlSheetModel *>();
     ASSERT_TRUE(tunnels);
     ASSERT_NO_FATAL_FAILURE(pressBeside({"saved tunnel's menu", [&] { ASSERT_TRUE(rightClick(u"profileName"_s)); },
@@ -157,27 +159,22 @@ TEST_F(MenuCensus, APressBesideAMenuOrPickerOnlyClosesIt)
         ASSERT_NO_FATAL_FAILURE(pressBeside(popup));
     closePopups();
 
-    ASSERT_TRUE(connectedSession(web));
+    QObject *webScreen = connectedSession(web);
+    ASSERT_TRUE(webScreen);
     const QString webSession = m_main.workspace()->selectedSessionID();
     ASSERT_TRUE(connectedSession(build));
     m_main.workspace()->selectSession(webSession);
     ASSERT_NO_FATAL_FAILURE(pressBeside({"split menu", [&] { ASSERT_TRUE(press(u"splitMenu"_s)); }, u"sessionChip"_s}));
-    QObject *shown = nullptr;
-    for (QQuickItem *pane : m_main.items(u"terminalScreen"_s)) {
-        if (pane->isVisible())
-            shown = pane->property("screenModel").value<QObject *>();
-    }
-    ASSERT_TRUE(shown);
     ASSERT_NO_FATAL_FAILURE(
         pressBeside({"paperclip menu", [&] { ASSERT_TRUE(press(u"clipboardMenuButton"_s)); }, u"sessionChip"_s}));
 
-    shown->property("snippets").value<QObject *>()->setProperty("showingSnippets", true);
+    webScreen->property("snippets").value<QObject *>()->setProperty("showingSnippets", true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return openPopups() == 1; }, screenTimeoutMs));
     ASSERT_NO_FATAL_FAILURE(
         pressBeside({"snippet's menu", [&] { ASSERT_TRUE(rightClick(u"snippetRow"_s)); }, u"snippetRow"_s}));
     closePopups();
 
-    QMetaObject::invokeMethod(shown, "exportScrollback");
+    QMetaObject::invokeMethod(webScreen, "exportScrollback");
     ASSERT_TRUE(QTest::qWaitFor([&] { return openPopups() == 1; }, screenTimeoutMs));
     ASSERT_NO_FATAL_FAILURE(pressBeside({"file dialog's file type picker",
                                          [&] { ASSERT_TRUE(press(u"fileDialogFilter"_s)); },

@@ -109,7 +109,9 @@ QQuickItem *PopupCensus::browserAtServedFolder()
     if (!screen)
         return nullptr;
     auto *files = screen->property("screenModel").value<SFTPBrowserScreenModel *>();
-    if (!QTest::qWaitFor([&] { return files->model() && files->model()->isConnected(); }, connectTimeoutMs)) {
+    // The home folder's listing first, or it would come after the served one.
+    if (!QTest::qWaitFor([&] { return files->model() && files->model()->isConnected() && !files->model()->isBusy(); },
+                         connectTimeoutMs)) {
         ADD_FAILURE() << "the browser did not connect";
         return nullptr;
     }
@@ -118,7 +120,9 @@ QQuickItem *PopupCensus::browserAtServedFolder()
     if (!QTest::qWaitFor(
             [&] { return files->model()->currentPath() == folder && fileRow(files, u"notes.txt"_s) >= 0; },
             connectTimeoutMs)) {
-        ADD_FAILURE() << "the browser never listed " << folder.toStdString();
+        ADD_FAILURE() << "the browser never listed " << folder.toStdString() << ": "
+                      << files->model()->currentPath().toStdString() << ", "
+                      << files->model()->errorMessage().toStdString();
         return nullptr;
     }
     return screen;
@@ -179,7 +183,9 @@ std::optional<QPointF> PopupCensus::pointBeside(const QString &name, QQuickItem 
         m_main.renderFrame();
         const QRectF window = layer->mapRectToScene(QRectF(0, 0, layer->width(), layer->height()))
                                   .intersected(QRectF(QPointF(), m_main.window()->size()));
-        const QRectF popup = besides->mapRectToScene(QRectF(0, 0, besides->width(), besides->height()));
+        // Clear of the popup's edge by more than a pointer's rounding.
+        const QRectF popup =
+            besides->mapRectToScene(QRectF(0, 0, besides->width(), besides->height())).adjusted(-8, -8, 8, 8);
         for (QQuickItem *candidate : ShownMainWindow::itemsNamed(layer, name)) {
             if (!candidate->isVisible() || candidate->width() <= 0)
                 continue;
