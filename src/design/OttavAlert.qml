@@ -5,7 +5,7 @@ import QtQuick.Templates as T
 import Ottavel
 
 // A centred alert over the whole window: a title, a message shown as plain
-// text, and its buttons at the trailing end, the default last. It opens
+// text, and its buttons at the trailing end, Cancel last. It opens
 // while `wanted` holds and closes when it no longer does; a close by Escape
 // while still wanted is the owner's to answer (onClosed), with the safe
 // answer. A press beside it does nothing: a question is answered by its

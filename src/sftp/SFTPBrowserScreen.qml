@@ -328,7 +328,8 @@ Page {
                         // Not from `visible`, which is false until the menu
                         // shows: the menu would open too short for its rows.
                         height: entry.isDirectory ? 0 : implicitHeight
-                        // The arrows skip it only while it is disabled.
+                        // Disabled while hidden: the menu's arrows skip
+                        // disabled entries, not hidden ones.
                         enabled: !entry.isDirectory
                         text: qsTr("Queue Download")
                         onTriggered: screenModel.queueDownload(entry.index)
