@@ -13,16 +13,17 @@ OttavAlert {
     message: check.advice
     wanted: message !== "" && !dismissed
     onClosed: dismissed = true
+    defaultItem: okButton
 
     KeyringCheck {
         id: check
     }
 
     OttavCapsuleButtonStyle {
+        id: okButton
         objectName: "keyringNoticeOK"
         text: qsTr("OK")
         tone: OttavCapsuleButtonStyle.Primary
-        focus: true
         onClicked: notice.dismissed = true
     }
 }

@@ -239,6 +239,7 @@ Page {
         message: qsTr("The private key material will be removed from the system keyring. This cannot be undone.")
         wanted: keyList.isConfirmingDeletion
         onClosed: keyList.cancelDeletion()
+        defaultItem: cancelDeleteButton
 
         OttavCapsuleButtonStyle {
             objectName: "confirmDeleteButton"
@@ -247,10 +248,10 @@ Page {
             onClicked: keyList.confirmDeletion()
         }
         OttavCapsuleButtonStyle {
+            id: cancelDeleteButton
             objectName: "cancelDeleteButton"
             tone: OttavCapsuleButtonStyle.Neutral
             text: qsTr("Cancel")
-            focus: true
             onClicked: keyList.cancelDeletion()
         }
     }

@@ -13,12 +13,13 @@ OttavAlert {
     message: notices.message
     wanted: message !== ""
     onClosed: notices.dismiss()
+    defaultItem: okButton
 
     OttavCapsuleButtonStyle {
+        id: okButton
         objectName: "storeNoticeOK"
         text: qsTr("OK")
         tone: OttavCapsuleButtonStyle.Primary
-        focus: true
         onClicked: alert.notices.dismiss()
     }
 }

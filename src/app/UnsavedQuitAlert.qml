@@ -27,6 +27,7 @@ OttavAlert {
     message: notices.unsavedMessage
     wanted: asked
     onClosed: asked = false
+    defaultItem: cancelButton
 
     OttavCapsuleButtonStyle {
         objectName: "unsavedQuitButton"
@@ -40,11 +41,11 @@ OttavAlert {
         }
     }
     OttavCapsuleButtonStyle {
+        id: cancelButton
         objectName: "unsavedQuitCancelButton"
         text: qsTr("Cancel")
         // Drawn as the default: it is the one Return presses.
         tone: OttavCapsuleButtonStyle.Primary
-        focus: true
         onClicked: alert.asked = false
     }
 }

@@ -19,8 +19,7 @@ OttavAlert {
     // next: the alert never closes itself.
     wanted: presence !== null && presence.isAsking
     closePolicy: Popup.NoAutoClose
-
-    onOpened: cancelButton.forceActiveFocus()
+    defaultItem: cancelButton
 
     OttavCapsuleButtonStyle {
         objectName: "presenceConfirm"
@@ -36,7 +35,6 @@ OttavAlert {
         text: qsTr("Cancel")
         // Drawn as the default: it is the one Return presses.
         tone: OttavCapsuleButtonStyle.Primary
-        focus: true
         onClicked: prompt.presence.dismiss()
         Keys.onEscapePressed: clicked()
     }

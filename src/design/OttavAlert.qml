@@ -5,10 +5,12 @@ import QtQuick.Templates as T
 import Ottavel
 
 // A centred alert over the whole window: a title, a message shown as plain
-// text, and its buttons at the trailing end. It opens while `wanted` holds
-// and closes when it no longer does; a close by Escape or a click outside
-// while still wanted is the owner's to answer (onClosed). An alert that
-// takes turns waits until those of the window wanted before it have closed.
+// text, and its buttons at the trailing end, Cancel last. It opens
+// while `wanted` holds and closes when it no longer does; a close by Escape
+// while still wanted is the owner's to answer (onClosed), with the safe
+// answer. A press beside it does nothing: a question is answered by its
+// own buttons alone. An alert that takes turns waits until those of the
+// window wanted before it have closed.
 //
 // It is never taller than the window: a long message (a list of files)
 // scrolls under the wheel, a drag, its scroll bar or the arrow and page keys,
@@ -43,6 +45,13 @@ Popup {
     }
     // Whether the owner's state asks for this alert now.
     property bool wanted
+    // What has the keyboard each time the alert opens, with its ring when
+    // the alert was opened by keys: the safe answer (Cancel where the other
+    // choice removes, replaces or trusts something), or the field where
+    // there is one. The popup's focus scope keeps whatever had the keyboard
+    // last: a Tab to Delete and an Escape left Return on Delete the next
+    // time.
+    required property Item defaultItem
     // Whether it takes turns with the window's other alerts that do, so
     // that alerts raised together (by several sessions) come one at a time.
     property bool takesTurns: false
@@ -74,11 +83,21 @@ Popup {
     padding: 20
     modal: true
     focus: true
+    closePolicy: Popup.CloseOnEscape
     onShowsChanged: shows ? open() : close()
     Component.onCompleted: if (shows) open()
     onAboutToShow: {
         keyboardReturn.remember()
         messageView.contentY = 0
+        defaultItem.focus = true
+    }
+    onOpened: {
+        const reason = OttavInputSource.fromKeyboard ? Qt.TabFocusReason : Qt.PopupFocusReason
+        defaultItem.forceActiveFocus(reason)
+        // It may have had the keyboard since the popup took it, with the
+        // popup's reason: the ring follows the one given here.
+        if (defaultItem.focusReason !== undefined)
+            defaultItem.focusReason = reason
     }
     onClosed: keyboardReturn.giveBack()
 

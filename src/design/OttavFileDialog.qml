@@ -247,6 +247,11 @@ OttavSheetPopup {
                         popup: OttavPickerPopup {
                             box: filterBox
                         }
+                        delegate: OttavPickerEntry {
+                            required property string modelData
+                            comboBox: filterBox
+                            title: modelData
+                        }
                     }
                     Label {
                         objectName: "fileDialogMessage"
@@ -269,19 +274,20 @@ OttavSheetPopup {
         message: chooser.replaceQuestion
         wanted: chooser.replaceQuestion !== ""
         onClosed: chooser.keepEditing()
+        defaultItem: keepButton
 
-        OttavCapsuleButtonStyle {
-            objectName: "fileDialogKeepButton"
-            text: qsTr("Cancel")
-            tone: OttavCapsuleButtonStyle.Neutral
-            focus: true
-            onClicked: chooser.keepEditing()
-        }
         OttavCapsuleButtonStyle {
             objectName: "fileDialogReplaceButton"
             text: qsTr("Replace")
             tone: OttavCapsuleButtonStyle.Destructive
             onClicked: chooser.replace()
+        }
+        OttavCapsuleButtonStyle {
+            id: keepButton
+            objectName: "fileDialogKeepButton"
+            text: qsTr("Cancel")
+            tone: OttavCapsuleButtonStyle.Neutral
+            onClicked: chooser.keepEditing()
         }
     }
 }

@@ -4,19 +4,24 @@ import Ottavel
 
 // A text field that holds one line (a name, an address, a value): what is
 // pasted, committed by an input method or dropped keeps its first line,
-// without control characters, and a short note just above the field says
-// for a few seconds when something was left out. Typed keys are the
+// without control characters, and a short note just under the field's box
+// says for a few seconds when something was left out. Typed keys are the
 // field's own; text set from code is not looked at.
 TextField {
     id: field
 
-    // The note, for a holder that brings the field into view with it.
-    readonly property Item leftOutNote: note
+    // The room the note takes under the field's box while it shows. The
+    // field grows by it, so what follows in a form or an alert moves down
+    // and the note covers nothing: drawn over what lay above the field, it
+    // hid an alert's title and a form's field for its few seconds.
+    readonly property real noteRoom: note.visible ? note.height + 4 : 0
     // Something was left out; the note shows.
     signal leftOut()
 
     inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
     selectByMouse: true
+    bottomInset: noteRoom
+    bottomPadding: padding + noteRoom
 
     OttavTextInputFilter {
         target: field
@@ -31,7 +36,7 @@ TextField {
         id: note
         objectName: "leftOutNote"
         visible: false
-        y: -height - 4
+        anchors.bottom: parent.bottom
         // As wide as its text on one line, at most the field's width: the
         // label's own implicit width follows its wrapping, so a line's
         // advance is measured apart.

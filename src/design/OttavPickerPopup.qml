@@ -19,7 +19,7 @@ T.Popup {
     height: Math.min(contentItem.implicitHeight + topPadding + bottomPadding,
                      box.Window.height - topMargin - bottomMargin)
     margins: 12
-    padding: 1
+    padding: 4
     modal: true
     dim: false
 
@@ -28,8 +28,5 @@ T.Popup {
         currentIndex: popup.box.highlightedIndex
     }
 
-    background: Rectangle {
-        color: popup.box.palette.window
-        border.color: popup.box.palette.dark
-    }
+    background: OttavPopupSurface {}
 }

@@ -10,6 +10,10 @@ import Ottavel
 ListView {
     implicitHeight: contentHeight
     interactive: contentHeight > height
+    // The arrows are the menu's or the picker's, which skip what cannot be
+    // chosen: the list's own (on while it scrolls) moved the ring onto a
+    // heading or a disabled entry, away from the entry Return chooses.
+    keyNavigationEnabled: false
     clip: true
     // Every entry laid out, not only those in view: the view then knows
     // its exact length. Estimated from the entries in view (a heading is
@@ -20,8 +24,10 @@ ListView {
     ScrollBar.vertical: OttavScrollBar {}
 
     // Over the entry, whose own highlight barely differs from the popup's
-    // background in some themes.
+    // background in some themes; on it at once (at the default speed it
+    // trailed the highlight by a few entries' time).
     highlightMoveDuration: 0
+    highlightMoveVelocity: -1
     highlight: Rectangle {
         objectName: "menuFocusRing"
         z: 2

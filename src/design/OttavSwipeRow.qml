@@ -109,7 +109,13 @@ Item {
     TapHandler {
         enabled: row.menuEnabled && !row.OttavModalCover.covered
         acceptedButtons: Qt.RightButton
-        onTapped: eventPoint => row.menuRequested(eventPoint.position)
+        // A row within this one (a tmux session's) that opened its own
+        // menu on this same click has the row covered by now: the click
+        // was that row's, and its place reaches here unmapped.
+        onTapped: eventPoint => {
+            if (!row.OttavModalCover.covered)
+                row.menuRequested(eventPoint.position)
+        }
     }
     TapHandler {
         enabled: row.menuEnabled && !row.OttavModalCover.covered

@@ -11,11 +11,12 @@ OttavAlert {
 
     wanted: message !== ""
     onClosed: dismissed()
+    defaultItem: okButton
 
     OttavCapsuleButtonStyle {
+        id: okButton
         objectName: "alertOKButton"
         text: qsTr("OK")
-        focus: true
         onClicked: alert.close()
     }
 }

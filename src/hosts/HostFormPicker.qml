@@ -83,17 +83,10 @@ Item {
         popup: OttavPickerPopup {
             box: box
         }
-        delegate: ItemDelegate {
+        delegate: OttavPickerEntry {
             required property var modelData
-            required property int index
-            width: ListView.view ? ListView.view.width : implicitWidth
-            highlighted: box.highlightedIndex === index
-            contentItem: Label {
-                text: OttavVisibleText.visible(modelData.title)
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: OttavThemePaletteKey.text
-            }
+            comboBox: box
+            title: modelData.title
         }
     }
 }

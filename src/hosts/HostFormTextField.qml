@@ -21,7 +21,7 @@ OttavOneLineTextField {
     // The same height with and without the label: the text moves down
     // into the room the label leaves.
     topPadding: showsTitle ? 19 : 12
-    bottomPadding: showsTitle ? 5 : 12
+    bottomPadding: (showsTitle ? 5 : 12) + noteRoom
 
     Label {
         objectName: "fieldTitle"
@@ -39,17 +39,20 @@ OttavOneLineTextField {
 
     Accessible.name: title
 
-    // The note sits just above the field and scrolls with it, so it shows
-    // only where the field does; the form's scroll view (the first holder
-    // that can show an item) brings both into view first.
-    onLeftOut: {
+    // The note is part of the field and scrolls with it, so it shows only
+    // where the field does; the form's scroll view (the first holder that
+    // can show an item) brings the field into view, and again once the
+    // form has given it the note's room.
+    function showInForm() {
         for (let holder = parent; holder; holder = holder.parent) {
             if (typeof holder.showItem === "function") {
-                holder.showItem(field, -leftOutNote.y)
+                holder.showItem(field, 0)
                 return
             }
         }
     }
+    onLeftOut: showInForm()
+    onHeightChanged: if (noteRoom > 0) showInForm()
 
     // Tab into a filled field selects what it holds, so that typing
     // replaces it (a port's 22) rather than adding to it.

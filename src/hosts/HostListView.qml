@@ -403,6 +403,7 @@ Page {
                         monospacedParts: wanted ? [sessionsPanel.sessions.hostKeyFingerprint] : []
                         wanted: sessionsPanel.sessions !== null && sessionsPanel.sessions.hasHostKeyQuestion
                         onClosed: if (sessionsPanel.sessions) sessionsPanel.sessions.answerHostKeyQuestion(false)
+                        defaultItem: rejectTmuxHostKeyButton
 
                         OttavCapsuleButtonStyle {
                             objectName: "trustTmuxHostKeyButton"
@@ -412,11 +413,11 @@ Page {
                             onClicked: sessionsPanel.sessions.answerHostKeyQuestion(true)
                         }
                         OttavCapsuleButtonStyle {
+                            id: rejectTmuxHostKeyButton
                             objectName: "rejectTmuxHostKeyButton"
                             text: qsTr("Cancel")
                             // Drawn as the default: it is the one Return presses.
                             tone: OttavCapsuleButtonStyle.Primary
-                            focus: true
                             onClicked: sessionsPanel.sessions.answerHostKeyQuestion(false)
                         }
                     }

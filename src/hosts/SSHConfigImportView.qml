@@ -312,11 +312,12 @@ Page {
             if (keyboardWhileImporting.activeFocus && importButton.enabled)
                 importButton.forceActiveFocus(importButton.keyboardReason)
         }
+        defaultItem: summaryButton
 
         OttavCapsuleButtonStyle {
+            id: summaryButton
             objectName: "summaryButton"
             text: importer.summaryButtonTitle
-            focus: true
             onClicked: importer.finishSummary()
         }
     }

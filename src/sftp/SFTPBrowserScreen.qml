@@ -343,6 +343,9 @@ Page {
                         // Not from `visible`, which is false until the menu
                         // shows: the menu would open too short for its rows.
                         height: entry.isDirectory ? 0 : implicitHeight
+                        // Disabled while hidden: the menu's arrows skip
+                        // disabled entries, not hidden ones.
+                        enabled: !entry.isDirectory
                         text: qsTr("Queue Download")
                         onTriggered: screenModel.queueDownload(entry.index)
                     }
@@ -350,6 +353,7 @@ Page {
                         objectName: "editTextItem"
                         visible: !entry.isDirectory
                         height: entry.isDirectory ? 0 : implicitHeight
+                        enabled: !entry.isDirectory
                         text: qsTr("Edit Text")
                         onTriggered: screenModel.editText(entry.index)
                     }
@@ -610,12 +614,12 @@ Page {
         title: qsTr("New Folder")
         wanted: screen.showingNewFolder
         onClosed: screen.showingNewFolder = false
+        defaultItem: newFolderField
         accessory: OttavOneLineTextField {
             id: newFolderField
             objectName: "newFolderField"
             width: parent.width
             placeholderText: qsTr("Folder name")
-            focus: true
             onAccepted: if (createButton.enabled) createButton.clicked()
         }
 
@@ -646,12 +650,12 @@ Page {
         objectName: "renameAlert"
         title: qsTr("Rename")
         wanted: screenModel.hasRenameTarget
-        onOpened: {
+        onAboutToShow: {
             renameField.text = screenModel.renameText
             renameField.selectAll()
-            renameField.forceActiveFocus()
         }
         onClosed: screenModel.cancelRename()
+        defaultItem: renameField
         accessory: OttavOneLineTextField {
             id: renameField
             objectName: "renameField"
@@ -684,6 +688,7 @@ Page {
         message: screenModel.deleteMessage
         wanted: screenModel.hasDeleteTarget
         onClosed: screenModel.cancelDelete()
+        defaultItem: cancelDeleteButton
 
         OttavCapsuleButtonStyle {
             objectName: "confirmDeleteButton"
@@ -693,9 +698,10 @@ Page {
             onClicked: screenModel.confirmDelete()
         }
         OttavCapsuleButtonStyle {
+            id: cancelDeleteButton
+            objectName: "cancelDeleteButton"
             text: qsTr("Cancel")
             tone: OttavCapsuleButtonStyle.Neutral
-            focus: true
             onClicked: screenModel.cancelDelete()
         }
     }
@@ -714,6 +720,7 @@ Page {
         monospacedParts: [screenModel.hostKeyFingerprint]
         wanted: screen.model !== null && screen.model.hasPendingHostKeyPrompt
         onClosed: screenModel.answerHostKey(false)
+        defaultItem: rejectBrowserHostKeyButton
 
         OttavCapsuleButtonStyle {
             objectName: "trustBrowserHostKeyButton"
@@ -723,11 +730,11 @@ Page {
             onClicked: screenModel.answerHostKey(true)
         }
         OttavCapsuleButtonStyle {
+            id: rejectBrowserHostKeyButton
             objectName: "rejectBrowserHostKeyButton"
             text: qsTr("Cancel")
             // Drawn as the default: it is the one Return presses.
             tone: OttavCapsuleButtonStyle.Primary
-            focus: true
             onClicked: screenModel.answerHostKey(false)
         }
     }

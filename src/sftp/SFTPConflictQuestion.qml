@@ -17,6 +17,7 @@ OttavAlert {
     message: screenModel.conflictMessage
     wanted: asking && screenModel.model !== null && screenModel.model.hasPendingConflict
     onClosed: if (wanted) screenModel.answerConflict("cancel")
+    defaultItem: cancelButton
 
     OttavCapsuleButtonStyle {
         objectName: "conflictReplaceButton"
@@ -35,11 +36,11 @@ OttavAlert {
         onClicked: alert.screenModel.answerConflict("keepBoth")
     }
     OttavCapsuleButtonStyle {
+        id: cancelButton
         objectName: "conflictCancelButton"
         text: qsTr("Cancel")
         // Drawn as the default: it is the one Return presses.
         tone: OttavCapsuleButtonStyle.Primary
-        focus: true
         onClicked: alert.screenModel.answerConflict("cancel")
     }
 }

@@ -135,8 +135,9 @@ Page {
         message: editor.closingReason + (editor.closingReason !== "" ? " " : "")
                  + editor.screenModel.unsavedEditsMessage
         wanted: editor.askingToDiscard
-        // Still asked: put away by Escape or a press beside it.
+        // Still asked: put away by Escape.
         onClosed: if (editor.askingToDiscard) editor.keepEditing()
+        defaultItem: keepEditingButton
 
         OttavCapsuleButtonStyle {
             objectName: "discardChangesButton"
@@ -149,12 +150,12 @@ Page {
             }
         }
         OttavCapsuleButtonStyle {
+            id: keepEditingButton
             objectName: "keepEditingButton"
             text: qsTr("Cancel")
             // Drawn as the default: it is the one Return presses.
             tone: OttavCapsuleButtonStyle.Primary
-            focus: true
-                    onClicked: editor.keepEditing()
+            onClicked: editor.keepEditing()
         }
     }
 }

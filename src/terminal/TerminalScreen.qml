@@ -909,11 +909,12 @@ Page {
         wanted: screenModel.isCloseAlertDue && screen.showsPopups
         // Every answer ends the session.
         closePolicy: Popup.NoAutoClose
+        defaultItem: closeAlertOK
 
         OttavCapsuleButtonStyle {
+            id: closeAlertOK
             objectName: "closeAlertOK"
             text: qsTr("OK")
-            focus: true
             onClicked: screenModel.closeSession()
         }
     }
@@ -928,9 +929,9 @@ Page {
         // and a server allows only so long to sign in. Its message names
         // the host.
         wanted: screenModel.hasHostKeyPrompt && screen.showsPopups
-        // Closed by Escape or a click outside while still asked for: the key
-        // is not trusted.
+        // Closed by Escape while still asked for: the key is not trusted.
         onClosed: if (wanted) screenModel.hostKeyAlertDismissed()
+        defaultItem: rejectHostKeyButton
 
         OttavCapsuleButtonStyle {
             objectName: "trustHostKeyButton"
@@ -943,11 +944,11 @@ Page {
             onClicked: screenModel.resolveHostKeyPrompt(true)
         }
         OttavCapsuleButtonStyle {
+            id: rejectHostKeyButton
             objectName: "rejectHostKeyButton"
             text: qsTr("Cancel")
             // Drawn as the default: it is the one Return presses.
             tone: OttavCapsuleButtonStyle.Primary
-            focus: true
             onClicked: screenModel.resolveHostKeyPrompt(false)
         }
     }
@@ -960,6 +961,7 @@ Page {
         title: qsTr("Open Link?")
         wanted: screenModel.hasLinkPrompt && screen.showsPopups && screen.isWorkspaceActive
         onClosed: if (wanted) screenModel.dismissLinkPrompt()
+        defaultItem: cancelLinkButton
 
         accessory: Flickable {
             objectName: "linkAlertTarget"
@@ -997,11 +999,11 @@ Page {
             onClicked: screenModel.openPromptedLink()
         }
         OttavCapsuleButtonStyle {
+            id: cancelLinkButton
             objectName: "cancelLinkButton"
             text: qsTr("Cancel")
             // Drawn as the default: it is the one Return presses.
             tone: OttavCapsuleButtonStyle.Primary
-            focus: true
             onClicked: screenModel.dismissLinkPrompt()
         }
     }
@@ -1013,23 +1015,24 @@ Page {
         message: screenModel.attachmentAlertMessage
         wanted: screenModel.hasAttachmentAlert && screen.showsPopups && screen.isWorkspaceActive
         onClosed: if (wanted) screenModel.dismissAttachmentAlert()
+        defaultItem: insertPathButton.visible ? insertPathButton : attachmentAlertOK
 
         // An upload's alert offers its paths to the shell, and OK only
         // closes it.
         OttavCapsuleButtonStyle {
+            id: insertPathButton
             objectName: "insertPathButton"
             visible: screenModel.attachmentAlertPaths.length > 0
             text: qsTr("Insert Path")
             tone: OttavCapsuleButtonStyle.Primary
-            focus: visible
             onClicked: screenModel.insertAttachmentPaths()
         }
         OttavCapsuleButtonStyle {
+            id: attachmentAlertOK
             objectName: "attachmentAlertOK"
             text: qsTr("OK")
             tone: screenModel.attachmentAlertPaths.length > 0 ? OttavCapsuleButtonStyle.Neutral
                                                               : OttavCapsuleButtonStyle.Primary
-            focus: screenModel.attachmentAlertPaths.length === 0
             onClicked: screenModel.dismissAttachmentAlert()
         }
     }

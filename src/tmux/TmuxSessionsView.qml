@@ -288,25 +288,21 @@ ColumnLayout {
         id: newSessionAlert
         objectName: "newSessionAlert"
         title: qsTr("New Session")
-        message: qsTr("Create a new tmux session and attach to it. Letters, numbers, - and _ only.")
+        // What the name keeps, exactly: letters outside A to Z are left
+        // out too.
+        message: qsTr("Create a new tmux session and attach to it. A name keeps only A–Z, a–z, 0–9, - and _.")
         onClosed: wanted = false
+        defaultItem: newSessionField
 
         accessory: Column {
             width: parent ? parent.width : implicitWidth
             spacing: 6
-            TextField {
+            OttavOneLineTextField {
                 id: newSessionField
                 objectName: "newSessionField"
                 width: parent.width
                 placeholderText: qsTr("Session name")
-                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                focus: true
                 onAccepted: createButton.clicked()
-
-                // One line: the note below says the name that is used.
-                OttavTextInputFilter {
-                    target: newSessionField
-                }
             }
             TmuxNameNote {
                 objectName: "newSessionNameNote"
@@ -343,23 +339,17 @@ ColumnLayout {
         message: qsTr("Rename \u201C%1\u201D.").arg(view.isRenaming ? OttavVisibleText.isolated(view.renamingShownName) : "")
         wanted: view.isRenaming
         onClosed: view.isRenaming = false
+        defaultItem: renameField
 
         accessory: Column {
             width: parent ? parent.width : implicitWidth
             spacing: 6
-            TextField {
+            OttavOneLineTextField {
                 id: renameField
                 objectName: "renameField"
                 width: parent.width
                 placeholderText: qsTr("New name")
-                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                focus: true
                 onAccepted: renameButton.clicked()
-
-                // One line: the note below says the name that is used.
-                OttavTextInputFilter {
-                    target: renameField
-                }
             }
             TmuxNameNote {
                 objectName: "renameNameNote"
@@ -393,6 +383,7 @@ ColumnLayout {
                  .arg(view.isConfirmingKill ? OttavVisibleText.isolated(view.confirmingKillShownName) : "")
         wanted: view.isConfirmingKill
         onClosed: view.isConfirmingKill = false
+        defaultItem: cancelKillButton
 
         OttavCapsuleButtonStyle {
             objectName: "confirmDeleteButton"
@@ -405,9 +396,10 @@ ColumnLayout {
             }
         }
         OttavCapsuleButtonStyle {
+            id: cancelKillButton
+            objectName: "cancelKillButton"
             tone: OttavCapsuleButtonStyle.Neutral
             text: qsTr("Cancel")
-            focus: true
             onClicked: view.isConfirmingKill = false
         }
     }

@@ -333,8 +333,9 @@ Page {
         monospacedParts: [shownFingerprint]
         wanted: sheet.model.hasHostKeyQuestion && sheet.visible
         onAboutToShow: showCurrent()
-        // Closed by Escape or a click outside while still asked: rejected.
+        // Closed by Escape while still asked: rejected.
         onClosed: if (wanted) sheet.model.answerHostKeyQuestion(shownId, false)
+        defaultItem: rejectHostKeyButton
 
         Connections {
             target: sheet.model
@@ -355,11 +356,11 @@ Page {
             onClicked: sheet.model.answerHostKeyQuestion(hostKeyAlert.shownId, true)
         }
         OttavCapsuleButtonStyle {
+            id: rejectHostKeyButton
             objectName: "rejectHostKeyButton"
             text: qsTr("Cancel")
             // Drawn as the default: it is the one Return presses.
             tone: OttavCapsuleButtonStyle.Primary
-            focus: true
             onClicked: sheet.model.answerHostKeyQuestion(hostKeyAlert.shownId, false)
         }
     }
@@ -370,10 +371,11 @@ Page {
         message: controls.saveErrorMessage
         wanted: controls.saveErrorMessage !== ""
         onClosed: controls.dismissSaveError()
+        defaultItem: saveErrorOK
 
         OttavCapsuleButtonStyle {
+            id: saveErrorOK
             text: qsTr("OK")
-            focus: true
             onClicked: controls.dismissSaveError()
         }
     }

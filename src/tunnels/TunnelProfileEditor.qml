@@ -150,10 +150,11 @@ Page {
         message: editorModel.saveErrorMessage
         wanted: editorModel.saveErrorMessage !== ""
         onClosed: editorModel.dismissSaveError()
+        defaultItem: saveErrorOK
 
         OttavCapsuleButtonStyle {
+            id: saveErrorOK
             text: qsTr("OK")
-            focus: true
             onClicked: editorModel.dismissSaveError()
         }
     }

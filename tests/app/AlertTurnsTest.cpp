@@ -30,7 +30,8 @@ const QByteArray alertsQml = R"(
         component Alert: OttavAlert {
             title: objectName
             message: "Something happened."
-            OttavCapsuleButtonStyle { text: "OK" }
+            defaultItem: ok
+            OttavCapsuleButtonStyle { id: ok; text: "OK" }
         }
         Alert { objectName: "first"; takesTurns: true; wanted: firstWanted }
         Loader {

@@ -40,6 +40,20 @@ protected:
         OttavThemePaletteKey::forEngine(&m_engine)->setPalette(OttavTheme(theme).palette(Scheme::dark));
     }
 
+    // Runs `check` with each theme's light and dark palette in turn.
+    template<typename Check>
+    void inEveryPalette(Check check)
+    {
+        for (const OttavTheme &theme : OttavTheme::allCases()) {
+            for (const Scheme scheme : {Scheme::light, Scheme::dark}) {
+                SCOPED_TRACE(theme.rawValue().toStdString() + (scheme == Scheme::dark ? " dark" : " light"));
+                const OttavThemePalette palette = theme.palette(scheme);
+                OttavThemePaletteKey::forEngine(&m_engine)->setPalette(palette);
+                check(palette);
+            }
+        }
+    }
+
     QQmlEngine m_engine;
 };
 
@@ -218,31 +232,50 @@ double contrast(const QColor &a, const QColor &b)
 // others.
 TEST_F(DesignComponents, TheChosenSegmentStandsOutInEveryTheme)
 {
-    for (const OttavTheme &theme : OttavTheme::allCases()) {
-        for (const Scheme scheme : {Scheme::light, Scheme::dark}) {
-            SCOPED_TRACE(theme.rawValue().toStdString() + (scheme == Scheme::dark ? " dark" : " light"));
-            const OttavThemePalette palette = theme.palette(scheme);
-            OttavThemePaletteKey::forEngine(&m_engine)->setPalette(palette);
-            auto control = make(R"(OttavSegmentedControl {
-                width: 300
-                options: [{ value: "organized", title: "Organized" }, { value: "recent", title: "Recent" }]
-                value: "organized"
-            })");
-            ASSERT_NE(control, nullptr);
-            const auto fill = [&](int index) {
-                QVariant segment;
-                QMetaObject::invokeMethod(control.get(), "segmentAt", Q_RETURN_ARG(QVariant, segment),
-                                          Q_ARG(QVariant, index));
-                auto *item = segment.value<QObject *>();
-                return item ? colourOf(item->property("background").value<QObject *>(), "color") : QColor();
-            };
-            const QColor track = over(colourOf(control.get(), "color"), palette.background.color());
-            const QColor chosen = over(fill(0), track);
-            const QColor other = over(fill(1), track);
-            EXPECT_GE(contrast(chosen, other), 1.25) << chosen.name().toStdString() << " beside "
-                                                      << other.name().toStdString();
+    inEveryPalette([&](const OttavThemePalette &palette) {
+        auto control = make(R"(OttavSegmentedControl {
+            width: 300
+            options: [{ value: "organized", title: "Organized" }, { value: "recent", title: "Recent" }]
+            value: "organized"
+        })");
+        ASSERT_NE(control, nullptr);
+        const auto fill = [&](int index) {
+            QVariant segment;
+            QMetaObject::invokeMethod(control.get(), "segmentAt", Q_RETURN_ARG(QVariant, segment),
+                                      Q_ARG(QVariant, index));
+            auto *item = segment.value<QObject *>();
+            return item ? colourOf(item->property("background").value<QObject *>(), "color") : QColor();
+        };
+        const QColor track = over(colourOf(control.get(), "color"), palette.background.color());
+        const QColor chosen = over(fill(0), track);
+        const QColor other = over(fill(1), track);
+        EXPECT_GE(contrast(chosen, other), 1.25) << chosen.name().toStdString() << " beside "
+                                                  << other.name().toStdString();
+    });
+}
+
+// A menu and a picker's list stand out from whatever lies under them (the
+// window, a sheet, a card, a field, the terminal) by an edge that shows in
+// every theme: in the window's colour with an edge a shade darker, a menu
+// over a dark theme's window or terminal showed no edge at all (about 1.05
+// to 1 in Dracula and Nord).
+TEST_F(DesignComponents, MenusAndPickerListsShowTheirEdgeInEveryTheme)
+{
+    inEveryPalette([&](const OttavThemePalette &palette) {
+        for (const QByteArray popup : {"OttavMenu {}", "import QtQuick.Controls\nOttavPickerPopup { box: ComboBox {} }"}) {
+            SCOPED_TRACE(popup.toStdString());
+            auto made = make(popup);
+            ASSERT_NE(made, nullptr);
+            auto *surface = made->property("background").value<QObject *>();
+            ASSERT_NE(surface, nullptr);
+            const QColor fill = colourOf(surface, "color");
+            const QColor edge = over(colourOf(surface->property("border").value<QObject *>(), "color"), fill);
+            for (const QColor &under : {palette.background.color(), palette.surface.color(),
+                                        palette.elevatedSurface.color(), palette.terminalBackground.color()})
+                EXPECT_GE(contrast(edge, under), 1.8) << edge.name().toStdString() << " over "
+                                                       << under.name().toStdString();
         }
-    }
+    });
 }
 
 TEST_F(DesignComponents, BannerShowsOnlyWhatItIsGiven)

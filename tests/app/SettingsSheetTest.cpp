@@ -471,8 +471,9 @@ TEST_F(SettingsWindow, AClosedSheetGivesTheKeyboardBackToItsButtonWithItsRing)
     };
     const struct {
         QString opener;
-        // The "+" menu's entry, as many Downs into the menu.
-        int menuDowns;
+        // The "+" menu's entry, counted from 1; 0 for a button without a
+        // menu.
+        int menuEntry;
         // A file the file dialog opens, typed into it.
         QString typedPath;
         QString closer;
@@ -490,16 +491,17 @@ TEST_F(SettingsWindow, AClosedSheetGivesTheKeyboardBackToItsButtonWithItsRing)
         for (const bool byEscape : {true, false}) {
             if (byEscape && sheet.fill)
                 continue;
-            SCOPED_TRACE((sheet.opener + u" "_s + QString::number(sheet.menuDowns) + u" "_s
+            SCOPED_TRACE((sheet.opener + u" "_s + QString::number(sheet.menuEntry) + u" "_s
                           + (byEscape ? u"Escape"_s : sheet.closer))
                              .toStdString());
             QQuickItem *opener = shown(sheet.opener);
             ASSERT_NE(opener, nullptr);
             opener->forceActiveFocus(Qt::TabFocusReason);
             QTest::keyClick(window.window(), Qt::Key_Space);
-            if (sheet.menuDowns > 0) {
+            if (sheet.menuEntry > 0) {
                 ASSERT_NE(shown(u"newHostItem"_s), nullptr);
-                for (int down = 0; down < sheet.menuDowns; ++down)
+                // Opened by keys, the menu is on its first entry.
+                for (int down = 1; down < sheet.menuEntry; ++down)
                     QTest::keyClick(window.window(), Qt::Key_Down);
                 QTest::keyClick(window.window(), Qt::Key_Return);
             }

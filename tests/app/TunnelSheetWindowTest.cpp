@@ -269,8 +269,8 @@ TEST_F(TunnelSheetWindow, TheSheetAndItsProfileEditorTakeTheKeyboard)
     ASSERT_TRUE(QTest::qWaitFor([&] { return hasKeyboardInside(m_main.item(u"hostEntry"_s)); }));
     press(Qt::Key_F10, Qt::ShiftModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"tunnelsMenuItem"_s); }));
-    // Tunnels… is the sixth entry.
-    for (int entry = 0; entry < 6; ++entry)
+    // Tunnels… is the sixth entry; opened by keys, the menu is on its first.
+    for (int entry = 1; entry < 6; ++entry)
         press(Qt::Key_Down);
     press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"connectionRow"_s); }));

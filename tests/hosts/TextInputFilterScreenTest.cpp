@@ -156,9 +156,12 @@ TEST_F(TextInputFilterScreenTest, TheCommandsAreaDropsControlsButKeepsLinesAndTa
 }
 
 // In a long form in a short window, a paste into a field that was scrolled
-// out of view brings the field back, with the note just above it and both
-// inside the form's view, not at the window's edge.
-TEST_F(TextInputFilterScreenTest, TheOneLineNoteShowsBesideItsFieldInView)
+// out of view brings the field back, with the note just under its box and
+// both inside the form's view, not at the window's edge. The note takes
+// room of its own in the form: it covers neither the field's box nor the
+// fields above and below it (drawn above the field, it covered the field
+// before it, and an alert's title).
+TEST_F(TextInputFilterScreenTest, TheOneLineNoteShowsUnderItsFieldInView)
 {
     show(R"(
         import QtQuick
@@ -177,8 +180,16 @@ TEST_F(TextInputFilterScreenTest, TheOneLineNoteShowsBesideItsFieldInView)
                     width: parent.width
                     Item { Layout.preferredHeight: 500 }
                     HostFormTextField {
+                        objectName: "nameField"
+                        placeholderText: "Name"
+                    }
+                    HostFormTextField {
                         objectName: "userField"
                         placeholderText: "Username"
+                    }
+                    HostFormTextField {
+                        objectName: "portField"
+                        placeholderText: "Port"
                     }
                     Item { Layout.preferredHeight: 900 }
                 }
@@ -187,7 +198,9 @@ TEST_F(TextInputFilterScreenTest, TheOneLineNoteShowsBesideItsFieldInView)
     ASSERT_TRUE(m_window);
     QQuickItem *form = item(u"form"_s);
     QQuickItem *field = item(u"userField"_s);
-    ASSERT_TRUE(form && field);
+    QQuickItem *above = item(u"nameField"_s);
+    QQuickItem *below = item(u"portField"_s);
+    ASSERT_TRUE(form && field && above && below);
     auto *view = form->property("contentItem").value<QQuickItem *>();
     ASSERT_NE(view, nullptr);
     const auto sceneRect = [](QQuickItem *shown) { return shown->mapRectToScene({0, 0, shown->width(), shown->height()}); };
@@ -201,15 +214,19 @@ TEST_F(TextInputFilterScreenTest, TheOneLineNoteShowsBesideItsFieldInView)
         ASSERT_FALSE(sceneRect(view).intersects(sceneRect(field)));
         paste(field, u"deploy\nrm -rf /\n"_s, QKeySequence::Paste);
         EXPECT_EQ(field->property("text").toString(), u"deploy"_s);
-        const QRectF shownField = sceneRect(field);
-        ASSERT_TRUE(sceneRect(view).contains(shownField)) << "the field stayed out of view";
         auto *note = field->findChild<QQuickItem *>(u"leftOutNote"_s);
         ASSERT_TRUE(note && note->isVisible());
+        auto *box = field->property("background").value<QQuickItem *>();
+        ASSERT_NE(box, nullptr);
+        // Once the form has made room for the note and scrolled to it.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return sceneRect(view).contains(sceneRect(field)) && sceneRect(below).top() >= sceneRect(note).bottom();
+        })) << "the field stayed out of view, or the field below it did not move down";
+        const QRectF shownBox = sceneRect(box);
         const QRectF shownNote = sceneRect(note);
-        EXPECT_TRUE(sceneRect(view).contains(shownField.united(shownNote)))
-            << "the field and its note are not both in the form's view";
-        EXPECT_LE(shownNote.bottom(), shownField.top());
-        EXPECT_LT(shownField.top() - shownNote.bottom(), 12) << "the note is not beside its field";
+        EXPECT_LE(shownBox.bottom(), shownNote.top()) << "the note covers its field";
+        EXPECT_LT(shownNote.top() - shownBox.bottom(), 12) << "the note is not beside its field";
+        EXPECT_LE(sceneRect(above).bottom(), shownBox.top()) << "the field above covers this one";
     }
     EXPECT_TRUE(m_warnings.fromQml().isEmpty()) << m_warnings.fromQml().join(u'\n').toStdString();
 }

@@ -140,11 +140,14 @@ TEST_F(RealWindowHostKeyAlerts, TheHighlightedButtonIsCancelAndReturnPressesIt)
 }
 
 // In the terminal's question, Tab moves the keyboard from the default to
-// Trust & Connect, which then shows the ring, and Return presses it.
+// Trust & Connect, which then shows the ring, and Return presses it. The
+// person works with the pointer before, so the question opens without a
+// ring (after a key it opens with one on Cancel).
 TEST_F(RealWindowHostKeyAlerts, TabShowsTheRingOnTrustAndReturnPressesIt)
 {
     const Host host = accountKeyHost(1, u"first-contact"_s, sshd());
     m_app->hostStore()->upsert(host);
+    ASSERT_TRUE(xclick(m_main.shown(u"searchField"_s)));
     m_main.workspace()->openSession(host);
     QQuickItem *cancel = m_main.shown(u"rejectHostKeyButton"_s);
     QQuickItem *trust = m_main.shown(u"trustHostKeyButton"_s);

@@ -403,8 +403,9 @@ TEST_F(RealWindowHostListReturns, ASheetChosenFromAHostsMenuGivesTheKeyboardBack
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(RealWindow::key(u"Menu"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return openPopupNames() == u"hostContextMenu"_s; }, screenTimeoutMs));
-    // "Edit Connection" is the third entry.
-    for (int down = 0; down < 3; ++down)
+    // "Edit Connection" is the third entry; opened by keys, the menu is on
+    // its first.
+    for (int down = 1; down < 3; ++down)
         ASSERT_TRUE(RealWindow::key(u"Down"_s));
     ASSERT_TRUE(RealWindow::key(u"Return"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return openPopupNames() == u"editorSheet"_s; }, screenTimeoutMs))

@@ -103,6 +103,17 @@ bool RealWindow::click(ShownMainWindow &window, QQuickItem *target, int button)
                     QString::number(button)});
 }
 
+bool RealWindow::clickDelivered(ShownMainWindow &window, QPointF at)
+{
+    if (!window.renderFrame())
+        return false;
+    const PointerWatch seen(window.window());
+    const QPoint global = window.window()->mapToGlobal(at.toPoint());
+    return xdotool({u"mousemove"_s, u"--sync"_s, QString::number(global.x()), QString::number(global.y()), u"click"_s,
+                    u"1"_s})
+        && seen.waitFor(QEvent::MouseButtonRelease, at);
+}
+
 bool RealWindow::drag(ShownMainWindow &window, QPointF from, QPointF to)
 {
     if (!window.renderFrame())

@@ -29,6 +29,12 @@ bool waitUntilStill(ShownMainWindow &window, const QPointer<QQuickItem> &item, i
 // or xdotool failed.
 bool click(ShownMainWindow &window, QQuickItem *target, int button = 1);
 
+// A click of the left button at `at` (a point in the window's scene) that
+// returns once the window has had its release: whatever the click does at
+// once is done by then. False when xdotool failed or the window never had
+// the release.
+bool clickDelivered(ShownMainWindow &window, QPointF at);
+
 // A press of the left button at `from` that moves to `to` in steps and lets
 // go there (points in the window's scene), once the window has drawn what
 // changed: a person's drag or swipe. Returns once the window has had the
