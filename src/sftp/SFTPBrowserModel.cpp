@@ -330,7 +330,10 @@ QCoro::Task<QByteArray> SFTPBrowserModel::keepBothPath(QByteArray name, QByteArr
 {
     for (int number = 2; number <= SFTPConflictRules::lastKeepBothNumber; ++number) {
         const QByteArray path = SFTPPath::child(folder, SFTPConflictRules::keepBothCandidateName(name, number));
-        if (!co_await awaitedFuture(connection->stat(path)))
+        // Awaited apart from the condition: GCC 12 destroys a temporary
+        // awaited inside an if's condition twice.
+        const auto existing = co_await awaitedFuture(connection->stat(path));
+        if (!existing)
             co_return path;
     }
     throw SFTPBrowserConflictError::noAvailableKeepBothName(QString::fromUtf8(name));

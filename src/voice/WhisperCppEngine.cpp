@@ -42,7 +42,10 @@ WhisperCppEngine::~WhisperCppEngine()
 QCoro::Task<std::shared_ptr<WhisperEngine>> WhisperCppEngine::load(QString modelPath, int computeThreads)
 {
     std::shared_ptr<WhisperCppEngine> engine(new WhisperCppEngine(computeThreads));
-    if (!co_await engine->open(modelPath))
+    // Awaited apart from the condition: GCC 12 destroys a temporary awaited
+    // inside an if's condition twice.
+    const bool opened = co_await engine->open(modelPath);
+    if (!opened)
         throw WhisperModelError(u"The model file could not be loaded."_s);
     co_return engine;
 }
