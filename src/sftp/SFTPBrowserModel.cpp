@@ -112,8 +112,71 @@ std::optional<SSHHostKeyPromptRequest> SFTPBrowserModel::pendingHostKeyPrompt() 
 
 std::shared_ptr<SFTPConnection> SFTPBrowserModel::makeConnection()
 {
-    return std::make_shared<SFTPConnection>(m_host, m_jumpHost,
-                                            mainThreadHostKeyHandler(QPointer<SFTPBrowserModel>(this)));
+    const QPointer<SFTPBrowserModel> self(this);
+    auto connection = std::make_shared<SFTPConnection>(m_host, m_jumpHost, mainThreadHostKeyHandler(self));
+    // News of a connection that was replaced (a disconnect, then a connect)
+    // is old news.
+    connection->setSessionHandler([self, from = connection.get()](const SFTPSessionChange &change) {
+        if (self && self->m_connection.get() == from)
+            self->sessionChanged(change);
+    });
+    return connection;
+}
+
+void SFTPBrowserModel::sessionChanged(const SFTPSessionChange &change)
+{
+    // A first connect says its own outcome.
+    if (!m_isConnected)
+        return;
+    if (change.isLost())
+        setConnectionLostMessage(u"Connection lost. "_s + change.loss().errorDescription());
+    else
+        connectionRestored();
+}
+
+void SFTPBrowserModel::connectionRestored()
+{
+    setConnectionLostMessage({});
+    if (m_transferQueue->queuedTransferCount() > 0)
+        startQueueProcessorIfNeeded();
+}
+
+QCoro::Task<> SFTPBrowserModel::reconnect()
+{
+    // Named: GCC 12 destroys a task awaited within a condition twice.
+    const bool reconnected = co_await reconnectSession();
+    if (reconnected)
+        co_await load(m_currentPath);
+}
+
+QCoro::Task<bool> SFTPBrowserModel::reconnectSession()
+{
+    if (!m_connection || !m_isConnected || m_isReconnecting)
+        co_return false;
+    const std::shared_ptr<SFTPConnection> connection = m_connection;
+    const QPointer<SFTPBrowserModel> self(this);
+    m_isReconnecting = true;
+    Q_EMIT connectionLostChanged();
+    std::exception_ptr failure;
+    try {
+        // Keeps a session that opened meanwhile, and what runs on it.
+        co_await awaitedFuture(connection->reconnect());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    m_isReconnecting = false;
+    Q_EMIT connectionLostChanged();
+    if (connection != m_connection)
+        co_return false;
+    if (failure) {
+        if (const QString reason = connectMessage(failure); !reason.isEmpty())
+            setConnectionLostMessage(u"Couldn't reconnect. "_s + reason);
+        co_return false;
+    }
+    connectionRestored();
+    co_return true;
 }
 
 QCoro::Task<> SFTPBrowserModel::connect(QByteArray initialPath)
@@ -124,6 +187,7 @@ QCoro::Task<> SFTPBrowserModel::connect(QByteArray initialPath)
     const QPointer<SFTPBrowserModel> self(this);
     setLoading(true);
     setErrorMessage({});
+    setConnectionLostMessage({});
     std::exception_ptr failure;
     try {
         co_await awaitedFuture(connection->connect());
@@ -251,6 +315,7 @@ QCoro::Task<> SFTPBrowserModel::disconnect()
         co_return;
     m_connection.reset();
     setConnected(false);
+    setConnectionLostMessage({});
     Q_EMIT transferSlotReleased();
 }
 
@@ -397,6 +462,11 @@ void SFTPBrowserModel::setLoading(bool loading)
 void SFTPBrowserModel::setConnected(bool connected)
 {
     assign(m_isConnected, connected, &SFTPBrowserModel::isConnectedChanged);
+}
+
+void SFTPBrowserModel::setConnectionLostMessage(const QString &message)
+{
+    assign(m_connectionLostMessage, message, &SFTPBrowserModel::connectionLostChanged);
 }
 
 void SFTPBrowserModel::setErrorMessage(const QString &message)

@@ -8,6 +8,7 @@
 #include "ssh/HostKeyTrustDecision.h"
 #include "ssh/SFTPEntry.h"
 #include "ssh/SFTPListing.h"
+#include "ssh/SFTPSessionChange.h"
 #include "ssh/SFTPWriteMode.h"
 #include "ssh/SSHHostKeyPromptRequest.h"
 
@@ -66,6 +67,16 @@ class SFTPBrowserModel : public QObject
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     /// From a successful connect until a failed connect or a disconnect.
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
+    /// While connected: why the connection was lost (the server closed it,
+    /// or said why it hung up, the socket failed), from the moment it is
+    /// noticed, also while nothing is asked of the server, until a session
+    /// opens again (reconnect(), or any request, which connects on
+    /// demand); empty while the connection stands. The queue tries once
+    /// to connect again before its next transfer; when that fails, its
+    /// transfers wait for a reconnect.
+    Q_PROPERTY(QString connectionLostMessage READ connectionLostMessage NOTIFY connectionLostChanged)
+    /// reconnect() is under way.
+    Q_PROPERTY(bool isReconnecting READ isReconnecting NOTIFY connectionLostChanged)
     /// The one error text the screen shows; empty when there is none. The
     /// screen clears it (Dismiss) and writes its own messages here.
     Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
@@ -105,6 +116,8 @@ public:
     const SFTPListing &entries() const { return m_entries; }
     bool isLoading() const { return m_isLoading; }
     bool isConnected() const { return m_isConnected; }
+    QString connectionLostMessage() const { return m_connectionLostMessage; }
+    bool isReconnecting() const { return m_isReconnecting; }
     QString errorMessage() const { return m_errorMessage; }
     QString operationMessage() const { return m_operationMessage; }
     std::optional<double> uploadProgress() const { return m_uploadProgress; }
@@ -133,6 +146,9 @@ public:
     // Gives up on the listing under way: the shown folder stays as it was,
     // with no message.
     Q_INVOKABLE void cancelLoading();
+    // After a lost connection: connects again and lists the shown folder;
+    // the queue goes on. A failure says why in connectionLostMessage.
+    QCoro::Task<> reconnect();
     // Stops all transfer work, answers every open question, empties the
     // queue, closes the connection and deletes the downloaded files.
     QCoro::Task<> disconnect();
@@ -211,6 +227,7 @@ Q_SIGNALS:
     void entriesChanged();
     void isLoadingChanged();
     void isConnectedChanged();
+    void connectionLostChanged();
     void errorMessageChanged();
     void operationMessageChanged();
     void uploadProgressChanged();
@@ -248,6 +265,16 @@ private:
     };
 
     std::shared_ptr<SFTPConnection> makeConnection();
+    // The connection's news of its session.
+    void sessionChanged(const SFTPSessionChange &change);
+    void setConnectionLostMessage(const QString &message);
+    // A session is open again: the loss no longer holds, and the queued
+    // transfers that waited for it go on.
+    void connectionRestored();
+    // Connects again unless a session is open; false when that failed (the
+    // loss message then says why), when one is under way already, or when
+    // there is nothing to connect.
+    QCoro::Task<bool> reconnectSession();
     // `givenName` is the caller's name (bytes) or the local file's path.
     bool enqueueUploadPayload(std::variant<QByteArray, QString> source, const QString &givenName, quint64 size);
     void setCurrentPath(const QByteArray &path);
@@ -318,6 +345,8 @@ private:
     SFTPListing m_entries;
     bool m_isLoading = false;
     bool m_isConnected = false;
+    QString m_connectionLostMessage;
+    bool m_isReconnecting = false;
     QString m_errorMessage;
     QString m_operationMessage;
     std::optional<double> m_uploadProgress;

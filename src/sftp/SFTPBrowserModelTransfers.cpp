@@ -98,6 +98,17 @@ QCoro::Task<> SFTPBrowserModel::processQueue(quint64 generation)
             items, [](const TransferItem &item) { return item.state.kind() == TransferState::Kind::Queued; });
         if (next == items.cend())
             break;
+        // After a lost connection, one attempt to connect again: a server
+        // still there (its SFTP service ended, the connection was reset)
+        // takes the queue on, while for one that is gone the queue waits
+        // for a reconnect rather than fail item after item.
+        if (!m_connectionLostMessage.isEmpty()) {
+            // Named: GCC 12 destroys a task awaited within a condition twice.
+            const bool reconnected = co_await reconnectSession();
+            if (!reconnected)
+                break;
+            continue;
+        }
         const QUuid id = next->id;
         const auto payload = m_payloads.find(id);
         if (payload == m_payloads.end()) {
@@ -128,7 +139,7 @@ void SFTPBrowserModel::queueProcessorDidFinish(quint64 generation)
         return;
     m_processorRunning = false;
     setActiveQueuedTransferID(std::nullopt);
-    if (m_transferQueue->queuedTransferCount() > 0)
+    if (m_transferQueue->queuedTransferCount() > 0 && m_connectionLostMessage.isEmpty())
         startQueueProcessorIfNeeded();
 }
 

@@ -443,6 +443,23 @@ Page {
             Item { Layout.fillHeight: true }
         }
 
+        // The connection ended while the folder shows (noticed at once,
+        // also while idle): why, and Reconnect. The rows and the queue stay.
+        SFTPErrorBanner {
+            objectName: "connectionLostBanner"
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.bottomMargin: 8
+            visible: screen.connected && screen.model.connectionLostMessage !== ""
+            message: screen.model ? screen.model.connectionLostMessage : ""
+            actionTitle: screen.model && screen.model.isReconnecting ? qsTr("Reconnecting\u2026") : qsTr("Reconnect")
+            messageObjectName: "connectionLostMessage"
+            // Pressed again while it reconnects, it does nothing; it stays
+            // enabled, so the keyboard stays on it.
+            actionObjectName: "reconnectButton"
+            onActionTriggered: screenModel.reconnect()
+        }
         SFTPErrorBanner {
             objectName: "errorBanner"
             Layout.fillWidth: true
@@ -451,7 +468,7 @@ Page {
             Layout.bottomMargin: 8
             visible: screen.showsErrorBanner
             message: screen.model ? screen.model.errorMessage : ""
-            onDismissed: screen.model.errorMessage = ""
+            onActionTriggered: screen.model.errorMessage = ""
         }
 
         // The one status banner.

@@ -235,6 +235,12 @@ void SFTPBrowserScreenModel::retry()
         model->connect();
 }
 
+void SFTPBrowserScreenModel::reconnect()
+{
+    if (m_model)
+        m_model->reconnect();
+}
+
 void SFTPBrowserScreenModel::refresh()
 {
     if (m_model)

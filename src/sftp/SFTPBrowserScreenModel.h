@@ -140,6 +140,8 @@ public:
     Q_INVOKABLE void start();
     // Connects again and lists the home folder.
     Q_INVOKABLE void retry();
+    // After a lost connection: connects again and lists the shown folder.
+    Q_INVOKABLE void reconnect();
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void openCrumb(int position);
 

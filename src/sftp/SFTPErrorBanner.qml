@@ -3,12 +3,17 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Ottavel
 
-// An error while connected: the message with a Dismiss button.
+// An error while connected: the message with one button, Dismiss unless
+// the banner offers another action (Reconnect).
 Control {
     id: banner
 
     required property string message
-    signal dismissed()
+    property string actionTitle: qsTr("Dismiss")
+    // Names for finding the parts, apart for each banner.
+    property string messageObjectName: "errorBannerMessage"
+    property string actionObjectName: "errorBannerDismiss"
+    signal actionTriggered()
 
     padding: 12
 
@@ -39,7 +44,7 @@ Control {
             font.pixelSize: 16
         }
         Label {
-            objectName: "errorBannerMessage"
+            objectName: banner.messageObjectName
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop
             text: banner.message
@@ -49,12 +54,12 @@ Control {
             font.pixelSize: 12
         }
         OttavCapsuleButtonStyle {
-            objectName: "errorBannerDismiss"
+            objectName: banner.actionObjectName
             Layout.alignment: Qt.AlignTop
-            text: qsTr("Dismiss")
+            text: banner.actionTitle
             tone: OttavCapsuleButtonStyle.Neutral
             size: OttavCapsuleButtonStyle.Compact
-            onClicked: banner.dismissed()
+            onClicked: banner.actionTriggered()
         }
     }
 }

@@ -39,7 +39,14 @@ LocalPortForwardEvent LocalPortForwardEvent::failed(const QString &message)
     return event;
 }
 
-LocalPortForwardEvent LocalPortForwardEvent::reconnecting()
+LocalPortForwardEvent LocalPortForwardEvent::reconnecting(const LocalPortForwardReconnectStatus &status)
 {
-    return LocalPortForwardEvent(Kind::Reconnecting);
+    LocalPortForwardEvent event(Kind::Reconnecting);
+    event.m_reconnectStatus = status;
+    return event;
+}
+
+LocalPortForwardEvent LocalPortForwardEvent::reconnected()
+{
+    return LocalPortForwardEvent(Kind::Reconnected);
 }

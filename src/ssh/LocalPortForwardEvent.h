@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ssh/LocalPortForwardReconnectStatus.h"
 #include "ssh/LocalPortForwardRuntimeInfo.h"
 
 #include <QString>
@@ -25,9 +26,13 @@ public:
         // The forward stopped for good (its SSH connection cannot come back:
         // a changed host key, credentials that no longer work).
         Failed,
-        // The SSH connection dropped; it is being re-established while the
-        // listener stays open.
+        // The SSH connection dropped, or an attempt to make it again failed;
+        // it is being re-established while the listener stays open, and
+        // connections that come meanwhile are closed at once.
         Reconnecting,
+        // The SSH connection is back after a drop: the forward carries
+        // connections again.
+        Reconnected,
     };
 
     static LocalPortForwardEvent listening(const LocalPortForwardRuntimeInfo &info);
@@ -35,7 +40,8 @@ public:
     static LocalPortForwardEvent connectionFailed(const QString &message);
     static LocalPortForwardEvent connectionsRecovered();
     static LocalPortForwardEvent failed(const QString &message);
-    static LocalPortForwardEvent reconnecting();
+    static LocalPortForwardEvent reconnecting(const LocalPortForwardReconnectStatus &status);
+    static LocalPortForwardEvent reconnected();
 
     Kind kind() const { return m_kind; }
     // Listening only.
@@ -44,6 +50,8 @@ public:
     quint64 remoteToLocal() const { return m_remoteToLocal; }
     // ConnectionFailed and Failed: the failure text.
     QString message() const { return m_message; }
+    // Reconnecting only.
+    const LocalPortForwardReconnectStatus &reconnectStatus() const { return m_reconnectStatus; }
 
 private:
     explicit LocalPortForwardEvent(Kind kind);
@@ -53,4 +61,5 @@ private:
     quint64 m_localToRemote = 0;
     quint64 m_remoteToLocal = 0;
     QString m_message;
+    LocalPortForwardReconnectStatus m_reconnectStatus;
 };

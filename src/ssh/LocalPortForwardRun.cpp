@@ -8,6 +8,7 @@
 #include "ssh/SSHClientConnector.h"
 #include "ssh/SSHJumpClient.h"
 #include "ssh/SSHConnectionError.h"
+#include "ssh/SSHDisconnectReason.h"
 #include "ssh/TcpListener.h"
 #include "ssh/TunnelEventRelay.h"
 #include "ssh/TunnelFailureMessage.h"
@@ -107,13 +108,21 @@ void LocalPortForwardRun::serve()
         // that drop is no reason to reconnect, nor to say so.
         if (m_cancellation->isCancelled())
             return;
-        m_events.send(LocalPortForwardEvent::reconnecting());
+        m_events.send(LocalPortForwardEvent::reconnecting({0, m_setup.reconnection.attempts, dropReason()}));
         // The connections end with the session that carried them.
         m_connections.clear();
         m_client.reset();
         if (!reconnect())
             return;
+        m_events.sendReconnected();
     }
+}
+
+QString LocalPortForwardRun::dropReason() const
+{
+    if (const std::optional<QString> reason = SSHDisconnectReason::of(m_client->session()))
+        return SSHConnectionError::disconnectedByServer(*reason).errorDescription();
+    return u"The server closed the SSH connection, or the network dropped it."_s;
 }
 
 bool LocalPortForwardRun::sessionDropped() const
@@ -230,7 +239,7 @@ bool LocalPortForwardRun::reconnect()
     QString lastFailure;
     for (int attempt = 1;; ++attempt) {
         if (attempt > 1) {
-            if (!waitRefusingConnections(Clock::now() + delay, lastFailure))
+            if (!waitRefusingConnections(Clock::now() + delay))
                 return false;
             delay = std::min<Clock::duration>(delay * 2, limits.maxDelay);
         }
@@ -253,13 +262,14 @@ bool LocalPortForwardRun::reconnect()
                     .arg(lastFailure)));
             return false;
         }
+        m_events.send(LocalPortForwardEvent::reconnecting({attempt, limits.attempts, lastFailure}));
     }
 }
 
-bool LocalPortForwardRun::waitRefusingConnections(Clock::time_point deadline, const QString &lastFailure)
+bool LocalPortForwardRun::waitRefusingConnections(Clock::time_point deadline)
 {
-    const QString notConnected = u"The SSH connection dropped and is being made again. The last attempt: "_s
-        + lastFailure;
+    // Why the connection is down is the tunnel's own news, told once.
+    const QString notConnected = u"Not forwarded: the SSH connection is down and is being made again."_s;
     std::vector<pollfd> fds;
     while (!m_cancellation->isCancelled() && Clock::now() < deadline) {
         fds.clear();

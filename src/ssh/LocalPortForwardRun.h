@@ -45,22 +45,25 @@ public:
     LocalPortForwardRuntimeInfo open();
 
     // Carries connections until cancelled. When the SSH connection drops it
-    // sends `reconnecting`, ends the connections it carried and connects
-    // again (reading the credentials and checking the host key afresh every
-    // time) while the listener stays open; when the connection cannot come
-    // back (a permanent failure, or every attempt the reconnection allows
-    // failed) it sends `failed` and returns.
+    // sends `reconnecting` with why at once, ends the connections it carried
+    // and connects again (reading the credentials and checking the host key
+    // afresh every time) while the listener stays open, sending
+    // `reconnecting` with the reason of each failed attempt, and
+    // `reconnected` once the connection is back; when the connection cannot
+    // come back (a permanent failure, or every attempt the reconnection
+    // allows failed) it sends `failed` and returns.
     void serve();
 
 private:
     std::unique_ptr<SSHClient> connectClient();
     // Until the session drops (true) or the run is cancelled (false).
     bool serveSession();
+    // Why the session dropped: the server's own reason when it gave one.
+    QString dropReason() const;
     bool reconnect();
     // Waits until the deadline, closing connections that arrive meanwhile
-    // with connectionFailed (saying why the last attempt failed); false once
-    // cancelled.
-    bool waitRefusingConnections(std::chrono::steady_clock::time_point deadline, const QString &lastFailure);
+    // with connectionFailed; false once cancelled.
+    bool waitRefusingConnections(std::chrono::steady_clock::time_point deadline);
     // Moves bytes until nothing moves any more; retires finished connections.
     void pumpConnections();
     void acceptConnections(int listeningSocket);

@@ -35,9 +35,21 @@ SFTPConnection::SFTPConnection(Host host, std::optional<Host> jumpHost,
     : m_cancellation(std::make_shared<SSHCancellation>())
     , m_callbackContext(std::make_unique<QObject>())
     , m_cancelledRequestLook(new QTimer(m_callbackContext.get()))
-    , m_worker(std::make_unique<SFTPWorker>(SFTPWorker::Setup{std::move(host), std::move(jumpHost),
-                                                              std::move(onFirstContactHostKey), std::move(leftovers)},
-                                            m_cancellation))
+    , m_worker(std::make_unique<SFTPWorker>(
+          SFTPWorker::Setup{std::move(host), std::move(jumpHost), std::move(onFirstContactHostKey),
+                            std::move(leftovers),
+                            // The context outlives the worker; a change still
+                            // queued when it goes is dropped with it.
+                            [this, context = m_callbackContext.get()](const SFTPSessionChange &change) {
+                                QMetaObject::invokeMethod(
+                                    context,
+                                    [this, change] {
+                                        if (m_sessionHandler)
+                                            m_sessionHandler(change);
+                                    },
+                                    Qt::QueuedConnection);
+                            }},
+          m_cancellation))
 {
     m_cancelledRequestLook->setInterval(cancelledRequestLookInterval);
     QObject::connect(m_cancelledRequestLook, &QTimer::timeout, m_callbackContext.get(),
@@ -122,9 +134,19 @@ SFTPProgressRelay SFTPConnection::onCreatingThread(ProgressHandler progress) con
     return onCreatingThread([progress = std::move(progress)](double fraction, quint64) { progress(fraction); });
 }
 
+void SFTPConnection::setSessionHandler(SessionHandler handler)
+{
+    m_sessionHandler = std::move(handler);
+}
+
 QFuture<void> SFTPConnection::connect()
 {
     return request<void>([](SFTPWorker &worker) { worker.connect(); });
+}
+
+QFuture<void> SFTPConnection::reconnect()
+{
+    return request<void>([](SFTPWorker &worker) { worker.ensureConnected(); });
 }
 
 QFuture<void> SFTPConnection::disconnect()

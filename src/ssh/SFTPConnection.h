@@ -5,6 +5,7 @@
 #include "ssh/SFTPLeftovers.h"
 #include "ssh/SFTPListing.h"
 #include "ssh/SFTPProgressRelay.h"
+#include "ssh/SFTPSessionChange.h"
 #include "ssh/SFTPWriteMode.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
 
@@ -39,8 +40,10 @@ class SFTPQueuedOperation;
 // request that met it fails with the mapped SSHConnectionError, saying why
 // where that is known (the server closed the connection, the SFTP service
 // ended, or it left a request unanswered for the connect time-out, which
-// cuts the session off), and the next request connects afresh (also when a
-// session died while idle).
+// cuts the session off), and the next request connects afresh. A session
+// that the server closes while no request runs is dropped at once (see
+// SFTPWorker); the session handler hears of every loss and every new
+// session.
 //
 // Remote paths are the server's own bytes (see SFTPPath): pass an entry's
 // pathBytes to reach it, and the UTF-8 of a path or name a person typed.
@@ -65,6 +68,8 @@ public:
     // A download's reports also carry the bytes received so far, which go on
     // past an expected size when the file is longer.
     using DownloadProgressHandler = std::function<void(double fraction, quint64 received)>;
+    // Called on the creating thread, in order.
+    using SessionHandler = std::function<void(const SFTPSessionChange &change)>;
 
     // Does no input or output. What writes leave on servers is kept in
     // `leftovers`, the app's own unless given.
@@ -76,8 +81,15 @@ public:
     SFTPConnection(const SFTPConnection &) = delete;
     SFTPConnection &operator=(const SFTPConnection &) = delete;
 
+    // Creating thread: who hears when a session opens or is found lost;
+    // replaces the one set before.
+    void setSessionHandler(SessionHandler handler);
+
     // Closes any session and connects afresh.
     QFuture<void> connect();
+    // Connects when no live session is open; a live one is kept, and so is
+    // whatever runs on it.
+    QFuture<void> reconnect();
     // Closes the session and forgets the home folder; never fails.
     QFuture<void> disconnect();
     // Removes what earlier sessions (of this run or an earlier one) left on
@@ -155,5 +167,6 @@ private:
     // outlives it.
     std::unique_ptr<QObject> m_callbackContext;
     QTimer *m_cancelledRequestLook;
+    SessionHandler m_sessionHandler;
     std::unique_ptr<SFTPWorker> m_worker;
 };

@@ -10,6 +10,7 @@
 #include "ssh/SSHClient.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/SSHDeadlineCutOff.h"
+#include "ssh/SSHDisconnectReason.h"
 #include "ssh/SSHJumpClient.h"
 #include "ssh/SSHSessionChannel.h"
 #include "ssh/SSHSessionFailure.h"
@@ -193,6 +194,18 @@ std::optional<SSHConnectionError::Kind> SFTPSession::lossCause() const
         || m_transferChannel->wasClosed())
         return Kind::SFTPServiceEnded;
     return std::nullopt;
+}
+
+SSHConnectionError SFTPSession::lossError() const
+{
+    if (const std::optional<QString> reason = SSHDisconnectReason::of(m_clients.client->session()))
+        return SSHConnectionError::disconnectedByServer(*reason);
+    return SSHConnectionError(lossCause().value_or(SSHConnectionError::Kind::SFTPConnectionClosed));
+}
+
+int SFTPSession::pollFd() const
+{
+    return m_clients.client->pollFd();
 }
 
 bool SFTPSession::sharesOneChannel() const

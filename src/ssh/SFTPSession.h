@@ -61,6 +61,12 @@ public:
     // service stopped answering, it ended, or the server closed the
     // connection.
     std::optional<SSHConnectionError::Kind> lossCause() const;
+    // Why the session is lost, as said to the person: the server's own
+    // reason when it sent a DISCONNECT, else lossCause(), else the server's
+    // end of the connection closing.
+    SSHConnectionError lossError() const;
+    // The descriptor to poll for what the server sends.
+    int pollFd() const;
 
     // Paths are the server's bytes (see SFTPPath).
 

@@ -8,7 +8,11 @@
 #include "ssh/SSHCancellation.h"
 #include "ssh/SSHConnectionError.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 
 SFTPWorker::SFTPWorker(Setup setup, std::shared_ptr<SSHCancellation> cancellation)
     : m_setup(std::move(setup))
@@ -35,6 +39,7 @@ void SFTPWorker::post(std::shared_ptr<SFTPOperation> operation)
         m_queue.push_back(std::move(operation));
     }
     m_cancellation->notify();
+    m_posted.signal();
 }
 
 void SFTPWorker::cancelAll()
@@ -100,10 +105,9 @@ void SFTPWorker::run()
 
 std::shared_ptr<SFTPOperation> SFTPWorker::nextOperation()
 {
-    m_cancellation->waitUntil([this] {
-        std::lock_guard lock(m_mutex);
-        return !m_queue.empty();
-    });
+    if (m_session)
+        watchIdleSession();
+    m_cancellation->waitUntil([this] { return hasQueuedOperation(); });
     if (m_cancellation->isCancelled())
         return nullptr;
     std::lock_guard lock(m_mutex);
@@ -114,11 +118,57 @@ std::shared_ptr<SFTPOperation> SFTPWorker::nextOperation()
     return m_running;
 }
 
+bool SFTPWorker::hasQueuedOperation()
+{
+    std::lock_guard lock(m_mutex);
+    return !m_queue.empty();
+}
+
+void SFTPWorker::watchIdleSession()
+{
+    for (;;) {
+        if (m_cancellation->isCancelled() || hasQueuedOperation())
+            return;
+        // A post after the look below signals again, so the poll returns at
+        // once.
+        m_posted.clear();
+        if (hasQueuedOperation())
+            return;
+        // Takes in what came since the last request (a close, a DISCONNECT)
+        // without waiting for more.
+        if (!m_session->isAlive()) {
+            dropLostSession(m_session->lossError());
+            return;
+        }
+        std::array<pollfd, 3> fds{{{m_cancellation->wakeupFd(), POLLIN, 0},
+                                   {m_posted.fd(), POLLIN, 0},
+                                   {m_session->pollFd(), POLLIN, 0}}};
+        // Nothing else can wake it: a post or a cancel signals its own
+        // descriptor, and the server's end of the connection is the third.
+        if (::poll(fds.data(), nfds_t(fds.size()), -1) < 0 && errno != EINTR)
+            return;
+    }
+}
+
+void SFTPWorker::dropLostSession(const SSHConnectionError &why)
+{
+    disconnect();
+    if (!m_cancellation->isCancelled())
+        tell(SFTPSessionChange::lost(why));
+}
+
+void SFTPWorker::tell(const SFTPSessionChange &change) const
+{
+    if (m_setup.onSessionChange)
+        m_setup.onSessionChange(change);
+}
+
 void SFTPWorker::connect()
 {
     disconnect();
     m_session = SFTPSession::open(m_setup.host, m_setup.jumpHost, m_setup.onFirstContactHostKey,
                                   newSessionCancellation(), m_linkWatch);
+    tell(SFTPSessionChange::opened());
 }
 
 void SFTPWorker::disconnect()
@@ -130,7 +180,7 @@ void SFTPWorker::disconnect()
 std::shared_ptr<SFTPSession> SFTPWorker::ensureConnected()
 {
     if (m_session && !m_session->isAlive())
-        disconnect();
+        dropLostSession(m_session->lossError());
     if (!m_session)
         connect();
     return m_session;
@@ -157,12 +207,14 @@ void SFTPWorker::rethrowUnderLostConnectionRule(const std::shared_ptr<SFTPSessio
     if (!mapped.isConnectionLost())
         std::rethrow_exception(error);
     // The session knows better why it was lost than the failure does.
-    const std::optional<SSHConnectionError::Kind> cause = session ? session->lossCause() : std::nullopt;
-    if (session == m_session)
+    const SSHConnectionError lost = session && session->lossCause() ? session->lossError() : mapped;
+    if (session != m_session)
+        throw lost;
+    if (session)
+        dropLostSession(lost);
+    else
         disconnect();
-    if (cause)
-        throw SSHConnectionError(*cause);
-    throw mapped;
+    throw lost;
 }
 
 std::unique_ptr<SFTPRemoteFile> SFTPWorker::openFile(const QByteArray &path, SFTPRemoteFile::Mode mode,

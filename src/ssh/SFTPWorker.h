@@ -1,15 +1,18 @@
 #pragma once
 
 #include "records/Host.h"
+#include "ssh/PollWakeup.h"
 #include "ssh/SFTPEntry.h"
 #include "ssh/SFTPLeftovers.h"
 #include "ssh/SFTPRemoteFile.h"
+#include "ssh/SFTPSessionChange.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
 
 #include <QByteArray>
 
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +27,14 @@ class SSHCancellation;
 // operations one step at a time in turn, and keeps the connection state:
 // the session (connected lazily, dropped when the connection is lost) and the
 // home folder once resolved.
+//
+// While no operation is queued it watches the session's socket, waking for
+// a posted operation at once: a server that closes the connection, resets
+// it or says why it hangs up while nothing is asked of it drops the session
+// then and there, not at the next request. Every session opened and every
+// one found lost (by the watch or by a request that met the loss) is told
+// through onSessionChange. A server that merely stops answering is not
+// noticed while idle: nothing is sent to it.
 //
 // An operation whose caller gave up ends at its next step or check, and
 // cleans up what it leaves on the server (answers still in flight, a
@@ -47,6 +58,8 @@ public:
         std::optional<Host> jumpHost;
         SSHHostKeyFirstContactHandler onFirstContactHostKey;
         std::shared_ptr<SFTPLeftovers> leftovers;
+        // Called on the worker thread; none when nobody listens.
+        std::function<void(const SFTPSessionChange &change)> onSessionChange;
     };
 
     // Starts the thread. Cancelling the cancellation stops blocked requests.
@@ -128,6 +141,14 @@ private:
     SFTPLeftovers::Server server() const;
     // Marks the operation taken as the one running.
     std::shared_ptr<SFTPOperation> nextOperation();
+    bool hasQueuedOperation();
+    // Until an operation is posted or the worker is cancelled, dropping the
+    // session when it is found lost meanwhile.
+    void watchIdleSession();
+    // Forgets a session found lost and says why, unless the connection is
+    // closing.
+    void dropLostSession(const SSHConnectionError &why);
+    void tell(const SFTPSessionChange &change) const;
     // The session's own cancellation, cut off at once when the running
     // operation was given up already.
     std::shared_ptr<SSHCancellation> newSessionCancellation();
@@ -164,6 +185,9 @@ private:
     std::deque<std::shared_ptr<SFTPOperation>> m_queue;
     std::shared_ptr<SFTPOperation> m_running;
     std::shared_ptr<SSHCancellation> m_sessionCancellation;
+    // Readable once an operation was posted, for the watch of an idle
+    // session.
+    PollWakeup m_posted;
 
     std::thread m_thread;
 };

@@ -73,6 +73,12 @@ void TunnelEventRelay::connectionOpened()
         send(LocalPortForwardEvent::connectionsRecovered());
 }
 
+void TunnelEventRelay::sendReconnected()
+{
+    m_connectionsFailing = false;
+    send(LocalPortForwardEvent::reconnected());
+}
+
 void TunnelEventRelay::sendListening(const LocalPortForwardRuntimeInfo &info,
                                      QPromise<LocalPortForwardRuntimeInfo> started)
 {

@@ -45,6 +45,10 @@ public:
     // sent when it ends a run of failures, nothing otherwise (a connection
     // a second costs the main thread nothing while all goes well).
     void connectionOpened();
+    // Sends `reconnected`. Connections that failed while the SSH connection
+    // was down make no run of failures for a later connection to end: the
+    // owner forgets them with the drop.
+    void sendReconnected();
     // Sends `listening`, then finishes `started` with the info, both on the
     // main thread, so that the event comes before the start's result.
     void sendListening(const LocalPortForwardRuntimeInfo &info, QPromise<LocalPortForwardRuntimeInfo> started);

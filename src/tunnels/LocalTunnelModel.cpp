@@ -33,7 +33,6 @@ struct LocalTunnelModel::Question
 namespace {
 
 const QString promptOpenMessage = u"Finish or cancel the current host-key prompt before starting another tunnel."_s;
-const QString transportDroppedNotice = u"SSH transport dropped; reconnecting automatically\u2026"_s;
 
 // "Local port <bind host key>:<port> is already used by <name> on <host>."
 QString conflictText(const LocalPortForwardConfiguration &configuration, const LocalTunnelSnapshot &holder)
@@ -231,10 +230,7 @@ void LocalTunnelModel::handle(const LocalPortForwardEvent &event, const QUuid &t
     case LocalPortForwardEvent::Kind::Listening:
         update(tunnelID, [&](LocalTunnelSnapshot &tunnel) {
             tunnel.state = LocalTunnelState::listening(event.info());
-            tunnel.lastConnectionError.reset();
-            tunnel.failedConnections = 0;
-            tunnel.lastConnectionFailureAt = {};
-            tunnel.isFailingConnections = false;
+            tunnel.forgetConnectionFailures();
         });
         if (snapshot(tunnelID))
             setStartErrorMessage({});
@@ -268,9 +264,24 @@ void LocalTunnelModel::handle(const LocalPortForwardEvent &event, const QUuid &t
         });
         break;
     case LocalPortForwardEvent::Kind::Reconnecting:
-        update(tunnelID, [](LocalTunnelSnapshot &tunnel) {
+        // Connections that failed before the drop tell nothing about the
+        // connection being made again; those refused meanwhile are counted
+        // afresh.
+        update(tunnelID, [&](LocalTunnelSnapshot &tunnel) {
+            if (!tunnel.state.isRunning())
+                return;
             if (tunnel.state.phase() == LocalTunnelState::Phase::Listening)
-                tunnel.lastConnectionError = transportDroppedNotice;
+                tunnel.forgetConnectionFailures();
+            tunnel.state = LocalTunnelState::reconnecting(tunnel.state.info(), event.reconnectStatus());
+        });
+        break;
+    case LocalPortForwardEvent::Kind::Reconnected:
+        // What was refused while the connection was down no longer holds.
+        update(tunnelID, [](LocalTunnelSnapshot &tunnel) {
+            if (tunnel.state.phase() != LocalTunnelState::Phase::Reconnecting)
+                return;
+            tunnel.state = LocalTunnelState::listening(tunnel.state.info());
+            tunnel.forgetConnectionFailures();
         });
         break;
     }

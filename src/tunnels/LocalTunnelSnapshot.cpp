@@ -19,3 +19,11 @@ QString LocalTunnelSnapshot::bindHostKey(const LocalPortForwardConfiguration &co
 {
     return TextFolding::trimmed(configuration.localBindHost).toLower();
 }
+
+void LocalTunnelSnapshot::forgetConnectionFailures()
+{
+    lastConnectionError.reset();
+    failedConnections = 0;
+    lastConnectionFailureAt = {};
+    isFailingConnections = false;
+}

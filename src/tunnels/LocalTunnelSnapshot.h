@@ -27,12 +27,13 @@ struct LocalTunnelSnapshot
     // Totals since this start; they wrap around at 2^64.
     quint64 bytesToRemote = 0;
     quint64 bytesFromRemote = 0;
-    // The latest failure of one forwarded connection, or the notice that the
-    // SSH transport dropped.
+    // The latest failure of one forwarded connection since the tunnel's
+    // phase last changed (it began listening, its SSH connection dropped or
+    // came back).
     std::optional<QString> lastConnectionError;
     QDateTime startedAt;
-    // Forwarded connections that failed since the tunnel began listening,
-    // and when the latest of them failed.
+    // Forwarded connections that failed since then, and when the latest of
+    // them failed.
     int failedConnections = 0;
     QDateTime lastConnectionFailureAt;
     // The latest forwarded connection failed and none has gone through
@@ -40,6 +41,10 @@ struct LocalTunnelSnapshot
     bool isFailingConnections = false;
 
     bool operator==(const LocalTunnelSnapshot &) const = default;
+
+    // Clears the failures of forwarded connections, whose reasons no longer
+    // hold once the phase changes.
+    void forgetConnectionFailures();
 
     // The tunnel order: host name, then display name (both without case, in
     // the user's locale), configured local port, start time, then id text.

@@ -34,9 +34,23 @@ LocalTunnelState LocalTunnelState::stopping()
     return LocalTunnelState(Phase::Stopping);
 }
 
+LocalTunnelState LocalTunnelState::reconnecting(const LocalPortForwardRuntimeInfo &info,
+                                                const LocalPortForwardReconnectStatus &status)
+{
+    LocalTunnelState state(Phase::Reconnecting);
+    state.m_info = info;
+    state.m_reconnectStatus = status;
+    return state;
+}
+
+bool LocalTunnelState::isRunning() const
+{
+    return m_phase == Phase::Listening || m_phase == Phase::Reconnecting;
+}
+
 bool LocalTunnelState::isActive() const
 {
-    return m_phase == Phase::Listening || isBusy();
+    return isRunning() || isBusy();
 }
 
 bool LocalTunnelState::isBusy() const

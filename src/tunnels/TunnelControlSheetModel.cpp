@@ -186,7 +186,7 @@ QVariantMap TunnelControlSheetModel::profileRow(const TunnelProfile &profile) co
         {u"autoStart"_s, profile.autoStart},
         {u"conflictMessage"_s, conflict.value_or(QString())},
         {u"canStart"_s, m_tunnelModel && m_tunnelModel->canStart(m_host, configuration, profile.id)},
-        {u"isListening"_s, tunnel && tunnel->state.phase() == LocalTunnelState::Phase::Listening},
+        {u"isListening"_s, tunnel && tunnel->state.isRunning()},
     };
 }
 

@@ -10,6 +10,15 @@ bool isFailingConnections(const LocalTunnelSnapshot &tunnel)
     return tunnel.state.phase() == Phase::Listening && tunnel.isFailingConnections;
 }
 
+// Why the SSH connection is down and how far bringing it back has come.
+QString reconnectDetail(const LocalPortForwardReconnectStatus &status)
+{
+    if (status.failedAttempts == 0)
+        return status.reason + u"\nConnecting again\u2026"_s;
+    return u"Attempt %1 of %2 to connect again failed: "_s.arg(status.failedAttempts).arg(status.attemptLimit)
+        + status.reason;
+}
+
 } // namespace
 
 TunnelPhaseLabel TunnelPhaseLabel::card(const LocalTunnelSnapshot &tunnel)
@@ -20,6 +29,9 @@ TunnelPhaseLabel TunnelPhaseLabel::card(const LocalTunnelSnapshot &tunnel)
     switch (state.phase()) {
     case Phase::Listening:
         return {u"Tunnel active"_s, u"checkmark.circle.fill"_s, u"green"_s, {}, false};
+    case Phase::Reconnecting:
+        return {u"Reconnecting\u2026"_s, u"arrow.clockwise"_s, u"orange"_s, reconnectDetail(state.reconnectStatus()),
+                false};
     case Phase::Failed:
         return {u"Tunnel failed"_s, u"exclamationmark.triangle.fill"_s, u"red"_s, state.failureMessage(), true};
     case Phase::Idle:
@@ -46,8 +58,10 @@ std::optional<TunnelPhaseLabel> TunnelPhaseLabel::badge(const std::optional<Loca
         return std::nullopt;
     case Phase::Listening:
         return TunnelPhaseLabel{u"Active"_s, u"checkmark.circle.fill"_s, u"green"_s, {}, false};
+    case Phase::Reconnecting:
+        return TunnelPhaseLabel{u"Reconnecting"_s, u"arrow.clockwise"_s, u"orange"_s, {}, false};
     case Phase::Failed:
-        return TunnelPhaseLabel{u"Failed"_s, u"hourglass"_s, u"orange"_s, {}, false};
+        return TunnelPhaseLabel{u"Failed"_s, u"exclamationmark.triangle.fill"_s, u"red"_s, {}, false};
     case Phase::Starting:
     case Phase::Stopping:
         return TunnelPhaseLabel{u"Working"_s, u"hourglass"_s, u"orange"_s, {}, false};

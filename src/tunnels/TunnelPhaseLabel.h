@@ -15,19 +15,21 @@ struct TunnelPhaseLabel
     QString symbol;
     QString tone;
     // Cards only: the failure text, or what the phase is doing; empty while
-    // listening (the card shows the listening details instead).
+    // listening (the card shows the listening details alone).
     QString detail;
     // Cards only: the detail shares the phase's red.
     bool detailIsFailure = false;
 
     bool operator==(const TunnelPhaseLabel &) const = default;
 
-    // The phase line of a status card. A listening tunnel whose latest
-    // connections all failed reads as failing, in orange, until one goes
-    // through: listening alone does not make it work.
+    // The phase line of a status card: what the tunnel can do now. Green
+    // only while it listens over a live SSH connection and its latest
+    // connection did not fail: one whose latest connections all failed
+    // reads as failing, in orange, until one goes through, and one whose
+    // SSH connection is down as reconnecting, in orange, with the attempt
+    // and the last reason.
     static TunnelPhaseLabel card(const LocalTunnelSnapshot &tunnel);
-    // A saved profile's status badge; none while it has no tunnel, or an
-    // idle one. A failed tunnel is orange here: only the card says failure
-    // in red. A failing one reads as on its card.
+    // A saved profile's status badge, in the card's tone; none while it has
+    // no tunnel, or an idle one.
     static std::optional<TunnelPhaseLabel> badge(const std::optional<LocalTunnelSnapshot> &tunnel);
 };

@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Ottavel
 
 // One tunnel of the sheet's host: its phase with a Stop (or Dismiss)
-// button, its name, and while it listens where it listens, what it
-// forwards to, the host and the bytes each way. Draws a row of
+// button, its name, what the phase is doing (why it failed, how its
+// reconnection stands), and while its listener is open where it listens,
+// what it forwards to, the host and the bytes each way. Draws a row of
 // TunnelStatusListModel; keeps no state.
 ColumnLayout {
     id: card
@@ -69,7 +70,8 @@ ColumnLayout {
         font.weight: Font.DemiBold
     }
     TextEdit {
-        visible: !card.isListening
+        objectName: "tunnelPhaseDetail"
+        visible: card.phaseDetail !== ""
         Layout.fillWidth: true
         text: card.phaseDetail
         textFormat: TextEdit.PlainText

@@ -96,7 +96,7 @@ QVariant TunnelStatusListModel::data(const QModelIndex &index, int role) const
     case DetailIsFailureRole:
         return phase.detailIsFailure;
     case IsListeningRole:
-        return tunnel.state.phase() == LocalTunnelState::Phase::Listening;
+        return tunnel.state.isRunning();
     case ListeningTextRole:
         return u"%1:%2"_s.arg(info.localBindHost).arg(info.boundPort);
     case ForwardingTextRole:

@@ -49,14 +49,16 @@ public:
         PhaseToneRole,
         PhaseDetailRole,
         DetailIsFailureRole,
+        // The listener is open (also while the SSH connection is being made
+        // again): the card shows where it listens.
         IsListeningRole,
         ListeningTextRole,
         ForwardingTextRole,
         BytesOutTextRole,
         BytesInTextRole,
-        // How many forwarded connections failed since the tunnel began
-        // listening and when the last did, then the latest failure (or
-        // the notice of a dropped transport); empty when there is none.
+        // How many forwarded connections failed since the tunnel's phase
+        // last changed and when the last did, then the latest failure;
+        // empty when there is none.
         LastConnectionErrorRole,
         StopTitleRole,
         CanStopRole,

@@ -8,7 +8,9 @@
 #include "support/ScopedUserDefaults.h"
 #include "support/app/ShownMainWindow.h"
 #include "support/app/TunnelProfileFixtures.h"
+#include "support/SshdFixture.h"
 #include "support/SshdHosts.h"
+#include "support/SshdSessions.h"
 #include "support/SshdTestSuite.h"
 #include "platform/StoreFile.h"
 #include "tunnels/LocalTunnelModel.h"
@@ -209,6 +211,60 @@ TEST_F(TunnelSheetWindow, AdHocTunnelThenSavedProfileFromTheRowMenu)
     EXPECT_TRUE(m_app->hostStore()->hosts().isEmpty());
     EXPECT_EQ(profilesOnDiskWhenTheHostLeft, 0) << "the profile left tunnels.json first";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !LoopbackClient::isListening(localPort); }, waitMs));
+}
+
+// The tunnel's server goes away while the sheet shows its tunnel. Before
+// any client connects, the card reads "Reconnecting…" in orange, why the
+// connection ended and then how far the attempts have come, still with
+// where it listens, and the profile's badge reads "Reconnecting" in
+// orange; once the server is back both read active again, with nothing of
+// the outage left.
+TEST_F(TunnelSheetWindow, AGoneServerShowsReconnectingOnTheCardAndTheBadge)
+{
+    SshdFixture gone({u"PermitOpen 127.0.0.1:%1"_s.arg(echo.port())});
+    ASSERT_TRUE(gone.start()) << gone.errorString().toStdString();
+    const Host goneHost = accountKeyHost(2, u"Gone host"_s, gone);
+    m_app->hostStore()->upsert(goneHost);
+    const TunnelProfile profile =
+        loopbackTunnelProfile(u"echo"_s, goneHost.id, ReservedLoopbackPort::freePort(), echo.port());
+    m_app->tunnelStore()->upsert(profile);
+    QObject *list = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
+    QMetaObject::invokeMethod(list, "showTunnels", Q_ARG(QString, UuidText::toString(goneHost.id)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"connectionRow"_s); }));
+    EXPECT_EQ(m_main.item(u"connectionRow"_s)->property("value").toString(), u"Gone host"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"startProfileButton"_s); }));
+    m_main.click(m_main.item(u"startProfileButton"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"trustHostKeyButton"_s); }, waitMs));
+    m_main.click(m_main.item(u"trustHostKeyButton"_s));
+    ASSERT_TRUE(waitForText(u"tunnelPhase"_s, u"Tunnel active"_s));
+    const auto tone = [&](const QString &name) { return m_main.item(name)->property("tone").toString(); };
+    EXPECT_EQ(tone(u"tunnelPhase"_s), u"green"_s);
+    EXPECT_FALSE(isShown(u"tunnelPhaseDetail"_s));
+
+    gone.stop();
+    // Whatever still holds a connection to its port ends too: the server
+    // has gone, and the tunnel's own connection with it.
+    SshdSessions::killAll(gone.port());
+    ASSERT_EQ(SshdSessions::connections(gone.port()), 0);
+    ASSERT_TRUE(waitForText(u"tunnelPhase"_s, u"Reconnecting\u2026"_s));
+    EXPECT_EQ(tone(u"tunnelPhase"_s), u"orange"_s);
+    ASSERT_TRUE(waitForText(u"statusBadge"_s, u"Reconnecting"_s));
+    EXPECT_EQ(tone(u"statusBadge"_s), u"orange"_s);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return text(u"tunnelPhaseDetail"_s).startsWith(u"Attempt 1 of 10 to connect again failed: "_s); }, waitMs))
+        << text(u"tunnelPhaseDetail"_s).toStdString();
+    EXPECT_TRUE(isShown(u"tunnelPhaseDetail"_s));
+    EXPECT_TRUE(isShown(u"listeningDetails"_s)) << "the listener stays open";
+
+    ASSERT_TRUE(gone.startAgain()) << gone.errorString().toStdString();
+    ASSERT_TRUE(waitForText(u"tunnelPhase"_s, u"Tunnel active"_s));
+    EXPECT_EQ(tone(u"tunnelPhase"_s), u"green"_s);
+    EXPECT_TRUE(waitForText(u"statusBadge"_s, u"Active"_s));
+    EXPECT_FALSE(isShown(u"tunnelPhaseDetail"_s));
+    EXPECT_FALSE(isShown(u"lastConnectionError"_s));
+    EXPECT_EQ(LoopbackClient::echoThrough(profile.localPort, "back"), "back");
+    m_main.click(m_main.item(u"stopTunnelButton"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !LoopbackClient::isListening(profile.localPort); }, waitMs));
 }
 
 // At phone width a profile whose name is longer than its row has room for

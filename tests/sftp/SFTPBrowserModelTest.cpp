@@ -8,6 +8,7 @@
 #include "support/ScopedSecretStore.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/HostFixtures.h"
+#include "support/SshdFixture.h"
 #include "support/SshdHosts.h"
 #include "support/SshdSessions.h"
 #include "support/TestFiles.h"
@@ -1035,6 +1036,50 @@ TEST_F(SFTPBrowserModelTest, OperationsWhileBusyAreDroppedAndALostSessionIsRepla
     ASSERT_GT(SshdSessions::killAll(sshd().port()), 0);
     QCoro::waitFor(model->createFolder(u"after"_s));
     EXPECT_TRUE(QFileInfo(path(u"after"_s)).isDir()) << model->errorMessage().toStdString();
+}
+
+// The server goes away while the browser shows a folder: the browser says
+// so at once, with no request made, and keeps the folder on screen. A
+// download queued meanwhile tries once to connect again and then waits for
+// the connection instead of failing against the gone server. Once the
+// server is back, Reconnect lists the folder again and the download runs.
+TEST_F(SFTPBrowserModelTest, AGoneServerIsSaidAtOnceAndReconnectingKeepsTheQueue)
+{
+    SshdFixture gone;
+    ASSERT_TRUE(gone.start()) << gone.errorString().toStdString();
+    model = makeModel(accountKeyHost(2, u"Gone"_s, gone));
+    ASSERT_TRUE(writeLocalFile(path(u"notes.txt"_s), "notes"));
+    connectToFolder();
+    const QStringList shown = namesOf(model->entries());
+
+    gone.stop();
+    ASSERT_TRUE(waitFor([&] { return !model->connectionLostMessage().isEmpty(); }));
+    EXPECT_EQ(model->connectionLostMessage(),
+              u"Connection lost. "_s
+                  + SSHConnectionError(SSHConnectionError::Kind::SFTPConnectionClosed).errorDescription());
+    EXPECT_TRUE(model->isConnected()) << "the folder stays on screen";
+    EXPECT_EQ(namesOf(model->entries()), shown);
+    EXPECT_TRUE(model->errorMessage().isEmpty());
+
+    ASSERT_TRUE(model->enqueueDownload(*entry(u"notes.txt"_s)));
+    const QUuid id = lastItemID();
+    const QString refused =
+        u"Couldn't reconnect. "_s + SSHConnectionError(SSHConnectionError::Kind::ConnectionRefused).errorDescription();
+    ASSERT_TRUE(waitFor([&] { return model->connectionLostMessage() == refused && !model->isReconnecting(); }))
+        << model->connectionLostMessage().toStdString();
+    EXPECT_FALSE(model->isQueueProcessorRunning());
+    EXPECT_EQ(stateOf(id), TransferState::Kind::Queued) << "it waits for the connection";
+    QCoro::waitFor(model->reconnect());
+    EXPECT_EQ(model->connectionLostMessage(), refused);
+    EXPECT_EQ(stateOf(id), TransferState::Kind::Queued);
+
+    ASSERT_TRUE(gone.startAgain()) << gone.errorString().toStdString();
+    QCoro::waitFor(model->reconnect());
+    EXPECT_TRUE(model->connectionLostMessage().isEmpty()) << model->connectionLostMessage().toStdString();
+    EXPECT_EQ(model->currentPath(), root);
+    ASSERT_TRUE(waitUntilFinished(id));
+    EXPECT_EQ(stateOf(id), TransferState::Kind::Completed);
+    QCoro::waitFor(model->disconnect());
 }
 
 namespace {

@@ -113,6 +113,15 @@ struct EventLog
         }
         return texts;
     }
+    QList<LocalPortForwardReconnectStatus> reconnectStatuses() const
+    {
+        QList<LocalPortForwardReconnectStatus> statuses;
+        for (const auto &event : events) {
+            if (event.kind() == EventKind::Reconnecting)
+                statuses.append(event.reconnectStatus());
+        }
+        return statuses;
+    }
 };
 
 // A host-key question that is never answered while the test looks on.
@@ -490,6 +499,8 @@ TEST_F(LocalPortForwardTunnelTest, StopWhileConnectingLeavesNothingBehind)
     EXPECT_TRUE(log.events.isEmpty());
 }
 
+// The drop is told at once, with why, before any client comes; so is the
+// connection's return.
 TEST_F(LocalPortForwardTunnelTest, DroppedConnectionIsReestablishedWhileTheListenerStays)
 {
     EventLog log;
@@ -498,15 +509,20 @@ TEST_F(LocalPortForwardTunnelTest, DroppedConnectionIsReestablishedWhileTheListe
     ASSERT_EQ(echoThrough(configuration.localPort, "before"), "before");
 
     ASSERT_GT(SshdSessions::killAll(sshd->port()), 0);
-    ASSERT_TRUE(log.waitFor(EventKind::Reconnecting));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return echoThrough(configuration.localPort, "after") == "after"; }, waitMs));
-    EXPECT_EQ(log.count(EventKind::Reconnecting), 1);
+    ASSERT_TRUE(log.waitFor(EventKind::Reconnected));
+    const QList<LocalPortForwardReconnectStatus> dropped{
+        {0, LocalPortForwardReconnection{}.attempts, u"The server closed the SSH connection, or the network dropped it."_s}};
+    EXPECT_EQ(log.reconnectStatuses(), dropped);
+    EXPECT_EQ(log.events.last().kind(), EventKind::Reconnected);
+    EXPECT_EQ(echoThrough(configuration.localPort, "after"), "after");
     EXPECT_EQ(log.count(EventKind::Failed), 0);
+    EXPECT_EQ(log.count(EventKind::ConnectionFailed), 0);
 }
 
-// A server that has gone for good: connections that come in meanwhile are
-// closed with the reason the last attempt failed, and after the attempts the
-// reconnection allows the forward ends, saying why, and frees its port.
+// A server that has gone for good: each failed attempt is told with its
+// reason, connections that come in meanwhile are closed, and after the
+// attempts the reconnection allows the forward ends, saying why, and frees
+// its port.
 TEST_F(LocalPortForwardTunnelTest, AServerThatStaysAwayEndsTheForwardAfterItsAttempts)
 {
     SshdFixture gone({u"PermitOpen 127.0.0.1:%1"_s.arg(echoServer->port())});
@@ -521,7 +537,7 @@ TEST_F(LocalPortForwardTunnelTest, AServerThatStaysAwayEndsTheForwardAfterItsAtt
     ASSERT_EQ(echoThrough(configuration.localPort, "before"), "before");
 
     gone.stop();
-    ASSERT_TRUE(log.waitFor(EventKind::Reconnecting));
+    ASSERT_TRUE(log.waitFor(EventKind::Reconnecting, 2));
     {
         Client client(configuration.localPort);
         ASSERT_TRUE(client.isConnected());
@@ -529,11 +545,15 @@ TEST_F(LocalPortForwardTunnelTest, AServerThatStaysAwayEndsTheForwardAfterItsAtt
     }
     ASSERT_TRUE(log.waitFor(EventKind::Failed));
     const QString refused = SSHConnectionError(SSHConnectionError::Kind::ConnectionRefused).errorDescription();
+    const QList<LocalPortForwardReconnectStatus> statuses{
+        {0, 2, u"The server closed the SSH connection, or the network dropped it."_s}, {1, 2, refused}};
+    EXPECT_EQ(log.reconnectStatuses(), statuses);
     EXPECT_EQ(log.messages(EventKind::ConnectionFailed),
-              QStringList{u"The SSH connection dropped and is being made again. The last attempt: "_s + refused});
+              QStringList{u"Not forwarded: the SSH connection is down and is being made again."_s});
     EXPECT_EQ(log.messages(EventKind::Failed),
               QStringList{u"The SSH connection dropped, and 2 attempts to connect again failed. The last one: "_s
                           + refused});
+    EXPECT_EQ(log.count(EventKind::Reconnected), 0);
     EXPECT_FALSE(isListening(configuration.localPort));
 }
 

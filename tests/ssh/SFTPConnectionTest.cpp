@@ -694,6 +694,46 @@ TEST_F(SFTPConnectionTest, WorksThroughAJumpHostAndReconnectsBoth)
     EXPECT_EQ(*again.value, "through the jump host");
 }
 
+// A session that the server ends while nothing is asked of it (its sshd
+// process killed, as when the server goes away) is found lost at once and
+// told, directly and through a jump host; the next request opens a new
+// session, which is told too.
+TEST_F(SFTPConnectionTest, AnIdleSessionThatTheServerEndsIsToldAtOnce)
+{
+    constexpr int waitMs = 30000;
+    const Host jump = accountKeyHost(3, u"Jump"_s, *sshd);
+    Host target = accountKeyHost(4, u"Target"_s, *sshd);
+    target.jumpHostID = jump.id;
+    const struct
+    {
+        const char *name;
+        Host host;
+        std::optional<Host> jump;
+    } cases[] = {{"direct", host, std::nullopt}, {"through a jump host", target, jump}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto watched = makeConnection(c.host, c.jump);
+        QList<SFTPSessionChange> changes;
+        watched->setSessionHandler([&](const SFTPSessionChange &change) { changes.append(change); });
+        ASSERT_TRUE(awaitFuture(watched->connect()).succeeded());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 1; }, waitMs));
+        EXPECT_FALSE(changes.last().isLost());
+        ASSERT_TRUE(awaitFuture(watched->reconnect()).succeeded());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(changes.size(), 1) << "a reconnect keeps a live session";
+
+        ASSERT_GT(SshdSessions::killAll(sshd->port()), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 2; }, waitMs)) << "not noticed while idle";
+        ASSERT_TRUE(changes.last().isLost());
+        EXPECT_EQ(changes.last().loss().kind(), SSHConnectionError::Kind::SFTPConnectionClosed);
+
+        const auto listing = awaitFuture(watched->listDirectory(remoteFolder()));
+        EXPECT_TRUE(listing.succeeded()) << listing.errorText().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 3; }, waitMs));
+        EXPECT_FALSE(changes.last().isLost());
+    }
+}
+
 TEST_F(SFTPConnectionTest, ConnectFailuresAreMapped)
 {
     const ReservedLoopbackPort nothingListens;

@@ -261,6 +261,11 @@ QByteArray SshdFixture::sessionMarker() const
     return QFile::encodeName(u"TMUX_TMPDIR="_s + tmuxFolder());
 }
 
+bool SshdFixture::startAgain()
+{
+    return launch(PortChoice::Keep);
+}
+
 bool SshdFixture::restartWithNewHostKey()
 {
     m_earlierSessions += stopListening();

@@ -60,6 +60,9 @@ public:
     // and those that left its tree (a tmux server) but carry its
     // environment.
     void stop();
+    // After stop(): the same server again, with its host key, on the port it
+    // held meanwhile (connections to it were refused).
+    bool startAgain();
     // A newly generated host key: the server "was reinstalled". The port
     // stays: the fixture holds it from start() on, so no other process
     // takes it between the two servers. Sessions of the old server run on

@@ -50,6 +50,33 @@ public:
     TunnelControlSheetModel sheet;
 };
 
+// What a person reads of a profile's tunnel: the host's status card and
+// the profile's row on the sheet.
+class ProfileView
+{
+public:
+    ProfileView(LocalTunnelModel &model, const Host &host, const TunnelProfile &profile)
+        : sheet(model, host, profile)
+    {
+        cards.setTunnelModel(&model);
+        cards.setHostId(UuidText::toString(host.id));
+    }
+    QString card(int role) const { return cards.data(cards.index(0), role).toString(); }
+    // The card's phase and its tone, then the profile's badge and its tone.
+    QStringList phase() const
+    {
+        const QVariantMap row = sheet.row();
+        return {card(TunnelStatusListModel::PhaseTitleRole), card(TunnelStatusListModel::PhaseToneRole),
+                row.value(u"badgeText"_s).toString(), row.value(u"badgeTone"_s).toString()};
+    }
+
+    const ProfileSheet sheet;
+    TunnelStatusListModel cards;
+    QAbstractItemModelTester tester{&cards};
+};
+
+const QStringList activePhase{u"Tunnel active"_s, u"green"_s, u"Active"_s, u"green"_s};
+
 class LocalTunnelModelTest : public ::testing::Test
 {
 protected:
@@ -306,11 +333,9 @@ TEST_F(LocalTunnelModelTest, ChangedKeyAfterADroppedSessionFailsAndDismissRemove
     const auto configuration = forward();
     const QUuid id = startListening(alpha, configuration);
     ASSERT_GT(SshdSessions::killAll(sshd->port()), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find(id)->lastConnectionError.has_value(); }, waitMs));
-    EXPECT_EQ(find(id)->lastConnectionError, u"SSH transport dropped; reconnecting automatically\u2026"_s);
-    EXPECT_EQ(find(id)->state.phase(), Phase::Listening);
     EXPECT_TRUE(QTest::qWaitFor([&] { return LoopbackClient::echoThrough(configuration.localPort, "back") == "back"; },
                                 waitMs));
+    EXPECT_TRUE(waitForPhase(id, Phase::Listening));
 
     const QString pin = *pinnedFingerprint(alpha.id);
     ASSERT_TRUE(sshd->restartWithNewHostKey()) << sshd->errorString().toStdString();
@@ -337,11 +362,30 @@ TEST_F(LocalTunnelModelTest, EventsAndCountersFollowTheTable)
     EXPECT_EQ(find(id)->bytesToRemote, 2u) << "the counter wraps around";
     model.handle(LocalPortForwardEvent::connectionFailed(u"refused"_s), id);
     EXPECT_EQ(find(id)->lastConnectionError, u"refused"_s);
-    model.handle(LocalPortForwardEvent::reconnecting(), id);
-    EXPECT_EQ(find(id)->lastConnectionError, u"SSH transport dropped; reconnecting automatically\u2026"_s);
-    model.handle(LocalPortForwardEvent::connectionFailed(u"later"_s), id);
-    EXPECT_EQ(find(id)->lastConnectionError, u"later"_s);
-    EXPECT_EQ(find(id)->failedConnections, 2) << "a dropped transport is no failed connection";
+
+    // A drop changes the phase and forgets what failed before it; what is
+    // refused while reconnecting is counted anew, and forgotten once the
+    // connection is back.
+    const LocalPortForwardRuntimeInfo info = find(id)->state.info();
+    const LocalPortForwardReconnectStatus dropped{0, 10, u"gone"_s};
+    model.handle(LocalPortForwardEvent::reconnecting(dropped), id);
+    EXPECT_EQ(find(id)->state, LocalTunnelState::reconnecting(info, dropped));
+    EXPECT_EQ(find(id)->failedConnections, 0);
+    EXPECT_FALSE(find(id)->lastConnectionError.has_value());
+    EXPECT_TRUE(find(id)->state.isActive()) << "its listener still holds the address";
+    model.handle(LocalPortForwardEvent::connectionFailed(u"not forwarded"_s), id);
+    const LocalPortForwardReconnectStatus failedOnce{1, 10, u"refused"_s};
+    model.handle(LocalPortForwardEvent::reconnecting(failedOnce), id);
+    EXPECT_EQ(find(id)->state, LocalTunnelState::reconnecting(info, failedOnce));
+    EXPECT_EQ(find(id)->failedConnections, 1) << "the count goes on while reconnecting";
+    model.handle(LocalPortForwardEvent::reconnected(), id);
+    EXPECT_EQ(find(id)->state, LocalTunnelState::listening(info));
+    EXPECT_EQ(find(id)->failedConnections, 0);
+    EXPECT_FALSE(find(id)->lastConnectionError.has_value());
+    EXPECT_FALSE(find(id)->isFailingConnections);
+    model.handle(LocalPortForwardEvent::reconnected(), id);
+    EXPECT_EQ(find(id)->state, LocalTunnelState::listening(info)) << "only a reconnecting tunnel comes back";
+
     model.handle(LocalPortForwardEvent::bytes(1, 0), UuidText::make());
     EXPECT_EQ(model.tunnels().size(), 1) << "events for unknown ids are ignored";
 
@@ -391,24 +435,13 @@ TEST_F(LocalTunnelModelTest, ATunnelReadsFailingUntilAConnectionGoesThrough)
 {
     const TunnelProfile profile =
         loopbackTunnelProfile(u"Later"_s, alpha.id, ReservedLoopbackPort::freePort(), laterPort->port());
-    const ProfileSheet sheet(model, alpha, profile);
-    TunnelStatusListModel cards;
-    QAbstractItemModelTester tester(&cards);
-    cards.setTunnelModel(&model);
-    cards.setHostId(UuidText::toString(alpha.id));
-    const auto phase = [&] {
-        const QModelIndex card = cards.index(0);
-        const QVariantMap row = sheet.row();
-        return QStringList{card.data(TunnelStatusListModel::PhaseTitleRole).toString(),
-                           card.data(TunnelStatusListModel::PhaseToneRole).toString(),
-                           row.value(u"badgeText"_s).toString(), row.value(u"badgeTone"_s).toString()};
-    };
-    const QStringList active{u"Tunnel active"_s, u"green"_s, u"Active"_s, u"green"_s};
+    const ProfileView view(model, alpha, profile);
+    const auto phase = [&] { return view.phase(); };
     const QStringList failing{u"Connections failing"_s, u"orange"_s, u"Failing"_s, u"orange"_s};
 
     const QUuid id = startListening(alpha, profile.configuration(), profile.id);
-    ASSERT_EQ(cards.rowCount(), 1);
-    EXPECT_EQ(phase(), active) << "no connection has failed yet";
+    ASSERT_EQ(view.cards.rowCount(), 1);
+    EXPECT_EQ(phase(), activePhase) << "no connection has failed yet";
     for (int attempt = 1; attempt <= 2; ++attempt) {
         LoopbackClient client(profile.localPort);
         ASSERT_TRUE(client.isConnected());
@@ -416,14 +449,70 @@ TEST_F(LocalTunnelModelTest, ATunnelReadsFailingUntilAConnectionGoesThrough)
         ASSERT_TRUE(QTest::qWaitFor([&] { return find(id)->failedConnections == attempt; }, waitMs));
         EXPECT_EQ(phase(), failing);
     }
-    EXPECT_NE(cards.data(cards.index(0), TunnelStatusListModel::LastConnectionErrorRole).toString(), QString())
-        << "the reason is shown with it";
+    EXPECT_NE(view.card(TunnelStatusListModel::LastConnectionErrorRole), QString()) << "the reason is shown with it";
 
     ASSERT_TRUE(laterPort->startListening());
     LoopbackClient client(profile.localPort);
     ASSERT_TRUE(client.isConnected());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return phase() == active; }, waitMs)) << phase().join(u", "_s).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return phase() == activePhase; }, waitMs)) << phase().join(u", "_s).toStdString();
     EXPECT_EQ(find(id)->failedConnections, 2) << "the failures stay counted";
+    stopAndWait(id);
+}
+
+// The tunnel's server goes away, its listener and the tunnel's own
+// connection with it. Before any client connects, the card and the
+// profile's badge say the tunnel is reconnecting, never active, with the
+// attempt and why; a client refused meanwhile is counted. Once the server
+// is back they read active, and nothing of the outage stays.
+TEST_F(LocalTunnelModelTest, ATunnelWhoseServerIsGoneReadsReconnectingUntilItIsBack)
+{
+    SshdFixture gone({u"PermitOpen 127.0.0.1:%1"_s.arg(echoServer->port())});
+    ASSERT_TRUE(gone.start()) << gone.errorString().toStdString();
+    const Host gamma = accountKeyHost(3, u"gamma"_s, gone);
+    const TunnelProfile profile =
+        loopbackTunnelProfile(u"Echo"_s, gamma.id, ReservedLoopbackPort::freePort(), echoServer->port());
+    ProfileView view(model, gamma, profile);
+    const auto card = [&](int role) { return view.card(role); };
+    const auto phase = [&] { return view.phase(); };
+    const QStringList reconnecting{u"Reconnecting\u2026"_s, u"orange"_s, u"Reconnecting"_s, u"orange"_s};
+    QStringList greenWhileDown;
+    QObject::connect(&model, &LocalTunnelModel::tunnelsChanged, &view.cards, [&] {
+        if (!model.tunnels().isEmpty() && model.tunnels().first().state.phase() == Phase::Reconnecting
+            && phase().contains(u"green"_s))
+            greenWhileDown = phase();
+    });
+
+    const QUuid id = startListening(gamma, profile.configuration(), profile.id);
+    ASSERT_EQ(phase(), activePhase);
+    gone.stop();
+    // Whatever still holds a connection to its port ends too: the server
+    // has gone, and the tunnel's own connection with it.
+    SshdSessions::killAll(gone.port());
+    ASSERT_EQ(SshdSessions::connections(gone.port()), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(id)->state.reconnectStatus().failedAttempts >= 1; }, waitMs))
+        << phase().join(u", "_s).toStdString();
+    EXPECT_EQ(phase(), reconnecting);
+    const QString refused = SSHConnectionError(SSHConnectionError::Kind::ConnectionRefused).errorDescription();
+    EXPECT_TRUE(card(TunnelStatusListModel::PhaseDetailRole).startsWith(u"Attempt 1 of 10 to connect again failed: "_s + refused))
+        << card(TunnelStatusListModel::PhaseDetailRole).toStdString();
+    EXPECT_EQ(card(TunnelStatusListModel::ListeningTextRole), u"127.0.0.1:%1"_s.arg(profile.localPort))
+        << "the listener stays open";
+    {
+        LoopbackClient client(profile.localPort);
+        ASSERT_TRUE(client.isConnected());
+        EXPECT_EQ(client.readAll(), QByteArray());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(id)->failedConnections == 1; }, waitMs));
+    EXPECT_EQ(find(id)->state.phase(), Phase::Reconnecting);
+    EXPECT_EQ(phase(), reconnecting) << "a refused client changes no phase";
+
+    ASSERT_TRUE(gone.startAgain()) << gone.errorString().toStdString();
+    ASSERT_TRUE(waitForPhase(id, Phase::Listening));
+    EXPECT_EQ(phase(), activePhase);
+    EXPECT_EQ(card(TunnelStatusListModel::PhaseDetailRole), QString());
+    EXPECT_EQ(card(TunnelStatusListModel::LastConnectionErrorRole), QString()) << "the outage's refusal no longer holds";
+    EXPECT_EQ(LoopbackClient::echoThrough(profile.localPort, "back"), "back");
+    EXPECT_EQ(greenWhileDown, QStringList()) << "green while the SSH connection was down";
     stopAndWait(id);
 }
 

@@ -11,6 +11,7 @@ using namespace Qt::StringLiterals;
 TEST(TunnelPresentationTest, PhasesOfCardsAndBadges)
 {
     const LocalPortForwardRuntimeInfo info{u"::1"_s, 8080, u"db"_s, 5432};
+    const auto reconnecting = LocalTunnelState::reconnecting(info, {2, 10, u"refused"_s});
     const struct
     {
         LocalTunnelState state;
@@ -23,8 +24,12 @@ TEST(TunnelPresentationTest, PhasesOfCardsAndBadges)
     } cases[] = {
         {LocalTunnelState::listening(info), false, u"Tunnel active"_s, u"green"_s, u"Active"_s, u"green"_s},
         {LocalTunnelState::listening(info), true, u"Connections failing"_s, u"orange"_s, u"Failing"_s, u"orange"_s},
-        {LocalTunnelState::failed(u"boom"_s), false, u"Tunnel failed"_s, u"red"_s, u"Failed"_s, u"orange"_s},
-        {LocalTunnelState::failed(u"boom"_s), true, u"Tunnel failed"_s, u"red"_s, u"Failed"_s, u"orange"_s},
+        {LocalTunnelState::failed(u"boom"_s), false, u"Tunnel failed"_s, u"red"_s, u"Failed"_s, u"red"_s},
+        {LocalTunnelState::failed(u"boom"_s), true, u"Tunnel failed"_s, u"red"_s, u"Failed"_s, u"red"_s},
+        // Never green while there is no SSH connection, whatever the
+        // connections did.
+        {reconnecting, false, u"Reconnecting\u2026"_s, u"orange"_s, u"Reconnecting"_s, u"orange"_s},
+        {reconnecting, true, u"Reconnecting\u2026"_s, u"orange"_s, u"Reconnecting"_s, u"orange"_s},
         {LocalTunnelState::starting(), false, u"Starting tunnel\u2026"_s, u"orange"_s, u"Working"_s, u"orange"_s},
         {LocalTunnelState::stopping(), true, u"Stopping tunnel\u2026"_s, u"orange"_s, u"Working"_s, u"orange"_s},
         {LocalTunnelState::idle(), false, u"No tunnel running"_s, u"secondary"_s, QString(), QString()},
@@ -43,6 +48,16 @@ TEST(TunnelPresentationTest, PhasesOfCardsAndBadges)
     LocalTunnelSnapshot failed;
     failed.state = LocalTunnelState::failed(u"boom"_s);
     EXPECT_EQ(TunnelPhaseLabel::card(failed).detail, u"boom"_s);
+    // While reconnecting: why the connection is down, then how far the
+    // attempts have come.
+    LocalTunnelSnapshot down;
+    down.state = LocalTunnelState::reconnecting(info, {0, 10, u"The server ended the connection"_s});
+    EXPECT_EQ(TunnelPhaseLabel::card(down).detail, u"The server ended the connection\nConnecting again\u2026"_s);
+    down.state = reconnecting;
+    EXPECT_EQ(TunnelPhaseLabel::card(down).detail, u"Attempt 2 of 10 to connect again failed: refused"_s);
+    EXPECT_FALSE(TunnelPhaseLabel::card(down).detailIsFailure);
+    EXPECT_TRUE(reconnecting.isActive());
+    EXPECT_FALSE(reconnecting.isBusy());
     EXPECT_FALSE(TunnelPhaseLabel::badge(std::nullopt).has_value());
     EXPECT_TRUE(LocalTunnelState::stopping().isActive());
     EXPECT_FALSE(LocalTunnelState::failed(u"x"_s).isActive());

@@ -402,6 +402,33 @@ TEST_F(SFTPBrowserScreenTest, FailuresShowBesideTheQueueAndAnEmptyQueueSaysSo)
     EXPECT_TRUE(waitFor([&] { return isShown(u"noTransfers"_s); }));
 }
 
+// The server ends the browser's connection while the browser shows a
+// folder and is asked nothing: the browser says so at once, keeps the
+// folder's rows, and offers Reconnect, which lists the folder again.
+TEST_F(SFTPBrowserScreenTest, ALostConnectionIsSaidAtOnceAndReconnectBringsTheFolderBack)
+{
+    write(u"notes.txt"_s, "one");
+    ASSERT_NO_FATAL_FAILURE(openFromHostRow(root));
+    ASSERT_GT(SshdSessions::killAll(sshd().port()), 0);
+    ASSERT_TRUE(waitFor([&] { return isShown(u"reconnectButton"_s); }));
+    EXPECT_EQ(m_main.shown(u"connectionLostMessage"_s)->property("text").toString(),
+              u"Connection lost. The server closed the SFTP connection."_s);
+    EXPECT_EQ(m_main.shown(u"reconnectButton"_s)->property("text").toString(), u"Reconnect"_s);
+    EXPECT_NE(row(u"notes.txt"_s), nullptr) << "the folder stays on screen";
+
+    write(u"later.txt"_s, "two");
+    ASSERT_TRUE(clickButton(u"reconnectButton"_s));
+    ASSERT_TRUE(waitFor([&] { return !isShown(u"connectionLostBanner"_s); }))
+        << browser()->model()->connectionLostMessage().toStdString();
+    // The banner goes as the session opens, before the listing is asked for.
+    ASSERT_TRUE(waitFor([&] {
+        const SFTPListing &entries = browser()->model()->entries();
+        return std::ranges::any_of(entries, [](const SFTPEntry &entry) { return entry.name == u"later.txt"_s; });
+    })) << "the folder is listed again";
+    EXPECT_NE(row(u"later.txt"_s), nullptr);
+    EXPECT_EQ(browser()->model()->currentPath(), root);
+}
+
 TEST_F(SFTPBrowserScreenTest, AListingThatIsNotAnsweredIsCancelledFromThePathBar)
 {
     // A server that never answers the listing of "stalled"; its host key is
