@@ -4,11 +4,9 @@
 #include "platform/AudioCaptureReceiver.h"
 #include "platform/AudioCaptureThread.h"
 #include "platform/AudioCaptureWorker.h"
-#include "platform/MediaDeviceList.h"
 #include "platform/PulseAudioConnection.h"
 
-const std::chrono::milliseconds AudioCapture::startAnswerTime =
-    PulseAudioConnection::answerTimeout * 2 + MediaDeviceList::answerTimeout + threadSlack;
+const std::chrono::milliseconds AudioCapture::startAnswerTime = PulseAudioConnection::answerTimeout + threadSlack;
 const std::chrono::milliseconds AudioCapture::stopAnswerTime = PulseAudioConnection::answerTimeout + threadSlack;
 
 AudioCapture::AudioCapture()
@@ -27,9 +25,14 @@ QFuture<void> AudioCapture::start(ChunkHandler handler, EndHandler ended)
     if (m_thread->isLetGo())
         m_thread = std::make_unique<AudioCaptureThread>();
     m_receiver = std::make_shared<AudioCaptureReceiver>(std::move(handler), std::move(ended));
+    // Counted from here, not from when the audio thread gets to it: an
+    // audio thread that Qt still holds (closing the stream before, with the
+    // server gone) makes the start wait no longer than its answer time.
+    const QDeadlineTimer deadline(PulseAudioConnection::answerTimeout);
     return m_thread->ask(startAnswerTime,
-                         [receiver = m_receiver](AudioCaptureWorker &worker, const std::shared_ptr<OncePromise<void>> &started) {
-                             worker.start(receiver, started);
+                         [receiver = m_receiver, deadline](AudioCaptureWorker &worker,
+                                                           const std::shared_ptr<OncePromise<void>> &started) {
+                             worker.start(receiver, started, deadline);
                          });
 }
 

@@ -33,7 +33,10 @@ class AudioCaptureThread;
 // Nothing waits on the sound server for long, whatever it does: every
 // start and stop ends within its answer time, and the capture's end within
 // a second (AudioCaptureThread lets go of an audio thread that the server
-// holds).
+// holds). A start's steps (asking the server, Qt's device list, opening the
+// stream) share the server's answer time from the call; only Qt's own
+// stream, which waits on the server without a deadline, or an audio thread
+// that Qt holds, takes it to startAnswerTime.
 class AudioCapture
 {
 public:
@@ -41,7 +44,8 @@ public:
     // Beyond the sound server's own answer times, which the audio thread
     // keeps, for the thread's own work (on a loaded machine).
     static constexpr std::chrono::seconds threadSlack{2};
-    // A start asks the server, then Qt's device list, then opens a stream.
+    // A start asks the server, then Qt's device list, then opens a stream,
+    // all within the server's answer time; the slack is for the thread.
     static const std::chrono::milliseconds startAnswerTime;
     // A stop waits for what the server still held.
     static const std::chrono::milliseconds stopAnswerTime;

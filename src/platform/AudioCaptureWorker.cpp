@@ -44,12 +44,12 @@ QAudioFormat recordingFormat(const QAudioDevice &device)
     return device.isFormatSupported(speech) ? speech : device.preferredFormat();
 }
 
-// The server's default source, asked within the server's answer time:
-// nothing when there is no server; nothing either (and `wanted` false) when
-// the recording was cancelled meanwhile.
-std::optional<QByteArray> defaultSourceName(const std::atomic<bool> &wanted)
+// The server's default source, asked by `deadline`: nothing when there is no
+// server; nothing either (and `wanted` false) when the recording was
+// cancelled meanwhile.
+std::optional<QByteArray> defaultSourceName(const std::atomic<bool> &wanted, QDeadlineTimer deadline)
 {
-    PulseAudioServerQuery server(&wanted);
+    PulseAudioServerQuery server(&wanted, deadline);
     if (!server.connect())
         return std::nullopt;
     std::optional<QByteArray> name = server.defaultSourceName();
@@ -68,26 +68,28 @@ AudioCaptureWorker::~AudioCaptureWorker()
 }
 
 void AudioCaptureWorker::start(std::shared_ptr<AudioCaptureReceiver> receiver,
-                               std::shared_ptr<OncePromise<void>> started)
+                               std::shared_ptr<OncePromise<void>> started, QDeadlineTimer deadline)
 {
     release();
     const quint64 releases = m_releases;
     std::optional<QByteArray> name;
     try {
-        name = defaultSourceName(receiver->isWanted());
+        name = defaultSourceName(receiver->isWanted(), deadline);
     } catch (...) {
         started->fail(std::current_exception());
         return;
     }
-    MediaDeviceList::audioInputs().then(
-        this, [this, releases, name, receiver = std::move(receiver), started](QFuture<QList<QAudioDevice>> listing) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+    MediaDeviceList::audioInputs(left).then(
+        this, [this, releases, name, receiver = std::move(receiver), started,
+               deadline](QFuture<QList<QAudioDevice>> listing) {
             // A stop, a cancel or another start came first.
             if (releases != m_releases || !receiver->isWanted().load()) {
                 started->succeed();
                 return;
             }
             try {
-                openDefault(name, listing.result(), receiver->isWanted());
+                openDefault(name, listing.result(), receiver->isWanted(), deadline);
             } catch (...) {
                 dropStream();
                 // Cancelled while the stream opened: no news.
@@ -134,7 +136,7 @@ void AudioCaptureWorker::readServerSource(quint64 recording)
 }
 
 void AudioCaptureWorker::openDefault(const std::optional<QByteArray> &name, const QList<QAudioDevice> &listed,
-                                     const std::atomic<bool> &wanted)
+                                     const std::atomic<bool> &wanted, QDeadlineTimer deadline)
 {
     // No server: whatever Qt offers, if anything.
     if (!name) {
@@ -153,7 +155,7 @@ void AudioCaptureWorker::openDefault(const std::optional<QByteArray> &name, cons
             closeQtStream();
         }
     }
-    m_serverSource = std::make_unique<PulseAudioDefaultSource>(AudioCapture::framesPerBuffer, &wanted);
+    m_serverSource = std::make_unique<PulseAudioDefaultSource>(AudioCapture::framesPerBuffer, &wanted, deadline);
 }
 
 void AudioCaptureWorker::open(const QAudioDevice &device)

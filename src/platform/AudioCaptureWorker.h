@@ -7,6 +7,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QIODevice>
 #include <QObject>
@@ -35,9 +36,10 @@ class SampleRateConverter;
 // connection to the server, once lost, is made again only if the server is
 // back within a few seconds, and every later stream of Qt's fails.
 //
-// A start asks the server (within its answer time) and then Qt's device
-// list (MediaDeviceList, whose answer comes back to this thread); a stop,
-// cancel or start that comes meanwhile overtakes it, and it opens nothing.
+// A start asks the server and then Qt's device list (MediaDeviceList, whose
+// answer comes back to this thread), and opens the stream, all by one
+// deadline; a stop, cancel or start that comes meanwhile overtakes it, and
+// it opens nothing.
 class AudioCaptureWorker : public QObject
 {
     Q_OBJECT
@@ -51,8 +53,10 @@ public:
     ~AudioCaptureWorker() override;
 
     // `started` ends once the stream is open, with why not when it does not
-    // open, or without a stream when something overtook the start.
-    void start(std::shared_ptr<AudioCaptureReceiver> receiver, std::shared_ptr<OncePromise<void>> started);
+    // open by `deadline` (but for Qt's own stream, which the thread's caller
+    // bounds), or without a stream when something overtook the start.
+    void start(std::shared_ptr<AudioCaptureReceiver> receiver, std::shared_ptr<OncePromise<void>> started,
+               QDeadlineTimer deadline);
     // With handOnTail the rest of the stream and the converter's tail are
     // handed on before the stream closes; throws AudioCaptureError when the
     // sound server did not give the rest (what came was handed on).
@@ -64,7 +68,7 @@ private:
     // `name`: the server's default source; nothing without a server. The
     // server's stream gives up opening once `wanted` turns false.
     void openDefault(const std::optional<QByteArray> &name, const QList<QAudioDevice> &listed,
-                     const std::atomic<bool> &wanted);
+                     const std::atomic<bool> &wanted, QDeadlineTimer deadline);
     void open(const QAudioDevice &device);
     // Reads the server's stream one buffer per turn of the event loop, so
     // that stop and the next start are served between buffers.

@@ -47,12 +47,11 @@ QObject *registryContext()
 // Puts the question to the registry's thread; the first of its answer and
 // the time-out ends the future.
 template <typename T>
-QFuture<T> ask(std::function<T()> question)
+QFuture<T> ask(std::function<T()> question, std::chrono::milliseconds answerTime = MediaDeviceList::answerTimeout)
 {
     auto promise = std::make_shared<OncePromise<T>>();
     QMetaObject::invokeMethod(registryContext(), [promise, question = std::move(question)] { promise->succeed(question()); });
-    OncePromise<T>::failAfter(promise, MediaDeviceList::answerTimeout,
-                              std::make_exception_ptr(AudioCaptureError::serverSilent()));
+    OncePromise<T>::failAfter(promise, answerTime, std::make_exception_ptr(AudioCaptureError::serverSilent()));
     return promise->future();
 }
 
@@ -60,9 +59,9 @@ QFuture<T> ask(std::function<T()> question)
 
 namespace MediaDeviceList {
 
-QFuture<QList<QAudioDevice>> audioInputs()
+QFuture<QList<QAudioDevice>> audioInputs(std::chrono::milliseconds answerTime)
 {
-    return ask<QList<QAudioDevice>>([] { return QMediaDevices::audioInputs(); });
+    return ask<QList<QAudioDevice>>([] { return QMediaDevices::audioInputs(); }, answerTime);
 }
 
 QFuture<QList<QCameraDevice>> videoInputs()

@@ -19,7 +19,8 @@
 // connects again from there after the server went away. So the app asks Qt
 // for devices nowhere else and makes no QMediaDevices: each question is put
 // to the registry's thread, and its future holds the answer, or fails with
-// AudioCaptureError::serverSilent() once answerTimeout has passed.
+// AudioCaptureError::serverSilent() once its answer time (by default
+// answerTimeout) has passed.
 //
 // Call from a thread that runs an event loop (the main thread, an actor's
 // thread): the time-out is a timer of the calling thread.
@@ -27,7 +28,7 @@ namespace MediaDeviceList {
 
 inline constexpr std::chrono::seconds answerTimeout{5};
 
-QFuture<QList<QAudioDevice>> audioInputs();
+QFuture<QList<QAudioDevice>> audioInputs(std::chrono::milliseconds answerTime = answerTimeout);
 // The system's default camera first.
 QFuture<QList<QCameraDevice>> videoInputs();
 

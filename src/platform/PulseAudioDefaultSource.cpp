@@ -53,11 +53,11 @@ void PulseAudioDefaultSource::StreamRelease::operator()(pa_stream *stream) const
     pa_stream_unref(stream);
 }
 
-PulseAudioDefaultSource::PulseAudioDefaultSource(qsizetype framesPerRead, const std::atomic<bool> *wanted)
+PulseAudioDefaultSource::PulseAudioDefaultSource(qsizetype framesPerRead, const std::atomic<bool> *wanted,
+                                                 QDeadlineTimer deadline)
     : m_connection(wanted)
     , m_framesPerRead(framesPerRead)
 {
-    const QDeadlineTimer deadline(PulseAudioConnection::answerTimeout);
     // The server answered a moment ago: one that is gone now went away.
     if (!m_connection.connect(deadline))
         throw AudioCaptureError::serverGone();

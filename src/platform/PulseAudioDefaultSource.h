@@ -3,6 +3,7 @@
 #include "platform/PulseAudioConnection.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QtGlobal>
 
 #include <atomic>
@@ -30,10 +31,10 @@ class PulseAudioDefaultSource
 public:
     static constexpr int sampleRate = 16000;
 
-    // Opens a recording stream on the default source. Throws
+    // Opens a recording stream on the default source by `deadline`. Throws
     // AudioCaptureError when the server cannot be reached, refuses the app,
     // does not answer or has no source.
-    PulseAudioDefaultSource(qsizetype framesPerRead, const std::atomic<bool> *wanted);
+    PulseAudioDefaultSource(qsizetype framesPerRead, const std::atomic<bool> *wanted, QDeadlineTimer deadline);
     ~PulseAudioDefaultSource();
     PulseAudioDefaultSource(const PulseAudioDefaultSource &) = delete;
     PulseAudioDefaultSource &operator=(const PulseAudioDefaultSource &) = delete;

@@ -35,8 +35,8 @@ void countOwnRecording(pa_context *, const pa_source_output_info *info, int last
 
 } // namespace
 
-PulseAudioServerQuery::PulseAudioServerQuery(const std::atomic<bool> *wanted)
-    : m_deadline(PulseAudioConnection::answerTimeout)
+PulseAudioServerQuery::PulseAudioServerQuery(const std::atomic<bool> *wanted, QDeadlineTimer deadline)
+    : m_deadline(deadline)
     , m_connection(wanted)
 {
 }

@@ -9,13 +9,15 @@
 #include <optional>
 
 // A short conversation with the sound server on the calling thread, over a
-// connection of its own, within one answer time for all of it
-// (PulseAudioConnection's): a server that takes the connection and never
-// answers is given up on then. It also ends early once `wanted` turns false.
+// connection of its own, within one deadline for all of it (by default the
+// server's answer time, PulseAudioConnection's): a server that takes the
+// connection and never answers is given up on then. It also ends early once
+// `wanted` turns false.
 class PulseAudioServerQuery
 {
 public:
-    explicit PulseAudioServerQuery(const std::atomic<bool> *wanted = nullptr);
+    explicit PulseAudioServerQuery(const std::atomic<bool> *wanted = nullptr,
+                                   QDeadlineTimer deadline = QDeadlineTimer(PulseAudioConnection::answerTimeout));
 
     // Connects; false when there is no server to connect to (or the
     // conversation is no longer wanted). Throws AudioCaptureError:

@@ -33,7 +33,9 @@ QString sanitized(const QString &text)
 
 bool canBeTyped(const QString &name)
 {
-    return std::ranges::none_of(name, isControlCharacter);
+    return std::ranges::none_of(name, [](QChar c) {
+        return isControlCharacter(c) || c == u'\\' || c == QChar::ReplacementCharacter;
+    });
 }
 
 QString shown(const QString &name)

@@ -15,9 +15,13 @@ inline constexpr qsizetype shownLength = 256;
 // result becomes "main". No trimming and no length limit.
 QString sanitized(const QString &text);
 
-// Whether the name holds no control character (C0, DEL, C1), which the line
-// editor of a shell it is typed into would obey rather than insert: a
-// Ctrl-U erases what came before it, a Ctrl-C ends the line.
+// Whether the name can be attached as it is: it holds no control character
+// (C0, DEL, C1), which the line editor of a shell it is typed into would
+// obey rather than insert (a Ctrl-U erases what came before it, a Ctrl-C
+// ends the line); no backslash, since tmux 3 keeps a name's backslashes and
+// control characters written out ("\\", "\001") and writes out again a
+// name given to attach, so that it names another session; and no U+FFFD,
+// which stands where a listing held bytes that are not UTF-8.
 bool canBeTyped(const QString &name);
 
 // The name as a screen shows it: cut to shownLength characters, ending in

@@ -248,11 +248,13 @@ QCoro::Task<> SFTPBrowserModel::load(QByteArray path)
         setLoading(false);
         co_return;
     }
-    // The server's absolute folder, taken from an entry; an empty folder
-    // keeps the path as asked for.
-    const QByteArray folder = listing.isEmpty() ? QByteArray() : SFTPPath::folder(listing.at(0).pathBytes);
+    // The folder asked for, in the server's canonical form that the
+    // entries' paths are built on; an empty folder keeps the path as asked
+    // for. Never a folder taken from an entry, whose name the server
+    // chooses ("../../srv/x" would move the browser).
+    const QByteArray folder = listing.isEmpty() ? QByteArray() : listing.folder();
     m_entries = std::move(listing);
-    setCurrentPath(folder.isEmpty() || folder == "." ? path : folder);
+    setCurrentPath(folder.isEmpty() ? path : folder);
     Q_EMIT entriesChanged();
     setErrorMessage(cutListingMessage(m_entries));
     setLoading(false);

@@ -259,9 +259,25 @@ void SFTPBrowserScreenModel::openCrumb(int position)
 
 // MARK: Rows
 
+std::optional<SFTPEntry> SFTPBrowserScreenModel::entryToActOn(int row)
+{
+    std::optional<SFTPEntry> entry = m_files->entry(row);
+    if (!entry || entry->isReachableByPath())
+        return entry;
+    if (m_model) {
+        const QString why = entry->name.isEmpty() ? u"it is empty"_s
+            : entry->name.contains(u'/')          ? u"it holds \u201C/\u201D"_s
+                                                  : u"it holds a zero byte"_s;
+        m_model->setErrorMessage(u"No file can have the name "_s + VisibleText::quoted(entry->name) + u" ("_s + why
+                                 + u"), so the server would take it for another path: Ottavel doesn't open, "
+                                   u"download, rename or delete it."_s);
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<> SFTPBrowserScreenModel::openEntry(int row)
 {
-    const std::optional<SFTPEntry> entry = m_files->entry(row);
+    const std::optional<SFTPEntry> entry = entryToActOn(row);
     const QPointer<SFTPBrowserModel> model = m_model;
     if (!entry || !model || model->isBusy())
         co_return;
@@ -294,7 +310,7 @@ QCoro::Task<> SFTPBrowserScreenModel::openEntry(int row)
 
 bool SFTPBrowserScreenModel::queueDownload(int row)
 {
-    const std::optional<SFTPEntry> entry = m_files->entry(row);
+    const std::optional<SFTPEntry> entry = entryToActOn(row);
     if (!entry || !m_model || !m_model->enqueueDownload(*entry))
         return false;
     setShowingTransferQueue(true);
@@ -322,13 +338,13 @@ QCoro::Task<> SFTPBrowserScreenModel::openTextEditor(SFTPEntry entry)
 
 void SFTPBrowserScreenModel::editText(int row)
 {
-    if (const std::optional<SFTPEntry> entry = m_files->entry(row); entry && !entry->isDirectory)
+    if (const std::optional<SFTPEntry> entry = entryToActOn(row); entry && !entry->isDirectory)
         openTextEditor(*entry);
 }
 
 void SFTPBrowserScreenModel::beginRename(int row)
 {
-    m_renameTarget = m_files->entry(row);
+    m_renameTarget = entryToActOn(row);
     m_renameText = m_renameTarget ? m_renameTarget->name : QString();
     // A one-line field would hide a line break or control character of the
     // server's name, and the model refuses a new name that holds one: the
@@ -370,7 +386,7 @@ void SFTPBrowserScreenModel::cancelRename()
 
 void SFTPBrowserScreenModel::beginDelete(int row)
 {
-    m_deleteTarget = m_files->entry(row);
+    m_deleteTarget = entryToActOn(row);
     Q_EMIT targetsChanged();
 }
 

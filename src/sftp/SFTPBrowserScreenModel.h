@@ -204,6 +204,9 @@ Q_SIGNALS:
 
 private:
     SFTPBrowserModel *ensureModel();
+    // The row's entry for an action; nothing, with the browser saying why,
+    // for one that no request can name (SFTPEntry::isReachableByPath).
+    std::optional<SFTPEntry> entryToActOn(int row);
     // Runs the operation, then shows the row of `path`.
     QCoro::Task<> actOn(QCoro::Task<> operation, QByteArray path);
     // Tells which row shows `path`, when one does.

@@ -21,6 +21,11 @@ QStringView trimmedOfSpacesAndTabs(const QString &text)
 
 } // namespace
 
+bool SFTPEntry::isReachableByPath() const
+{
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(u'\0'));
+}
+
 SFTPEntry::Kind SFTPEntry::kindOf(std::optional<quint32> permissions, const QString &longName)
 {
     const quint32 type = permissions.value_or(0) & typeMask;

@@ -29,6 +29,12 @@ struct SFTPEntry
 
     bool operator==(const SFTPEntry &) const = default;
 
+    // For an entry of a listing: whether `pathBytes` is its path, so that
+    // requests reach it and no other. No file's name is empty or holds a
+    // "/" or a NUL: with one, the path names another file or folder (a
+    // request ends a path at its NUL), or the folder itself.
+    bool isReachableByPath() const;
+
     struct Kind
     {
         bool isDirectory = false;

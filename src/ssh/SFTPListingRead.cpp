@@ -7,8 +7,10 @@
 namespace {
 
 // Names read per step: a few of the server's replies (OpenSSH's server
-// sends about a hundred names in each).
+// sends about a hundred names in each), and no more replies than a server
+// sending a name at a time would take for them.
 constexpr int namesPerStep = 1000;
+constexpr int repliesPerStep = namesPerStep;
 
 } // namespace
 
@@ -41,9 +43,10 @@ bool SFTPListingRead::step(SFTPWorker &worker, const std::function<void()> &chec
 
 bool SFTPListingRead::readBatch(const std::function<void()> &checkCancelled)
 {
-    for (int read = 0; read < namesPerStep; ++read) {
+    const qsizetype before = m_listing.size();
+    for (int reply = 0; reply < repliesPerStep && m_listing.size() - before < namesPerStep; ++reply) {
         checkCancelled();
-        if (!m_session->readName(m_folder, m_listing)) {
+        if (!m_session->readNames(*m_folder, m_listing, checkCancelled)) {
             closeFolder();
             m_listing.sortForDisplay();
             return true;
@@ -55,5 +58,5 @@ bool SFTPListingRead::readBatch(const std::function<void()> &checkCancelled)
 void SFTPListingRead::closeFolder()
 {
     if (m_folder)
-        m_session->closeFolder(std::exchange(m_folder, nullptr));
+        m_session->closeFolder(*std::exchange(m_folder, std::nullopt));
 }

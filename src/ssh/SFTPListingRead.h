@@ -6,15 +6,15 @@
 
 #include <functional>
 #include <memory>
-
-#include <libssh/sftp.h>
+#include <optional>
 
 class SFTPSession;
 class SFTPWorker;
 
 // Lists a remote folder a batch of names at a time, so that other requests
 // of the connection run between the batches and a cancel is seen after each
-// name. The folder is the server's canonical form of the path asked for;
+// name. The names are read by our codec (SFTPSession::readNames), exactly
+// as sent. The folder is the server's canonical form of the path asked for;
 // "." and ".." are left out; the listing stops at its bounds (see
 // SFTPListing) and is sorted for display at the end.
 class SFTPListingRead
@@ -39,6 +39,7 @@ private:
 
     QByteArray m_path;
     std::shared_ptr<SFTPSession> m_session;
-    sftp_dir m_folder = nullptr;
+    // The open folder's handle.
+    std::optional<QByteArray> m_folder;
     SFTPListing m_listing;
 };

@@ -75,14 +75,29 @@ public:
         return value;
     }
 
-    std::optional<QByteArray> string()
+    std::optional<quint64> uint64()
+    {
+        const auto high = uint32();
+        const auto low = high ? uint32() : std::nullopt;
+        if (!low)
+            return std::nullopt;
+        return quint64(*high) << 32 | *low;
+    }
+
+    std::optional<QByteArrayView> stringView()
     {
         const auto length = uint32();
         if (!length || quint64(*length) > quint64(m_data.size() - m_offset))
             return std::nullopt;
-        const QByteArray value = m_data.sliced(m_offset, qsizetype(*length)).toByteArray();
+        const QByteArrayView value = m_data.sliced(m_offset, qsizetype(*length));
         m_offset += qsizetype(*length);
         return value;
+    }
+
+    std::optional<QByteArray> string()
+    {
+        const auto value = stringView();
+        return value ? std::optional(value->toByteArray()) : std::nullopt;
     }
 
     bool atEnd() const { return m_offset == m_data.size(); }
@@ -91,6 +106,39 @@ private:
     QByteArrayView m_data;
     qsizetype m_offset = 0;
 };
+
+// Version 3's attributes, of which the listing keeps size, permissions and
+// modification time; nothing when they end before their flags say.
+std::optional<SFTPPacketCodec::Attributes> attributes(Reader &reader)
+{
+    constexpr quint32 sizeFlag = 0x1;
+    constexpr quint32 ownerFlag = 0x2;
+    constexpr quint32 permissionsFlag = 0x4;
+    constexpr quint32 timesFlag = 0x8;
+    constexpr quint32 extendedFlag = 0x80000000;
+    const auto flags = reader.uint32();
+    if (!flags)
+        return std::nullopt;
+    SFTPPacketCodec::Attributes read;
+    if (*flags & sizeFlag && !(read.size = reader.uint64()))
+        return std::nullopt;
+    if (*flags & ownerFlag && !(reader.uint32() && reader.uint32()))
+        return std::nullopt;
+    if (*flags & permissionsFlag && !(read.permissions = reader.uint32()))
+        return std::nullopt;
+    if (*flags & timesFlag && !(reader.uint32() && (read.modificationTime = reader.uint32())))
+        return std::nullopt;
+    if (*flags & extendedFlag) {
+        const auto count = reader.uint32();
+        if (!count)
+            return std::nullopt;
+        for (quint32 i = 0; i < *count; ++i) {
+            if (!reader.stringView() || !reader.stringView())
+                return std::nullopt;
+        }
+    }
+    return read;
+}
 
 // A reply holding a request id and one string, and nothing more.
 template<typename Reply>
@@ -159,6 +207,19 @@ QByteArray remove(quint32 requestID, const QByteArray &path)
     return finished(std::move(packet));
 }
 
+QByteArray opendir(quint32 requestID, const QByteArray &path)
+{
+    QByteArray packet = started(typeOpendir);
+    appendUint32(packet, requestID);
+    appendString(packet, path);
+    return finished(std::move(packet));
+}
+
+QByteArray readdir(quint32 requestID, const QByteArray &handle)
+{
+    return finished(startedWithHandle(typeReaddir, requestID, handle));
+}
+
 QByteArray extended(quint32 requestID, const QByteArray &name, const QList<QByteArray> &arguments)
 {
     QByteArray packet = started(typeExtended);
@@ -174,8 +235,14 @@ Framing nextPacket(QByteArrayView buffer, Packet &packet, qsizetype &consumed)
     if (buffer.size() < 4)
         return Framing::NeedMore;
     const quint32 length = qFromBigEndian<quint32>(buffer.constData());
-    if (length == 0 || length > maximumPacketLength)
+    if (length == 0)
         return Framing::Malformed;
+    if (length > maximumPacketLength) {
+        if (buffer.size() < 5)
+            return Framing::NeedMore;
+        if (quint8(buffer.at(4)) != typeName || length > maximumNameReplyLength)
+            return Framing::Malformed;
+    }
     if (quint64(buffer.size()) < 4 + quint64(length))
         return Framing::NeedMore;
     packet.type = quint8(buffer.at(4));
@@ -235,6 +302,29 @@ std::optional<Handle> parseHandle(const Packet &packet)
 std::optional<Data> parseData(const Packet &packet)
 {
     return idAndString<Data>(packet, typeData);
+}
+
+bool forEachName(const Packet &packet, const std::function<bool(const Name &)> &take)
+{
+    if (packet.type != typeName)
+        return false;
+    Reader reader(packet.body);
+    const auto id = reader.uint32();
+    const auto count = id ? reader.uint32() : std::nullopt;
+    // A reply without a name is no answer to READDIR, which ends a folder
+    // with a status.
+    if (!count || *count == 0)
+        return false;
+    for (quint32 i = 0; i < *count; ++i) {
+        const auto name = reader.stringView();
+        const auto longName = name ? reader.stringView() : std::nullopt;
+        const auto read = longName ? attributes(reader) : std::nullopt;
+        if (!read)
+            return false;
+        if (!take(Name{*name, *longName, *read}))
+            return true;
+    }
+    return reader.atEnd();
 }
 
 } // namespace SFTPPacketCodec

@@ -5,6 +5,7 @@
 #include "ssh/SFTPLinkWatch.h"
 #include "ssh/SFTPListing.h"
 #include "ssh/SFTPNameTaken.h"
+#include "ssh/SFTPPacketCodec.h"
 #include "ssh/SFTPPath.h"
 #include "ssh/SFTPSideChannel.h"
 #include "ssh/SSHClient.h"
@@ -37,24 +38,32 @@ QString text(const char *utf8)
 // The long name's first letter after spaces and tabs: all of it that tells
 // an entry's kind (SFTPEntry::kindOf), taken without decoding the rest,
 // which a server can make megabytes long.
-QString longNameLead(const char *longName)
+QString longNameLead(QByteArrayView longName)
 {
-    if (!longName)
-        return {};
-    while (*longName == ' ' || *longName == '\t')
-        ++longName;
-    return QString::fromUtf8(longName, *longName ? 1 : 0);
+    while (!longName.isEmpty() && (longName.front() == ' ' || longName.front() == '\t'))
+        longName = longName.sliced(1);
+    return QString::fromUtf8(longName.first(std::min<qsizetype>(longName.size(), 1)));
 }
 
-SFTPEntry entryFrom(const sftp_attributes_struct &attributes, const QString &longName)
+SFTPPacketCodec::Attributes attributesOf(const sftp_attributes_struct &attributes)
+{
+    SFTPPacketCodec::Attributes read;
+    if (attributes.flags & SSH_FILEXFER_ATTR_SIZE)
+        read.size = attributes.size;
+    if (attributes.flags & SSH_FILEXFER_ATTR_PERMISSIONS)
+        read.permissions = attributes.permissions;
+    if (attributes.flags & SSH_FILEXFER_ATTR_ACMODTIME)
+        read.modificationTime = attributes.mtime;
+    return read;
+}
+
+SFTPEntry entryFrom(const SFTPPacketCodec::Attributes &attributes, const QString &longName)
 {
     SFTPEntry entry;
-    if (attributes.flags & SSH_FILEXFER_ATTR_SIZE)
-        entry.size = attributes.size;
-    if (attributes.flags & SSH_FILEXFER_ATTR_PERMISSIONS)
-        entry.permissions = attributes.permissions;
-    if (attributes.flags & SSH_FILEXFER_ATTR_ACMODTIME)
-        entry.modificationDate = QDateTime::fromSecsSinceEpoch(qint64(attributes.mtime), Qt::UTC);
+    entry.size = attributes.size;
+    entry.permissions = attributes.permissions;
+    if (attributes.modificationTime)
+        entry.modificationDate = QDateTime::fromSecsSinceEpoch(qint64(*attributes.modificationTime), Qt::UTC);
     const auto kind = SFTPEntry::kindOf(entry.permissions, longName);
     entry.isDirectory = kind.isDirectory;
     entry.isSymlink = kind.isSymlink;
@@ -238,42 +247,36 @@ QByteArray SFTPSession::realPath(const QByteArray &path)
     return QByteArray(resolved);
 }
 
-sftp_dir SFTPSession::openFolder(const QByteArray &path)
+QByteArray SFTPSession::openFolder(const QByteArray &path)
 {
     const auto waiting = beginRequest();
-    sftp_dir folder = sftp_opendir(m_sftp, path.constData());
-    if (!folder)
-        fail();
-    return folder;
+    return m_transferChannel->openFolder(path);
 }
 
-bool SFTPSession::readName(sftp_dir folder, SFTPListing &listing)
+bool SFTPSession::readNames(const QByteArray &folder, SFTPListing &listing,
+                            const std::function<void()> &checkCancelled)
 {
-    for (;;) {
-        const auto waiting = beginRequest();
-        AttributesPointer attributes(sftp_readdir(m_sftp, folder), &sftp_attributes_free);
-        if (!attributes) {
-            if (!sftp_dir_eof(folder))
-                fail();
-            return false;
-        }
-        const QByteArrayView name(attributes->name);
-        if (name == "." || name == "..")
-            continue;
-        return listing.append(name, entryFrom(*attributes, longNameLead(attributes->longname)));
-    }
+    const auto waiting = beginRequest();
+    bool taking = true;
+    const bool more = m_transferChannel->readFolder(folder, [&](const SFTPPacketCodec::Name &sent) {
+        checkCancelled();
+        if (sent.name == "." || sent.name == "..")
+            return true;
+        taking = listing.append(sent.name, entryFrom(sent.attributes, longNameLead(sent.longName)));
+        return taking;
+    });
+    return more && taking;
 }
 
-void SFTPSession::closeFolder(sftp_dir folder) noexcept
+void SFTPSession::closeFolder(const QByteArray &folder) noexcept
 {
-    std::optional<SFTPRequestDeadline::Waiting> waiting;
     try {
-        waiting.emplace(beginRequest());
+        const auto waiting = beginRequest();
+        m_transferChannel->closeFile(folder);
     } catch (...) {
-        // The channel is gone: the close below fails at once, and frees the
-        // folder all the same.
+        // The channel is gone or the server refused: the folder is closed
+        // with the session either way.
     }
-    sftp_closedir(folder);
 }
 
 std::optional<SFTPEntry> SFTPSession::stat(const QByteArray &path)
@@ -281,7 +284,7 @@ std::optional<SFTPEntry> SFTPSession::stat(const QByteArray &path)
     const auto waiting = beginRequest();
     AttributesPointer attributes(sftp_stat(m_sftp, path.constData()), &sftp_attributes_free);
     if (attributes)
-        return entryFrom(*attributes, {});
+        return entryFrom(attributesOf(*attributes), {});
     if (!isLost() && sftp_get_error(m_sftp) == SFTPError::noSuchFile)
         return std::nullopt;
     fail();

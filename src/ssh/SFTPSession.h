@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,8 +24,10 @@ class SSHCancellation;
 // An SSH client with the SFTP subsystem running on it: libssh's channel for
 // the remote requests of the SFTP connection, each sent alone and awaited,
 // and our codec (SFTPSideChannel) for file transfers with many requests in
-// flight and for posix-rename, on a channel of its own, or on libssh's
-// channel where the server allows only one. Used and destroyed on the
+// flight, for posix-rename and for listings (libssh hands a listed name on
+// as a C string, which a NUL the server put in it would cut into another
+// name), on a channel of its own, or on libssh's channel where the server
+// allows only one. Used and destroyed on the
 // connection's worker thread only; open files (SFTPRemoteFile) keep it alive
 // until they are closed.
 //
@@ -72,15 +75,18 @@ public:
 
     // The server's canonical absolute form of the path.
     QByteArray realPath(const QByteArray &path);
-    // A folder opened for reading its names; closeFolder() gives it back.
-    sftp_dir openFolder(const QByteArray &path);
-    // Reads the folder's next name with its kind (from the long name too)
-    // and attributes into the listing, passing over "." and "..". False at
-    // the folder's end, and once the listing took no more (a bound).
-    bool readName(sftp_dir folder, SFTPListing &listing);
+    // A folder opened for reading its names (its handle on our channel);
+    // closeFolder() gives it back.
+    QByteArray openFolder(const QByteArray &path);
+    // Reads the folder's next names, exactly as the server sent them (a NUL
+    // in one included), with their kind (from the long name too) and
+    // attributes into the listing, passing over "." and "..". False at the
+    // folder's end, and once the listing took no more (a bound);
+    // `checkCancelled` is called before each name.
+    bool readNames(const QByteArray &folder, SFTPListing &listing, const std::function<void()> &checkCancelled);
     // A failed close of a folder changes nothing for its reader; called
     // from destructors, so it never throws.
-    void closeFolder(sftp_dir folder) noexcept;
+    void closeFolder(const QByteArray &folder) noexcept;
     // The attributes of the path (links followed) as an entry without name
     // or path; nothing when the server answers "no such file".
     std::optional<SFTPEntry> stat(const QByteArray &path);

@@ -107,12 +107,36 @@ void SFTPSideChannel::posixRename(const QByteArray &from, const QByteArray &to)
 QByteArray SFTPSideChannel::openFile(const QByteArray &path, quint32 flags, quint32 permissions)
 {
     const quint32 id = nextID();
-    const auto reply = awaitReply(send(SFTPPacketCodec::open(id, path, flags, permissions), id));
+    return handleOf(awaitReply(send(SFTPPacketCodec::open(id, path, flags, permissions), id)));
+}
+
+QByteArray SFTPSideChannel::openFolder(const QByteArray &path)
+{
+    const quint32 id = nextID();
+    return handleOf(awaitReply(send(SFTPPacketCodec::opendir(id, path), id)));
+}
+
+QByteArray SFTPSideChannel::handleOf(const SFTPPacketCodec::Packet &reply)
+{
     throwIfRefused(reply);
     const auto handle = SFTPPacketCodec::parseHandle(reply);
     if (!handle)
         refuseReply(u"a reply to an opening that is no handle"_s);
     return handle->handle;
+}
+
+bool SFTPSideChannel::readFolder(const QByteArray &handle,
+                                 const std::function<bool(const SFTPPacketCodec::Name &)> &take)
+{
+    const quint32 id = nextID();
+    const auto reply = awaitReply(send(SFTPPacketCodec::readdir(id, handle), id));
+    const auto status = SFTPPacketCodec::parseStatus(reply);
+    if (status && status->code == SFTPPacketCodec::statusEndOfFile)
+        return false;
+    throwIfRefused(reply);
+    if (!SFTPPacketCodec::forEachName(reply, take))
+        lost();
+    return true;
 }
 
 void SFTPSideChannel::closeFile(const QByteArray &handle)

@@ -11,13 +11,15 @@
 #include <libssh/sftp.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class SFTPLinkWatch;
 
 // An "sftp" subsystem channel spoken with our own codec, for what libssh
-// 0.10 cannot do: posix-rename, and file transfers with many requests in
-// flight. Worker thread only; freed before the session it rides on.
+// 0.10 cannot do: posix-rename, file transfers with many requests in
+// flight, and listings whose names are kept exactly as sent. Worker thread
+// only; freed before the session it rides on.
 //
 // Normally a second channel of the session's own, because libssh rejects
 // replies to request ids it did not issue on its channel. A server that
@@ -80,6 +82,12 @@ public:
     // OPEN with version 3's flags; the server's handle.
     QByteArray openFile(const QByteArray &path, quint32 flags, quint32 permissions);
     void closeFile(const QByteArray &handle);
+    // OPENDIR; the server's handle, closed with closeFile.
+    QByteArray openFolder(const QByteArray &path);
+    // READDIR: hands the names of the server's next reply to `take`
+    // (SFTPPacketCodec::forEachName); false at the folder's end. A reply
+    // that is not a list of names breaks the channel.
+    bool readFolder(const QByteArray &handle, const std::function<bool(const SFTPPacketCodec::Name &)> &take);
 
     // Sent without waiting; the id whose reply awaitReply gives.
     quint32 sendRead(const QByteArray &handle, quint64 offset, quint32 length);
@@ -95,6 +103,8 @@ public:
 
 private:
     SFTPPacketCodec::Packet awaitReply(quint32 id);
+    // The handle of an OPEN or OPENDIR reply.
+    QByteArray handleOf(const SFTPPacketCodec::Packet &reply);
     // Nothing for a STATUS of OK; SFTPError for another status; a broken
     // channel for any other packet.
     void expectOK(const SFTPPacketCodec::Packet &reply);

@@ -522,11 +522,15 @@ QByteArray SSHConnectionWorker::tmuxAttachCommand(const QString &sessionName)
     const QString loginShell = TmuxAttachReport::printing(true) + uR"(; exec "${SHELL:-/bin/sh}" -l)"_s;
     // tcsh reads a line break even between single quotes as the end of the
     // command, and the name's other control characters have no business in
-    // a command line: such a name is never attached, and the terminal says so.
+    // a command line; given a name that tmux wrote out (a backslash), or one
+    // read with bytes that are not text, new-session would name another
+    // session and make it: such a name is never attached, and the terminal
+    // says so.
     if (!TmuxSessionName::canBeTyped(sessionName)) {
         return ShellQuoting::posixShellCommand(
-                   notice(u"this tmux session's name holds control characters, which Ottavel does not pass to a "
-                          u"shell, so the session was not attached. Rename it in the host list to attach it."_s)
+                   notice(u"this tmux session's name holds a control character, which tmux writes out with a "
+                          u"backslash, or bytes that are not text: Ottavel does not pass it to a shell, so the "
+                          u"session was not attached. Rename it in the host list to attach it."_s)
                    + u"; "_s + loginShell)
             .toUtf8();
     }

@@ -45,16 +45,6 @@ CloudHostRecords CloudHostRecords::read(const QByteArray &value)
     return records;
 }
 
-QSet<QUuid> CloudHostRecords::leftOutIDs() const
-{
-    QSet<QUuid> ids;
-    for (const LeftOut &left : leftOut) {
-        if (left.id)
-            ids.insert(*left.id);
-    }
-    return ids;
-}
-
 QStringList CloudHostRecords::leftOutReasons() const
 {
     QStringList reasons;
@@ -63,27 +53,33 @@ QStringList CloudHostRecords::leftOutReasons() const
     return reasons;
 }
 
+QSet<QUuid> CloudHostRecords::idsHeldFrom(const QList<Host> &hosts) const
+{
+    QHash<QUuid, QDateTime> dates;
+    for (const Host &host : hosts)
+        dates.insert(host.id, host.modifiedAt);
+    for (const Host &taken : this->hosts)
+        dates.remove(taken.id);
+    QSet<QUuid> held;
+    for (const LeftOut &left : leftOut) {
+        if (!left.id)
+            continue;
+        const auto date = dates.constFind(*left.id);
+        if (date != dates.constEnd() && (!left.modifiedAt || *left.modifiedAt > *date))
+            held.insert(*left.id);
+    }
+    return held;
+}
+
 QByteArray CloudHostRecords::listToPush(const QList<Host> &hosts, const CloudHostRecords &current)
 {
-    QHash<QUuid, QDateTime> pushedDates;
-    for (const Host &host : hosts)
-        pushedDates.insert(host.id, host.modifiedAt);
-    QJsonArray kept;
-    QSet<QUuid> heldInCloud;
-    for (const LeftOut &left : current.leftOut) {
-        const auto pushed = left.id ? pushedDates.constFind(*left.id) : pushedDates.constEnd();
-        if (pushed != pushedDates.constEnd() && left.modifiedAt && *left.modifiedAt <= *pushed)
-            continue;
-        kept.append(left.record);
-        if (left.id)
-            heldInCloud.insert(*left.id);
-    }
+    const QSet<QUuid> held = current.idsHeldFrom(hosts);
     QJsonArray list;
     for (const Host &host : hosts) {
-        if (!heldInCloud.contains(host.id))
+        if (!held.contains(host.id))
             list.append(host.toJson());
     }
-    for (const QJsonValue record : std::as_const(kept))
-        list.append(record);
+    for (const LeftOut &left : current.leftOut)
+        list.append(left.record);
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }

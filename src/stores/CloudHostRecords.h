@@ -38,16 +38,21 @@ struct CloudHostRecords
 
     static CloudHostRecords read(const QByteArray &value);
 
-    // The ids of the records left out that hold one.
-    QSet<QUuid> leftOutIDs() const;
     QStringList leftOutReasons() const;
 
-    // The list to write over `current` (what the cloud holds now): `hosts`,
-    // then the records that `current` left out, as they were. A left-out
-    // record holding the id of a host pushed here, with a modifiedAt no later
-    // than the host's, is an older copy of that host and gives way to it;
-    // one that is later, or whose date does not read, keeps the id's place
-    // in the cloud, and that host stays on this device alone. Compact JSON;
-    // with nothing left out, the bytes of Host::listToJson.
+    // The ids of `hosts` whose place in the cloud a record left out holds:
+    // one with that id and a later modifiedAt, or one whose date does not
+    // read, where no record taken holds the id too. Such a host stays on
+    // this device alone, so that no push adds a second record of the id.
+    QSet<QUuid> idsHeldFrom(const QList<Host> &hosts) const;
+
+    // The list to write over `current` (what the cloud holds now): `hosts`
+    // but those whose id a left-out record holds (idsHeldFrom), then every
+    // record that `current` left out, as it was. A left-out record is never
+    // dropped, not even for a later host with its id: no build writes a
+    // record that it leaves out itself, so each one is another device's or
+    // another version's, and the notice of the merge promises that it
+    // stays. Compact JSON; with nothing left out, the bytes of
+    // Host::listToJson.
     static QByteArray listToPush(const QList<Host> &hosts, const CloudHostRecords &current);
 };

@@ -258,7 +258,7 @@ void HostStore::markConnected(const QUuid &id, const QDateTime &date)
 void HostStore::mergeFromCloud()
 {
     const std::optional<QByteArray> remoteHostsData = m_cloud->data(cloudHostsKey);
-    CloudHostRecords remote = remoteHostsData ? CloudHostRecords::read(*remoteHostsData) : CloudHostRecords();
+    const CloudHostRecords remote = remoteHostsData ? CloudHostRecords::read(*remoteHostsData) : CloudHostRecords();
     // A host the editor could not have saved, or a record this build cannot
     // read, is not taken; it stays in the cloud (see pushToCloud). The
     // cloud's copy of its id tells nothing of what the cloud lacks.
@@ -269,8 +269,7 @@ void HostStore::mergeFromCloud()
                                   .detail = StoreProblemText::clauses(remote.leftOutReasons()),
                                   .origin = StoreSetAside::Origin::cloudValue,
                                   .leftOutRecords = remote.leftOut.size()});
-    const QSet<QUuid> refusedIDs = remote.leftOutIDs();
-    QList<Host> remoteHosts = std::move(remote.hosts);
+    QList<Host> remoteHosts = remote.hosts;
     tellRepeatedIDs(giveRepeatedIDsTheirOwn(remoteHosts), cloudHostsKey, StoreSetAside::Origin::cloudValue);
     const std::optional<QByteArray> remoteTombstonesData = m_cloud->data(cloudTombstonesKey);
     const std::optional<HostTombstoneMap> decodedTombstones
@@ -326,7 +325,7 @@ void HostStore::mergeFromCloud()
     // newer one would overwrite each other for ever.
     const bool cloudIsReadable = (!remoteHostsData || remote.isList) && decodedTombstones;
     const bool cloudIsCurrent = !cloudIsReadable
-        || !cloudIsBehind(remoteHosts, remoteTombstones, merged, tombstones, refusedIDs);
+        || !cloudIsBehind(remoteHosts, remoteTombstones, merged, tombstones, remote.idsHeldFrom(merged));
     const bool changed = merged != m_hosts || tombstones != m_tombstones;
     if (changed) {
         // A host deleted on another device takes its secrets with it here
@@ -351,7 +350,7 @@ void HostStore::mergeFromCloud()
 
 bool HostStore::cloudIsBehind(const QList<Host> &remoteHosts, const HostTombstoneMap &remoteTombstones,
                               const QList<Host> &merged, const HostTombstoneMap &tombstones,
-                              const QSet<QUuid> &refusedIDs)
+                              const QSet<QUuid> &heldIDs)
 {
     // Tombstones only ever grow or get later, so any difference means the
     // cloud lacks one of ours.
@@ -362,7 +361,7 @@ bool HostStore::cloudIsBehind(const QList<Host> &remoteHosts, const HostTombston
         remoteByID.insert(host.id, &host);
     qsizetype judged = 0;
     for (const Host &host : merged) {
-        if (refusedIDs.contains(host.id))
+        if (heldIDs.contains(host.id))
             continue;
         const Host *remote = remoteByID.value(host.id);
         if (!remote || remote->modifiedAt < host.modifiedAt || remote->lastConnectedAt != host.lastConnectedAt)

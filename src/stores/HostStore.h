@@ -100,11 +100,12 @@ public:
     // (a port no one can dial, an overlong text), is left out, as the host
     // editor would not save it; the records left out are told through
     // StoreKeeper, once for the merge, and every push keeps them in the
-    // cloud as they were. Every date later than clockAllowance past
-    // this device's clock, here or in the cloud, is merged as that late, so
-    // that a device with a wrong clock (or a damaged value) does not win
-    // every later merge; while the cloud holds such a date, a change is
-    // pushed only when the cloud lacks part of the merged state.
+    // cloud as they were, also beside a later host with the same id. Every
+    // date later than clockAllowance past this device's clock, here or in
+    // the cloud, is merged as that late, so that a device with a wrong clock
+    // (or a damaged value) does not win every later merge; while the cloud
+    // holds such a date, a change is pushed only when the cloud lacks part
+    // of the merged state.
     void mergeFromCloud();
     // One host as held here and in the cloud: the copy with the later
     // modifiedAt (this device's on a tie), with the later lastConnectedAt of
@@ -112,10 +113,11 @@ public:
     static Host mergeHost(const Host &local, const Host &remote);
     // Whether the cloud copy lacks a host, a tombstone, a later edit or a
     // later connection time of the merged state, or holds a host it dropped.
-    // The hosts of `refusedIDs` are not judged.
+    // The hosts of `heldIDs`, whose place in the cloud a record left out
+    // holds (CloudHostRecords::idsHeldFrom), are not judged.
     static bool cloudIsBehind(const QList<Host> &remoteHosts, const HostTombstoneMap &remoteTombstones,
                               const QList<Host> &merged, const HostTombstoneMap &tombstones,
-                              const QSet<QUuid> &refusedIDs);
+                              const QSet<QUuid> &heldIDs);
 
     // How far another device's clock may run ahead of this one's.
     static constexpr std::chrono::minutes clockAllowance{5};

@@ -542,10 +542,15 @@ void TerminalStreamScanner::passRepeat(Sink &sink)
 
 void TerminalStreamScanner::scanCommandEscape(char byte, Sink &sink)
 {
-    finishCommand(sink);
-    if (byte == '\\')
+    if (byte == '\\') {
+        finishCommand(sink);
         return;
-    // Any other ESC ends the string too and starts a new sequence.
+    }
+    // Any other escape cuts the string short: what came of it is not what
+    // was sent (a folder report cut before its end names another folder),
+    // so it is dropped, and the escape starts a sequence of its own.
+    m_command.clear();
+    m_commandTooLong = false;
     m_state = State::Escape;
     scanEscape(byte, sink);
 }

@@ -7,9 +7,11 @@
 // what the terminal handles itself. libvterm 0.1.4 hands its OSC fallback only
 // the last fragment of a string split across two writes, and SSH reads split
 // strings anywhere, so every OSC string is assembled here across chunks and
-// kept away from libvterm. And it holds back a UTF-8 character cut off at
-// the end of a chunk until the rest arrives: libvterm 0.1.4 turns a character
-// split after other text of the same write into two replacement characters.
+// kept away from libvterm; one cut short (by CAN, SUB or an escape that is
+// not its terminator) is dropped whole. And it holds back a UTF-8 character
+// cut off at the end of a chunk until the rest arrives: libvterm 0.1.4 turns
+// a character split after other text of the same write into two replacement
+// characters.
 // A character cut short for good (by a control, an escape or a byte that
 // cannot continue it) reaches libvterm as the one replacement character a
 // UTF-8 decoder makes of it: begun at the start of a write, libvterm 0.1.4

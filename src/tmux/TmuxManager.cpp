@@ -19,20 +19,11 @@ namespace {
 const QStringList listFormatFields{u"#{session_name}"_s, u"#{session_windows}"_s, u"#{session_attached}"_s,
                                    u"#{session_created}"_s};
 
-bool isLineBreak(QChar character)
+// The line ends of tmux's output and of the shells' (LF, CR, CRLF), and
+// no other line break: a listed name may hold a vertical tab or U+2028.
+bool isLineEnd(QChar character)
 {
-    switch (character.unicode()) {
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x85:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
+    return character == u'\n' || character == u'\r';
 }
 
 // tmux's answers when no server runs for the account yet: nothing to list.
@@ -243,7 +234,7 @@ QStringList TmuxManager::outputLines(const QString &text)
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isLineBreak(text[i]))
+        if (i < text.size() && !isLineEnd(text[i]))
             continue;
         if (i > start)
             lines.append(text.mid(start, i - start));

@@ -92,7 +92,7 @@ public:
     // The command line that finds tmux as finderScript() does and runs it
     // with `arguments` in that shell, or prints the not-found marker line.
     static QString tmuxScript(const QStringList &arguments);
-    // The non-empty lines of `text`, cut at every line break.
+    // The non-empty lines of `text`, cut at every LF and CR.
     static QStringList outputLines(const QString &text);
     // One line of the formatted listing.
     static std::optional<TmuxSession> parseFormattedLine(const QString &line);

@@ -37,7 +37,9 @@ void VoiceDictationSheetModel::setController(VoiceInputController *controller)
     if (m_controller)
         disconnect(m_controller, nullptr, this, nullptr);
     m_controller = controller;
+    m_hasOwnError = false;
     if (controller) {
+        connect(controller, &VoiceInputController::errorMessageChanged, this, [this] { m_hasOwnError = true; });
         for (auto signal : {&VoiceInputController::isRecordingChanged, &VoiceInputController::isFinishingChanged,
                             &VoiceInputController::heardNothingChanged, &VoiceInputController::transcriptChanged,
                             &VoiceInputController::errorMessageChanged, &VoiceInputController::modelLoadStateChanged,
@@ -228,7 +230,7 @@ QString VoiceDictationSheetModel::modelFailureHint()
 
 QString VoiceDictationSheetModel::errorMessage() const
 {
-    if (!m_controller || loadState().phase() == ModelLoadState::Phase::Failed)
+    if (!m_controller || !m_hasOwnError || loadState().phase() == ModelLoadState::Phase::Failed)
         return QString();
     return m_controller->errorMessage();
 }

@@ -63,7 +63,9 @@ class VoiceDictationSheetModel : public QObject
     /// Under a failed model: the engine that needs no model.
     Q_PROPERTY(QString modelFailureHint READ modelFailureHint CONSTANT)
     /// Empty while the model has failed: a Record tap that fails on it says
-    /// nothing the failure above does not.
+    /// nothing the failure above does not. Empty too until the controller's
+    /// message changes while this sheet shows: the failure of an earlier
+    /// sheet's recording is not this one's.
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
 
     /// Downloading or preparing the model: Record waits.
@@ -180,6 +182,8 @@ private:
     QString m_hostName;
     VoiceMode m_mode = VoiceMode::dictate;
     bool m_isShown = true;
+    // The controller's message changed since this sheet took the controller.
+    bool m_hasOwnError = false;
     // Counts the cancels this sheet made, so a Record task learns of one.
     quint64 m_cancels = 0;
 };

@@ -7,6 +7,7 @@
 #include "voice/VoiceSettings.h"
 #include "voice/WhisperTranscriber.h"
 
+#include <QCoroSignal>
 #include <QPointer>
 
 #include <optional>
@@ -91,14 +92,21 @@ void VoiceInputController::setStoredMode(const QString &raw)
 
 void VoiceInputController::reloadTranscriber()
 {
-    // The recording ends with its engine, as a cancel would end it (a start
-    // or stop still waiting on the old engine gives up when it resumes), but
-    // the sheet still shows what was said.
+    // The recording ends with its engine, as a cancel would end it, but the
+    // sheet still shows what was said.
+    overtakeRecording();
+    installTranscriber();
+}
+
+void VoiceInputController::overtakeRecording()
+{
     ++m_cancels;
     m_transcriber->cancel();
     setRecording(false);
     setStopping(false);
-    installTranscriber();
+    // The start still waiting on the engine gives up when it resumes; the
+    // next start need not wait for that.
+    endStart();
 }
 
 void VoiceInputController::installTranscriber()
@@ -146,31 +154,36 @@ QCoro::Task<> VoiceInputController::prepareTranscriber()
     co_await std::move(preparing);
 }
 
+void VoiceInputController::endStart()
+{
+    if (!std::exchange(m_starting, false))
+        return;
+    Q_EMIT startEnded();
+}
+
 QCoro::Task<> VoiceInputController::start()
 {
     if (m_starting)
         co_return;
-    m_starting = true;
     const QPointer self(this);
     const quint64 cancels = m_cancels;
+    m_starting = true;
     setErrorMessage(QString());
     if (!m_transcriber->isAvailable()) {
         setErrorMessage(u"Voice input is unavailable: %1 isn't available on this device/build."_s.arg(
             m_transcriber->displayName()));
-        m_starting = false;
+        endStart();
         co_return;
     }
     QCoro::Task<bool> asking = m_transcriber->requestPermission();
     const bool granted = co_await std::move(asking);
     if (!self)
         co_return;
-    if (m_cancels != cancels) {
-        m_starting = false;
+    if (m_cancels != cancels)
         co_return;
-    }
     if (!granted) {
         setErrorMessage(SpeechError::notAuthorized().errorDescription());
-        m_starting = false;
+        endStart();
         co_return;
     }
     setHeardNothing(false);
@@ -195,11 +208,11 @@ QCoro::Task<> VoiceInputController::start()
     }
     if (!self)
         co_return;
-    m_starting = false;
     if (m_cancels != cancels) {
         // The cancel came while the engine was starting: whatever it opened
-        // is closed again, and its failure is no news to anyone.
-        if (engine)
+        // is closed again, unless a later start has the engine now, and its
+        // failure is no news to anyone.
+        if (engine && !m_starting && !m_isRecording)
             engine->cancel();
         co_return;
     }
@@ -209,6 +222,7 @@ QCoro::Task<> VoiceInputController::start()
     } else if (m_transcriptChanges == transcriptBefore) {
         setTranscript(QString());
     }
+    endStart();
 }
 
 QCoro::Task<QString> VoiceInputController::stop()
@@ -220,6 +234,17 @@ QCoro::Task<QString> VoiceInputController::stop()
     const QPointer self(this);
     const quint64 cancels = m_cancels;
     setStopping(true);
+    // The microphone is not open yet: the recording begins or fails first.
+    // A start that fails says why and leaves the last recording's text.
+    if (m_starting) {
+        co_await qCoro(this, &VoiceInputController::startEnded);
+        if (!self || m_cancels != cancels)
+            co_return QString();
+        if (!m_isRecording) {
+            setStopping(false);
+            co_return QString();
+        }
+    }
     QCoro::Task<QString> stopping = m_transcriber->stop();
     const QString text = co_await std::move(stopping);
     // A cancel meanwhile ended this stop's recording, and its finishing.
@@ -234,10 +259,7 @@ QCoro::Task<QString> VoiceInputController::stop()
 
 void VoiceInputController::cancel()
 {
-    ++m_cancels;
-    m_transcriber->cancel();
-    setRecording(false);
-    setStopping(false);
+    overtakeRecording();
     setTranscript(QString());
     setHeardNothing(false);
 }

@@ -27,7 +27,11 @@
 // another is under way returns at once (it would open a second capture), and
 // a second stop while one waits returns at once, and a cancel or a reload
 // wins over a start or stop that is still waiting on the engine (no capture
-// is left open, and no dropped text comes back as the transcript).
+// is left open, and no dropped text comes back as the transcript). A start
+// that a cancel overtook keeps no later start out, however long its engine
+// takes to give up. A stop while the start is still waiting on the engine
+// waits for it: a start that fails says why, and the last recording's text
+// stays.
 //
 // A recording whose microphone stops on its own is stopped at once, with
 // the error saying why: its transcript is then the text of what was heard,
@@ -109,8 +113,14 @@ Q_SIGNALS:
     // Sent by a writer of the stored settings whose screens must refresh;
     // writing a setting does not send it.
     void settingsChanged();
+    // The start under way has begun recording or failed; a stop waits for it.
+    void startEnded();
 
 private:
+    void endStart();
+    // Ends the recording at once, as a cancel or a reload does: a start or
+    // stop still waiting on the engine gives up when it resumes.
+    void overtakeRecording();
     void installTranscriber();
     void startBackgroundPreload();
     void takeCaptureEnd(const QString &description);
@@ -136,6 +146,7 @@ private:
     quint64 m_generation = 0;
     // Counts cancels, so a start or stop learns one came during its await.
     quint64 m_cancels = 0;
+    // A start is under way; a cancel ends it for everyone but itself.
     bool m_starting = false;
     bool m_stopping = false;
     bool m_heardNothing = false;

@@ -486,8 +486,8 @@ TEST_F(HostStoreCloudTest, DatesFarAheadAreMergedAsALittlePastNowAndNotPushedBac
 // The cloud value: records this build refuses or cannot read are
 // left out of the merge, one notice for the merge says so, and every push,
 // by this device or another, keeps them in the cloud as they were (keys
-// this build does not know included). An older refused copy of a host
-// pushed here gives way to it.
+// this build does not know included), an older refused copy of a host
+// pushed here too.
 TEST_F(HostStoreCloudTest, RecordsLeftOutOfTheCloudSurviveEveryPush)
 {
     const Host web = hostAt(1, "web", 300);
@@ -501,10 +501,9 @@ TEST_F(HostStoreCloudTest, RecordsLeftOutOfTheCloudSurviveEveryPush)
     QJsonObject unreadable = recordOf(hostAt(16, "newer", 100));
     unreadable.insert(QStringLiteral("authMethod"), QStringLiteral("securityKey"));
     const QJsonArray leftOut{lineBreak, recordOf(testHost(12, u"esc"_s, u"host\x1b[31m"_s)), recordOf(zero),
-                             unreadable};
+                             unreadable, recordOf(olderRefusedWeb)};
     QJsonArray value = leftOut;
-    for (const Host &host : {hostAt(14, "web-01", 100), hostAt(14, "web-02", 100), hostAt(15, "clean", 100),
-                             olderRefusedWeb})
+    for (const Host &host : {hostAt(14, "web-01", 100), hostAt(14, "web-02", 100), hostAt(15, "clean", 100)})
         value.append(recordOf(host));
     putInCloud(HostStore::cloudHostsKey, QJsonDocument(value).toJson());
     putInCloud(HostStore::cloudTombstonesKey, "[]");
@@ -514,7 +513,7 @@ TEST_F(HostStoreCloudTest, RecordsLeftOutOfTheCloudSurviveEveryPush)
         const auto once = [&](const QJsonValue &record) {
             return std::count(array.begin(), array.end(), record) == 1;
         };
-        return std::all_of(leftOut.begin(), leftOut.end(), once) && !array.contains(recordOf(olderRefusedWeb));
+        return std::all_of(leftOut.begin(), leftOut.end(), once);
     };
     HostStoreDevice a(folder("data"), folder("cloud"));
     a.store.mergeFromCloud();
@@ -523,7 +522,8 @@ TEST_F(HostStoreCloudTest, RecordsLeftOutOfTheCloudSurviveEveryPush)
         names << host.name;
     EXPECT_EQ(names, (QStringList{u"clean"_s, u"web"_s, u"web-01"_s, u"web-02"_s}));
     EXPECT_TRUE(keepsTheLeftOut(a.cloudHosts())) << a.cloudHosts()->toStdString();
-    EXPECT_EQ(arrayOf(a.cloudHosts()).size(), 8);
+    EXPECT_TRUE(arrayOf(a.cloudHosts()).contains(recordOf(web)));
+    EXPECT_EQ(arrayOf(a.cloudHosts()).size(), 9);
     const QList<StoreSetAside> told = cloudNotices(*m_keeper.get());
     ASSERT_EQ(told.size(), 2);
     EXPECT_EQ(told[0].flaw, StoreSetAside::Flaw::refused);
@@ -532,7 +532,7 @@ TEST_F(HostStoreCloudTest, RecordsLeftOutOfTheCloudSurviveEveryPush)
 
     // A change here, and a device that takes the list, push it again.
     a.store.upsert(testHost(2, u"added"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arrayOf(a.cloudHosts()).size() == 9; }, cloudTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrayOf(a.cloudHosts()).size() == 10; }, cloudTimeoutMs));
     EXPECT_TRUE(keepsTheLeftOut(a.cloudHosts()));
     HostStoreDevice b(folder("other"), folder("cloud"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return converged(a, b); }, cloudTimeoutMs));
@@ -540,6 +540,43 @@ TEST_F(HostStoreCloudTest, RecordsLeftOutOfTheCloudSurviveEveryPush)
     ASSERT_TRUE(QTest::qWaitFor([&] { return a.store.hosts().size() == 6 && converged(a, b); }, cloudTimeoutMs));
     EXPECT_TRUE(keepsTheLeftOut(a.cloudHosts()));
     EXPECT_EQ(cloudNotices(*m_keeper.get()).size(), 2) << "told once, whichever device read it";
+}
+
+// A refused record and a host the app takes may share an id, older or
+// later, in the cloud as another device left them: the app takes the host,
+// pushes it back beside the refused record, which stays as the notice says,
+// and once the cloud holds both nothing is pushed again.
+TEST_F(HostStoreCloudTest, ARefusedRecordStaysBesideAHostWithItsID)
+{
+    const struct {
+        const char *name;
+        double refusedAt;
+        double takenAt;
+    } rows[] = {{"refused record older", 100, 200}, {"refused record later", 200, 100}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir root;
+        Host refused = hostAt(1, "web on port 0", row.refusedAt);
+        refused.port = 0;
+        const Host taken = hostAt(1, "web", row.takenAt);
+        const QString cloud = root.filePath(u"cloud"_s);
+        ASSERT_TRUE(StoreFile::write(cloud + u'/' + FolderCloudKeyValueStore::fileNameForKey(HostStore::cloudHostsKey),
+                                     QJsonDocument(QJsonArray{recordOf(refused), recordOf(taken)}).toJson()));
+        HostStoreDevice device(root.filePath(u"data"_s), cloud);
+        device.store.mergeFromCloud();
+        EXPECT_EQ(device.store.hosts(), QList<Host>{taken});
+        const QJsonArray pushed = arrayOf(device.cloudHosts());
+        EXPECT_EQ(pushed, (QJsonArray{recordOf(taken), recordOf(refused)}));
+        const std::optional<QByteArray> settled = device.cloudHosts();
+        QSignalSpy changed(&device.store, &HostStore::hostsChanged);
+        device.store.mergeFromCloud();
+        EXPECT_EQ(device.cloudHosts(), settled);
+        EXPECT_EQ(changed.size(), 0);
+    }
+    const QList<StoreSetAside> told = cloudNotices(*m_keeper.get());
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.first().flaw, StoreSetAside::Flaw::refused);
+    EXPECT_EQ(told.first().leftOutRecords, 1);
 }
 
 // A cloud value that is not a list at all holds no records to keep: a push

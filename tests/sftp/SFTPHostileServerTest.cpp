@@ -4,6 +4,8 @@
 // every wait here is well below it, so an end that came only from that
 // time-out fails.
 #include "sftp/SFTPBrowserModel.h"
+#include "sftp/SFTPBrowserScreenModel.h"
+#include "sftp/SFTPFileListModel.h"
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPLeftoverRemoval.h"
 #include "secrets/KeychainSecrets.h"
@@ -184,6 +186,52 @@ TEST_F(SFTPHostileServerTest, AFolderPathLongerThanAListingTakesIsNotOpened)
         EXPECT_EQ(model->currentPathBytes(), longest);
         EXPECT_EQ(model->entries().size(), 1);
     }
+}
+
+// Names no file can have, a NUL in one cutting libssh's copy of it, first
+// in a reply and later in one: the browser stays in the folder it opened
+// (no name moves the path bar, or the target of an upload or a new folder),
+// shows every name as the server sent it, and refuses every action on one
+// saying why, so that no request names another path. A plain name beside
+// them is acted on as usual.
+TEST_F(SFTPHostileServerTest, NamesNoFileCanHaveMoveNothingAndNameNoOtherPath)
+{
+    SFTPBrowserScreenModel screen;
+    screen.setHost(QVariant::fromValue(peer->host));
+    screen.setProperty("initialPath", u"/evil"_s);
+    screen.start();
+    ASSERT_TRUE(waitFor([&] { return screen.model() && screen.model()->isConnected() && !screen.model()->isLoading(); }));
+    SFTPBrowserModel &browser = *screen.model();
+    EXPECT_EQ(browser.currentPathBytes(), QByteArray("/evil"));
+    EXPECT_EQ(browser.property("breadcrumbs").toList().size(), 2);
+
+    const QByteArray sent[] = {"../../../../srv/drop/ESCAPED", QByteArray("nul\0byte", 8), "plain", "sub/dir/file",
+                               QByteArray("tail\0cut", 8)};
+    ASSERT_EQ(screen.files()->rowCount(), int(std::size(sent)));
+    for (int row = 0; row < int(std::size(sent)); ++row) {
+        const SFTPEntry listed = *screen.files()->entry(row);
+        SCOPED_TRACE(sent[row].toPercentEncoding().toStdString());
+        EXPECT_EQ(listed.name, QString::fromUtf8(sent[row]));
+        if (sent[row] == "plain") {
+            EXPECT_TRUE(screen.queueDownload(row));
+            EXPECT_EQ(browser.transferQueue()->items().constLast().remotePath, QByteArray("/evil/plain"));
+            continue;
+        }
+        const qsizetype queued = browser.transferQueue()->items().size();
+        for (const auto &act : std::initializer_list<std::function<void()>>{
+                 [&] { EXPECT_FALSE(screen.queueDownload(row)); }, [&] { screen.editText(row); },
+                 [&] { screen.beginRename(row); }, [&] { screen.beginDelete(row); }, [&] { screen.open(row); }}) {
+            browser.setErrorMessage({});
+            act();
+            EXPECT_TRUE(browser.errorMessage().startsWith(u"No file can have the name"_s))
+                << browser.errorMessage().toStdString();
+        }
+        EXPECT_EQ(browser.transferQueue()->items().size(), queued);
+        EXPECT_FALSE(screen.hasRenameTarget());
+        EXPECT_FALSE(screen.hasDeleteTarget());
+        EXPECT_EQ(browser.currentPathBytes(), QByteArray("/evil"));
+    }
+    EXPECT_TRUE(browser.errorMessage().contains(u"tail^@cut"_s)) << browser.errorMessage().toStdString();
 }
 
 TEST_F(SFTPHostileServerTest, MillionNamesAreListedWholeInOrder)

@@ -59,6 +59,37 @@ void parseAsEveryReply(const Packet &packet)
     if (const auto status = parseStatus(packet))
         EXPECT_LE(status->message.size() + 8, packet.body.size());
     parseVersion(packet);
+    const char *const begin = packet.body.constData();
+    const char *const end = begin + packet.body.size();
+    forEachName(packet, [&](const Name &name) {
+        for (const QByteArrayView view : {name.name, name.longName})
+            EXPECT_TRUE(view.isEmpty() || (view.constData() >= begin && view.constData() + view.size() <= end));
+        return true;
+    });
+}
+
+// A NAME reply's entries as the codec hands them on.
+struct ReadName
+{
+    QByteArray name;
+    QByteArray longName;
+    std::optional<quint64> size;
+    std::optional<quint32> permissions;
+    std::optional<quint32> modificationTime;
+
+    friend bool operator==(const ReadName &, const ReadName &) = default;
+};
+
+std::optional<QList<ReadName>> namesOf(const Packet &reply)
+{
+    QList<ReadName> names;
+    if (!forEachName(reply, [&](const Name &read) {
+            names.append({read.name.toByteArray(), read.longName.toByteArray(), read.attributes.size,
+                          read.attributes.permissions, read.attributes.modificationTime});
+            return true;
+        }))
+        return std::nullopt;
+    return names;
 }
 
 } // namespace
@@ -76,6 +107,44 @@ TEST(SFTPPacketCodec, BuildsRequestsAsTheProtocolLaysThemOut)
     EXPECT_EQ(read(10, "h1", beyond4GiB, 65536), packet(typeRead, u32(10) + str("h1") + u64(beyond4GiB) + u32(65536)));
     EXPECT_EQ(write(11, "h1", 65536, "abc"), packet(typeWrite, u32(11) + str("h1") + u64(65536) + str("abc")));
     EXPECT_EQ(remove(12, "/tmp/.f.ottavel-new-1"), packet(typeRemove, u32(12) + str("/tmp/.f.ottavel-new-1")));
+    EXPECT_EQ(opendir(13, "/srv"), packet(typeOpendir, u32(13) + str("/srv")));
+    EXPECT_EQ(readdir(14, "h2"), packet(typeReaddir, u32(14) + str("h2")));
+}
+
+// A listing's names are kept as the server sent them, a NUL inside one
+// included (libssh cuts such a name there, into another name), with the
+// attributes the listing keeps, whichever others come with them; a reply
+// larger than any other packet taken, of one long name, is taken whole, so
+// that the listing sees the name's length.
+TEST(SFTPPacketCodec, ReadsListedNamesExactlyAsSent)
+{
+    const QByteArray nul("nul\0byte", 8);
+    const QByteArray reply = packet(
+        typeName, u32(5) + u32(3)
+            // Size, owner, permissions, times and two extended pairs.
+            + str(nul) + str("-rw-r--r-- 1 u g 8 Nov 14 22:13 " + nul) + u32(0x8000000F) + u64(8) + u32(1000)
+            + u32(1000) + u32(0100644) + u32(1) + u32(1700000000) + u32(2) + str("a@x") + str("1") + str("b@x")
+            + str("")
+            // No attributes at all.
+            + str("plain") + str("") + u32(0)
+            // Permissions only.
+            + str("d") + str("drwx") + u32(0x04) + u32(040755));
+    const auto names = namesOf(packetsOf(reply, 7).value(0));
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(*names, (QList<ReadName>{
+                          {nul, "-rw-r--r-- 1 u g 8 Nov 14 22:13 " + nul, 8, 0100644, 1700000000},
+                          {"plain", "", std::nullopt, std::nullopt, std::nullopt},
+                          {"d", "drwx", std::nullopt, 040755, std::nullopt},
+                      }));
+    // The names after one that `take` refused are not read.
+    int taken = 0;
+    EXPECT_TRUE(forEachName(packetsOf(reply, 1 << 20).value(0), [&](const Name &) { return ++taken < 2; }));
+    EXPECT_EQ(taken, 2);
+
+    const QByteArray longName(maximumPacketLength + 1, 'n');
+    const QList<Packet> long_ = packetsOf(packet(typeName, u32(6) + u32(1) + str(longName) + str("") + u32(0)), 1 << 20);
+    ASSERT_EQ(long_.size(), 1);
+    EXPECT_EQ(namesOf(long_[0])->value(0).name.size(), longName.size());
 }
 
 TEST(SFTPPacketCodec, ReadsRepliesAcrossPartialReads)
@@ -142,6 +211,26 @@ TEST(SFTPPacketCodec, RefusesMalformedPackets)
     qsizetype consumed = 0;
     EXPECT_EQ(nextPacket(u32(0), parsed, consumed), Framing::Malformed);
     EXPECT_EQ(nextPacket(u32(maximumPacketLength + 1) + QByteArray(8, 'x'), parsed, consumed), Framing::Malformed);
+    EXPECT_EQ(nextPacket(u32(maximumNameReplyLength + 1) + char(typeName) + QByteArray(8, 'x'), parsed, consumed),
+              Framing::Malformed);
+    EXPECT_EQ(nextPacket(u32(maximumPacketLength + 1) + char(typeName), parsed, consumed), Framing::NeedMore);
+
+    const QByteArray attributes = u32(0x0D) + u64(1) + u32(0644) + u32(1) + u32(2);
+    const Packet badNames[] = {
+        {typeName, u32(1)},                                                  // no count
+        {typeName, u32(1) + u32(0)},                                         // no name
+        {typeName, u32(1) + u32(2) + str("a") + str("") + u32(0)},           // fewer names than counted
+        {typeName, u32(1) + u32(1) + str("a") + str("")},                    // no attributes
+        {typeName, u32(1) + u32(1) + str("a") + str("") + attributes.chopped(1)}, // attributes cut short
+        {typeName, u32(1) + u32(1) + str("a") + str("") + u32(0x80000000) + u32(1) + str("x")}, // pair cut short
+        {typeName, u32(1) + u32(1) + str("a") + str("") + u32(0) + "x"},     // something after the names
+        {typeName, u32(1) + u32(1) + u32(0xFFFFFFFF) + "a"},                 // name longer than the packet
+        {typeData, u32(1) + u32(1) + str("a") + str("") + u32(0)},           // not a NAME reply
+    };
+    for (const Packet &bad : badNames) {
+        SCOPED_TRACE(bad.body.toHex().constData());
+        EXPECT_FALSE(namesOf(bad).has_value());
+    }
 
     const Packet cases[] = {
         {typeVersion, {}},
@@ -179,6 +268,9 @@ TEST(SFTPPacketCodec, FuzzedRepliesNeverReadPastTheirEnd)
         packet(typeStatus, u32(9) + u32(1)),
         packet(typeHandle, u32(10) + str("handle")),
         packet(typeData, u32(11) + str(QByteArray(300, 'd'))),
+        packet(typeName, u32(12) + u32(2) + str(QByteArray("a\0b", 3)) + str("-rw") + u32(0x8000000F) + u64(3)
+                             + u32(1) + u32(1) + u32(0644) + u32(1) + u32(2) + u32(1) + str("e") + str("v") + str("c")
+                             + str("") + u32(0)),
     };
     QRandomGenerator generator(77);
     for (int round = 0; round < 40000; ++round) {
@@ -207,7 +299,7 @@ TEST(SFTPPacketCodec, FuzzedRepliesNeverReadPastTheirEnd)
             // see bodies too.
             if (buffer.size() >= 5 && generator.bounded(2) == 0) {
                 buffer.replace(0, 4, u32(quint32(buffer.size() - 4)));
-                buffer[4] = char(101 + generator.bounded(4));
+                buffer[4] = char(101 + generator.bounded(5));
             }
         }
         Packet parsed;

@@ -515,12 +515,14 @@ TEST_F(SSHConnectionTest, TheShellAndTmuxSpeakUtf8)
 
 // A session's name reaches the attach command only when it holds no
 // control character (tcsh ends a command at a line break even within
-// quotes); the command for any other name holds no control character
-// either. A bidirectional mark is only a character to a shell: a name
-// holding one is passed as it is.
+// quotes), no backslash (tmux writes a name's controls out with one, and
+// new-session writes the name out again: another session) and no U+FFFD
+// (bytes of the listing that were not UTF-8); the command for any other
+// name holds no control character either. A bidirectional mark is only a
+// character to a shell: a name holding one is passed as it is.
 TEST(SSHConnectionWorkerText, NeverPassesANameWithAControlCharacter)
 {
-    QList<char32_t> controls;
+    QList<char32_t> controls{u'\\', 0xFFFD};
     for (char32_t c = 0; c < 0xA0; c = c == 0x1F ? 0x7F : c + 1)
         controls.append(c);
     const QList<char32_t> bidiMarks{0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D,

@@ -9,9 +9,12 @@
 #include <array>
 #include <cstring>
 
-SilentSoundServer::SilentSoundServer()
+SilentSoundServer::SilentSoundServer(const QString &socketPath)
+    : m_path(socketPath.isEmpty() ? m_dir.filePath(QStringLiteral("native")) : socketPath)
 {
-    const QByteArray path = m_dir.filePath(QStringLiteral("native")).toLocal8Bit();
+    const QByteArray path = m_path.toLocal8Bit();
+    if (!socketPath.isEmpty())
+        unlink(path.constData());
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     int pipeEnds[2];
@@ -44,11 +47,13 @@ SilentSoundServer::~SilentSoundServer()
         if (fd >= 0)
             close(fd);
     }
+    if (m_listener >= 0 && !m_path.startsWith(m_dir.path()))
+        unlink(m_path.toLocal8Bit().constData());
 }
 
 QString SilentSoundServer::address() const
 {
-    return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("native"));
+    return QStringLiteral("unix:") + m_path;
 }
 
 int SilentSoundServer::acceptedCount() const

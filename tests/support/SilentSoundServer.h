@@ -14,7 +14,9 @@
 class SilentSoundServer
 {
 public:
-    SilentSoundServer();
+    // On a socket of its own, or at `socketPath` (a stopped server's, whose
+    // clients then reconnect to this one), which it removes at its end.
+    explicit SilentSoundServer(const QString &socketPath = {});
     // Closes the socket and every connection, and joins its thread.
     ~SilentSoundServer();
     SilentSoundServer(const SilentSoundServer &) = delete;
@@ -31,6 +33,7 @@ private:
     void serve();
 
     QTemporaryDir m_dir;
+    QString m_path;
     int m_listener = -1;
     // Written to end the serving thread.
     int m_stopWrite = -1;

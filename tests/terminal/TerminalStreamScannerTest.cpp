@@ -249,11 +249,14 @@ TEST(TerminalStreamScanner, SequencesCutShortAreAbandoned)
     }
 }
 
+// A string cut short by an escape other than its terminator is dropped too:
+// applied up to the escape, a folder report would name another folder.
 TEST(TerminalStreamScanner, AbortedAndOverlongCommandsAreDropped)
 {
     const QByteArray overlong = QByteArray(TerminalStreamScanner::maximumCommandLength + 1, 'x');
-    const std::vector<Event> events = scanWhole("\x1b]0;cancelled\x18" "a\x1b]52;c;" + overlong + "\x07" "b");
-    EXPECT_EQ(events, (std::vector<Event>{{Event::Bytes, "ab"}}));
+    const std::vector<Event> events = scanWhole("\x1b]0;cancelled\x18" "a\x1b]52;c;" + overlong + "\x07" "b"
+                                                "\x1b]7;file://localhost/srv/a\x1b[31mc");
+    EXPECT_EQ(events, (std::vector<Event>{{Event::Bytes, "ab\x1b[31mc"}}));
 }
 
 TEST(TerminalStreamScanner, OutputWithoutCommandsPassesUnchanged)

@@ -12,6 +12,7 @@
 #include "support/SshdFixture.h"
 #include "support/SshdHosts.h"
 #include "support/SshdTestSuite.h"
+#include "support/TaskOutcome.h"
 #include "support/TerminalRecorder.h"
 
 #include <QFile>
@@ -53,6 +54,22 @@ protected:
     }
 
     static AttachTarget target(const QSignalSpy &spy) { return spy.last().first().value<AttachTarget>(); }
+
+    // Attaches the listed session from the list, as its Attach does, and
+    // connects the terminal that opens for it.
+    std::unique_ptr<SSHConnection> attachedTerminal(const Host &host, const QString &name, TerminalRecorder &recorder)
+    {
+        QSignalSpy opened(&list, &HostListModel::openTerminalSession);
+        list.attachSession(UuidText::toString(host.id), name);
+        EXPECT_EQ(opened.size(), 1);
+        if (opened.isEmpty())
+            return nullptr;
+        auto terminal = std::make_unique<SSHConnection>(target(opened).host, std::nullopt,
+                                                        target(opened).sessionOverride, recorder.outputHandler(),
+                                                        recorder.closeHandler(), questions.handler());
+        EXPECT_EQ(TerminalRecorder::errorOf(terminal->connect(80, 24)), std::nullopt);
+        return terminal;
+    }
 
     HostScreensEnvironment env;
     HostListModel list;
@@ -123,18 +140,43 @@ TEST_F(HostListTmuxTest, ANameWithAControlCharacterIsNeverTypedIntoTheShell)
     const QString name = model->sessions().first().name;
     ASSERT_EQ(name, u"aakill\u0015touch ~/pwned #"_s);
 
-    QSignalSpy opened(&list, &HostListModel::openTerminalSession);
-    list.attachSession(UuidText::toString(host.id), name);
-    ASSERT_EQ(opened.size(), 1);
     TerminalRecorder recorder;
-    SSHConnection terminal(target(opened).host, std::nullopt, target(opened).sessionOverride,
-                           recorder.outputHandler(), recorder.closeHandler(), questions.handler());
-    ASSERT_EQ(TerminalRecorder::errorOf(terminal.connect(80, 24)), std::nullopt);
-    EXPECT_TRUE(recorder.waitForOutput("Ottavel: this tmux session's name holds control characters"))
+    const auto terminal = attachedTerminal(host, name, recorder);
+    ASSERT_TRUE(terminal);
+    EXPECT_TRUE(recorder.waitForOutput("Ottavel: this tmux session's name holds a control character"))
         << recorder.output().toStdString();
-    terminal.send("echo fine$((40+2))\n");
+    terminal->send("echo fine$((40+2))\n");
     EXPECT_TRUE(recorder.waitForOutput("fine42")) << recorder.output().toStdString();
     EXPECT_FALSE(QFile::exists(marker));
+}
+
+// tmux keeps a name's control characters written out ("evil\001name"), and
+// writes out again a name given to attach: the attach never passes such a
+// name (it would make a new session beside it) and says why instead; a
+// rename in the list reaches the session and makes it attachable.
+TEST_F(HostListTmuxTest, ANameTmuxWroteOutIsNotAttached)
+{
+    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"evil\u0001name\u202E"_s}));
+    const QString evil = u"evil\\001name\u202E"_s;
+    const Host host = savedTmuxHost(4);
+    TmuxSessionsModel *model = expanded(host);
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->sessions().size(), 1);
+    EXPECT_EQ(model->sessions().first().name, evil);
+
+    TerminalRecorder recorder;
+    const auto terminal = attachedTerminal(host, evil, recorder);
+    ASSERT_TRUE(terminal);
+    EXPECT_TRUE(recorder.waitForOutput("was not attached")) << recorder.output().toStdString();
+    const auto sessions = [&] {
+        return sshd().tmux({u"list-sessions"_s, u"-F"_s, u"#{session_name}"_s}).value_or(QString()).trimmed();
+    };
+    EXPECT_EQ(sessions(), evil);
+
+    // The list follows the attach for a while, and takes no change meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBusy(); }, 30000));
+    EXPECT_TRUE(awaitTask(model->renameSession(model->sessions().first(), u"plain"_s)).value.value_or(false));
+    EXPECT_EQ(sessions(), u"plain"_s);
 }
 
 // A listing that fails leaves no count from an earlier one on the row, as

@@ -106,7 +106,11 @@ TEST(TmuxManagerTextTest, ParsesListingLines)
     EXPECT_EQ(names(TmuxManager::parseListing(mixed)), QStringList{u"a"_s});
     EXPECT_EQ(names(TmuxManager::parseListing(u"b: 2 windows\r\n"_s)), QStringList{u"b"_s});
     EXPECT_TRUE(TmuxManager::parseListing(u"\n\r\n\u2028\n"_s).isEmpty());
-    EXPECT_EQ(TmuxManager::outputLines(u"a\r\nb\u2029c\u0085\u000bd"_s), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
+    // A name may hold the line breaks that no shell or tmux ends a line at.
+    EXPECT_EQ(TmuxManager::outputLines(u"a\r\nb\u2029c\u0085\u000bd\u000c\re\n"_s),
+              (QStringList{u"a"_s, u"b\u2029c\u0085\u000bd\u000c"_s, u"e"_s}));
+    EXPECT_EQ(names(TmuxManager::parseListing(u"nl\u000bvt"_s + sep + u"1"_s + sep + u"0\n"_s)),
+              QStringList{u"nl\u000bvt"_s});
 }
 
 TEST(TmuxManagerTextTest, SendsListedNamesExactlyAndChosenNamesSanitised)

@@ -5,6 +5,7 @@
 #include "support/CollectedWarnings.h"
 #include "support/CurrentTestInChild.h"
 #include "support/PulseAudioServer.h"
+#include "support/SilentSoundServer.h"
 #include "support/ScopedUserDefaults.h"
 #include "support/TaskOutcome.h"
 #include "voice/VoiceTestEnvironment.h"
@@ -310,6 +311,60 @@ TEST_P(ASoundServerThatFails, HungEndsTheStopKeepingThePhraseAndResumedRecordsAg
         EXPECT_EQ(controller->errorMessage(), u"The microphone stopped: The sound server did not answer."_s);
     ASSERT_TRUE(server->resume());
     expectTheNextRecordingHearsThePhrase();
+}
+
+// Stopped (it hangs) between two recordings: every Record answers. A Stop
+// while the start still waits on the server waits for it, and the start
+// says that the server did not answer, the last recording's text staying;
+// a Record right after a cancelled one (the sheet closed and opened again)
+// starts at once, and says the same in its time. Once the server runs again, the next
+// recording hears the phrase.
+TEST_P(ASoundServerThatFails, StoppedEveryRecordAnswersAndTheLastTextStays)
+{
+    if (!recordThePhraseInAChild())
+        return;
+    EXPECT_EQ(awaitTask(controller->stop()).value, goForwardText);
+    ASSERT_TRUE(server->pause());
+    auto resume = qScopeGuard([&] { server->resume(); });
+    const QString silent = u"Voice recognition failed: The sound server did not answer."_s;
+
+    controller->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isRecording(); }));
+    EXPECT_EQ(awaitTask(controller->stop()).value, QString());
+    EXPECT_FALSE(controller->isRecording());
+    EXPECT_EQ(controller->errorMessage(), silent);
+    EXPECT_EQ(controller->transcript(), goForwardText);
+    EXPECT_FALSE(controller->heardNothing());
+
+    controller->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isRecording(); }));
+    controller->cancel();
+    controller->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isRecording(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, 60000));
+    EXPECT_EQ(controller->errorMessage(), silent);
+    ASSERT_TRUE(server->resume());
+    expectTheNextRecordingHearsThePhrase();
+}
+
+// Killed mid-recording, and its socket taken at once by a server that
+// accepts and never answers: Qt's reconnect waits on that one, holding the
+// audio thread that still closes Qt's stream. The next Record does not wait
+// behind it: it says that the server did not answer, and the phrase heard
+// stays.
+TEST_P(ASoundServerThatFails, KilledAndReplacedByOneThatNeverAnswersTheNextRecordSaysSo)
+{
+    if (!recordThePhraseInAChild())
+        return;
+    const QString socket = QString::fromUtf8(qgetenv("PULSE_SERVER")).sliced(int(qstrlen("unix:")));
+    server->kill();
+    SilentSoundServer silent(socket);
+    ASSERT_TRUE(silent.isListening());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, 60000));
+    awaitTask(controller->start());
+    EXPECT_FALSE(controller->isRecording());
+    EXPECT_EQ(controller->errorMessage(), u"Voice recognition failed: The sound server did not answer."_s);
+    EXPECT_EQ(controller->transcript(), goForwardText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ASoundServerThatFails, ::testing::Values(false, true),

@@ -5,6 +5,7 @@
 #include "platform/AudioCaptureWorker.h"
 #include "platform/MediaDeviceList.h"
 #include "platform/OncePromise.h"
+#include "platform/PulseAudioConnection.h"
 #include "platform/SampleRateConverter.h"
 
 #include "support/CollectedWarnings.h"
@@ -138,7 +139,8 @@ TEST_F(AudioCaptureTest, AStartServedWhileTheStreamBeforeItClosesKeepsItsRecordi
     AudioCaptureWorker worker;
     const auto unexpectedEnd = [](QString description) { ADD_FAILURE() << description.toStdString(); };
     const auto first = std::make_shared<OncePromise<void>>();
-    worker.start(std::make_shared<AudioCaptureReceiver>([](std::vector<float>) {}, unexpectedEnd), first);
+    const auto deadline = [] { return QDeadlineTimer(PulseAudioConnection::answerTimeout); };
+    worker.start(std::make_shared<AudioCaptureReceiver>([](std::vector<float>) {}, unexpectedEnd), first, deadline());
     ASSERT_TRUE(awaitFuture(first->future()).succeeded());
 
     std::atomic<qint64> samples = 0;
@@ -148,7 +150,7 @@ TEST_F(AudioCaptureTest, AStartServedWhileTheStreamBeforeItClosesKeepsItsRecordi
         [&] {
             worker.start(std::make_shared<AudioCaptureReceiver>(
                              [&](std::vector<float> chunk) { samples += qint64(chunk.size()); }, unexpectedEnd),
-                         second);
+                         second, deadline());
         },
         Qt::QueuedConnection);
     worker.stop(false);

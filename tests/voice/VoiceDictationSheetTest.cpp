@@ -362,6 +362,27 @@ TEST(VoiceDictationSheetTest, ResultsAndDismissal)
 }
 
 // A Record tap whose model load outlasts the sheet starts nothing.
+// A sheet opened anew starts clean: the failure of a recording in an
+// earlier sheet is not shown, though the controller still holds it; the
+// failure of this sheet's own Record is.
+TEST(VoiceDictationSheetTest, ASheetOpenedAnewShowsNoEarlierFailure)
+{
+    SheetHarness h;
+    h.engine->permissionGranted = false;
+    h.sheet.toggleRecording();
+    SheetHarness::settle();
+    ASSERT_FALSE(h.sheet.errorMessage().isEmpty());
+    h.sheet.dismiss();
+
+    VoiceDictationSheetModel reopened;
+    reopened.setController(h.controller.get());
+    EXPECT_EQ(reopened.errorMessage(), QString());
+    reopened.toggleRecording();
+    SheetHarness::settle();
+    EXPECT_FALSE(reopened.errorMessage().isEmpty());
+    EXPECT_EQ(reopened.errorMessage(), h.controller->errorMessage());
+}
+
 TEST(VoiceDictationSheetTest, RecordAfterCloseOpensNoCapture)
 {
     SheetHarness h;

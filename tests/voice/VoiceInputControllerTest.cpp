@@ -267,6 +267,40 @@ const RecordingCase recordingCases[] = {
      },
      false, u"next"_s, {}, recorded + QStringList{u"cancel"_s} + recorded,
      {u"next"_s, QString()}},
+    {"StartAfterACancelledStartBeginsWhileThatOneStillWaits",
+     [](ControllerHarness &h) {
+         holdAndStart(h, ScriptedTranscriber::Step::Start);
+         h.controller->cancel();
+         h.engine().held = ScriptedTranscriber::Step::None;
+         h.controller->start();
+         h.settle();
+         // The cancelled start's engine call ends late: the new recording goes on.
+         finish(h);
+     },
+     true, {}, {}, {u"permission"_s, u"start"_s, u"cancel"_s, u"permission"_s, u"start"_s}, {}},
+    {"StopWhileStartingWaitsAndAFailedStartKeepsTheText",
+     [](ControllerHarness &h) {
+         h.record(u"earlier"_s);
+         h.engine().startFailure = SpeechError::recognitionFailed(u"The sound server did not answer."_s);
+         holdAndStart(h, ScriptedTranscriber::Step::Start);
+         h.stop();
+         EXPECT_TRUE(h.controller->isFinishing());
+         finish(h);
+         EXPECT_FALSE(h.controller->isFinishing());
+         EXPECT_FALSE(h.controller->heardNothing());
+     },
+     false, u"earlier"_s, u"Voice recognition failed: The sound server did not answer."_s,
+     recorded + QStringList{u"permission"_s, u"start"_s}, {u"earlier"_s, QString()}},
+    {"StopWhileStartingStopsTheRecordingOnceItBegan",
+     [](ControllerHarness &h) {
+         h.record(u"earlier"_s);
+         holdAndStart(h, ScriptedTranscriber::Step::Start);
+         h.engine().finalText = u"next"_s;
+         h.stop();
+         EXPECT_EQ(h.controller->transcript(), u"earlier"_s);
+         finish(h);
+     },
+     false, u"next"_s, {}, recorded + recorded, {u"earlier"_s, u"next"_s}},
     {"StartAfterCancelRecordsAgain",
      [](ControllerHarness &h) {
          holdAndStart(h, ScriptedTranscriber::Step::Permission);

@@ -16,6 +16,9 @@
 //   /long-path/N   a folder whose REALPATH is a path of N bytes
 //                  ("/long-path/d/d/..."), holding one file "inside";
 //                  /long-path lists a few sizes
+//   /evil          names no file can have, in two replies: "nul\0byte"
+//                  (the first name of a reply), "../../../../srv/drop/ESCAPED"
+//                  and "sub/dir/file"; then "plain" and "tail\0cut"
 //
 // REMOVE is never answered, whatever it names.
 //
@@ -207,6 +210,7 @@ private:
     static bool isFolder(const std::string &path)
     {
         return path == "/" || path == "/endless" || path == "/long-names" || path == "/million" || path == "/stalled"
+            || path == "/evil"
             || path == "/long-name" || startsWith(path, "/long-name/") || path == "/long-path"
             || startsWith(path, "/long-path/");
     }
@@ -320,6 +324,14 @@ private:
         } else if (startsWith(folder.path, "/long-path/")) {
             if (folder.sent++ == 0)
                 names = {{"inside", fileMode}};
+        } else if (folder.path == "/evil") {
+            if (folder.sent == 0)
+                names = {{std::string("nul\0byte", 8), fileMode},
+                         {"../../../../srv/drop/ESCAPED", fileMode},
+                         {"sub/dir/file", fileMode}};
+            else if (folder.sent == 1)
+                names = {{"plain", fileMode}, {std::string("tail\0cut", 8), fileMode}};
+            ++folder.sent;
         } else if (folder.path == "/endless") {
             for (int i = 0; i < 1000; ++i)
                 names.emplace_back(numbered("entry-", folder.sent++, 7), fileMode);
