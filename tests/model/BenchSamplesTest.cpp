@@ -58,6 +58,7 @@ TEST(BenchComparison, TakesTheRatioInEachRoundWhereBothSidesRan)
     comparison.add(10, 20);
     comparison.add(30, 20);
     comparison.add(50, 25);
+    EXPECT_FALSE(comparison.failed());
     EXPECT_DOUBLE_EQ(comparison.ratio().median(), 1.5);
     EXPECT_DOUBLE_EQ(comparison.ratio().lowest(), 0.5);
     EXPECT_DOUBLE_EQ(comparison.ratio().highest(), 2.0);
@@ -92,6 +93,7 @@ TEST(BenchComparison, NamesTheRoundsEachSideFailedInAndPrintsNoFigure)
         BenchComparison comparison("Ottavel", "tmux");
         for (const auto &[ours, reference] : c.rounds)
             comparison.add(ours, reference);
+        EXPECT_TRUE(comparison.failed());
         testing::internal::CaptureStdout();
         EXPECT_NONFATAL_FAILURE(comparison.print("core", "MB/s"), "core: " + c.printed);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "  core: " + c.printed + ": no figure and no ratio\n");

@@ -43,6 +43,8 @@ public:
     }
 
     const BenchSamples &ratio() const { return m_ratio; }
+    // Whether either side failed in any round.
+    bool failed() const { return !m_oursFailedIn.isEmpty() || !m_referenceFailedIn.isEmpty(); }
 
     // "  what: Ottavel 12.3 MB/s (10.1-14.2), OpenSSH 13.0 MB/s (12.2-13.5),
     // ratio Ottavel / OpenSSH 0.95 (0.83-1.05)". When either side failed in

@@ -667,6 +667,8 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
             const quint64 frames = counter.swapped() - framesBefore;
             const qint64 drawing = (counter.drawing() - drawingBefore).count();
             EXPECT_TRUE(markerSeen) << "the output did not end";
+            if (!markerSeen)
+                return;
             longestTurns.add(turns.longestMs());
             turns99.add(turns.percentileMs(99));
             frameRates.add(double(frames) / (viewTime / 1e9));

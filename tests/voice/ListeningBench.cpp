@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <ctime>
 #include <iostream>
 #include <limits>
@@ -188,8 +187,6 @@ TEST(ListeningBench, DISABLED_ListeningAgainstTheRecogniserAlone)
         inTurns(round, [&] { loads[0] = listening(); }, [&] { loads[1] = recogniserAlone(); });
         cpu.add(loads[0].process, loads[1].process);
         for (const int side : {0, 1}) {
-            if (std::isnan(loads[side].process))
-                continue;
             outside[side].add(loads[side].process - loads[side].recogniser);
             recogniser[side].add(loads[side].recogniser);
         }
@@ -202,6 +199,8 @@ TEST(ListeningBench, DISABLED_ListeningAgainstTheRecogniserAlone)
                         + std::to_string(measuredMs / 1000) + " s a side",
                     rounds);
     cpu.print("CPU of the whole process, % of one core", "%");
+    if (cpu.failed())
+        return;
     std::cout << "  outside the recogniser's thread: the sheet " << outside[0].summary("%")
               << ", the recogniser alone " << outside[1].summary("%") << '\n'
               << "  the recogniser's thread: with the sheet " << recogniser[0].summary("%") << ", alone "

@@ -143,6 +143,8 @@ TEST(WhisperBench, DISABLED_ModelToTextAgainstWhisperCli)
             round, [&] { ours = timeEngine(modelPath, samples); },
             [&] { theirs = timeWhisperCli(cli, modelPath, wavPath); });
         modelToText.add(ours.loadAndTranscribe, theirs);
+        if (ours.transcribe <= 0)
+            continue;
         stopToText.add(ours.transcribe);
         realTimeFactor.add(ours.transcribe / speechSeconds);
     }
