@@ -18,14 +18,24 @@ reference=$OTTAVEL_BUILD/tests/ottavel_startup_reference
 ottavel_bench_build ottavel ottavel_startup_reference
 
 # startup_once PROGRAM: one start in fresh folders; prints "MICROSECONDS KIB".
+# What the program writes to stderr is shown; a QML warning or error there
+# (a .qml file's, or a component that did not load) fails the start.
 startup_once() {
-    local home line
+    local home line errors
     home=$(mktemp -d)
     mkdir -m 700 "$home/runtime"
     line=$(env -u XDG_CONFIG_DIRS HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
         XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$home/runtime" \
-        OTTAVEL_STARTUP_PROBE="$(date +%s%N)" "$1" 2>/dev/null | grep '^startup-probe ')
+        OTTAVEL_STARTUP_PROBE="$(date +%s%N)" "$1" 2>"$home/stderr" | grep '^startup-probe ')
+    errors=$(cat "$home/stderr")
     rm -rf "$home"
+    if [ -n "$errors" ]; then
+        printf '%s wrote to stderr:\n%s\n' "$1" "$errors" >&2
+        if grep -q '\.qml\|^qrc:\|^QML\|^QQml' <<<"$errors"; then
+            echo "$1 logged QML warnings or errors at start-up" >&2
+            return 1
+        fi
+    fi
     [[ $line =~ first-frame-us=([0-9]+)\ idle-rss-kib=([0-9]+) ]] || {
         echo "$1 printed no start-up figures" >&2
         return 1
@@ -55,7 +65,7 @@ compare() {
     for ((i = 0; i < rounds; i++)); do
         if ((i % 2)); then first=$app second=$reference; else first=$reference second=$app; fi
         for program in "$first" "$second"; do
-            figures=($(startup_once "$program"))
+            figures=($(startup_once "$program")) || return 1
             if [[ $program == "$app" ]]; then
                 app_ms+=("$(awk "BEGIN { print ${figures[0]} / 1000 }")")
                 app_mib+=("$(awk "BEGIN { print ${figures[1]} / 1024 }")")

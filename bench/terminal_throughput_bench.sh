@@ -7,10 +7,15 @@
 # (the cores, then drawn views) against ten tmux panes fed the same, per
 # line that tmux kept (it drops a tenth of its limit at a time), for plain
 # text and for coloured `ls -l`; then the shown view fed over SSH from a
-# temporary sshd against `ssh -tt host cat` into a pipe (both signed in as
-# the plain bench account, timed once the shell's prompt is there), with the
-# main thread's longest and 99th percentile turns, the key-to-drawn-echo
-# time and the time from a Ctrl-C during a flood until the prompt is drawn.
+# temporary sshd against `ssh -tt host` writing into a pipe that the bench
+# reads (both signed in as the plain bench account, each on a connection
+# kept open over the rounds, timed from the `cat` typed at the shell's
+# prompt until the file's end has come out of the connection), with the
+# main thread's longest and 99th percentile turns (by how late they made a
+# timer due every millisecond), the key-to-drawn-echo time and the time
+# from a Ctrl-C during a flood until the prompt is drawn. The longest step
+# of the drawn item fed directly is one 32 KiB feed and one pass of the
+# event loop.
 # Prints each figure with its reference and their ratio. Size:
 # OTTAVEL_BENCH_MB (100); rounds: OTTAVEL_BENCH_ROUNDS (5). The window is
 # offscreen unless QT_QPA_PLATFORM says otherwise; with a display that has

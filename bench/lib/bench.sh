@@ -35,8 +35,14 @@ ottavel_bench_lock_build() {
 }
 ottavel_bench_lock_build "$@"
 
+# The load average is the whole machine's, whatever cores the bench is
+# kept to (taskset): both are named.
 ottavel_bench_load() {
-    echo "load average $1: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes; $(nproc) cores)"
+    local cores="the machine's $(nproc --all) cores"
+    if [ "$(nproc)" -ne "$(nproc --all)" ]; then
+        cores+="; this bench runs on $(nproc) of them: $(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)"
+    fi
+    echo "load average $1: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes, over $cores)"
 }
 
 # ottavel_bench_quietly WHAT COMMAND...: runs the command with its output in

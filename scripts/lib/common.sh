@@ -37,11 +37,40 @@ ottavel_install_packages() {
         return 0
     fi
     ottavel_say "Packages: installing ${#missing[@]} with apt-get…"
-    local sudo=()
+    ottavel_apt_get update
+    ottavel_apt_get install -y --no-install-recommends "${missing[@]}"
+}
+
+# How long a set-up waits for another apt-get or dpkg (a second set-up, a
+# desktop's automatic updates) to let go of apt's locks before it stops.
+OTTAVEL_APT_LOCK_WAIT=600
+
+# ottavel_apt_get ARGUMENTS...: apt-get with its output in the log. While
+# another apt-get or dpkg holds one of apt's locks, it says so on the
+# progress line and tries again every few seconds, for at most
+# OTTAVEL_APT_LOCK_WAIT seconds. apt's own DPkg::Lock::Timeout is not
+# enough: apt 2.6 waits with it for dpkg's frontend lock only, not for the
+# package lists' lock (update) or the downloads' (install).
+ottavel_apt_get() {
+    local sudo=() deadline=$((SECONDS + OTTAVEL_APT_LOCK_WAIT)) waiting=0 from
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    ottavel_logged "Installing packages" "${sudo[@]}" apt-get update
-    ottavel_logged "Installing packages" env DEBIAN_FRONTEND=noninteractive \
-        "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    while :; do
+        ottavel_log_header "Installing packages: apt-get $1"
+        from=$(($(stat -c %s "$OTTAVEL_LOG") + 1))
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" >>"$OTTAVEL_LOG" 2>&1 && return 0
+        # grep reads to the end (no -q), so that tail never meets a closed pipe.
+        if ! tail -c +"$from" "$OTTAVEL_LOG" |
+            grep 'Could not get lock\|Unable to acquire the dpkg frontend lock' >/dev/null ||
+            [ "$SECONDS" -ge "$deadline" ]; then
+            ottavel_failed "Installing packages"
+        fi
+        if [ "$waiting" -eq 0 ]; then
+            ottavel_say "Packages: another apt-get or dpkg holds apt's lock; waiting for it to finish" \
+                "(at most $((OTTAVEL_APT_LOCK_WAIT / 60)) minutes)…"
+            waiting=1
+        fi
+        sleep 5
+    done
 }
 
 # The polkit action that "Require local authentication" asks the desktop's

@@ -10,7 +10,8 @@
 // time even where the frame is drawn on the main thread too. Qt's own
 // controller gives each step a third of a frame where frames are drawn on a
 // render thread, and two thirds, with no wait between a step and the frame
-// after it, where they are not.
+// after it, where they are not. Made after the engine, it goes before it,
+// and finishes then what is still being made.
 class OttavIncubationController : public QObject, public QQmlIncubationController
 {
 public:

@@ -108,7 +108,7 @@ Page {
             objectName: "tmuxCheatSheetButton"
             tone: OttavIconButtonStyle.Neutral
             size: 34
-            icon.source: "qrc:/Ottavel/app/icons/book.closed.svg"
+            icon.source: "qrc:/Ottavel/design/icons/book.closed.svg"
             Accessible.name: qsTr("tmux Cheat Sheet")
             onClicked: cheatSheet.present()
         }

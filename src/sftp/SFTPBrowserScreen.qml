@@ -178,6 +178,13 @@ Page {
             Layout.fillHeight: true
             visible: screen.connected
             model: screenModel.files
+            // Rows are made as they come into view, and only then. A row
+            // made ahead of the view is made over several turns, and when
+            // its row went meanwhile (another folder, a refresh without
+            // it) the list kept asking for it by its number: it cancelled
+            // it by that number among the rows that came instead
+            // ("DelegateModel::cancel: index out range 55 8").
+            cacheBuffer: 0
 
             // A listing of the same folder changes the rows in place; the
             // row a rename, a new folder or a save acted on is brought into

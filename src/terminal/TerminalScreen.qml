@@ -321,7 +321,7 @@ Page {
                     visible: screen.isWorkspaceActive
                     focusPolicy: Qt.NoFocus
                     tone: OttavIconButtonStyle.Accent
-                    icon.source: "qrc:/Ottavel/app/icons/magnifyingglass.svg"
+                    icon.source: "qrc:/Ottavel/design/icons/magnifyingglass.svg"
                     Accessible.name: qsTr("Search Terminal")
                     onClicked: screenModel.openSearch()
                 }
@@ -343,7 +343,7 @@ Page {
                     visible: screen.isWorkspaceActive
                     focusPolicy: Qt.NoFocus
                     tone: OttavIconButtonStyle.Accent
-                    icon.source: "qrc:/Ottavel/app/icons/paperclip.svg"
+                    icon.source: "qrc:/Ottavel/design/icons/paperclip.svg"
                     Accessible.name: qsTr("Clipboard and Attachments")
                     onClicked: clipboardMenu.open()
 

@@ -4,10 +4,10 @@
 #include "support/CollectedWarnings.h"
 #include "support/HostFixtures.h"
 #include "support/HostScreensEnvironment.h"
+#include "support/StalledIncubation.h"
 #include "support/app/ShownMainWindow.h"
 
 #include <QImage>
-#include <QQmlIncubationController>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -285,13 +285,6 @@ TEST_F(HostScreensTest, AnotherEditingTargetGetsAFreshEditor)
     EXPECT_EQ(hosts.at(1).username, u"deploy"_s);
     EXPECT_TRUE(m_warnings.all().isEmpty()) << m_warnings.all().join(u'\n').toStdString();
 }
-
-// An incubation controller that never makes anything: what QML makes
-// asynchronously (the rows a list view makes ahead, past its edge) stays in
-// the making.
-class StalledIncubation : public QQmlIncubationController
-{
-};
 
 // The search takes rows out and puts them back while rows past the list's
 // edge are still in the making: the list follows every change row by row,

@@ -81,6 +81,7 @@ TEST(SSHConfigImportBench, DISABLED_LoadAndImport)
     BenchComparison import("import", "one save");
     qsizetype imported = 0;
     qsizetype resulting = 0;
+    const double failed = std::numeric_limits<double>::quiet_NaN();
     for (int round = 0; round < rounds; ++round) {
         SSHConfigImportLoadResult loaded;
         load.addInTurns(
@@ -89,10 +90,14 @@ TEST(SSHConfigImportBench, DISABLED_LoadAndImport)
                 QElapsedTimer timer;
                 timer.start();
                 loaded = SSHConfigImportDocument::load(path);
-                return seconds(timer);
+                EXPECT_TRUE(loaded.document) << loaded.errorMessage.toStdString();
+                return loaded.document ? seconds(timer) : failed;
             },
             [&] { return timeSshG(path); });
-        ASSERT_TRUE(loaded.document);
+        if (!loaded.document) {
+            import.add(failed, failed);
+            continue;
+        }
         QElapsedTimer timer;
 
         HostScreensEnvironment env;
@@ -103,12 +108,14 @@ TEST(SSHConfigImportBench, DISABLED_LoadAndImport)
         model.setDefaultUsername(u"me"_s);
         timer.restart();
         model.importSelectedEntries();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isImporting(); }, 600000));
-        const double importing = seconds(timer);
+        const bool finished = QTest::qWaitFor([&] { return !model.isImporting(); }, 600000);
+        EXPECT_TRUE(finished) << "the import did not end";
+        const double importing = finished ? seconds(timer) : failed;
         const QList<Host> result = env.hosts().hosts();
         timer.restart();
-        StoreFile::write(dir.filePath(u"hosts.json"_s), Host::listToJson(result));
-        import.add(importing, seconds(timer));
+        const bool saved = StoreFile::write(dir.filePath(u"hosts.json"_s), Host::listToJson(result));
+        EXPECT_TRUE(saved) << "the resulting hosts were not saved";
+        import.add(importing, saved ? seconds(timer) : failed);
         imported = model.parsedHostCount();
         resulting = result.size();
     }
@@ -200,7 +207,7 @@ private:
 };
 
 // Seconds from the picked file to the sheet's first frame: the read, the
-// decoding and the parse, then the sheet built and drawn.
+// decoding and the parse, then the sheet built and drawn; 0 when it failed.
 double loadToShown(const QString &path, QQmlEngine &engine, HostStore &store)
 {
     QElapsedTimer timer;
@@ -211,8 +218,10 @@ double loadToShown(const QString &path, QQmlEngine &engine, HostStore &store)
         return 0;
     }
     ShownSheet sheet(engine, store, *loaded.document);
-    EXPECT_TRUE(sheet.waitForFrame());
-    return seconds(timer);
+    if (sheet.waitForFrame())
+        return seconds(timer);
+    ADD_FAILURE() << "the import sheet drew no frame";
+    return 0;
 }
 
 // One crafted file per process (bench/ssh_config_import_bench.sh runs each),

@@ -52,13 +52,13 @@ TEST(BenchFigure, ShowsAboutThreeSignificantDigitsWithoutAnExponent)
         EXPECT_EQ(benchFigure(value), text) << value;
 }
 
-TEST(BenchComparison, TakesTheRatioInEachRoundOfAReferenceThatRan)
+TEST(BenchComparison, TakesTheRatioInEachRoundWhereBothSidesRan)
 {
     BenchComparison comparison;
     comparison.add(10, 20);
     comparison.add(30, 20);
     comparison.add(50, 25);
-    EXPECT_EQ(comparison.referenceFailures(), 0);
+    EXPECT_FALSE(comparison.failed());
     EXPECT_DOUBLE_EQ(comparison.ratio().median(), 1.5);
     EXPECT_DOUBLE_EQ(comparison.ratio().lowest(), 0.5);
     EXPECT_DOUBLE_EQ(comparison.ratio().highest(), 2.0);
@@ -69,23 +69,34 @@ TEST(BenchComparison, TakesTheRatioInEachRoundOfAReferenceThatRan)
               "1.50 (0.500-2.00)\n");
 }
 
-// A reference that did not run (a missing program gives a time of -1, a
-// rate of 0, or a time of nothing: infinite MB/s) in any round: ours alone,
-// the reference named as failed, and the bench fails.
-TEST(BenchComparison, PrintsNoFigureAndNoRatioForAReferenceThatFailed)
+// A side that did not run in a round (a missing program gives a time of -1,
+// a rate of 0, or a time of nothing: infinite MB/s; a failed call NaN), on
+// either side: the rounds it failed in are named, no figure and no ratio
+// is printed, and the bench fails.
+TEST(BenchComparison, NamesTheRoundsEachSideFailedInAndPrintsNoFigure)
 {
-    for (const double failed : {-1.0, 0.0, std::numeric_limits<double>::infinity(),
-                                std::numeric_limits<double>::quiet_NaN()}) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        QList<std::pair<double, double>> rounds;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {{{10, 20}, {30, -1}}, "tmux failed in round 2 of 2"},
+        {{{0, 20}, {30, 20}, {inf, 20}}, "Ottavel failed in rounds 1 and 3 of 3"},
+        {{{nan, 20}, {30, 0}, {nan, 20}, {30, 20}, {nan, nan}},
+         "Ottavel failed in rounds 1, 3 and 5 of 5; tmux failed in rounds 2 and 5 of 5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.printed);
         BenchComparison comparison("Ottavel", "tmux");
-        comparison.add(10, 20);
-        comparison.add(30, failed);
-        EXPECT_EQ(comparison.referenceFailures(), 1);
+        for (const auto &[ours, reference] : c.rounds)
+            comparison.add(ours, reference);
+        EXPECT_TRUE(comparison.failed());
         testing::internal::CaptureStdout();
-        EXPECT_NONFATAL_FAILURE(comparison.print("core", "MB/s"), "core: tmux failed in 1 of 2 rounds");
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "  core: Ottavel 20.0 MB/s (10.0-30.0), tmux failed in 1 of 2 rounds: no tmux figure and no "
-                  "ratio\n")
-            << failed;
+        EXPECT_NONFATAL_FAILURE(comparison.print("core", "MB/s"), "core: " + c.printed);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "  core: " + c.printed + ": no figure and no ratio\n");
     }
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <limits>
 
 #include <unistd.h>
 
@@ -54,6 +55,16 @@ bool runLastItem(SFTPBrowserModel &model, const std::function<void()> &whileRunn
     return model.transferQueue()->item(id)->state.kind() == TransferState::Kind::Completed;
 }
 
+// The seconds since `timer` started when the transfer `completed`; NaN, and
+// a failure saying why, when it did not.
+double timedTransfer(const QElapsedTimer &timer, bool completed, const SFTPBrowserModel &model)
+{
+    if (completed)
+        return seconds(timer);
+    ADD_FAILURE() << "the queued transfer did not complete: " << model.errorMessage().toStdString();
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
 // Our whole upload: a new browser connects and lists `folder`, then the
 // queue uploads `local` into it; the seconds from the start to the item's
 // end, and the most memory the upload added (MiB) to what was resident
@@ -64,12 +75,11 @@ std::pair<double, double> uploadWhole(const BenchPeer &peer, const QString &loca
     timer.start();
     SFTPBrowserModel model(peer.host, std::nullopt);
     QCoro::waitFor(model.connect(QFile::encodeName(folder)));
-    EXPECT_TRUE(model.isConnected()) << model.errorMessage().toStdString();
     const qint64 baseline = residentBytes();
     qint64 peak = baseline;
-    EXPECT_TRUE(model.enqueueUploadFile(local));
-    EXPECT_TRUE(runLastItem(model, [&] { peak = std::max(peak, residentBytes()); }));
-    const double elapsed = seconds(timer);
+    const bool completed = model.isConnected() && model.enqueueUploadFile(local)
+        && runLastItem(model, [&] { peak = std::max(peak, residentBytes()); });
+    const double elapsed = timedTransfer(timer, completed, model);
     QCoro::waitFor(model.disconnect());
     return {elapsed, double(peak - baseline) / (1024.0 * 1024.0)};
 }
@@ -82,11 +92,10 @@ double downloadWhole(const BenchPeer &peer, const QString &folder)
     timer.start();
     SFTPBrowserModel model(peer.host, std::nullopt);
     QCoro::waitFor(model.connect(QFile::encodeName(folder)));
-    EXPECT_TRUE(model.isConnected()) << model.errorMessage().toStdString();
     EXPECT_EQ(model.entries().size(), 1);
-    EXPECT_TRUE(!model.entries().isEmpty() && model.enqueueDownload(model.entries().at(0)));
-    EXPECT_TRUE(runLastItem(model));
-    const double elapsed = seconds(timer);
+    const bool completed = model.isConnected() && !model.entries().isEmpty()
+        && model.enqueueDownload(model.entries().at(0)) && runLastItem(model);
+    const double elapsed = timedTransfer(timer, completed, model);
     QCoro::waitFor(model.disconnect());
     return elapsed;
 }

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <limits>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -66,7 +68,8 @@ bool endsWithPrompt(const QByteArray &printed)
 
 // Connect, until the shell's prompt is on the main thread. The time is
 // taken as the output arrives: a plain event loop runs, where QTest's
-// waits would sleep between turns.
+// waits would sleep between turns. NaN, and a failure saying why, when the
+// connection failed or no prompt came.
 double timeOttavel(const Host &host, HostKeyQuestions &questions)
 {
     QEventLoop loop;
@@ -87,14 +90,16 @@ double timeOttavel(const Host &host, HostKeyQuestions &questions)
         [&](const std::optional<SSHConnectionError> &) { loop.quit(); }, questions.handler());
     const QFuture<void> connected = connection.connect(80, 24);
     loop.exec();
-    EXPECT_EQ(TerminalRecorder::errorOf(connected), std::nullopt);
+    const std::optional<SSHConnectionError> error = TerminalRecorder::errorOf(connected);
+    EXPECT_EQ(error, std::nullopt);
     EXPECT_TRUE(elapsed.has_value()) << "no prompt in: " << printed.toStdString();
     TerminalRecorder::waitFor(connection.disconnect());
-    return elapsed.value_or(0);
+    return elapsed && !error ? *elapsed : std::numeric_limits<double>::quiet_NaN();
 }
 
 // OpenSSH's own client with a PTY and the account's login shell, as ours,
-// asking for the same terminal type, until the same prompt arrives.
+// asking for the same terminal type, until the same prompt arrives; NaN,
+// and a failure saying why, when none came.
 double timeOpenSSH(const BenchSshd &bench)
 {
     QProcess ssh;
@@ -116,7 +121,7 @@ double timeOpenSSH(const BenchSshd &bench)
         ssh.kill();
     EXPECT_TRUE(elapsed.has_value()) << "no prompt in: " << printed.toStdString()
                                      << ssh.readAllStandardError().toStdString();
-    return elapsed.value_or(0);
+    return elapsed.value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 } // namespace

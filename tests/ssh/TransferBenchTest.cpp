@@ -38,7 +38,7 @@ struct SftpComparisons
 // the order of `round` (see inTurns), and adds the rates to `figures`.
 // Every timer stops once the remote file is closed (our futures finish
 // after the close; sftp's batch ends after it). OpenSSH's connection set-up
-// is taken out; when sftp failed, OpenSSH's round has no rate.
+// is taken out; a side whose transfer failed has no rate in the round.
 void measureSftp(BenchPeer &peer, const Host &host, int port, const QString &remote, const QString &local,
                  int round, SftpComparisons &figures)
 {
@@ -47,26 +47,34 @@ void measureSftp(BenchPeer &peer, const Host &host, int port, const QString &rem
     const QString ourUpload = peer.files.filePath(u"ours-up.bin"_s);
     const QString theirDownload = peer.files.filePath(u"theirs.bin"_s);
     const QString theirUpload = peer.files.filePath(u"theirs-up.bin"_s);
-    double oursDown = 0;
-    double oursUp = 0;
-    double theirsDown = std::numeric_limits<double>::quiet_NaN();
-    double theirsUp = theirsDown;
+    const double failed = std::numeric_limits<double>::quiet_NaN();
+    double oursDown = failed;
+    double oursUp = failed;
+    double theirsDown = failed;
+    double theirsUp = failed;
+    // A transfer that failed has no time: its end came early.
+    const auto timed = [](const QElapsedTimer &timer, bool succeeded) {
+        EXPECT_TRUE(succeeded);
+        return succeeded ? seconds(timer) : std::numeric_limits<double>::quiet_NaN();
+    };
     const auto ours = [&] {
         SFTPConnection connection(host, std::nullopt, peer.questions.handler());
-        EXPECT_TRUE(awaitFuture(connection.connect()).succeeded());
+        if (!awaitFuture(connection.connect()).succeeded()) {
+            ADD_FAILURE() << "our SFTP connection failed";
+            return;
+        }
         QElapsedTimer timer;
         timer.start();
-        EXPECT_TRUE(awaitFuture(connection.downloadFile(QFile::encodeName(remote), QUrl::fromLocalFile(ourDownload),
-                                                        quint64(size), [](double, quint64) {}),
-                                600000)
-                        .succeeded());
-        oursDown = seconds(timer);
+        oursDown = timed(timer, awaitFuture(connection.downloadFile(QFile::encodeName(remote),
+                                                                    QUrl::fromLocalFile(ourDownload), quint64(size),
+                                                                    [](double, quint64) {}),
+                                            600000)
+                                    .succeeded());
         timer.start();
-        EXPECT_TRUE(awaitFuture(connection.uploadFile(local, QFile::encodeName(ourUpload), SFTPWriteMode::Replace,
-                                                      [](double) {}),
-                                600000)
-                        .succeeded());
-        oursUp = seconds(timer);
+        oursUp = timed(timer, awaitFuture(connection.uploadFile(local, QFile::encodeName(ourUpload),
+                                                                SFTPWriteMode::Replace, [](double) {}),
+                                          600000)
+                                  .succeeded());
     };
     const auto theirs = [&] {
         BenchSamples setUps;

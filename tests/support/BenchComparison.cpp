@@ -6,6 +6,15 @@
 #include <iostream>
 #include <utility>
 
+namespace {
+
+bool isFigure(double value)
+{
+    return std::isfinite(value) && value > 0;
+}
+
+} // namespace
+
 BenchComparison::BenchComparison(std::string ours, std::string reference)
     : m_oursName(std::move(ours))
     , m_referenceName(std::move(reference))
@@ -14,27 +23,47 @@ BenchComparison::BenchComparison(std::string ours, std::string reference)
 
 void BenchComparison::add(double ours, double reference)
 {
-    m_ours.add(ours);
-    if (!std::isfinite(reference) || reference <= 0) {
-        ++m_referenceFailures;
+    ++m_rounds;
+    if (!isFigure(ours))
+        m_oursFailedIn.append(m_rounds);
+    if (!isFigure(reference))
+        m_referenceFailedIn.append(m_rounds);
+    if (!isFigure(ours) || !isFigure(reference))
         return;
-    }
+    m_ours.add(ours);
     m_reference.add(reference);
     m_ratio.add(ours / reference);
 }
 
+std::string BenchComparison::failure(const std::string &name, const QList<int> &rounds) const
+{
+    if (rounds.isEmpty())
+        return {};
+    std::string listed;
+    for (qsizetype i = 0; i < rounds.size(); ++i) {
+        if (i > 0)
+            listed += i + 1 == rounds.size() ? " and " : ", ";
+        listed += std::to_string(rounds[i]);
+    }
+    return name + " failed in round" + (rounds.size() > 1 ? "s " : " ") + listed + " of "
+        + std::to_string(m_rounds);
+}
+
 void BenchComparison::print(const std::string &what, const std::string &unit) const
 {
-    std::cout << "  " << what << ": " << m_oursName << ' ' << m_ours.summary(unit) << ", ";
-    if (m_referenceFailures > 0) {
-        const std::string failed = m_referenceName + " failed in " + std::to_string(m_referenceFailures) + " of "
-            + std::to_string(m_ours.count()) + " rounds";
-        std::cout << failed << ": no " << m_referenceName << " figure and no ratio\n";
+    std::cout << "  " << what << ": ";
+    const std::string oursFailed = failure(m_oursName, m_oursFailedIn);
+    const std::string referenceFailed = failure(m_referenceName, m_referenceFailedIn);
+    if (!oursFailed.empty() || !referenceFailed.empty()) {
+        const std::string failed =
+            oursFailed + (!oursFailed.empty() && !referenceFailed.empty() ? "; " : "") + referenceFailed;
+        std::cout << failed << ": no figure and no ratio\n";
         ADD_FAILURE() << what << ": " << failed;
         return;
     }
-    std::cout << m_referenceName << ' ' << m_reference.summary(unit) << ", ratio " << m_oursName << " / "
-              << m_referenceName << ' ' << m_ratio.summary() << '\n';
+    std::cout << m_oursName << ' ' << m_ours.summary(unit) << ", " << m_referenceName << ' '
+              << m_reference.summary(unit) << ", ratio " << m_oursName << " / " << m_referenceName << ' '
+              << m_ratio.summary() << '\n';
 }
 
 void printBenchTitle(const std::string &title, int rounds)

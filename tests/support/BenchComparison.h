@@ -27,9 +27,9 @@ class BenchComparison
 public:
     explicit BenchComparison(std::string ours = "Ottavel", std::string reference = "OpenSSH");
 
-    // One round. A reference that is not a positive finite figure failed
-    // (a rate of a program that did not run, a time of -1): it is counted as
-    // such and gives no figure and no ratio.
+    // One round. A side whose figure is not a positive finite one failed in
+    // it (a rate of a program that did not run, a time of -1 or of NaN): the
+    // round is remembered as failed on that side and gives no ratio.
     void add(double ours, double reference);
     // One round whose figures `ours` and `reference` return, run in the
     // order of inTurns.
@@ -42,25 +42,31 @@ public:
         add(oursFigure, referenceFigure);
     }
 
-    const BenchSamples &ours() const { return m_ours; }
-    const BenchSamples &reference() const { return m_reference; }
     const BenchSamples &ratio() const { return m_ratio; }
-    int referenceFailures() const { return m_referenceFailures; }
+    // Whether either side failed in any round.
+    bool failed() const { return !m_oursFailedIn.isEmpty() || !m_referenceFailedIn.isEmpty(); }
 
     // "  what: Ottavel 12.3 MB/s (10.1-14.2), OpenSSH 13.0 MB/s (12.2-13.5),
-    // ratio Ottavel / OpenSSH 0.95 (0.83-1.05)". When the reference failed
-    // in any round, only ours is printed, with the rounds the reference
-    // failed in, and the test fails: a figure from the rounds that did run
-    // would be one of fewer rounds than ours, under other loads.
+    // ratio Ottavel / OpenSSH 0.95 (0.83-1.05)". When either side failed in
+    // any round, the rounds each failed in are printed instead, with no
+    // figure and no ratio, and the test fails: a figure of the rounds that
+    // ran would be one of fewer rounds, under other loads, and a failed
+    // round's own figure (a download that failed at once) would flatter.
     void print(const std::string &what, const std::string &unit) const;
 
 private:
+    // "Ottavel failed in rounds 2 and 5 of 20"; empty when it never failed.
+    std::string failure(const std::string &name, const QList<int> &rounds) const;
+
     std::string m_oursName;
     std::string m_referenceName;
+    int m_rounds = 0;
     BenchSamples m_ours;
     BenchSamples m_reference;
     BenchSamples m_ratio;
-    int m_referenceFailures = 0;
+    // Counted from 1, as the rounds are printed.
+    QList<int> m_oursFailedIn;
+    QList<int> m_referenceFailedIn;
 };
 
 // The line above every bench's figures: "<title>; median (lowest-highest)

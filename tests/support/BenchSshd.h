@@ -47,6 +47,9 @@ struct BenchSshd
     // write there; empty when it could not be made.
     QString accountFolder(const QString &name) const;
 
+    // Owned by the account; made first, so that it goes last, once sshd has
+    // ended every process that could still write in it.
+    QTemporaryDir files;
     SshdFixture sshd;
     ScopedSecretStore secrets;
     ScopedUserDefaults defaults;
@@ -54,8 +57,6 @@ struct BenchSshd
     SshKeygen keygen;
     QString keyFile;
     Host host;
-    // Owned by the account.
-    QTemporaryDir files;
 
 private:
     Account m_signIn;

@@ -24,6 +24,10 @@ struct HostileSFTPPeer : BenchPeer
         , m_service(service)
     {
     }
+    // The server ends before its notes' folder goes.
+    ~HostileSFTPPeer() { sshd.stop(); }
+    HostileSFTPPeer(const HostileSFTPPeer &) = delete;
+    HostileSFTPPeer &operator=(const HostileSFTPPeer &) = delete;
 
     // False when sshd did not start (see errorString()).
     bool start();

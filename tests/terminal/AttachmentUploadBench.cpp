@@ -12,14 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iostream>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // Seconds for one upload of `local` as an attachment named `name` into the
-// folder the screen is in.
+// folder the screen is in; NaN, and a failure saying why, when it failed.
 double timeAttachmentUpload(TerminalScreenModel &screen, const QString &local, const QString &name)
 {
     QElapsedTimer timer;
@@ -35,8 +37,11 @@ double timeAttachmentUpload(TerminalScreenModel &screen, const QString &local, c
     screen.startAttachmentUpload({*TerminalAttachment::localFile(local, name)});
     loop.exec();
     const double elapsed = seconds(timer);
-    EXPECT_EQ(screen.attachmentAlertTitle(), u"Attachment Uploaded"_s) << screen.attachmentAlertMessage().toStdString();
-    return elapsed;
+    if (screen.attachmentAlertTitle() == u"Attachment Uploaded"_s)
+        return elapsed;
+    ADD_FAILURE() << screen.attachmentAlertTitle().toStdString() << ": "
+                  << screen.attachmentAlertMessage().toStdString();
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace
@@ -65,7 +70,10 @@ TEST(AttachmentUploadBench, DISABLED_UploadAgainstOpenSSHSftpPut)
         inTurns(
             round, [&] { ours = timeAttachmentUpload(screen, local, u"ours.bin"_s); },
             [&] { theirs = peer.timeSftpBatch(u"put "_s + local + u' ' + theirCopy + u'\n'); });
-        ASSERT_EQ(QFileInfo(ourCopy).size(), size);
+        if (!std::isnan(ours) && QFileInfo(ourCopy).size() != size) {
+            ADD_FAILURE() << "the uploaded copy is not whole";
+            ours = std::numeric_limits<double>::quiet_NaN();
+        }
         upload.add(megabytesPerSecond(size, ours), megabytesPerSecond(size, theirs));
         QFile::remove(ourCopy);
         QFile::remove(theirCopy);

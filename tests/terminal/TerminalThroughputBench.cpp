@@ -163,27 +163,48 @@ private:
     std::vector<qint64> m_turns;
 };
 
-// OpenSSH's client running `cat file` on the fixture with a PTY, its output
-// into a pipe; the time the cat took, measured by the shell around it, so
-// the client's connect time is not counted.
-qint64 timeOpenSshCat(const BenchSshd &bench, const QString &file)
+// OpenSSH's client with a PTY and the account's login shell on the
+// fixture, kept open over the rounds as our connection is, its output into
+// a pipe that this process reads and throws away.
+class OpenSshShell
 {
-    const QString printed = file + QStringLiteral(".printed");
-    QProcess ssh;
-    ssh.setStandardOutputFile(printed);
-    ssh.start(QStringLiteral("ssh"),
-              bench.openSshArguments(
-                  QStringLiteral("s=$(date +%s%N); cat '%1'; e=$(date +%s%N); echo; echo TOOK$((e - s))").arg(file)));
-    if (!ssh.waitForFinished(600'000))
+public:
+    explicit OpenSshShell(const BenchSshd &bench)
+    {
+        m_ssh.start(QStringLiteral("ssh"), bench.openSshArguments({}));
+    }
+    ~OpenSshShell()
+    {
+        m_ssh.write("exit\n");
+        if (!m_ssh.waitForFinished(30'000))
+            m_ssh.kill();
+        m_ssh.waitForFinished();
+    }
+    OpenSshShell(const OpenSshShell &) = delete;
+    OpenSshShell &operator=(const OpenSshShell &) = delete;
+
+    // Nanoseconds from typing `command` until `marker` has come out of the
+    // pipe; -1, and a failure saying why, when it did not within the time.
+    qint64 timeUntil(const QByteArray &command, const QByteArray &marker, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        m_ssh.write(command);
+        QByteArray tail;
+        while (timer.elapsed() < timeoutMs && m_ssh.waitForReadyRead(int(timeoutMs - timer.elapsed()))) {
+            const QByteArray seen = tail + m_ssh.readAllStandardOutput();
+            if (seen.contains(marker))
+                return timer.nsecsElapsed();
+            tail = seen.right(marker.size());
+        }
+        ADD_FAILURE() << "ssh printed no " << marker.toStdString() << ": " << m_ssh.errorString().toStdString() << ' '
+                      << m_ssh.readAllStandardError().toStdString();
         return -1;
-    QFile output(printed);
-    if (!output.open(QIODevice::ReadOnly) || !output.seek(std::max<qint64>(0, output.size() - 64)))
-        return -1;
-    const QByteArray tail = output.readAll();
-    output.remove();
-    const qsizetype at = tail.lastIndexOf("TOOK");
-    return at < 0 ? -1 : tail.sliced(at + 4).trimmed().toLongLong();
-}
+    }
+
+private:
+    QProcess m_ssh;
+};
 
 // The bytes in a file of the folder, for cat.
 QString writtenFile(const QTemporaryDir &folder, const QByteArray &bytes)
@@ -291,7 +312,9 @@ TEST(TerminalThroughputBench, DISABLED_FeedsMixedOutput)
                     rounds);
     core.print("terminal core", "MB/s");
     item.print(std::string("terminal item (") + shown.renderer() + " renderer)", "MB/s");
-    std::cout << "  longest main-thread turn of the item: " << longestTurns.summary("ms") << '\n'
+    std::cout << "  longest main-thread step of the item (feeding one " << chunkSize / 1024
+              << " KiB chunk, then one pass of the event loop, which draws a frame when one is due): "
+              << longestTurns.summary("ms") << '\n'
               << "  cat > /dev/null: " << cat.summary("MB/s") << '\n';
 }
 
@@ -554,7 +577,9 @@ TEST(TerminalThroughputBench, DISABLED_HoldsTenFullScrollbacks)
 }
 
 // The shown view fed by a real SSH connection, against OpenSSH's client
-// printing the same file into a pipe from the same sshd.
+// printing the same file into a pipe from the same sshd: each on a
+// connection kept open, timed from the command typed until the end of the
+// file has come out of the connection.
 TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
 {
     BenchSshd bench;
@@ -615,9 +640,12 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
     connection.send("PS1='READY$((1+1))> '\r");
     runUntil(30'000);
     ASSERT_TRUE(markerSeen) << "the shell's prompt did not come";
+    OpenSshShell ssh(bench);
+    ASSERT_GE(ssh.timeUntil("PS1='READY$((1+1))> '\n", "READY2", 30'000), 0);
 
     const int rounds = benchRounds();
     BenchComparison streaming("view", "ssh");
+    const QByteArray catCommand = QStringLiteral("cat '%1'; echo DONE$((1+1))").arg(file).toUtf8();
     BenchSamples longestTurns;
     BenchSamples turns99;
     BenchSamples frameRates;
@@ -633,18 +661,20 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
             TurnMonitor turns;
             QElapsedTimer timer;
             timer.start();
-            connection.send(QStringLiteral("cat '%1'; echo DONE$((1+1))\r").arg(file).toUtf8());
+            connection.send(catCommand + '\r');
             runUntil(600'000);
-            viewTime = timer.nsecsElapsed();
+            viewTime = markerSeen ? timer.nsecsElapsed() : -1;
             const quint64 frames = counter.swapped() - framesBefore;
             const qint64 drawing = (counter.drawing() - drawingBefore).count();
             EXPECT_TRUE(markerSeen) << "the output did not end";
+            if (!markerSeen)
+                return;
             longestTurns.add(turns.longestMs());
             turns99.add(turns.percentileMs(99));
             frameRates.add(double(frames) / (viewTime / 1e9));
             drawingTimes.add(frames > 0 ? drawing / 1e6 / double(frames) : 0);
         };
-        inTurns(round, shownOverSsh, [&] { sshTime = timeOpenSshCat(bench, file); });
+        inTurns(round, shownOverSsh, [&] { sshTime = ssh.timeUntil(catCommand + '\n', "DONE2", 600'000); });
         streaming.add(rate(bytes, viewTime), rate(bytes, sshTime));
     }
 
@@ -699,12 +729,14 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
     testing::internal::GetCapturedStdout();
 
     printBenchTitle("Over SSH: loopback sshd, " + benchFigure(bytes / 1048576.0)
-                        + " MB of the same output, 80-column view, scrollback 5000 (OpenSSH: ssh -tt host cat into a "
-                          "pipe, as long as the remote cat ran)",
+                        + " MB of the same output, 80-column view, scrollback 5000 (OpenSSH: ssh -tt host, its "
+                          "output into a pipe that the bench reads; both on a connection kept open, timed from the "
+                          "cat typed until the file's end has come out of the connection)",
                     rounds);
     streaming.print(std::string("shown view (") + shown.renderer() + " renderer)", "MB/s");
-    std::cout << "  main-thread turns while streaming: longest " << longestTurns.summary("ms") << ", 99th percentile "
-              << turns99.summary("ms") << '\n'
+    std::cout << "  main-thread turns while streaming, each measured by how late it made a timer due every "
+                 "millisecond: longest "
+              << longestTurns.summary("ms") << ", 99th percentile " << turns99.summary("ms") << '\n'
               << "  frames while streaming: " << frameRates.summary("per second") << ", "
               << drawingTimes.summary("ms") << " drawing each\n"
               << "  key to drawn echo (" << keys << " keys, idle shell): " << echoes.summary("ms") << '\n'

@@ -1,7 +1,7 @@
 // Not a test: the tmux benchmark that bench/tmux_bench.sh runs. Disabled,
 // so ctest never runs it; it prints times and ratios against OpenSSH's
 // `ssh host tmux ...` on a kept ControlMaster connection to the same sshd,
-// measured in the same rounds, and asserts nothing.
+// measured in the same rounds, and asserts nothing about them.
 #include "secrets/KeychainSecrets.h"
 #include "tmux/TmuxManager.h"
 #include "support/BenchComparison.h"
@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,19 @@ double millisecondsOf(const std::function<void()> &operation)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// Milliseconds until the tmux manager's call `what` ended; NaN, and a
+// failure naming it, when it failed.
+template <typename Call>
+double timedCall(const char *what, Call call)
+{
+    bool succeeded = false;
+    const double elapsed = millisecondsOf([&] { succeeded = awaitFuture(call()).succeeded(); });
+    if (succeeded)
+        return elapsed;
+    ADD_FAILURE() << "the tmux manager's " << what << " failed";
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
 // tmux keeps its socket in the fixture's folder (TMUX_TMPDIR), which only
 // root may write in: the account gets its own tmux folder there, as tmux
 // would make it.
@@ -51,7 +65,8 @@ bool prepareTmuxFolder(const BenchSshd &peer, const QString &account)
 }
 
 // OpenSSH on one connection kept open by a master: each command is a new
-// `ssh` client that runs through it.
+// `ssh` client that runs through it. The master is a child of this process,
+// so that it has ended, and taken its socket away, before its folder goes.
 class ControlMaster
 {
 public:
@@ -59,12 +74,19 @@ public:
         : m_options(peer.openSSHOptions(u"-p"_s)
                     + QStringList{u"-o"_s, u"ControlPath="_s + m_dir.filePath(u"master"_s), u"-l"_s, account})
     {
-        QProcess master;
-        master.start(u"ssh"_s, m_options + QStringList{u"-o"_s, u"ControlMaster=yes"_s, u"-o"_s,
-                                                       u"ControlPersist=yes"_s, u"-N"_s, u"-f"_s, u"127.0.0.1"_s});
-        m_isUp = master.waitForFinished(30000) && master.exitCode() == 0;
+        m_master.start(u"ssh"_s, m_options + QStringList{u"-o"_s, u"ControlMaster=yes"_s, u"-N"_s, u"127.0.0.1"_s});
+        // ssh puts the socket in place once it has signed in.
+        m_isUp = QTest::qWaitFor([&] {
+            return QFileInfo::exists(m_dir.filePath(u"master"_s)) || m_master.state() == QProcess::NotRunning;
+        }, 30000) && m_master.state() == QProcess::Running;
     }
-    ~ControlMaster() { run({u"-O"_s, u"exit"_s, u"127.0.0.1"_s}); }
+    ~ControlMaster()
+    {
+        run({u"-O"_s, u"exit"_s, u"127.0.0.1"_s});
+        if (!m_master.waitForFinished(30000))
+            m_master.kill();
+        m_master.waitForFinished();
+    }
 
     bool isUp() const { return m_isUp; }
     bool command(const QString &command) const { return run({u"127.0.0.1"_s, command}); }
@@ -90,6 +112,7 @@ private:
 
     QTemporaryDir m_dir;
     QStringList m_options;
+    QProcess m_master;
     bool m_isUp = false;
 };
 
@@ -117,15 +140,13 @@ void benchAccount(BenchSshd &peer, const QString &label, const QString &account,
         const QString ours = u"ours%1"_s.arg(round);
         const QString theirs = u"theirs%1"_s.arg(round);
         list.addInTurns(
-            round, [&] { return millisecondsOf([&] { EXPECT_TRUE(awaitFuture(tmux.listSessions()).succeeded()); }); },
+            round, [&] { return timedCall("list", [&] { return tmux.listSessions(); }); },
             [&] { return master.timedCommand(u"tmux ls"_s); });
         create.addInTurns(
-            round,
-            [&] { return millisecondsOf([&] { EXPECT_TRUE(awaitFuture(tmux.createSession(ours)).succeeded()); }); },
+            round, [&] { return timedCall("create", [&] { return tmux.createSession(ours); }); },
             [&] { return master.timedCommand(u"tmux new-session -d -s "_s + theirs); });
         kill.addInTurns(
-            round,
-            [&] { return millisecondsOf([&] { EXPECT_TRUE(awaitFuture(tmux.killSession(ours)).succeeded()); }); },
+            round, [&] { return timedCall("kill", [&] { return tmux.killSession(ours); }); },
             [&] { return master.timedCommand(u"tmux kill-session -t ="_s + theirs); });
     }
     printBenchTitle(label.toStdString() + " (" + account.toStdString()

@@ -290,6 +290,8 @@ Window {
     printBenchTitle(setup.title("Local port forward run by the tunnel model with its status card shown"),
                     benchRounds());
     figures->print();
-    std::cout << "  longest main-thread turn while forwarding: " << longestTurns.summary("ms")
+    std::cout << "  longest main-thread turn while forwarding (from the event loop waking to its next wait, as "
+                 "the event dispatcher reports it): "
+              << longestTurns.summary("ms")
               << " (the main thread's CPU time in it " << longestTurnsCpu.summary("ms") << ")\n";
 }

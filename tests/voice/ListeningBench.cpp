@@ -1,4 +1,5 @@
 #include "snippets/SnippetStore.h"
+#include "voice/AppleSpeechTranscriber.h"
 #include "voice/VoiceDictationSheetModel.h"
 #include "voice/VoiceInputController.h"
 
@@ -6,6 +7,7 @@
 #include "support/BenchPeer.h"
 #include "support/PulseAudioServer.h"
 #include "support/ScopedUserDefaults.h"
+#include "support/TaskOutcome.h"
 #include "voice/VoiceSheetView.h"
 #include "voice/VoiceTestEnvironment.h"
 
@@ -23,6 +25,7 @@
 
 #include <ctime>
 #include <iostream>
+#include <limits>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -105,15 +108,38 @@ QString dictation(const QTemporaryDir &dir)
     return spoken.fileName();
 }
 
+// One side of a round: the audio it hears is started by `start` (false
+// when it could not be), then its load is measured while the dictation
+// plays. A side that did not start has no figure.
+template <typename Start, typename Stop>
+Load measureListening(PulseAudioServer &server, const QString &spoken, Start start, Stop stop)
+{
+    if (!start()
+        || !QTest::qWaitFor([&] { return server.captureStreamCount() == 1; }, 30000)) {
+        ADD_FAILURE() << "the microphone was not opened";
+        stop();
+        return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    }
+    auto speaking = server.play(spoken);
+    runEventLoopFor(settleMs);
+    const Load load = measureLoad();
+    stop();
+    speaking->kill();
+    speaking->waitForFinished();
+    return load;
+}
+
 } // namespace
 
 // The app's CPU while the voice sheet listens, with PocketSphinx hearing a
-// dictation, against the same sheet open and idle, in turns, in a window
-// of desktop size: whatever platform and renderer QT_QPA_PLATFORM and the
-// machine give (bench/voice_listening_bench.sh runs it in a private Xvfb,
-// where Qt Quick renders in software). The recogniser's own thread is
-// shown apart: the rest is what listening costs beside it.
-TEST(ListeningBench, DISABLED_ListeningAgainstAnIdleSheet)
+// dictation, against the recogniser alone (the engine that the sheet's
+// controller uses, capturing the same microphone and hearing the same
+// dictation, with the window hidden), in turns, in a window of desktop
+// size: whatever platform and renderer QT_QPA_PLATFORM and the machine give
+// (bench/voice_listening_bench.sh runs it in a private Xvfb, where Qt Quick
+// renders in software). The recogniser's own thread is shown apart: the
+// rest is what listening costs beside it.
+TEST(ListeningBench, DISABLED_ListeningAgainstTheRecogniserAlone)
 {
     PulseAudioServer *server = voiceSoundServer();
     ASSERT_TRUE(server) << voiceSoundServerFailure();
@@ -126,42 +152,57 @@ TEST(ListeningBench, DISABLED_ListeningAgainstAnIdleSheet)
     QQuickView view;
     ASSERT_NO_FATAL_FAILURE(showVoiceSheet(view, &controller, &snippets, windowSize));
     VoiceDictationSheetModel *sheet = voiceSheetModel(view);
+    AppleSpeechTranscriber alone(u"en-US"_s);
+    ASSERT_TRUE(alone.isAvailable());
 
     const auto listening = [&] {
-        sheet->toggleRecording();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return server->captureStreamCount() == 1; }, 30000))
-            << controller.errorMessage().toStdString();
-        auto speaking = server->play(spoken);
-        runEventLoopFor(settleMs);
-        const Load load = measureLoad();
-        controller.cancel();
-        speaking->kill();
-        speaking->waitForFinished();
-        return load;
+        return measureListening(
+            *server, spoken,
+            [&] {
+                sheet->toggleRecording();
+                return true;
+            },
+            [&] { controller.cancel(); });
     };
-    const auto idle = [&] {
-        runEventLoopFor(settleMs);
-        return measureLoad();
+    const auto recogniserAlone = [&] {
+        view.hide();
+        const Load load = measureListening(
+            *server, spoken,
+            [&] {
+                const auto started = awaitTask(alone.start([](const QString &) {}));
+                EXPECT_TRUE(started.succeeded()) << started.errorText().toStdString();
+                return started.succeeded();
+            },
+            [&] { alone.cancel(); });
+        view.show();
+        return load;
     };
 
     const int rounds = benchRounds();
-    BenchComparison cpu("listening", "idle sheet");
-    BenchSamples besideRecogniser;
-    BenchSamples recogniser;
+    BenchComparison cpu("the sheet", "the recogniser alone");
+    BenchSamples outside[2];
+    BenchSamples recogniser[2];
     for (int round = 0; round < rounds; ++round) {
-        Load heard;
-        Load still;
-        inTurns(round, [&] { heard = listening(); }, [&] { still = idle(); });
-        cpu.add(heard.process, still.process);
-        besideRecogniser.add(heard.process - heard.recogniser);
-        recogniser.add(heard.recogniser);
+        Load loads[2];
+        inTurns(round, [&] { loads[0] = listening(); }, [&] { loads[1] = recogniserAlone(); });
+        cpu.add(loads[0].process, loads[1].process);
+        for (const int side : {0, 1}) {
+            outside[side].add(loads[side].process - loads[side].recogniser);
+            recogniser[side].add(loads[side].recogniser);
+        }
     }
 
     printBenchTitle("Voice sheet at " + std::to_string(windowSize.width()) + "x" + std::to_string(windowSize.height())
-                        + " on " + QGuiApplication::platformName().toStdString() + ", PocketSphinx hearing a dictation, "
+                        + " on " + QGuiApplication::platformName().toStdString()
+                        + " listening, PocketSphinx hearing a dictation, against the recogniser alone on the same "
+                          "audio, "
                         + std::to_string(measuredMs / 1000) + " s a side",
                     rounds);
-    cpu.print("CPU of the whole app, % of one core", "%");
-    std::cout << "  listening beside the recogniser's thread: " << besideRecogniser.summary("%")
-              << "; the recogniser's thread: " << recogniser.summary("%") << '\n';
+    cpu.print("CPU of the whole process, % of one core", "%");
+    if (cpu.failed())
+        return;
+    std::cout << "  outside the recogniser's thread: the sheet " << outside[0].summary("%")
+              << ", the recogniser alone " << outside[1].summary("%") << '\n'
+              << "  the recogniser's thread: with the sheet " << recogniser[0].summary("%") << ", alone "
+              << recogniser[1].summary("%") << '\n';
 }

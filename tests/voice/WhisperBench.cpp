@@ -58,7 +58,7 @@ QByteArray wav(const QByteArray &pcm)
 
 // One round: our engine from the model file to the text (loaded, then one
 // transcription on its thread), and the transcription alone, the step a
-// person waits for after stopping; seconds.
+// person waits for after stopping; seconds, 0 when it failed.
 struct EngineTimes
 {
     double loadAndTranscribe = 0;
@@ -77,6 +77,8 @@ EngineTimes timeEngine(const QString &modelPath, const std::vector<float> &sampl
     transcribing.start();
     const auto transcribed = awaitFuture((*loaded.value)->transcribe(samples), 600000);
     EXPECT_TRUE(transcribed.succeeded());
+    if (!transcribed.succeeded())
+        return {};
     return {seconds(timer), seconds(transcribing)};
 }
 
@@ -141,6 +143,8 @@ TEST(WhisperBench, DISABLED_ModelToTextAgainstWhisperCli)
             round, [&] { ours = timeEngine(modelPath, samples); },
             [&] { theirs = timeWhisperCli(cli, modelPath, wavPath); });
         modelToText.add(ours.loadAndTranscribe, theirs);
+        if (ours.transcribe <= 0)
+            continue;
         stopToText.add(ours.transcribe);
         realTimeFactor.add(ours.transcribe / speechSeconds);
     }

@@ -1,11 +1,13 @@
 #include "app/TerminalWorkspaceModel.h"
 #include "common/UuidText.h"
+#include "secrets/KeychainSecrets.h"
 #include "sftp/SFTPBrowserScreenModel.h"
 #include "sftp/SFTPDownloadsFolder.h"
 #include "terminal/SSHTerminalView.h"
 #include "terminal/TerminalScreenModel.h"
 #include "support/AccountFolder.h"
 #include "support/CapsuleTone.h"
+#include "support/CollectedWarnings.h"
 #include "support/HostileSFTPPeer.h"
 #include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
@@ -14,6 +16,7 @@
 #include "support/SshdHosts.h"
 #include "support/SshdSessions.h"
 #include "support/SshdTestSuite.h"
+#include "support/StalledIncubation.h"
 #include "support/TestFiles.h"
 
 #include <QClipboard>
@@ -21,12 +24,14 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QFileInfo>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 
 #include <unistd.h>
 
@@ -458,6 +463,54 @@ TEST_F(SFTPBrowserScreenTest, AListingThatIsNotAnsweredIsCancelledFromThePathBar
     EXPECT_EQ(browser()->model()->currentPath(), u"/"_s);
     EXPECT_FALSE(isShown(u"cancelLoadingButton"_s));
     EXPECT_NE(row(u"million"_s), nullptr) << "the folder shown stays";
+}
+
+// A large folder's rows drawn, then a small folder: the list makes its rows
+// as they come into view and none ahead of it, so that none is being made
+// when its row goes, and nothing warns, up to the browser's end (a row in
+// the making whose row went was cancelled by its number among the rows
+// that came instead: "DelegateModel::cancel: index out range 55 8").
+TEST_F(SFTPBrowserScreenTest, AnotherFolderReplacesTheRowsWithNoRowLeftInTheMaking)
+{
+    for (int i = 0; i < 1000; ++i)
+        write(u"many/file-%1"_s.arg(i, 4, 10, QChar(u'0')), "m");
+    for (const QString &name : {u"a"_s, u"b"_s, u"c"_s})
+        write(u"few/"_s + name, "f");
+    KeychainSecrets::saveHostKeyFingerprint(sshd().hostKeyFingerprint(), host.id);
+    CollectedWarnings warnings;
+    // Nothing QML makes asynchronously is ever finished: a row made ahead
+    // of the view would stay in the making.
+    StalledIncubation stalled;
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    engine->setIncubationController(&stalled);
+    engine->addImportPath(u"qrc:/"_s);
+    engine->setInitialProperties({{u"host"_s, QVariant::fromValue(host)}, {u"folder"_s, path(u"many"_s)}});
+    engine->loadData(R"(
+import QtQuick
+import Ottavel
+Window {
+    id: root
+    required property var host
+    required property string folder
+    width: 400; height: 760; visible: true
+    SFTPBrowserScreen { anchors.fill: parent; host: root.host; initialPath: root.folder }
+}
+)");
+    ASSERT_EQ(engine->rootObjects().size(), 1);
+    auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *screen = window->findChild<QObject *>(u"sftpBrowserScreen"_s)
+                       ->property("screenModel")
+                       .value<SFTPBrowserScreenModel *>();
+    ASSERT_TRUE(waitFor([&] { return screen->model() && screen->files()->rowCount() == 1000; }))
+        << (screen->model() ? screen->model()->errorMessage().toStdString() : std::string());
+    window->grabWindow();
+
+    screen->model()->load(QFile::encodeName(path(u"few"_s)));
+    ASSERT_TRUE(waitFor([&] { return screen->files()->rowCount() == 3; }));
+    window->grabWindow();
+    engine.reset();
+    EXPECT_TRUE(warnings.all().isEmpty()) << warnings.all().join(u'\n').toStdString();
 }
 
 TEST_F(SFTPBrowserScreenTest, EditSavesTheSameBytesThenEditsAndAsksWhenChanged)

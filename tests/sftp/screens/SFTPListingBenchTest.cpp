@@ -4,6 +4,7 @@
 #include "app/OttavIncubationController.h"
 #include "sftp/SFTPBrowserScreenModel.h"
 #include "support/BenchPeer.h"
+#include "support/CollectedWarnings.h"
 #include "support/FrameCounter.h"
 #include "support/HostileSFTPPeer.h"
 #include "support/MainThreadTurns.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include <fcntl.h>
@@ -41,7 +43,8 @@ namespace {
 
 constexpr int entryCount = 20000;
 
-// A list over the browser's rows, drawn offscreen at phone size.
+// A list over the browser's rows, drawn offscreen at phone size, making
+// its rows as the browser's list does: as they come into view.
 const QByteArray listWindow = R"(
 import QtQuick
 Window {
@@ -49,6 +52,7 @@ Window {
     property var files
     ListView {
         anchors.fill: parent
+        cacheBuffer: 0
         model: files
         delegate: Text { required property string name; required property string detailText; text: name + " " + detailText }
     }
@@ -56,10 +60,20 @@ Window {
 )";
 
 // The browser's rows, connected to a host, drawn in a window at phone size.
+// A warning of the list's (a row it cancelled by a number that is gone),
+// up to the window's end, fails the bench.
 struct DrawnBrowser
 {
+    ~DrawnBrowser()
+    {
+        engine.reset();
+        const QStringList faults = warnings.fromQml() + warnings.mentioning({u"DelegateModel"_s});
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    }
+
+    CollectedWarnings warnings;
     SFTPBrowserScreenModel screen;
-    QQmlApplicationEngine engine;
+    std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
     QQuickWindow *window = nullptr;
 
     // False when it could not connect or draw.
@@ -70,10 +84,10 @@ struct DrawnBrowser
         if (!QTest::qWaitFor([&] { return screen.model() && screen.model()->isConnected()
                                           && !screen.model()->isLoading(); }, 30000))
             return false;
-        engine.loadData(listWindow);
-        if (engine.rootObjects().size() != 1)
+        engine->loadData(listWindow);
+        if (engine->rootObjects().size() != 1)
             return false;
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
         window->setProperty("files", QVariant::fromValue(screen.files()));
         return true;
     }
@@ -441,7 +455,8 @@ TEST(SFTPListingBench, DISABLED_MainThreadDuringADownloadInTheFileBrowser)
                         + " MB download in the file browser (400 x 760, "
                         + (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
                                ? "software" : "hardware")
-                        + " scene graph)",
+                        + " scene graph; a turn runs from the event loop waking to its next wait, as the event "
+                          "dispatcher reports it)",
                     rounds);
     std::cout << "  the run's first download, which reads the Transfers sheet's QML: Download tap until drawn "
               << benchFigure(first.queueTapMs) << " ms, longest turn " << benchFigure(first.longestOfAllMs)
