@@ -64,7 +64,11 @@ T.AbstractButton {
 
         objectName: "splitMenuPopup"
         y: menuButton.height + 4
-        width: Math.max(220, Math.min(360, implicitWidth))
+        // As wide as its header needs, within 220 to 360 and the window's
+        // room: a menu's own width follows its background alone, which cut
+        // the header's end off.
+        width: Math.max(220, Math.min(360, menuButton.Window.width - 2 * margins,
+                                      sectionHeader.implicitWidth + leftPadding + rightPadding))
         onClosed: menuButton.menuClosed()
 
         OttavSymbolMenuItem {
@@ -86,9 +90,14 @@ T.AbstractButton {
             visible: menuButton.isSplitActive
             height: visible ? implicitHeight : 0
         }
+        // Cut in its middle only past the widest menu; its whole text stays
+        // its accessible name.
         Label {
+            id: sectionHeader
             objectName: "splitSectionHeader"
+            width: menu.availableWidth
             leftPadding: 12
+            rightPadding: 12
             topPadding: 6
             bottomPadding: 4
             elide: Text.ElideMiddle
@@ -96,6 +105,7 @@ T.AbstractButton {
             text: qsTr("Split %1 with").arg(menuButton.focusTitle !== ""
                                             ? OttavVisibleText.isolated(menuButton.focusTitle)
                                             : qsTr("selected session"))
+            Accessible.name: text
             color: OttavThemePaletteKey.secondaryText
             font.pixelSize: 12
             font.weight: Font.DemiBold

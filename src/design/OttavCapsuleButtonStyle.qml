@@ -2,7 +2,10 @@ import QtQuick
 import Ottavel
 
 // A capsule-like action button with a title and an optional icon, coloured
-// by its tone.
+// by its tone. A disabled one drops its tone for the neutral greys, its
+// title in the secondary text colour, before it fades as every button does:
+// only faded, a light accent or the red on a dark theme (Dracula's purple)
+// still looked like a live button.
 OttavPressButtonStyle {
     id: control
 
@@ -16,8 +19,11 @@ OttavPressButtonStyle {
     readonly property color accent: OttavThemePaletteKey.accent
     readonly property color red: OttavThemePaletteKey.red
     readonly property color secondaryText: OttavThemePaletteKey.secondaryText
+    readonly property int shownTone: enabled ? tone : OttavCapsuleButtonStyle.Neutral
 
     readonly property color foreground: {
+        if (!enabled)
+            return secondaryText
         switch (tone) {
         case OttavCapsuleButtonStyle.Primary:
             return OttavThemePaletteKey.isDark ? Qt.alpha("black", 0.82) : "white"
@@ -30,7 +36,7 @@ OttavPressButtonStyle {
         }
     }
     readonly property color fill: {
-        switch (tone) {
+        switch (shownTone) {
         case OttavCapsuleButtonStyle.Primary:
             return down ? Qt.alpha(accent, 0.82) : accent
         case OttavCapsuleButtonStyle.Secondary:
@@ -42,7 +48,7 @@ OttavPressButtonStyle {
         }
     }
     readonly property color borderColor: {
-        switch (tone) {
+        switch (shownTone) {
         case OttavCapsuleButtonStyle.Primary:
             return Qt.alpha("white", 0.22)
         case OttavCapsuleButtonStyle.Secondary:
@@ -54,7 +60,7 @@ OttavPressButtonStyle {
         }
     }
     readonly property color shadowColor: {
-        switch (tone) {
+        switch (shownTone) {
         case OttavCapsuleButtonStyle.Primary:
             return Qt.alpha(accent, 0.24)
         case OttavCapsuleButtonStyle.Secondary:

@@ -254,6 +254,35 @@ TEST_F(DesignComponents, TheChosenSegmentStandsOutInEveryTheme)
     });
 }
 
+// A disabled capsule reads as disabled in every theme, whatever its tone:
+// no toned shape stands out from the window or card under it, and its
+// title is fainter than the theme's captions. Only faded, the primary
+// tone's light accent on a dark theme still stood out like a live button
+// (Dracula's purple at about 2.3 to 1).
+TEST_F(DesignComponents, DisabledCapsulesLookDisabledInEveryTheme)
+{
+    inEveryPalette([&](const OttavThemePalette &palette) {
+        auto capsule = make("OttavCapsuleButtonStyle { text: \"Cancel\"; enabled: false }");
+        ASSERT_NE(capsule, nullptr);
+        const auto faded = [&](const char *property) {
+            QColor colour = colourOf(capsule.get(), property);
+            colour.setAlphaF(colour.alphaF() * capsule->property("opacity").toFloat());
+            return colour;
+        };
+        for (const int tone : {0, 1, 2, 3}) {
+            capsule->setProperty("tone", tone);
+            for (const QColor &ground : {palette.background.color(), palette.surface.color()}) {
+                SCOPED_TRACE("tone " + std::to_string(tone) + " on " + ground.name().toStdString());
+                const QColor shape = over(faded("fill"), ground);
+                const QColor title = over(faded("foreground"), shape);
+                EXPECT_LE(contrast(shape, ground), 1.3) << shape.name().toStdString();
+                EXPECT_LT(contrast(title, shape), contrast(palette.secondaryText.color(), ground))
+                    << title.name().toStdString();
+            }
+        }
+    });
+}
+
 // A menu and a picker's list stand out from whatever lies under them (the
 // window, a sheet, a card, a field, the terminal) by an edge that shows in
 // every theme: in the window's colour with an edge a shade darker, a menu

@@ -733,6 +733,44 @@ TEST_F(WorkspaceView, SplitMenuSplitsTheFocusSessionWithTheChosenOne)
     Q_UNUSED(b);
 }
 
+// The split menu's header shows its whole text as far as the widest menu
+// allows ("user@host: ~ (2)" lost its end, " with"), and only past that is
+// it cut in its middle, with the whole text as its accessible name.
+TEST_F(WorkspaceView, SplitMenuHeaderShowsWholeUnlessPastTheWidestMenu)
+{
+    struct Row
+    {
+        QString focusTitle;
+        bool cut;
+    };
+    const Row rows[] = {
+        {u"ottavel-polish@vm: ~ (2)"_s, false},
+        {u"deploy@build-runner-eu-west: /srv/releases/2024-06-01/application/current/logs"_s, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.focusTitle.toStdString());
+        open(u"alpha"_s);
+        // Selected, so the split is offered for it.
+        open(row.focusTitle);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item(u"splitMenu"_s)->isVisible(); }));
+        click(item(u"splitMenu"_s));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item(u"splitSectionHeader"_s) != nullptr; }));
+        QQuickItem *header = item(u"splitSectionHeader"_s);
+        // The menu's list of entries, which cuts off what lies past its edge.
+        QQuickItem *list = header->parentItem()->parentItem();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->width() > 0; }));
+
+        const QString whole = u"Split \u2068%1\u2069 with"_s.arg(row.focusTitle);
+        EXPECT_EQ(header->property("truncated").toBool(), row.cut);
+        EXPECT_EQ(accessibleName(header), whole);
+        const QRectF shown = header->mapRectToItem(list, header->boundingRect());
+        EXPECT_LE(shown.right(), list->width()) << shown.right() << " in a menu " << list->width() << " wide";
+
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !item(u"splitSectionHeader"_s); }));
+    }
+}
+
 // After the split menu, a tab or its close button, the keyboard is with the
 // selected session's terminal: typing never goes to a button, and Return
 // never reopens the menu.
