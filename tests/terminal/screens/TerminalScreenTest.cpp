@@ -247,6 +247,32 @@ TEST_F(TerminalScreenTest, EscapeOnASearchButtonGivesTheTerminalTheKeyboard)
     EXPECT_EQ(warnings.fromQml(), QStringList());
 }
 
+// The settings sheet closes after a theme was picked from its list: the
+// picker goes before the entries of its list, which then read nothing.
+TEST_F(TerminalScreenTest, ClosingTheSettingsAfterAPickLogsNothing)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const Host host = quietHost(silent.serverPort());
+    ShownScreen screen(host, store);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.terminal() != nullptr; }));
+    const CollectedWarnings warnings;
+    screen.model->setProperty("showingSettings", true);
+    QQuickItem *picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = screen.item("themePicker")) != nullptr; }));
+    QObject *box = picker->findChild<QObject *>(u"pickerBox"_s);
+    ASSERT_NE(box, nullptr);
+    QObject *list = box->property("popup").value<QObject *>();
+    QMetaObject::invokeMethod(list, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(box, "incrementCurrentIndex");
+    QMetaObject::invokeMethod(list, "close");
+
+    screen.model->setProperty("showingSettings", false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isOpen("settingsSheet") && !screen.item("themePicker"); }));
+    EXPECT_EQ(warnings.fromQml(), QStringList());
+}
+
 // Two screens side by side as a split workspace shows them: the keyboard
 // reaches the palette of the selected one only, and a clicked row acts.
 TEST_F(TerminalScreenTest, CtrlShiftPOpensThePaletteOfTheSelectedScreenOnly)
