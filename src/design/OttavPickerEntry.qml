@@ -16,7 +16,8 @@ ItemDelegate {
     property string title
 
     width: ListView.view ? ListView.view.width : implicitWidth
-    highlighted: comboBox.highlightedIndex === index
+    // The picker can go before its entries, as the screen that holds it closes.
+    highlighted: comboBox !== null && comboBox.highlightedIndex === index
     contentItem: Label {
         text: OttavVisibleText.visible(entry.title)
         textFormat: Text.PlainText

@@ -36,8 +36,8 @@ class TerminalRepeatScheduler;
 // its terminal (the effective settings and the callbacks), the session's
 // status reports, reconnecting after drops with growing waits, the close
 // alert, host-key questions, the search bar, the clipboard actions and the
-// scrollback export. TerminalScreen.qml only shows this state and forwards
-// the person's actions.
+// scrollback export. TerminalScreen.qml and its pieces only show this state
+// and forward the person's actions.
 //
 // The owner learns about the session through statusReported, titleReported
 // and closeRequested. Runs on the main thread; waits go through a scheduler

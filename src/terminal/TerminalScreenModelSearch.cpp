@@ -95,8 +95,11 @@ void TerminalScreenModel::closeSearch()
     m_terminalSearchFound.reset();
     m_terminalSearchMatchCount = 0;
     m_terminalSearchMatchIndex.reset();
-    Q_EMIT changed();
+    // The terminal takes the keyboard before the bar goes: a match button
+    // that turned disabled with the keyboard on it would hand it to the
+    // closing bar's field, whose focus comes back into this search.
     m_controller->focus();
+    Q_EMIT changed();
 }
 
 QString TerminalScreenModel::searchStatusText() const

@@ -4,6 +4,7 @@
 #include "terminal/TerminalTestPrinters.h"
 #include "support/AccountFolder.h"
 #include "support/CapsuleTone.h"
+#include "support/CollectedWarnings.h"
 #include "support/HostFixtures.h"
 #include "support/HostStoreDevice.h"
 #include "support/OpenedUrls.h"
@@ -218,6 +219,58 @@ TEST_F(TerminalScreenTest, TabLeadsFromTheTerminalToTheReconnectBannersButtons)
     ASSERT_TRUE(screen.hasRingedKeyboard("reconnectCloseButton"));
     QTest::keyClick(&screen.view, Qt::Key_Return);
     EXPECT_TRUE(closeRequested);
+}
+
+// Escape on a search bar's button closes the bar and gives the terminal the
+// keyboard at once, without passing it through the field of the bar that
+// is closing (which fed its focus back into the closing search).
+TEST_F(TerminalScreenTest, EscapeOnASearchButtonGivesTheTerminalTheKeyboard)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const Host host = quietHost(silent.serverPort());
+    ShownScreen screen(host, store);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.terminal() != nullptr; }));
+    screen.model->openSearch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.item("searchField")->hasActiveFocus(); }));
+    for (const char key : {'e', 'c', 'h', 'o'})
+        QTest::keyClick(&screen.view, key);
+    ASSERT_TRUE(screen.item("previousMatchButton")->isEnabled());
+    QTest::keyClick(&screen.view, Qt::Key_Tab);
+    ASSERT_TRUE(screen.hasRingedKeyboard("previousMatchButton"));
+
+    const CollectedWarnings warnings;
+    QTest::keyClick(&screen.view, Qt::Key_Escape);
+    EXPECT_FALSE(screen.model->showsSearchBar());
+    EXPECT_TRUE(screen.terminal()->hasActiveFocus());
+    EXPECT_FALSE(screen.model->isTerminalSearchFieldFocused());
+    EXPECT_EQ(warnings.fromQml(), QStringList());
+}
+
+// The settings sheet closes after a theme was picked from its list: the
+// picker goes before the entries of its list, which then read nothing.
+TEST_F(TerminalScreenTest, ClosingTheSettingsAfterAPickLogsNothing)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const Host host = quietHost(silent.serverPort());
+    ShownScreen screen(host, store);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.terminal() != nullptr; }));
+    const CollectedWarnings warnings;
+    screen.model->setProperty("showingSettings", true);
+    QQuickItem *picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = screen.item("themePicker")) != nullptr; }));
+    QObject *box = picker->findChild<QObject *>(u"pickerBox"_s);
+    ASSERT_NE(box, nullptr);
+    QObject *list = box->property("popup").value<QObject *>();
+    QMetaObject::invokeMethod(list, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(box, "incrementCurrentIndex");
+    QMetaObject::invokeMethod(list, "close");
+
+    screen.model->setProperty("showingSettings", false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.isOpen("settingsSheet") && !screen.item("themePicker"); }));
+    EXPECT_EQ(warnings.fromQml(), QStringList());
 }
 
 // Two screens side by side as a split workspace shows them: the keyboard

@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Ottavel
+
+// The session's actions in the toolbar, around the host's name. None takes
+// the keyboard from the terminal; only the selected session shows them.
+RowLayout {
+    id: actions
+
+    required property TerminalScreenModel screenModel
+    required property bool isWorkspaceActive
+
+    signal closeRequested()
+
+    spacing: 8
+
+    OttavIconButtonStyle {
+        objectName: "closeSessionButton"
+        visible: actions.isWorkspaceActive && actions.screenModel.canCloseSession
+        focusPolicy: Qt.NoFocus
+        text: "\u2715"
+        Accessible.name: qsTr("Close Session")
+        onClicked: actions.closeRequested()
+    }
+
+    Label {
+        Layout.fillWidth: true
+        Layout.preferredHeight: 44
+        verticalAlignment: Text.AlignVCenter
+        horizontalAlignment: Text.AlignHCenter
+        text: OttavVisibleText.visible(actions.screenModel.hostName)
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        color: OttavThemePaletteKey.primaryLabel
+        font.pixelSize: 15
+        font.weight: Font.DemiBold
+    }
+
+    OttavIconButtonStyle {
+        objectName: "commandPaletteButton"
+        visible: actions.isWorkspaceActive
+        focusPolicy: Qt.NoFocus
+        tone: OttavIconButtonStyle.Accent
+        size: 34
+        text: "\u2318"
+        Accessible.name: qsTr("Command Palette")
+        onClicked: actions.screenModel.showingCommandPalette = true
+    }
+
+    OttavIconButtonStyle {
+        objectName: "searchTerminalButton"
+        visible: actions.isWorkspaceActive
+        focusPolicy: Qt.NoFocus
+        tone: OttavIconButtonStyle.Accent
+        icon.source: "qrc:/Ottavel/design/icons/magnifyingglass.svg"
+        Accessible.name: qsTr("Search Terminal")
+        onClicked: actions.screenModel.openSearch()
+    }
+
+    OttavIconButtonStyle {
+        objectName: "voiceCommandButton"
+        visible: actions.isWorkspaceActive
+        focusPolicy: Qt.NoFocus
+        tone: OttavIconButtonStyle.Accent
+        size: 34
+        text: "\u25C9"
+        Accessible.name: qsTr("Voice Command")
+        onClicked: actions.screenModel.showingVoice = true
+    }
+
+    OttavIconButtonStyle {
+        id: clipboardButton
+        objectName: "clipboardMenuButton"
+        visible: actions.isWorkspaceActive
+        focusPolicy: Qt.NoFocus
+        tone: OttavIconButtonStyle.Accent
+        icon.source: "qrc:/Ottavel/design/icons/paperclip.svg"
+        Accessible.name: qsTr("Clipboard and Attachments")
+        onClicked: clipboardMenu.open()
+
+        TerminalScreenClipboardMenu {
+            id: clipboardMenu
+            screenModel: actions.screenModel
+            y: clipboardButton.height
+        }
+    }
+
+    OttavIconButtonStyle {
+        objectName: "snippetsButton"
+        visible: actions.isWorkspaceActive
+        focusPolicy: Qt.NoFocus
+        tone: OttavIconButtonStyle.Accent
+        size: 34
+        text: "\u26A1"
+        Accessible.name: qsTr("Snippets")
+        onClicked: actions.screenModel.snippets.showingSnippets = true
+    }
+}
