@@ -178,7 +178,10 @@ Popup {
 
                         objectName: modelData.isMonospaced ? "alertMonospacedPart"
                                                            : index === 0 ? "alertMessage" : "alertMessageMore"
-                        width: parent.width
+                        // The column by name: a message that changes (an
+                        // error cleared as its alert closes) takes the old
+                        // pieces out of the column before they go.
+                        width: messageColumn.width
                         text: modelData.text
                         textFormat: Text.PlainText
                         wrapMode: modelData.isMonospaced ? Text.NoWrap : Text.Wrap

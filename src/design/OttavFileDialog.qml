@@ -249,7 +249,6 @@ OttavSheetPopup {
                         }
                         delegate: OttavPickerEntry {
                             required property string modelData
-                            comboBox: filterBox
                             title: modelData
                         }
                     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Ottavel
 
 // An entry of a picker's list: its title in the theme's text colour,
@@ -11,13 +10,13 @@ import Ottavel
 ItemDelegate {
     id: entry
 
-    required property T.ComboBox comboBox
-    required property int index
     property string title
 
     width: ListView.view ? ListView.view.width : implicitWidth
-    // The picker can go before its entries, as the screen that holds it closes.
-    highlighted: comboBox !== null && comboBox.highlightedIndex === index
+    // The picker's list follows the box's highlighted entry. Read from the
+    // list, which each entry keeps attached: the box may go before its
+    // entries do.
+    highlighted: ListView.isCurrentItem
     contentItem: Label {
         text: OttavVisibleText.visible(entry.title)
         textFormat: Text.PlainText

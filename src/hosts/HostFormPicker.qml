@@ -85,7 +85,6 @@ Item {
         }
         delegate: OttavPickerEntry {
             required property var modelData
-            comboBox: box
             title: modelData.title
         }
     }

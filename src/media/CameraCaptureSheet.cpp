@@ -2,6 +2,7 @@
 
 #include "media/TimestampedFileName.h"
 #include "platform/AudioCaptureError.h"
+#include "platform/ContextContinuation.h"
 #include "platform/MediaDeviceList.h"
 
 #include <QBuffer>
@@ -70,7 +71,8 @@ void CameraCaptureSheet::start()
     m_finished = false;
     setUnavailableReason(QString());
     const quint64 start = ++m_starts;
-    MediaDeviceList::videoInputs().then(this, [this, start](QFuture<QList<QCameraDevice>> cameras) {
+    const QFuture<QList<QCameraDevice>> lookup = MediaDeviceList::videoInputs();
+    continueInContext(lookup, this, [this, start](const QFuture<QList<QCameraDevice>> &cameras) {
         if (start != m_starts || m_finished)
             return;
         try {

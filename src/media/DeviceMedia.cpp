@@ -1,5 +1,6 @@
 #include "media/DeviceMedia.h"
 
+#include "platform/ContextContinuation.h"
 #include "platform/MediaDeviceList.h"
 
 #include <QCameraDevice>
@@ -17,7 +18,8 @@ DeviceMedia::DeviceMedia(QObject *parent)
 void DeviceMedia::lookForCameras()
 {
     const quint64 look = ++m_looks;
-    MediaDeviceList::videoInputs().then(this, [this, look](QFuture<QList<QCameraDevice>> cameras) {
+    const QFuture<QList<QCameraDevice>> lookup = MediaDeviceList::videoInputs();
+    continueInContext(lookup, this, [this, look](const QFuture<QList<QCameraDevice>> &cameras) {
         if (look != m_looks)
             return;
         try {

@@ -2,6 +2,7 @@
 
 #include "platform/AudioCaptureError.h"
 #include "platform/AudioCaptureReceiver.h"
+#include "platform/ContextContinuation.h"
 #include "platform/MediaDeviceList.h"
 #include "platform/PulseAudioDefaultSource.h"
 #include "platform/PulseAudioServerQuery.h"
@@ -80,9 +81,10 @@ void AudioCaptureWorker::start(std::shared_ptr<AudioCaptureReceiver> receiver,
         return;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
-    MediaDeviceList::audioInputs(left).then(
-        this, [this, releases, name, receiver = std::move(receiver), started,
-               deadline](QFuture<QList<QAudioDevice>> listing) {
+    continueInContext(
+        MediaDeviceList::audioInputs(left), this,
+        [this, releases, name, receiver = std::move(receiver), started,
+         deadline](const QFuture<QList<QAudioDevice>> &listing) {
             // A stop, a cancel or another start came first.
             if (releases != m_releases || !receiver->isWanted().load()) {
                 started->succeed();

@@ -23,7 +23,9 @@
 // answerTimeout) has passed.
 //
 // Call from a thread that runs an event loop (the main thread, an actor's
-// thread): the time-out is a timer of the calling thread.
+// thread): the time-out is a timer of the calling thread. An answer ends
+// the future on the registry's thread: go on from it with
+// continueInContext, never with QFuture::then(context, ...).
 namespace MediaDeviceList {
 
 inline constexpr std::chrono::seconds answerTimeout{5};

@@ -98,6 +98,10 @@ SFTPBrowserModel::~SFTPBrowserModel()
         m_conflictReply->addResult(SFTPConflictDecision::Cancel);
         m_conflictReply->finish();
     }
+    // Work still suspended on the connection holds it too, and may never
+    // resume (the app's end runs no more events).
+    if (m_connection)
+        m_connection->cutOff();
 }
 
 bool SFTPBrowserModel::isBusy() const

@@ -107,6 +107,9 @@ public:
     using TransferFuture = QFuture<void>;
 
     SFTPBrowserModel(Host host, std::optional<Host> jumpHost, QObject *parent = nullptr);
+    // Answers the open questions and cuts the connection off: its thread
+    // has ended when this returns, whatever the server does, even while a
+    // disconnect() still waits for the server.
     ~SFTPBrowserModel() override;
 
     const Host &host() const { return m_host; }

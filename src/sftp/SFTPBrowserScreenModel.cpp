@@ -16,6 +16,7 @@
 #include "ssh/SSHConnectionError.h"
 #include "media/PhotoLibraryItem.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QQmlEngine>
 #include <QQuickTextDocument>
@@ -27,8 +28,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Disconnects a model whose screen is gone and deletes it once that is done.
+// The application owns it meanwhile: a screen that goes as the app ends
+// (its event loop over, so the disconnect never completes) leaves the model
+// to the application's own end, which deletes it, cutting its connection
+// off and joining its thread before the process exits.
 QCoro::Task<> retire(QPointer<SFTPBrowserModel> model)
 {
+    model->setParent(QCoreApplication::instance());
     co_await model->disconnect();
     if (model)
         model->deleteLater();

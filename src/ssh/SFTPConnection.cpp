@@ -165,6 +165,11 @@ void SFTPConnection::cancelAll()
     m_cancelledRequestLook->start();
 }
 
+void SFTPConnection::cutOff()
+{
+    m_worker->stop();
+}
+
 QFuture<QByteArray> SFTPConnection::homeDirectory()
 {
     return request<QByteArray>([](SFTPWorker &worker) { return worker.homeDirectory(); });

@@ -102,6 +102,11 @@ public:
     // Gives up on every request made so far, running or waiting: each ends
     // cancelled at once, whatever the server does (see above).
     void cancelAll();
+    // Ends the connection now, as the destructor does, for an owner that
+    // must not wait for the server (the app's end) while others may still
+    // hold the connection: cuts the session off and joins the worker.
+    // Every pending future ends, and every later request ends cancelled.
+    void cutOff();
 
     // The home folder, asked of the server once per session. A failed
     // lookup is an error and is not remembered.

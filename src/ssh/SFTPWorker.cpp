@@ -9,6 +9,7 @@
 #include "ssh/SSHConnectionError.h"
 
 #include <poll.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <array>
@@ -24,18 +25,30 @@ SFTPWorker::SFTPWorker(Setup setup, std::shared_ptr<SSHCancellation> cancellatio
 
 SFTPWorker::~SFTPWorker()
 {
+    stop();
+}
+
+void SFTPWorker::stop()
+{
     m_cancellation->cancel();
     {
         std::lock_guard lock(m_mutex);
         cutOffSession();
     }
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void SFTPWorker::post(std::shared_ptr<SFTPOperation> operation)
 {
     {
         std::lock_guard lock(m_mutex);
+        // No thread is left to run it (the thread empties the queue under
+        // this lock once it has seen the cancel).
+        if (m_cancellation->isCancelled()) {
+            operation->cancel();
+            return;
+        }
         m_queue.push_back(std::move(operation));
     }
     m_cancellation->notify();
@@ -79,6 +92,8 @@ std::shared_ptr<SSHCancellation> SFTPWorker::newSessionCancellation()
 
 void SFTPWorker::run()
 {
+    // Named in thread lists and crash backtraces.
+    pthread_setname_np(pthread_self(), "Ottavel SFTP");
     while (const auto operation = nextOperation()) {
         const bool finished = operation->step(*this);
         std::lock_guard lock(m_mutex);
@@ -95,9 +110,12 @@ void SFTPWorker::run()
             m_queue.push_back(operation);
     }
     // Libssh objects are released on this thread: first the operations
-    // (their open files), then the session.
+    // (their open files), then the session. Their callers, who may outlive
+    // this worker (SFTPConnection::cutOff), hear that they were given up.
     {
         std::lock_guard lock(m_mutex);
+        for (const auto &operation : m_queue)
+            operation->cancel();
         m_queue.clear();
     }
     m_session.reset();

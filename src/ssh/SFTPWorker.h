@@ -64,13 +64,18 @@ public:
 
     // Starts the thread. Cancelling the cancellation stops blocked requests.
     SFTPWorker(Setup setup, std::shared_ptr<SSHCancellation> cancellation);
-    // Cancels, then joins; queued operations end cancelled and the session
-    // is closed on the worker thread.
+    // Stops, if that was not done already.
     ~SFTPWorker();
     SFTPWorker(const SFTPWorker &) = delete;
     SFTPWorker &operator=(const SFTPWorker &) = delete;
 
-    // Any thread.
+    // Creating thread: cancels and cuts the session off, then joins, so
+    // that it takes no longer than a blocked call needs to see its socket
+    // shut down, whatever the server does. Queued operations end
+    // cancelled and the session is closed on the worker thread.
+    void stop();
+
+    // Any thread. Once stopped, the operation is given up at once.
     void post(std::shared_ptr<SFTPOperation> operation);
     // Any thread. Gives up on every operation posted so far: each ends at
     // its next step or check, and the looks below cut off one that waits.

@@ -8,6 +8,7 @@
 #include "support/AccountFolder.h"
 #include "support/CapsuleTone.h"
 #include "support/CollectedWarnings.h"
+#include "support/CurrentTestInChild.h"
 #include "support/HostileSFTPPeer.h"
 #include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedSecretStore.h"
@@ -31,6 +32,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <unistd.h>
@@ -880,6 +884,43 @@ TEST_F(SFTPBrowserScreenTest, ClosingTheTabOrQuittingAsksBeforeDroppingUnsavedEd
         EXPECT_TRUE(waitFor(way.closed));
         EXPECT_EQ(read(u"notes.txt"_s), "one\n");
     }
+}
+
+// Set in the child that quits while its server is stopped.
+constexpr char quitMarker[] = "OTTAVEL_QUITS_UNDER_A_STOPPED_SERVER";
+
+// Ends the process with a failure when a browser's SFTP thread is still
+// there once main has returned: libssh's own end, which follows, frees what
+// a thread still in libssh uses.
+void failIfAnSFTPThreadIsLeft()
+{
+    for (const QFileInfo &task : QDir(u"/proc/self/task"_s).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(task.filePath() + u"/comm"_s);
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Ottavel SFTP") {
+            std::fputs("The browser's SFTP thread outlived the application.\n", stderr);
+            std::_Exit(EXIT_FAILURE);
+        }
+    }
+}
+
+// The app quits while the browser waits on a server that has stopped
+// answering, as the app ends: the window closes at once, and the browser's
+// thread has ended before the process's exit handlers run. The browser's
+// close once awaited a disconnect that no event was left to finish.
+TEST_F(SFTPBrowserScreenTest, QuittingUnderAStoppedServerEndsTheBrowsersThreadBeforeExit)
+{
+    if (!CurrentTestInChild::isChild(quitMarker)) {
+        CurrentTestInChild::run(quitMarker, QProcessEnvironment::systemEnvironment(), {}, std::chrono::minutes(2));
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(openFromHostRow(root));
+    ASSERT_FALSE(SshdSessions::freeze(sshd().port()).isEmpty());
+    // A listing that the server will not answer.
+    browser()->model()->load(QFile::encodeName(root));
+    ASSERT_TRUE(waitFor([&] { return browser()->model()->isLoading(); }));
+    std::atexit(failIfAnSFTPThreadIsLeft);
+    m_main.window()->close();
+    EXPECT_TRUE(waitFor([&] { return !m_main.window()->isVisible(); }));
 }
 
 } // namespace
