@@ -347,7 +347,10 @@ TEST_F(RealWindowHostListReturns, TheHostsTabAndATabsCloseButtonLeaveTheKeyboard
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(RealWindow::key(u"Return"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardTerminal() != nullptr; }, connectTimeoutMs));
-    ASSERT_TRUE(xclick(m_main.shown(u"hostsTab"_s)));
+    // The tab strip slides in with the first session: the tab is pressed
+    // where it comes to rest.
+    QQuickItem *hostsTab = m_main.shown(u"hostsTab"_s);
+    ASSERT_TRUE(RealWindow::waitUntilStill(m_main, hostsTab) && xclick(hostsTab));
     ASSERT_TRUE(QTest::qWaitFor([&] { return describe(focused()) == u"hostEntry"_s; }, screenTimeoutMs))
         << describe(focused()).toStdString();
     const QList<QQuickItem *> rows = m_main.items(u"hostEntry"_s);
