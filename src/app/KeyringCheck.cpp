@@ -1,10 +1,10 @@
 #include "app/KeyringCheck.h"
+#include "platform/ContextContinuation.h"
 
 #include "secrets/KeyringAdvice.h"
 #include "platform/SecretServiceProbe.h"
 
 #include <QFuture>
-#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -29,14 +29,11 @@ QFuture<SecretServiceProbe::Finding> probeAsync()
 KeyringCheck::KeyringCheck(QObject *parent)
     : QObject(parent)
 {
-    QPointer self{this};
-    probeAsync().then(this, [self](SecretServiceProbe::Finding finding) {
-        if (!self)
+    continueInContext(probeAsync(), this, [this](const QFuture<SecretServiceProbe::Finding> &finding) {
+        const QString advice = KeyringAdvice::text(finding.result());
+        if (advice == m_advice)
             return;
-        const QString advice = KeyringAdvice::text(finding);
-        if (advice == self->m_advice)
-            return;
-        self->m_advice = advice;
-        Q_EMIT self->adviceChanged();
+        m_advice = advice;
+        Q_EMIT adviceChanged();
     });
 }

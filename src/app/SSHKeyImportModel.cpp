@@ -1,4 +1,5 @@
 #include "app/SSHKeyImportModel.h"
+#include "platform/ContextContinuation.h"
 
 #include "keys/SSHKeyImportError.h"
 #include "common/TextFolding.h"
@@ -148,11 +149,15 @@ void SSHKeyImportModel::performImport()
         return;
     m_isImporting = true;
     Q_EMIT formChanged();
-    keyStore()->importKey(name(), m_privateKey, m_passphrase, name()).then(this, [this](const SSHKeyStore::Outcome &outcome) {
-        m_isImporting = false;
-        Q_EMIT formChanged();
-        finish(outcome);
-    });
+    continueInContext(keyStore()->importKey(name(), m_privateKey, m_passphrase, name()), this,
+                      [this](const QFuture<SSHKeyStore::Outcome> &outcome) {
+                          // Only when the key store went first, as the app ends.
+                          if (outcome.isCanceled())
+                              return;
+                          m_isImporting = false;
+                          Q_EMIT formChanged();
+                          finish(outcome.result());
+                      });
 }
 
 void SSHKeyImportModel::wipe()

@@ -1,4 +1,5 @@
 #include "hosts/HostCredentialsForm.h"
+#include "platform/ContextContinuation.h"
 
 #include "hosts/PickerOption.h"
 #include "hosts/PrivateKeySummary.h"
@@ -502,9 +503,10 @@ QFuture<void> HostCredentialsForm::saveAsReusableKey(const QString &hostName, co
     const QString name = reusableKeyName(hostName, *m_keyStore);
     m_isImportingKey = true;
     Q_EMIT credentialsChanged();
-    return m_keyStore
-        ->importKey(name, *m_privateKey.value(), m_privateKey.companion(), reusableKeyComment(username, hostname, name))
-        .then(this, [this](const SSHKeyStore::Outcome &outcome) { finishKeyImport(outcome); });
+    return continuedInContext(
+        m_keyStore->importKey(name, *m_privateKey.value(), m_privateKey.companion(),
+                              reusableKeyComment(username, hostname, name)),
+        this, [this](const QFuture<SSHKeyStore::Outcome> &outcome) { finishKeyImport(outcome.result()); });
 }
 
 void HostCredentialsForm::finishKeyImport(const SSHKeyStore::Outcome &outcome)

@@ -1,4 +1,5 @@
 #include "hosts/PerHostKeyCheck.h"
+#include "platform/ContextContinuation.h"
 
 #include "keys/OpenSSHPrivateKeyImport.h"
 #include "secrets/SecretWipe.h"
@@ -56,8 +57,10 @@ void PerHostKeyCheck::startWaitingCheck()
     m_waiting.reset();
     m_isRunning = true;
     const quint64 generation = m_generation;
-    parseOpenSSHPrivateKeyInBackground(subject.key, subject.passphrase, {})
-        .then(this, [this, generation](const std::variant<SSHKeyImportResult, SSHKeyImportError> &outcome) {
+    continueInContext(
+        parseOpenSSHPrivateKeyInBackground(subject.key, subject.passphrase, {}), this,
+        [this, generation](const QFuture<std::variant<SSHKeyImportResult, SSHKeyImportError>> &parsed) {
+            const auto &outcome = parsed.result();
             m_isRunning = false;
             if (generation == m_generation) {
                 if (const auto *result = std::get_if<SSHKeyImportResult>(&outcome))

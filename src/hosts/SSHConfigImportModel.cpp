@@ -1,4 +1,5 @@
 #include "hosts/SSHConfigImportModel.h"
+#include "platform/ContextContinuation.h"
 
 #include "hosts/PickerOption.h"
 #include "stores/HostStore.h"
@@ -404,8 +405,8 @@ void SSHConfigImportModel::importSelectedEntries()
     // Attached before the work starts, so the result always comes through
     // the event loop, never within this call: a plan finished at once would
     // otherwise end the import before the sheet said it was at work.
-    planned.then(this, [this, summary, replacedIDs](const HostListChange &change) {
-        finishImport(change, summary, replacedIDs);
+    continueInContext(planned, this, [this, summary, replacedIDs](const QFuture<HostListChange> &change) {
+        finishImport(change.result(), summary, replacedIDs);
     });
     QThreadPool::globalInstance()->start(
         [planning, savedHosts, writes = std::move(writes), now = QDateTime::currentDateTimeUtc()] {

@@ -3,6 +3,10 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPromise>
+
+#include <memory>
+#include <type_traits>
 
 #include <utility>
 
@@ -26,4 +30,29 @@ void continueInContext(const QFuture<T> &future, QObject *context, Function func
                          function(watcher->future());
                      });
     watcher->setFuture(future);
+}
+
+// The same, for a continuation whose end is awaited in turn: the future
+// returned ends with what `function` returns, or is cancelled when
+// `context` goes first.
+template<typename T, typename Function>
+auto continuedInContext(const QFuture<T> &future, QObject *context, Function function)
+{
+    using Result = std::invoke_result_t<Function &, const QFuture<T> &>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    promise->start();
+    QFuture<Result> continued = promise->future();
+    continueInContext(future, context,
+                      [promise, function = std::move(function)](const QFuture<T> &ended) mutable {
+                          // Passed on as cancelled: the promise, unfinished,
+                          // cancels its future as it goes.
+                          if (ended.isCanceled())
+                              return;
+                          if constexpr (std::is_void_v<Result>)
+                              function(ended);
+                          else
+                              promise->addResult(function(ended));
+                          promise->finish();
+                      });
+    return continued;
 }

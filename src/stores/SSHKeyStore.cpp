@@ -1,4 +1,5 @@
 #include "stores/SSHKeyStore.h"
+#include "platform/ContextContinuation.h"
 
 #include "keys/Ed25519PrivateKey.h"
 #include "secrets/KeychainSecrets.h"
@@ -74,8 +75,10 @@ QFuture<SSHKeyStore::Outcome> SSHKeyStore::importKey(const QString &name, const 
 {
     const QString keyName = resolvedKeyName(name);
     const QString keyComment = trimmedOrFallback(comment.value_or(QString()), keyName);
-    return parseOpenSSHPrivateKeyInBackground(privateKey, passphrase, keyComment)
-        .then(this, [this, keyName](const ParseOutcome &outcome) { return storeImportedKey(keyName, outcome); });
+    return continuedInContext(parseOpenSSHPrivateKeyInBackground(privateKey, passphrase, keyComment), this,
+                              [this, keyName](const QFuture<ParseOutcome> &parsed) {
+                                  return storeImportedKey(keyName, parsed.result());
+                              });
 }
 
 SSHKeyStore::Outcome SSHKeyStore::storeImportedKey(const QString &name, const ParseOutcome &parsed)
