@@ -1,7 +1,10 @@
 #include "ssh/LocalPortForwardEvent.h"
 
-LocalPortForwardEvent::LocalPortForwardEvent(Kind kind)
+#include <utility>
+
+LocalPortForwardEvent::LocalPortForwardEvent(Kind kind, QString message)
     : m_kind(kind)
+    , m_message(std::move(message))
 {
 }
 
@@ -22,9 +25,7 @@ LocalPortForwardEvent LocalPortForwardEvent::bytes(quint64 localToRemote, quint6
 
 LocalPortForwardEvent LocalPortForwardEvent::connectionFailed(const QString &message)
 {
-    LocalPortForwardEvent event(Kind::ConnectionFailed);
-    event.m_message = message;
-    return event;
+    return LocalPortForwardEvent(Kind::ConnectionFailed, message);
 }
 
 LocalPortForwardEvent LocalPortForwardEvent::connectionsRecovered()
@@ -34,9 +35,7 @@ LocalPortForwardEvent LocalPortForwardEvent::connectionsRecovered()
 
 LocalPortForwardEvent LocalPortForwardEvent::failed(const QString &message)
 {
-    LocalPortForwardEvent event(Kind::Failed);
-    event.m_message = message;
-    return event;
+    return LocalPortForwardEvent(Kind::Failed, message);
 }
 
 LocalPortForwardEvent LocalPortForwardEvent::reconnecting(const LocalPortForwardReconnectStatus &status)

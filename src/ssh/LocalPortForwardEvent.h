@@ -54,7 +54,7 @@ public:
     const LocalPortForwardReconnectStatus &reconnectStatus() const { return m_reconnectStatus; }
 
 private:
-    explicit LocalPortForwardEvent(Kind kind);
+    explicit LocalPortForwardEvent(Kind kind, QString message = {});
 
     Kind m_kind;
     LocalPortForwardRuntimeInfo m_info;
