@@ -1,6 +1,6 @@
 #include "app/KeyringCheck.h"
-#include "platform/ContextContinuation.h"
 
+#include "platform/ContextContinuation.h"
 #include "secrets/KeyringAdvice.h"
 #include "platform/SecretServiceProbe.h"
 

@@ -1,6 +1,6 @@
 #include "app/SSHKeyImportModel.h"
-#include "platform/ContextContinuation.h"
 
+#include "platform/ContextContinuation.h"
 #include "keys/SSHKeyImportError.h"
 #include "common/TextFolding.h"
 

@@ -1,6 +1,6 @@
 #include "hosts/HostCredentialsForm.h"
-#include "platform/ContextContinuation.h"
 
+#include "platform/ContextContinuation.h"
 #include "hosts/PickerOption.h"
 #include "hosts/PrivateKeySummary.h"
 #include "keys/Ed25519PrivateKey.h"

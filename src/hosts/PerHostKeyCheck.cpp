@@ -1,6 +1,6 @@
 #include "hosts/PerHostKeyCheck.h"
-#include "platform/ContextContinuation.h"
 
+#include "platform/ContextContinuation.h"
 #include "keys/OpenSSHPrivateKeyImport.h"
 #include "secrets/SecretWipe.h"
 #include "common/TextFolding.h"

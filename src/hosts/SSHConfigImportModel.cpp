@@ -1,6 +1,6 @@
 #include "hosts/SSHConfigImportModel.h"
-#include "platform/ContextContinuation.h"
 
+#include "platform/ContextContinuation.h"
 #include "hosts/PickerOption.h"
 #include "stores/HostStore.h"
 #include "secrets/KeychainSecrets.h"

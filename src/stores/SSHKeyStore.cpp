@@ -1,6 +1,6 @@
 #include "stores/SSHKeyStore.h"
-#include "platform/ContextContinuation.h"
 
+#include "platform/ContextContinuation.h"
 #include "keys/Ed25519PrivateKey.h"
 #include "secrets/KeychainSecrets.h"
 #include "keys/OpenSSHPrivateKeyImport.h"
