@@ -86,6 +86,14 @@ QList<ActiveTerminalSession> TerminalWorkspace::splitCandidates() const
     return candidates;
 }
 
+QString TerminalWorkspace::menuTitle(const ActiveTerminalSession &session) const
+{
+    const bool repeated = std::any_of(m_sessions.cbegin(), m_sessions.cend(), [&](const ActiveTerminalSession &other) {
+        return other.id != session.id && other.title == session.title;
+    });
+    return repeated ? session.title + u" \u2014 "_s + session.host.name : session.title;
+}
+
 WorkspacePanePlacement::Placement TerminalWorkspace::placement(const QUuid &sessionID) const
 {
     using namespace WorkspacePanePlacement;

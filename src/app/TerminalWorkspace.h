@@ -56,6 +56,10 @@ public:
     // The sessions that can be shown beside the split-focus session, in tab
     // order (during a split, the one already on the right included).
     QList<ActiveTerminalSession> splitCandidates() const;
+    // The session's title as a menu of sessions lists it: where another open
+    // session has the same title (two hosts whose terminals set the same
+    // "user@machine: ~"), " — " and the session's host name follow it.
+    QString menuTitle(const ActiveTerminalSession &session) const;
 
     WorkspacePanePlacement::Placement placement(const QUuid &sessionID) const;
     // Where the session's pane is laid out: where it shows, or while a

@@ -152,7 +152,7 @@ QVariantList TerminalWorkspaceModel::splitCandidates() const
 {
     QVariantList candidates;
     for (const ActiveTerminalSession &session : m_workspace.splitCandidates())
-        candidates.append(QVariantMap{{u"sessionID"_s, UuidText::toString(session.id)}, {u"title"_s, session.title}});
+        candidates.append(QVariantMap{{u"sessionID"_s, UuidText::toString(session.id)}, {u"title"_s, m_workspace.menuTitle(session)}});
     return candidates;
 }
 

@@ -54,7 +54,7 @@ TextField {
             x: 10
             y: 6
             width: parent.width - 2 * x
-            text: qsTr("Pasted as one line: line breaks and control characters are left out.")
+            text: qsTr("Pasted as one line: only its first line is kept, without control characters.")
             wrapMode: Text.Wrap
             color: OttavThemePaletteKey.text
             font.pixelSize: 12

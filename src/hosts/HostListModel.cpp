@@ -433,6 +433,12 @@ QVariant HostListModel::tunnelingHostValue() const
     return m_tunnelingHost ? QVariant::fromValue(*m_tunnelingHost) : QVariant();
 }
 
+QString HostListModel::tunnelingJumpHostName() const
+{
+    const std::optional<Host> jumpHost = m_tunnelingHost ? m_tmux->jumpHost(*m_tunnelingHost) : std::nullopt;
+    return jumpHost ? jumpHost->name : QString();
+}
+
 void HostListModel::editHost(const QString &hostId)
 {
     const std::optional<Host> host = savedHost(hostId);

@@ -37,6 +37,9 @@ class HostListModel : public KeyedListModel
     Q_PROPERTY(LocalTunnelModel *tunnelModel READ tunnelModel WRITE setTunnelModel NOTIFY tunnelsChanged)
     /// The host whose tunnels sheet is shown (a `host` value), or null.
     Q_PROPERTY(QVariant tunnelingHost READ tunnelingHostValue NOTIFY tunnelingHostChanged)
+    // The name of the saved jump host that host's sessions go through, which
+    // its tunnels do not; empty when it has none.
+    Q_PROPERTY(QString tunnelingJumpHostName READ tunnelingJumpHostName NOTIFY tunnelingHostChanged)
     /// The host whose file browser sheet is shown, and its saved jump host
     /// (nothing when it has none or it is gone).
     Q_PROPERTY(QVariant browsingHost READ browsingHostValue NOTIFY browsingHostChanged)
@@ -92,6 +95,7 @@ public:
     LocalTunnelModel *tunnelModel() const { return m_tunnelModel; }
     void setTunnelModel(LocalTunnelModel *model);
     QVariant tunnelingHostValue() const;
+    QString tunnelingJumpHostName() const;
     QVariant browsingHostValue() const;
     QVariant browsingJumpHostValue() const;
     QString searchText() const { return m_searchText; }

@@ -584,6 +584,7 @@ Page {
         contentSource: "qrc:/Ottavel/tunnels/TunnelControlSheet.qml"
         contentProperties: ({
             host: Qt.binding(() => hostList.tunnelingHost),
+            jumpHostName: Qt.binding(() => hostList.tunnelingJumpHostName),
             model: tunnels,
             tunnelStore: Qt.binding(() => page.tunnelStore)
         })

@@ -59,12 +59,10 @@ ColumnLayout {
                                 color: OttavThemePaletteKey.text
                                 font.pixelSize: 15
                             }
-                            Label {
-                                text: keyRow.modelData.shortLabel
+                            OttavKeyCaption {
+                                label: keyRow.modelData.shortLabel
                                 color: OttavThemePaletteKey.secondaryText
                                 font.pixelSize: 12
-                                font.family: "monospace"
-                                font.weight: Font.DemiBold
                             }
                         }
                         HostFormCaption {

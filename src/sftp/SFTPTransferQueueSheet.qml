@@ -69,6 +69,9 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: count > 0
+            // The first row clear of the toolbar, the last of the edge.
+            topMargin: 8
+            bottomMargin: 8
             model: sheet.model ? sheet.model.transferQueue : null
             delegate: SFTPTransferQueueRow {
                 width: ListView.view.width

@@ -20,7 +20,7 @@ Rectangle {
     component KeyFace: Rectangle {
         id: face
 
-        property alias label: caption.text
+        property alias label: caption.label
         property bool armed: false
         property bool down: false
 
@@ -43,13 +43,11 @@ Rectangle {
             NumberAnimation { duration: face.down ? 100 : 220 }
         }
 
-        Text {
+        OttavKeyCaption {
             id: caption
+            label: ""
             anchors.centerIn: parent
-            textFormat: Text.PlainText
-            font.family: "monospace"
             font.pixelSize: 14
-            font.weight: Font.DemiBold
             color: face.armed ? root.bar.armedKeyTextColor : root.bar.keyTextColor
         }
     }

@@ -86,11 +86,12 @@ QCoro::Task<> TerminalAttachmentUpload::run(Batch batch)
             failed = u"Couldn't upload "_s + VisibleText::quoted(name) + u" to "_s + VisibleText::quoted(folder)
                 + u"."_s;
             const quint64 size = attachment.size;
-            QFuture<void> writing = write(*m_connection, attachment, path.toUtf8(),
-                                          [screen = m_screen, size, done, total](double f) {
-                                              if (screen)
-                                                  screen->updateUploadProgress(f, size, done, total);
-                                          });
+            const auto progress = [screen = m_screen, name, size, done, total](double f) {
+                if (screen)
+                    screen->updateUploadProgress(name, f, size, done, total);
+            };
+            progress(0);
+            QFuture<void> writing = write(*m_connection, attachment, path.toUtf8(), progress);
             co_await awaitedFuture(std::move(writing));
             if (!self)
                 co_return;

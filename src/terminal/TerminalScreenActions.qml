@@ -13,7 +13,12 @@ RowLayout {
 
     signal closeRequested()
 
-    spacing: 8
+    // A phone's width, or a pane of a split on a tablet held upright: the
+    // six buttons draw closer and the name smaller, so that the name keeps
+    // more than its first letters.
+    readonly property bool isNarrow: width < 440
+
+    spacing: isNarrow ? 4 : 8
 
     OttavIconButtonStyle {
         objectName: "closeSessionButton"
@@ -33,7 +38,7 @@ RowLayout {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         color: OttavThemePaletteKey.primaryLabel
-        font.pixelSize: 15
+        font.pixelSize: actions.isNarrow ? 13 : 15
         font.weight: Font.DemiBold
     }
 

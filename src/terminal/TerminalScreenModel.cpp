@@ -236,7 +236,7 @@ SSHTerminalView::Callbacks TerminalScreenModel::terminalCallbacks()
     };
     callbacks.onClipboardSetByServer = [self] {
         if (self)
-            self->showClipboardNotice();
+            self->showNotice(tr("%1 set the clipboard.").arg(VisibleText::isolated(self->hostName())));
     };
     callbacks.onLinkTapped = [self](const QUrl &url) {
         if (self)

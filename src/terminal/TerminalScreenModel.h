@@ -112,8 +112,9 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     /// The fingerprint within that message, which the alert sets apart in a
     /// monospaced font on one line.
     Q_PROPERTY(QString hostKeyFingerprint READ hostKeyFingerprint NOTIFY changed)
-    // A short notice that the host set the clipboard; empty when none shows.
-    Q_PROPERTY(QString clipboardNotice READ clipboardNotice NOTIFY changed)
+    // A short notice of something done out of sight (the host set the
+    // clipboard, the scrollback was saved); empty when none shows.
+    Q_PROPERTY(QString notice READ notice NOTIFY changed)
     // A link tapped on a touch screen waits for Open or Cancel; its whole
     // target shows in the alert.
     Q_PROPERTY(bool hasLinkPrompt READ hasLinkPrompt NOTIFY changed)
@@ -167,6 +168,10 @@ class TerminalScreenModel : public QObject, public QQmlParserStatus
     // wrote and closing its connection.
     Q_PROPERTY(bool isCancellingAttachmentUpload READ isCancellingAttachmentUpload NOTIFY changed)
     Q_PROPERTY(double attachmentUploadProgress READ attachmentUploadProgress NOTIFY changed)
+    // The running upload's file, with how much of the batch is sent:
+    // "photo.jpg · 1.2 MB of 3.4 MB · 35%"; empty before the first file
+    // starts. Control and bidirectional characters are written out.
+    Q_PROPERTY(QString attachmentUploadDetail READ attachmentUploadDetail NOTIFY changed)
     // The folder on the upload card's target line: the running upload's, as
     // it was when the upload started, otherwise the shell's as last
     // reported; "server home folder" for none. Control and bidirectional
@@ -380,6 +385,7 @@ public:
     bool isCancellingAttachmentUpload() const;
     double attachmentUploadProgress() const { return m_attachmentUploadProgress; }
     QString attachmentUploadFolder() const;
+    QString attachmentUploadDetail() const;
     QStringList attachmentAlertPaths() const { return m_attachmentAlert ? m_attachmentAlert->paths : QStringList(); }
     const std::optional<AttachmentAlert> &attachmentAlert() const { return m_attachmentAlert; }
 
@@ -405,7 +411,8 @@ public:
     QFuture<HostKeyTrustDecision> requestTrust(const SSHHostKeyPromptContext &context, const QString &fingerprint);
     // The running upload's reports: `fraction` of the current file, which
     // follows `bytesBefore` of `total`.
-    void updateUploadProgress(double fraction, quint64 fileSize, quint64 bytesBefore, quint64 total);
+    void updateUploadProgress(const QString &fileName, double fraction, quint64 fileSize, quint64 bytesBefore,
+                              quint64 total);
     void showUploadSuccess(const QStringList &paths);
     void showUploadFailure(const QString &message);
     // The cancelled upload has ended; `paths` were written before the cancel.
@@ -434,9 +441,9 @@ public:
     bool hasHostKeyPrompt() const { return m_pendingHostKeyPrompt.has_value(); }
     QString hostKeyAlertMessage() const;
     QString hostKeyFingerprint() const { return m_pendingHostKeyPrompt ? m_pendingHostKeyPrompt->fingerprint : QString(); }
-    QString clipboardNotice() const { return m_clipboardNotice; }
+    QString notice() const { return m_notice; }
     // How long the notice shows.
-    static constexpr std::chrono::seconds clipboardNoticeDuration{4};
+    static constexpr std::chrono::seconds noticeDuration{4};
     bool hasAttachmentAlert() const { return m_attachmentAlert.has_value(); }
     QString attachmentAlertTitle() const { return m_attachmentAlert ? m_attachmentAlert->title : QString(); }
     QString attachmentAlertMessage() const { return m_attachmentAlert ? m_attachmentAlert->message : QString(); }
@@ -500,7 +507,7 @@ private:
     // A close or a quit waits for the cancelled upload, at most
     // uploadEndWaitLimit.
     void waitForUploadEnd();
-    void showClipboardNotice();
+    void showNotice(const QString &text);
     TerminalSnippetRunner::Session snippetSession();
     // Types a snippet's lines; false when no connected terminal took them.
     bool sendSnippetLines(const Snippet &snippet);
@@ -536,8 +543,8 @@ private:
     int m_unattendedAttempts = 0;
     // The wait before the next automatic attempt; at most one.
     std::unique_ptr<QObject> m_reconnectTimer;
-    QString m_clipboardNotice;
-    std::unique_ptr<QObject> m_clipboardNoticeTimer;
+    QString m_notice;
+    std::unique_ptr<QObject> m_noticeTimer;
 
     std::optional<SSHHostKeyPromptRequest> m_pendingHostKeyPrompt;
     SSHTerminalView::HostKeyReply m_trustCompletion;
@@ -569,6 +576,9 @@ private:
     // Where the running upload writes; none for the home folder.
     std::optional<QString> m_attachmentUploadFolder;
     double m_attachmentUploadProgress = 0;
+    QString m_attachmentUploadName;
+    quint64 m_attachmentUploadSent = 0;
+    quint64 m_attachmentUploadTotal = 0;
     // The latest upload, kept until the next one or the end of the screen:
     // it closes its connection after its result.
     std::unique_ptr<TerminalAttachmentUpload> m_attachmentUpload;

@@ -113,11 +113,11 @@ void TerminalScreenModel::dismissLinkPrompt()
 
 // MARK: Notices and result alerts
 
-void TerminalScreenModel::showClipboardNotice()
+void TerminalScreenModel::showNotice(const QString &text)
 {
-    m_clipboardNotice = tr("%1 set the clipboard.").arg(VisibleText::isolated(hostName()));
-    m_clipboardNoticeTimer = m_scheduler.schedule(clipboardNoticeDuration, false, [this] {
-        m_clipboardNotice.clear();
+    m_notice = text;
+    m_noticeTimer = m_scheduler.schedule(noticeDuration, false, [this] {
+        m_notice.clear();
         Q_EMIT changed();
     });
     Q_EMIT changed();

@@ -104,6 +104,8 @@ void TerminalScreenModel::saveScrollbackExport(const QUrl &location)
         : std::optional(u"The scrollback can only be saved to a local file."_s);
     if (failure)
         showAttachmentAlert(u"Export Failed"_s, *failure);
+    else
+        showNotice(tr("Scrollback saved to %1.").arg(VisibleText::quoted(location.toLocalFile())));
 }
 
 void TerminalScreenModel::cancelScrollbackExport()

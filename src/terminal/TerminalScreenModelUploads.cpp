@@ -5,6 +5,7 @@
 #include "common/TerminalRepeatScheduler.h"
 #include "common/VisibleText.h"
 #include "media/PhotoLibraryItem.h"
+#include "platform/ByteCountText.h"
 #include "terminal/RemoteAttachmentPaths.h"
 #include "terminal/TerminalAttachmentUpload.h"
 
@@ -56,6 +57,15 @@ QString TerminalScreenModel::attachmentUploadFolder() const
     const std::optional<QString> &folder =
         m_isUploadingAttachment ? m_attachmentUploadFolder : m_currentRemoteDirectory;
     return folder ? VisibleText::visible(*folder) : u"server home folder"_s;
+}
+
+QString TerminalScreenModel::attachmentUploadDetail() const
+{
+    if (!m_isUploadingAttachment || m_attachmentUploadName.isEmpty())
+        return {};
+    return VisibleText::visible(m_attachmentUploadName) + u" \u00B7 "_s + byteCountText(m_attachmentUploadSent)
+        + u" of "_s + byteCountText(m_attachmentUploadTotal) + u" \u00B7 "_s
+        + QString::number(int(m_attachmentUploadProgress * 100)) + u"%"_s;
 }
 
 QList<TerminalAttachment> TerminalScreenModel::collectClipboardAttachments()
@@ -112,6 +122,7 @@ void TerminalScreenModel::startAttachmentUpload(const QList<TerminalAttachment> 
     m_isUploadingAttachment = true;
     m_attachmentUploadFolder = m_currentRemoteDirectory;
     m_attachmentUploadProgress = 0;
+    m_attachmentUploadName.clear();
     Q_EMIT changed();
     // Kept by the screen: the upload ends with the session.
     m_attachmentUpload = std::make_unique<TerminalAttachmentUpload>(
@@ -156,11 +167,16 @@ void TerminalScreenModel::waitForUploadEnd()
     });
 }
 
-void TerminalScreenModel::updateUploadProgress(double fraction, quint64 fileSize, quint64 bytesBefore, quint64 total)
+void TerminalScreenModel::updateUploadProgress(const QString &fileName, double fraction, quint64 fileSize,
+                                               quint64 bytesBefore, quint64 total)
 {
-    const double progress = std::min(1.0, (fraction * double(fileSize) + double(bytesBefore)) / double(total));
-    if (progress == m_attachmentUploadProgress)
+    const quint64 sent = std::min(total, quint64(fraction * double(fileSize)) + bytesBefore);
+    const double progress = std::min(1.0, double(sent) / double(total));
+    if (fileName == m_attachmentUploadName && sent == m_attachmentUploadSent && total == m_attachmentUploadTotal)
         return;
+    m_attachmentUploadName = fileName;
+    m_attachmentUploadSent = sent;
+    m_attachmentUploadTotal = total;
     m_attachmentUploadProgress = progress;
     Q_EMIT changed();
 }

@@ -100,15 +100,15 @@ ColumnLayout {
     }
 
     OverlaySlot {
-        objectName: "clipboardNoticeSlot"
-        shown: stack.screenModel.clipboardNotice !== ""
+        objectName: "noticeSlot"
+        shown: stack.screenModel.notice !== ""
 
         TerminalScreenOverlayCard {
-            objectName: "clipboardNotice"
+            objectName: "notice"
             width: parent.width
 
             contentItem: Label {
-                text: stack.screenModel.clipboardNotice
+                text: stack.screenModel.notice
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: OttavThemePaletteKey.text

@@ -69,6 +69,18 @@ TerminalScreenOverlayCard {
             }
         }
 
+        // The file under way and how much of the batch is sent.
+        Label {
+            objectName: "uploadDetail"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: card.screenModel.attachmentUploadDetail
+            textFormat: Text.PlainText
+            elide: Text.ElideMiddle
+            color: OttavThemePaletteKey.secondaryText
+            font.pixelSize: 12
+        }
+
         ProgressBar {
             objectName: "uploadProgress"
             Layout.fillWidth: true

@@ -336,7 +336,8 @@ ColumnLayout {
     OttavAlert {
         objectName: "renameSessionAlert"
         title: qsTr("Rename Session")
-        message: qsTr("Rename \u201C%1\u201D.").arg(view.isRenaming ? OttavVisibleText.isolated(view.renamingShownName) : "")
+        message: qsTr("Rename \u201C%1\u201D. A name keeps only A–Z, a–z, 0–9, - and _.")
+                 .arg(view.isRenaming ? OttavVisibleText.isolated(view.renamingShownName) : "")
         wanted: view.isRenaming
         onClosed: view.isRenaming = false
         defaultItem: renameField

@@ -11,6 +11,8 @@ Page {
     id: sheet
 
     required property var host
+    // The saved jump host the host's sessions go through; empty for none.
+    property string jumpHostName
     required property LocalTunnelModel model
     required property TunnelStore tunnelStore
     readonly property TunnelControlSheetModel sheetModel: controls
@@ -70,6 +72,12 @@ Page {
 
             HostFormSection {
                 header: qsTr("SSH Host")
+                // Sessions go through the jump host; tunnels connect to the
+                // host itself.
+                footer: sheet.jumpHostName === ""
+                    ? ""
+                    : qsTr("Tunnels connect straight to this host, not through its jump host \u201C%1\u201D.")
+                          .arg(OttavVisibleText.isolated(sheet.jumpHostName))
 
                 HostFormValueRow {
                     objectName: "connectionRow"

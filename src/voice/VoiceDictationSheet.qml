@@ -141,56 +141,78 @@ Page {
                 }
             }
 
-            Label {
-                objectName: "voiceStatus"
-                Layout.alignment: Qt.AlignHCenter
-                text: voice.statusText
-                color: OttavThemePaletteKey.secondaryText
-                font.pixelSize: 17
-                font.weight: Font.DemiBold
-            }
-
-            // The transcript follows its end as text comes, until the person
-            // scrolls up; scrolled back to the end, it follows again.
-            Flickable {
-                id: transcriptScroll
-                objectName: "voiceTranscriptScroll"
-                property bool followsEnd: true
-                readonly property real endY: Math.max(0, contentHeight - height)
-
+            // What is heard and what will be inserted: kept in view whenever
+            // it changes, above the mode picker and hint in a short window.
+            ColumnLayout {
+                id: heard
+                objectName: "voiceHeard"
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(110, transcriptBox.implicitHeight)
-                contentWidth: width
-                contentHeight: transcriptBox.height
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: OttavScrollBar {}
+                spacing: 20
 
-                onEndYChanged: {
-                    // Text that fits is at its end wherever the view was.
-                    if (endY === 0)
-                        followsEnd = true
-                    if (followsEnd || contentY > endY)
-                        contentY = endY
+                function show() {
+                    scroll.keepInView(heard)
                 }
-                // From the sizes themselves: the view pulls contentY back as the
-                // text reflows before endY has followed, which is no scroll.
-                onContentYChanged: followsEnd = contentY >= Math.max(0, contentHeight - height) - 1
+                Connections {
+                    target: voice
+                    function onStatusTextChanged() {
+                        heard.show()
+                    }
+                    function onTranscriptTextChanged() {
+                        heard.show()
+                    }
+                }
 
                 Label {
-                    id: transcriptBox
-                    objectName: "voiceTranscript"
-                    width: transcriptScroll.width
-                    padding: 12
-                    text: voice.transcriptText
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.family: "monospace"
-                    font.pixelSize: 15
-                    color: voice.showsPlaceholder ? OttavThemePaletteKey.secondaryText : OttavThemePaletteKey.text
-                    background: Rectangle {
-                        radius: 12
-                        color: Qt.alpha("gray", 0.12)
+                    objectName: "voiceStatus"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: voice.statusText
+                    color: OttavThemePaletteKey.secondaryText
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                }
+
+                // The transcript follows its end as text comes, until the person
+                // scrolls up; scrolled back to the end, it follows again.
+                Flickable {
+                    id: transcriptScroll
+                    objectName: "voiceTranscriptScroll"
+                    property bool followsEnd: true
+                    readonly property real endY: Math.max(0, contentHeight - height)
+
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(110, transcriptBox.implicitHeight)
+                    contentWidth: width
+                    contentHeight: transcriptBox.height
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: OttavScrollBar {}
+
+                    onEndYChanged: {
+                        // Text that fits is at its end wherever the view was.
+                        if (endY === 0)
+                            followsEnd = true
+                        if (followsEnd || contentY > endY)
+                            contentY = endY
+                    }
+                    // From the sizes themselves: the view pulls contentY back as the
+                    // text reflows before endY has followed, which is no scroll.
+                    onContentYChanged: followsEnd = contentY >= Math.max(0, contentHeight - height) - 1
+
+                    Label {
+                        id: transcriptBox
+                        objectName: "voiceTranscript"
+                        width: transcriptScroll.width
+                        padding: 12
+                        text: voice.transcriptText
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.family: "monospace"
+                        font.pixelSize: 15
+                        color: voice.showsPlaceholder ? OttavThemePaletteKey.secondaryText : OttavThemePaletteKey.text
+                        background: Rectangle {
+                            radius: 12
+                            color: Qt.alpha("gray", 0.12)
+                        }
                     }
                 }
             }

@@ -568,3 +568,17 @@ TEST(WorkspacePanePlacement, Frames)
 }
 
 } // namespace
+
+TEST(TerminalWorkspace, MenuTitlesNameTheHostWhereTerminalTitlesRepeat)
+{
+    Driver d;
+    d.openAll(u"ABC"_s);
+    d.workspace.updateSessionTitle(u"me@vm: ~"_s, d.id(u"A"_s));
+    d.workspace.updateSessionTitle(u"me@vm: ~"_s, d.id(u"B"_s));
+    d.workspace.updateSessionTitle(u"me@other: ~"_s, d.id(u"C"_s));
+
+    const auto menuTitle = [&](const QString &name) { return d.workspace.menuTitle(*d.workspace.session(d.id(name))); };
+    EXPECT_EQ(menuTitle(u"A"_s), u"me@vm: ~ \u2014 A"_s);
+    EXPECT_EQ(menuTitle(u"B"_s), u"me@vm: ~ \u2014 B"_s);
+    EXPECT_EQ(menuTitle(u"C"_s), u"me@other: ~"_s);
+}

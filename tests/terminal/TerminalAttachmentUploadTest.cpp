@@ -44,6 +44,8 @@ protected:
         QObject::connect(model.get(), &TerminalScreenModel::changed, [this] {
             if (model->isUploadingAttachment())
                 progress.append(model->attachmentUploadProgress());
+            if (!model->attachmentUploadDetail().isEmpty())
+                details.append(model->attachmentUploadDetail());
         });
     }
 
@@ -96,6 +98,7 @@ protected:
     HostStoreDevice device;
     std::unique_ptr<TerminalScreenModel> model = std::make_unique<TerminalScreenModel>();
     QList<double> progress;
+    QStringList details;
 };
 
 } // namespace
@@ -113,6 +116,11 @@ TEST_F(TerminalAttachmentUploadTest, LandsInTheReportedFolderOrElseHome)
     EXPECT_EQ(alertMessage(), landed);
     EXPECT_EQ(fileContents(landed), text);
     EXPECT_EQ(model->attachmentUploadProgress(), 0);
+    // The card named the file, with the bytes sent of the batch's.
+    ASSERT_FALSE(details.isEmpty());
+    EXPECT_EQ(details.first(), u"notes_today.txt \u00B7 0 bytes of 12 bytes \u00B7 0%"_s);
+    EXPECT_EQ(details.last(), u"notes_today.txt \u00B7 12 bytes of 12 bytes \u00B7 100%"_s);
+    EXPECT_EQ(model->attachmentUploadDetail(), QString());
 
     // A relative report clears the folder: the next upload goes home.
     model->handleCurrentDirectory(u"src"_s);

@@ -1034,6 +1034,8 @@ TEST_F(TerminalScreenModelWithTerminalTest, ExportsTheScrollbackToTheChosenFile)
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), u"main text\n\n--- Alternate screen ---\nfull screen\n"_s);
+    // Saved out of sight: a notice names the file.
+    EXPECT_EQ(model.notice(), u"Scrollback saved to \u201C\u2068"_s + path + u"\u2069\u201D."_s);
 
     // A cancelled dialog is silent; a failed write is reported.
     model.exportScrollback();

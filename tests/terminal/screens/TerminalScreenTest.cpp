@@ -652,8 +652,8 @@ TEST_F(TerminalScreenSshdTest, OnlyTheTerminalBeingTypedInSetsTheClipboard)
     QTest::keyClick(&screen.view, Qt::Key_Backspace);
     ASSERT_TRUE(copyFromServer(u"typed"_s));
     EXPECT_EQ(clipboard->text(), u"typed"_s);
-    EXPECT_TRUE(screen.model->clipboardNotice().contains(u"Clipper"_s)) << screen.model->clipboardNotice().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.item("clipboardNotice")->isVisible(); }));
+    EXPECT_TRUE(screen.model->notice().contains(u"Clipper"_s)) << screen.model->notice().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.item("notice")->isVisible(); }));
 
     // A hidden terminal (another tab) does not get to set it.
     screen.terminal()->setVisible(false);
