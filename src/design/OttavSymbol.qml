@@ -40,7 +40,9 @@ Text {
         "mic.circle.fill": { glyph: "\u25C9", rotation: 0 },
         "waveform": { glyph: "\u223F", rotation: 0 },
         "stop.circle.fill": { glyph: "\u25A3", rotation: 0 },
-        "text.insert": { glyph: "\u2380", rotation: 0 },
+        // A return arrow: the insertion sign drew at half the size of the
+        // other symbols in every font here.
+        "text.insert": { glyph: "\u21B5", rotation: 0 },
         "play.circle.fill": { glyph: "\u25B6", rotation: 0 },
         "play.fill": { glyph: "\u25B6", rotation: 0 },
         "stop.fill": { glyph: "\u25A0", rotation: 0 },

@@ -141,26 +141,25 @@ Page {
                 }
             }
 
-            // What is heard and what will be inserted: kept in view whenever
-            // it changes, above the mode picker and hint in a short window.
+            // What is heard and what will be inserted: kept in view as the
+            // sheet starts listening and as the words change, above the mode
+            // picker and hint in a short window. A failure, said below it,
+            // is scrolled to after.
             ColumnLayout {
                 id: heard
                 objectName: "voiceHeard"
                 Layout.fillWidth: true
                 spacing: 20
 
+                readonly property bool listening: voice.isListening
+                readonly property string words: voice.transcriptText
+
                 function show() {
                     scroll.keepInView(heard)
                 }
-                Connections {
-                    target: voice
-                    function onStatusTextChanged() {
-                        heard.show()
-                    }
-                    function onTranscriptTextChanged() {
-                        heard.show()
-                    }
-                }
+                onListeningChanged: if (listening) show()
+                // Not over a message that says what became of the words.
+                onWordsChanged: if (voice.errorMessage === "" && voice.commandMessage === "") show()
 
                 Label {
                     objectName: "voiceStatus"

@@ -605,17 +605,29 @@ TEST(VoiceDictationSheetTest, ItsButtonsStayInViewInAShortWindow)
             EXPECT_GE(at.top(), 0) << name.toStdString();
             EXPECT_LE(at.bottom(), size.height()) << name.toStdString();
         }
+        // It scrolls, back up where it showed what it heard.
         QQuickItem *hint = ShownMainWindow::childOf(view.rootObject(), u"voiceHint"_s);
         ASSERT_TRUE(hint);
         const qreal hintTop = hint->mapToScene({}).y();
-        ASSERT_NO_FATAL_FAILURE(wheel(view, hint, 120));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return hint->mapToScene({}).y() < hintTop - 20; })) << "it does not scroll";
+        QQuickItem *scroll = hint->parentItem();
+        while (scroll && !scroll->inherits("QQuickScrollView"))
+            scroll = scroll->parentItem();
+        ASSERT_TRUE(scroll);
+        const auto *flick = scroll->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(flick);
+        const bool scrolledDown = !flick->property("atYBeginning").toBool();
+        ASSERT_NO_FATAL_FAILURE(wheel(view, scroll, scrolledDown ? -120 : 120));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const qreal top = hint->mapToScene({}).y();
+            return scrolledDown ? top > hintTop + 20 : top < hintTop - 20;
+        })) << "it does not scroll";
     }
 }
 
 // In a short window a message that appears below the microphone (a failure,
 // what a spoken snippet name found) is scrolled into view: "Voice
-// recognition failed: …" showed below the visible part of the sheet.
+// recognition failed: …" showed below the visible part of the sheet. So is
+// what the sheet hears and will insert, while it listens and after.
 TEST(VoiceDictationSheetTest, ANewMessageIsScrolledIntoViewInAShortWindow)
 {
     const struct
@@ -641,6 +653,16 @@ TEST(VoiceDictationSheetTest, ANewMessageIsScrolledIntoViewInAShortWindow)
         {"model failure", u"voiceModelFailure"_s,
          [](SheetHarness &h, VoiceDictationSheetModel *) {
              h.loadState(ModelLoadState::failed(u"Failed to load Whisper model: gone"_s));
+         }},
+        // The mode picker and hint filled the window while it listened.
+        {"listening", u"voiceHeard"_s,
+         [](SheetHarness &, VoiceDictationSheetModel *model) { model->toggleRecording(); }},
+        {"what will be inserted", u"voiceHeard"_s,
+         [](SheetHarness &h, VoiceDictationSheetModel *model) {
+             h.engine->finalText = u"go forward"_s;
+             model->toggleRecording();
+             SheetHarness::settle();
+             model->toggleRecording();
          }},
     };
     for (const QSize size : {QSize(390, 320), QSize(853, 320)}) {
