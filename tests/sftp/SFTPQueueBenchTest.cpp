@@ -170,13 +170,9 @@ TEST(SFTPQueueBench, DISABLED_UploadAndDownloadThroughTheQueueAgainstOpenSSHSftp
     for (int round = 0; round < rounds; ++round) {
         // OpenSSH's copy counts once it is checked as ours is.
         const auto theirs = [&](const QString &command) {
-            double elapsed = peer.timeSftpBatch(command + u' ' + local + u' ' + theirCopy + u'\n');
-            if (const std::optional<std::string> mismatch = copyMismatch(theirCopy, source);
-                mismatch && !std::isnan(elapsed)) {
-                ADD_FAILURE() << "OpenSSH's sftp " << command.toStdString() << " in round " << round + 1 << ": "
-                              << *mismatch;
-                elapsed = std::numeric_limits<double>::quiet_NaN();
-            }
+            const double elapsed =
+                checkedCopyFigure(peer.timeSftpBatch(command + u' ' + local + u' ' + theirCopy + u'\n'), theirCopy,
+                                  source, "OpenSSH's sftp " + command.toStdString(), round);
             QFile::remove(theirCopy);
             return elapsed;
         };

@@ -88,18 +88,10 @@ void measureSftp(BenchPeer &peer, const Host &host, int port, const QString &rem
     };
     inTurns(round, ours, theirs);
     // Checked after both sides ran, outside every timer.
-    const auto check = [&](double &figure, const QString &copy, const char *what) {
-        if (std::isnan(figure))
-            return;
-        if (const std::optional<std::string> mismatch = copyMismatch(copy, source)) {
-            ADD_FAILURE() << what << " in round " << round + 1 << ": " << *mismatch;
-            figure = std::numeric_limits<double>::quiet_NaN();
-        }
-    };
-    check(oursDown, ourDownload, "Ottavel's download");
-    check(oursUp, ourUpload, "Ottavel's upload");
-    check(theirsDown, theirDownload, "OpenSSH's sftp get");
-    check(theirsUp, theirUpload, "OpenSSH's sftp put");
+    oursDown = checkedCopyFigure(oursDown, ourDownload, source, "Ottavel's download", round);
+    oursUp = checkedCopyFigure(oursUp, ourUpload, source, "Ottavel's upload", round);
+    theirsDown = checkedCopyFigure(theirsDown, theirDownload, source, "OpenSSH's sftp get", round);
+    theirsUp = checkedCopyFigure(theirsUp, theirUpload, source, "OpenSSH's sftp put", round);
     figures.download.add(mebibytesPerSecond(size, oursDown), mebibytesPerSecond(size, theirsDown));
     figures.upload.add(mebibytesPerSecond(size, oursUp), mebibytesPerSecond(size, theirsUp));
     for (const QString &copy : {ourDownload, ourUpload, theirDownload, theirUpload})

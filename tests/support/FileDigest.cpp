@@ -3,6 +3,11 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
 FileDigest FileDigest::of(const QString &path)
 {
     QFile file(path);
@@ -12,6 +17,18 @@ FileDigest FileDigest::of(const QString &path)
     if (!hash.addData(&file))
         return {};
     return {file.size(), hash.result()};
+}
+
+double checkedCopyFigure(double figure, const QString &path, const FileDigest &source, const std::string &who,
+                         int round)
+{
+    if (std::isnan(figure))
+        return figure;
+    const std::optional<std::string> mismatch = copyMismatch(path, source);
+    if (!mismatch)
+        return figure;
+    ADD_FAILURE() << who << " in round " << round + 1 << ": " << *mismatch;
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 std::optional<std::string> copyMismatch(const QString &path, const FileDigest &source)

@@ -24,3 +24,10 @@ struct FileDigest
 // Why the file at `path` is not a copy of what `source` describes (its
 // size, then its content), or nothing when it is.
 std::optional<std::string> copyMismatch(const QString &path, const FileDigest &source);
+
+// `figure`, the time of the transfer that made the copy at `path`, when
+// the copy matches `source`; NaN, and a failure naming `who` and the round
+// (counted from 0), when it does not. A figure already NaN (a transfer that
+// failed) stays so, with no second failure.
+double checkedCopyFigure(double figure, const QString &path, const FileDigest &source, const std::string &who,
+                         int round);

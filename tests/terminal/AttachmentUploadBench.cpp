@@ -73,16 +73,8 @@ TEST(AttachmentUploadBench, DISABLED_UploadAgainstOpenSSHSftpPut)
             round, [&] { ours = timeAttachmentUpload(screen, local, u"ours.bin"_s); },
             [&] { theirs = peer.timeSftpBatch(u"put "_s + local + u' ' + theirCopy + u'\n'); });
         // Each side's copy counts once it has the source's size and bytes.
-        const auto check = [&](double &figure, const QString &copy, const char *who) {
-            if (std::isnan(figure))
-                return;
-            if (const std::optional<std::string> mismatch = copyMismatch(copy, source)) {
-                ADD_FAILURE() << who << " in round " << round + 1 << ": " << *mismatch;
-                figure = std::numeric_limits<double>::quiet_NaN();
-            }
-        };
-        check(ours, ourCopy, "Ottavel's upload");
-        check(theirs, theirCopy, "OpenSSH's sftp put");
+        ours = checkedCopyFigure(ours, ourCopy, source, "Ottavel's upload", round);
+        theirs = checkedCopyFigure(theirs, theirCopy, source, "OpenSSH's sftp put", round);
         upload.add(mebibytesPerSecond(size, ours), mebibytesPerSecond(size, theirs));
         QFile::remove(ourCopy);
         QFile::remove(theirCopy);

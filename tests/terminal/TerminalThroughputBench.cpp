@@ -775,11 +775,17 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
                           "cat typed until the file's end has come out of the connection)",
                     rounds);
     streaming.print(std::string("shown view (") + shown.renderer() + " renderer)", "MiB/s");
+    // The streaming rounds' other figures fail together: one line says so.
+    const bool streamed = !longestTurns.failed();
     std::cout << "  main-thread turns while streaming, each measured by how late it made a timer due every "
-                 "millisecond: longest "
-              << longestTurns.summary("ms") << ", 99th percentile " << turns99.summary("ms") << '\n'
-              << "  frames while streaming: " << frameRates.summary("per second") << ", "
-              << drawingTimes.summary("ms") << " drawing each\n"
+                 "millisecond: "
+              << (streamed ? "longest " + longestTurns.summary("ms") + ", 99th percentile " + turns99.summary("ms")
+                           : longestTurns.summary())
+              << '\n'
+              << "  frames while streaming: "
+              << (streamed ? frameRates.summary("per second") + ", " + drawingTimes.summary("ms") + " drawing each"
+                           : frameRates.summary())
+              << '\n'
               << "  key to drawn echo (" << keys << " keys, idle shell): " << echoes.summary("ms") << '\n'
               << "  Ctrl-C in a flood until the prompt is drawn: " << interrupts.summary("ms") << '\n';
 }
