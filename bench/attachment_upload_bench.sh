@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Uploads one file as a terminal attachment (its own SFTP connection, the
 # file streamed from disk) and with OpenSSH's `sftp put` against the same
-# temporary sshd, in the same rounds, and prints MB/s for both, their ratio
+# temporary sshd, in the same rounds, and prints MiB/s for both, their ratio
 # (both sides' times include connecting), and the process's peak
 # resident memory next to the file's size, which it must not follow. Both
 # sign in as the plain bench account. Needs root (sshd, the account) and a

@@ -2,9 +2,9 @@
 # Downloads and uploads with Ottavel's SFTP connection and with OpenSSH's
 # `sftp` against the same temporary sshd, in the same rounds: one file on
 # loopback (OTTAVEL_BENCH_MB, 256), and through the tests' own relay that
-# delays each direction by 25 ms (a 50 ms round trip) a short file of 32 MB,
+# delays each direction by 25 ms (a 50 ms round trip) a short file of 32 MiB,
 # which ends while OpenSSH's sftp still widens its window of requests, and a
-# long one of 128 MB, which shows both in their steady state. Prints MB/s for
+# long one of 128 MiB, which shows both in their steady state. Prints MiB/s for
 # both and their ratio (OpenSSH's connection set-up is subtracted), and the
 # requests in flight used; then all of it again against a server that
 # allows one channel per connection (MaxSessions 1), where the transfers

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Uploads a local file and downloads it again through the SFTP browser's
 # transfer queue, and does the same with OpenSSH's `sftp` put and get against
-# the same temporary sshd in the same rounds; prints MB/s for both and their
+# the same temporary sshd in the same rounds; prints MiB/s for both and their
 # ratio, each side timed whole from its start until the file is complete
 # (ours: a new browser connecting and listing the folder, then its queue
 # moving the file; OpenSSH's: sftp connecting and running one command), and

@@ -19,15 +19,23 @@ ottavel_bench_build ottavel ottavel_startup_reference
 
 # startup_once PROGRAM: one start in fresh folders; prints "MICROSECONDS KIB".
 # What the program writes to stderr is shown; a QML warning or error there
-# (a .qml file's, or a component that did not load) fails the start.
+# (a .qml file's, or a component that did not load) fails the start, and so
+# does a program that exits with a failure or by a signal, or that leaves a
+# core dump in the folder it ran in (its fresh home): a start that crashed
+# on its way out has no figure.
 startup_once() {
-    local home line errors
+    local home line errors status=0 cores
     home=$(mktemp -d)
     mkdir -m 700 "$home/runtime"
-    line=$(env -u XDG_CONFIG_DIRS HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-        XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$home/runtime" \
-        OTTAVEL_STARTUP_PROBE="$(date +%s%N)" "$1" 2>"$home/stderr" | grep '^startup-probe ')
+    (
+        cd "$home"
+        exec env -u XDG_CONFIG_DIRS HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+            XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" \
+            XDG_RUNTIME_DIR="$home/runtime" OTTAVEL_STARTUP_PROBE="$(date +%s%N)" "$1" >"$home/stdout" 2>"$home/stderr"
+    ) || status=$?
+    line=$(grep '^startup-probe ' "$home/stdout" || true)
     errors=$(cat "$home/stderr")
+    cores=$(find "$home" -maxdepth 1 -name 'core*' -printf ' %f')
     rm -rf "$home"
     if [ -n "$errors" ]; then
         printf '%s wrote to stderr:\n%s\n' "$1" "$errors" >&2
@@ -35,6 +43,17 @@ startup_once() {
             echo "$1 logged QML warnings or errors at start-up" >&2
             return 1
         fi
+    fi
+    if ((status > 128)); then
+        echo "$1 was ended by signal $((status - 128)) (exit status $status)" >&2
+        return 1
+    elif ((status != 0)); then
+        echo "$1 failed with exit status $status" >&2
+        return 1
+    fi
+    if [ -n "$cores" ]; then
+        echo "$1 left a core dump:$cores" >&2
+        return 1
     fi
     [[ $line =~ first-frame-us=([0-9]+)\ idle-rss-kib=([0-9]+) ]] || {
         echo "$1 printed no start-up figures" >&2
@@ -65,7 +84,11 @@ compare() {
     for ((i = 0; i < rounds; i++)); do
         if ((i % 2)); then first=$app second=$reference; else first=$reference second=$app; fi
         for program in "$first" "$second"; do
-            figures=($(startup_once "$program")) || return 1
+            figures=($(startup_once "$program")) || {
+                echo "$1: $([[ $program == "$app" ]] && echo "the app" || echo "the bare window") failed in round" \
+                    "$((i + 1)) of $rounds: no figures" >&2
+                return 1
+            }
             if [[ $program == "$app" ]]; then
                 app_ms+=("$(awk "BEGIN { print ${figures[0]} / 1000 }")")
                 app_mib+=("$(awk "BEGIN { print ${figures[1]} / 1024 }")")

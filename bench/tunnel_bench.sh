@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pushes data through Ottavel's local port forward and through OpenSSH's
 # `ssh -L` to the same endpoints behind the same temporary sshd, in the same
-# rounds, both on the cipher that Ottavel agrees on with that sshd: MB/s
+# rounds, both on the cipher that Ottavel agrees on with that sshd: MiB/s
 # each way, the CPU time of the process that carries the forward (ours: the
 # bench's process; OpenSSH's: ssh), and the mean round trip of 1,000 small
 # messages, with the ratios. The bytes are sent and received by a program

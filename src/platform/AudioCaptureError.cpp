@@ -33,6 +33,11 @@ AudioCaptureError AudioCaptureError::serverRefused(const QString &reason)
     return AudioCaptureError(u"The sound server refused the app: %1."_s.arg(reason));
 }
 
+AudioCaptureError AudioCaptureError::noServer()
+{
+    return AudioCaptureError(u"No sound server answered."_s);
+}
+
 AudioCaptureError AudioCaptureError::noInput()
 {
     return AudioCaptureError(u"No audio input device is available."_s);

@@ -25,8 +25,11 @@ public:
     // The sound server turned the app away, for its own reason (libpulse's
     // text, "Access denied" when the app may not use it).
     static AudioCaptureError serverRefused(const QString &reason);
-    // The server has no source (or none Qt offers, without a server).
+    // The server has no source.
     static AudioCaptureError noInput();
+    // No sound server listens where the app looks for one (none runs, or
+    // the one that ran has gone).
+    static AudioCaptureError noServer();
 
     QString errorDescription() const { return m_description; }
     const char *what() const noexcept override { return m_what.c_str(); }

@@ -45,14 +45,18 @@ QAudioFormat recordingFormat(const QAudioDevice &device)
     return device.isFormatSupported(speech) ? speech : device.preferredFormat();
 }
 
-// The server's default source, asked by `deadline`: nothing when there is no
-// server; nothing either (and `wanted` false) when the recording was
-// cancelled meanwhile.
+// The server's default source, asked by `deadline`; nothing (and `wanted`
+// false) when the recording was cancelled meanwhile. Without a server there
+// is nothing to record from: Qt's audio goes through the same server, and
+// the devices it still lists are those of a server that has gone.
 std::optional<QByteArray> defaultSourceName(const std::atomic<bool> &wanted, QDeadlineTimer deadline)
 {
     PulseAudioServerQuery server(&wanted, deadline);
-    if (!server.connect())
+    const bool connected = server.connect();
+    if (!wanted.load())
         return std::nullopt;
+    if (!connected)
+        throw AudioCaptureError::noServer();
     std::optional<QByteArray> name = server.defaultSourceName();
     if (!name && wanted.load())
         throw AudioCaptureError::serverSilent();
@@ -80,6 +84,14 @@ void AudioCaptureWorker::start(std::shared_ptr<AudioCaptureReceiver> receiver,
         started->fail(std::current_exception());
         return;
     }
+    // Cancelled while the server was asked: nothing more is asked of it, nor
+    // of Qt's device list, whose first question sets Qt's audio up against
+    // the server and waits on one that hangs for libpulse's half minute,
+    // holding the process's end as long.
+    if (!name) {
+        started->succeed();
+        return;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
     continueInContext(
         MediaDeviceList::audioInputs(left), this,
@@ -91,7 +103,7 @@ void AudioCaptureWorker::start(std::shared_ptr<AudioCaptureReceiver> receiver,
                 return;
             }
             try {
-                openDefault(name, listing.result(), receiver->isWanted(), deadline);
+                openDefault(*name, listing.result(), receiver->isWanted(), deadline);
             } catch (...) {
                 dropStream();
                 // Cancelled while the stream opened: no news.
@@ -137,16 +149,11 @@ void AudioCaptureWorker::readServerSource(quint64 recording)
     QMetaObject::invokeMethod(this, [this, recording] { readServerSource(recording); }, Qt::QueuedConnection);
 }
 
-void AudioCaptureWorker::openDefault(const std::optional<QByteArray> &name, const QList<QAudioDevice> &listed,
+void AudioCaptureWorker::openDefault(const QByteArray &name, const QList<QAudioDevice> &listed,
                                      const std::atomic<bool> &wanted, QDeadlineTimer deadline)
 {
-    // No server: whatever Qt offers, if anything.
-    if (!name) {
-        open(listed.value(0));
-        return;
-    }
     const auto device =
-        std::find_if(listed.cbegin(), listed.cend(), [&](const QAudioDevice &input) { return input.id() == *name; });
+        std::find_if(listed.cbegin(), listed.cend(), [&](const QAudioDevice &input) { return input.id() == name; });
     if (device != listed.cend()) {
         try {
             open(*device);

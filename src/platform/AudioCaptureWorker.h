@@ -39,7 +39,8 @@ class SampleRateConverter;
 // A start asks the server and then Qt's device list (MediaDeviceList, whose
 // answer comes back to this thread), and opens the stream, all by one
 // deadline; a stop, cancel or start that comes meanwhile overtakes it, and
-// it opens nothing.
+// it opens nothing. Without a server it fails at once, and once cancelled
+// it asks nothing more of the server or of Qt.
 class AudioCaptureWorker : public QObject
 {
     Q_OBJECT
@@ -65,9 +66,9 @@ public:
 private:
     // Records from the stream opened, into `receiver`.
     void begin(std::shared_ptr<AudioCaptureReceiver> receiver);
-    // `name`: the server's default source; nothing without a server. The
-    // server's stream gives up opening once `wanted` turns false.
-    void openDefault(const std::optional<QByteArray> &name, const QList<QAudioDevice> &listed,
+    // `name`: the server's default source. The server's stream gives up
+    // opening once `wanted` turns false.
+    void openDefault(const QByteArray &name, const QList<QAudioDevice> &listed,
                      const std::atomic<bool> &wanted, QDeadlineTimer deadline);
     void open(const QAudioDevice &device);
     // Reads the server's stream one buffer per turn of the event loop, so

@@ -48,6 +48,11 @@ bool PulseAudioConnection::runUntil(const std::function<bool()> &done, QDeadline
     return true;
 }
 
+bool PulseAudioConnection::isLost() const
+{
+    return m_context && !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context));
+}
+
 bool PulseAudioConnection::complete(pa_operation *operation, QDeadlineTimer deadline)
 {
     if (!operation)
@@ -81,5 +86,9 @@ bool PulseAudioConnection::connect(QDeadlineTimer deadline)
         return false;
     if (error == PA_ERR_TIMEOUT)
         throw AudioCaptureError::serverSilent();
+    // The server went away while the app was let in (it was killed, or
+    // ended): no refusal of the server's.
+    if (error == PA_ERR_CONNECTIONTERMINATED)
+        throw AudioCaptureError::serverGone();
     throw AudioCaptureError::serverRefused(QString::fromUtf8(pa_strerror(error)));
 }

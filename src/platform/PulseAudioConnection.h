@@ -31,8 +31,12 @@ public:
 
     // Connects; false when there is no server to connect to (or the
     // connection is no longer wanted). Throws AudioCaptureError:
-    // serverRefused with the server's reason, serverSilent on the deadline.
+    // serverRefused with the server's reason, serverGone when the server
+    // closed the connection before it was made (it ended meanwhile),
+    // serverSilent on the deadline.
     bool connect(QDeadlineTimer deadline);
+    // Whether the connection failed or ended (the server went away).
+    bool isLost() const;
 
     // Runs the loop until `done` holds; false when the loop failed, the
     // deadline passed or the connection is no longer wanted.

@@ -1,5 +1,7 @@
 #include "platform/PulseAudioServerQuery.h"
 
+#include "platform/AudioCaptureError.h"
+
 #include <pulse/introspect.h>
 #include <pulse/proplist.h>
 
@@ -51,6 +53,8 @@ std::optional<Answer> PulseAudioServerQuery::ask(Start start)
 {
     Asked<Answer> query;
     const bool answered = m_connection.complete(start(&query), m_deadline);
+    if (!answered && m_connection.isLost())
+        throw AudioCaptureError::serverGone();
     return answered && query.answered ? std::optional(query.answer) : std::nullopt;
 }
 

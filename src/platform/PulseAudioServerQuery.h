@@ -24,7 +24,8 @@ public:
     // serverRefused with the server's reason, serverSilent on the deadline.
     bool connect();
 
-    // After connect(), nothing when the server did not answer in time.
+    // After connect(), nothing when the server did not answer in time;
+    // throws AudioCaptureError::serverGone when the connection broke.
     // The name of the default source; empty when the server has none.
     std::optional<QByteArray> defaultSourceName();
     // How many recording streams this process has open on the server.

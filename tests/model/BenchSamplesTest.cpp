@@ -42,6 +42,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, BenchSamplesMedian,
                                          MedianCase{{10, 40, 20, 30}, 25, 10, 40, "25.0 ms (10.0-40.0)"},
                                          MedianCase{{250.4, 1234.8}, 742.6, 250.4, 1234.8, "743 ms (250-1235)"}));
 
+// A round without a figure (a wait that ran out) among rounds with one: the
+// rounds are named, in the order they ran, and no median of the rest shows.
+TEST(BenchSamples, NamesTheRoundsThatGaveNoFigureInsteadOfOne)
+{
+    BenchSamples samples;
+    samples.add(4);
+    samples.addFailed();
+    samples.add(5);
+    samples.add(6);
+    samples.addFailed();
+    EXPECT_TRUE(samples.failed());
+    EXPECT_EQ(samples.summary("ms"), "failed in rounds 2 and 5 of 5: no figure");
+    BenchSamples once;
+    once.addFailed();
+    EXPECT_EQ(once.summary("ms"), "failed in round 1 of 1: no figure");
+}
+
 TEST(BenchFigure, ShowsAboutThreeSignificantDigitsWithoutAnExponent)
 {
     const std::pair<double, std::string> cases[] = {
@@ -63,14 +80,14 @@ TEST(BenchComparison, TakesTheRatioInEachRoundWhereBothSidesRan)
     EXPECT_DOUBLE_EQ(comparison.ratio().lowest(), 0.5);
     EXPECT_DOUBLE_EQ(comparison.ratio().highest(), 2.0);
     testing::internal::CaptureStdout();
-    comparison.print("download", "MB/s");
+    comparison.print("download", "MiB/s");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "  download: Ottavel 30.0 MB/s (10.0-50.0), OpenSSH 20.0 MB/s (20.0-25.0), ratio Ottavel / OpenSSH "
+              "  download: Ottavel 30.0 MiB/s (10.0-50.0), OpenSSH 20.0 MiB/s (20.0-25.0), ratio Ottavel / OpenSSH "
               "1.50 (0.500-2.00)\n");
 }
 
 // A side that did not run in a round (a missing program gives a time of -1,
-// a rate of 0, or a time of nothing: infinite MB/s; a failed call NaN), on
+// a rate of 0, or a time of nothing: infinite MiB/s; a failed call NaN), on
 // either side: the rounds it failed in are named, no figure and no ratio
 // is printed, and the bench fails.
 TEST(BenchComparison, NamesTheRoundsEachSideFailedInAndPrintsNoFigure)
@@ -95,7 +112,7 @@ TEST(BenchComparison, NamesTheRoundsEachSideFailedInAndPrintsNoFigure)
             comparison.add(ours, reference);
         EXPECT_TRUE(comparison.failed());
         testing::internal::CaptureStdout();
-        EXPECT_NONFATAL_FAILURE(comparison.print("core", "MB/s"), "core: " + c.printed);
+        EXPECT_NONFATAL_FAILURE(comparison.print("core", "MiB/s"), "core: " + c.printed);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "  core: " + c.printed + ": no figure and no ratio\n");
     }
 }

@@ -6,6 +6,7 @@
 #include "ssh/SSHCredentials.h"
 #include "support/BenchComparison.h"
 #include "support/BenchSshd.h"
+#include "support/SSHConnectionErrorPrinting.h"
 #include "support/TerminalRecorder.h"
 
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -48,14 +50,29 @@ private:
 
 // Milliseconds of the reads that a connection to `host` makes from the
 // store before it signs in, made the same way: the private key with its
-// passphrase (there is none), then the pinned host key.
-double timeSecretReads(const Host &host)
+// passphrase (there is none), then the pinned host key. NaN, and a failure
+// naming the read and the round, when either read failed.
+double timeSecretReads(const Host &host, int round)
 {
+    const std::string inRound = " in round " + std::to_string(round + 1);
     QElapsedTimer timer;
     timer.start();
-    SSHCredentials::authenticationMethod(host);
-    KeychainSecrets::readResult(KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint));
-    return timer.nsecsElapsed() / 1e6;
+    try {
+        SSHCredentials::authenticationMethod(host);
+    } catch (const SSHConnectionError &error) {
+        ADD_FAILURE() << "Ottavel's read of the key from the Secret Service failed" << inRound << ": "
+                      << error.errorDescription().toStdString();
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const KeychainSecrets::ReadResult hostKey =
+        KeychainSecrets::readResult(KeychainSecrets::account(host.id, KeychainSecretKind::hostKeyFingerprint));
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    if (!hostKey.isFound()) {
+        ADD_FAILURE() << "Ottavel's read of the pinned host key from the Secret Service failed" << inRound
+                      << " (status " << int(hostKey.status) << ')';
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return elapsed;
 }
 
 // The bench account's shell is ready: its prompt ("user@host:~$ ", colour
@@ -91,7 +108,7 @@ double timeOttavel(const Host &host, HostKeyQuestions &questions)
     const QFuture<void> connected = connection.connect(80, 24);
     loop.exec();
     const std::optional<SSHConnectionError> error = TerminalRecorder::errorOf(connected);
-    EXPECT_EQ(error, std::nullopt);
+    EXPECT_EQ(error, std::nullopt) << "Ottavel: the connection failed";
     EXPECT_TRUE(elapsed.has_value()) << "no prompt in: " << printed.toStdString();
     TerminalRecorder::waitFor(connection.disconnect());
     return elapsed && !error ? *elapsed : std::numeric_limits<double>::quiet_NaN();
@@ -141,13 +158,14 @@ TEST(ConnectBench, DISABLED_ConnectToPrompt)
     const int rounds = benchRounds(20);
     BenchComparison connect;
     BenchSamples secretReads;
-    testing::internal::CaptureStdout(); // the connection's own log lines
     for (int round = 0; round < rounds; ++round) {
         connect.addInTurns(round, [&] { return timeOttavel(bench.host, bench.questions); },
                            [&] { return timeOpenSSH(bench); });
-        secretReads.add(timeSecretReads(bench.host));
+        if (const double read = timeSecretReads(bench.host, round); std::isfinite(read))
+            secretReads.add(read);
+        else
+            secretReads.addFailed();
     }
-    testing::internal::GetCapturedStdout();
 
     printBenchTitle("Connect to the login shell's prompt on loopback, signed in as a plain account with a key "
                     "(Ottavel reads it from the Secret Service over D-Bus, OpenSSH from its file: ssh -tt host)",

@@ -6,11 +6,11 @@
 #include "ssh/SFTPRemoteFile.h"
 #include "support/BenchPeer.h"
 #include "support/DelayRelay.h"
+#include "support/FileDigest.h"
 #include "support/FutureOutcome.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -38,11 +38,13 @@ struct SftpComparisons
 // the order of `round` (see inTurns), and adds the rates to `figures`.
 // Every timer stops once the remote file is closed (our futures finish
 // after the close; sftp's batch ends after it). OpenSSH's connection set-up
-// is taken out; a side whose transfer failed has no rate in the round.
+// is taken out; a side whose transfer failed, or whose copy differs from
+// `source` (what `remote` and `local` hold) in size or content, has no rate
+// in the round.
 void measureSftp(BenchPeer &peer, const Host &host, int port, const QString &remote, const QString &local,
-                 int round, SftpComparisons &figures)
+                 const FileDigest &source, int round, SftpComparisons &figures)
 {
-    const qsizetype size = QFileInfo(remote).size();
+    const qsizetype size = source.size;
     const QString ourDownload = peer.files.filePath(u"ours.bin"_s);
     const QString ourUpload = peer.files.filePath(u"ours-up.bin"_s);
     const QString theirDownload = peer.files.filePath(u"theirs.bin"_s);
@@ -53,28 +55,25 @@ void measureSftp(BenchPeer &peer, const Host &host, int port, const QString &rem
     double theirsDown = failed;
     double theirsUp = failed;
     // A transfer that failed has no time: its end came early.
-    const auto timed = [](const QElapsedTimer &timer, bool succeeded) {
-        EXPECT_TRUE(succeeded);
+    const auto timed = [round](const QElapsedTimer &timer, bool succeeded, const char *what) {
+        EXPECT_TRUE(succeeded) << "Ottavel's " << what << " failed in round " << round + 1;
         return succeeded ? seconds(timer) : std::numeric_limits<double>::quiet_NaN();
     };
     const auto ours = [&] {
         SFTPConnection connection(host, std::nullopt, peer.questions.handler());
         if (!awaitFuture(connection.connect()).succeeded()) {
-            ADD_FAILURE() << "our SFTP connection failed";
+            ADD_FAILURE() << "Ottavel's SFTP connection failed in round " << round + 1;
             return;
         }
         QElapsedTimer timer;
         timer.start();
-        oursDown = timed(timer, awaitFuture(connection.downloadFile(QFile::encodeName(remote),
-                                                                    QUrl::fromLocalFile(ourDownload), quint64(size),
-                                                                    [](double, quint64) {}),
-                                            600000)
-                                    .succeeded());
+        const QFuture<void> download = connection.downloadFile(
+            QFile::encodeName(remote), QUrl::fromLocalFile(ourDownload), quint64(size), [](double, quint64) {});
+        oursDown = timed(timer, awaitFuture(download, 600000).succeeded(), "download");
         timer.start();
-        oursUp = timed(timer, awaitFuture(connection.uploadFile(local, QFile::encodeName(ourUpload),
-                                                                SFTPWriteMode::Replace, [](double) {}),
-                                          600000)
-                                  .succeeded());
+        const QFuture<void> upload =
+            connection.uploadFile(local, QFile::encodeName(ourUpload), SFTPWriteMode::Replace, [](double) {});
+        oursUp = timed(timer, awaitFuture(upload, 600000).succeeded(), "upload");
     };
     const auto theirs = [&] {
         BenchSamples setUps;
@@ -88,8 +87,13 @@ void measureSftp(BenchPeer &peer, const Host &host, int port, const QString &rem
         theirsUp = peer.timeSftpBatch(u"put "_s + local + u' ' + theirUpload + u'\n', port) - setUps.median();
     };
     inTurns(round, ours, theirs);
-    figures.download.add(megabytesPerSecond(size, oursDown), megabytesPerSecond(size, theirsDown));
-    figures.upload.add(megabytesPerSecond(size, oursUp), megabytesPerSecond(size, theirsUp));
+    // Checked after both sides ran, outside every timer.
+    oursDown = checkedCopyFigure(oursDown, ourDownload, source, "Ottavel's download", round);
+    oursUp = checkedCopyFigure(oursUp, ourUpload, source, "Ottavel's upload", round);
+    theirsDown = checkedCopyFigure(theirsDown, theirDownload, source, "OpenSSH's sftp get", round);
+    theirsUp = checkedCopyFigure(theirsUp, theirUpload, source, "OpenSSH's sftp put", round);
+    figures.download.add(mebibytesPerSecond(size, oursDown), mebibytesPerSecond(size, theirsDown));
+    figures.upload.add(mebibytesPerSecond(size, oursUp), mebibytesPerSecond(size, theirsUp));
     for (const QString &copy : {ourDownload, ourUpload, theirDownload, theirUpload})
         QFile::remove(copy);
 }
@@ -99,11 +103,13 @@ void compareSftp(BenchPeer &peer, const Host &host, int port, const QString &fil
 {
     const int rounds = benchRounds();
     SftpComparisons figures;
+    const FileDigest source = FileDigest::of(file);
+    ASSERT_GT(source.size, 0) << "the file to transfer could not be read";
     for (int round = 0; round < rounds; ++round)
-        measureSftp(peer, host, port, file, file, round, figures);
+        measureSftp(peer, host, port, file, file, source, round, figures);
     printBenchTitle(title, rounds);
-    figures.download.print("download", "MB/s");
-    figures.upload.print("upload  ", "MB/s");
+    figures.download.print("download", "MiB/s");
+    figures.upload.print("upload  ", "MiB/s");
 }
 
 void benchSftpAgainst(BenchPeer &peer)
@@ -114,7 +120,7 @@ void benchSftpAgainst(BenchPeer &peer)
     // put: the server is on this machine.
     const QString file = peer.randomFile(u"loopback.bin"_s, size);
     ASSERT_FALSE(file.isEmpty());
-    compareSftp(peer, peer.host, peer.sshd.port(), file, std::to_string(size / (1024 * 1024)) + " MB on loopback");
+    compareSftp(peer, peer.host, peer.sshd.port(), file, std::to_string(size / (1024 * 1024)) + " MiB on loopback");
     QFile::remove(file);
 
     DelayRelay relay(peer.sshd.port(), relayDelay);
@@ -123,13 +129,13 @@ void benchSftpAgainst(BenchPeer &peer)
     relayed.port = relay.port();
     // A short file ends while OpenSSH's sftp still widens its window of
     // requests; a long one shows both in their steady state.
-    for (const auto &[megabytes, stage] : {std::pair{32, "short: a transfer's start weighs"},
+    for (const auto &[mebibytes, stage] : {std::pair{32, "short: a transfer's start weighs"},
                                            std::pair{128, "long: steady state"}}) {
-        const qsizetype relayedSize = qsizetype(megabytes) * 1024 * 1024;
+        const qsizetype relayedSize = qsizetype(mebibytes) * 1024 * 1024;
         const QString relayedFile = peer.randomFile(u"relayed.bin"_s, relayedSize);
         ASSERT_FALSE(relayedFile.isEmpty());
         compareSftp(peer, relayed, relay.port(), relayedFile,
-                    std::to_string(megabytes) + " MB through a relay of " + std::to_string(relayDelay.count())
+                    std::to_string(mebibytes) + " MiB through a relay of " + std::to_string(relayDelay.count())
                         + " ms each way (50 ms round trip; " + stage + ")");
         QFile::remove(relayedFile);
     }
@@ -142,7 +148,7 @@ TEST(SFTPBench, DISABLED_DownloadAndUploadAgainstOpenSSHSftp)
     std::cout << "SFTP transfers, this connection with " << SFTPRemoteFile::requestsInFlight
               << " requests of 64 KiB in flight; OpenSSH sftp through the same path, its connection set-up "
                  "(median of "
-              << setUpSamples << " each round) subtracted; MB/s (higher is better)\n";
+              << setUpSamples << " each round) subtracted; MiB/s (higher is better)\n";
     {
         BenchPeer peer;
         benchSftpAgainst(peer);

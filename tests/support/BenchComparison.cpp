@@ -37,16 +37,7 @@ void BenchComparison::add(double ours, double reference)
 
 std::string BenchComparison::failure(const std::string &name, const QList<int> &rounds) const
 {
-    if (rounds.isEmpty())
-        return {};
-    std::string listed;
-    for (qsizetype i = 0; i < rounds.size(); ++i) {
-        if (i > 0)
-            listed += i + 1 == rounds.size() ? " and " : ", ";
-        listed += std::to_string(rounds[i]);
-    }
-    return name + " failed in round" + (rounds.size() > 1 ? "s " : " ") + listed + " of "
-        + std::to_string(m_rounds);
+    return rounds.isEmpty() ? std::string() : name + " failed in " + roundsOf(rounds, m_rounds);
 }
 
 void BenchComparison::print(const std::string &what, const std::string &unit) const

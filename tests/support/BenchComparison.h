@@ -46,7 +46,7 @@ public:
     // Whether either side failed in any round.
     bool failed() const { return !m_oursFailedIn.isEmpty() || !m_referenceFailedIn.isEmpty(); }
 
-    // "  what: Ottavel 12.3 MB/s (10.1-14.2), OpenSSH 13.0 MB/s (12.2-13.5),
+    // "  what: Ottavel 12.3 MiB/s (10.1-14.2), OpenSSH 13.0 MiB/s (12.2-13.5),
     // ratio Ottavel / OpenSSH 0.95 (0.83-1.05)". When either side failed in
     // any round, the rounds each failed in are printed instead, with no
     // figure and no ratio, and the test fails: a figure of the rounds that

@@ -57,7 +57,7 @@ long peakResidentKiB()
     return usage.ru_maxrss;
 }
 
-double megabytesPerSecond(qsizetype bytes, double elapsed)
+double mebibytesPerSecond(qsizetype bytes, double elapsed)
 {
     return elapsed > 0 ? double(bytes) / (1024.0 * 1024.0) / elapsed : 0;
 }

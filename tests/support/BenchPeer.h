@@ -21,10 +21,10 @@ struct BenchPeer : BenchSshd
     QString randomFile(const QString &name, qsizetype size) const;
 };
 
-// The benchmark's size: OTTAVEL_BENCH_MB megabytes (`whenUnset` when unset).
+// The benchmark's size: OTTAVEL_BENCH_MB mebibytes (`whenUnset` when unset).
 qsizetype benchBytes(int whenUnset = 256);
 double seconds(const QElapsedTimer &timer);
-double megabytesPerSecond(qsizetype bytes, double elapsed);
+double mebibytesPerSecond(qsizetype bytes, double elapsed);
 // `size` random bytes written a piece at a time, so that the file never
 // sits in this process.
 bool writeRandomFile(const QString &path, qsizetype size);

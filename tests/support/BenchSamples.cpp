@@ -27,6 +27,8 @@ double BenchSamples::highest() const
 
 std::string BenchSamples::summary(const std::string &unit) const
 {
+    if (failed())
+        return "failed in " + roundsOf(m_failedIn, int(m_values.size() + m_failedIn.size())) + ": no figure";
     if (isEmpty())
         return "none";
     const std::string withUnit = benchFigure(median()) + (unit.empty() ? "" : " " + unit);
@@ -38,6 +40,17 @@ QList<double> BenchSamples::sorted() const
     QList<double> values = m_values;
     std::ranges::sort(values);
     return values;
+}
+
+std::string roundsOf(const QList<int> &rounds, int of)
+{
+    std::string listed;
+    for (qsizetype i = 0; i < rounds.size(); ++i) {
+        if (i > 0)
+            listed += i + 1 == rounds.size() ? " and " : ", ";
+        listed += std::to_string(rounds[i]);
+    }
+    return (rounds.size() > 1 ? "rounds " : "round ") + listed + " of " + std::to_string(of);
 }
 
 int benchRounds(int whenUnset)

@@ -44,6 +44,12 @@ bool FrameCounter::drawNext(QQuickWindow &window)
     return counter.waitForSwap([before] { return before; }, frameTimeoutMs);
 }
 
+void FrameCounter::stopWaiting()
+{
+    if (m_waiting)
+        m_waiting->quit();
+}
+
 bool FrameCounter::waitForSwap(std::function<std::optional<quint64>()> after, int timeoutMs)
 {
     QPointer<FrameCounter> waiting = this;

@@ -38,6 +38,9 @@ public:
     // QTest::qWaitFor does between its turns: a sleeping main thread holds
     // back both what it feeds and the synchronisation of the frame.
     bool waitForSwap(std::function<std::optional<quint64>()> after, int timeoutMs);
+    // Ends the running wait, if one runs, at once: what it waited for will
+    // not come (the connection that fed the window closed).
+    void stopWaiting();
 
     // How often the scene has been synchronised with the items (while the
     // main thread waits), and how many frames have been swapped.

@@ -54,9 +54,18 @@ bool PulseAudioServer::start()
     environment.insert(u"XDG_RUNTIME_DIR"_s, m_dir.path());
     environment.insert(u"HOME"_s, m_dir.path());
     environment.remove(u"PULSE_SERVER"_s);
-    // A server on the session bus takes a name there that a second one (a
-    // child process's) is then refused, and ends.
-    environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
+    // It reaches nothing of a desktop's. On a session bus it would take
+    // names (org.PulseAudio1) that a desktop's own sound server, or a
+    // second test server, holds, and be refused; with no bus address and a
+    // display, libdbus launches a bus on that display. So the buses are
+    // named by a socket that is never made, there is no display, and no
+    // module is loaded but the ones the tests ask for (-n: no default
+    // script, which loads the X11 and D-Bus modules).
+    const QString noBus = u"unix:path="_s + m_dir.filePath(u"no-bus"_s);
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, noBus);
+    environment.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_s, noBus);
+    for (const QString &display : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"XAUTHORITY"_s})
+        environment.remove(display);
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(environment);
     m_process->setStandardOutputFile(m_dir.filePath(u"pulseaudio.log"_s));

@@ -5,6 +5,7 @@
 // size, and asserts nothing about either.
 #include "terminal/TerminalScreenModel.h"
 #include "support/BenchPeer.h"
+#include "support/FileDigest.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -53,6 +54,7 @@ TEST(AttachmentUploadBench, DISABLED_UploadAgainstOpenSSHSftpPut)
     const qsizetype size = benchBytes();
     const QString local = peer.randomFile(u"local.bin"_s, size);
     ASSERT_FALSE(local.isEmpty());
+    const FileDigest source = FileDigest::of(local);
     const QString ourCopy = peer.files.filePath(u"ours.bin"_s);
     const QString theirCopy = peer.files.filePath(u"theirs.bin"_s);
 
@@ -70,20 +72,19 @@ TEST(AttachmentUploadBench, DISABLED_UploadAgainstOpenSSHSftpPut)
         inTurns(
             round, [&] { ours = timeAttachmentUpload(screen, local, u"ours.bin"_s); },
             [&] { theirs = peer.timeSftpBatch(u"put "_s + local + u' ' + theirCopy + u'\n'); });
-        if (!std::isnan(ours) && QFileInfo(ourCopy).size() != size) {
-            ADD_FAILURE() << "the uploaded copy is not whole";
-            ours = std::numeric_limits<double>::quiet_NaN();
-        }
-        upload.add(megabytesPerSecond(size, ours), megabytesPerSecond(size, theirs));
+        // Each side's copy counts once it has the source's size and bytes.
+        ours = checkedCopyFigure(ours, ourCopy, source, "Ottavel's upload", round);
+        theirs = checkedCopyFigure(theirs, theirCopy, source, "OpenSSH's sftp put", round);
+        upload.add(mebibytesPerSecond(size, ours), mebibytesPerSecond(size, theirs));
         QFile::remove(ourCopy);
         QFile::remove(theirCopy);
     }
     const long residentAfter = peakResidentKiB();
 
     printBenchTitle("Attachment upload, " + std::to_string(size / (1024 * 1024))
-                        + " MB file on loopback, connection included on both sides, MB/s (higher is better)",
+                        + " MiB file on loopback, connection included on both sides, MiB/s (higher is better)",
                     rounds);
-    upload.print("upload", "MB/s");
-    std::cout << "  peak resident memory: " << residentAfter / 1024 << " MB after the uploads, "
-              << residentBefore / 1024 << " MB before them, file " << size / (1024 * 1024) << " MB\n";
+    upload.print("upload", "MiB/s");
+    std::cout << "  peak resident memory: " << residentAfter / 1024 << " MiB after the uploads, "
+              << residentBefore / 1024 << " MiB before them, file " << size / (1024 * 1024) << " MiB\n";
 }

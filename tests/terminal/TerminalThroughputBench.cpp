@@ -1,6 +1,7 @@
 #include "ssh/SSHConnection.h"
 #include "support/BenchPeer.h"
 #include "support/FrameCounter.h"
+#include "support/SSHConnectionErrorPrinting.h"
 #include "support/TerminalRecorder.h"
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalEmulatorView.h"
@@ -26,7 +27,7 @@
 #include <random>
 
 // Run by hand through bench/terminal_throughput_bench.sh; never part of the
-// test run (disabled) and never asserting a time. Prints MB/s for the
+// test run (disabled) and never asserting a time. Prints MiB/s for the
 // terminal core, for the drawn item and for references in the same rounds,
 // the same over SSH, and the memory of full scrollbacks against tmux's.
 
@@ -34,7 +35,7 @@ namespace {
 
 constexpr qsizetype chunkSize = 32 * 1024;
 
-// The output fed in every round: OTTAVEL_BENCH_MB, 100 MB when unset.
+// The output fed in every round: OTTAVEL_BENCH_MB, 100 MiB when unset.
 qsizetype outputBytes()
 {
     return benchBytes(100);
@@ -63,11 +64,11 @@ QByteArray mixedOutput(qsizetype size)
     return out;
 }
 
-// MB/s of `bytes` in `nanoseconds`; 0 when the time is not one (a
+// MiB/s of `bytes` in `nanoseconds`; 0 when the time is not one (a
 // reference that failed reports -1).
 double rate(qsizetype bytes, qint64 nanoseconds)
 {
-    return nanoseconds > 0 ? megabytesPerSecond(bytes, nanoseconds / 1e9) : 0;
+    return nanoseconds > 0 ? mebibytesPerSecond(bytes, nanoseconds / 1e9) : 0;
 }
 
 // `cat file` into /dev/null and through a tmux pane of the same size: the
@@ -197,7 +198,10 @@ public:
                 return timer.nsecsElapsed();
             tail = seen.right(marker.size());
         }
-        ADD_FAILURE() << "ssh printed no " << marker.toStdString() << ": " << m_ssh.errorString().toStdString() << ' '
+        const std::string why = m_ssh.state() == QProcess::NotRunning
+            ? "it ended (exit status " + std::to_string(m_ssh.exitCode()) + ")"
+            : "the wait ran out";
+        ADD_FAILURE() << "ssh printed no " << marker.toStdString() << ": " << why << "; "
                       << m_ssh.readAllStandardError().toStdString();
         return -1;
     }
@@ -301,21 +305,29 @@ TEST(TerminalThroughputBench, DISABLED_FeedsMixedOutput)
         core.add(rate(bytes, coreTime), rate(bytes, tmuxTime));
         item.add(rate(bytes, itemTime), rate(bytes, tmuxTime));
         const qint64 catTime = timeCommand(QStringLiteral("cat"), {file});
-        if (catTime > 0)
+        if (catTime > 0) {
             cat.add(rate(bytes, catTime));
-        else
-            ADD_FAILURE() << "cat of the output failed";
+        } else {
+            ADD_FAILURE() << "cat of the output failed in round " << round + 1;
+            cat.addFailed();
+        }
     }
 
-    printBenchTitle(benchFigure(bytes / 1048576.0) + " MB fed in " + std::to_string(chunkSize)
-                        + "-byte chunks, 80x24, scrollback 5000, against a tmux pane (cat, history-limit 5000)",
+    // The two sides do not take the bytes the same way, and the headline
+    // says so: ours from memory, tmux through a pty.
+    printBenchTitle(benchFigure(bytes / 1048576.0)
+                        + " MiB of mixed output, 80x24, scrollback 5000. Ours: fed from this process's memory in "
+                        + std::to_string(chunkSize)
+                        + "-byte chunks, no pty and no read (the core parses; the item also draws in its window). "
+                          "tmux: a new detached pane (history-limit 5000) reading the file from cat through its "
+                          "pty, the server's start and end included",
                     rounds);
-    core.print("terminal core", "MB/s");
-    item.print(std::string("terminal item (") + shown.renderer() + " renderer)", "MB/s");
+    core.print("terminal core", "MiB/s");
+    item.print(std::string("terminal item (") + shown.renderer() + " renderer)", "MiB/s");
     std::cout << "  longest main-thread step of the item (feeding one " << chunkSize / 1024
               << " KiB chunk, then one pass of the event loop, which draws a frame when one is due): "
               << longestTurns.summary("ms") << '\n'
-              << "  cat > /dev/null: " << cat.summary("MB/s") << '\n';
+              << "  cat > /dev/null: " << cat.summary("MiB/s") << '\n';
 }
 
 namespace {
@@ -579,7 +591,9 @@ TEST(TerminalThroughputBench, DISABLED_HoldsTenFullScrollbacks)
 // The shown view fed by a real SSH connection, against OpenSSH's client
 // printing the same file into a pipe from the same sshd: each on a
 // connection kept open, timed from the command typed until the end of the
-// file has come out of the connection.
+// file has come out of the connection. A connection that closes ends every
+// wait at once; a wait that ran out or was ended so is a failure of its
+// round, never a time.
 TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
 {
     BenchSshd bench;
@@ -593,6 +607,7 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
     ShownView shown;
     ASSERT_TRUE(shown.exposed);
     TerminalEmulatorView *view = shown.view;
+    FrameCounter &counter = FrameCounter::of(shown.window);
 
     // The end of the file shows as "DONE2", the shell's prompt as "READY2";
     // the typed commands read "DONE$((1+1))" and "READY$((1+1))", so their
@@ -609,7 +624,8 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
         tail.clear();
         markerSeen = false;
     };
-    TerminalRecorder recorder;
+    // Why our connection closed, once it has: nothing it waited for comes.
+    std::optional<std::string> closed;
     SSHConnection connection(
         bench.host, std::nullopt, std::nullopt,
         [&](const QByteArray &batch) {
@@ -621,27 +637,39 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
             }
             view->emulator()->feed(batch);
         },
-        recorder.closeHandler(), bench.questions.handler());
+        [&](const std::optional<SSHConnectionError> &error) {
+            closed = error ? error->errorDescription().toStdString() : std::string("the shell ended");
+            waiting.quit();
+            counter.stopWaiting();
+        },
+        bench.questions.handler());
     // Runs the event loop until something quits it or the time is up.
     const auto runUntil = [&](int timeoutMs) {
+        if (closed)
+            return;
         QTimer timeout;
         timeout.setSingleShot(true);
         QObject::connect(&timeout, &QTimer::timeout, &waiting, &QEventLoop::quit);
         timeout.start(timeoutMs);
         waiting.exec();
     };
-    testing::internal::CaptureStdout(); // the connection's own log lines
+    // What our side's failure in `step` was.
+    const auto ourFailure = [&](const std::string &step) {
+        return "view, " + step + ": " + (closed ? "the connection closed (" + *closed + ")" : "the wait ran out");
+    };
     ASSERT_EQ(TerminalRecorder::errorOf(connection.connect(view->emulator()->columns(), view->emulator()->rows())),
-              std::nullopt);
+              std::nullopt)
+        << "view: our connection failed before the first round";
     // The shell reads what is typed once its start-up is done: the prompt
     // set here shows when it is, however long the start-up took, so that
     // none of it falls inside a timer.
     watchFor("READY2");
     connection.send("PS1='READY$((1+1))> '\r");
     runUntil(30'000);
-    ASSERT_TRUE(markerSeen) << "the shell's prompt did not come";
+    ASSERT_TRUE(markerSeen) << ourFailure("the shell's prompt before the first round");
     OpenSshShell ssh(bench);
-    ASSERT_GE(ssh.timeUntil("PS1='READY$((1+1))> '\n", "READY2", 30'000), 0);
+    ASSERT_GE(ssh.timeUntil("PS1='READY$((1+1))> '\n", "READY2", 30'000), 0)
+        << "ssh: the shell's prompt did not come before the first round";
 
     const int rounds = benchRounds();
     BenchComparison streaming("view", "ssh");
@@ -655,7 +683,6 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
         qint64 sshTime = -1;
         const auto shownOverSsh = [&] {
             watchFor("DONE2");
-            const FrameCounter &counter = FrameCounter::of(shown.window);
             const quint64 framesBefore = counter.swapped();
             const std::chrono::nanoseconds drawingBefore = counter.drawing();
             TurnMonitor turns;
@@ -666,9 +693,12 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
             viewTime = markerSeen ? timer.nsecsElapsed() : -1;
             const quint64 frames = counter.swapped() - framesBefore;
             const qint64 drawing = (counter.drawing() - drawingBefore).count();
-            EXPECT_TRUE(markerSeen) << "the output did not end";
-            if (!markerSeen)
+            if (!markerSeen) {
+                ADD_FAILURE() << ourFailure("the output's end in round " + std::to_string(round + 1));
+                for (BenchSamples *samples : {&longestTurns, &turns99, &frameRates, &drawingTimes})
+                    samples->addFailed();
                 return;
+            }
             longestTurns.add(turns.longestMs());
             turns99.add(turns.percentileMs(99));
             frameRates.add(double(frames) / (viewTime / 1e9));
@@ -678,11 +708,11 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
         streaming.add(rate(bytes, viewTime), rate(bytes, sshTime));
     }
 
-    // From sending bytes until the first frame swapped after a feed that
-    // made `isShown` true, when the render thread swapped it; the whole wait
-    // when none came.
-    const auto timeUntilDrawn = [&](const QByteArray &bytes, const std::function<bool()> &isShown) {
-        FrameCounter &counter = FrameCounter::of(shown.window);
+    // Milliseconds from sending bytes until the first frame swapped after a
+    // feed that made `isShown` true, when the render thread swapped it;
+    // nothing, and a failure naming `step`, when no such frame came.
+    const auto timeUntilDrawn = [&](const QByteArray &bytes, const std::function<bool()> &isShown,
+                                    const std::string &step) -> std::optional<double> {
         std::optional<quint64> fedBy;
         const auto afterFeed = QObject::connect(view->emulator(), &TerminalEmulator::contentChanged, [&] {
             if (!fedBy && isShown())
@@ -693,24 +723,35 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
         // An event loop of the frame counter's own: QTest::qWaitFor sleeps
         // 10 ms between its turns, which held back the feed of the echo and
         // then the frame's synchronisation, adding about 20 ms to each.
-        const bool drawn = counter.waitForSwap([&] { return fedBy; }, 5000);
+        const bool drawn = !closed && counter.waitForSwap([&] { return fedBy; }, 5000);
         QObject::disconnect(afterFeed);
         const std::optional<FrameCounter::Clock::time_point> swapped =
             drawn ? counter.firstSwapAfter(*fedBy) : std::nullopt;
-        EXPECT_TRUE(swapped) << "no frame showed what was fed";
-        return std::chrono::duration<double, std::milli>(swapped.value_or(FrameCounter::Clock::now()) - sent).count();
+        if (!swapped) {
+            ADD_FAILURE() << ourFailure(step) << "; no frame showed it";
+            return std::nullopt;
+        }
+        return std::chrono::duration<double, std::milli>(*swapped - sent).count();
+    };
+    const auto addDrawn = [](BenchSamples &samples, std::optional<double> milliseconds) {
+        if (milliseconds)
+            samples.add(*milliseconds);
+        else
+            samples.addFailed();
     };
 
     // Key to drawn echo: from sending a key until the frame that shows it.
     constexpr int keys = 20;
     BenchSamples echoes;
     for (int i = 0; i < keys; ++i) {
-        QTest::qWait(50);
+        if (!closed)
+            QTest::qWait(50);
         const auto cursorLineLength = [&] {
             return view->emulator()->screenLine(view->emulator()->cursorPosition().y()).text().size();
         };
         const qsizetype before = cursorLineLength();
-        echoes.add(timeUntilDrawn("x", [&] { return cursorLineLength() > before; }));
+        addDrawn(echoes, timeUntilDrawn("x", [&] { return cursorLineLength() > before; },
+                                        "the echo of key " + std::to_string(i + 1)));
     }
     connection.send("\x15"); // the typed x's
 
@@ -719,26 +760,32 @@ TEST(TerminalThroughputBench, DISABLED_ShowsOutputOverSsh)
     BenchSamples interrupts;
     for (int round = 0; round < rounds; ++round) {
         connection.send(QStringLiteral("while :; do cat '%1'; done\r").arg(file).toUtf8());
-        QTest::qWait(1000);
+        if (!closed)
+            QTest::qWait(1000);
         watchFor("READY2");
-        interrupts.add(timeUntilDrawn("\x03", [&] { return markerSeen; }));
-        EXPECT_TRUE(markerSeen) << "no prompt after Ctrl-C";
+        addDrawn(interrupts, timeUntilDrawn("\x03", [&] { return markerSeen; },
+                                            "the prompt after Ctrl-C in round " + std::to_string(round + 1)));
     }
 
     TerminalRecorder::waitFor(connection.disconnect());
-    testing::internal::GetCapturedStdout();
 
     printBenchTitle("Over SSH: loopback sshd, " + benchFigure(bytes / 1048576.0)
-                        + " MB of the same output, 80-column view, scrollback 5000 (OpenSSH: ssh -tt host, its "
+                        + " MiB of the same output, 80-column view, scrollback 5000 (OpenSSH: ssh -tt host, its "
                           "output into a pipe that the bench reads; both on a connection kept open, timed from the "
                           "cat typed until the file's end has come out of the connection)",
                     rounds);
-    streaming.print(std::string("shown view (") + shown.renderer() + " renderer)", "MB/s");
+    streaming.print(std::string("shown view (") + shown.renderer() + " renderer)", "MiB/s");
+    // The streaming rounds' other figures fail together: one line says so.
+    const bool streamed = !longestTurns.failed();
     std::cout << "  main-thread turns while streaming, each measured by how late it made a timer due every "
-                 "millisecond: longest "
-              << longestTurns.summary("ms") << ", 99th percentile " << turns99.summary("ms") << '\n'
-              << "  frames while streaming: " << frameRates.summary("per second") << ", "
-              << drawingTimes.summary("ms") << " drawing each\n"
+                 "millisecond: "
+              << (streamed ? "longest " + longestTurns.summary("ms") + ", 99th percentile " + turns99.summary("ms")
+                           : longestTurns.summary())
+              << '\n'
+              << "  frames while streaming: "
+              << (streamed ? frameRates.summary("per second") + ", " + drawingTimes.summary("ms") + " drawing each"
+                           : frameRates.summary())
+              << '\n'
               << "  key to drawn echo (" << keys << " keys, idle shell): " << echoes.summary("ms") << '\n'
               << "  Ctrl-C in a flood until the prompt is drawn: " << interrupts.summary("ms") << '\n';
 }

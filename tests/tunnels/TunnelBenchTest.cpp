@@ -86,9 +86,9 @@ struct TunnelComparisons
 {
     void add(const TunnelFigures &ours, const TunnelFigures &theirs, qsizetype size)
     {
-        upload.add(megabytesPerSecond(size, ours.upload.seconds), megabytesPerSecond(size, theirs.upload.seconds));
-        download.add(megabytesPerSecond(size, ours.download.seconds),
-                     megabytesPerSecond(size, theirs.download.seconds));
+        upload.add(mebibytesPerSecond(size, ours.upload.seconds), mebibytesPerSecond(size, theirs.upload.seconds));
+        download.add(mebibytesPerSecond(size, ours.download.seconds),
+                     mebibytesPerSecond(size, theirs.download.seconds));
         roundTrip.add(ours.roundTripMicroseconds, theirs.roundTripMicroseconds);
         uploadCpu.add(ours.upload.cpuSeconds, theirs.upload.cpuSeconds);
         downloadCpu.add(ours.download.cpuSeconds, theirs.download.cpuSeconds);
@@ -100,8 +100,8 @@ struct TunnelComparisons
 
     void print() const
     {
-        upload.print("local to remote", "MB/s");
-        download.print("remote to local", "MB/s");
+        upload.print("local to remote", "MiB/s");
+        download.print("remote to local", "MiB/s");
         uploadCpu.print("CPU of the forward, local to remote", "s");
         downloadCpu.print("CPU of the forward, remote to local", "s");
         uploadSshd.print("CPU of the sshd sessions, local to remote", "s");
@@ -182,7 +182,7 @@ struct TunnelBenchSetup
     std::string title(const std::string &what) const
     {
         return what + ", " + std::to_string(traffic.bytes() / (1024 * 1024))
-            + " MB on loopback, both on " + cipher.toStdString()
+            + " MiB on loopback, both on " + cipher.toStdString()
             + " (ssh -L for OpenSSH; the traffic moved by processes of its own, 1 MiB per read and write)";
     }
 

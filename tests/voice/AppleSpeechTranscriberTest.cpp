@@ -295,6 +295,20 @@ TEST_P(ASoundServerThatFails, KilledStopsTheRecordingAndRestartedRecordsAgain)
     expectTheNextRecordingHearsThePhrase();
 }
 
+// Killed and not started again: the next Record says that no sound server
+// answered, though Qt still lists the devices of the one it knew.
+TEST_P(ASoundServerThatFails, KilledAndGoneTheNextRecordSaysNoSoundServerAnswered)
+{
+    if (!recordThePhraseInAChild())
+        return;
+    server->kill();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, 60000));
+    awaitTask(controller->start());
+    EXPECT_FALSE(controller->isRecording());
+    EXPECT_EQ(controller->errorMessage(), u"Voice recognition failed: No sound server answered."_s);
+    EXPECT_EQ(controller->transcript(), goForwardText);
+}
+
 // Stopped (it hangs): Stop ends, with the phrase; on the server's stream,
 // which waits for the last of what the server held, saying that the server
 // did not answer. Once it runs again, the next recording hears the phrase.

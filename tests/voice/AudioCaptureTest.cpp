@@ -17,6 +17,8 @@
 #include "voice/VoiceTestEnvironment.h"
 
 #include <QAudioSource>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QScopeGuard>
@@ -165,7 +167,9 @@ TEST_F(AudioCaptureTest, AStartServedWhileTheStreamBeforeItClosesKeepsItsRecordi
 
 // A sound server that turns the app away, or takes its connection and never
 // answers, fails the start saying so (the server's own reason, or that it
-// did not answer), and the capture holds nothing: its next start records.
+// did not answer), as does a place where no server listens (Qt's device
+// list still holds the devices of the server it knew), and the capture
+// holds nothing: its next start records.
 TEST_F(AudioCaptureTest, AServerThatRefusesOrNeverAnswersFailsTheStartSayingWhy)
 {
     SilentSoundServer silent;
@@ -185,9 +189,13 @@ TEST_F(AudioCaptureTest, AServerThatRefusesOrNeverAnswersFailsTheStartSayingWhy)
     const Case cases[] = {
         {"a wrong cookie", *cookieDoor, QStringLiteral("The sound server refused the app: Access denied.")},
         {"a silent server", silent.address(), QStringLiteral("The sound server did not answer.")},
+        {"no server", QStringLiteral("unix:") + dir.filePath(QStringLiteral("none")),
+         QStringLiteral("No sound server answered.")},
     };
     const QByteArray ownServer = qgetenv("PULSE_SERVER");
     AudioCapture capture;
+    // Qt lists the server's microphone, as after an earlier recording.
+    ASSERT_TRUE(awaitFuture(MediaDeviceList::audioInputs()).succeeded());
     {
         const auto restore = qScopeGuard([&] {
             qputenv("PULSE_SERVER", ownServer);
@@ -206,6 +214,60 @@ TEST_F(AudioCaptureTest, AServerThatRefusesOrNeverAnswersFailsTheStartSayingWhy)
     Recorded recorded;
     ASSERT_NO_FATAL_FAILURE(recordThePlayback(recorded, &capture));
     EXPECT_GE(recorded.samples, qint64(goForwardSamplesCaptured()));
+}
+
+// A server that goes away while the app connects (killed: its socket
+// closes with no word) is a lost connection, not a refusal.
+TEST_F(AudioCaptureTest, AServerThatEndsWhileTheStartConnectsIsALostConnection)
+{
+    auto ending = std::make_unique<SilentSoundServer>();
+    ASSERT_TRUE(ending->isListening());
+    const QByteArray ownServer = qgetenv("PULSE_SERVER");
+    const auto restore = qScopeGuard([&] { qputenv("PULSE_SERVER", ownServer); });
+    qputenv("PULSE_SERVER", ending->address().toUtf8());
+    AudioCapture capture;
+    const QFuture<void> starting = capture.start([](std::vector<float>) {}, [](QString) {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ending->acceptedCount() == 1; }, 10000));
+    ending.reset();
+    const auto started = awaitFuture(starting);
+    const auto error = started.errorAs<AudioCaptureError>();
+    ASSERT_TRUE(error) << started.errorText().toStdString();
+    EXPECT_EQ(error->errorDescription(), AudioCaptureError::serverGone().errorDescription());
+}
+
+// A start cancelled while it waits on a server that hangs (stopped, or one
+// that takes the connection and never answers), as when the voice sheet's
+// window closes: it ends, and asks nothing more of the server or of Qt,
+// whose device list would set Qt's audio up against that server and wait
+// for libpulse's half minute, then hold the program's end as long. In a
+// child process, where Qt's audio has not been set up yet.
+TEST_F(AudioCaptureTest, AStartCancelledWhileTheServerHangsAsksNothingMore)
+{
+    constexpr const char *childMarker = "OTTAVEL_CANCELLED_START_CHILD";
+    if (!CurrentTestInChild::isChild(childMarker)) {
+        CurrentTestInChild::run(childMarker, QProcessEnvironment::systemEnvironment(), {}, std::chrono::minutes(5));
+        return;
+    }
+    // Threads by the name the system keeps (15 characters at most).
+    const auto threadNamed = [](const QByteArray &name) {
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.left(15))
+                return true;
+        }
+        return false;
+    };
+    SilentSoundServer hanging;
+    ASSERT_TRUE(hanging.isListening());
+    qputenv("PULSE_SERVER", hanging.address().toUtf8());
+    AudioCapture capture;
+    const QFuture<void> starting = capture.start([](std::vector<float>) {}, [](QString) { ADD_FAILURE(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hanging.acceptedCount() == 1; }, 10000));
+    capture.cancel();
+    EXPECT_TRUE(awaitFuture(starting).succeeded());
+    EXPECT_FALSE(threadNamed("Ottavel media devices")) << "Qt's device list was asked";
+    EXPECT_EQ(hanging.acceptedCount(), 1);
 }
 
 // Whatever the sound server's default source is, that is what is recorded:

@@ -4,6 +4,7 @@
 
 #include "app/TerminalWorkspaceModel.h"
 #include "common/UuidText.h"
+#include "design/OttavInputSource.h"
 #include "secrets/KeychainSecrets.h"
 #include "stores/HostStore.h"
 #include "support/CapsuleTone.h"
@@ -147,7 +148,13 @@ TEST_F(RealWindowHostKeyAlerts, TabShowsTheRingOnTrustAndReturnPressesIt)
 {
     const Host host = accountKeyHost(1, u"first-contact"_s, sshd());
     m_app->hostStore()->upsert(host);
-    ASSERT_TRUE(xclick(m_main.shown(u"searchField"_s)));
+    // The question opens once the app has had the click: an X click still
+    // on its way leaves an earlier test's key as the last input.
+    QQuickItem *search = m_main.shown(u"searchField"_s);
+    ASSERT_TRUE(search);
+    const QPointF centre = search->mapToScene(QPointF(search->width() / 2, search->height() / 2));
+    ASSERT_TRUE(RealWindow::clickDelivered(m_main, centre));
+    ASSERT_FALSE(OttavInputSource::instance()->isFromKeyboard()) << "the app took the click for no press";
     m_main.workspace()->openSession(host);
     QQuickItem *cancel = m_main.shown(u"rejectHostKeyButton"_s);
     QQuickItem *trust = m_main.shown(u"trustHostKeyButton"_s);

@@ -202,7 +202,7 @@ struct DownloadTurns
     double percentile99Ms = 0;
     qsizetype over8Ms = 0;
     double framesPerSecond = 0;
-    double megabytesPerSecond = 0;
+    double mebibytesPerSecond = 0;
 };
 
 // Runs `tap` in a turn of the event loop of its own, as a tap would run,
@@ -288,7 +288,7 @@ DownloadTurns downloadInBrowser(SFTPBrowserScreenModel &screen, QQuickWindow &wi
         figures.over8Ms = moving->countLongerThan(8);
     }
     figures.framesPerSecond = double(framesDrawn) / elapsed;
-    figures.megabytesPerSecond = megabytesPerSecond(benchBytes(), elapsed);
+    figures.mebibytesPerSecond = mebibytesPerSecond(benchBytes(), elapsed);
     screen.setShowingTransferQueue(false);
     screen.model()->clearFinishedTransfers();
     return figures;
@@ -448,11 +448,11 @@ TEST(SFTPListingBench, DISABLED_MainThreadDuringADownloadInTheFileBrowser)
             percentile99[withSheet].add(figures.percentile99Ms);
             over8[withSheet].add(double(figures.over8Ms));
             frameRates[withSheet].add(figures.framesPerSecond);
-            rates[withSheet].add(figures.megabytesPerSecond);
+            rates[withSheet].add(figures.mebibytesPerSecond);
         }
     }
     printBenchTitle("The main thread during a " + std::to_string(benchBytes() / (1024 * 1024))
-                        + " MB download in the file browser (400 x 760, "
+                        + " MiB download in the file browser (400 x 760, "
                         + (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
                                ? "software" : "hardware")
                         + " scene graph; a turn runs from the event loop waking to its next wait, as the event "
@@ -472,7 +472,7 @@ TEST(SFTPListingBench, DISABLED_MainThreadDuringADownloadInTheFileBrowser)
                   << longestCpu[withSheet].summary("ms") << "), 99th percentile "
                   << percentile99[withSheet].summary("ms") << ", turns over 8 ms " << over8[withSheet].summary()
                   << ", frames " << frameRates[withSheet].summary("per second") << ", download "
-                  << rates[withSheet].summary("MB/s") << '\n';
+                  << rates[withSheet].summary("MiB/s") << '\n';
     }
     QCoro::waitFor(screen->model()->disconnect());
 }
