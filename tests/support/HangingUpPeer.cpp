@@ -46,12 +46,7 @@ bool HangingUpPeer::answer(ssh_session session, ssh_message message, ssh_channel
         channel = ssh_message_channel_request_open_reply_accept(message);
     } else if (type == SSH_REQUEST_CHANNEL && subtype == SSH_CHANNEL_REQUEST_SHELL) {
         ssh_message_channel_request_reply_success(message);
-        ssh_channel_write(channel, m_script.shellOutput.constData(), uint32_t(m_script.shellOutput.size()));
-        // What the client still sends is read first: a connection closed
-        // with unread bytes is reset, which would drop the goodbye.
-        char sink[256];
-        while (ssh_channel_read_timeout(channel, sink, sizeof sink, 0, 200) > 0) {
-        }
+        runShell(session, channel);
         hangUp(session);
         return false;
     } else if (type == SSH_REQUEST_CHANNEL) {
@@ -60,6 +55,59 @@ bool HangingUpPeer::answer(ssh_session session, ssh_message message, ssh_channel
         ssh_message_reply_default(message);
     }
     return true;
+}
+
+void HangingUpPeer::runShell(ssh_session session, ssh_channel channel)
+{
+    ssh_channel_write(channel, m_script.shellOutput.constData(), uint32_t(m_script.shellOutput.size()));
+    if (m_script.unaskedChannelOpens > 0)
+        openUnaskedChannels(session, channel);
+    char sink[256];
+    if (m_script.moment == Moment::LineTyped) {
+        QByteArray typed;
+        while (!typed.contains('\r')) {
+            const int count = ssh_channel_read_timeout(channel, sink, sizeof sink, 0, 10000);
+            if (count <= 0)
+                return;
+            typed.append(sink, count);
+        }
+    }
+    // What the client still sends is read first: a connection closed
+    // with unread bytes is reset, which would drop the goodbye.
+    while (ssh_channel_read_timeout(channel, sink, sizeof sink, 0, 200) > 0) {
+    }
+    if (m_script.closesChannelFirst) {
+        ssh_channel_close(channel);
+        // The close goes out on its own, ahead of the goodbye, which waits
+        // unless the client answers the close first.
+        ssh_blocking_flush(session, 1000);
+        ssh_event event = ssh_event_new();
+        ssh_event_add_session(event, session);
+        ssh_event_dopoll(event, int(m_script.closesChannelFirst->count()));
+        ssh_event_remove_session(event, session);
+        ssh_event_free(event);
+    }
+}
+
+void HangingUpPeer::openUnaskedChannels(ssh_session session, ssh_channel shell)
+{
+    const long answerSeconds = 2;
+    ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &answerSeconds);
+    int refused = 0;
+    QByteArray tally;
+    for (int opened = 0; opened < m_script.unaskedChannelOpens && tally.isEmpty(); ++opened) {
+        ssh_channel channel = ssh_channel_new(session);
+        const int result = ssh_channel_open_reverse_forward(channel, "127.0.0.1", 8080, "127.0.0.1", 40000);
+        if (result == SSH_ERROR && ssh_is_connected(session))
+            ++refused;
+        else
+            tally = result == SSH_OK ? "opened\r\n" : "unanswered\r\n";
+        ssh_channel_free(channel);
+    }
+    if (tally.isEmpty())
+        tally = "refused " + QByteArray::number(refused) + " of " + QByteArray::number(m_script.unaskedChannelOpens)
+            + "\r\n";
+    ssh_channel_write(shell, tally.constData(), uint32_t(tally.size()));
 }
 
 void HangingUpPeer::sendBanner(ssh_session session, const QByteArray &text)
