@@ -217,6 +217,8 @@ TEST_F(SSHConnectionTest, AServersGoodbyeEndsTheSessionWithItsReason)
          SSHConnectionError::disconnectedByServer(QString::fromUtf8(reason))},
         {"a reason of 30,000 characters", {Moment::ShellRunning, longReason, "prompt$ ", {}, {}, 300ms},
          SSHConnectionError::disconnectedByServer(QString::fromUtf8(longReason))},
+        {"a reason of 200,000 characters", {Moment::LineTyped, QByteArray(200000, 'r'), "prompt$ ", {}, {}, 300ms},
+         SSHConnectionError::disconnectedByServer(QString::fromUtf8(longReason))},
         {"a close without a word, behind the channel's close", {Moment::LineTyped, {}, "prompt$ ", {}, {}, 300ms},
          SSHConnectionError(Kind::ConnectionClosed)},
     };
