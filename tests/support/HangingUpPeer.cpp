@@ -2,6 +2,21 @@
 
 #include <utility>
 
+namespace {
+
+// Waits on the session's socket until something comes or `timeoutMs` has
+// passed, taking in what came.
+void pollSession(ssh_session session, int timeoutMs)
+{
+    ssh_event event = ssh_event_new();
+    ssh_event_add_session(event, session);
+    ssh_event_dopoll(event, timeoutMs);
+    ssh_event_remove_session(event, session);
+    ssh_event_free(event);
+}
+
+} // namespace
+
 HangingUpPeer::HangingUpPeer(Script script)
     : m_script(std::move(script))
     , m_server([this](ssh_session session) { serve(session); })
@@ -81,11 +96,7 @@ void HangingUpPeer::runShell(ssh_session session, ssh_channel channel)
         // The close goes out on its own, ahead of the goodbye, which waits
         // unless the client answers the close first.
         ssh_blocking_flush(session, 1000);
-        ssh_event event = ssh_event_new();
-        ssh_event_add_session(event, session);
-        ssh_event_dopoll(event, int(m_script.closesChannelFirst->count()));
-        ssh_event_remove_session(event, session);
-        ssh_event_free(event);
+        pollSession(session, int(m_script.closesChannelFirst->count()));
     }
 }
 
@@ -124,11 +135,7 @@ void HangingUpPeer::hangUp(ssh_session session)
     // libssh's server writes at once only when it has seen the socket
     // writable since its last write, and closes the socket before a
     // packet that it held back has gone: one wait on the socket first.
-    ssh_event event = ssh_event_new();
-    ssh_event_add_session(event, session);
-    ssh_event_dopoll(event, 100);
-    ssh_event_remove_session(event, session);
-    ssh_event_free(event);
+    pollSession(session, 100);
     if (!m_script.reason) {
         ssh_blocking_flush(session, 1000);
         ssh_silent_disconnect(session);
