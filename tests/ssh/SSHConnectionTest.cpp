@@ -196,7 +196,8 @@ TEST_F(SSHConnectionTest, TheCloseReportSaysHowTheSessionEnded)
 // its reason, whenever it comes: before anything was typed and after, and
 // also behind a close of the shell's channel that reaches the app first
 // (servers that end their channels before the connection). A reason of any
-// length is said, cut.
+// length is said, cut; a close or a reset without a word is said as the
+// server's.
 TEST_F(SSHConnectionTest, AServersGoodbyeEndsTheSessionWithItsReason)
 {
     using namespace std::chrono_literals;
@@ -221,6 +222,8 @@ TEST_F(SSHConnectionTest, AServersGoodbyeEndsTheSessionWithItsReason)
          SSHConnectionError::disconnectedByServer(QString::fromUtf8(longReason))},
         {"a close without a word, behind the channel's close", {Moment::LineTyped, {}, "prompt$ ", {}, {}, 300ms},
          SSHConnectionError(Kind::ConnectionClosed)},
+        {"a reset without a word", {Moment::LineTyped, {}, "prompt$ ", {}, {}, {}, 0, true},
+         SSHConnectionError(Kind::ConnectionReset)},
     };
     uint id = 50;
     for (const auto &c : cases) {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <sys/socket.h>
+
 namespace {
 
 // Waits on the session's socket until something comes or `timeoutMs` has
@@ -138,6 +140,11 @@ void HangingUpPeer::hangUp(ssh_session session)
     pollSession(session, 100);
     if (!m_script.reason) {
         ssh_blocking_flush(session, 1000);
+        if (m_script.resets) {
+            // Closed with a zero linger, the socket sends a reset.
+            const linger abort{1, 0};
+            ::setsockopt(ssh_get_fd(session), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        }
         ssh_silent_disconnect(session);
         return;
     }

@@ -50,6 +50,9 @@ public:
         // ("refused N of M"), or "unanswered" for the first it neither
         // opened nor refused within two seconds; then hangs up.
         int unaskedChannelOpens = 0;
+        // Without a reason: resets the connection (as a server killed with
+        // input unread does) instead of closing it.
+        bool resets = false;
     };
 
     explicit HangingUpPeer(Script script);
