@@ -11,6 +11,8 @@
 #include "ssh/SocketHangUp.h"
 #include "ssh/TcpDialer.h"
 
+#include <libssh/server.h>
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,6 +21,19 @@
 #include <cerrno>
 
 #include <system_error>
+
+namespace {
+
+// libssh keeps every channel open and request that a server makes of its
+// own accord in a queue until it is read, which nothing here does: a server
+// could fill memory with them. Answered with 1, libssh refuses each at once
+// (a channel open as administratively prohibited) and lets it go.
+int refuseUnasked(ssh_session, ssh_message, void *)
+{
+    return 1;
+}
+
+} // namespace
 
 std::optional<SSHClient::SocketIdentity> SSHClient::identityOf(int fd)
 {
@@ -99,6 +114,9 @@ void SSHClient::configure(const QString &address, const QString &username)
                        "hmac-sha1-etm@openssh.com,hmac-sha1";
     ssh_options_set(m_session, SSH_OPTIONS_HMAC_C_S, macs);
     ssh_options_set(m_session, SSH_OPTIONS_HMAC_S_C, macs);
+    // No channel is ever accepted from the server: forwards from its side,
+    // X11 and the agent are not offered.
+    ssh_set_message_callback(m_session, &refuseUnasked, nullptr);
 }
 
 void SSHClient::handshake(const SSHAuthenticationMethod &method, const TOFUHostKeyValidator &validator)

@@ -33,9 +33,10 @@ std::optional<SSHConnectionError> fromPosixCode(int code)
 {
     switch (code) {
     case EPIPE:
-    case ECONNRESET:
     case ENOTCONN:
-        return SSHConnectionError(Kind::NotConnected);
+        return SSHConnectionError(Kind::ConnectionClosed);
+    case ECONNRESET:
+        return SSHConnectionError(Kind::ConnectionReset);
     case ENETDOWN:
     case ENETUNREACH:
     case EHOSTDOWN:
@@ -536,6 +537,10 @@ QString SSHConnectionError::errorDescription() const
         return u"Couldn't resolve that hostname. Check the spelling, or use the IP / MagicDNS name directly."_s;
     case Kind::NotConnected:
         return u"The SSH session is not connected."_s;
+    case Kind::ConnectionClosed:
+        return u"The server closed the connection."_s;
+    case Kind::ConnectionReset:
+        return u"The server reset the connection."_s;
     case Kind::HostKeyRejected:
         return u"The server's host key was not trusted, so the connection was refused."_s;
     case Kind::JumpHostMissing:
@@ -656,6 +661,8 @@ bool SSHConnectionError::isConnectionLost() const
     case Kind::SFTPConnectionClosed:
     case Kind::SFTPReplyRefused:
     case Kind::NotConnected:
+    case Kind::ConnectionClosed:
+    case Kind::ConnectionReset:
     case Kind::ClosedByServer:
     case Kind::ClosedDuringSignIn:
     case Kind::SentNoVersion:

@@ -30,6 +30,11 @@ public:
         TimedOut,
         DnsFailure,
         NotConnected,
+        // The server's end of an established connection closed it (the end
+        // of its stream, or a write into a closed socket)...
+        ConnectionClosed,
+        // ...or reset it.
+        ConnectionReset,
         HostKeyRejected,
         JumpHostMissing,
         // The host names itself as its jump host.

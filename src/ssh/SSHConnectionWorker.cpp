@@ -7,17 +7,21 @@
 #include "ssh/SSHClient.h"
 #include "ssh/SSHClientConnector.h"
 #include "ssh/SSHConnectionControl.h"
+#include "ssh/SSHDisconnectReason.h"
 #include "ssh/SSHJumpClient.h"
 #include "ssh/SSHLineDiscipline.h"
 #include "ssh/SSHLog.h"
 #include "ssh/SSHSessionChannel.h"
 #include "ssh/SSHSessionFailure.h"
+#include "ssh/SSHSessionPump.h"
 #include "ssh/SSHShellEnding.h"
 #include "ssh/ShellQuoting.h"
 #include "ssh/TmuxAttachReport.h"
 #include "ssh/TmuxFindingScript.h"
 
 #include <QScopeGuard>
+
+#include <libssh/callbacks.h>
 
 #include <poll.h>
 
@@ -45,6 +49,11 @@ constexpr auto silenceBeforeNudge = 1s;
 // end the output before: after that end, the status or the close is waited
 // for this long at most (a loaded server can take a while between them).
 constexpr auto closeAfterEndOfOutput = 3s;
+// A server that ends the connection may close its channels before it says
+// goodbye (a DISCONNECT, or the end of the connection), which can come in a
+// later read: a channel closed without the shell's exit status or signal
+// ends the session only once this has passed with the connection still up.
+constexpr auto goodbyeAfterChannelClose = 2s;
 // A tmux attach says at once whether its session is new; an account whose
 // profile waits for input before tmux starts keeps it from saying so, and
 // its terminal then counts as attached to a running session after this.
@@ -133,7 +142,20 @@ public:
         , m_description(std::move(description))
     {
         m_pending.reserve(batchCapacity);
+        ssh_callbacks_init(&m_channelCallbacks);
+        m_channelCallbacks.userdata = &m_signalled;
+        m_channelCallbacks.channel_exit_signal_function = [](ssh_session, ssh_channel, const char *, int,
+                                                             const char *, const char *, void *signalled) {
+            *static_cast<bool *>(signalled) = true;
+        };
+        ssh_set_channel_callbacks(m_channel, &m_channelCallbacks);
     }
+
+    // The channel outlives the session's run, and libssh must not call back
+    // into it.
+    ~ShellSession() { ssh_remove_channel_callbacks(m_channel, &m_channelCallbacks); }
+    ShellSession(const ShellSession &) = delete;
+    ShellSession &operator=(const ShellSession &) = delete;
 
     // Writer ready: applies a size set meanwhile and starts the silence
     // check of a plain shell on a PTY (tmux draws at once, and a shell
@@ -196,25 +218,40 @@ private:
         return status >= 0 ? std::optional<int>(status) : std::nullopt;
     }
 
-    // Closed, or at the end of its output with its status sent, or at the
-    // end for a while. A channel that a failed session closed has not
-    // ended: that is the session's failure, also where libssh gave the
-    // connection up over what the server sent after the shell's output.
+    // The shell's own end: closed or at the end of its output, with its
+    // exit status or signal sent; or at the end of its output for a while.
+    // Anything else that ends the channel is the session's failure: a
+    // DISCONNECT (also one that follows the channel's close), a connection
+    // that went down, or libssh giving the connection up over what the
+    // server sent after the shell's output.
     bool hasChannelEnded()
     {
         if (SSHSessionFailure::hasRefusedServerMessage(m_session))
             SSHSessionFailure::raise(m_session);
-        if (ssh_channel_is_closed(m_channel)) {
-            if (!ssh_channel_is_eof(m_channel) && !ssh_is_connected(m_session))
-                SSHSessionFailure::raise(m_session);
-            return true;
-        }
-        if (!ssh_channel_is_eof(m_channel))
+        const bool closed = ssh_channel_is_closed(m_channel);
+        if (!closed && !ssh_channel_is_eof(m_channel))
             return false;
-        if (sentExitStatus())
+        if (sentExitStatus() || m_signalled)
             return true;
+        if (closed)
+            return hasServerLetGoOfChannel();
         if (!m_closeDue)
             m_closeDue = Clock::now() + closeAfterEndOfOutput;
+        return Clock::now() >= *m_closeDue;
+    }
+
+    // A channel closed without a word on how its shell ended: what the
+    // server sends behind the close is read for a while, and a goodbye or
+    // a lost connection there is the session's end, not the shell's.
+    bool hasServerLetGoOfChannel()
+    {
+        if (!m_goodbyePump) {
+            m_goodbyePump.emplace(m_session);
+            m_closeDue = Clock::now() + goodbyeAfterChannelClose;
+        }
+        m_goodbyePump->pump();
+        if (!ssh_is_connected(m_session) || SSHDisconnectReason::of(m_session))
+            SSHSessionFailure::raise(m_session);
         return Clock::now() >= *m_closeDue;
     }
 
@@ -471,6 +508,12 @@ private:
     bool m_attachedTmux = false;
     bool m_receivedInput = false;
     std::optional<Clock::time_point> m_closeDue;
+    // The server said how the shell ended: by a signal (its exit status is
+    // libssh's to keep).
+    bool m_signalled = false;
+    ssh_channel_callbacks_struct m_channelCallbacks{};
+    // Reads the session once its channel no longer does.
+    std::optional<SSHSessionPump> m_goodbyePump;
     // Until the tmux attach has said whether its shell is new.
     std::optional<TmuxAttachReport> m_attachReport;
     std::optional<Clock::time_point> m_attachReportDue;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +34,14 @@ bool speaksOnlySSH1(ssh_session session)
     return line.startsWith("SSH-1.") && !line.startsWith("SSH-1.99-");
 }
 
+// libssh names a socket's failure only in its text, with the system's words
+// for the error number.
+int lostConnectionError(const QString &errorText)
+{
+    const QString reset = u"Socket error: "_s + QString::fromLocal8Bit(std::strerror(ECONNRESET));
+    return errorText == reset ? ECONNRESET : ENOTCONN;
+}
+
 } // namespace
 
 bool SSHSessionFailure::hasRefusedServerMessage(ssh_session session)
@@ -54,7 +63,7 @@ void SSHSessionFailure::raise(ssh_session session)
     if (hasRefusedServerMessage(session))
         throw SSHConnectionError::serverMessageRefused(SSHConnectionError::Stage::Session, text);
     if (!ssh_is_connected(session) || (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR)))
-        throw NetworkError(NetworkError::Kind::InputOutput, text, ENOTCONN);
+        throw NetworkError(NetworkError::Kind::InputOutput, text, lostConnectionError(text));
     throw std::runtime_error(text.toStdString());
 }
 

@@ -10,7 +10,8 @@
 // answered in time NetworkError (InputOutput, ETIMEDOUT), one that libssh
 // gave up over what the server sent SSHConnectionError
 // (ServerMessageRefused, at the session's stage), one whose connection is
-// gone NetworkError (InputOutput, ENOTCONN), any other failure
+// gone NetworkError (InputOutput: ECONNRESET when the server reset it,
+// otherwise ENOTCONN), any other failure
 // std::runtime_error with libssh's own text.
 namespace SSHSessionFailure {
 

@@ -261,13 +261,15 @@ TerminalConnection::Callbacks SSHTerminalView::connectionCallbacks(const QUuid &
 }
 
 // A reconnect's first output starts on a clean screen below what the last
-// connection left, which stays in the scrollback.
+// connection left, which stays in the scrollback, headed by the reconnect's
+// notice: a new shell follows a lost one also when the lost one had shown
+// nothing yet.
 void SSHTerminalView::receiveOutput(const QUuid &id, const QByteArray &bytes)
 {
     if (!isActive(id))
         return;
     if (m_shownConnectionID != id) {
-        if (m_shownConnectionID)
+        if (m_shownConnectionID || !m_newShellNotice.isEmpty())
             emulator()->startNewSession(std::exchange(m_newShellNotice, {}));
         m_shownConnectionID = id;
     }

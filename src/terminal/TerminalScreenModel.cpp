@@ -248,7 +248,7 @@ SSHTerminalView::Callbacks TerminalScreenModel::terminalCallbacks()
     };
     callbacks.onInput = [self] {
         if (self)
-            self->m_unattendedAttempts = 0;
+            self->renewReconnectBudget();
     };
     return callbacks;
 }
@@ -333,13 +333,17 @@ void TerminalScreenModel::handleUnexpectedDisconnect(const std::optional<SSHConn
     if (!m_reconnect.isActive) {
         // A session that reconnected by itself and was dropped again before
         // anyone typed spends the budget of the attempts that brought it
-        // back.
-        if (m_unattendedAttempts >= maximumAutomaticAttempts) {
+        // back. Where each of them signed in at once, the server closes the
+        // session for being idle; where one failed, the server was away,
+        // and the spent budget stops the retries with this drop named.
+        if (m_unattendedAttempts >= maximumAutomaticAttempts && !m_unattendedAttemptFailed) {
             presentSessionEnd(SSHConnectionError(SSHConnectionError::Kind::ClosedWhileIdle));
             return;
         }
         m_reconnect.attempt = m_unattendedAttempts;
     }
+    if (m_reconnect.isConnecting)
+        m_unattendedAttemptFailed = true;
     m_reconnect.lastError = error;
     markShellEnd(u"connection lost"_s);
     m_reconnect.isActive = true;
@@ -452,7 +456,13 @@ void TerminalScreenModel::performReconnect()
 void TerminalScreenModel::reconnectNow()
 {
     performReconnect();
+    renewReconnectBudget();
+}
+
+void TerminalScreenModel::renewReconnectBudget()
+{
     m_unattendedAttempts = 0;
+    m_unattendedAttemptFailed = false;
 }
 
 void TerminalScreenModel::reconnectManually()
@@ -464,7 +474,7 @@ void TerminalScreenModel::reconnectManually()
     m_reconnect.isActive = true;
     m_reconnect.isConnecting = true;
     ++m_reconnect.attempt;
-    m_unattendedAttempts = 0;
+    renewReconnectBudget();
     markShellEnd(u"reconnected"_s);
     m_reconnect.exhaustedAuto = false;
     m_reconnect.lastError.reset();
@@ -607,8 +617,12 @@ QString TerminalScreenModel::reconnectDetail() const
         return u"Attempt %1 \u2014 re-attaching your session."_s.arg(m_reconnect.attempt);
     if (m_reconnect.isConnecting)
         return u"Attempt %1 \u2014 opening a new shell."_s.arg(m_reconnect.attempt);
+    const QString stopped = u"Automatic retries stopped. Tap Reconnect Now to try again."_s;
+    // What happened last stays named, also once the retries stopped.
+    if (m_reconnect.exhaustedAuto && m_reconnect.lastError)
+        return m_reconnect.lastError->errorDescription() + u'\n' + stopped;
     if (m_reconnect.exhaustedAuto)
-        return u"Automatic retries stopped. Tap Reconnect Now to try again."_s;
+        return stopped;
     if (!m_reconnect.lastError)
         return u"Attempting to reconnect automatically\u2026"_s;
     return m_reconnect.lastError->errorDescription();

@@ -494,6 +494,8 @@ private:
     void cancelReconnectTimer();
     // Keeps the first mark of a cycle: "connection lost", "session ended".
     void markShellEnd(const QString &how);
+    // The person acted on the session: automatic reconnects start afresh.
+    void renewReconnectBudget();
     void startTerminalReconnect();
 
     QString searchQuery() const;
@@ -541,6 +543,9 @@ private:
     // that a server that closes every idle session (dropbear's -I) is not
     // signed in to again for ever.
     int m_unattendedAttempts = 0;
+    // One of those attempts failed (the server was away), so the drops
+    // between them were no idle closes.
+    bool m_unattendedAttemptFailed = false;
     // The wait before the next automatic attempt; at most one.
     std::unique_ptr<QObject> m_reconnectTimer;
     QString m_notice;

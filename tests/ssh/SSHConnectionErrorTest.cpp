@@ -58,14 +58,16 @@ TEST(SSHConnectionError, MapsLowerLayerErrors)
         // Connect failures never fall through to their error number.
         {"no listed phrase", connectFailure("Permission denied"), SSHConnectionError(Kind::HostUnreachable)},
         {"ECONNREFUSED", posixError(ECONNREFUSED), SSHConnectionError(Kind::ConnectionRefused)},
-        {"EPIPE", posixError(EPIPE), SSHConnectionError(Kind::NotConnected)},
-        {"ENOTCONN", posixError(ENOTCONN), SSHConnectionError(Kind::NotConnected)},
+        // A connection that the server's end closed or reset is said to be
+        // so, never as the app's own "not connected".
+        {"EPIPE", posixError(EPIPE), SSHConnectionError(Kind::ConnectionClosed)},
+        {"ENOTCONN", posixError(ENOTCONN), SSHConnectionError(Kind::ConnectionClosed)},
         {"EHOSTDOWN", posixError(EHOSTDOWN), SSHConnectionError(Kind::HostUnreachable)},
         {"ETIMEDOUT", posixError(ETIMEDOUT), timedOut},
         {"EACCES", posixError(EACCES),
          SSHConnectionError::underlying(QString::fromStdString(std::system_error(EACCES, std::generic_category()).what()))},
         {"reset while reading", raised(NetworkError(NetworkError::Kind::InputOutput, u"read"_s, ECONNRESET)),
-         SSHConnectionError(Kind::NotConnected)},
+         SSHConnectionError(Kind::ConnectionReset)},
         {"anything else", raised(std::runtime_error("Protocol mismatch")), SSHConnectionError::underlying(u"Protocol mismatch"_s)},
         {"not even an exception", raised(42), SSHConnectionError::underlying(u"Unknown error"_s)},
     };
@@ -102,6 +104,8 @@ TEST(SSHConnectionError, StepsRecoveryByCase)
         {SSHConnectionError(Kind::HostUnreachable), true, false},
         {timedOut, true, false},
         {SSHConnectionError(Kind::NotConnected), true, false},
+        {SSHConnectionError(Kind::ConnectionClosed), true, false},
+        {SSHConnectionError(Kind::ConnectionReset), true, false},
         {SSHConnectionError(Kind::DnsFailure), false, false},
         {SSHConnectionError::underlying(u"Socket CLOSED by peer"_s), true, false},
         {SSHConnectionError::underlying(u"write: Broken Pipe"_s), true, false},

@@ -133,6 +133,10 @@ TEST_F(SSHConnectionTest, LostConnectionIsReportedAfterTheOutputBeforeIt)
     ASSERT_TRUE(recorder.waitForClose());
     ASSERT_TRUE(recorder.closeError().has_value());
     EXPECT_TRUE(recorder.closeError()->isConnectionLost()) << recorder.closeError()->errorDescription().toStdString();
+    // Said as the server's doing, never as the app's own "not connected".
+    EXPECT_TRUE(recorder.closeError()->kind() == Kind::ConnectionClosed
+                || recorder.closeError()->kind() == Kind::ConnectionReset)
+        << recorder.closeError()->errorDescription().toStdString();
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.output(), recorder.outputAtClose()) << "no output after the close report";
 }
@@ -160,7 +164,6 @@ TEST_F(SSHConnectionTest, TheCloseReportSaysHowTheSessionEnded)
         const char *name;
         Host host;
         QByteArray printed;
-        // None: a lost connection.
         std::optional<SSHConnectionError> expected;
     } cases[] = {
         {"a forced command that fails", accountKeyHost(30, u"Closed"_s, closedAccount),
@@ -169,7 +172,8 @@ TEST_F(SSHConnectionTest, TheCloseReportSaysHowTheSessionEnded)
          SSHConnectionError::shellEnded(0)},
         {"a server's idle time-out with a reason", peerHost(32, idle), "prompt$ ",
          SSHConnectionError::disconnectedByServer(u"idle session closed by test server"_s)},
-        {"a server's close without a word", peerHost(33, silent), "prompt$ ", std::nullopt},
+        {"a server's close without a word", peerHost(33, silent), "prompt$ ",
+         SSHConnectionError(Kind::ConnectionClosed)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,18 +182,86 @@ TEST_F(SSHConnectionTest, TheCloseReportSaysHowTheSessionEnded)
         ASSERT_EQ(TerminalRecorder::errorOf(connection->connect(80, 24)), std::nullopt);
         ASSERT_TRUE(recorder.waitForClose());
         ASSERT_TRUE(recorder.closeError().has_value());
-        const SSHConnectionError &error = *recorder.closeError();
-        if (c.expected) {
-            EXPECT_EQ(error, *c.expected);
-        } else {
-            EXPECT_TRUE(error.isConnectionLost()) << error.errorDescription().toStdString();
-            EXPECT_FALSE(error.isPermanentFailure()) << error.errorDescription().toStdString();
-        }
+        EXPECT_EQ(recorder.closeError(), c.expected);
         EXPECT_TRUE(recorder.outputAtClose().contains(c.printed)) << recorder.outputAtClose().toStdString();
     }
+    EXPECT_TRUE(SSHConnectionError(Kind::ConnectionClosed).isConnectionLost());
+    EXPECT_FALSE(SSHConnectionError(Kind::ConnectionClosed).isPermanentFailure());
     EXPECT_EQ(SSHConnectionError::shellEnded(1).errorDescription(), u"The shell ended with status 1"_s);
     EXPECT_EQ(SSHConnectionError::shellEnded(0).errorDescription(), u"The shell ended"_s);
     EXPECT_EQ(SSHConnectionError::shellEnded(std::nullopt).errorDescription(), u"The shell ended"_s);
+}
+
+// A server's goodbye while the shell runs is the session's end, said with
+// its reason, whenever it comes: before anything was typed and after, and
+// also behind a close of the shell's channel that reaches the app first
+// (servers that end their channels before the connection). A reason of any
+// length is said, cut; a close or a reset without a word is said as the
+// server's.
+TEST_F(SSHConnectionTest, AServersGoodbyeEndsTheSessionWithItsReason)
+{
+    using namespace std::chrono_literals;
+    using Moment = HangingUpPeer::Moment;
+    const QByteArray reason = "idle session closed by test server";
+    const QByteArray longReason(30000, 'r');
+    const struct
+    {
+        const char *name;
+        HangingUpPeer::Script script;
+        std::optional<SSHConnectionError> expected;
+    } cases[] = {
+        {"after the output, behind the channel's close", {Moment::ShellRunning, reason, "prompt$ ", {}, {}, 300ms},
+         SSHConnectionError::disconnectedByServer(QString::fromUtf8(reason))},
+        {"after a line was typed", {Moment::LineTyped, reason, "prompt$ "},
+         SSHConnectionError::disconnectedByServer(QString::fromUtf8(reason))},
+        {"after a line was typed, behind the channel's close", {Moment::LineTyped, reason, "prompt$ ", {}, {}, 300ms},
+         SSHConnectionError::disconnectedByServer(QString::fromUtf8(reason))},
+        {"a reason of 30,000 characters", {Moment::ShellRunning, longReason, "prompt$ ", {}, {}, 300ms},
+         SSHConnectionError::disconnectedByServer(QString::fromUtf8(longReason))},
+        {"a reason of 200,000 characters", {Moment::LineTyped, QByteArray(200000, 'r'), "prompt$ ", {}, {}, 300ms},
+         SSHConnectionError::disconnectedByServer(QString::fromUtf8(longReason))},
+        {"a close without a word, behind the channel's close", {Moment::LineTyped, {}, "prompt$ ", {}, {}, 300ms},
+         SSHConnectionError(Kind::ConnectionClosed)},
+        {"a reset without a word", {Moment::LineTyped, {}, "prompt$ ", {}, {}, {}, 0, true},
+         SSHConnectionError(Kind::ConnectionReset)},
+    };
+    uint id = 50;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HangingUpPeer peer(c.script);
+        Host host = testHost(++id, u"Peer"_s, u"127.0.0.1"_s, u"someone"_s, peer.port());
+        KeychainSecrets::save(u"pass word"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false,
+                              false);
+        TerminalRecorder recorder;
+        auto connection = makeConnection(host, recorder);
+        ASSERT_EQ(TerminalRecorder::errorOf(connection->connect(80, 24)), std::nullopt);
+        ASSERT_TRUE(recorder.waitForOutput("prompt$ "));
+        if (c.script.moment == Moment::LineTyped)
+            connection->send(command("ls"));
+        ASSERT_TRUE(recorder.waitForClose());
+        EXPECT_EQ(recorder.closeError(), c.expected);
+        EXPECT_TRUE(recorder.outputAtClose().contains("prompt$ ")) << recorder.outputAtClose().toStdString();
+    }
+    const SSHConnectionError cut = SSHConnectionError::disconnectedByServer(QString::fromUtf8(longReason));
+    EXPECT_TRUE(cut.errorDescription().startsWith(u"The server ended the connection: \u201C\u2068rrr"_s))
+        << cut.errorDescription().toStdString();
+    EXPECT_LT(cut.errorDescription().size(), 400);
+}
+
+// Channels the app did not ask for (a server's forwards) are refused at
+// once, each of them, never left unanswered in libssh's queue.
+TEST_F(SSHConnectionTest, ChannelsTheServerOpensUnaskedAreRefusedAtOnce)
+{
+    HangingUpPeer peer({HangingUpPeer::Moment::ShellRunning, "done", "prompt$ ", {}, {}, {}, 500});
+    Host host = testHost(60, u"Peer"_s, u"127.0.0.1"_s, u"someone"_s, peer.port());
+    KeychainSecrets::save(u"pass word"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false,
+                          false);
+    TerminalRecorder recorder;
+    auto connection = makeConnection(host, recorder);
+    ASSERT_EQ(TerminalRecorder::errorOf(connection->connect(80, 24)), std::nullopt);
+    ASSERT_TRUE(recorder.waitForClose());
+    EXPECT_TRUE(recorder.outputAtClose().contains("refused 500 of 500\r\n")) << recorder.outputAtClose().toStdString();
+    EXPECT_EQ(recorder.closeError(), SSHConnectionError::disconnectedByServer(u"done"_s));
 }
 
 // A server's failure after the sign-in is named with its stage, never as

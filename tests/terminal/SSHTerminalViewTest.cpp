@@ -209,6 +209,19 @@ TEST_F(SSHTerminalViewTest, ALineOfItsOwnCanHeadTheNewSession)
     EXPECT_EQ(screenRows(terminal).first(), u"third$"_s);
 }
 
+// The line heads the new session also when the lost one showed nothing
+// (a shell killed before its prompt came).
+TEST_F(SSHTerminalViewTest, TheNewSessionsLineFollowsALostOneThatShowedNothing)
+{
+    auto view = connectedView();
+    const QString notice = u"14:02:33 connection lost; this is a new shell"_s;
+    view->reconnect(notice);
+    ASSERT_TRUE(settle([&] { return connections.count() == 2; }));
+    connections.last().succeed();
+    connections.last().output("new prompt$ ");
+    EXPECT_EQ(screenRows(*view->emulator()).mid(0, 2), (QStringList{notice, u"new prompt$"_s}));
+}
+
 TEST_F(SSHTerminalViewTest, UnansweredOrUnaskableHostKeyQuestionsAreRejected)
 {
     auto view = makeView();

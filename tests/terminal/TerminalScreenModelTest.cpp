@@ -110,7 +110,9 @@ TEST_F(TerminalScreenModelTest, RetriesWithGrowingWaitsThenStopsAsConnectionLost
     }
     EXPECT_EQ(lastStatus(), u"disconnected"_s);
     EXPECT_EQ(model.reconnectTitle(), u"Connection lost"_s);
-    EXPECT_EQ(model.reconnectDetail(), u"Automatic retries stopped. Tap Reconnect Now to try again."_s);
+    // The last attempt's failure stays named above the stop.
+    EXPECT_EQ(model.reconnectDetail(),
+              timedOut.errorDescription() + u"\nAutomatic retries stopped. Tap Reconnect Now to try again."_s);
     EXPECT_EQ(model.reconnectButtonTitle(), u"Reconnect Now"_s);
     EXPECT_TRUE(model.showsReconnectBanner());
     EXPECT_FALSE(model.showCloseAlert());
@@ -430,6 +432,36 @@ TEST_F(TerminalScreenModelTest, ASessionClosedWhileIdleEndsOnceItsReconnectsAreS
     model.handleConnected();
     model.handleUnexpectedDisconnect(dropped);
     EXPECT_EQ(scheduler.lastScheduledDelay(), 1s);
+}
+
+// A server that went away and came back (killed, restarted) spends the same
+// budget, but with attempts that failed it is no idle close: the retries
+// stop with the last drop named, under the reconnect banner.
+TEST_F(TerminalScreenModelTest, ABudgetSpentOnAServerThatWasAwayNamesTheLastDrop)
+{
+    const SSHConnectionError closed(Kind::ConnectionClosed);
+    const SSHConnectionError refused(Kind::ConnectionRefused);
+    model.handleConnected();
+    // Three drops, each followed by a refused attempt and one that signs in.
+    for (int drop = 0; drop < 3; ++drop) {
+        SCOPED_TRACE(drop);
+        model.handleUnexpectedDisconnect(closed);
+        scheduler.advance(scheduler.lastScheduledDelay());
+        ASSERT_TRUE(model.isReconnectAttemptRunning());
+        model.handleUnexpectedDisconnect(refused);
+        scheduler.advance(scheduler.lastScheduledDelay());
+        ASSERT_TRUE(model.isReconnectAttemptRunning());
+        model.handleConnected();
+    }
+    ASSERT_EQ(model.unattendedAttempts(), 6);
+    model.handleUnexpectedDisconnect(closed);
+    EXPECT_FALSE(model.showsSessionEndBanner());
+    EXPECT_TRUE(model.showsReconnectBanner());
+    EXPECT_EQ(model.reconnectTitle(), u"Connection lost"_s);
+    EXPECT_EQ(model.reconnectDetail(),
+              u"The server closed the connection.\nAutomatic retries stopped. Tap Reconnect Now to try again."_s);
+    EXPECT_EQ(lastStatus(), u"disconnected"_s);
+    EXPECT_EQ(scheduler.pendingCount(), 0);
 }
 
 // What the person does between an automatic reconnect and the next drop

@@ -5,6 +5,7 @@
 #include "support/AccountFolder.h"
 #include "support/CapsuleTone.h"
 #include "support/CollectedWarnings.h"
+#include "support/HangingUpPeer.h"
 #include "support/HostFixtures.h"
 #include "support/HostStoreDevice.h"
 #include "support/OpenedUrls.h"
@@ -496,6 +497,10 @@ TEST_F(TerminalScreenSshdTest, AKilledShellReconnectsByItself)
     pinServerKey(host);
     ShownScreen screen(host, store);
     ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
+    // The first shell has shown its prompt and answered, so the line that
+    // marks the new shell has something above it.
+    screen.terminal()->send("echo up-$((40+1))\r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"\nup-41"_s); }, 20000));
     screen.statuses.clear();
 
     // The shell's parent is the server's session process: killing it drops
@@ -625,6 +630,36 @@ TEST_F(TerminalScreenSshdTest, AShellThatEndsByItselfEndsTheSession)
         if (ending.attachesTmux)
             sshd().tmux({u"kill-server"_s});
     }
+}
+
+// A server's goodbye after a line was typed, coming behind a close of the
+// shell's channel, keeps the session with what it showed, under a banner
+// that quotes the server: it never closes as the close button would.
+TEST_F(TerminalScreenSshdTest, AServersGoodbyeKeepsTheSessionAndQuotesIt)
+{
+    const QByteArray reason = "idle session closed by test server";
+    HangingUpPeer peer(
+        {HangingUpPeer::Moment::LineTyped, reason, "prompt$ ", {}, {}, std::chrono::milliseconds(300)});
+    const Host host = testHost(40, u"Goodbye"_s, u"127.0.0.1"_s, u"someone"_s, peer.port());
+    KeychainSecrets::save(u"pass word"_s, KeychainSecrets::account(host.id, KeychainSecretKind::password), false,
+                          false);
+    ShownScreen screen(host, store);
+    bool closeRequested = false;
+    QObject::connect(screen.model, &TerminalScreenModel::closeRequested, [&] { closeRequested = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isOpen("hostKeyAlert"); }, connectTimeoutMs));
+    QMetaObject::invokeMethod(screen.item("trustHostKeyButton"), "clicked");
+    ASSERT_TRUE(screen.waitForStatus(u"connected"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.terminal()->bufferText().contains(u"prompt$"_s); }, 20000));
+    screen.terminal()->send("ls\r");
+
+    QQuickItem *banner = screen.item("sessionEndBanner");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible() || closeRequested; }, 20000));
+    EXPECT_FALSE(closeRequested);
+    EXPECT_EQ(screen.item("sessionEndMessage")->property("text").toString(),
+              u"The server ended the connection: \u201C\u2068idle session closed by test server\u2069\u201D"_s);
+    EXPECT_EQ(screen.statuses.last(), u"disconnected"_s);
+    EXPECT_FALSE(screen.model->showsReconnectBanner());
+    EXPECT_TRUE(screen.terminal()->bufferText().contains(u"prompt$"_s));
 }
 
 TEST_F(TerminalScreenSshdTest, OnlyTheTerminalBeingTypedInSetsTheClipboard)
