@@ -125,9 +125,9 @@ WorkspacePanePlacement::Placement TerminalWorkspace::hostsPlacement() const
     return m_selection.isHosts() ? WorkspacePanePlacement::Full : WorkspacePanePlacement::Hidden;
 }
 
-QUuid TerminalWorkspace::openSession(const Host &host, const std::optional<QString> &tmuxSession)
+QUuid TerminalWorkspace::openSession(const Host &host, const std::optional<QString> &tmuxSession, bool isNewTmuxSession)
 {
-    ActiveTerminalSession session = ActiveTerminalSession::opened(host, tmuxSession);
+    ActiveTerminalSession session = ActiveTerminalSession::opened(host, tmuxSession, isNewTmuxSession);
     m_titleNumbers.insert(session.id, freeTitleNumber(session.title));
     session.title = numberedTitle(session.title, session.id);
     m_sessions.append(session);

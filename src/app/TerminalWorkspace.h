@@ -72,7 +72,8 @@ public:
     // Appends a new session (connecting, titled after the host and the tmux
     // session, and numbered) and selects it; returns its id. The stored split stays but is
     // not in force while the new session is selected.
-    QUuid openSession(const Host &host, const std::optional<QString> &tmuxSession);
+    // `isNewTmuxSession`: the app has just made `tmuxSession` for it.
+    QUuid openSession(const Host &host, const std::optional<QString> &tmuxSession, bool isNewTmuxSession = false);
     // Removes the session. When it was selected, selects its split partner;
     // else, while a stored split remains, the member of it selected last;
     // else the last session, else the Hosts tab.

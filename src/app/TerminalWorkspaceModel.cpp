@@ -161,7 +161,7 @@ QRectF TerminalWorkspaceModel::hostsFrame() const
     return WorkspacePanePlacement::frame(m_workspace.hostsPlacement(), m_areaSize);
 }
 
-QString TerminalWorkspaceModel::openSession(const Host &host, const QVariant &tmuxSession)
+QString TerminalWorkspaceModel::openSession(const Host &host, const QVariant &tmuxSession, bool isNewTmuxSession)
 {
     const std::optional<QString> override = tmuxSession.typeId() == QMetaType::QString
                                                 ? std::optional(tmuxSession.toString())
@@ -169,7 +169,7 @@ QString TerminalWorkspaceModel::openSession(const Host &host, const QVariant &tm
     const TerminalWorkspace before = m_workspace;
     const int row = sessionCount();
     beginInsertRows({}, row, row);
-    const QUuid id = m_workspace.openSession(host, override);
+    const QUuid id = m_workspace.openSession(host, override, isNewTmuxSession);
     endInsertRows();
     publishChanges(before);
     return UuidText::toString(id);

@@ -115,7 +115,8 @@ public:
 
     // Opens a session on the host, attached to `tmuxSession` when that is a
     // text (null or undefined: none), and returns its id.
-    Q_INVOKABLE QString openSession(const Host &host, const QVariant &tmuxSession = {});
+    // `isNewTmuxSession`: the app has just made that tmux session for it.
+    Q_INVOKABLE QString openSession(const Host &host, const QVariant &tmuxSession = {}, bool isNewTmuxSession = false);
     Q_INVOKABLE void closeSession(const QString &id);
     // `status` is a TerminalSessionStatus raw value; others are ignored.
     Q_INVOKABLE void updateSessionStatus(const QString &status, const QString &id);

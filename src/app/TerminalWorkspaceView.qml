@@ -242,7 +242,8 @@ Item {
                 target: hostList.listModel
 
                 function onOpenTerminalSession(target) {
-                    workspaceModel.openSession(target.host, target.hasSessionOverride ? target.sessionOverride : null)
+                    workspaceModel.openSession(target.host, target.hasSessionOverride ? target.sessionOverride : null,
+                                               target.isNewTmuxSession)
                 }
             }
             Connections {

@@ -4,5 +4,5 @@
 
 size_t qHash(const AttachTarget &target, size_t seed)
 {
-    return qHashOptional(target.sessionOverride, qHash(target.host, seed));
+    return qHashMulti(qHashOptional(target.sessionOverride, qHash(target.host, seed)), target.isNewTmuxSession);
 }

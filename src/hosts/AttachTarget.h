@@ -9,7 +9,8 @@
 
 // A terminal session to open: the host and, when one was chosen, the tmux
 // session to attach; without one the terminal opens a plain shell (and the
-// connection applies the host's own tmux settings).
+// connection applies the host's own tmux settings). A tmux session that the
+// app has just made for it is new to the person, though it runs already.
 struct AttachTarget
 {
     Q_GADGET
@@ -19,10 +20,12 @@ struct AttachTarget
     // The tmux session's name, or an empty text when none was chosen.
     Q_PROPERTY(QString sessionOverride READ sessionOverrideText)
     Q_PROPERTY(bool hasSessionOverride READ hasSessionOverride)
+    Q_PROPERTY(bool isNewTmuxSession MEMBER isNewTmuxSession)
 
 public:
     Host host;
     std::optional<QString> sessionOverride;
+    bool isNewTmuxSession = false;
 
     QString sessionOverrideText() const { return sessionOverride.value_or(QString()); }
     bool hasSessionOverride() const { return sessionOverride.has_value(); }

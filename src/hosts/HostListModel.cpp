@@ -38,7 +38,7 @@ HostListModel::HostListModel(QObject *parent)
     });
     connect(m_tmux, &HostTmuxSessions::attachRequested, this,
             [this](const QUuid &hostID, const QString &sessionName) {
-                attachSession(UuidText::toString(hostID), sessionName);
+                attach(UuidText::toString(hostID), sessionName, true);
             });
 }
 
@@ -309,12 +309,17 @@ TmuxSessionsModel *HostListModel::sessionsModel(const QString &hostId) const
 
 void HostListModel::attachSession(const QString &hostId, const QString &sessionName)
 {
+    attach(hostId, sessionName, false);
+}
+
+void HostListModel::attach(const QString &hostId, const QString &sessionName, bool isNewSession)
+{
     const std::optional<Host> host = savedHost(hostId);
     if (!host)
         return;
     rememberLastTmuxSession(sessionName, host->id);
     m_tmux->followAttach(host->id, sessionName);
-    Q_EMIT openTerminalSession(AttachTarget{*host, sessionName});
+    Q_EMIT openTerminalSession(AttachTarget{*host, sessionName, isNewSession});
 }
 
 QString HostListModel::hostKeyAlertMessage(const QString &hostId) const

@@ -202,6 +202,9 @@ private:
     // changed, and of nothing else: a row told again of a value it is still
     // reacting to (its session list loading as it opens) loops its bindings.
     void notifyTmuxChanges();
+    // Remembers the session and asks for a terminal attached to it;
+    // `isNewSession`: the app has just made it.
+    void attach(const QString &hostId, const QString &sessionName, bool isNewSession);
     QList<Row> rowsFor(const QList<HostDisplaySection> &sections) const;
     QList<Host> savedHosts() const;
     std::optional<Host> savedHost(const QString &hostId) const;

@@ -21,14 +21,16 @@ std::optional<QString> nonEmpty(const std::optional<QString> &text)
 
 } // namespace
 
-ActiveTerminalSession ActiveTerminalSession::opened(const Host &host, const std::optional<QString> &sessionOverride)
+ActiveTerminalSession ActiveTerminalSession::opened(const Host &host, const std::optional<QString> &sessionOverride,
+                                                    bool isNewTmuxSession)
 {
     return {UuidText::make(),
             host,
             sessionOverride,
             displayTitle(host, sessionOverride),
             TerminalSessionStatus::connecting,
-            QDateTime::currentDateTimeUtc()};
+            QDateTime::currentDateTimeUtc(),
+            isNewTmuxSession && sessionOverride.has_value()};
 }
 
 QString ActiveTerminalSession::displayTitle(const Host &host, const std::optional<QString> &sessionOverride)
@@ -52,5 +54,5 @@ size_t qHash(const ActiveTerminalSession &session, size_t seed)
 {
     seed = qHashMulti(seed, session.id, session.host);
     seed = qHashOptional(session.sessionOverride, seed);
-    return qHashMulti(seed, session.title, session.status, session.createdAt);
+    return qHashMulti(seed, session.title, session.status, session.createdAt, session.isNewTmuxSession);
 }

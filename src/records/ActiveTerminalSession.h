@@ -31,6 +31,9 @@ struct ActiveTerminalSession
     // as TmuxSessionName::shown() shows it.
     Q_PROPERTY(QString subtitle READ subtitle)
     Q_PROPERTY(QDateTime createdAt MEMBER createdAt)
+    // The app made the tmux session of the override for this session, just
+    // before it opened: new to the person, though it ran before the attach.
+    Q_PROPERTY(bool isNewTmuxSession MEMBER isNewTmuxSession)
 
 public:
     QUuid id;
@@ -39,10 +42,12 @@ public:
     QString title;
     TerminalSessionStatus status = TerminalSessionStatus::connecting;
     QDateTime createdAt;
+    bool isNewTmuxSession = false;
 
     // A session just opened on the host: a fresh id, the display title,
     // connecting, created now.
-    static ActiveTerminalSession opened(const Host &host, const std::optional<QString> &sessionOverride);
+    static ActiveTerminalSession opened(const Host &host, const std::optional<QString> &sessionOverride,
+                                        bool isNewTmuxSession = false);
 
     // The host's name, followed by " · " and the override as
     // TmuxSessionName::shown() shows it, when it is non-empty.

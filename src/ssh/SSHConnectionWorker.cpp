@@ -584,9 +584,13 @@ QByteArray SSHConnectionWorker::tmuxAttachCommand(const QString &sessionName)
     // name taken, at once, so the marker says truly whether this terminal
     // made it, also when another one attaches at the same time. A session
     // that could not be made counts as running: nothing is typed into it.
+    // A make that failed while no such session runs met a server on its
+    // way out (its last session had just ended) and is tried once more.
     const QString quotedName = ShellQuoting::shellQuoted(sessionName);
-    const QString whenFound = uR"(printf '\033]0;\007'; if "$TMUX_CMD" new-session -d -s )"_s + quotedName
-        + u" 2>/dev/null; then "_s + TmuxAttachReport::printing(true) + u"; else "_s
+    const QString make = uR"("$TMUX_CMD" new-session -d -s )"_s + quotedName + u" 2>/dev/null"_s;
+    const QString whenFound = uR"(printf '\033]0;\007'; if )"_s + make + uR"( || { ! "$TMUX_CMD" has-session -t )"_s
+        + ShellQuoting::shellQuoted(u'=' + sessionName) + u" 2>/dev/null && "_s + make + u"; }; then "_s
+        + TmuxAttachReport::printing(true) + u"; else "_s
         + TmuxAttachReport::printing(false) + uR"(; fi; exec "$TMUX_CMD" -u new-session -A -s )"_s + quotedName;
     const QString whenMissing = notice(u"tmux is enabled for this host, but tmux was not found on the server. "
                                        u"Continuing in the normal shell."_s)

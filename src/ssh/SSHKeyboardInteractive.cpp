@@ -52,8 +52,10 @@ QString shownQuestion(const QString &text)
     return shortenedAtWordForDisplay(lines.join(u' '), room) + u' ' + last;
 }
 
-// "“Password: ” and “Code: ” (its answer shown as typed)", within bounds.
-QString questionsText(ssh_session session, int count)
+// "“Password: ” and “Code: ” (its answer shown as typed)", within bounds,
+// then the round's instruction when it has one: it is often what says what
+// the questions are for.
+QString questionsText(ssh_session session, int count, const QString &instruction)
 {
     QStringList shown;
     for (int index = 0; index < std::min(count, maxShownQuestions); ++index) {
@@ -64,12 +66,15 @@ QString questionsText(ssh_session session, int count)
     if (count > maxShownQuestions)
         shown.append(u"%1 more"_s.arg(count - maxShownQuestions));
     const QString last = shown.takeLast();
-    return shown.isEmpty() ? last : shown.join(u", "_s) + u" and "_s + last;
+    const QString questions = shown.isEmpty() ? last : shown.join(u", "_s) + u" and "_s + last;
+    if (instruction.trimmed().isEmpty())
+        return questions;
+    return questions + u", with the instruction "_s + VisibleText::quoted(shownQuestion(instruction));
 }
 
-bool asksForPassword(const Question &asked)
+bool asksForPassword(const Question &asked, const QString &instruction)
 {
-    return !asked.showsAnswer && SSHPasswordPrompt::asksForPassword(asked.text);
+    return !asked.showsAnswer && SSHPasswordPrompt::asksForPassword(asked.text, instruction);
 }
 
 [[noreturn]] void askedForMore(const QString &asked)
@@ -111,13 +116,14 @@ void SSHKeyboardInteractive::signIn(ssh_session session, const QByteArray &passw
             continue;
         }
         told.clear();
-        if (count == 1 && !passwordGiven && asksForPassword(question(session, 0))) {
+        const QString instruction = QString::fromUtf8(ssh_userauth_kbdint_getinstruction(session));
+        if (count == 1 && !passwordGiven && asksForPassword(question(session, 0), instruction)) {
             if (ssh_userauth_kbdint_setanswer(session, 0, password.constData()) < 0)
                 SSHSessionFailure::raise(session);
             passwordGiven = true;
             continue;
         }
         askedForMore((passwordGiven ? u"after the password, it asked "_s : u"it asked "_s)
-                     + questionsText(session, count));
+                     + questionsText(session, count, instruction));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "snippets/Snippet.h"
 #include "records/TerminalSettings.h"
+#include "ssh/SSHConnectionWorker.h"
 #include "terminal/SSHTerminalConnection.h"
 #include "terminal/TerminalAccessoryBar.h"
 #include "common/TerminalRepeatScheduler.h"
@@ -43,7 +44,7 @@ SSHTerminalView::SSHTerminalView(Host host, std::optional<Host> jumpHost, std::o
     : TerminalEmulatorView(parent)
     , m_host(std::move(host))
     , m_jumpHost(std::move(jumpHost))
-    , m_sessionOverride(std::move(sessionOverride))
+    , m_tmuxSession(std::move(sessionOverride))
     , m_connectionFactory(dependencies.connectionFactory ? std::move(dependencies.connectionFactory)
                                                          : SSHTerminalConnection::factory())
     , m_scheduler(dependencies.scheduler ? *dependencies.scheduler : TerminalRepeatScheduler::eventLoop())
@@ -137,7 +138,13 @@ void SSHTerminalView::startConnection()
     m_activeConnectionID = id;
     m_hasForwardedLocalInput = false;
     m_isFeedingRemoteOutput = false;
-    m_connection = m_connectionFactory(m_host, m_jumpHost, m_sessionOverride, connectionCallbacks(id));
+    // The first connection settles which tmux session this terminal shows,
+    // and every reconnect attaches that one again: the host's remembered
+    // session, which another terminal's attach may have changed meanwhile,
+    // only chooses for a terminal new on the host.
+    if (SSHConnectionWorker::attachesTmux(m_host, m_tmuxSession))
+        m_tmuxSession = SSHConnectionWorker::tmuxSessionName(m_host, m_tmuxSession);
+    m_connection = m_connectionFactory(m_host, m_jumpHost, m_tmuxSession, connectionCallbacks(id));
     awaitConnect(m_connection, id, columns, rows);
 }
 

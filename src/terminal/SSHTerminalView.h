@@ -222,7 +222,9 @@ private:
 
     const Host m_host;
     const std::optional<Host> m_jumpHost;
-    const std::optional<QString> m_sessionOverride;
+    // The tmux session chosen for this terminal; once it has connected, the
+    // session it attached.
+    std::optional<QString> m_tmuxSession;
     TerminalConnection::Factory m_connectionFactory;
     TerminalRepeatScheduler &m_scheduler;
     Callbacks m_callbacks;

@@ -269,6 +269,7 @@ void TerminalScreenModel::report(TerminalSessionStatus status)
 
 void TerminalScreenModel::handleConnected()
 {
+    const bool isFirstConnection = !m_hasEstablishedConnection;
     m_hasEstablishedConnection = true;
     m_showsNoTerminalBanner = terminalView() && !terminalView()->hasTerminal();
     cancelReconnectTimer();
@@ -279,8 +280,10 @@ void TerminalScreenModel::handleConnected()
         m_hostStore->markConnected(m_session.host.id, QDateTime::currentDateTimeUtc());
     Q_EMIT changed();
     // A tmux session that ran already runs whatever was left in it (an
-    // editor, a prompt): the host's snippets are for a new shell.
-    if (terminalView() && terminalView()->startedNewShell())
+    // editor, a prompt): the host's snippets are for a new shell, which a
+    // session the app made for this terminal has, at its first attach.
+    const bool madeForThis = isFirstConnection && m_session.isNewTmuxSession;
+    if (terminalView() && (terminalView()->startedNewShell() || madeForThis))
         m_snippets->startRunOnConnectSnippets();
 }
 

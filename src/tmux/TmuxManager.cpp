@@ -26,11 +26,22 @@ bool isLineEnd(QChar character)
     return character == u'\n' || character == u'\r';
 }
 
-// tmux's answers when no server runs for the account yet: nothing to list.
+// tmux's answers when no server runs for the account: nothing to list. A
+// socket that nobody listens on any more (a server that has just exited)
+// refuses the connection.
 bool meansNothingRunning(const QString &message)
 {
     return message.startsWith(u"no server running on "_s)
-        || (message.startsWith(u"error connecting to "_s) && message.endsWith(u"(No such file or directory)"_s));
+        || (message.startsWith(u"error connecting to "_s)
+            && (message.endsWith(u"(No such file or directory)"_s) || message.endsWith(u"(Connection refused)"_s)));
+}
+
+// tmux's words when its server went as the command reached it: the last
+// session had just ended and the server was on its way out, so the command
+// was not run.
+bool meansServerWasExiting(const SSHCommandError &error)
+{
+    return error.errorDescription() == u"server exited unexpectedly"_s;
 }
 
 TmuxLocation findTmux(TmuxWorker &worker, TmuxCommandOrigin origin)
@@ -59,8 +70,7 @@ QString runThroughLoginShell(TmuxWorker &worker, const QStringList &arguments, T
     return output;
 }
 
-QString runTmux(TmuxWorker &worker, const QStringList &arguments,
-                TmuxCommandOrigin origin = TmuxCommandOrigin::Person)
+QString runTmuxOnce(TmuxWorker &worker, const QStringList &arguments, TmuxCommandOrigin origin)
 {
     std::optional<TmuxLocation> location = worker.tmuxLocation();
     if (location && !location->needsLoginShell) {
@@ -77,6 +87,20 @@ QString runTmux(TmuxWorker &worker, const QStringList &arguments,
     if (location->needsLoginShell)
         return runThroughLoginShell(worker, arguments, origin);
     return worker.execute(TmuxManager::tmuxCommand(location->program, arguments), origin);
+}
+
+// Run once more when tmux's server exited as the command came: by then it
+// has gone, and the command finds no server or starts a new one.
+QString runTmux(TmuxWorker &worker, const QStringList &arguments,
+                TmuxCommandOrigin origin = TmuxCommandOrigin::Person)
+{
+    try {
+        return runTmuxOnce(worker, arguments, origin);
+    } catch (const SSHCommandError &error) {
+        if (!meansServerWasExiting(error))
+            throw;
+    }
+    return runTmuxOnce(worker, arguments, origin);
 }
 
 // Shell text that looks for tmux and runs `whenFound` with its path in

@@ -55,34 +55,37 @@ constexpr std::chrono::milliseconds followWaits[] = {
     std::chrono::milliseconds(250), std::chrono::milliseconds(500), std::chrono::seconds(1),
     std::chrono::seconds(2),        std::chrono::seconds(4),         std::chrono::seconds(8)};
 
-// A connection failure that the host's settings may mend: not a
-// confirmation the person cancelled, nor the server's own doing after it
-// signed the account in or took its password (a session it refused or
-// closed on, an account it refused, what libssh refused of it), on either
-// hop.
-bool mayBeMendedInSettings(const SSHConnectionError &error)
+// A failure that the host's credentials may cause (its password or key,
+// the way it signs in), on either hop: not a connection refused or a jump
+// host that may not be used, nor anything the server did once it had taken
+// them.
+bool mayComeFromCredentials(const SSHConnectionError &error)
 {
     using Kind = SSHConnectionError::Kind;
     if (const SSHConnectionError *wrapped = error.wrappedError())
-        return mayBeMendedInSettings(*wrapped);
+        return mayComeFromCredentials(*wrapped);
     switch (error.kind()) {
-    case Kind::PresenceCheckCancelled:
-    case Kind::SessionRefused:
-    case Kind::ClosedWhileOpeningSession:
-    case Kind::AccountRefusedAfterPassword:
-    case Kind::ServerMessageRefused:
-        return false;
-    default:
+    case Kind::InvalidPrivateKey:
+    case Kind::MissingCredential:
+    case Kind::PassphraseRequired:
+    case Kind::IncorrectPassphrase:
+    case Kind::AuthenticationFailed:
+    case Kind::PasswordNotOffered:
+    case Kind::KeyNotOffered:
+    case Kind::PasswordRefused:
+    case Kind::KeyRefused:
         return true;
+    default:
+        return false;
     }
 }
 
-bool isConnectionFailure(const std::exception_ptr &error)
+bool isCredentialFailure(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const SSHConnectionError &failure) {
-        return mayBeMendedInSettings(failure);
+        return mayComeFromCredentials(failure);
     } catch (...) {
         return false;
     }
@@ -170,6 +173,14 @@ QString TmuxSessionsModel::cutListingMessage() const
         .arg(locale.toString(m_listedCount), locale.toString(sessions().size()));
 }
 
+QStringList TmuxSessionsModel::sessionNames() const
+{
+    QStringList names;
+    for (const TmuxSession &session : sessions())
+        names.append(session.name);
+    return names;
+}
+
 std::optional<TmuxSession> TmuxSessionsModel::session(const QString &name) const
 {
     const QList<TmuxSession> &kept = sessions();
@@ -181,7 +192,7 @@ std::optional<TmuxSession> TmuxSessionsModel::session(const QString &name) const
 void TmuxSessionsModel::setError(const std::exception_ptr &error)
 {
     m_errorMessage = error ? std::optional(SSHConnectionError::userFacingMessage(error)) : std::nullopt;
-    m_isConnectionError = error && isConnectionFailure(error);
+    m_isCredentialError = error && isCredentialFailure(error);
 }
 
 QCoro::Task<bool> TmuxSessionsModel::update(Host host, std::optional<Host> jumpHost, TmuxCommandOrigin origin)

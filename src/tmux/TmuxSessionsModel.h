@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <QCoroTask>
@@ -43,6 +44,8 @@ class TmuxSessionsModel : public QObject
     /// The sessions in display order, as the rows of their list, each
     /// kept while its session is listed.
     Q_PROPERTY(TmuxSessionListModel *sessions READ sessionList CONSTANT)
+    /// The kept sessions' names as listed, for telling a name taken.
+    Q_PROPERTY(QStringList sessionNames READ sessionNames NOTIFY sessionsChanged)
     /// Why the list shows fewer sessions than the host runs; empty when it
     /// shows them all.
     Q_PROPERTY(QString cutListingMessage READ cutListingMessage NOTIFY sessionsChanged)
@@ -52,11 +55,11 @@ class TmuxSessionsModel : public QObject
     Q_PROPERTY(bool didLoadOnce READ didLoadOnce NOTIFY stateChanged)
     /// The last failure, ready to show; empty when there is none.
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
-    /// The last failure was the connection's (signing in, reaching the
-    /// host), which the host's settings may mend; false for tmux's own
-    /// failures, a cancelled confirmation that it is the person, a server
-    /// that refused a session after signing in, and when there is none.
-    Q_PROPERTY(bool isConnectionError READ isConnectionError NOTIFY stateChanged)
+    /// The last failure may come from the host's credentials (a password
+    /// or key refused or missing, a sign-in method the server does not
+    /// take), on either hop: false for every other failure and when there
+    /// is none.
+    Q_PROPERTY(bool isCredentialError READ isCredentialError NOTIFY stateChanged)
     /// A listing or a change runs: the screen's buttons wait.
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY stateChanged)
     Q_PROPERTY(bool hasHostKeyQuestion READ hasHostKeyQuestion NOTIFY hostKeyQuestionChanged)
@@ -80,6 +83,7 @@ public:
     // The kept sessions of the last successful listing, sorted.
     const QList<TmuxSession> &sessions() const { return m_sessionList.sessions(); }
     TmuxSessionListModel *sessionList() { return &m_sessionList; }
+    QStringList sessionNames() const;
     // How many sessions that listing held, kept or not.
     qsizetype listedCount() const { return m_listedCount; }
     bool isListingCut() const { return m_listedCount > sessions().size(); }
@@ -92,7 +96,7 @@ public:
     bool didLastListingFail() const { return m_didLastListingFail; }
     QString errorMessage() const { return m_errorMessage.value_or(QString()); }
     bool hasErrorMessage() const { return m_errorMessage.has_value(); }
-    bool isConnectionError() const { return m_errorMessage && m_isConnectionError; }
+    bool isCredentialError() const { return m_errorMessage && m_isCredentialError; }
     bool isBusy() const { return m_isLoading || m_busyMessage.has_value(); }
     const std::optional<SSHHostKeyPromptRequest> &pendingHostKeyPrompt() const { return m_pendingHostKeyPrompt; }
     bool hasHostKeyQuestion() const { return m_pendingHostKeyPrompt.has_value(); }
@@ -190,8 +194,8 @@ private:
     bool m_didLastListingFail = false;
     bool m_isWaitingForPerson = false;
     std::optional<QString> m_errorMessage;
-    // Whether m_errorMessage came from an SSHConnectionError.
-    bool m_isConnectionError = false;
+    // Whether m_errorMessage came from the credentials.
+    bool m_isCredentialError = false;
     std::optional<SSHHostKeyPromptRequest> m_pendingHostKeyPrompt;
     std::shared_ptr<QPromise<HostKeyTrustDecision>> m_trustContinuation;
     // Shared with the operations under way, so that a replaced manager lives

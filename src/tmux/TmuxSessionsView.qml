@@ -196,7 +196,7 @@ ColumnLayout {
                 Label {
                     objectName: "tmuxCredentialsHint"
                     Layout.fillWidth: true
-                    visible: view.model.isConnectionError
+                    visible: view.model.isCredentialError
                     text: qsTr("Fixed your credentials? Edit the host or pull down to refresh.")
                     wrapMode: Text.Wrap
                     color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.7)
@@ -308,7 +308,10 @@ ColumnLayout {
                 objectName: "newSessionNameNote"
                 typedName: newSessionField.text
                 usedName: view.model.sanitizedName(newSessionField.text)
-                text: qsTr("Will be created as \u201C%1\u201D.").arg(usedName)
+                isTaken: view.model.sessionNames.indexOf(usedName) >= 0
+                text: isTaken
+                      ? qsTr("A session named \u201C%1\u201D runs already, so tmux will not create it: type another name, or attach that session from the list.").arg(usedName)
+                      : qsTr("Will be created as \u201C%1\u201D.").arg(usedName)
             }
         }
 
@@ -356,7 +359,10 @@ ColumnLayout {
                 objectName: "renameNameNote"
                 typedName: renameField.text
                 usedName: view.model.sanitizedName(renameField.text)
-                text: qsTr("Will be renamed to \u201C%1\u201D.").arg(usedName)
+                isTaken: usedName !== view.renamingSession && view.model.sessionNames.indexOf(usedName) >= 0
+                text: isTaken
+                      ? qsTr("A session named \u201C%1\u201D runs already, so tmux will not rename this one to it: type another name.").arg(usedName)
+                      : qsTr("Will be renamed to \u201C%1\u201D.").arg(usedName)
             }
         }
 

@@ -88,6 +88,19 @@ TEST(SSHKeyboardInteractive, AnswersOnlyALoneHiddenQuestionWithThePassword)
          {},
          SSHConnectionError::moreThanCredentialRequired(Kind::MoreThanPasswordRequired,
                                                         u"it asked “\u2068Verification code: \u2069”"_s)},
+        {"a lone hidden question for a one-time password, its instruction quoted",
+         {{{hidden("Password: ")}}, Peer::Ending::SignedIn,
+          {"Enter the 6-digit number shown in your authenticator app, not your account password."}},
+         {},
+         SSHConnectionError::moreThanCredentialRequired(
+             Kind::MoreThanPasswordRequired,
+             u"it asked “\u2068Password: \u2069”, with the instruction “\u2068Enter the 6-digit number shown in your "
+             u"authenticator app, not your account password.\u2069”"_s)},
+        {"a lone hidden question for a password sent to a phone",
+         {{{hidden("Enter the password sent to your phone: ")}}},
+         {},
+         SSHConnectionError::moreThanCredentialRequired(
+             Kind::MoreThanPasswordRequired, u"it asked “\u2068Enter the password sent to your phone: \u2069”"_s)},
         {"a lone hidden question for a new password",
          {{{hidden("New password: ")}}},
          {},

@@ -5,13 +5,15 @@
 using namespace Qt::StringLiterals;
 
 // What counts as a question for the account's password, and what does not:
-// a stored password is typed only into the first kind.
+// a stored password is typed only into the first kind. The prompt is read
+// with the round's instruction.
 TEST(SSHPasswordPrompt, TellsThePasswordFromOtherSecrets)
 {
     const struct
     {
         QString prompt;
         bool asksForPassword;
+        QString instruction = {};
     } cases[] = {
         // PAM, sshd and directory services.
         {u"Password: "_s, true},
@@ -26,6 +28,7 @@ TEST(SSHPasswordPrompt, TellsThePasswordFromOtherSecrets)
         {u"(current) UNIX password: "_s, true},
         {u"Your password will expire in 3 days.\nPassword: "_s, true},
         {u"Last failed login: Mon\r\n\r\nPassword: \r\n"_s, true},
+        {u"Password: "_s, true, u"Sign in to db-01 with your account."_s},
         // PAM's translations.
         {u"Passwort: "_s, true},
         {u"Kennwort: "_s, true},
@@ -51,6 +54,16 @@ TEST(SSHPasswordPrompt, TellsThePasswordFromOtherSecrets)
         {u"Passcode or option (1-3): "_s, false},
         {u"Enter passphrase for key '/home/alice/.ssh/id_ed25519': "_s, false},
         {u"YubiKey for `alice': "_s, false},
+        {u"Single-use password: "_s, false},
+        {u"Temporary password: "_s, false},
+        {u"Enter the password sent to your phone: "_s, false},
+        {u"Password: "_s, false,
+         u"Enter the 6-digit number shown in your authenticator app, not your account password."_s},
+        {u"Password: "_s, false, u"Two-step verification"_s},
+        {u"Use the code from your token\nas the first six characters.\nPassword: "_s, false},
+        {u"Welcome.\nWhat is your mother's maiden name?\nPassword: "_s, false},
+        {u"Einmalpasswort: "_s, false},
+        {u"Mot de passe à usage unique : "_s, false},
         // A password, but not the one stored.
         {u"New password: "_s, false},
         {u"Retype new password: "_s, false},
@@ -74,6 +87,7 @@ TEST(SSHPasswordPrompt, TellsThePasswordFromOtherSecrets)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.prompt.toStdString());
-        EXPECT_EQ(SSHPasswordPrompt::asksForPassword(c.prompt), c.asksForPassword);
+        SCOPED_TRACE(c.instruction.toStdString());
+        EXPECT_EQ(SSHPasswordPrompt::asksForPassword(c.prompt, c.instruction), c.asksForPassword);
     }
 }

@@ -21,6 +21,8 @@ public:
     // The sshd_config lines that put the script first on the command path
     // of the account's commands, run through /bin/sh.
     QStringList sshdConfig() const;
+    // A file beside the script, where its body may keep what it did.
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
 
 private:
     AccountFolder m_dir;

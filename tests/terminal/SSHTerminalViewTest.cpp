@@ -9,6 +9,7 @@
 #include "support/ScopedUserDefaults.h"
 #include "support/terminal/ScriptedTerminalConnections.h"
 #include "support/SSHConnectionErrorPrinting.h"
+#include "stores/LastTmuxSession.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
@@ -60,7 +61,7 @@ protected:
     {
         window.resize(size.toSize());
         auto view = std::make_unique<SSHTerminalView>(
-            testHost(1, u"Web"_s), std::nullopt, std::nullopt, OttavThemePalette::systemDark(), fontSize, 5000,
+            host, std::nullopt, sessionOverride, OttavThemePalette::systemDark(), fontSize, 5000,
             TerminalAccessoryKey::defaultKeys(), SSHTerminalView::Dependencies{connections.factory(), &scheduler});
         view->setCallbacks(reports.callbacks());
         view->setParentItem(window.contentItem());
@@ -84,6 +85,8 @@ protected:
     static bool settle(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 5000); }
 
     ScopedUserDefaults defaults;
+    Host host = testHost(1, u"Web"_s);
+    std::optional<QString> sessionOverride;
     QQuickWindow window;
     ManualScheduler scheduler;
     ScriptedTerminalConnections connections;
@@ -181,6 +184,43 @@ TEST_F(SSHTerminalViewTest, AReconnectStartsOnACleanScreenBelowTheOldText)
     terminal.sendKey(Qt::Key_Up, Qt::NoModifier, {});
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().first().toByteArray(), "\x1b[A");
+}
+
+// A terminal attaches the tmux session it showed again at every reconnect,
+// whatever the host remembers by then (another terminal attached another):
+// the remembered session only chooses for a terminal new on the host.
+TEST_F(SSHTerminalViewTest, AReconnectAttachesTheTmuxSessionItShowed)
+{
+    const struct
+    {
+        const char *name;
+        bool attachTmux;
+        std::optional<QString> sessionOverride;
+        std::optional<QString> attached;
+    } rows[] = {
+        {"the host's remembered session", true, std::nullopt, u"shown"_s},
+        {"a chosen session", false, u"work"_s, u"work"_s},
+        {"no tmux", false, std::nullopt, std::nullopt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        host.attachTmux = row.attachTmux;
+        sessionOverride = row.sessionOverride;
+        rememberLastTmuxSession(u"shown"_s, host.id);
+        const int first = connections.count();
+        const int connected = reports.connected;
+        auto view = makeView();
+        view->activate();
+        ASSERT_EQ(connections.count(), first + 1);
+        connections.last().succeed();
+        ASSERT_TRUE(settle([&] { return reports.connected == connected + 1; }));
+
+        rememberLastTmuxSession(u"other"_s, host.id);
+        view->reconnect();
+        ASSERT_TRUE(settle([&] { return connections.count() == first + 2; }));
+        EXPECT_EQ(connections.at(first).sessionOverride, row.attached);
+        EXPECT_EQ(connections.at(first + 1).sessionOverride, row.attached);
+    }
 }
 
 // A reconnect may head the new session's clean screen with a line of the

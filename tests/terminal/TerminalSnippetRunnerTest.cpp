@@ -336,6 +336,21 @@ TEST_F(TerminalSnippetRunnerTest, RunOnConnectTypesIntoANewShellOnly)
     EXPECT_EQ(writes(), QList<QByteArray>{"echo one\r"});
 }
 
+// A tmux session that the app made for the terminal (the tmux list's Create
+// & Attach) is new to the person, though the attach finds it running: its
+// first attach runs the snippets.
+TEST_F(TerminalSnippetRunnerTest, RunOnConnectTypesIntoASessionMadeForTheTerminal)
+{
+    snippets.upsert(testSnippet(1, u"One"_s, u"echo one"_s, {.hostIDs = {web.id}, .runOnConnect = true}));
+    model.setSession(ActiveTerminalSession::opened(web, u"made"_s, true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1; }));
+    connections.last().startedNewShell = false;
+    connect();
+    EXPECT_TRUE(runner().showsRunOnConnectBanner());
+    scheduler.advance(TerminalSnippetRunner::runOnConnectTmuxDelay);
+    EXPECT_EQ(writes(), QList<QByteArray>{"echo one\r"});
+}
+
 TEST_F(TerminalSnippetRunnerTest, APaletteSnippetWithValuesPromptsAMomentAfterThePaletteAndRecordsPalette)
 {
     open(web);

@@ -88,6 +88,7 @@ TEST_F(HostListTmuxTest, CreateAndAttachAttachesAfterTheRowCollapsed)
     list.toggleSessions(UuidText::toString(host.id));
     ASSERT_TRUE(opened.wait(30000));
     EXPECT_EQ(target(opened).sessionOverride, u"newone"_s);
+    EXPECT_TRUE(target(opened).isNewTmuxSession);
     EXPECT_EQ(lastTmuxSession(host.id), u"newone"_s);
     EXPECT_TRUE(sshd().tmux({u"has-session"_s, u"-t"_s, u"=newone"_s}));
 }
@@ -107,6 +108,7 @@ TEST_F(HostListTmuxTest, AnAttachedSessionIsRememberedAsListedAndShowsAsAttached
     QSignalSpy opened(&list, &HostListModel::openTerminalSession);
     list.attachSession(UuidText::toString(host.id), u"my session"_s);
     ASSERT_EQ(opened.size(), 1);
+    EXPECT_FALSE(target(opened).isNewTmuxSession);
     EXPECT_EQ(lastTmuxSession(host.id), u"my session"_s);
     EXPECT_EQ(SSHConnectionWorker::tmuxSessionName(host, std::nullopt), u"my session"_s);
 

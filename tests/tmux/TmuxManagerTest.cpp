@@ -557,6 +557,38 @@ TEST_F(TmuxManagerTest, AMisbehavingTmuxIsBoundedAndNamed)
     EXPECT_TRUE(after.succeeded()) << after.errorText().toStdString();
 }
 
+// A command that reaches tmux's server as it exits (the last session has
+// just ended) is run once more, and only once; other failures are not.
+TEST_F(TmuxManagerTest, ACommandMeetingAnExitingServerRunsOnceMore)
+{
+    ScriptedTmux scripted;
+    SshdFixture server(scripted.sshdConfig());
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    auto tmux = manager(server, 10);
+    const QByteArray counted = "d=$(dirname \"$0\"); echo \"$*\" >> \"$d/calls\"; ";
+    const QString calls = scripted.filePath(u"calls"_s);
+    const struct
+    {
+        const char *name;
+        QByteArray body;
+        QList<bool> succeeded;
+    } rows[] = {
+        {"exiting, then gone",
+         counted + "if [ $(wc -l < \"$d/calls\") -eq 1 ]; then echo 'server exited unexpectedly' >&2; exit 1; fi",
+         {true, true}},
+        {"exiting twice", counted + "echo 'server exited unexpectedly' >&2; exit 1", {false, false}},
+        {"another failure", counted + "echo 'duplicate session: one' >&2; exit 1", {false}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(calls);
+        ASSERT_TRUE(scripted.setBody(row.body));
+        const auto created = awaitFuture(tmux->createSession(u"one"_s));
+        EXPECT_EQ(created.succeeded(), row.succeeded.last()) << created.errorText().toStdString();
+        EXPECT_EQ(fileContents(calls).count('\n'), row.succeeded.size());
+    }
+}
+
 TEST_F(TmuxManagerTest, OverlappingFirstCommandsShareOneConnection)
 {
     auto tmux = manager(sshd());

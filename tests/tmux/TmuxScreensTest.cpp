@@ -124,14 +124,14 @@ TEST(TmuxCheatSheetTest, ShowsSevenSectionsAndTheirRowsAndDoneCloses)
 
 TEST_F(TmuxScreensTest, ListsTheSessionsAndAsksForAnAttach)
 {
-    ASSERT_NO_FATAL_FAILURE(showSessions({u"work"_s, u"a b"_s}));
+    ASSERT_NO_FATAL_FAILURE(showSessions({u"work"_s, u"a b"_s, u"main"_s}));
     // Shown for the first time, the screen loads by itself.
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->didLoadOnce(); }, 30000));
     QTest::qWait(50);
     QStringList shown;
     for (QObject *label : named(view.get(), u"sessionName"_s))
         shown.append(label->property("text").toString());
-    EXPECT_EQ(shown, (QStringList{u"a b"_s, u"work"_s}));
+    EXPECT_EQ(shown, (QStringList{u"a b"_s, u"main"_s, u"work"_s}));
     EXPECT_FALSE(qobject_cast<QQuickItem *>(named(view.get(), u"tmuxEmptyCard"_s).value(0))->isVisible());
 
     QSignalSpy attach(view.get(), SIGNAL(attachRequested(QString)));
@@ -141,7 +141,8 @@ TEST_F(TmuxScreensTest, ListsTheSessionsAndAsksForAnAttach)
     ASSERT_EQ(attach.size(), 1);
     EXPECT_EQ(attach.first().first().toString(), u"a b"_s);
 
-    // The dialog shows the name a typed one becomes, while they differ.
+    // The dialog shows the name a typed one becomes, while they differ, and
+    // says so when a session runs under that name already.
     QObject *field = named(view.get(), u"newSessionField"_s).value(0);
     ASSERT_TRUE(field);
     QObject *note = named(view.get(), u"newSessionNameNote"_s).value(0);
@@ -151,14 +152,17 @@ TEST_F(TmuxScreensTest, ListsTheSessionsAndAsksForAnAttach)
         QString typed;
         QString shown;
     } notes[] = {
-        {u""_s, u"Will be created as \u201Cmain\u201D."_s},
+        {u""_s, u"A session named \u201Cmain\u201D runs already, so tmux will not create it: type another name, or "
+                 u"attach that session from the list."_s},
+        {u"work"_s, u"A session named \u201Cwork\u201D runs already, so tmux will not create it: type another name, or "
+                    u"attach that session from the list."_s},
         {u"bad name!"_s, u"Will be created as \u201Cbadname\u201D."_s},
         {u"dev-box_2"_s, QString()},
     };
     for (const auto &row : notes) {
         SCOPED_TRACE(row.typed.toStdString());
         field->setProperty("text", row.typed);
-        EXPECT_EQ(note->property("changesName").toBool(), !row.shown.isEmpty());
+        EXPECT_EQ(note->property("changesName").toBool() || note->property("isTaken").toBool(), !row.shown.isEmpty());
         if (!row.shown.isEmpty())
             EXPECT_EQ(note->property("text").toString(), row.shown);
     }

@@ -10,6 +10,7 @@
 #include "support/SshdFixture.h"
 #include "support/AccountFolder.h"
 #include "support/HostFixtures.h"
+#include "support/ReservedLoopbackPort.h"
 #include "support/SshdHosts.h"
 #include "support/SshdSessions.h"
 #include "support/SshdTestSuite.h"
@@ -44,9 +45,9 @@ protected:
         return trustedModel(accountKeyHost(id, u"Box"_s, server));
     }
 
-    std::unique_ptr<TmuxSessionsModel> trustedModel(const Host &host)
+    std::unique_ptr<TmuxSessionsModel> trustedModel(const Host &host, const std::optional<Host> &jumpHost = std::nullopt)
     {
-        auto model = std::make_unique<TmuxSessionsModel>(host, std::nullopt);
+        auto model = std::make_unique<TmuxSessionsModel>(host, jumpHost);
         QObject::connect(model.get(), &TmuxSessionsModel::hostKeyQuestionChanged, model.get(), [raw = model.get()] {
             if (raw->hasHostKeyQuestion())
                 raw->resolveHostKeyPrompt(HostKeyTrustDecision::Trust);
@@ -101,13 +102,49 @@ TEST_F(TmuxSessionsModelTest, RefusesChangesWhileBusyAndRejectsADisplacedQuestio
     QCoro::waitFor(listing);
     EXPECT_TRUE(model->didLoadOnce());
     EXPECT_TRUE(model->hasErrorMessage());
-    EXPECT_TRUE(model->isConnectionError());
+    EXPECT_FALSE(model->isCredentialError());
     EXPECT_TRUE(model->sessions().isEmpty());
 }
 
-// The screen's hint about credentials is for failures to connect: a tmux
-// that prints too much is tmux's own failure, and its message says so.
-TEST_F(TmuxSessionsModelTest, TmuxsOwnFailureIsNotAConnectionError)
+// The screen's hint at the credentials follows only failures that they may
+// cause, on the host or on its jump host: not a refused connection, nor a
+// jump host that has one of its own.
+TEST_F(TmuxSessionsModelTest, TheCredentialsHintFollowsOnlyWhatCredentialsCause)
+{
+    const ReservedLoopbackPort nothingListens;
+    const QString account = sshd().account().name();
+    const Host wrongPassword = passwordHost(21, u"Wrong"_s, sshd(), account, u"not the password"_s);
+    Host closed = accountKeyHost(20, u"Closed"_s, sshd());
+    closed.port = nothingListens.port();
+    Host throughWrongJump = accountKeyHost(22, u"Box"_s, sshd());
+    throughWrongJump.jumpHostID = wrongPassword.id;
+    Host chainedJump = accountKeyHost(23, u"Jump"_s, sshd());
+    chainedJump.jumpHostID = testHostId(24);
+    Host throughChain = accountKeyHost(25, u"Box"_s, sshd());
+    throughChain.jumpHostID = chainedJump.id;
+    const struct
+    {
+        const char *name;
+        Host host;
+        std::optional<Host> jumpHost;
+        bool hinted;
+    } rows[] = {
+        {"a refused connection", closed, std::nullopt, false},
+        {"a wrong password", wrongPassword, std::nullopt, true},
+        {"a wrong password on the jump host", throughWrongJump, wrongPassword, true},
+        {"a jump host with one of its own", throughChain, chainedJump, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto model = trustedModel(row.host, row.jumpHost);
+        QCoro::waitFor(model->refresh());
+        ASSERT_TRUE(model->hasErrorMessage());
+        EXPECT_EQ(model->isCredentialError(), row.hinted) << model->errorMessage().toStdString();
+    }
+}
+
+// A tmux that prints too much fails by itself, and its message says so.
+TEST_F(TmuxSessionsModelTest, TmuxsOwnFailureIsNotACredentialError)
 {
     ScriptedTmux scripted;
     ASSERT_TRUE(scripted.setBody("head -c 20971520 /dev/urandom"));
@@ -116,7 +153,7 @@ TEST_F(TmuxSessionsModelTest, TmuxsOwnFailureIsNotAConnectionError)
     auto model = trustedModel(4, server);
     QCoro::waitFor(model->refresh());
     EXPECT_EQ(model->errorMessage(), TmuxManagerError(TmuxManagerError::Kind::tooMuchOutput).errorDescription());
-    EXPECT_FALSE(model->isConnectionError());
+    EXPECT_FALSE(model->isCredentialError());
 }
 
 // A jump host with one of its own is refused, not dialled directly.
@@ -224,7 +261,7 @@ TEST_F(TmuxSessionsModelTest, OnlyThePersonsListingsAskForConfirmation)
     EXPECT_EQ(presence.reasons().size(), 2);
     EXPECT_EQ(model->errorMessage(),
               SSHConnectionError(SSHConnectionError::Kind::PresenceCheckCancelled).errorDescription());
-    EXPECT_FALSE(model->isConnectionError());
+    EXPECT_FALSE(model->isCredentialError());
     presence.setAnswer(UserPresence::Answer::Confirmed);
     QCoro::waitFor(model->refresh());
     EXPECT_FALSE(model->isWaitingForPerson());
@@ -259,6 +296,6 @@ TEST_F(TmuxSessionsModelTest, ARefusedSessionIsNotTakenForWrongCredentials)
         auto model = trustedModel(id++, server);
         QCoro::waitFor(model->refresh());
         EXPECT_TRUE(model->errorMessage().startsWith(c.message)) << model->errorMessage().toStdString();
-        EXPECT_FALSE(model->isConnectionError());
+        EXPECT_FALSE(model->isCredentialError());
     }
 }
