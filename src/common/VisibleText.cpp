@@ -64,6 +64,11 @@ QString visibleLines(const QString &text)
     return writtenOut(text, true);
 }
 
+QString name(const QString &text)
+{
+    return text.isEmpty() ? curlyQuoted(text) : visible(text);
+}
+
 QString isolated(const QString &text)
 {
     return QString::fromUcs4(&kFirstStrongIsolate, 1) + visible(text)

@@ -20,6 +20,11 @@ QString visible(const QString &text);
 // breaks (LF, CR) stay as they are.
 QString visibleLines(const QString &text);
 
+// visible() for a name shown on its own (a row, a crumb, a title): an empty
+// name shows as two quotation marks with nothing between them, never as a
+// blank.
+QString name(const QString &text);
+
 // visible() inside a first-strong isolate (FSI ... PDI), so that right-to-left
 // letters in the text order only themselves, never the text around it.
 QString isolated(const QString &text);

@@ -18,7 +18,7 @@ OttavRowButtonStyle {
 
     signal menuRequested()
 
-    Accessible.name: name
+    Accessible.name: OttavVisibleText.name(name)
     Accessible.checkable: isPicked
     Accessible.checked: isPicked
     Keys.onMenuPressed: row.menuRequested()
@@ -47,7 +47,7 @@ OttavRowButtonStyle {
             Label {
                 objectName: "fileRowName"
                 Layout.fillWidth: true
-                text: OttavVisibleText.visible(row.name)
+                text: OttavVisibleText.name(row.name)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 color: OttavThemePaletteKey.text

@@ -17,6 +17,11 @@ QString OttavVisibleText::visibleLines(const QString &text) const
     return VisibleText::visibleLines(text);
 }
 
+QString OttavVisibleText::name(const QString &text) const
+{
+    return VisibleText::name(text);
+}
+
 QString OttavVisibleText::isolated(const QString &text) const
 {
     return VisibleText::isolated(text);

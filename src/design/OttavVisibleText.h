@@ -19,6 +19,8 @@ public:
     Q_INVOKABLE QString visible(const QString &text) const;
     // visible() keeping tabs and line breaks: for text of several lines.
     Q_INVOKABLE QString visibleLines(const QString &text) const;
+    // visible() for a name shown on its own: an empty one shows as "“”".
+    Q_INVOKABLE QString name(const QString &text) const;
     // visible(), isolated from the direction of the text around it: for a
     // name set inside a sentence.
     Q_INVOKABLE QString isolated(const QString &text) const;

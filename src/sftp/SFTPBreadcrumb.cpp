@@ -1,5 +1,7 @@
 #include "sftp/SFTPBreadcrumb.h"
 
+#include "common/VisibleText.h"
+
 using namespace Qt::StringLiterals;
 
 namespace SFTPBreadcrumb {
@@ -9,7 +11,7 @@ QStringList titles(const QByteArray &currentPath)
     QStringList titles{u"/"_s};
     for (const QByteArray &piece : currentPath.split('/')) {
         if (!piece.isEmpty())
-            titles.append(QString::fromUtf8(piece));
+            titles.append(VisibleText::visible(QString::fromUtf8(piece)));
     }
     return titles;
 }

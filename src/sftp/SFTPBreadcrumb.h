@@ -14,7 +14,8 @@
 // square of its path's length.
 namespace SFTPBreadcrumb {
 
-// The crumbs' titles, from "/" down.
+// The crumbs' titles, from "/" down, with the server's control and
+// bidirectional formatting characters written out.
 QStringList titles(const QByteArray &currentPath);
 // The folder that the crumb at `position` opens; nothing past the last.
 std::optional<QByteArray> path(const QByteArray &currentPath, qsizetype position);

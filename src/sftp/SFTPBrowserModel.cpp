@@ -6,6 +6,7 @@
 #include "sftp/SFTPBrowserConflictError.h"
 #include "sftp/SFTPConflictRules.h"
 #include "ssh/SFTPCancelled.h"
+#include "ssh/HostKeyQuestionWithdrawal.h"
 #include "ssh/MainThreadHostKeyHandler.h"
 #include "ssh/SFTPConnection.h"
 #include "ssh/SFTPFailureMessage.h"
@@ -357,6 +358,14 @@ QFuture<HostKeyTrustDecision> SFTPBrowserModel::requestTrust(const SSHHostKeyPro
     // suspended.
     if (m_trustQuestion)
         m_trustQuestion->answer(HostKeyTrustDecision::Reject);
+    // The connection that asked has ended (its failure says why): the
+    // question goes, unless a newer one has taken its place.
+    HostKeyQuestionWithdrawal::onWithdrawn(answer, this, [this, reply = std::weak_ptr(question->reply)] {
+        if (m_trustQuestion && m_trustQuestion->reply == reply.lock()) {
+            m_trustQuestion.reset();
+            Q_EMIT pendingHostKeyPromptChanged();
+        }
+    });
     m_trustQuestion = std::move(question);
     Q_EMIT pendingHostKeyPromptChanged();
     return answer;

@@ -519,7 +519,7 @@ Page {
         OttavLoadingBanner {
             objectName: "uploadBanner"
             title: screen.model.transferCancellationRequested ? qsTr("Cancelling upload\u2026") : qsTr("Uploading\u2026")
-            detail: qsTr("Sending file to ") + screen.model.currentPath
+            detail: qsTr("Sending file to ") + OttavVisibleText.isolated(screen.model.currentPath)
             systemImage: "hourglass"
             progress: screen.model.uploadProgress
             actionTitle: qsTr("Cancel")

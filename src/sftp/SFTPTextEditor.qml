@@ -50,7 +50,7 @@ Page {
     }
 
     header: OttavSheetToolBar {
-        title: OttavVisibleText.visible(editor.screenModel.editorFileName)
+        title: OttavVisibleText.name(editor.screenModel.editorFileName)
         leading: OttavToolButton {
             objectName: "editorCancelButton"
             text: qsTr("Cancel")

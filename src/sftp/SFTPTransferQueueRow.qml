@@ -63,7 +63,7 @@ ItemDelegate {
 
                 Label {
                     Layout.fillWidth: true
-                    text: OttavVisibleText.visible(row.filename)
+                    text: OttavVisibleText.name(row.filename)
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     color: OttavThemePaletteKey.text

@@ -54,7 +54,7 @@ QString bannerTitle(const std::optional<TransferItem> &active, const QList<Trans
 {
     if (active)
         return (active->direction == TransferDirection::Download ? u"Downloading "_s : u"Uploading "_s)
-            + active->filename;
+            + VisibleText::isolated(VisibleText::name(active->filename));
     const auto totalCount = int(queue.size());
     if (onlyFailures(active, queue))
         return totalCount == 1 ? u"Transfer failed"_s : u"Transfers failed"_s;
@@ -62,9 +62,11 @@ QString bannerTitle(const std::optional<TransferItem> &active, const QList<Trans
         int(std::ranges::count_if(queue, [](const TransferItem &item) { return item.state.isFinished(); }));
     if (finishedCount == totalCount)
         return finishedCount == 1 ? u"Transfer finished"_s : u"Transfers finished"_s;
-    if (totalCount == 1)
+    // Only what has yet to run is queued; the subtitle counts the finished.
+    const int waitingCount = totalCount - finishedCount;
+    if (waitingCount == 1)
         return u"Transfer queued"_s;
-    return QString::number(totalCount) + u" transfers queued"_s;
+    return QString::number(waitingCount) + u" transfers queued"_s;
 }
 
 QString bannerSubtitle(const std::optional<TransferItem> &active, const QList<TransferItem> &queue)

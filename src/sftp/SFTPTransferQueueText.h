@@ -17,8 +17,8 @@ namespace SFTPTransferQueueText {
 QString stateLabel(const TransferState &state);
 
 // "Downloading name" or "Uploading name" for the active item; without one,
-// what the queue holds as a whole ("Transfer failed" when every item has
-// finished and each of them failed).
+// how many items have yet to run, or when none has, how the queue ended
+// ("Transfer failed" when each item failed).
 QString bannerTitle(const std::optional<TransferItem> &active, const QList<TransferItem> &queue);
 // No item active, and every item finished by failing.
 bool onlyFailures(const std::optional<TransferItem> &active, const QList<TransferItem> &queue);

@@ -3,14 +3,15 @@
 #include <QString>
 
 // Where a forward whose SSH connection dropped stands in bringing it back:
-// how many attempts have failed so far out of how many it makes, and the
-// latest reason it has no connection: why the connection ended while no
-// attempt has failed yet, the last attempt's failure after that.
+// why the connection ended, how many attempts have failed so far out of how
+// many it makes, and the latest attempt's failure once one has failed.
 struct LocalPortForwardReconnectStatus
 {
     int failedAttempts = 0;
     int attemptLimit = 0;
-    QString reason;
+    QString dropReason;
+    // Empty while no attempt has failed.
+    QString lastFailure;
 
     bool operator==(const LocalPortForwardReconnectStatus &) const = default;
 };

@@ -108,11 +108,12 @@ void LocalPortForwardRun::serve()
         // that drop is no reason to reconnect, nor to say so.
         if (m_cancellation->isCancelled())
             return;
-        m_events.send(LocalPortForwardEvent::reconnecting({0, m_setup.reconnection.attempts, dropReason()}));
+        const QString reason = dropReason();
+        m_events.send(LocalPortForwardEvent::reconnecting({0, m_setup.reconnection.attempts, reason, {}}));
         // The connections end with the session that carried them.
         m_connections.clear();
         m_client.reset();
-        if (!reconnect())
+        if (!reconnect(reason))
             return;
         m_events.sendReconnected();
     }
@@ -232,7 +233,7 @@ void LocalPortForwardRun::pumpConnections()
     }
 }
 
-bool LocalPortForwardRun::reconnect()
+bool LocalPortForwardRun::reconnect(const QString &dropReason)
 {
     const LocalPortForwardReconnection &limits = m_setup.reconnection;
     Clock::duration delay = limits.firstDelay;
@@ -262,7 +263,7 @@ bool LocalPortForwardRun::reconnect()
                     .arg(lastFailure)));
             return false;
         }
-        m_events.send(LocalPortForwardEvent::reconnecting({attempt, limits.attempts, lastFailure}));
+        m_events.send(LocalPortForwardEvent::reconnecting({attempt, limits.attempts, dropReason, lastFailure}));
     }
 }
 

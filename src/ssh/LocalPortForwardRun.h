@@ -60,7 +60,9 @@ private:
     bool serveSession();
     // Why the session dropped: the server's own reason when it gave one.
     QString dropReason() const;
-    bool reconnect();
+    // Connects again within the reconnection's attempts; each failed one is
+    // told with why the session dropped.
+    bool reconnect(const QString &dropReason);
     // Waits until the deadline, closing connections that arrive meanwhile
     // with connectionFailed; false once cancelled.
     bool waitRefusingConnections(std::chrono::steady_clock::time_point deadline);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ssh/HostKeyQuestionWithdrawal.h"
 #include "ssh/SSHHostKeyFirstContactHandler.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,8 @@
 // A first-contact handler for a connection's worker thread that puts the
 // question to `asker` (a main-thread object with
 // `QFuture<HostKeyTrustDecision> requestTrust(context, fingerprint)`) on the
-// main thread, and rejects it when the asker is gone by then.
+// main thread, and rejects it when the asker is gone by then. A question the
+// connection withdraws is cancelled at the asker (HostKeyQuestionWithdrawal).
 template<typename Asker>
 SSHHostKeyFirstContactHandler mainThreadHostKeyHandler(QPointer<Asker> asker)
 {
@@ -27,7 +29,12 @@ SSHHostKeyFirstContactHandler mainThreadHostKeyHandler(QPointer<Asker> asker)
                     relay->finish();
                     return;
                 }
-                asker->requestTrust(context, fingerprint).then([relay](HostKeyTrustDecision decision) {
+                QFuture<HostKeyTrustDecision> asked = asker->requestTrust(context, fingerprint);
+                // A connection that gives the question up cancels its answer:
+                // the asker hears of it through its own.
+                HostKeyQuestionWithdrawal::onWithdrawn(relay->future(), asker.data(),
+                                                       [asked]() mutable { asked.cancel(); });
+                asked.then([relay](HostKeyTrustDecision decision) {
                     relay->addResult(decision);
                     relay->finish();
                 });

@@ -16,6 +16,8 @@ quint32 openFlags(SFTPRemoteFile::Mode mode)
         return openWrite | openCreate | openTruncate;
     case SFTPRemoteFile::Mode::CreateNew:
         return openWrite | openCreate | openExclusive;
+    case SFTPRemoteFile::Mode::Write:
+        return openWrite;
     }
     return openRead;
 }

@@ -28,6 +28,8 @@ public:
         Replace,
         // WRITE | CREAT | EXCL: the server refuses an existing file.
         CreateNew,
+        // WRITE alone: an existing file, changed only by what is written.
+        Write,
     };
 
     // The server applies its own umask to a created file's permissions, as

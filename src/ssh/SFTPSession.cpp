@@ -7,6 +7,7 @@
 #include "ssh/SFTPNameTaken.h"
 #include "ssh/SFTPPacketCodec.h"
 #include "ssh/SFTPPath.h"
+#include "ssh/SFTPServiceText.h"
 #include "ssh/SFTPSideChannel.h"
 #include "ssh/SSHClient.h"
 #include "ssh/SSHConnectionError.h"
@@ -96,10 +97,13 @@ ChannelPointer openServiceChannel(ssh_session session)
 
 // The server's SFTP service, started and greeted. Throws SessionRefused
 // (SSHChannelRefusal), SFTPServiceMissing, SFTPServiceEnded for a service
-// that ended before answering, SFTPServiceDidNotAnswer, or the session's
-// failure.
-sftp_session startService(ssh_session session, const std::shared_ptr<SSHCancellation> &cancellation)
+// that ended before answering (with what the server said of the sign-in:
+// sshd ends the service of an account whose password must be changed, and
+// PAM's notice came as a banner), SFTPServiceSentText for one that answered
+// with text, SFTPServiceDidNotAnswer, or the session's failure.
+sftp_session startService(const SSHClient &client, const std::shared_ptr<SSHCancellation> &cancellation)
 {
+    const ssh_session session = client.session();
     ChannelPointer channel = openServiceChannel(session);
     const ssh_channel serviceChannel = channel.get();
     sftp_session sftp = sftp_new_channel(session, serviceChannel);
@@ -121,8 +125,12 @@ sftp_session startService(ssh_session session, const std::shared_ptr<SSHCancella
         throw SSHConnectionError(SSHConnectionError::Kind::SFTPServiceDidNotAnswer);
     if (!connected)
         throw NetworkError(NetworkError::Kind::InputOutput, reason, ENOTCONN);
+    // What the service wrote in place of SFTP is the reason to show, in its
+    // own words, as sftp shows it.
+    if (const QString text = SFTPServiceText::firstLine(session, cancellation); !text.isEmpty())
+        throw SSHConnectionError::sftpServiceSentText(text);
     if (ended)
-        throw SSHConnectionError(SSHConnectionError::Kind::SFTPServiceEnded);
+        throw SSHConnectionError::sftpServiceEnded(client.signInMessage());
     throw SSHConnectionError::underlying(reason);
 }
 
@@ -138,7 +146,7 @@ std::shared_ptr<SFTPSession> SFTPSession::open(const Host &host, const std::opti
     const ssh_session session = clients.client->session();
     sftp_session sftp = nullptr;
     try {
-        sftp = startService(session, cancellation);
+        sftp = startService(*clients.client, cancellation);
     } catch (...) {
         closeClients(clients);
         throw SSHConnectionError::from(std::current_exception());

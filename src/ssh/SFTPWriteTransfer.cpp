@@ -50,10 +50,19 @@ void SFTPWriteTransfer::open(SFTPWorker &worker)
         // rewritten, but a rewrite that stops leaves it incomplete.
         if (refused.statusCode() != SFTPError::permissionDenied || !m_placement->replacesAFile())
             throw;
-        if (m_mode != SFTPWriteMode::ReplaceEvenInPlace)
+        if (m_mode != SFTPWriteMode::ReplaceEvenInPlace) {
+            throwIfFileRefusesWrites(worker);
             throw SFTPSafeReplaceRefused(SFTPPath::lastComponent(m_placement->targetPath()), refused.statusCode());
+        }
         rewriteInPlace(worker);
     }
+}
+
+void SFTPWriteTransfer::throwIfFileRefusesWrites(SFTPWorker &worker) const
+{
+    // Opened without truncating and closed unwritten, the file stays as it
+    // was; the server's refusal is the reason to show.
+    worker.openFile(m_placement->targetPath(), SFTPRemoteFile::Mode::Write)->close();
 }
 
 void SFTPWriteTransfer::explainMissingFolder(SFTPWorker &worker, const std::shared_ptr<SFTPSession> &session) const

@@ -63,6 +63,10 @@ private:
     // After the server refused the temporary as "no such file": throws
     // SFTPFolderUnusable when the folder is missing or is not a folder.
     void explainMissingFolder(SFTPWorker &worker, const std::shared_ptr<SFTPSession> &session) const;
+    // For an existing file whose folder refuses the temporary: the server's
+    // refusal when the file refuses writes too, so that no rewrite in place
+    // is offered that could not work.
+    void throwIfFileRefusesWrites(SFTPWorker &worker) const;
     // For an existing file whose folder refuses the temporary.
     void rewriteInPlace(SFTPWorker &worker);
     void sendWrites();

@@ -130,6 +130,7 @@ void SSHClient::handshake(const SSHAuthenticationMethod &method, const TOFUHostK
     m_cancellation->throwIfCancelled();
     SSHSessionWait wait(m_session, m_socket, *m_cancellation, timeout);
     method.authenticate(m_session, wait);
+    m_signInMessage = wait.signInMessage();
 }
 
 void SSHClient::exchangeKeys()

@@ -57,6 +57,9 @@ public:
     SSHClient &operator=(const SSHClient &) = delete;
 
     ssh_session session() const { return m_session; }
+    // What the server said of the credential it took (SSHSessionWait's
+    // signInMessage), for a session that then ends before it serves.
+    const QString &signInMessage() const { return m_signInMessage; }
     // The descriptor to poll for incoming data.
     int pollFd() const;
 
@@ -98,4 +101,5 @@ private:
     int m_relaySocket = -1;
     ssh_session m_session;
     std::shared_ptr<SSHCancellation> m_cancellation;
+    QString m_signInMessage;
 };

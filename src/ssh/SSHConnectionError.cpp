@@ -157,6 +157,7 @@ bool carriesText(Kind kind)
 {
     switch (kind) {
     case Kind::InvalidPrivateKey:
+    case Kind::UnsupportedKeyType:
     case Kind::Underlying:
     case Kind::ForwardingProhibited:
     case Kind::ForwardTargetUnreachable:
@@ -176,6 +177,8 @@ bool carriesText(Kind kind)
     case Kind::ServerMessageRefused:
     case Kind::ClosedWhileOpeningSession:
     case Kind::SFTPReplyRefused:
+    case Kind::SFTPServiceEnded:
+    case Kind::SFTPServiceSentText:
         return true;
     default:
         return isAlgorithmMismatch(kind);
@@ -225,10 +228,18 @@ QString closedDuringSignInText(const QString &reason, const QString &notice)
     return text;
 }
 
-QString passwordRefusedText(const QString &serverMessage)
+// The host a failure belongs to, whose record is the one to fix: `jumpHost`
+// names the jump host, empty for the host itself (`ownWords`).
+QString hostNamed(const QString &ownWords, const QString &jumpHost)
+{
+    return jumpHost.isEmpty() ? ownWords : u"jump host "_s + VisibleText::quoted(jumpHost);
+}
+
+QString passwordRefusedText(const QString &serverMessage, const QString &jumpHost)
 {
     if (serverMessage.isEmpty())
-        return u"The server refused the password. Check the user name and the password stored for this host."_s;
+        return u"The server refused the password. Check the user name and the password stored for "_s
+            + hostNamed(u"this host"_s, jumpHost) + u"."_s;
     return u"The server refused the sign-in. It said: "_s + VisibleText::quoted(serverMessage);
 }
 
@@ -270,13 +281,11 @@ QString jumpHostChainedText(const QString &targetHost, const QString &jumpHost)
         + VisibleText::quoted(targetHost) + u" and choose a jump host that connects directly."_s;
 }
 
-// `jumpHost` names the jump host whose key changed; empty for the host
-// itself. Its pin is the one to forget, so the advice names it.
-QString hostKeyMismatchText(const QString &expected, const QString &presented, const QString &jumpHost = {})
+// A jump host's pin is the one to forget, so the advice names it.
+QString hostKeyMismatchText(const QString &expected, const QString &presented, const QString &jumpHost)
 {
-    const QString server = jumpHost.isEmpty() ? u"this server"_s : u"jump host "_s + VisibleText::quoted(jumpHost);
-    const QString toEdit = jumpHost.isEmpty() ? u"the host"_s : u"jump host "_s + VisibleText::quoted(jumpHost);
-    return u"The host key for "_s + server
+    const QString toEdit = hostNamed(u"the host"_s, jumpHost);
+    return u"The host key for "_s + hostNamed(u"this server"_s, jumpHost)
         + u" has CHANGED. This could mean the server was reinstalled — or that someone is intercepting the "
           u"connection.\n\nTrusted fingerprint:\n"_s
         + expected + u"\n\nPresented fingerprint:\n"_s + presented
@@ -304,6 +313,11 @@ SSHConnectionError::SSHConnectionError(Kind kind, QString first, QString second,
 SSHConnectionError SSHConnectionError::invalidPrivateKey(const QString &reason)
 {
     return SSHConnectionError(Kind::InvalidPrivateKey, reason, {}, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::unsupportedKeyType(const QString &typeName)
+{
+    return SSHConnectionError(Kind::UnsupportedKeyType, boundedServerText(typeName), {}, nullptr);
 }
 
 SSHConnectionError SSHConnectionError::hostKeyMismatch(const QString &expected, const QString &presented)
@@ -411,6 +425,16 @@ SSHConnectionError SSHConnectionError::sftpReplyRefused(const QString &what)
     return SSHConnectionError(Kind::SFTPReplyRefused, what, {}, nullptr);
 }
 
+SSHConnectionError SSHConnectionError::sftpServiceEnded(const QString &notice)
+{
+    return SSHConnectionError(Kind::SFTPServiceEnded, bannerLine(notice), {}, nullptr);
+}
+
+SSHConnectionError SSHConnectionError::sftpServiceSentText(const QString &firstLine)
+{
+    return SSHConnectionError(Kind::SFTPServiceSentText, boundedServerText(firstLine), {}, nullptr);
+}
+
 SSHConnectionError SSHConnectionError::from(const std::exception_ptr &error)
 {
     if (auto mapped = fromKnownLowerLayer(error))
@@ -499,31 +523,42 @@ QString SSHConnectionError::targetHostName() const
 
 QString SSHConnectionError::errorDescription() const
 {
+    return description({});
+}
+
+QString SSHConnectionError::description(const QString &jumpHost) const
+{
     switch (m_kind) {
     case Kind::InvalidPrivateKey:
         return u"Could not parse the private key: "_s + m_first;
+    case Kind::UnsupportedKeyType:
+        return u"Ottavel does not sign in with "_s + VisibleText::quoted(m_first)
+            + u" keys, the type of the key stored for "_s + hostNamed(u"this host"_s, jumpHost)
+            + u". It signs in with ed25519 and RSA OpenSSH private keys: edit "_s
+            + hostNamed(u"the host"_s, jumpHost) + u" and choose one."_s;
     case Kind::HostKeyMismatch:
-        return hostKeyMismatchText(m_first, m_second);
+        return hostKeyMismatchText(m_first, m_second, jumpHost);
     case Kind::JumpHostConnectionFailed:
         return u"Couldn't connect to jump host "_s + VisibleText::quoted(m_first) + u".\n\n"_s
-            + (m_wrapped->kind() == Kind::HostKeyMismatch
-                   ? hostKeyMismatchText(m_wrapped->m_first, m_wrapped->m_second, m_first)
-                   : m_wrapped->errorDescription());
+            + m_wrapped->description(m_first);
     case Kind::ProxyTargetConnectionFailed:
         return u"Connected to jump host "_s + VisibleText::quoted(m_second)
             + u", but couldn't connect to target host "_s + VisibleText::quoted(m_first) + u" through it.\n\n"_s
             + m_wrapped->errorDescription();
     case Kind::Underlying:
-        return u"The connection failed: "_s + m_first;
+        // libssh's text may carry what the server sent.
+        return u"The connection failed: "_s + VisibleText::visible(m_first);
     case Kind::MissingCredential:
-        return u"No stored password or key was found for this host."_s;
+        return u"No stored password or key was found for "_s + hostNamed(u"this host"_s, jumpHost) + u"."_s;
     case Kind::PassphraseRequired:
-        return u"This private key is encrypted. Edit the host and enter its passphrase."_s;
+        return u"This private key is encrypted. Edit "_s + hostNamed(u"the host"_s, jumpHost)
+            + u" and enter its passphrase."_s;
     case Kind::IncorrectPassphrase:
-        return u"The key passphrase is incorrect. Edit the host and correct it."_s;
+        return u"The key passphrase is incorrect. Edit "_s + hostNamed(u"the host"_s, jumpHost) + u" and correct it."_s;
     case Kind::AuthenticationFailed:
         return u"Authentication failed. The server rejected your credentials — check the username and "
-               u"password/key for this host."_s;
+               u"password/key for "_s
+            + hostNamed(u"this host"_s, jumpHost) + u"."_s;
     case Kind::ConnectionRefused:
         return u"Connection refused. Nothing is listening on that host and port — check the hostname, port, "
                u"and that the SSH server is running."_s;
@@ -565,7 +600,13 @@ QString SSHConnectionError::errorDescription() const
         return u"The server's SFTP service stopped answering for %1 seconds, so the connection was closed."_s.arg(
             SSHClient::timeout.count());
     case Kind::SFTPServiceEnded:
-        return u"The server's SFTP service ended and closed its channel."_s;
+        if (m_first.isEmpty())
+            return u"The server's SFTP service ended and closed its channel."_s;
+        return u"The server's SFTP service ended and closed its channel. It said: "_s + VisibleText::quoted(m_first);
+    case Kind::SFTPServiceSentText:
+        return u"The server's SFTP service answered with text instead of SFTP: "_s + VisibleText::quoted(m_first)
+            + u". Something on the server (the account's login shell, or a command it forces) prints it where "
+              u"SFTP belongs."_s;
     case Kind::SFTPConnectionClosed:
         return u"The server closed the SFTP connection."_s;
     case Kind::SFTPReplyRefused:
@@ -608,7 +649,7 @@ QString SSHConnectionError::errorDescription() const
     case Kind::MoreThanKeyRequired:
         return u"The server asks for more than a key, which this app cannot answer: "_s + m_first + u"."_s;
     case Kind::PasswordRefused:
-        return passwordRefusedText(m_first);
+        return passwordRefusedText(m_first, jumpHost);
     case Kind::KeyRefused:
         return keyRefusedText(m_second, m_first);
     case Kind::KeyringLocked:
@@ -689,6 +730,7 @@ bool SSHConnectionError::isPermanentFailure() const
 {
     switch (m_kind) {
     case Kind::InvalidPrivateKey:
+    case Kind::UnsupportedKeyType:
     case Kind::HostKeyMismatch:
     case Kind::MissingCredential:
     case Kind::PassphraseRequired:
@@ -715,6 +757,7 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::KeyRefused:
     case Kind::KeyringLocked:
     case Kind::SFTPServiceMissing:
+    case Kind::SFTPServiceSentText:
     case Kind::DisconnectedByServer:
     case Kind::ShellEnded:
     case Kind::ClosedWhileIdle:

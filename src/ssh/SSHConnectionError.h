@@ -17,6 +17,9 @@ class SSHConnectionError : public std::exception
 public:
     enum class Kind {
         InvalidPrivateKey,
+        // The stored key is a readable key of a type the app does not sign
+        // in with; text() is its type as people name it ("ECDSA P-256").
+        UnsupportedKeyType,
         HostKeyMismatch,
         JumpHostConnectionFailed,
         ProxyTargetConnectionFailed,
@@ -61,8 +64,12 @@ public:
         // connect time-out, so its connection was cut off.
         SFTPServiceStoppedAnswering,
         // The SFTP service closed its channel while the SSH connection
-        // under it stayed.
+        // under it stayed; text() is what the server said of the sign-in
+        // before, if anything (sftpServiceEnded()).
         SFTPServiceEnded,
+        // The SFTP service answered with text where SFTP belongs (a login
+        // shell or a ForceCommand that prints); text() is its first line.
+        SFTPServiceSentText,
         // The server's end of the connection closed under an SFTP request.
         SFTPConnectionClosed,
         // The SFTP service sent a reply that breaks SFTP (data longer than
@@ -164,6 +171,8 @@ public:
     explicit SSHConnectionError(Kind kind);
 
     static SSHConnectionError invalidPrivateKey(const QString &reason);
+    // `typeName` may come from the key file: it is shown written out.
+    static SSHConnectionError unsupportedKeyType(const QString &typeName);
     static SSHConnectionError hostKeyMismatch(const QString &expected, const QString &presented);
     static SSHConnectionError jumpHostConnectionFailed(const QString &jumpHost, const SSHConnectionError &error);
     static SSHConnectionError proxyTargetConnectionFailed(const QString &targetHost, const QString &jumpHost,
@@ -205,6 +214,11 @@ public:
     static SSHConnectionError closedWhileOpeningSession(const QString &reason);
     // `what` is our own account of the reply.
     static SSHConnectionError sftpReplyRefused(const QString &what);
+    // With what the server said of the sign-in (SSHClient::signInMessage),
+    // empty for nothing; kept as a banner is.
+    static SSHConnectionError sftpServiceEnded(const QString &notice);
+    // With the first line of the text.
+    static SSHConnectionError sftpServiceSentText(const QString &firstLine);
 
     // Maps any lower-layer error; an SSHConnectionError comes back unchanged,
     // so mapping twice is harmless. Call with std::current_exception().
@@ -246,6 +260,11 @@ public:
 
 private:
     SSHConnectionError(Kind kind, QString first, QString second, std::shared_ptr<const SSHConnectionError> wrapped);
+
+    // `jumpHost` names the jump host this error is the cause of, empty for
+    // the host itself: advice about a credential or a pin names it as the
+    // host to edit.
+    QString description(const QString &jumpHost) const;
 
     Kind m_kind;
     // Payload texts in the order the case lists them.

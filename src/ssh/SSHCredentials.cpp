@@ -21,8 +21,11 @@ using Kind = SSHConnectionError::Kind;
 OpenSSHKeyType detectKeyType(const QString &keyText)
 {
     const auto detected = detectOpenSSHKeyType(keyText);
-    if (const auto *failure = std::get_if<OpenSSHKeyDetectionFailure>(&detected))
+    if (const auto *failure = std::get_if<OpenSSHKeyDetectionFailure>(&detected)) {
+        if (failure->kind() == OpenSSHKeyDetectionFailure::unsupportedKeyType && failure->typeName())
+            throw SSHConnectionError::unsupportedKeyType(*failure->typeName());
         throw SSHConnectionError::invalidPrivateKey(failure->description());
+    }
     return std::get<OpenSSHKeyType>(detected);
 }
 
@@ -128,8 +131,7 @@ SSHAuthenticationMethod SSHCredentials::privateKeyMethod(const Host &host, const
     if (encrypted && !hasPassphrase)
         throw SSHConnectionError(Kind::PassphraseRequired);
     if (type != OpenSSHKeyType::ed25519 && type != OpenSSHKeyType::rsa)
-        throw SSHConnectionError::invalidPrivateKey(u"Unsupported key type: "_s + displayName(type)
-                                                    + u". Use an ed25519 or RSA OpenSSH key."_s);
+        throw SSHConnectionError::unsupportedKeyType(displayName(type));
 
     // The stored key was checked when it was added; it is checked again, as
     // a key stored before that check may have halves that disagree.

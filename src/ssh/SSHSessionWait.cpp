@@ -73,6 +73,15 @@ void SSHSessionWait::sendingCredential()
         m_notice = lastBanner(m_session);
 }
 
+QString SSHSessionWait::signInMessage() const
+{
+    if (!m_notice)
+        return {};
+    const QString banner = lastBanner(m_session);
+    // The same text again counts as the notice: nothing new was said.
+    return banner == *m_notice ? QString() : banner;
+}
+
 void SSHSessionWait::raiseHangUp() const
 {
     m_cancellation.throwIfCancelled();
@@ -82,11 +91,9 @@ void SSHSessionWait::raiseHangUp() const
     if (SSHSessionFailure::hasRefusedServerMessage(m_session))
         raiseRefusal();
     if (SocketHangUp::hasHungUp(m_serverSocket)) {
-        const QString banner = lastBanner(m_session);
         if (!m_notice)
-            throw SSHConnectionError::closedDuringSignIn({}, banner);
-        // The same text again counts as the notice: nothing new was said.
-        throw SSHConnectionError::closedDuringSignIn(banner == *m_notice ? QString() : banner, *m_notice);
+            throw SSHConnectionError::closedDuringSignIn({}, lastBanner(m_session));
+        throw SSHConnectionError::closedDuringSignIn(signInMessage(), *m_notice);
     }
     SSHSessionFailure::raise(m_session);
 }

@@ -49,6 +49,10 @@ public:
     // Before the first credential goes to the server: the banner it sent
     // until now is its notice.
     void sendingCredential();
+    // The banner the server sent after a credential (PAM's account messages,
+    // such as that the password must be changed); empty for none, and where
+    // it only repeats the notice.
+    QString signInMessage() const;
 
 private:
     [[noreturn]] void raiseHangUp() const;

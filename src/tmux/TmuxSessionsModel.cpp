@@ -5,6 +5,7 @@
 #include "common/TextFolding.h"
 #include "common/VisibleText.h"
 #include "records/TmuxSessionName.h"
+#include "ssh/HostKeyQuestionWithdrawal.h"
 #include "ssh/MainThreadHostKeyHandler.h"
 #include "ssh/SSHConnectionError.h"
 #include "tmux/TmuxManager.h"
@@ -412,6 +413,12 @@ QFuture<HostKeyTrustDecision> TmuxSessionsModel::requestTrust(const SSHHostKeyPr
     m_trustContinuation->start();
     // Taken first: whoever hears of the question may answer it at once.
     QFuture<HostKeyTrustDecision> answer = m_trustContinuation->future();
+    // The connection that asked has ended (its failure says why): the
+    // question goes, unless a newer one has taken its place.
+    HostKeyQuestionWithdrawal::onWithdrawn(answer, this, [this, asked = std::weak_ptr(m_trustContinuation)] {
+        if (m_trustContinuation && m_trustContinuation == asked.lock())
+            resolveHostKeyPrompt(HostKeyTrustDecision::Reject);
+    });
     m_pendingHostKeyPrompt = SSHHostKeyPromptRequest{context, fingerprint};
     Q_EMIT hostKeyQuestionChanged();
     return answer;

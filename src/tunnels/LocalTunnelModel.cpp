@@ -2,6 +2,7 @@
 
 #include "common/VisibleText.h"
 #include "ssh/LocalPortForwardTunnel.h"
+#include "ssh/HostKeyQuestionWithdrawal.h"
 #include "ssh/MainThreadHostKeyHandler.h"
 #include "ssh/SSHConnectionError.h"
 #include "ssh/TunnelFailureMessage.h"
@@ -219,6 +220,14 @@ QFuture<HostKeyTrustDecision> LocalTunnelModel::requestTrust(const SSHHostKeyPro
     // asker must not wait for ever, and nobody is shown its key any more.
     if (m_question)
         m_question->answer(HostKeyTrustDecision::Reject);
+    // The connection that asked has ended (its failure says why): the
+    // question goes, unless a newer one has taken its place.
+    HostKeyQuestionWithdrawal::onWithdrawn(answer, this, [this, id = question->id] {
+        if (m_question && m_question->id == id) {
+            m_question.reset();
+            Q_EMIT hostKeyQuestionChanged();
+        }
+    });
     m_question = std::move(question);
     Q_EMIT hostKeyQuestionChanged();
     return answer;

@@ -10,13 +10,15 @@ bool isFailingConnections(const LocalTunnelSnapshot &tunnel)
     return tunnel.state.phase() == Phase::Listening && tunnel.isFailingConnections;
 }
 
-// Why the SSH connection is down and how far bringing it back has come.
+// Why the SSH connection ended, then how far bringing it back has come: the
+// first failed attempt must not hide why the tunnel went down.
 QString reconnectDetail(const LocalPortForwardReconnectStatus &status)
 {
     if (status.failedAttempts == 0)
-        return status.reason + u"\nConnecting again\u2026"_s;
-    return u"Attempt %1 of %2 to connect again failed: "_s.arg(status.failedAttempts).arg(status.attemptLimit)
-        + status.reason;
+        return status.dropReason + u"\nConnecting again\u2026"_s;
+    return status.dropReason
+        + u"\nAttempt %1 of %2 to connect again failed: "_s.arg(status.failedAttempts).arg(status.attemptLimit)
+        + status.lastFailure;
 }
 
 } // namespace

@@ -78,6 +78,9 @@ TEST(VisibleText, WritesOutControlAndBidiCharactersOnly)
     for (const auto &c : cases)
         EXPECT_EQ(VisibleText::visible(c.text), c.shown) << c.text.toStdString();
     EXPECT_EQ(VisibleText::isolated(QStringLiteral("a\u202Eb")), QStringLiteral("\u2068a\\u202Eb\u2069"));
+    // A name shown alone is never a blank: an empty one shows its quotes.
+    EXPECT_EQ(VisibleText::name(QString()), QStringLiteral("\u201C\u201D"));
+    EXPECT_EQ(VisibleText::name(QStringLiteral(" \x1b")), QStringLiteral(" ^["));
     // Commands of several lines keep their tabs and line breaks, nothing else.
     EXPECT_EQ(VisibleText::visibleLines(QStringLiteral("echo SAFE #\x15touch pwned\r\n\tls\u2028\x1b[2J\n")),
               QStringLiteral("echo SAFE #^Utouch pwned\r\n\tls\\u2028^[[2J\n"));

@@ -95,7 +95,7 @@ protected:
         QObject::connect(
             raw, &SFTPBrowserModel::pendingHostKeyPromptChanged, raw,
             [this, raw] {
-                if (const auto question = raw->pendingHostKeyPrompt()) {
+                if (const auto question = raw->pendingHostKeyPrompt(); question && answersHostKeys) {
                     asked.append(*question);
                     raw->resolveHostKeyPrompt(hostKeyAnswer);
                 }
@@ -159,6 +159,8 @@ protected:
     QString root;
     Host host;
     HostKeyTrustDecision hostKeyAnswer = HostKeyTrustDecision::Trust;
+    // Off: questions stay open, as for a person away from the screen.
+    bool answersHostKeys = true;
     QList<SSHHostKeyPromptRequest> asked;
     std::unique_ptr<SFTPBrowserModel> model;
 };
@@ -199,6 +201,22 @@ TEST_F(SFTPBrowserModelTest, RejectedKeyFailsTheConnectWithItsText)
     EXPECT_EQ(model->errorMessage(), SSHConnectionError(SSHConnectionError::Kind::HostKeyRejected).errorDescription());
     EXPECT_EQ(model->currentPath(), u"/"_s);
     EXPECT_TRUE(model->entries().isEmpty());
+    EXPECT_EQ(pinnedFingerprint(host.id), std::nullopt);
+}
+
+// A server that hangs up while its host key waits for an answer (sshd's
+// LoginGraceTime) takes the question with it, and the browser says why.
+TEST_F(SFTPBrowserModelTest, AQuestionWhoseConnectionEndedIsWithdrawnSayingWhy)
+{
+    answersHostKeys = false;
+    auto connecting = model->connect(QFile::encodeName(root));
+    ASSERT_TRUE(waitFor([&] { return model->hasPendingHostKeyPrompt(); }));
+    ASSERT_GT(SshdSessions::killAll(server().port()), 0);
+    EXPECT_TRUE(waitFor([&] { return !model->hasPendingHostKeyPrompt(); })) << "the question stayed open";
+    QCoro::waitFor(std::move(connecting));
+    EXPECT_FALSE(model->isConnected());
+    EXPECT_EQ(model->errorMessage(),
+              SSHConnectionError(SSHConnectionError::Kind::ClosedWhileAwaitingTrust).errorDescription());
     EXPECT_EQ(pinnedFingerprint(host.id), std::nullopt);
 }
 

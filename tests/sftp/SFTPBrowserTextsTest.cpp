@@ -89,6 +89,8 @@ TEST_F(SFTPBrowserTexts, BreadcrumbsAccumulateThePath)
         {"a//b/", {u"/"_s, u"a"_s, u"b"_s}, {"/", "/a", "/a/b"}},
         // A name that is not UTF-8 keeps its bytes in the crumb's path.
         {"/caf\xE9", {u"/"_s, u"caf\uFFFD"_s}, {"/", "/caf\xE9"}},
+        // A server's controls and bidi marks are written out, not applied.
+        {"/x/\x1b[31mevil\xE2\x80\xAE", {u"/"_s, u"x"_s, u"^[[31mevil\\u202E"_s}, {"/", "/x", "/x/\x1b[31mevil\xE2\x80\xAE"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.currentPath.toStdString());
@@ -133,22 +135,24 @@ TEST_F(SFTPBrowserTexts, QueueBannerTexts)
         QString title, subtitle;
     };
     const Case cases[] = {
-        {running, {running}, u"Downloading a.bin"_s, u"Running"_s + dot + u"1.0 kB of 2.0 kB"_s},
-        {running, QList<TransferItem>{running} + queue({waiting, waiting}), u"Downloading a.bin"_s,
+        {running, {running}, u"Downloading \u2068a.bin\u2069"_s, u"Running"_s + dot + u"1.0 kB of 2.0 kB"_s},
+        {running, QList<TransferItem>{running} + queue({waiting, waiting}), u"Downloading \u2068a.bin\u2069"_s,
          u"Running"_s + dot + u"1.0 kB of 2.0 kB"_s + dot + u"2 waiting"_s},
-        {item(TransferDirection::Upload, Kind::Queued, 0), queue({waiting}), u"Uploading a.bin"_s,
+        {item(TransferDirection::Upload, Kind::Queued, 0), queue({waiting}), u"Uploading \u2068a.bin\u2069"_s,
          u"Queued"_s + dot + u"1 waiting"_s},
         {std::nullopt, queue({done}), u"Transfer finished"_s, u"1 complete"_s + dot + details},
         {std::nullopt, queue({done, done, done}), u"Transfers finished"_s, u"3 complete"_s + dot + details},
         {std::nullopt, queue({waiting}), u"Transfer queued"_s, details},
-        {std::nullopt, queue({done, waiting, done, waiting}), u"4 transfers queued"_s, u"2 complete"_s + dot + details},
+        // The title counts only what waits, the subtitle what finished.
+        {std::nullopt, queue({done, waiting, done, waiting}), u"2 transfers queued"_s, u"2 complete"_s + dot + details},
+        {std::nullopt, queue({done, done, waiting}), u"Transfer queued"_s, u"2 complete"_s + dot + details},
         // Cancelled and failed items are counted apart from completed ones.
         {std::nullopt, queue({cancelled}), u"Transfer finished"_s, u"1 cancelled"_s + dot + details},
         {std::nullopt, queue({done, cancelled}), u"Transfers finished"_s,
          u"1 complete"_s + dot + u"1 cancelled"_s + dot + details},
         {std::nullopt, queue({failed, done, cancelled, failed}), u"Transfers finished"_s,
          u"1 complete"_s + dot + u"1 cancelled"_s + dot + u"2 failed"_s + dot + details},
-        {std::nullopt, queue({failed, waiting}), u"2 transfers queued"_s, u"1 failed"_s + dot + details},
+        {std::nullopt, queue({failed, waiting}), u"Transfer queued"_s, u"1 failed"_s + dot + details},
         // A queue whose every transfer failed says so.
         {std::nullopt, queue({failed}), u"Transfer failed"_s, u"1 failed"_s + dot + details},
         {std::nullopt, queue({failed, failed}), u"Transfers failed"_s, u"2 failed"_s + dot + details},

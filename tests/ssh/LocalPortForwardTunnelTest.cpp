@@ -511,7 +511,7 @@ TEST_F(LocalPortForwardTunnelTest, DroppedConnectionIsReestablishedWhileTheListe
     ASSERT_GT(SshdSessions::killAll(sshd->port()), 0);
     ASSERT_TRUE(log.waitFor(EventKind::Reconnected));
     const QList<LocalPortForwardReconnectStatus> dropped{
-        {0, LocalPortForwardReconnection{}.attempts, u"The server closed the SSH connection, or the network dropped it."_s}};
+        {0, LocalPortForwardReconnection{}.attempts, u"The server closed the SSH connection, or the network dropped it."_s, {}}};
     EXPECT_EQ(log.reconnectStatuses(), dropped);
     EXPECT_EQ(log.events.last().kind(), EventKind::Reconnected);
     EXPECT_EQ(echoThrough(configuration.localPort, "after"), "after");
@@ -545,8 +545,8 @@ TEST_F(LocalPortForwardTunnelTest, AServerThatStaysAwayEndsTheForwardAfterItsAtt
     }
     ASSERT_TRUE(log.waitFor(EventKind::Failed));
     const QString refused = SSHConnectionError(SSHConnectionError::Kind::ConnectionRefused).errorDescription();
-    const QList<LocalPortForwardReconnectStatus> statuses{
-        {0, 2, u"The server closed the SSH connection, or the network dropped it."_s}, {1, 2, refused}};
+    const QString dropped = u"The server closed the SSH connection, or the network dropped it."_s;
+    const QList<LocalPortForwardReconnectStatus> statuses{{0, 2, dropped, {}}, {1, 2, dropped, refused}};
     EXPECT_EQ(log.reconnectStatuses(), statuses);
     EXPECT_EQ(log.messages(EventKind::ConnectionFailed),
               QStringList{u"Not forwarded: the SSH connection is down and is being made again."_s});

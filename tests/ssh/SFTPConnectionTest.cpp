@@ -17,6 +17,7 @@
 #include "support/HostKeyQuestions.h"
 #include "support/LeftoversFile.h"
 #include "support/OneChannelSshd.h"
+#include "support/PamPasswordSshd.h"
 #include "support/ReservedLoopbackPort.h"
 #include "support/ScopedLocalAccount.h"
 #include "support/ScopedSecretStore.h"
@@ -780,6 +781,11 @@ TEST_F(SFTPConnectionTest, AServerWithoutAnSFTPServiceSaysSo)
         {"no Subsystem line", QString(), {}, SSHConnectionError(SSHConnectionError::Kind::SFTPServiceMissing)},
         {"a service that ends at once", u"/bin/true"_s, {},
          SSHConnectionError(SSHConnectionError::Kind::SFTPServiceEnded)},
+        // What it said in place of SFTP is quoted, its first line only.
+        {"a login shell that prints text", u"/bin/echo This account is currently not available."_s, {},
+         SSHConnectionError::sftpServiceSentText(u"This account is currently not available."_s)},
+        {"a ForceCommand that echoes", u"internal-sftp"_s, {u"ForceCommand /bin/echo forced words"_s},
+         SSHConnectionError::sftpServiceSentText(u"forced words"_s)},
         {"no sessions allowed", u"internal-sftp"_s, {u"MaxSessions 0"_s},
          SSHConnectionError::forwardRefused(SSHConnectionError::Kind::SessionRefused, u"open failed"_s,
                                             u"connect failed"_s)},
@@ -798,6 +804,31 @@ TEST_F(SFTPConnectionTest, AServerWithoutAnSFTPServiceSaysSo)
     }
     EXPECT_EQ(SSHConnectionError(SSHConnectionError::Kind::SFTPServiceMissing).errorDescription(),
               u"The server offers no SFTP service: it refused to start one for this account."_s);
+    EXPECT_EQ(SSHConnectionError::sftpServiceSentText(u"Go away\x1b[31m"_s).errorDescription(),
+              u"The server's SFTP service answered with text instead of SFTP: “\u2068Go away^[[31m\u2069”. Something "
+              u"on the server (the account's login shell, or a command it forces) prints it where SFTP belongs."_s);
+}
+
+// An account whose password must be changed signs in, and then sshd ends
+// its SFTP service at once: what PAM said of the account came as a banner
+// after the credential, and is quoted, as sftp shows it.
+TEST_F(SFTPConnectionTest, AServiceEndedAfterTheSignInQuotesWhatTheServerSaidOfIt)
+{
+    QTemporaryDir pamText;
+    const QString notice = pamText.filePath(u"notice"_s);
+    ASSERT_TRUE(writeLocalFile(notice, "You are required to change your password immediately (administrator "
+                                       "enforced)\n"));
+    PamPasswordSshd server({}, "account required pam_echo.so file=" + QFile::encodeName(notice)
+                                   + "\naccount required pam_unix.so\n");
+    server.setSftpSubsystem(u"/bin/true"_s);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    auto connection = makeConnection(accountKeyHost(20, u"Expired"_s, server));
+    const auto connected = awaitFuture(connection->connect());
+    const auto error = connected.errorAs<SSHConnectionError>();
+    ASSERT_TRUE(error.has_value()) << connected.errorText().toStdString();
+    EXPECT_EQ(error->errorDescription(),
+              u"The server's SFTP service ended and closed its channel. It said: “\u2068You are required to change "
+              u"your password immediately (administrator enforced)\u2069”"_s);
 }
 
 TEST_P(SFTPTransferTest, ReplacingWritesATemporaryThatOthersCannotReadThenKeepsTheMode)
@@ -1057,6 +1088,18 @@ TEST_P(SFTPTransferTest, AFolderThatRefusesNewFilesGetsItsFileRewrittenInPlaceOn
     EXPECT_EQ(refused.errorText(),
               u"This folder doesn't allow a safe replace, so \u201C\u2068theirs.txt\u2069\u201D was left as it was."_s);
     EXPECT_EQ(fileContents(file), "old text");
+    // A file the account cannot write either: no rewrite in place would
+    // help, so the server's refusal is what is told.
+    const QString rootsFile = path(u"roots.txt"_s);
+    ASSERT_TRUE(writeLocalFile(rootsFile, "root's text"));
+    ASSERT_EQ(::chmod(QFile::encodeName(rootsFile).constData(), 0644), 0);
+    const auto denied = awaitFuture(connectionAsAccount->writeFile("new", remote(u"roots.txt"_s), replace));
+    const auto deniedError = denied.errorAs<SFTPError>();
+    ASSERT_TRUE(deniedError.has_value()) << denied.errorText().toStdString();
+    EXPECT_FALSE(denied.errorAs<SFTPSafeReplaceRefused>().has_value());
+    EXPECT_EQ(deniedError->statusCode(), SFTPError::permissionDenied);
+    EXPECT_TRUE(denied.errorText().contains(u"Permission denied"_s)) << denied.errorText().toStdString();
+    EXPECT_EQ(fileContents(rootsFile), "root's text");
 
     const auto written =
         awaitFuture(connectionAsAccount->writeFile("new", remote(u"theirs.txt"_s), SFTPWriteMode::ReplaceEvenInPlace));

@@ -735,7 +735,10 @@ TEST_F(SSHClientConnectorTest, JumpHostFailuresSayWhichHop)
     const SSHConnectionError jumpError = failureOf(host, jumpHost);
     EXPECT_EQ(jumpError, SSHConnectionError::jumpHostConnectionFailed(u"Bastion"_s, SSHConnectionError(Kind::MissingCredential)));
     EXPECT_TRUE(jumpError.errorDescription().startsWith(u"Couldn't connect to jump host “"_s));
-    EXPECT_TRUE(jumpError.errorDescription().endsWith(u"No stored password or key was found for this host."_s));
+    // The jump host's record is the one that lacks it.
+    EXPECT_TRUE(jumpError.errorDescription().endsWith(
+        u"No stored password or key was found for jump host “\u2068Bastion\u2069”."_s))
+        << jumpError.errorDescription().toStdString();
 
     const Host workingJump = accountKeyHost(42, u"Bastion"_s, *jump);
     Host keyless = testHost(43, u"Inner"_s, u"127.0.0.1"_s, u"root"_s, sshd().port());

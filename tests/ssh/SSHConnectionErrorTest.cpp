@@ -201,6 +201,16 @@ TEST(SSHConnectionError, WrapsTheCauseOfJumpHostFailures)
     EXPECT_EQ(proxied.errorDescription(), u"Connected to jump host “\u2068Bastion\u2069”, but couldn't connect to target "
                                           u"host “\u2068db\u2069” through it.\n\nNo stored password or key was found for "
                                           u"this host."_s);
+    // A jump host's own credential is the one to fix, so the advice names it.
+    const QString jumpHeading = u"Couldn't connect to jump host “\u2068Bastion\u2069”.\n\n"_s;
+    EXPECT_EQ(SSHConnectionError::jumpHostConnectionFailed(u"Bastion"_s, SSHConnectionError(Kind::PasswordRefused))
+                  .errorDescription(),
+              jumpHeading
+                  + u"The server refused the password. Check the user name and the password stored for jump host "
+                    u"“\u2068Bastion\u2069”."_s);
+    EXPECT_EQ(SSHConnectionError::jumpHostConnectionFailed(u"Bastion"_s, SSHConnectionError(Kind::IncorrectPassphrase))
+                  .errorDescription(),
+              jumpHeading + u"The key passphrase is incorrect. Edit jump host “\u2068Bastion\u2069” and correct it."_s);
     EXPECT_EQ(proxied.targetHostName(), u"db"_s);
     EXPECT_EQ(proxied.jumpHostName(), u"Bastion"_s);
     ASSERT_NE(proxied.wrappedError(), nullptr);

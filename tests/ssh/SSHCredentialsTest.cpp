@@ -96,7 +96,6 @@ TEST_F(SSHCredentialsTest, TellsKeyProblemsApart)
     const QString ecdsa = keygen.generate(u"ecdsa"_s, u"ecdsa"_s, QString(), {u"-b"_s, u"384"_s});
     const QString rsa = keygen.generate(u"rsa"_s, u"rsa"_s, u"secret"_s);
     const QString pemRsa = keygen.generate(u"pem"_s, u"rsa"_s, QString(), {u"-m"_s, u"PEM"_s});
-    const QString unsupported = u"Unsupported key type: ECDSA P-384. Use an ed25519 or RSA OpenSSH key."_s;
     const QString chacha = keygen.generate(u"chacha"_s, u"ed25519"_s, u"secret"_s,
                                            {u"-Z"_s, u"chacha20-poly1305@openssh.com"_s});
     const auto keyProblem = [](SSHKeyImportError::Case c, const QString &payload) {
@@ -116,7 +115,7 @@ TEST_F(SSHCredentialsTest, TellsKeyProblemsApart)
         {"encrypted RSA, right passphrase", rsa, u"secret"_s, std::nullopt},
         {"encrypted ECDSA asks for the passphrase first", encryptedEcdsa, std::nullopt,
          SSHConnectionError(Kind::PassphraseRequired)},
-        {"ECDSA", ecdsa, std::nullopt, SSHConnectionError::invalidPrivateKey(unsupported)},
+        {"ECDSA", ecdsa, std::nullopt, SSHConnectionError::unsupportedKeyType(u"ECDSA P-384"_s)},
         {"a cipher libssh cannot decrypt", chacha, u"secret"_s,
          keyProblem(SSHKeyImportError::unsupportedCipher, u"chacha20-poly1305@openssh.com"_s)},
         {"absurd key derivation, refused before any work", withBcryptRounds(encrypted, 4'294'967'295u),
@@ -137,8 +136,11 @@ TEST_F(SSHCredentialsTest, TellsKeyProblemsApart)
             store(*c.passphrase, host.id, KeychainSecretKind::passphrase);
         EXPECT_EQ(failureOf(host), c.expected);
     }
-    EXPECT_EQ(SSHConnectionError::invalidPrivateKey(unsupported).errorDescription(),
-              u"Could not parse the private key: "_s + unsupported);
+    // A readable key of another type is no parse failure: the text names its
+    // type and the types that are taken.
+    EXPECT_EQ(SSHConnectionError::unsupportedKeyType(u"ECDSA P-384"_s).errorDescription(),
+              u"Ottavel does not sign in with “\u2068ECDSA P-384\u2069” keys, the type of the key stored for this "
+              u"host. It signs in with ed25519 and RSA OpenSSH private keys: edit the host and choose one."_s);
 }
 
 // A key stored before the halves were checked at import is refused at sign-in

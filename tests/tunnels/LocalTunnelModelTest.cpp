@@ -305,6 +305,21 @@ TEST_F(LocalTunnelModelTest, RejectedKeyFailsAndAStopWhileAskingFreesThePort)
     EXPECT_FALSE(pinnedFingerprint(alpha.id).has_value());
 }
 
+// A server that hangs up while its host key waits for an answer takes the
+// question with it, and the card says why.
+TEST_F(LocalTunnelModelTest, AQuestionWhoseConnectionEndedIsWithdrawnSayingWhy)
+{
+    model.start(alpha, forward(), std::nullopt, u"Web"_s);
+    const QUuid id = only()->id;
+    ASSERT_TRUE(waitForQuestion());
+    ASSERT_GT(SshdSessions::killAll(sshd->port()), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.hasHostKeyQuestion(); }, waitMs)) << "the question stayed open";
+    ASSERT_TRUE(waitForPhase(id, Phase::Failed));
+    EXPECT_EQ(find(id)->state.failureMessage(),
+              SSHConnectionError(SSHConnectionError::Kind::ClosedWhileAwaitingTrust).errorDescription());
+    EXPECT_FALSE(pinnedFingerprint(alpha.id).has_value());
+}
+
 TEST_F(LocalTunnelModelTest, OverlappingFirstContactsRejectTheDisplacedQuestion)
 {
     const auto first = forward();
@@ -493,7 +508,7 @@ TEST_F(LocalTunnelModelTest, ATunnelWhoseServerIsGoneReadsReconnectingUntilItIsB
         << phase().join(u", "_s).toStdString();
     EXPECT_EQ(phase(), reconnecting);
     const QString refused = SSHConnectionError(SSHConnectionError::Kind::ConnectionRefused).errorDescription();
-    EXPECT_TRUE(card(TunnelStatusListModel::PhaseDetailRole).startsWith(u"Attempt 1 of 10 to connect again failed: "_s + refused))
+    EXPECT_TRUE(card(TunnelStatusListModel::PhaseDetailRole).endsWith(u"\nAttempt 1 of 10 to connect again failed: "_s + refused))
         << card(TunnelStatusListModel::PhaseDetailRole).toStdString();
     EXPECT_EQ(card(TunnelStatusListModel::ListeningTextRole), u"127.0.0.1:%1"_s.arg(profile.localPort))
         << "the listener stays open";

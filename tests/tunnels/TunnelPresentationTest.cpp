@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 TEST(TunnelPresentationTest, PhasesOfCardsAndBadges)
 {
     const LocalPortForwardRuntimeInfo info{u"::1"_s, 8080, u"db"_s, 5432};
-    const auto reconnecting = LocalTunnelState::reconnecting(info, {2, 10, u"refused"_s});
+    const auto reconnecting = LocalTunnelState::reconnecting(info, {2, 10, u"The server ended the connection"_s, u"refused"_s});
     const struct
     {
         LocalTunnelState state;
@@ -48,13 +48,14 @@ TEST(TunnelPresentationTest, PhasesOfCardsAndBadges)
     LocalTunnelSnapshot failed;
     failed.state = LocalTunnelState::failed(u"boom"_s);
     EXPECT_EQ(TunnelPhaseLabel::card(failed).detail, u"boom"_s);
-    // While reconnecting: why the connection is down, then how far the
-    // attempts have come.
+    // While reconnecting: why the connection ended, then how far the
+    // attempts have come; a failed attempt keeps the first.
     LocalTunnelSnapshot down;
-    down.state = LocalTunnelState::reconnecting(info, {0, 10, u"The server ended the connection"_s});
+    down.state = LocalTunnelState::reconnecting(info, {0, 10, u"The server ended the connection"_s, {}});
     EXPECT_EQ(TunnelPhaseLabel::card(down).detail, u"The server ended the connection\nConnecting again\u2026"_s);
     down.state = reconnecting;
-    EXPECT_EQ(TunnelPhaseLabel::card(down).detail, u"Attempt 2 of 10 to connect again failed: refused"_s);
+    EXPECT_EQ(TunnelPhaseLabel::card(down).detail,
+              u"The server ended the connection\nAttempt 2 of 10 to connect again failed: refused"_s);
     EXPECT_FALSE(TunnelPhaseLabel::card(down).detailIsFailure);
     EXPECT_TRUE(reconnecting.isActive());
     EXPECT_FALSE(reconnecting.isBusy());
