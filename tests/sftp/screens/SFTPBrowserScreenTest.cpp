@@ -795,6 +795,43 @@ TEST_F(SFTPBrowserScreenTest, TerminalPaletteOpensTheShellsFolder)
     EXPECT_NE(row(u"marker.txt"_s), nullptr);
 }
 
+// A browser opened for a folder whose first connection fails (its host
+// key refused) opens that folder on Retry, not the home folder.
+TEST_F(SFTPBrowserScreenTest, RetryAfterAFailedFirstConnectionOpensTheFolderItWasOpenedFor)
+{
+    write(u"shell here/marker.txt"_s, "m");
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImportPath(u"qrc:/"_s);
+    engine->setInitialProperties({{u"host"_s, QVariant::fromValue(host)}, {u"folder"_s, path(u"shell here"_s)}});
+    engine->loadData(R"(
+import QtQuick
+import Ottavel
+Window {
+    id: root
+    required property var host
+    required property string folder
+    width: 400; height: 760; visible: true
+    SFTPBrowserScreen { anchors.fill: parent; host: root.host; initialPath: root.folder }
+}
+)");
+    ASSERT_EQ(engine->rootObjects().size(), 1);
+    auto *screen = engine->rootObjects().first()->findChild<QObject *>(u"sftpBrowserScreen"_s)
+                       ->property("screenModel")
+                       .value<SFTPBrowserScreenModel *>();
+    const auto answerHostKey = [&](HostKeyTrustDecision decision) {
+        ASSERT_TRUE(waitFor([&] { return screen->model() && screen->model()->hasPendingHostKeyPrompt(); }));
+        screen->model()->resolveHostKeyPrompt(decision);
+    };
+    ASSERT_NO_FATAL_FAILURE(answerHostKey(HostKeyTrustDecision::Reject));
+    ASSERT_TRUE(waitFor([&] { return !screen->model()->isLoading() && !screen->model()->errorMessage().isEmpty(); }));
+    EXPECT_FALSE(screen->model()->isConnected());
+
+    screen->retry();
+    ASSERT_NO_FATAL_FAILURE(answerHostKey(HostKeyTrustDecision::Trust));
+    ASSERT_TRUE(waitFor([&] { return screen->model()->isConnected() && !screen->model()->isLoading(); }));
+    EXPECT_EQ(screen->model()->currentPath(), path(u"shell here"_s)) << screen->model()->errorMessage().toStdString();
+}
+
 // The shell ends while the editor holds edits: the session waits, the
 // editor asks, and the session closes once the edits are saved.
 TEST_F(SFTPBrowserScreenTest, ASessionThatEndsUnderUnsavedEditsWaitsForThem)
