@@ -3,12 +3,15 @@
 #include "common/VisibleText.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QWindow>
 
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -76,6 +79,16 @@ int RunningInstance::handOver() const
         say(tr("Ottavel is already running with the data folder %1; its window was brought to the front.")
                 .arg(folder));
         return EXIT_SUCCESS;
+    }
+    // The running app listens on a socket in the folder: where nothing can
+    // be made in it (or a stale socket not taken away), no app can listen.
+    if (::access(QFile::encodeName(m_dataFolder).constData(), W_OK) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        say(tr("Ottavel is already running with the data folder %1, but it can\u2019t be reached: the folder can\u2019t "
+               "be written (%2), so the running app couldn\u2019t make its %3 there. Switch to its window; this start "
+               "ends here.")
+                .arg(folder, reason, u'\u201C' + InstanceChannel::fileName() + u'\u201D'));
+        return EXIT_FAILURE;
     }
     say(tr("Ottavel is already running with the data folder %1, but it did not answer; this start ends here.")
             .arg(folder));

@@ -133,9 +133,15 @@ void SSHKeyImportModel::pickFile(const QUrl &file)
         return;
     }
     setPrivateKey(std::get<0>(read));
+    // A name that an earlier file gave is no more the person's than the
+    // suggestion: a file picked in its place names the key in turn.
     const QString fileName = nameOfKeyFile(path);
-    if (!fileName.isEmpty() && keyStore() && name() == keyStore()->suggestedKeyName())
-        setName(fileName);
+    const bool isUntouched = (keyStore() && name() == keyStore()->suggestedKeyName())
+        || (!m_nameFromFile.isEmpty() && name() == m_nameFromFile);
+    if (fileName.isEmpty() || !isUntouched)
+        return;
+    setName(fileName);
+    m_nameFromFile = fileName;
 }
 
 void SSHKeyImportModel::pickFailed(const QString &message)

@@ -59,7 +59,8 @@ public:
     // or larger than a key text may be.
     Q_INVOKABLE void pasteFromClipboard();
     // Replaces the key text with the file's; the name follows the file's
-    // name while it still holds the store's suggestion.
+    // name while it still holds the store's suggestion or the name that the
+    // file picked before gave it.
     Q_INVOKABLE void pickFile(const QUrl &file);
     // Shows the file picker's own failure.
     Q_INVOKABLE void pickFailed(const QString &message);
@@ -74,5 +75,7 @@ Q_SIGNALS:
 private:
     QString m_privateKey;
     QString m_passphrase;
+    // The name that the last picked file gave the key; empty when none did.
+    QString m_nameFromFile;
     bool m_isImporting = false;
 };

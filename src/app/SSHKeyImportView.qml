@@ -30,6 +30,16 @@ Page {
         }
     }
     Component.onCompleted: importer.prefillName()
+    // The key text goes into the field by assignment, not by a binding: the
+    // field makes its own line ends of CR LF and line separators as it takes
+    // a text, and its change would feed the binding that set it.
+    Connections {
+        target: importer
+        function onPrivateKeyChanged() {
+            if (keyArea.text !== importer.privateKey)
+                keyArea.text = importer.privateKey
+        }
+    }
 
     header: OttavSheetToolBar {
         title: page.title
@@ -112,9 +122,9 @@ Page {
                     }
                 }
                 PrivateKeyTextArea {
+                    id: keyArea
                     Layout.fillWidth: true
                     minimumAreaHeight: 180
-                    text: importer.privateKey
                     onTextChanged: importer.privateKey = text
                 }
             }

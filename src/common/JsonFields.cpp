@@ -5,6 +5,7 @@
 
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 
 namespace JsonFields {
@@ -99,6 +100,17 @@ QJsonValue fromUuid(const QUuid &id)
 QJsonValue fromDate(const QDateTime &date)
 {
     return ReferenceDate::secondsSinceEpoch(date);
+}
+
+QJsonObject withUnknownKeys(QJsonObject written, const QJsonObject &earlier,
+                            std::initializer_list<QLatin1StringView> known)
+{
+    for (auto it = earlier.constBegin(); it != earlier.constEnd(); ++it) {
+        const QString key = it.key();
+        if (std::none_of(known.begin(), known.end(), [&](QLatin1StringView name) { return name == key; }))
+            written.insert(key, it.value());
+    }
+    return written;
 }
 
 } // namespace JsonFields

@@ -30,6 +30,11 @@ std::optional<QStringList> stringList(const QJsonValue &value);
 QJsonValue fromUuid(const QUuid &id);
 QJsonValue fromDate(const QDateTime &date);
 
+// `written` with every key of `earlier` that is none of `known` added: what
+// a newer version wrote into a record stays when this one rewrites it.
+QJsonObject withUnknownKeys(QJsonObject written, const QJsonObject &earlier,
+                            std::initializer_list<QLatin1StringView> known);
+
 // Reads an optional key: a missing or null key leaves `out` empty and
 // succeeds; a present value must convert, otherwise the read fails.
 template <typename T>

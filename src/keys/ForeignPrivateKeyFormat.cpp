@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <openssl/objects.h>
+#include <openssl/x509.h>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -67,17 +70,52 @@ std::optional<ForeignPrivateKeyFormat> ForeignPrivateKeyFormat::ofArmoured(const
         const QString end = u"-----END "_s + label.label + u"-----"_s;
         if (text.size() <= begin.size() + end.size() || !text.startsWith(begin) || !text.endsWith(end))
             continue;
-        const std::optional<bool> encrypted =
-            isEncryptedBody(text.sliced(begin.size(), text.size() - begin.size() - end.size()));
-        if (!encrypted)
+        const std::optional<Body> body = bodyOf(text.sliced(begin.size(), text.size() - begin.size() - end.size()));
+        if (!body)
             return std::nullopt;
-        return ForeignPrivateKeyFormat(label.format, label.type, label.typeName,
-                                       *encrypted || label.label.startsWith(u"ENCRYPTED"_s));
+        const bool isEncrypted = body->isEncrypted || label.label.startsWith(u"ENCRYPTED"_s);
+        // An encrypted PKCS#8 key does not say what it holds.
+        if (label.format == Format::pkcs8 && !isEncrypted) {
+            QByteArray der = QByteArray::fromBase64(body->base64.toLatin1());
+            const auto [type, typeName] = pkcs8KeyType(der);
+            der.fill('\0');
+            return ForeignPrivateKeyFormat(label.format, type, typeName, false);
+        }
+        return ForeignPrivateKeyFormat(label.format, label.type, label.typeName, isEncrypted);
     }
     return std::nullopt;
 }
 
-std::optional<bool> ForeignPrivateKeyFormat::isEncryptedBody(const QString &body)
+std::pair<ForeignPrivateKeyFormat::KeyType, QString> ForeignPrivateKeyFormat::pkcs8KeyType(const QByteArray &der)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(der.constData());
+    PKCS8_PRIV_KEY_INFO *info = d2i_PKCS8_PRIV_KEY_INFO(nullptr, &bytes, long(der.size()));
+    if (!info)
+        return {KeyType::other, {}};
+    const X509_ALGOR *algorithm = nullptr;
+    int nid = NID_undef;
+    if (PKCS8_pkey_get0(nullptr, nullptr, nullptr, &algorithm, info) == 1) {
+        const ASN1_OBJECT *object = nullptr;
+        X509_ALGOR_get0(&object, nullptr, nullptr, algorithm);
+        nid = OBJ_obj2nid(object);
+    }
+    // Frees the key decoded with it, cleared first.
+    PKCS8_PRIV_KEY_INFO_free(info);
+    switch (nid) {
+    case NID_rsaEncryption:
+        return {KeyType::rsa, u"RSA"_s};
+    case NID_ED25519:
+        return {KeyType::ed25519, u"Ed25519"_s};
+    case NID_X9_62_id_ecPublicKey:
+        return {KeyType::other, u"ECDSA"_s};
+    case NID_dsa:
+        return {KeyType::other, u"DSA"_s};
+    default:
+        return {KeyType::other, {}};
+    }
+}
+
+std::optional<ForeignPrivateKeyFormat::Body> ForeignPrivateKeyFormat::bodyOf(const QString &body)
 {
     QStringList lines = body.split(u'\n');
     for (QString &line : lines)
@@ -97,7 +135,7 @@ std::optional<bool> ForeignPrivateKeyFormat::isEncryptedBody(const QString &body
     base64.remove(u' ');
     if (!isBase64(base64))
         return std::nullopt;
-    return encrypted;
+    return Body{encrypted, std::move(base64)};
 }
 
 std::optional<ForeignPrivateKeyFormat> ForeignPrivateKeyFormat::ofPutty(const QStringList &lines)
@@ -116,7 +154,7 @@ std::optional<ForeignPrivateKeyFormat> ForeignPrivateKeyFormat::ofPutty(const QS
         return std::nullopt;
     // The type is the file's own text: only the names known here are shown.
     const QString typeName = match.captured(1);
-    KeyType type = KeyType::unknown;
+    KeyType type = KeyType::other;
     QString shown;
     if (typeName == u"ssh-rsa"_s) {
         type = KeyType::rsa;
@@ -125,10 +163,8 @@ std::optional<ForeignPrivateKeyFormat> ForeignPrivateKeyFormat::ofPutty(const QS
         type = KeyType::ed25519;
         shown = u"Ed25519"_s;
     } else if (typeName.startsWith(u"ecdsa-sha2-"_s)) {
-        type = KeyType::other;
         shown = u"ECDSA"_s;
     } else if (typeName == u"ssh-dss"_s) {
-        type = KeyType::other;
         shown = u"DSA"_s;
     }
     return ForeignPrivateKeyFormat(Format::putty, type, shown, *encryption != u"none"_s);
@@ -144,10 +180,18 @@ QString ForeignPrivateKeyFormat::description() const
                                                        : u"PuTTY's format"_s;
     QString text = u"This is "_s + withArticle(key) + u" in "_s + format
         + u". Ottavel reads ed25519 and RSA private keys in the OpenSSH format."_s;
-    // Rewritten, a key of another type would still not be read.
-    if (m_type == KeyType::other)
-        return text;
-    if (m_format == Format::putty)
+    // A command is given only where the key it writes is read: puttygen
+    // writes RSA and Ed25519 keys in the OpenSSH format, ssh-keygen -p
+    // rewrites only RSA keys from PEM and PKCS#8, and a key of another type
+    // would still not be read.
+    if (m_format == Format::putty) {
+        if (m_type != KeyType::rsa && m_type != KeyType::ed25519)
+            return text;
         return text + u" Convert it with puttygen FILE -O private-openssh-new -o NEWFILE."_s;
-    return text + u" Rewrite the key file in that format with ssh-keygen -p -f FILE."_s;
+    }
+    if (m_type == KeyType::rsa)
+        return text + u" Rewrite the key file in that format with ssh-keygen -p -f FILE."_s;
+    if (m_type == KeyType::unknown)
+        return text + u" If it is an RSA key, rewrite the key file in that format with ssh-keygen -p -f FILE."_s;
+    return text;
 }

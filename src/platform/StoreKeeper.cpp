@@ -136,7 +136,8 @@ void StoreKeeper::reportSetAside(const StoreSetAside &setAside)
         // told once.
         const auto isTold = [&](const StoreSetAside &told) {
             return told.keptAs.isEmpty() && told.path == setAside.path && told.flaw == setAside.flaw
-                   && told.detail == setAside.detail;
+                   && told.detail == setAside.detail && told.tookNone == setAside.tookNone
+                   && told.keptLocal == setAside.keptLocal;
         };
         if (setAside.keptAs.isEmpty() && std::ranges::any_of(m_setAside, isTold))
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // A store file that was not read and was moved aside, so that no later save
@@ -54,4 +55,11 @@ struct StoreSetAside
     // the others were taken; the value keeps them as they were. Zero for a
     // value copied aside whole (to `keptAs`) before a push replaced it.
     qsizetype leftOutRecords = 0;
+    // Of those records: whether they were all the value held, so that
+    // nothing was taken.
+    bool tookNone = false;
+    // The names of this device's hosts that are not written to the cloud
+    // value, since a record left out holds their id with a later or
+    // unreadable date.
+    QStringList keptLocal{};
 };

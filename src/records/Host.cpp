@@ -113,6 +113,23 @@ QJsonObject Host::toJson() const
     return object;
 }
 
+QJsonObject Host::toJson(const QJsonObject &earlier) const
+{
+    QJsonObject object = JsonFields::withUnknownKeys(
+        toJson(), earlier,
+        {idKey, nameKey, hostnameKey, portKey, usernameKey, authMethodKey, keyIdentityIDKey, favoriteKey, groupKey,
+         tagsKey, lastConnectedAtKey, attachTmuxKey, tmuxSessionNameKey, jumpHostIDKey, terminalProfileKey,
+         requireBiometricsKey, modifiedAtKey});
+    const QJsonValue earlierProfile = earlier.value(terminalProfileKey);
+    if (!earlierProfile.isObject())
+        return object;
+    // A profile with no overrides left keeps its unknown keys too.
+    const QJsonObject profile = terminalProfile.value_or(HostTerminalProfile()).toJson(earlierProfile.toObject());
+    if (!profile.isEmpty())
+        object.insert(terminalProfileKey, profile);
+    return object;
+}
+
 std::optional<Host> Host::fromJson(const QJsonValue &value)
 {
     if (!value.isObject())

@@ -77,6 +77,10 @@ public:
     // profile) and gives no host when a required key is missing or null, or
     // any key of the host itself has the wrong type.
     QJsonObject toJson() const;
+    // The JSON form over an earlier record of this host, as another device
+    // or a newer version wrote it: the keys it holds that this build does
+    // not know stay, in the terminal profile's object too.
+    QJsonObject toJson(const QJsonObject &earlier) const;
     static std::optional<Host> fromJson(const QJsonValue &value);
     // A whole stored list: compact JSON array. Reading fails as a whole when
     // the bytes are not a JSON array or any one host does not read.

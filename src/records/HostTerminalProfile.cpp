@@ -102,6 +102,11 @@ QJsonObject HostTerminalProfile::toJson() const
     return object;
 }
 
+QJsonObject HostTerminalProfile::toJson(const QJsonObject &earlier) const
+{
+    return JsonFields::withUnknownKeys(toJson(), earlier, {themeKey, fontSizeKey, scrollbackLinesKey, accessoryKeysKey});
+}
+
 HostTerminalProfile HostTerminalProfile::fromJson(const QJsonObject &object)
 {
     HostTerminalProfile profile;

@@ -27,6 +27,9 @@ struct HostTerminalProfile
 
     // Writes each present override under its field name.
     QJsonObject toJson() const;
+    // The same over an earlier object of the profile: its keys that this
+    // build does not know stay.
+    QJsonObject toJson(const QJsonObject &earlier) const;
     // Never fails: an override that does not read (wrong type, unknown theme,
     // any unknown key name) is absent, and the values are limited as in
     // `normalized`. The result may override nothing.

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <QPromise>
 
 using namespace Qt::StringLiterals;
@@ -263,9 +264,32 @@ QCoro::Task<> SFTPBrowserModel::load(QByteArray path)
     Q_EMIT entriesChanged();
     setErrorMessage(cutListingMessage(m_entries));
     setLoading(false);
+    removeLeftovers(connection);
+}
+
+QCoro::Task<> SFTPBrowserModel::removeLeftovers(std::shared_ptr<SFTPConnection> connection)
+{
     // Once the folder shows, what earlier sessions left on the server goes,
     // between the person's next requests; after a reconnect too.
-    connection->removeLeftovers();
+    const QPointer<SFTPBrowserModel> self(this);
+    QList<QByteArray> removed;
+    try {
+        removed = co_await awaitedFuture(connection->removeLeftovers());
+    } catch (...) {
+        // What was not removed stays for a later listing.
+        co_return;
+    }
+    if (!self || removed.isEmpty() || connection != m_connection || m_isLoading)
+        co_return;
+    // The folder was listed with them: a row shown for one that is gone is
+    // listed away (a listing under way shows the folder as it is already).
+    const QSet<QByteArray> gone(removed.cbegin(), removed.cend());
+    for (const SFTPEntry &entry : std::as_const(m_entries)) {
+        if (gone.contains(entry.pathBytes)) {
+            co_await load(m_currentPath);
+            co_return;
+        }
+    }
 }
 
 void SFTPBrowserModel::cancelLoading()

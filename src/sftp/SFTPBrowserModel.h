@@ -278,6 +278,9 @@ private:
     // loss message then says why), when one is under way already, or when
     // there is nothing to connect.
     QCoro::Task<bool> reconnectSession();
+    // Removes what earlier sessions left on the server, then lists the shown
+    // folder again when it held one of them.
+    QCoro::Task<> removeLeftovers(std::shared_ptr<SFTPConnection> connection);
     // `givenName` is the caller's name (bytes) or the local file's path.
     bool enqueueUploadPayload(std::variant<QByteArray, QString> source, const QString &givenName, quint64 size);
     void setCurrentPath(const QByteArray &path);

@@ -237,8 +237,7 @@ void SFTPBrowserScreenModel::start()
 
 void SFTPBrowserScreenModel::retry()
 {
-    if (SFTPBrowserModel *model = ensureModel())
-        model->connect();
+    start();
 }
 
 void SFTPBrowserScreenModel::reconnect()

@@ -138,7 +138,8 @@ public:
 
     // Connecting and listing.
     Q_INVOKABLE void start();
-    // Connects again and lists the home folder.
+    // Connects again and lists the folder the browser was opened for (the
+    // home folder when it was opened for none), as start() does.
     Q_INVOKABLE void retry();
     // After a lost connection: connects again and lists the shown folder.
     Q_INVOKABLE void reconnect();

@@ -154,9 +154,13 @@ QFuture<void> SFTPConnection::disconnect()
     return request<void>([](SFTPWorker &worker) { worker.disconnect(); });
 }
 
-QFuture<void> SFTPConnection::removeLeftovers()
+QFuture<QList<QByteArray>> SFTPConnection::removeLeftovers()
 {
-    return transfer<void>(std::make_shared<SFTPLeftoverRemoval>(), {});
+    auto removal = std::make_shared<SFTPLeftoverRemoval>();
+    // Taken from the step that completed the removal, as a listing is.
+    const SFTPLeftoverRemoval *done = removal.get();
+    return transfer<QList<QByteArray>>(std::move(removal),
+                                       std::function<QList<QByteArray>()>([done] { return done->answered(); }));
 }
 
 void SFTPConnection::cancelAll()

@@ -96,9 +96,10 @@ public:
     // the server, on the live session only: it never connects, and the
     // requests made meanwhile run between its replies (see
     // SFTPLeftoverRemoval). Ask once the person has what they waited for:
-    // nothing is sent when nothing is left. Fails only when the connection
-    // is lost; what was not removed stays for a later call.
-    QFuture<void> removeLeftovers();
+    // nothing is sent when nothing is left. Gives the paths that went (or
+    // that the server said were gone). Fails only when the connection is
+    // lost; what was not removed stays for a later call.
+    QFuture<QList<QByteArray>> removeLeftovers();
     // Gives up on every request made so far, running or waiting: each ends
     // cancelled at once, whatever the server does (see above).
     void cancelAll();

@@ -14,7 +14,7 @@ SFTPLeftoverRemoval::~SFTPLeftoverRemoval()
     } catch (...) {
         // The session is gone: what it did not answer for stays remembered.
     }
-    m_worker->forgetLeftovers(m_paths.first(m_answered));
+    m_worker->forgetLeftovers(answered());
     m_worker->leaveLeftovers(m_paths.sliced(m_answered));
 }
 

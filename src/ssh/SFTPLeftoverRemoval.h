@@ -34,6 +34,8 @@ public:
 
     // True once every file was answered for, or there was nothing to do.
     bool step(SFTPWorker &worker, const std::function<void()> &checkCancelled);
+    // The files answered for so far: gone from the server.
+    QList<QByteArray> answered() const { return m_paths.first(m_answered); }
 
 private:
     // Sends requests up to the limit, then takes the oldest reply.

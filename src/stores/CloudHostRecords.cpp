@@ -37,10 +37,12 @@ CloudHostRecords CloudHostRecords::read(const QByteArray &value)
     for (const QJsonValue element : *array) {
         std::optional<Host> host = Host::fromJson(element);
         const std::optional<QString> reason = host ? host->refusal() : u"it is not in the form Ottavel reads"_s;
-        if (reason)
+        if (reason) {
             records.leftOut.append(leftOutRecord(element, host, *reason));
-        else
+        } else {
             records.hosts.append(std::move(*host));
+            records.takenRecords.append(element.toObject());
+        }
     }
     return records;
 }
@@ -74,10 +76,20 @@ QSet<QUuid> CloudHostRecords::idsHeldFrom(const QList<Host> &hosts) const
 QByteArray CloudHostRecords::listToPush(const QList<Host> &hosts, const CloudHostRecords &current)
 {
     const QSet<QUuid> held = current.idsHeldFrom(hosts);
+    QHash<QUuid, qsizetype> takenAt;
+    for (qsizetype i = current.hosts.size() - 1; i >= 0; --i)
+        takenAt.insert(current.hosts.at(i).id, i);
     QJsonArray list;
     for (const Host &host : hosts) {
-        if (!held.contains(host.id))
+        if (held.contains(host.id))
+            continue;
+        const auto taken = takenAt.constFind(host.id);
+        if (taken == takenAt.constEnd())
             list.append(host.toJson());
+        else if (current.hosts.at(*taken) == host)
+            list.append(current.takenRecords.at(*taken));
+        else
+            list.append(host.toJson(current.takenRecords.at(*taken)));
     }
     for (const LeftOut &left : current.leftOut)
         list.append(left.record);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QSet>
@@ -16,7 +17,10 @@
 // versions write it. The records this build takes become hosts; the others
 // (a record it cannot read, a host that Host::refusal() refuses) are left
 // out of the merge but not lost: a push puts them back into the list as
-// they were, for a device or a version that can read them.
+// they were, for a device or a version that can read them. A host taken is
+// pushed back as its record came while this device leaves it as it read
+// it, and with the keys this build does not know once it changed it, so
+// that a newer version's fields outlive this one.
 struct CloudHostRecords
 {
     // A record that was not taken, with what can be told of it.
@@ -34,6 +38,8 @@ struct CloudHostRecords
     // records to take or to keep.
     bool isList = false;
     QList<Host> hosts;
+    // The record each of `hosts` was read from, in the same order.
+    QList<QJsonObject> takenRecords;
     QList<LeftOut> leftOut;
 
     static CloudHostRecords read(const QByteArray &value);
@@ -48,11 +54,12 @@ struct CloudHostRecords
 
     // The list to write over `current` (what the cloud holds now): `hosts`
     // but those whose id a left-out record holds (idsHeldFrom), then every
-    // record that `current` left out, as it was. A left-out record is never
-    // dropped, not even for a later host with its id: no build writes a
-    // record that it leaves out itself, so each one is another device's or
-    // another version's, and the notice of the merge promises that it
-    // stays. Compact JSON; with nothing left out, the bytes of
-    // Host::listToJson.
+    // record that `current` left out, as it was. A host equal to the one
+    // read from the first record of its id in `current` is that record as
+    // it was; one that differs is written over that record
+    // (Host::toJson(earlier)). A left-out record is never dropped, not even
+    // for a later host with its id: no build writes a record that it leaves
+    // out itself, so each one is another device's or another version's, and
+    // the notice of the merge promises that it stays. Compact JSON.
     static QByteArray listToPush(const QList<Host> &hosts, const CloudHostRecords &current);
 };

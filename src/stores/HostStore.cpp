@@ -259,16 +259,6 @@ void HostStore::mergeFromCloud()
 {
     const std::optional<QByteArray> remoteHostsData = m_cloud->data(cloudHostsKey);
     const CloudHostRecords remote = remoteHostsData ? CloudHostRecords::read(*remoteHostsData) : CloudHostRecords();
-    // A host the editor could not have saved, or a record this build cannot
-    // read, is not taken; it stays in the cloud (see pushToCloud). The
-    // cloud's copy of its id tells nothing of what the cloud lacks.
-    if (!remote.leftOut.isEmpty())
-        m_keeper->reportSetAside({.path = cloudHostsKey,
-                                  .flaw = StoreSetAside::Flaw::refused,
-                                  .moment = StoreSetAside::Moment::whileRunning,
-                                  .detail = StoreProblemText::clauses(remote.leftOutReasons()),
-                                  .origin = StoreSetAside::Origin::cloudValue,
-                                  .leftOutRecords = remote.leftOut.size()});
     QList<Host> remoteHosts = remote.hosts;
     tellRepeatedIDs(giveRepeatedIDsTheirOwn(remoteHosts), cloudHostsKey, StoreSetAside::Origin::cloudValue);
     const std::optional<QByteArray> remoteTombstonesData = m_cloud->data(cloudTombstonesKey);
@@ -323,9 +313,11 @@ void HostStore::mergeFromCloud()
     // list of records) tells nothing of what the cloud lacks: it stays until
     // a real change here replaces it (keeping a copy), or this device and a
     // newer one would overwrite each other for ever.
+    const QSet<QUuid> heldIDs = remote.idsHeldFrom(merged);
+    tellLeftOutRecords(remote, merged, heldIDs);
     const bool cloudIsReadable = (!remoteHostsData || remote.isList) && decodedTombstones;
-    const bool cloudIsCurrent = !cloudIsReadable
-        || !cloudIsBehind(remoteHosts, remoteTombstones, merged, tombstones, remote.idsHeldFrom(merged));
+    const bool cloudIsCurrent
+        = !cloudIsReadable || !cloudIsBehind(remoteHosts, remoteTombstones, merged, tombstones, heldIDs);
     const bool changed = merged != m_hosts || tombstones != m_tombstones;
     if (changed) {
         // A host deleted on another device takes its secrets with it here
@@ -421,6 +413,29 @@ void HostStore::saveToDisk()
         return;
     m_keeper->save(m_tombstoneFileName, tr("your host deletions"), tombstones);
     m_savedTombstones = std::move(tombstones);
+}
+
+void HostStore::tellLeftOutRecords(const CloudHostRecords &remote, const QList<Host> &merged,
+                                   const QSet<QUuid> &heldIDs)
+{
+    // A host the editor could not have saved, or a record this build cannot
+    // read, is not taken; it stays in the cloud (see pushToCloud). The
+    // cloud's copy of its id tells nothing of what the cloud lacks.
+    if (remote.leftOut.isEmpty())
+        return;
+    QStringList keptLocal;
+    for (const Host &host : merged) {
+        if (heldIDs.contains(host.id))
+            keptLocal << host.name;
+    }
+    m_keeper->reportSetAside({.path = cloudHostsKey,
+                              .flaw = StoreSetAside::Flaw::refused,
+                              .moment = StoreSetAside::Moment::whileRunning,
+                              .detail = StoreProblemText::clauses(remote.leftOutReasons()),
+                              .origin = StoreSetAside::Origin::cloudValue,
+                              .leftOutRecords = remote.leftOut.size(),
+                              .tookNone = remote.hosts.isEmpty(),
+                              .keptLocal = keptLocal});
 }
 
 void HostStore::tellRepeatedIDs(const QStringList &renamed, const QString &path, StoreSetAside::Origin origin)

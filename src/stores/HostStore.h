@@ -20,6 +20,7 @@
 #include <optional>
 
 class CloudKeyValueStore;
+struct CloudHostRecords;
 class StoreKeeper;
 
 // The one owner of the saved hosts. Keeps them in host order, writes them and
@@ -99,8 +100,11 @@ public:
     // record this build cannot read, or a host that Host::refusal() refuses
     // (a port no one can dial, an overlong text), is left out, as the host
     // editor would not save it; the records left out are told through
-    // StoreKeeper, once for the merge, and every push keeps them in the
-    // cloud as they were, also beside a later host with the same id. Every
+    // StoreKeeper, once for the merge, with the hosts here whose id they
+    // hold, and every push keeps them in the cloud as they were, also
+    // beside a later host with the same id. A record taken is pushed back
+    // as it came until this device changes its host, and then keeps the
+    // keys this build does not know (CloudHostRecords::listToPush). Every
     // date later than clockAllowance past this device's clock, here or in
     // the cloud, is merged as that late, so that a device with a wrong clock
     // (or a damaged value) does not win every later merge; while the cloud
@@ -140,6 +144,9 @@ private:
     // Saves and pushes a snapshot of the current state off the main thread.
     void commitChange();
     void pushNow();
+    // Tells the records of the cloud's list that were left out, once, with
+    // the merged hosts that stay here since a record left out holds their id.
+    void tellLeftOutRecords(const CloudHostRecords &remote, const QList<Host> &merged, const QSet<QUuid> &heldIDs);
     // Tells the hosts given ids of their own (clauses naming them) as read
     // from `path`, a file or a cloud key.
     void tellRepeatedIDs(const QStringList &renamed, const QString &path, StoreSetAside::Origin origin);

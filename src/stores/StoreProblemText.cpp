@@ -121,6 +121,47 @@ QString flawText(const StoreSetAside &setAside)
     return {};
 }
 
+// Records of a cloud value left out while the others, if any, were taken.
+QString leftOutText(const StoreSetAside &setAside, const QString &key)
+{
+    const QString count = QLocale(QLocale::English).toString(setAside.leftOutRecords);
+    if (setAside.leftOutRecords == 1 && setAside.tookNone)
+        return tr("Ottavel left out the only record of the cloud folder\u2019s %1 (%2), so it took nothing from "
+                  "it. The record stays there as it was.")
+            .arg(key, flawText(setAside));
+    if (setAside.leftOutRecords == 1)
+        return tr("Ottavel left out a record of the cloud folder\u2019s %1 (%2) and took the others. The record "
+                  "stays there as it was.")
+            .arg(key, flawText(setAside));
+    if (setAside.tookNone)
+        return tr("Ottavel left out all %1 records of the cloud folder\u2019s %2 (%3), so it took nothing from "
+                  "it. The records stay there as they were.")
+            .arg(count, key, flawText(setAside));
+    return tr("Ottavel left out %1 records of the cloud folder\u2019s %2 (%3) and took the others. The records "
+              "stay there as they were.")
+        .arg(count, key, flawText(setAside));
+}
+
+// This device's hosts that a record left out keeps out of the cloud value.
+QString keptLocalText(const QStringList &names)
+{
+    if (names.isEmpty())
+        return {};
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted << VisibleText::quoted(name);
+    const QString listed = clauses(quoted, u", ");
+    if (names.size() == 1)
+        return tr(" Your host %1 stays on this device and isn\u2019t written there: a record left out holds its id "
+                  "with a later or unreadable date, and Ottavel doesn\u2019t write a second record of one id. It "
+                  "goes there once that record is mended or removed, or once you change the host after that date.")
+            .arg(listed);
+    return tr(" Your hosts %1 stay on this device and aren\u2019t written there: records left out hold their ids "
+              "with later or unreadable dates, and Ottavel doesn\u2019t write a second record of one id. Each goes "
+              "there once its record is mended or removed, or once you change the host after that date.")
+        .arg(listed);
+}
+
 // What became of a cloud value's records that were not taken: left in it,
 // or the whole value copied aside before a push replaced it.
 QString cloudValueText(const StoreSetAside &setAside)
@@ -134,26 +175,21 @@ QString cloudValueText(const StoreSetAside &setAside)
         return tr("The cloud folder\u2019s %1 couldn\u2019t be read (%2), and no copy of it could be kept in "
                   "Ottavel\u2019s data folder, so Ottavel doesn\u2019t write over it.")
             .arg(key, flawText(setAside));
-    if (setAside.leftOutRecords == 1)
-        return tr("Ottavel left out a record of the cloud folder\u2019s %1 (%2) and took the others. The record "
-                  "stays there as it was.")
-            .arg(key, flawText(setAside));
-    return tr("Ottavel left out %1 records of the cloud folder\u2019s %2 (%3) and took the others. The records "
-              "stay there as they were.")
-        .arg(QLocale(QLocale::English).toString(setAside.leftOutRecords), key, flawText(setAside));
+    return leftOutText(setAside, key) + keptLocalText(setAside.keptLocal);
 }
 
 } // namespace
 
-QString clauses(const QStringList &clauses)
+QString clauses(const QStringList &clauses, QStringView separator)
 {
     constexpr qsizetype shown = 5;
     QStringList distinct = clauses;
     distinct.removeDuplicates();
     if (distinct.size() <= shown)
-        return distinct.join(u"; "_s);
-    return tr("%1; and %2 more")
-        .arg(distinct.first(shown).join(u"; "_s), QLocale(QLocale::English).toString(distinct.size() - shown));
+        return distinct.join(separator);
+    return tr("%1%2and %3 more")
+        .arg(distinct.first(shown).join(separator), separator,
+             QLocale(QLocale::English).toString(distinct.size() - shown));
 }
 
 QString unsaved(const StoreWriteFailure &failure)

@@ -32,9 +32,9 @@ QStringList unsavedByReason(const QList<StoreWriteFailure> &failures);
 // said in their own sentences.
 QString setAside(const StoreSetAside &setAside);
 
-// Clauses for a `detail`, each said once, joined with semicolons; past the
-// first few, how many more there are.
-QString clauses(const QStringList &clauses);
+// Clauses for a `detail`, each said once, joined with semicolons (or
+// `separator`); past the first few, how many more there are.
+QString clauses(const QStringList &clauses, QStringView separator = u"; ");
 
 // The failure of the file's last save, marked as told, for a screen that
 // tells it itself; a plain sentence naming the file when it has none.

@@ -1,3 +1,5 @@
+#include "support/ReadOnlyFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -89,4 +91,31 @@ TEST_F(RunningInstanceTest, ASecondStartHandsOverAndAKilledAppsFolderIsTakenOver
     EXPECT_EQ(next->state(), QProcess::Running) << next->readAllStandardError().toStdString();
     next->kill();
     next->waitForFinished();
+}
+
+// On a read-only data folder where a killed app left its socket, the app
+// that runs next cannot listen there; a later start says why, rather than
+// that the running app did not answer, and the running app goes on.
+TEST_F(RunningInstanceTest, ASecondStartOnAReadOnlyFolderSaysWhyItCannotReachTheRunningApp)
+{
+    const std::unique_ptr<QProcess> killed = start();
+    ASSERT_TRUE(holdsTheFolder(*killed)) << killed->readAllStandardError().toStdString();
+    killed->kill();
+    ASSERT_TRUE(killed->waitForFinished());
+    ASSERT_TRUE(QFile::exists(socketPath()));
+
+    const ReadOnlyFolder readOnly(m_home.filePath(u"data/Ottavel"_s));
+    ASSERT_TRUE(readOnly.isValid()) << readOnly.errorString().toStdString();
+    const std::unique_ptr<QProcess> running = start();
+    ASSERT_TRUE(holdsTheFolder(*running)) << running->readAllStandardError().toStdString();
+    const QString said = secondStart(EXIT_FAILURE);
+    EXPECT_TRUE(said.contains(u"Ottavel is already running with the data folder \u201C"_s
+                              + m_home.filePath(u"data/Ottavel"_s)
+                              + u"\u201D, but it can\u2019t be reached: the folder can\u2019t be written (Read-only "
+                                u"file system), so the running app couldn\u2019t make its \u201Cinstance.socket\u201D "
+                                u"there."_s))
+        << said.toStdString();
+    EXPECT_EQ(running->state(), QProcess::Running) << running->readAllStandardError().toStdString();
+    running->kill();
+    running->waitForFinished();
 }

@@ -373,23 +373,36 @@ TEST(SSHKeyImportModel, TheNameFollowsAPickedFileOnlyWhileUntouched)
     const QString text = keygen.generate(u"source"_s, u"ed25519"_s);
     const struct {
         QString fileName;
-        QString typedName; // empty: the suggestion is left as it is
+        QString typedName; // null: the suggestion is left as it is
         QString expected;
+        // A file picked after the first (null: none), with a name typed
+        // between the two (null: none).
+        QString laterFile{};
+        QString typedBetween{};
     } rows[] = {
         {u"id_ed25519"_s, {}, u"id_ed25519"_s},
         {u"work.key.pem"_s, {}, u"work.key"_s},
         {u".hidden"_s, {}, u".hidden"_s},
         {u"work.key.pem"_s, u"Laptop"_s, u"Laptop"_s},
         {u"work.key.pem"_s, u" "_s, u" "_s},
+        // A file whose key is then refused, and another picked in its place.
+        {u"id_ecdsa"_s, {}, u"id_rsa"_s, u"id_rsa"_s},
+        {u"id_ecdsa"_s, {}, u"Laptop"_s, u"id_rsa"_s, u"Laptop"_s},
+        {u"id_ecdsa"_s, u"Laptop"_s, u"Laptop"_s, u"id_rsa"_s},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.fileName.toStdString() + " / " + row.typedName.toStdString());
+        SCOPED_TRACE(row.fileName.toStdString() + " / " + row.typedName.toStdString() + " / "
+                     + row.laterFile.toStdString());
         SSHKeyImportModel importer;
         importer.setKeyStore(&keys.store);
         importer.prefillName();
         if (!row.typedName.isNull())
             importer.setName(row.typedName);
         importer.pickFile(QUrl::fromLocalFile(keygen.writeKeyFile(row.fileName, text)));
+        if (!row.typedBetween.isNull())
+            importer.setName(row.typedBetween);
+        if (!row.laterFile.isNull())
+            importer.pickFile(QUrl::fromLocalFile(keygen.writeKeyFile(row.laterFile, text)));
         EXPECT_TRUE(importer.errorMessage().isEmpty()) << importer.errorMessage().toStdString();
         EXPECT_EQ(importer.privateKey(), text);
         EXPECT_EQ(importer.name(), row.expected);

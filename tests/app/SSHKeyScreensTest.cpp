@@ -1,3 +1,4 @@
+#include "app/SSHKeyImportModel.h"
 #include "app/SSHKeyListModel.h"
 #include "hosts/HostEditorModel.h"
 #include "keys/Ed25519PrivateKey.h"
@@ -50,8 +51,8 @@ protected:
     // Warnings from the key screens and their sheets.
     QStringList keyScreenWarnings() const
     {
-        return warnings.mentioning({u"SSHKey"_s, u"PublicKey"_s, u"OttavSheet"_s, u"HostCredentials"_s,
-                                    u"HostSavedKey"_s});
+        return warnings.mentioning({u"SSHKey"_s, u"PublicKey"_s, u"PrivateKey"_s, u"OttavSheet"_s,
+                                    u"HostCredentials"_s, u"HostSavedKey"_s});
     }
 
     CollectedWarnings warnings;
@@ -263,5 +264,19 @@ TEST_F(SSHKeyScreensTest, KeyFieldsNeverHoldMoreThanAKeyText)
         return importField != nullptr;
     }));
     check(importField);
+
+    // The Paste button, pressed again and again, with a key whose line ends
+    // the field makes its own (CR LF, a line separator): the field and the
+    // sheet's model end up holding the same text.
+    auto *importer = window.window()->findChild<SSHKeyImportModel *>();
+    ASSERT_NE(importer, nullptr);
+    for (const QString &key : {u"-----BEGIN OPENSSH PRIVATE KEY-----\r\nb3Bl\r\n"_s,
+                               u"-----BEGIN OPENSSH PRIVATE KEY-----\u2028b3Bl\u2028"_s}) {
+        QGuiApplication::clipboard()->setText(key);
+        for (int press = 0; press < 3; ++press)
+            ASSERT_TRUE(clickShown(u"pasteButton"_s));
+        EXPECT_EQ(importField->property("text").toString(), u"-----BEGIN OPENSSH PRIVATE KEY-----\nb3Bl\n"_s);
+        EXPECT_EQ(importer->privateKey(), importField->property("text").toString());
+    }
     EXPECT_TRUE(keyScreenWarnings().isEmpty()) << keyScreenWarnings().join(u'\n').toStdString();
 }

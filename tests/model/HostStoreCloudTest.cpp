@@ -3,6 +3,7 @@
 #include "secrets/KeychainSecrets.h"
 #include "stores/LastTmuxSession.h"
 #include "platform/StoreFile.h"
+#include "stores/StoreProblemText.h"
 #include "support/HostFixtures.h"
 #include "support/HostStoreDevice.h"
 #include "support/ReadOnlyFolder.h"
@@ -526,9 +527,10 @@ TEST_F(HostStoreCloudTest, RecordsLeftOutOfTheCloudSurviveEveryPush)
     EXPECT_EQ(arrayOf(a.cloudHosts()).size(), 9);
     const QList<StoreSetAside> told = cloudNotices(*m_keeper.get());
     ASSERT_EQ(told.size(), 2);
-    EXPECT_EQ(told[0].flaw, StoreSetAside::Flaw::refused);
-    EXPECT_EQ(told[0].leftOutRecords, 5);
-    EXPECT_EQ(told[1].flaw, StoreSetAside::Flaw::repeatedIDs);
+    EXPECT_EQ(told[0].flaw, StoreSetAside::Flaw::repeatedIDs);
+    EXPECT_EQ(told[1].flaw, StoreSetAside::Flaw::refused);
+    EXPECT_EQ(told[1].leftOutRecords, 5);
+    EXPECT_FALSE(told[1].tookNone);
 
     // A change here, and a device that takes the list, push it again.
     a.store.upsert(testHost(2, u"added"_s));
@@ -577,6 +579,100 @@ TEST_F(HostStoreCloudTest, ARefusedRecordStaysBesideAHostWithItsID)
     ASSERT_FALSE(told.isEmpty());
     EXPECT_EQ(told.first().flaw, StoreSetAside::Flaw::refused);
     EXPECT_EQ(told.first().leftOutRecords, 1);
+}
+
+// A newer version's fields in a host record, at the top level and inside
+// the terminal profile, with values nested of their own. The record is
+// pushed back exactly as it came at start, at a merge that pushes and at an
+// edit of another host; once this device edits the host itself, its fields
+// are this build's and the unknown ones stay, while a field it removed (the
+// group, every profile override) does not come back from the earlier record.
+TEST_F(HostStoreCloudTest, FieldsOfANewerVersionOutliveEveryPush)
+{
+    Host web = hostAt(1, "web", 100);
+    web.group = u"prod"_s;
+    web.terminalProfile = HostTerminalProfile{.fontSize = 14};
+    QJsonObject record = recordOf(web);
+    record.insert(u"futureField"_s, QJsonObject{{u"keep"_s, u"me"_s}, {u"list"_s, QJsonArray{1, u"two"_s}}});
+    // Tags as this build would not write them: repeated, unnormalised.
+    record.insert(u"tags"_s, QJsonArray{u"a"_s, u"a"_s});
+    QJsonObject profile = record.value(u"terminalProfile"_s).toObject();
+    profile.insert(u"futureProfileKey"_s, QJsonObject{{u"cursor"_s, u"bar"_s}});
+    record.insert(u"terminalProfile"_s, profile);
+    const Host db = hostAt(2, "db", 100);
+    putLocalFiles({db}, {});
+    putInCloud(HostStore::cloudHostsKey, QJsonDocument(QJsonArray{record}).toJson());
+    putInCloud(HostStore::cloudTombstonesKey, "[]");
+    const auto holdsTheRecord = [&](const HostStoreDevice &device) {
+        const QJsonArray pushed = arrayOf(device.cloudHosts());
+        return std::count(pushed.begin(), pushed.end(), record) == 1;
+    };
+
+    // At start: the start-up merge takes web and pushes db beside it.
+    HostStoreDevice device(folder("data"), folder("cloud"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrayOf(device.cloudHosts()).size() == 2; }, cloudTimeoutMs));
+    EXPECT_TRUE(holdsTheRecord(device)) << device.cloudHosts()->toStdString();
+
+    // At a merge that pushes: another device wrote the list without db.
+    putInCloud(HostStore::cloudHostsKey, QJsonDocument(QJsonArray{record}).toJson());
+    device.store.mergeFromCloud();
+    ASSERT_EQ(arrayOf(device.cloudHosts()).size(), 2);
+    EXPECT_TRUE(holdsTheRecord(device)) << device.cloudHosts()->toStdString();
+
+    // At an edit of another host.
+    Host renamedDB = db;
+    renamedDB.name = u"db-01"_s;
+    ASSERT_FALSE(device.store.upsert(renamedDB));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device.cloudHosts()->contains("db-01"); }, cloudTimeoutMs));
+    EXPECT_TRUE(holdsTheRecord(device)) << device.cloudHosts()->toStdString();
+
+    // At an edit of the host itself.
+    Host edited = *findHost(device.store.hosts(), web.id);
+    edited.name = u"web-01"_s;
+    edited.group.reset();
+    edited.terminalProfile.reset();
+    ASSERT_FALSE(device.store.upsert(edited));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device.cloudHosts()->contains("web-01"); }, cloudTimeoutMs));
+    const Host saved = *findHost(device.store.hosts(), web.id);
+    QJsonObject expected = recordOf(saved);
+    expected.insert(u"futureField"_s, record.value(u"futureField"_s));
+    expected.insert(u"terminalProfile"_s, QJsonObject{{u"futureProfileKey"_s, profile.value(u"futureProfileKey"_s)}});
+    const QJsonArray pushed = arrayOf(device.cloudHosts());
+    EXPECT_TRUE(pushed.contains(expected)) << device.cloudHosts()->toStdString();
+    // Read back, the pushed record is the host as saved here.
+    const QJsonValue pushedWeb = *std::find_if(pushed.begin(), pushed.end(), [&](const QJsonValue &value) {
+        return value.toObject().value(u"id"_s) == record.value(u"id"_s);
+    });
+    EXPECT_EQ(Host::fromJson(pushedWeb), saved);
+}
+
+// A refused record later than a host kept here holds that host's id in the
+// cloud, so the host stays on this device; the notice says so, naming it,
+// and says that nothing was taken where the value held nothing else.
+TEST_F(HostStoreCloudTest, AHostARefusedRecordKeepsOutOfTheCloudIsNamed)
+{
+    const Host web = hostAt(1, "web", 100);
+    putLocalFiles({web, hostAt(2, "db", 100)}, {});
+    Host refused = hostAt(1, "web on port 0", 200);
+    refused.port = 0;
+    putInCloud(HostStore::cloudHostsKey, Host::listToJson({refused}));
+    putInCloud(HostStore::cloudTombstonesKey, "[]");
+
+    HostStoreDevice device(folder("data"), folder("cloud"));
+    device.store.mergeFromCloud();
+    EXPECT_EQ(device.store.hosts().size(), 2);
+    EXPECT_EQ(arrayOf(device.cloudHosts()), (QJsonArray{recordOf(hostAt(2, "db", 100)), recordOf(refused)}));
+    const QList<StoreSetAside> told = cloudNotices(*m_keeper.get());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().tookNone);
+    EXPECT_EQ(told.first().keptLocal, QStringList{u"web"_s});
+    EXPECT_EQ(StoreProblemText::setAside(told.first()),
+              u"Ottavel left out the only record of the cloud folder\u2019s \u201C\u2068hosts.v1\u2069\u201D (its "
+              u"port is 0, not 1 to 65535), so it took nothing from it. The record stays there as it was. Your host "
+              u"\u201C\u2068web\u2069\u201D stays on this device and isn\u2019t written there: a record left out "
+              u"holds its id with a later or unreadable date, and Ottavel doesn\u2019t write a second record of one "
+              u"id. It goes there once that record is mended or removed, or once you change the host after that "
+              u"date."_s);
 }
 
 // A cloud value that is not a list at all holds no records to keep: a push

@@ -278,6 +278,11 @@ TEST_F(OpenSSHPrivateKeyImport, KeysInOtherFormatsAreNamedWithTheirRewrite)
               u"AAAAIA==\nPrivate-MAC: 00ff\n"_s;
     };
     const QString pemRsa = generated(u"pem-rsa"_s, u"rsa"_s, {}, u"PEM"_s);
+    // PKCS#8 around an Ed25519 key (RFC 8410), as openssl genpkey writes it;
+    // ssh-keygen -p does not read it.
+    const QString pkcs8Ed25519 = u"-----BEGIN PRIVATE KEY-----\n"_s
+        + QString::fromLatin1((QByteArray::fromHex("302e020100300506032b657004220420") + QByteArray(32, '\x07')).toBase64())
+        + u"\n-----END PRIVATE KEY-----\n"_s;
     const QString reads = u". Ottavel reads ed25519 and RSA private keys in the OpenSSH format."_s;
     const QString rewrite = u" Rewrite the key file in that format with ssh-keygen -p -f FILE."_s;
     const QString convert = u" Convert it with puttygen FILE -O private-openssh-new -o NEWFILE."_s;
@@ -295,16 +300,24 @@ TEST_F(OpenSSHPrivateKeyImport, KeysInOtherFormatsAreNamedWithTheirRewrite)
         {"PEM EC, which no rewrite makes readable", generated(u"pem-ec"_s, u"ecdsa"_s, {}, u"PEM"_s),
          u"This is an ECDSA private key in the PEM format"_s + reads},
         {"PKCS#8", generated(u"pkcs8"_s, u"rsa"_s, {}, u"PKCS8"_s),
-         u"This is a private key in the PKCS#8 format"_s + reads + rewrite},
-        {"PKCS#8 with a passphrase", generated(u"pkcs8-enc"_s, u"rsa"_s, passphrase, u"PKCS8"_s),
-         u"This is an encrypted private key in the PKCS#8 format"_s + reads + rewrite},
+         u"This is an RSA private key in the PKCS#8 format"_s + reads + rewrite},
+        {"PKCS#8 with a passphrase, which hides the type",
+         generated(u"pkcs8-enc"_s, u"rsa"_s, passphrase, u"PKCS8"_s),
+         u"This is an encrypted private key in the PKCS#8 format"_s + reads
+             + u" If it is an RSA key, rewrite the key file in that format with ssh-keygen -p -f FILE."_s},
+        {"PKCS#8 EC, which no rewrite makes readable", generated(u"pkcs8-ec"_s, u"ecdsa"_s, {}, u"PKCS8"_s),
+         u"This is an ECDSA private key in the PKCS#8 format"_s + reads},
+        {"PKCS#8 Ed25519, which ssh-keygen does not rewrite", pkcs8Ed25519,
+         u"This is an Ed25519 private key in the PKCS#8 format"_s + reads},
+        {"PKCS#8 whose contents do not read", u"-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----"_s,
+         u"This is a private key in the PKCS#8 format"_s + reads},
         {"PuTTY Ed25519", putty(u"ssh-ed25519"_s, u"none"_s),
          u"This is an Ed25519 private key in PuTTY's format"_s + reads + convert},
         {"PuTTY RSA with a passphrase", putty(u"ssh-rsa"_s, u"aes256-cbc"_s),
          u"This is an encrypted RSA private key in PuTTY's format"_s + reads + convert},
         {"PuTTY DSA", putty(u"ssh-dss"_s, u"none"_s), u"This is a DSA private key in PuTTY's format"_s + reads},
         {"PuTTY, a type named by the file", putty(u"\u202Eevil"_s, u"none"_s),
-         u"This is a private key in PuTTY's format"_s + reads + convert},
+         u"This is a private key in PuTTY's format"_s + reads},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,9 +333,11 @@ TEST_F(OpenSSHPrivateKeyImport, KeysInOtherFormatsAreNamedWithTheirRewrite)
     EXPECT_EQ(SSHKeyImportError(SSHKeyImportError::foreignKeyFormat, cases[0].description).errorDescription(),
               cases[0].description);
 
-    const QString rewritten = keygen.reencrypt(u"pem-rsa-enc"_s, passphrase, passphrase);
-    EXPECT_TRUE(rewritten.startsWith(OpenSSHKeyContainer::beginMarker)) << "ssh-keygen -p kept the PEM format";
-    EXPECT_FALSE(errorOf(parseOpenSSHPrivateKey(rewritten, passphrase, {})));
+    for (const QString name : {u"pem-rsa-enc"_s, u"pkcs8-enc"_s}) {
+        const QString rewritten = keygen.reencrypt(name, passphrase, passphrase);
+        EXPECT_TRUE(rewritten.startsWith(OpenSSHKeyContainer::beginMarker)) << name.toStdString();
+        EXPECT_FALSE(errorOf(parseOpenSSHPrivateKey(rewritten, passphrase, {}))) << name.toStdString();
+    }
 }
 
 // With the right passphrase, a cipher the reader lacks must not read as a

@@ -557,6 +557,10 @@ TEST_F(SFTPBrowserModelTest, CancelledOrCutOffWritesLeaveTheOldFileAndNoPartialO
                                 });
     };
     const auto noTemporary = [&] { return waitFor([&] { return hiddenLeftovers(root).isEmpty(); }); };
+    // Listed before it went, a temporary keeps no row once it has gone.
+    const auto noTemporaryRow = [&] {
+        return waitFor([&] { return namesOf(model->entries()).filter(u"ottavel-"_s).isEmpty(); });
+    };
 
     // On loopback, and on a link of 300 ms round trip, where the answers to
     // a cancelled write are still on their way long after the cancel.
@@ -628,6 +632,7 @@ TEST_F(SFTPBrowserModelTest, CancelledOrCutOffWritesLeaveTheOldFileAndNoPartialO
         QCoro::waitFor(model->load(QFile::encodeName(root)));
         EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
         EXPECT_TRUE(noTemporary());
+        EXPECT_TRUE(noTemporaryRow()) << namesOf(model->entries()).join(u", "_s).toStdString();
         // Killed again, then the browser closed: the next browser to that
         // server removes the temporary.
         killing = atFirstProgress([&] { SshdSessions::killAll(sshd().port()); });
@@ -640,6 +645,7 @@ TEST_F(SFTPBrowserModelTest, CancelledOrCutOffWritesLeaveTheOldFileAndNoPartialO
         model = makeModel(linked);
         connectToFolder();
         EXPECT_TRUE(noTemporary());
+        EXPECT_TRUE(noTemporaryRow()) << namesOf(model->entries()).join(u", "_s).toStdString();
         EXPECT_EQ(fileContents(path(u"kept"_s)), original);
 
         // The browser closed while the data moves: a server that answers

@@ -110,6 +110,30 @@ protected:
             openPath(folder);
     }
 
+    // A window of its own holding the browser opened for `folder`, its QML
+    // made under `incubation` when given.
+    std::unique_ptr<QQmlApplicationEngine> browserWindow(const QString &folder,
+                                                         QQmlIncubationController *incubation = nullptr)
+    {
+        auto engine = std::make_unique<QQmlApplicationEngine>();
+        if (incubation)
+            engine->setIncubationController(incubation);
+        engine->addImportPath(u"qrc:/"_s);
+        engine->setInitialProperties({{u"host"_s, QVariant::fromValue(host)}, {u"folder"_s, folder}});
+        engine->loadData(R"(
+import QtQuick
+import Ottavel
+Window {
+    id: root
+    required property var host
+    required property string folder
+    width: 400; height: 760; visible: true
+    SFTPBrowserScreen { anchors.fill: parent; host: root.host; initialPath: root.folder }
+}
+)");
+        return engine;
+    }
+
     // A file "notes.txt" reading "one", open in the editor from the browser.
     void editNotes()
     {
@@ -485,21 +509,7 @@ TEST_F(SFTPBrowserScreenTest, AnotherFolderReplacesTheRowsWithNoRowLeftInTheMaki
     // Nothing QML makes asynchronously is ever finished: a row made ahead
     // of the view would stay in the making.
     StalledIncubation stalled;
-    auto engine = std::make_unique<QQmlApplicationEngine>();
-    engine->setIncubationController(&stalled);
-    engine->addImportPath(u"qrc:/"_s);
-    engine->setInitialProperties({{u"host"_s, QVariant::fromValue(host)}, {u"folder"_s, path(u"many"_s)}});
-    engine->loadData(R"(
-import QtQuick
-import Ottavel
-Window {
-    id: root
-    required property var host
-    required property string folder
-    width: 400; height: 760; visible: true
-    SFTPBrowserScreen { anchors.fill: parent; host: root.host; initialPath: root.folder }
-}
-)");
+    std::unique_ptr<QQmlApplicationEngine> engine = browserWindow(path(u"many"_s), &stalled);
     ASSERT_EQ(engine->rootObjects().size(), 1);
     auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -793,6 +803,30 @@ TEST_F(SFTPBrowserScreenTest, TerminalPaletteOpensTheShellsFolder)
     openFromTerminal(path(u"shell here"_s), terminal);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_NE(row(u"marker.txt"_s), nullptr);
+}
+
+// A browser opened for a folder whose first connection fails (its host
+// key refused) opens that folder on Retry, not the home folder.
+TEST_F(SFTPBrowserScreenTest, RetryAfterAFailedFirstConnectionOpensTheFolderItWasOpenedFor)
+{
+    write(u"shell here/marker.txt"_s, "m");
+    const std::unique_ptr<QQmlApplicationEngine> engine = browserWindow(path(u"shell here"_s));
+    ASSERT_EQ(engine->rootObjects().size(), 1);
+    auto *screen = engine->rootObjects().first()->findChild<QObject *>(u"sftpBrowserScreen"_s)
+                       ->property("screenModel")
+                       .value<SFTPBrowserScreenModel *>();
+    const auto answerHostKey = [&](HostKeyTrustDecision decision) {
+        ASSERT_TRUE(waitFor([&] { return screen->model() && screen->model()->hasPendingHostKeyPrompt(); }));
+        screen->model()->resolveHostKeyPrompt(decision);
+    };
+    ASSERT_NO_FATAL_FAILURE(answerHostKey(HostKeyTrustDecision::Reject));
+    ASSERT_TRUE(waitFor([&] { return !screen->model()->isLoading() && !screen->model()->errorMessage().isEmpty(); }));
+    EXPECT_FALSE(screen->model()->isConnected());
+
+    screen->retry();
+    ASSERT_NO_FATAL_FAILURE(answerHostKey(HostKeyTrustDecision::Trust));
+    ASSERT_TRUE(waitFor([&] { return screen->model()->isConnected() && !screen->model()->isLoading(); }));
+    EXPECT_EQ(screen->model()->currentPath(), path(u"shell here"_s)) << screen->model()->errorMessage().toStdString();
 }
 
 // The shell ends while the editor holds edits: the session waits, the
