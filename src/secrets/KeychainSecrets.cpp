@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QThreadPool>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -52,6 +53,19 @@ Status deleteAccounts(std::initializer_list<QString> accounts)
             result = status;
     }
     return result;
+}
+
+// Runs `work` on a worker thread; the future ends with its status.
+QFuture<Status> statusOnWorker(std::function<Status()> work)
+{
+    auto promise = std::make_shared<QPromise<Status>>();
+    QFuture<Status> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        promise->addResult(work());
+        promise->finish();
+    });
+    return future;
 }
 
 } // namespace
@@ -148,6 +162,16 @@ KeychainSecrets::Status KeychainSecrets::deleteAllForKey(const QUuid &keyID)
         keyAccount(keyID, KeychainSecretKind::privateKey),
         keyAccount(keyID, KeychainSecretKind::passphrase),
     });
+}
+
+QFuture<KeychainSecrets::Status> KeychainSecrets::deleteItemAsync(const QString &account)
+{
+    return statusOnWorker([account] { return deleteItem(account); });
+}
+
+QFuture<KeychainSecrets::Status> KeychainSecrets::deleteAllForKeyAsync(const QUuid &keyID)
+{
+    return statusOnWorker([keyID] { return deleteAllForKey(keyID); });
 }
 
 KeychainSecrets::Status KeychainSecrets::saveHostKeyFingerprint(const QString &fingerprint,

@@ -31,6 +31,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Confirms the key's deletion and waits until the keyring has answered.
+void confirmDeletionAndWait(SSHKeyListModel &list)
+{
+    QSignalSpy changed(&list, &SSHKeyListModel::deletionChanged);
+    list.confirmDeletion();
+    ASSERT_TRUE(changed.wait());
+}
+
 // Key screens over a key store of their own, with the secret store of the
 // test's choice already installed.
 class KeyStoreFixture
@@ -258,7 +266,7 @@ TEST(SSHKeyListModel, DeleteAsksFirstThenRemovesKeyringItemsAndTheFileEntry)
     EXPECT_EQ(keys.store.identities().size(), 2);
 
     list.requestDeletion(idOf(untitled));
-    list.confirmDeletion();
+    confirmDeletionAndWait(list);
     EXPECT_FALSE(list.isConfirmingDeletion());
     EXPECT_TRUE(list.deletionError().isEmpty());
     ASSERT_EQ(keys.store.identities().size(), 1);
@@ -286,7 +294,7 @@ TEST(SSHKeyListModel, FailedDeletesSayWhyAndAListNotWrittenIsWrittenLater)
     // The keyring refuses: nothing changes.
     secrets->setFailure(KeychainSecrets::Status::AccessDenied);
     list.requestDeletion(idOf(key));
-    list.confirmDeletion();
+    confirmDeletionAndWait(list);
     EXPECT_EQ(list.deletionError(), u"The system keyring is locked."_s);
     EXPECT_EQ(keys.store.identities().size(), 1);
     secrets->setFailure(std::nullopt);
@@ -295,7 +303,7 @@ TEST(SSHKeyListModel, FailedDeletesSayWhyAndAListNotWrittenIsWrittenLater)
 
     ASSERT_TRUE(keys.blockFolder(true));
     list.requestDeletion(idOf(key));
-    list.confirmDeletion();
+    confirmDeletionAndWait(list);
     EXPECT_TRUE(list.deletionError().isEmpty());
     EXPECT_TRUE(keys.store.identities().isEmpty());
     EXPECT_TRUE(keeper->unsavedFailure(keys.store.filePath()));
@@ -547,7 +555,7 @@ TEST_F(SSHKeyImportAgainstKeyring, GeneratedKeysMatchSshKeygenAndDeleteWithTheir
     SSHKeyListModel list;
     list.setKeyStore(app->sshKeyStore());
     list.requestDeletion(identity.idText());
-    list.confirmDeletion();
+    confirmDeletionAndWait(list);
     EXPECT_TRUE(list.deletionError().isEmpty()) << list.deletionError().toStdString();
     EXPECT_TRUE(app->sshKeyStore()->identities().isEmpty());
     EXPECT_EQ(KeychainSecrets::readResult(account).status, KeychainSecrets::Status::NotFound);
@@ -568,7 +576,7 @@ void checkDeleteInLockedKeyring()
 
     LockedKeyringSession::lockDefaultKeyring();
     list.requestDeletion(key.idText());
-    list.confirmDeletion();
+    confirmDeletionAndWait(list);
     EXPECT_EQ(list.deletionError().toStdString(), "The system keyring is locked.");
     EXPECT_EQ(app->sshKeyStore()->identities().size(), 1);
     EXPECT_EQ(KeychainSecrets::readResult(KeychainSecrets::keyAccount(key.id, KeychainSecretKind::privateKey)).status,
