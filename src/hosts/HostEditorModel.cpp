@@ -14,14 +14,12 @@
 #include "platform/SecretServiceProbe.h"
 #include "platform/UserPresence.h"
 #include "platform/ContextContinuation.h"
+#include "platform/WorkerFuture.h"
 
 #include <QCoroFuture>
-#include <QPromise>
-#include <QThreadPool>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -359,16 +357,12 @@ bool HostEditorModel::save()
         return false;
     }
     setSaving(true);
-    auto promise = std::make_shared<QPromise<SaveOutcome>>();
-    QFuture<SaveOutcome> writing = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start(
-        [promise, writes = m_credentials.secretWrites(host.id, host.requireBiometrics)] {
+    const QFuture<SaveOutcome> writing =
+        onWorker([writes = m_credentials.secretWrites(host.id, host.requireBiometrics)] {
             SaveOutcome outcome{writes(), {}};
             if (outcome.status != KeychainSecrets::Status::Success)
                 outcome.advice = keyringAdvice();
-            promise->addResult(outcome);
-            promise->finish();
+            return outcome;
         });
     continueInContext(writing, this, [this, host](const QFuture<SaveOutcome> &written) {
         finishSave(host, written.result().status, written.result().advice);

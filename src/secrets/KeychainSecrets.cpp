@@ -1,14 +1,11 @@
 #include "secrets/KeychainSecrets.h"
 
 #include "common/UuidText.h"
+#include "platform/WorkerFuture.h"
 
-#include <QPromise>
 #include <QStringDecoder>
-#include <QThreadPool>
 
-#include <functional>
 #include <initializer_list>
-#include <memory>
 
 namespace {
 
@@ -53,19 +50,6 @@ Status deleteAccounts(std::initializer_list<QString> accounts)
             result = status;
     }
     return result;
-}
-
-// Runs `work` on a worker thread; the future ends with its status.
-QFuture<Status> statusOnWorker(std::function<Status()> work)
-{
-    auto promise = std::make_shared<QPromise<Status>>();
-    QFuture<Status> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
-        promise->addResult(work());
-        promise->finish();
-    });
-    return future;
 }
 
 } // namespace
@@ -128,14 +112,7 @@ QList<KeychainSecrets::ReadResult> KeychainSecrets::readTogether(const QStringLi
 QFuture<QList<KeychainSecrets::ReadResult>> KeychainSecrets::readTogetherAsync(const QStringList &accounts,
                                                                              const std::optional<QString> &prompt)
 {
-    auto promise = std::make_shared<QPromise<QList<ReadResult>>>();
-    QFuture<QList<ReadResult>> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, accounts, prompt] {
-        promise->addResult(readTogether(accounts, prompt));
-        promise->finish();
-    });
-    return future;
+    return onWorker([accounts, prompt] { return readTogether(accounts, prompt); });
 }
 
 KeychainSecrets::Status KeychainSecrets::deleteItem(const QString &account)
@@ -166,12 +143,12 @@ KeychainSecrets::Status KeychainSecrets::deleteAllForKey(const QUuid &keyID)
 
 QFuture<KeychainSecrets::Status> KeychainSecrets::deleteItemAsync(const QString &account)
 {
-    return statusOnWorker([account] { return deleteItem(account); });
+    return onWorker([account] { return deleteItem(account); });
 }
 
 QFuture<KeychainSecrets::Status> KeychainSecrets::deleteAllForKeyAsync(const QUuid &keyID)
 {
-    return statusOnWorker([keyID] { return deleteAllForKey(keyID); });
+    return onWorker([keyID] { return deleteAllForKey(keyID); });
 }
 
 KeychainSecrets::Status KeychainSecrets::saveHostKeyFingerprint(const QString &fingerprint,

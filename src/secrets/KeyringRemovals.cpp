@@ -4,6 +4,7 @@
 #include "common/VisibleText.h"
 #include "platform/ContextContinuation.h"
 #include "platform/StoreKeeper.h"
+#include "platform/WorkerFuture.h"
 #include "secrets/KeychainSecrets.h"
 
 #include <QCoreApplication>
@@ -11,13 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <iterator>
-#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -185,10 +183,7 @@ void KeyringRemovals::startPass()
     for (const Entry &entry : std::as_const(m_pending))
         accounts.append(entry.account);
 
-    auto promise = std::make_shared<QPromise<PassOutcome>>();
-    QFuture<PassOutcome> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, accounts, stopping = m_stopping] {
+    const QFuture<PassOutcome> future = onWorker([accounts, stopping = m_stopping] {
         PassOutcome outcome;
         for (const QString &account : accounts) {
             outcome.failure = stopping->load() ? Status::Unavailable : KeychainSecrets::deleteItem(account);
@@ -196,8 +191,7 @@ void KeyringRemovals::startPass()
                 break;
             ++outcome.removed;
         }
-        promise->addResult(outcome);
-        promise->finish();
+        return outcome;
     });
     continueInContext(future, this, [this, passSize = accounts.size()](const QFuture<PassOutcome> &ended) {
         endPass(passSize, ended.result());

@@ -3,6 +3,7 @@
 #include "app/SSHKeyImportModel.h"
 #include "app/SSHKeyListModel.h"
 #include "secrets/KeychainSecrets.h"
+#include "support/GeneratedKey.h"
 #include "support/LockedKeyringSession.h"
 #include "support/ManualScheduler.h"
 #include "support/app/ScopedOttavelApp.h"
@@ -65,7 +66,7 @@ public:
 
     SSHKeyIdentity generate(const QString &name)
     {
-        const auto outcome = store.generateEd25519Key(name, QString());
+        const auto outcome = generatedKey(store, name, QString());
         EXPECT_TRUE(std::holds_alternative<SSHKeyIdentity>(outcome));
         return std::get<SSHKeyIdentity>(outcome);
     }
@@ -221,8 +222,11 @@ TEST(SSHKeyListModel, NewKeysPublicKeyWaitsForTheCreatingSheetToClose)
         if (auto *importer = qobject_cast<SSHKeyImportModel *>(form.get())) {
             importer->performImport();
             ASSERT_TRUE(QTest::qWaitFor([&] { return !importer->isImporting(); }));
-        } else
-            qobject_cast<SSHKeyGenerateModel *>(form.get())->generate();
+        } else {
+            auto *generator = qobject_cast<SSHKeyGenerateModel *>(form.get());
+            generator->generate();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return generator->canGenerate(); }));
+        }
         ASSERT_TRUE(form->errorMessage().isEmpty()) << form->errorMessage().toStdString();
         EXPECT_FALSE(list.isPresentingPublicKey());
 
@@ -568,7 +572,7 @@ void checkDeleteInLockedKeyring()
 {
     ScopedUserDefaults defaults;
     ScopedOttavelApp app;
-    const auto outcome = app->sshKeyStore()->generateEd25519Key(u"Locked"_s, {});
+    const auto outcome = generatedKey(*app->sshKeyStore(), u"Locked"_s, {});
     ASSERT_TRUE(std::holds_alternative<SSHKeyIdentity>(outcome));
     const SSHKeyIdentity key = std::get<SSHKeyIdentity>(outcome);
     SSHKeyListModel list;
