@@ -41,6 +41,10 @@ ApplicationWindow {
     StoreNoticeAlert {
         notices: OttavelApp.storeNotices
     }
+    // Says which deleted hosts' secrets the system keyring kept.
+    KeyringRemovalNotice {
+        removals: OttavelApp.keyringRemovals
+    }
     UnsavedQuitAlert {
         id: unsavedQuit
         notices: OttavelApp.storeNotices

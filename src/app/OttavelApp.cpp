@@ -3,7 +3,10 @@
 #include "platform/StoreKeeper.h"
 
 #include <QJSEngine>
+#include <QList>
 #include <QQmlEngine>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +30,8 @@ OttavelApp::OttavelApp(const QString &dataFolder, VoiceInputController::Transcri
     SecretStore::setShared(m_secretStore.get());
     UserPresence::setShared(m_desktopPresence.get());
     DesktopMotionSetting::setShared(m_motionSetting.get());
+    m_keyringRemovals = std::make_unique<KeyringRemovals>(dataFolder + QStringLiteral("/keyring-removals.json"));
+    KeyringRemovals::setShared(m_keyringRemovals.get());
     m_cloud = std::make_unique<FolderCloudKeyValueStore>(dataFolder + QStringLiteral("/cloud"));
     m_hostStore = std::make_unique<HostStore>(m_cloud.get(), dataFolder);
     m_snippetStore = std::make_unique<SnippetStore>(dataFolder);
@@ -34,6 +39,12 @@ OttavelApp::OttavelApp(const QString &dataFolder, VoiceInputController::Transcri
     m_tunnelStore = std::make_unique<TunnelStore>(dataFolder + QStringLiteral("/tunnels.json"));
     m_storeNotices = std::make_unique<StoreNotices>(StoreKeeper::shared());
     m_voiceInputController = std::make_unique<VoiceInputController>(std::move(makeTranscriber));
+    // A host brought back (by another device) keeps its items.
+    m_keyringRemovals->setInUse([this](const QUuid &id) {
+        const QList<Host> hosts = m_hostStore->hosts();
+        return std::any_of(hosts.cbegin(), hosts.cend(), [&](const Host &host) { return host.id == id; });
+    });
+    m_keyringRemovals->resume();
 }
 
 OttavelApp::~OttavelApp()
@@ -48,6 +59,8 @@ OttavelApp::~OttavelApp()
     m_snippetStore.reset();
     m_hostStore.reset();
     m_cloud.reset();
+    KeyringRemovals::setShared(nullptr);
+    m_keyringRemovals.reset();
     DesktopMotionSetting::setShared(nullptr);
     UserPresence::setShared(nullptr);
     SecretStore::setShared(nullptr);

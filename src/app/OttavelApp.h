@@ -9,6 +9,7 @@
 #include "platform/InAppUserPresence.h"
 #include "platform/PolkitUserPresence.h"
 #include "platform/QtKeychainSecretStore.h"
+#include "secrets/KeyringRemovals.h"
 #include "snippets/SnippetStore.h"
 #include "tunnels/TunnelStore.h"
 #include "voice/VoiceInputController.h"
@@ -28,7 +29,10 @@ class QQmlEngine;
 // that the design components follow), the cloud key-value folder, the host store, the snippet store, the
 // SSH key store, the tunnel store, the notices of what the stores could not
 // read or save (over the shared StoreKeeper) and, last, the voice input
-// controller.
+// controller. The keychain items of deleted hosts are removed (and those
+// the keyring kept are remembered in "keyring-removals.json") from before the
+// host store loads, and the ones remembered are removed once every store has
+// loaded.
 // Screens reach them through the QML singleton `OttavelApp`, which is the
 // one instance that main() (or a test) made; none of them makes a store of
 // its own.
@@ -43,6 +47,9 @@ class OttavelApp : public QObject
     Q_PROPERTY(SnippetStore *snippetStore READ snippetStore CONSTANT)
     Q_PROPERTY(TunnelStore *tunnelStore READ tunnelStore CONSTANT)
     Q_PROPERTY(VoiceInputController *voiceInputController READ voiceInputController CONSTANT)
+    /// The deleted hosts' keychain items still to remove; the root window
+    /// says which the keyring kept.
+    Q_PROPERTY(KeyringRemovals *keyringRemovals READ keyringRemovals CONSTANT)
     /// What the stores set aside or could not save; the root window says it.
     Q_PROPERTY(StoreNotices *storeNotices READ storeNotices CONSTANT)
     /// The question a protected secret's read is waiting on; the root window
@@ -73,6 +80,7 @@ public:
     TunnelStore *tunnelStore() const { return m_tunnelStore.get(); }
     VoiceInputController *voiceInputController() const { return m_voiceInputController.get(); }
     StoreNotices *storeNotices() const { return m_storeNotices.get(); }
+    KeyringRemovals *keyringRemovals() const { return m_keyringRemovals.get(); }
     InAppUserPresence *userPresence() const { return m_userPresence.get(); }
 
 private:
@@ -82,6 +90,7 @@ private:
     // m_userPresence.
     std::unique_ptr<PolkitUserPresence> m_desktopPresence;
     std::unique_ptr<DesktopMotionSetting> m_motionSetting;
+    std::unique_ptr<KeyringRemovals> m_keyringRemovals;
     std::unique_ptr<FolderCloudKeyValueStore> m_cloud;
     std::unique_ptr<HostStore> m_hostStore;
     std::unique_ptr<SnippetStore> m_snippetStore;

@@ -25,10 +25,14 @@ public:
 
     QString comment() const { return m_comment; }
     void setComment(const QString &comment);
-    bool canGenerate() const { return hasName(); }
+    // Not while a key is being made and stored.
+    bool canGenerate() const { return !m_isGenerating && hasName(); }
 
+    // Makes and stores the key off the main thread; the sheet hears of it
+    // when it is listed, or why not.
     Q_INVOKABLE void generate();
 
 private:
     QString m_comment;
+    bool m_isGenerating = false;
 };

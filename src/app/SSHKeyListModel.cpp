@@ -4,6 +4,7 @@
 #include "common/VisibleText.h"
 #include "hosts/HostCredentialsForm.h"
 #include "secrets/KeychainSecrets.h"
+#include "platform/ContextContinuation.h"
 #include "common/UuidText.h"
 
 #include <QLocale>
@@ -181,19 +182,25 @@ void SSHKeyListModel::deleteIdentity(const QUuid &id)
 {
     if (!m_keyStore)
         return;
-    // The private half goes first: a key whose items could not be removed
-    // stays listed, so the person can try again.
-    const KeychainSecrets::Status status = KeychainSecrets::deleteAllForKey(id);
-    if (status != KeychainSecrets::Status::Success) {
-        setDeletionError(HostCredentialsForm::statusText(status));
-        return;
-    }
-    QList<SSHKeyIdentity> remaining = m_keyStore->identities();
-    remaining.removeIf([&](const SSHKeyIdentity &listed) { return listed.id == id; });
-    m_keyStore->setIdentities(remaining);
-    // Its private half is gone: the key stays deleted whatever the disk
-    // says. A list that is not written is told, and written once it can.
-    m_keyStore->save();
+    // The private half goes first, off this thread: a key whose items could
+    // not be removed stays listed, so the person can try again.
+    continueInContext(KeychainSecrets::deleteAllForKeyAsync(id), this,
+                      [this, id](const QFuture<KeychainSecrets::Status> &removed) {
+        if (removed.result() != KeychainSecrets::Status::Success) {
+            setDeletionError(HostCredentialsForm::statusText(removed.result()));
+            return;
+        }
+        if (m_keyStore) {
+            QList<SSHKeyIdentity> remaining = m_keyStore->identities();
+            remaining.removeIf([&](const SSHKeyIdentity &listed) { return listed.id == id; });
+            m_keyStore->setIdentities(remaining);
+            // Its private half is gone: the key stays deleted whatever the
+            // disk says. A list that is not written is told, and written
+            // once it can.
+            m_keyStore->save();
+        }
+        Q_EMIT deletionChanged();
+    });
 }
 
 void SSHKeyListModel::setDeletionError(const QString &message)

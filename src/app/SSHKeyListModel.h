@@ -92,10 +92,10 @@ public:
     Q_INVOKABLE void presentPendingPublicKey();
     Q_INVOKABLE void dismissPublicKey();
 
-    // Removes the key's keyring items, then the key from the list and its
-    // file. When the keyring refuses, the key stays listed; when the file
-    // cannot be written, the key stays listed too (its private half gone),
-    // and deleting again completes it. Either failure sets deletionError.
+    // Removes the key's keyring items on a worker thread, then the key from
+    // the list and its file, and tells deletionChanged. When the keyring
+    // refuses, the key stays listed and deletionError says why; a file that
+    // cannot be written is told by the store keeper and written later.
     void deleteIdentity(const QUuid &id);
 
 Q_SIGNALS:

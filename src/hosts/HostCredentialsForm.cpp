@@ -9,12 +9,14 @@
 #include "common/TextFolding.h"
 #include "common/TrimmedOrFallback.h"
 #include "common/UuidText.h"
+#include "secrets/SecretWipe.h"
 
 #include <QClipboard>
 #include <QCoroFuture>
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using Status = KeychainSecrets::Status;
@@ -46,26 +48,50 @@ bool isReadable(const KeychainSecrets::ReadResult &result)
     return result.isFound() || result.status == Status::NotFound;
 }
 
-// The writes and deletions of one save, under one host's accounts, run in
-// the order given: the chosen method's values first, then the removal of
-// the other method's items. The first failure stops the rest, so that a save
-// whose new credentials could not be stored never removes the old ones.
+// The writes and deletions of one save, under one host's accounts, planned
+// on the main thread and run in the order given on any thread: the chosen
+// method's values first, then the removal of the other method's items. The
+// first failure stops the rest, so that a save whose new credentials could
+// not be stored never removes the old ones.
 struct SecretWrites
 {
+    struct Step
+    {
+        KeychainSecretKind kind;
+        // Nothing for a removal.
+        std::optional<QString> value;
+    };
+
     QUuid hostID;
     bool requireBiometrics = false;
-    Status firstFailure = Status::Success;
+    QList<Step> steps;
 
-    void save(KeychainSecretKind kind, const QString &value)
+    SecretWrites(const QUuid &id, bool biometrics)
+        : hostID(id)
+        , requireBiometrics(biometrics)
     {
-        if (firstFailure == Status::Success)
-            firstFailure =
-                KeychainSecrets::save(value, KeychainSecrets::account(hostID, kind), requireBiometrics, true);
     }
-    void remove(KeychainSecretKind kind)
+    SecretWrites(const SecretWrites &) = delete;
+    SecretWrites &operator=(const SecretWrites &) = delete;
+    ~SecretWrites()
     {
-        if (firstFailure == Status::Success)
-            firstFailure = KeychainSecrets::deleteItem(KeychainSecrets::account(hostID, kind));
+        for (Step &step : steps)
+            SecretWipe::wipe(step.value);
+    }
+
+    void save(KeychainSecretKind kind, const QString &value) { steps.append({kind, value}); }
+    void remove(KeychainSecretKind kind) { steps.append({kind, std::nullopt}); }
+
+    Status run() const
+    {
+        for (const Step &step : steps) {
+            const QString account = KeychainSecrets::account(hostID, step.kind);
+            const Status status = step.value ? KeychainSecrets::save(*step.value, account, requireBiometrics, true)
+                                             : KeychainSecrets::deleteItem(account);
+            if (status != Status::Success)
+                return status;
+        }
+        return Status::Success;
     }
 };
 
@@ -450,20 +476,21 @@ QCoro::Task<> HostCredentialsForm::readPrivateKey()
         m_privateKey.setUnreadable(statusText(passphrase.status));
 }
 
-KeychainSecrets::Status HostCredentialsForm::saveSecrets(const QUuid &hostID, bool requireBiometrics) const
+std::function<KeychainSecrets::Status()> HostCredentialsForm::secretWrites(const QUuid &hostID,
+                                                                          bool requireBiometrics) const
 {
-    SecretWrites writes{hostID, requireBiometrics};
+    auto writes = std::make_shared<SecretWrites>(hostID, requireBiometrics);
     if (m_authMethod == AuthMethod::password) {
-        writePassword(m_password, writes);
-        removeOwnKey(m_privateKey, writes);
+        writePassword(m_password, *writes);
+        removeOwnKey(m_privateKey, *writes);
     } else {
         if (resolvedKeyIdentityID())
-            removeOwnKey(m_privateKey, writes);
+            removeOwnKey(m_privateKey, *writes);
         else
-            writeOwnKey(m_privateKey, writes);
-        removePassword(m_password, writes);
+            writeOwnKey(m_privateKey, *writes);
+        removePassword(m_password, *writes);
     }
-    return writes.firstFailure;
+    return [writes] { return writes->run(); };
 }
 
 bool HostCredentialsForm::generatePerHostKey(const QString &username, const QString &hostname)

@@ -18,6 +18,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 
@@ -157,12 +158,14 @@ public:
     // Reads again the credentials that could not be read.
     Q_INVOKABLE void retryReading();
 
-    // Writes the items of the chosen method and deletes the others under the
-    // host id, protected when `requireBiometrics` is on; of the host's own
-    // key only the key (privateKeyTextToStore). Unreadable items
-    // are left alone. Stops at the first failure and returns it; the other
-    // method's items are removed only after every write succeeded.
-    KeychainSecrets::Status saveSecrets(const QUuid &hostID, bool requireBiometrics) const;
+    // What saving the form does to the keyring, as the form is now: writes
+    // the items of the chosen method and deletes the others under the host
+    // id, protected when `requireBiometrics` is on; of the host's own key
+    // only the key (privateKeyTextToStore). Unreadable items are left alone.
+    // The work returned stops at the first failure and returns it; the other
+    // method's items are removed only after every write succeeded. It waits
+    // for the keyring, so it is run off the main thread, on any one.
+    std::function<KeychainSecrets::Status()> secretWrites(const QUuid &hostID, bool requireBiometrics) const;
 
     // Makes a new Ed25519 key for this host (comment "user@host") in place of
     // its own key; stored only when the host is saved. False when no key

@@ -13,6 +13,8 @@
 #include "common/UuidText.h"
 #include "platform/SecretServiceProbe.h"
 #include "platform/UserPresence.h"
+#include "platform/ContextContinuation.h"
+#include "platform/WorkerFuture.h"
 
 #include <QCoroFuture>
 #include <QRegularExpression>
@@ -20,6 +22,18 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// What a save's keyring work ended with, and what the keyring lacks when it
+// failed.
+struct SaveOutcome
+{
+    KeychainSecrets::Status status = KeychainSecrets::Status::Failed;
+    QString advice;
+};
+
+} // namespace
 
 HostEditorModel::HostEditorModel(QObject *parent)
     : QObject(parent)
@@ -218,7 +232,7 @@ bool HostEditorModel::canSave() const
     return !m_name.isEmpty() && !TextFolding::trimmed(m_hostname).isEmpty()
         && !TextFolding::trimmed(m_username).isEmpty() && isValidPort(m_port) && isJumpHostSelectionValid()
         && m_credentials.isKeySelectionValid() && !m_credentials.isPerHostKeyMissing() && !m_credentials.isLoading()
-        && !m_credentials.isCheckingPerHostKey();
+        && !m_credentials.isCheckingPerHostKey() && !m_isSaving;
 }
 
 void HostEditorModel::load()
@@ -342,31 +356,57 @@ bool HostEditorModel::save()
         showError(u"Couldn\u2019t Save Host"_s, *refusal);
         return false;
     }
-    const KeychainSecrets::Status status = m_credentials.saveSecrets(host.id, host.requireBiometrics);
+    setSaving(true);
+    const QFuture<SaveOutcome> writing =
+        onWorker([writes = m_credentials.secretWrites(host.id, host.requireBiometrics)] {
+            SaveOutcome outcome{writes(), {}};
+            if (outcome.status != KeychainSecrets::Status::Success)
+                outcome.advice = keyringAdvice();
+            return outcome;
+        });
+    continueInContext(writing, this, [this, host](const QFuture<SaveOutcome> &written) {
+        finishSave(host, written.result().status, written.result().advice);
+    });
+    return true;
+}
+
+void HostEditorModel::finishSave(const Host &host, KeychainSecrets::Status status, const QString &advice)
+{
+    setSaving(false);
     if (status != KeychainSecrets::Status::Success) {
         showError(u"Couldn\u2019t Save Host"_s,
                   u"The host was not saved because its credentials could not be stored. "_s
-                      + HostCredentialsForm::statusText(status) + keyringAdvice());
-        return false;
+                      + HostCredentialsForm::statusText(status) + advice);
+        return;
     }
     rememberTmuxSession(host);
-    m_store->upsert(host);
+    if (m_store)
+        m_store->upsert(host);
     m_credentials.wipe();
     Q_EMIT saved();
-    return true;
+}
+
+void HostEditorModel::setSaving(bool saving)
+{
+    if (m_isSaving == saving)
+        return;
+    m_isSaving = saving;
+    Q_EMIT formChanged();
 }
 
 void HostEditorModel::forgetTrustedHostKey()
 {
     if (!m_existing)
         return;
-    const KeychainSecrets::Status status =
-        KeychainSecrets::deleteItem(KeychainSecrets::account(m_existing->id, KeychainSecretKind::hostKeyFingerprint));
-    if (status != KeychainSecrets::Status::Success) {
-        showError(u"Couldn\u2019t Forget Host Key"_s, HostCredentialsForm::statusText(status));
-        return;
-    }
-    assign(m_hostKeyTrust, HostKeyTrust::NotTrusted);
+    const QString account = KeychainSecrets::account(m_existing->id, KeychainSecretKind::hostKeyFingerprint);
+    continueInContext(KeychainSecrets::deleteItemAsync(account), this,
+                      [this](const QFuture<KeychainSecrets::Status> &removed) {
+        if (removed.result() != KeychainSecrets::Status::Success) {
+            showError(u"Couldn\u2019t Forget Host Key"_s, HostCredentialsForm::statusText(removed.result()));
+            return;
+        }
+        assign(m_hostKeyTrust, HostKeyTrust::NotTrusted);
+    });
 }
 
 void HostEditorModel::generatePerHostKey()

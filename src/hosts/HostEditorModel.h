@@ -170,10 +170,14 @@ public:
     // The host that saving would store now.
     Host makeHost() const;
     // Stores everything and reports `saved`; on a credential failure nothing
-    // else is stored and the error is set instead. False when nothing was
-    // saved.
+    // else is stored and the error is set instead. The credentials are
+    // written off the main thread, meanwhile the form cannot be saved again
+    // (isSaving); the host is stored once they are. False when the save did
+    // not start (the form cannot be saved, or the list would not take the
+    // host).
     Q_INVOKABLE bool save();
-    // Removes the host's pinned host-key fingerprint at once.
+    bool isSaving() const { return m_isSaving; }
+    // Removes the host's pinned host-key fingerprint, off the main thread.
     Q_INVOKABLE void forgetTrustedHostKey();
     // Both open the public-key sheet for the new key.
     Q_INVOKABLE void generatePerHostKey();
@@ -194,8 +198,11 @@ private:
     void loadFields(const Host &host);
     void rememberTmuxSession(const Host &host) const;
     // What keeps the system keyring from storing secrets, as a paragraph to
-    // add to a failed save's message; empty when it looks ready.
+    // add to a failed save's message; empty when it looks ready. Asks the
+    // bus: any thread but the main one.
     static QString keyringAdvice();
+    void finishSave(const Host &host, KeychainSecrets::Status status, const QString &advice);
+    void setSaving(bool saving);
     void showError(const QString &title, const QString &message);
     QList<Host> savedHosts() const;
     template <typename T>
@@ -207,6 +214,7 @@ private:
     // writes to the same items.
     QUuid m_newHostID;
     bool m_isLoaded = false;
+    bool m_isSaving = false;
 
     QString m_name;
     QString m_hostname;

@@ -1,8 +1,10 @@
 #include "platform/QtKeychainSecretStore.h"
 
+#include "platform/SecretServiceConnection.h"
 #include "platform/SecretServiceLocks.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
@@ -14,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -31,16 +34,55 @@ QString presenceMarkerService(const QString &service)
     return service + QStringLiteral(".user-presence");
 }
 
+struct JobOutcome {
+    Status status = Status::TimedOut;
+    QByteArray data;
+};
+
+// One job's answer, given once: by the job on the keychain thread, or by
+// the shut-down when the job can no longer answer. A caller that gave up
+// waiting leaves it to the job.
+class PendingJob
+{
+public:
+    void settle(JobOutcome outcome)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_settled)
+                return;
+            m_settled = true;
+            m_outcome = std::move(outcome);
+        }
+        m_finished.release();
+    }
+
+    std::optional<JobOutcome> wait(std::chrono::milliseconds limit)
+    {
+        if (!m_finished.tryAcquire(1, int(limit.count())))
+            return std::nullopt;
+        QMutexLocker lock(&m_mutex);
+        return std::move(m_outcome);
+    }
+
+private:
+    QMutex m_mutex;
+    bool m_settled = false;
+    JobOutcome m_outcome;
+    QSemaphore m_finished;
+};
+
 // One thread for every qtkeychain job of the process: qtkeychain queues its
 // jobs on an executor object that lives on the thread of the first job, so
 // that thread must outlive all of them. It stops when the application object
-// is destroyed.
+// is destroyed, and whoever still waits for a job is answered then.
 class KeychainThread
 {
 public:
     // The object whose thread runs the jobs; nullptr without an application
-    // object or after shut-down.
-    static QObject *context()
+    // object or after shut-down. `pending` waits for a job there: until
+    // shut-down, which answers it with Unavailable.
+    static QObject *context(const std::shared_ptr<PendingJob> &pending)
     {
         QMutexLocker lock(&s_mutex);
         if (!s_context && !s_stopped && QCoreApplication::instance()) {
@@ -50,6 +92,11 @@ public:
             s_context->moveToThread(s_thread);
             s_thread->start();
             qAddPostRoutine(&KeychainThread::stop);
+            SecretServiceConnection::noteOwner();
+        }
+        if (s_context) {
+            s_waiting.removeIf([](const std::weak_ptr<PendingJob> &job) { return job.expired(); });
+            s_waiting.append(pending);
         }
         return s_context;
     }
@@ -59,6 +106,11 @@ private:
     {
         QMutexLocker lock(&s_mutex);
         s_stopped = true;
+        for (const std::weak_ptr<PendingJob> &waiting : std::as_const(s_waiting)) {
+            if (const std::shared_ptr<PendingJob> job = waiting.lock())
+                job->settle({Status::Unavailable, {}});
+        }
+        s_waiting.clear();
         if (!s_thread)
             return;
         s_thread->quit();
@@ -76,6 +128,7 @@ private:
     static inline QThread *s_thread = nullptr;
     static inline QObject *s_context = nullptr;
     static inline bool s_stopped = false;
+    static inline QList<std::weak_ptr<PendingJob>> s_waiting;
 };
 
 Status statusOf(QKeychain::Error error)
@@ -99,50 +152,51 @@ Status statusOf(QKeychain::Error error)
     return Status::Failed;
 }
 
-struct JobOutcome {
-    Status status = Status::TimedOut;
-    QByteArray data;
-};
+using MakeJob = std::function<QKeychain::Job *()>;
 
-// Written on the keychain thread before the release; read by the caller only
-// after acquiring. A caller that gave up leaves it to the job.
-struct PendingJob {
-    QSemaphore finished;
-    JobOutcome outcome;
-};
-
-// Runs the job made by `makeJob` on the keychain thread and waits for it.
-JobOutcome runJob(std::function<QKeychain::Job *()> makeJob)
+// Starts the job made by `makeJob` on the keychain thread and waits for it
+// for at most `limit`.
+JobOutcome runJobOnce(const MakeJob &makeJob, std::chrono::milliseconds limit, bool reconnect)
 {
-    QObject *context = KeychainThread::context();
+    auto pending = std::make_shared<PendingJob>();
+    QObject *context = KeychainThread::context(pending);
     if (!context)
         return {Status::Unavailable, {}};
     if (QThread::currentThread() == context->thread())
         return {Status::Failed, {}};
 
-    auto pending = std::make_shared<PendingJob>();
-    QMetaObject::invokeMethod(context, [makeJob = std::move(makeJob), pending] {
+    QMetaObject::invokeMethod(context, [makeJob, pending, reconnect] {
+        if (reconnect)
+            SecretServiceConnection::drop();
         QKeychain::Job *job = makeJob();
         job->setInsecureFallback(false);
         job->setAutoDelete(true);
         QObject::connect(job, &QKeychain::Job::finished, job, [pending](QKeychain::Job *finished) {
-            pending->outcome.status = statusOf(finished->error());
+            JobOutcome outcome{statusOf(finished->error()), {}};
             auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(finished);
             if (read && finished->error() == QKeychain::NoError)
-                pending->outcome.data = read->binaryData();
-            pending->finished.release();
+                outcome.data = read->binaryData();
+            pending->settle(std::move(outcome));
         });
         job->start();
     }, Qt::QueuedConnection);
 
-    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
-        QtKeychainSecretStore::operationTimeLimit);
-    if (!pending->finished.tryAcquire(1, int(limit.count())))
-        return {Status::TimedOut, {}};
-    return pending->outcome;
+    return pending->wait(limit).value_or(JobOutcome{Status::TimedOut, {}});
 }
 
-Status writeJob(const QString &service, const QString &account, const QByteArray &data)
+// Runs the job and waits for it. A job that failed because another keyring
+// daemon has taken over the service since the last job runs once more over
+// a new connection to that one.
+JobOutcome runJob(const MakeJob &makeJob, std::chrono::milliseconds limit)
+{
+    JobOutcome outcome = runJobOnce(makeJob, limit, false);
+    if (outcome.status == Status::Failed && SecretServiceConnection::ownerChanged())
+        outcome = runJobOnce(makeJob, limit, true);
+    return outcome;
+}
+
+Status writeJob(const QString &service, const QString &account, const QByteArray &data,
+                std::chrono::milliseconds limit)
 {
     // Values are stored as text, so that the Secret Service holds exactly
     // their UTF-8 bytes. qtkeychain keeps text and binary values of one key
@@ -157,29 +211,29 @@ Status writeJob(const QString &service, const QString &account, const QByteArray
         job->setKey(account);
         job->setTextData(text);
         return job;
-    }).status;
+    }, limit).status;
 }
 
-JobOutcome readJob(const QString &service, const QString &account)
+JobOutcome readJob(const QString &service, const QString &account, std::chrono::milliseconds limit)
 {
     JobOutcome outcome = runJob([service, account] {
         auto *job = new QKeychain::ReadPasswordJob(service);
         job->setKey(account);
         return job;
-    });
+    }, limit);
     // A locked keyring must not pass for an empty one.
     if (outcome.status == Status::NotFound)
         outcome.status = SecretServiceLocks::confirmMissing(service, account);
     return outcome;
 }
 
-Status deleteJob(const QString &service, const QString &account)
+Status deleteJob(const QString &service, const QString &account, std::chrono::milliseconds limit)
 {
     const Status status = runJob([service, account] {
         auto *job = new QKeychain::DeletePasswordJob(service);
         job->setKey(account);
         return job;
-    }).status;
+    }, limit).status;
     if (status != Status::Success && status != Status::NotFound)
         return status;
     // A locked keyring leaves its items in place and still answers a delete
@@ -191,32 +245,42 @@ Status deleteJob(const QString &service, const QString &account)
 
 } // namespace
 
+QtKeychainSecretStore::QtKeychainSecretStore(std::chrono::milliseconds timeLimit)
+    : m_timeLimit(timeLimit)
+{
+}
+
 SecretStore::Status QtKeychainSecretStore::writeItem(const QString &service, const QString &account,
                                                      const QByteArray &data, bool requiresUserPresence)
 {
+    // Copied: a worker that waited for the keyring may come back to a store
+    // that was uninstalled and destroyed meanwhile.
+    const std::chrono::milliseconds limit = m_timeLimit;
     QMutexLocker lock(&itemMutex);
     const QString markerService = presenceMarkerService(service);
     if (requiresUserPresence) {
         // The marker goes first, so that the new value is never readable
         // without the person's answer, not even for a moment.
-        if (const Status status = writeJob(markerService, account, presenceMarkerValue); status != Status::Success)
+        if (const Status status = writeJob(markerService, account, presenceMarkerValue, limit);
+            status != Status::Success)
             return status;
-        return writeJob(service, account, data);
+        return writeJob(service, account, data, limit);
     }
-    if (const Status status = writeJob(service, account, data); status != Status::Success)
+    if (const Status status = writeJob(service, account, data, limit); status != Status::Success)
         return status;
     // Should the marker stay, the item stays protected: the save reports the
     // failure, but nothing is opened up.
-    return deleteJob(markerService, account);
+    return deleteJob(markerService, account, limit);
 }
 
 SecretStore::StoredItem QtKeychainSecretStore::readItem(const QString &service, const QString &account)
 {
+    const std::chrono::milliseconds limit = m_timeLimit;
     QMutexLocker lock(&itemMutex);
-    JobOutcome value = readJob(service, account);
+    JobOutcome value = readJob(service, account, limit);
     if (value.status != Status::Success)
         return {value.status, {}, false};
-    const JobOutcome marker = readJob(presenceMarkerService(service), account);
+    const JobOutcome marker = readJob(presenceMarkerService(service), account, limit);
     switch (marker.status) {
     case Status::Success:
         return {Status::Success, std::move(value.data), true};
@@ -231,8 +295,9 @@ SecretStore::StoredItem QtKeychainSecretStore::readItem(const QString &service, 
 
 SecretStore::Status QtKeychainSecretStore::removeItem(const QString &service, const QString &account)
 {
+    const std::chrono::milliseconds limit = m_timeLimit;
     QMutexLocker lock(&itemMutex);
-    if (const Status status = deleteJob(service, account); status != Status::Success)
+    if (const Status status = deleteJob(service, account, limit); status != Status::Success)
         return status;
-    return deleteJob(presenceMarkerService(service), account);
+    return deleteJob(presenceMarkerService(service), account, limit);
 }

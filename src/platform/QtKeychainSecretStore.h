@@ -10,8 +10,13 @@
 //
 // qtkeychain's jobs are asynchronous and need an event loop, so they all run
 // on one keychain thread of the process; callers block on their answer for at
-// most operationTimeLimit, without spinning an event loop of their own that
-// could re-enter models.
+// most the store's time limit, without spinning an event loop of their own
+// that could re-enter models. Blocking, they are never made on the main
+// thread: the window would stop answering while a keyring does not.
+//
+// A job that fails because the keyring daemon was replaced (stopped and
+// started again on the same bus) is run once more over a new connection to
+// the daemon that owns the service now (SecretServiceConnection).
 //
 // A lookup that finds nothing is checked against the Secret Service's locked
 // items (SecretServiceLocks), so that a locked keyring reads as AccessDenied,
@@ -29,9 +34,17 @@ public:
     // Long enough for a keyring that asks to be unlocked.
     static constexpr std::chrono::seconds operationTimeLimit{60};
 
+    // How long each job is waited for: operationTimeLimit, or less where
+    // waiting for an unlock prompt is not wanted (tests of a keyring that
+    // does not answer).
+    explicit QtKeychainSecretStore(std::chrono::milliseconds timeLimit = operationTimeLimit);
+
 protected:
     Status writeItem(const QString &service, const QString &account, const QByteArray &data,
                      bool requiresUserPresence) override;
     StoredItem readItem(const QString &service, const QString &account) override;
     Status removeItem(const QString &service, const QString &account) override;
+
+private:
+    std::chrono::milliseconds m_timeLimit;
 };

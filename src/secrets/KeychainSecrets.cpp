@@ -1,13 +1,11 @@
 #include "secrets/KeychainSecrets.h"
 
 #include "common/UuidText.h"
+#include "platform/WorkerFuture.h"
 
-#include <QPromise>
 #include <QStringDecoder>
-#include <QThreadPool>
 
 #include <initializer_list>
-#include <memory>
 
 namespace {
 
@@ -114,14 +112,7 @@ QList<KeychainSecrets::ReadResult> KeychainSecrets::readTogether(const QStringLi
 QFuture<QList<KeychainSecrets::ReadResult>> KeychainSecrets::readTogetherAsync(const QStringList &accounts,
                                                                              const std::optional<QString> &prompt)
 {
-    auto promise = std::make_shared<QPromise<QList<ReadResult>>>();
-    QFuture<QList<ReadResult>> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, accounts, prompt] {
-        promise->addResult(readTogether(accounts, prompt));
-        promise->finish();
-    });
-    return future;
+    return onWorker([accounts, prompt] { return readTogether(accounts, prompt); });
 }
 
 KeychainSecrets::Status KeychainSecrets::deleteItem(const QString &account)
@@ -148,6 +139,16 @@ KeychainSecrets::Status KeychainSecrets::deleteAllForKey(const QUuid &keyID)
         keyAccount(keyID, KeychainSecretKind::privateKey),
         keyAccount(keyID, KeychainSecretKind::passphrase),
     });
+}
+
+QFuture<KeychainSecrets::Status> KeychainSecrets::deleteItemAsync(const QString &account)
+{
+    return onWorker([account] { return deleteItem(account); });
+}
+
+QFuture<KeychainSecrets::Status> KeychainSecrets::deleteAllForKeyAsync(const QUuid &keyID)
+{
+    return onWorker([keyID] { return deleteAllForKey(keyID); });
 }
 
 KeychainSecrets::Status KeychainSecrets::saveHostKeyFingerprint(const QString &fingerprint,

@@ -74,6 +74,10 @@ public:
     static Status deleteAllForHost(const QUuid &hostID);
     // Removes a reusable key's private key and passphrase.
     static Status deleteAllForKey(const QUuid &keyID);
+    // deleteItem and deleteAllForKey on a worker thread, for callers on the
+    // main thread, which must not wait for the keyring.
+    static QFuture<Status> deleteItemAsync(const QString &account);
+    static QFuture<Status> deleteAllForKeyAsync(const QUuid &keyID);
 
     // Pins a host's key: never protected by user presence, whatever the host
     // asks of its other secrets, since trust checks read it unattended.

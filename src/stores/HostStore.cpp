@@ -1,7 +1,7 @@
 #include "stores/HostStore.h"
 
 #include "common/JsonFields.h"
-#include "secrets/KeychainSecrets.h"
+#include "secrets/KeyringRemovals.h"
 #include "stores/LastTmuxSession.h"
 #include "platform/CloudKeyValueStore.h"
 #include "platform/DataFolder.h"
@@ -229,17 +229,19 @@ void HostStore::deleteHost(const QUuid &id)
             host.modifiedAt = now;
         }
     }
+    const auto deleted = std::find_if(m_hosts.cbegin(), m_hosts.cend(), [&](const Host &h) { return h.id == id; });
+    const QString name = deleted == m_hosts.cend() ? QString() : deleted->name;
     setHosts(std::move(hosts));
-    forgetDeletedHost(id);
+    forgetDeletedHost(id, name);
     m_tombstones.insert(id, now);
     commitChange();
 }
 
-void HostStore::forgetDeletedHost(const QUuid &id)
+void HostStore::forgetDeletedHost(const QUuid &id, const QString &name)
 {
-    // The host is gone whatever the keyring says; a locked keyring leaves
-    // orphaned items under an id nothing refers to any more.
-    KeychainSecrets::deleteAllForHost(id);
+    // The host is gone whatever the keyring says. Its items go off the main
+    // thread; those the keyring keeps are removed later.
+    KeyringRemovals::shared()->removeHostItems(id, name);
     forgetLastTmuxSession(id);
 }
 
@@ -327,7 +329,7 @@ void HostStore::mergeFromCloud()
             kept.insert(host.id);
         for (const Host &host : std::as_const(m_hosts)) {
             if (!kept.contains(host.id))
-                forgetDeletedHost(host.id);
+                forgetDeletedHost(host.id, host.name);
         }
         setHosts(std::move(merged));
         m_tombstones = std::move(tombstones);

@@ -138,8 +138,9 @@ private:
     // too large a list.
     static std::optional<QString> refusalOf(const QList<Host> &changed, const QList<Host> &hosts);
     // Removes what this device keeps of a deleted host outside the list: its
-    // keychain items and its remembered tmux session.
-    static void forgetDeletedHost(const QUuid &id);
+    // keychain items (off the main thread, see KeyringRemovals; `name` tells
+    // the person which host's items stayed) and its remembered tmux session.
+    static void forgetDeletedHost(const QUuid &id, const QString &name);
     void saveToDisk();
     // Saves and pushes a snapshot of the current state off the main thread.
     void commitChange();

@@ -9,6 +9,7 @@
 #include "common/UuidText.h"
 #include "platform/DataFolder.h"
 #include "platform/StoreKeeper.h"
+#include "platform/WorkerFuture.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -75,13 +76,33 @@ QFuture<SSHKeyStore::Outcome> SSHKeyStore::importKey(const QString &name, const 
 {
     const QString keyName = resolvedKeyName(name);
     const QString keyComment = trimmedOrFallback(comment.value_or(QString()), keyName);
-    return continuedInContext(parseOpenSSHPrivateKeyInBackground(privateKey, passphrase, keyComment), this,
-                              [this, keyName](const QFuture<ParseOutcome> &parsed) {
-                                  return storeImportedKey(keyName, parsed.result());
-                              });
+    return listedWhenStored(onWorker([keyName, privateKey, passphrase, keyComment] {
+        return storedKey(keyName, parseOpenSSHPrivateKey(privateKey, passphrase, keyComment));
+    }));
 }
 
-SSHKeyStore::Outcome SSHKeyStore::storeImportedKey(const QString &name, const ParseOutcome &parsed)
+QFuture<SSHKeyStore::Outcome> SSHKeyStore::generateEd25519Key(const QString &name,
+                                                             const std::optional<QString> &comment)
+{
+    const QString keyName = resolvedKeyName(name);
+    const QString keyComment =
+        SSHKeyIdentity::sanitizedComment(trimmedOrFallback(comment.value_or(QString()), keyName));
+    return listedWhenStored(onWorker([keyName, keyComment]() -> Outcome {
+        const auto key = Ed25519PrivateKey::generate();
+        if (!key)
+            return SSHKeyImportError(SSHKeyImportError::invalidPrivateKey, u"A new key could not be generated."_s);
+        // A new key takes the way of an imported one, through the same
+        // check, and is stored as written, ending in a line break as
+        // ssh-keygen's keys do.
+        const QString text = key->openSSHPrivateKeyText(keyComment);
+        ParseOutcome checked = parseOpenSSHPrivateKey(text, std::nullopt, keyComment);
+        if (auto *result = std::get_if<SSHKeyImportResult>(&checked))
+            result->normalizedPrivateKeyPEM = text;
+        return storedKey(keyName, checked);
+    }));
+}
+
+SSHKeyStore::Outcome SSHKeyStore::storedKey(const QString &name, const ParseOutcome &parsed)
 {
     if (const auto *error = std::get_if<SSHKeyImportError>(&parsed))
         return *error;
@@ -91,30 +112,21 @@ SSHKeyStore::Outcome SSHKeyStore::storeImportedKey(const QString &name, const Pa
         return *refusal;
     if (const auto error = storePrivateHalf(identity.id, result.normalizedPrivateKeyPEM, result.passphrase))
         return *error;
-    upsert(identity);
     return identity;
 }
 
-SSHKeyStore::Outcome SSHKeyStore::generateEd25519Key(const QString &name, const std::optional<QString> &comment)
+QFuture<SSHKeyStore::Outcome> SSHKeyStore::listedWhenStored(const QFuture<Outcome> &stored)
 {
-    const QString keyName = resolvedKeyName(name);
-    const QString keyComment =
-        SSHKeyIdentity::sanitizedComment(trimmedOrFallback(comment.value_or(QString()), keyName));
-    const auto key = Ed25519PrivateKey::generate();
-    if (!key)
-        return SSHKeyImportError(SSHKeyImportError::invalidPrivateKey, u"A new key could not be generated."_s);
-    // A new key takes the way of an imported one, through the same check,
-    // and is stored as written, ending in a line break as ssh-keygen's keys
-    // do.
-    const QString text = key->openSSHPrivateKeyText(keyComment);
-    ParseOutcome checked = parseOpenSSHPrivateKey(text, std::nullopt, keyComment);
-    if (auto *result = std::get_if<SSHKeyImportResult>(&checked))
-        result->normalizedPrivateKeyPEM = text;
-    return storeImportedKey(keyName, checked);
+    return continuedInContext(stored, this, [this](const QFuture<Outcome> &done) {
+        const Outcome outcome = done.result();
+        if (const auto *identity = std::get_if<SSHKeyIdentity>(&outcome))
+            upsert(*identity);
+        return outcome;
+    });
 }
 
 SSHKeyIdentity SSHKeyStore::newIdentity(const QString &name, const QString &algorithm,
-                                        const QString &publicKey) const
+                                        const QString &publicKey)
 {
     SSHKeyIdentity identity;
     identity.id = UuidText::make();

@@ -54,13 +54,15 @@ public:
 
     // Imports a pasted OpenSSH private key under a new id. The public-key
     // line carries the comment, or the key's name when no comment is given.
-    // The key is read (and decrypted, which can take seconds) on a pool
-    // thread; it is stored and listed on this store's thread, where the
-    // future finishes. A store destroyed first leaves the future cancelled.
+    // The key is read (and decrypted, which can take seconds) and its
+    // private half stored in the keyring on a pool thread; it is listed on
+    // this store's thread, where the future finishes. A store destroyed
+    // first leaves the future cancelled.
     QFuture<Outcome> importKey(const QString &name, const QString &privateKey, const std::optional<QString> &passphrase,
                       const std::optional<QString> &comment);
-    // Makes a new unencrypted Ed25519 key under a new id.
-    Outcome generateEd25519Key(const QString &name, const std::optional<QString> &comment);
+    // Makes a new unencrypted Ed25519 key under a new id, as importKey
+    // stores and lists one.
+    QFuture<Outcome> generateEd25519Key(const QString &name, const std::optional<QString> &comment);
 
     // Inserts the identity (normalised, stamped as modified now) or replaces
     // the one with the same id, then re-sorts and saves.
@@ -77,13 +79,17 @@ private:
     using ParseOutcome = std::variant<SSHKeyImportResult, SSHKeyImportError>;
 
     void load();
-    Outcome storeImportedKey(const QString &name, const ParseOutcome &parsed);
+    // Any thread: the identity of a key just made or read, its private half
+    // stored in the keyring, not listed yet.
+    static Outcome storedKey(const QString &name, const ParseOutcome &parsed);
+    // Lists the stored key on this store's thread.
+    QFuture<Outcome> listedWhenStored(const QFuture<Outcome> &stored);
     // A new identity for a key just made or read, created and modified now.
-    SSHKeyIdentity newIdentity(const QString &name, const QString &algorithm, const QString &publicKey) const;
+    static SSHKeyIdentity newIdentity(const QString &name, const QString &algorithm, const QString &publicKey);
     // Stores the private key and passphrase of an imported key; on failure
     // removes what it wrote.
-    std::optional<SSHKeyImportError> storePrivateHalf(const QUuid &id, const QString &privateKey,
-                                                      const std::optional<QString> &passphrase);
+    static std::optional<SSHKeyImportError> storePrivateHalf(const QUuid &id, const QString &privateKey,
+                                                             const std::optional<QString> &passphrase);
     static bool saveSecret(const QString &value, const QString &account);
     // The list would not read a key that SSHKeyIdentity::refusal refuses
     // back: it is not made.

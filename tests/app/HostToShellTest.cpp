@@ -3,6 +3,7 @@
 #include "secrets/KeychainSecrets.h"
 #include "common/UuidText.h"
 #include "terminal/SSHTerminalView.h"
+#include "support/app/HostEditorFixtures.h"
 #include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedLocalAccount.h"
 #include "support/ScopedSecretStore.h"
@@ -138,7 +139,7 @@ TEST_F(HostToShell, PasswordHostThenGeneratedKey)
     added->setPort(QString::number(sshd().port()));
     added->credentials()->setAuthMethod(u"password"_s);
     added->credentials()->password()->setNewValue(password);
-    ASSERT_TRUE(added->save()) << added->errorMessage().toStdString();
+    ASSERT_TRUE(savedAndWritten(*added)) << added->errorMessage().toStdString();
     const Host host = savedHost();
 
     // First contact: the host key is asked about, and trusted with the
@@ -164,7 +165,7 @@ TEST_F(HostToShell, PasswordHostThenGeneratedKey)
     ASSERT_TRUE(sshd().authorize(publicKey));
     // Save waits for the new key to pass the check every key passes.
     ASSERT_TRUE(QTest::qWaitFor([&] { return edited->canSave(); }));
-    ASSERT_TRUE(edited->save()) << edited->errorMessage().toStdString();
+    ASSERT_TRUE(savedAndWritten(*edited)) << edited->errorMessage().toStdString();
     EXPECT_FALSE(KeychainSecrets::read(KeychainSecrets::account(host.id, KeychainSecretKind::password)));
 
     // Reconnect: close the session and open the host again. The key is

@@ -3,6 +3,7 @@
 #include "app/SSHKeyImportModel.h"
 #include "app/SSHKeyListModel.h"
 #include "secrets/KeychainSecrets.h"
+#include "support/GeneratedKey.h"
 #include "support/LockedKeyringSession.h"
 #include "support/ManualScheduler.h"
 #include "support/app/ScopedOttavelApp.h"
@@ -31,6 +32,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Confirms the key's deletion and waits until the keyring has answered.
+void confirmDeletionAndWait(SSHKeyListModel &list)
+{
+    QSignalSpy changed(&list, &SSHKeyListModel::deletionChanged);
+    list.confirmDeletion();
+    ASSERT_TRUE(changed.wait());
+}
+
 // Key screens over a key store of their own, with the secret store of the
 // test's choice already installed.
 class KeyStoreFixture
@@ -57,7 +66,7 @@ public:
 
     SSHKeyIdentity generate(const QString &name)
     {
-        const auto outcome = store.generateEd25519Key(name, QString());
+        const auto outcome = generatedKey(store, name, QString());
         EXPECT_TRUE(std::holds_alternative<SSHKeyIdentity>(outcome));
         return std::get<SSHKeyIdentity>(outcome);
     }
@@ -213,8 +222,11 @@ TEST(SSHKeyListModel, NewKeysPublicKeyWaitsForTheCreatingSheetToClose)
         if (auto *importer = qobject_cast<SSHKeyImportModel *>(form.get())) {
             importer->performImport();
             ASSERT_TRUE(QTest::qWaitFor([&] { return !importer->isImporting(); }));
-        } else
-            qobject_cast<SSHKeyGenerateModel *>(form.get())->generate();
+        } else {
+            auto *generator = qobject_cast<SSHKeyGenerateModel *>(form.get());
+            generator->generate();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return generator->canGenerate(); }));
+        }
         ASSERT_TRUE(form->errorMessage().isEmpty()) << form->errorMessage().toStdString();
         EXPECT_FALSE(list.isPresentingPublicKey());
 
@@ -258,7 +270,7 @@ TEST(SSHKeyListModel, DeleteAsksFirstThenRemovesKeyringItemsAndTheFileEntry)
     EXPECT_EQ(keys.store.identities().size(), 2);
 
     list.requestDeletion(idOf(untitled));
-    list.confirmDeletion();
+    confirmDeletionAndWait(list);
     EXPECT_FALSE(list.isConfirmingDeletion());
     EXPECT_TRUE(list.deletionError().isEmpty());
     ASSERT_EQ(keys.store.identities().size(), 1);
@@ -286,7 +298,7 @@ TEST(SSHKeyListModel, FailedDeletesSayWhyAndAListNotWrittenIsWrittenLater)
     // The keyring refuses: nothing changes.
     secrets->setFailure(KeychainSecrets::Status::AccessDenied);
     list.requestDeletion(idOf(key));
-    list.confirmDeletion();
+    confirmDeletionAndWait(list);
     EXPECT_EQ(list.deletionError(), u"The system keyring is locked."_s);
     EXPECT_EQ(keys.store.identities().size(), 1);
     secrets->setFailure(std::nullopt);
@@ -295,7 +307,7 @@ TEST(SSHKeyListModel, FailedDeletesSayWhyAndAListNotWrittenIsWrittenLater)
 
     ASSERT_TRUE(keys.blockFolder(true));
     list.requestDeletion(idOf(key));
-    list.confirmDeletion();
+    confirmDeletionAndWait(list);
     EXPECT_TRUE(list.deletionError().isEmpty());
     EXPECT_TRUE(keys.store.identities().isEmpty());
     EXPECT_TRUE(keeper->unsavedFailure(keys.store.filePath()));
@@ -560,7 +572,7 @@ TEST_F(SSHKeyImportAgainstKeyring, GeneratedKeysMatchSshKeygenAndDeleteWithTheir
     SSHKeyListModel list;
     list.setKeyStore(app->sshKeyStore());
     list.requestDeletion(identity.idText());
-    list.confirmDeletion();
+    confirmDeletionAndWait(list);
     EXPECT_TRUE(list.deletionError().isEmpty()) << list.deletionError().toStdString();
     EXPECT_TRUE(app->sshKeyStore()->identities().isEmpty());
     EXPECT_EQ(KeychainSecrets::readResult(account).status, KeychainSecrets::Status::NotFound);
@@ -573,7 +585,7 @@ void checkDeleteInLockedKeyring()
 {
     ScopedUserDefaults defaults;
     ScopedOttavelApp app;
-    const auto outcome = app->sshKeyStore()->generateEd25519Key(u"Locked"_s, {});
+    const auto outcome = generatedKey(*app->sshKeyStore(), u"Locked"_s, {});
     ASSERT_TRUE(std::holds_alternative<SSHKeyIdentity>(outcome));
     const SSHKeyIdentity key = std::get<SSHKeyIdentity>(outcome);
     SSHKeyListModel list;
@@ -581,7 +593,7 @@ void checkDeleteInLockedKeyring()
 
     LockedKeyringSession::lockDefaultKeyring();
     list.requestDeletion(key.idText());
-    list.confirmDeletion();
+    confirmDeletionAndWait(list);
     EXPECT_EQ(list.deletionError().toStdString(), "The system keyring is locked.");
     EXPECT_EQ(app->sshKeyStore()->identities().size(), 1);
     EXPECT_EQ(KeychainSecrets::readResult(KeychainSecrets::keyAccount(key.id, KeychainSecretKind::privateKey)).status,

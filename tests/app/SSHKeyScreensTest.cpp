@@ -4,6 +4,7 @@
 #include "keys/Ed25519PrivateKey.h"
 #include "keys/OpenSSHPrivateKeyImport.h"
 #include "keys/SSHKeyIdentity.h"
+#include "support/GeneratedKey.h"
 #include "support/CollectedWarnings.h"
 #include "support/app/ScopedOttavelApp.h"
 #include "support/ScopedUserDefaults.h"
@@ -68,7 +69,7 @@ protected:
 // exactly that line on the clipboard.
 TEST_F(SSHKeyScreensTest, EditorReachesTheKeyListWhoseGeneratedKeyIsShownAndCopied)
 {
-    ASSERT_TRUE(std::holds_alternative<SSHKeyIdentity>(app->sshKeyStore()->generateEd25519Key(u"Existing"_s, {})));
+    ASSERT_TRUE(std::holds_alternative<SSHKeyIdentity>(generatedKey(*app->sshKeyStore(), u"Existing"_s, {})));
     ASSERT_TRUE(window.load());
     HostEditorModel *editor = nullptr;
     ASSERT_NO_FATAL_FAILURE(openNewHostEditor(editor));

@@ -149,7 +149,7 @@ TEST_F(HostEditorModelTest, CanSaveTable)
         row.edit(*editor);
         ASSERT_TRUE(keyCheckEnded(*editor));
         EXPECT_EQ(editor->canSave(), row.canSave);
-        EXPECT_EQ(editor->save(), row.canSave);
+        EXPECT_EQ(savedAndWritten(*editor), row.canSave);
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(HostEditorModelTest, SavedHostIsCleanedUp)
     editor->setTmuxSessionName(u" my session! "_s);
     editor->credentials()->setAuthMethod(u"password"_s);
     QSignalSpy saved(editor.get(), &HostEditorModel::saved);
-    ASSERT_TRUE(editor->save());
+    ASSERT_TRUE(savedAndWritten(*editor));
     EXPECT_EQ(saved.count(), 1);
 
     const QList<Host> hosts = m_env.hosts().hosts();
@@ -205,7 +205,7 @@ TEST_F(HostEditorModelTest, EditingKeepsIdentityAndDropsAVanishedJumpHost)
     EXPECT_EQ(candidates.at(0).id, testHostId(2));
 
     editor->setGroup(u"   "_s);
-    ASSERT_TRUE(editor->save());
+    ASSERT_TRUE(savedAndWritten(*editor));
     const QList<Host> hosts = m_env.hosts().hosts();
     const Host stored = *std::ranges::find(hosts, host.id, &Host::id);
     EXPECT_EQ(stored.lastConnectedAt, host.lastConnectedAt);
@@ -270,14 +270,14 @@ TEST_F(HostEditorModelTest, RememberedTmuxSessionFollowsTheConfiguredName)
     editor->credentials()->setAuthMethod(u"password"_s);
     editor->setAttachTmux(true);
     editor->setTmuxSessionName(u"my session!"_s);
-    ASSERT_TRUE(editor->save());
+    ASSERT_TRUE(savedAndWritten(*editor));
     const Host host = m_env.hosts().hosts().at(0);
     EXPECT_EQ(lastTmuxSession(host.id), u"mysession"_s);
 
     const auto editAndSave = [&](const std::function<void(HostEditorModel &)> &edit) {
         auto again = loadedEditor(m_env, m_env.hosts().hosts().at(0));
         edit(*again);
-        ASSERT_TRUE(again->save());
+        ASSERT_TRUE(savedAndWritten(*again));
     };
     editAndSave([](HostEditorModel &e) { e.setTmuxSessionName(u"dev"_s); });
     EXPECT_EQ(lastTmuxSession(host.id), u"dev"_s);
@@ -364,7 +364,7 @@ TEST_F(HostEditorModelTest, KeychainWritesAndDeletionsOnSave)
         auto editor = loadedEditor(m_env, host);
         row.edit(*editor->credentials());
         ASSERT_TRUE(keyCheckEnded(*editor));
-        ASSERT_TRUE(editor->save());
+        ASSERT_TRUE(savedAndWritten(*editor));
         EXPECT_EQ(secret(Kind::password), row.password);
         EXPECT_EQ(secret(Kind::privateKey), row.privateKey);
         EXPECT_EQ(secret(Kind::passphrase), row.passphrase);
@@ -379,7 +379,7 @@ TEST_F(HostEditorModelTest, SavedKeyHostKeepsOnlyTheKeyStoreItems)
     auto editor = loadedEditor(m_env, host);
     editor->credentials()->setPrivateKeySource(u"savedKey"_s);
     EXPECT_EQ(editor->credentials()->keyIdentityID(), identity.id);
-    ASSERT_TRUE(editor->save());
+    ASSERT_TRUE(savedAndWritten(*editor));
     EXPECT_EQ(secret(Kind::password), std::nullopt);
     EXPECT_EQ(secret(Kind::privateKey), std::nullopt);
     EXPECT_EQ(secret(Kind::passphrase), std::nullopt);
@@ -392,7 +392,7 @@ TEST_F(HostEditorModelTest, SavedKeyHostKeepsOnlyTheKeyStoreItems)
     again->credentials()->setPrivateKeySource(u"perHost"_s);
     again->credentials()->privateKey()->setNewValue(newKeyText());
     ASSERT_TRUE(keyCheckEnded(*again));
-    ASSERT_TRUE(again->save());
+    ASSERT_TRUE(savedAndWritten(*again));
     EXPECT_EQ(m_env.hosts().hosts().at(0).keyIdentityID, std::nullopt);
 }
 
@@ -403,11 +403,11 @@ TEST_F(HostEditorModelTest, AHostThatSignsInWithItsOwnKeyIsSavedWithOne)
     auto editor = loadedEditor(m_env);
     fillConnection(*editor);
     EXPECT_TRUE(editor->credentials()->isPerHostKeyMissing());
-    EXPECT_FALSE(editor->save());
+    EXPECT_FALSE(savedAndWritten(*editor));
     EXPECT_TRUE(m_env.hosts().hosts().isEmpty());
     editor->credentials()->setAuthMethod(u"password"_s);
     EXPECT_FALSE(editor->credentials()->isPerHostKeyMissing());
-    ASSERT_TRUE(editor->save());
+    ASSERT_TRUE(savedAndWritten(*editor));
     const QUuid id = m_env.hosts().hosts().at(0).id;
     EXPECT_EQ(m_env.secret(id, Kind::privateKey), std::nullopt);
     EXPECT_EQ(m_env.secret(id, Kind::passphrase), std::nullopt);
@@ -446,7 +446,7 @@ TEST_F(HostEditorModelTest, ProtectedCredentialsAskWithTheHostsName)
 
     // Saving with protection off stores the items unprotected.
     editor->setRequireBiometrics(false);
-    ASSERT_TRUE(editor->save());
+    ASSERT_TRUE(savedAndWritten(*editor));
     presence.setAnswer(Answer::Cancelled);
     EXPECT_EQ(secret(Kind::password), u"old-pw"_s);
 
@@ -454,7 +454,7 @@ TEST_F(HostEditorModelTest, ProtectedCredentialsAskWithTheHostsName)
     presence.setAnswer(Answer::Confirmed);
     auto again = loadedEditor(m_env, m_env.hosts().hosts().at(0));
     again->setRequireBiometrics(true);
-    ASSERT_TRUE(again->save());
+    ASSERT_TRUE(savedAndWritten(*again));
     presence.setAnswer(Answer::Cancelled);
     EXPECT_EQ(secret(Kind::password), std::nullopt);
     EXPECT_TRUE(m_env.hasSecret(host.id, Kind::password));
@@ -526,7 +526,7 @@ TEST_F(HostEditorModelTest, UnreadableSecretsAreNeverOverwrittenOrDeleted)
 
         row.edit(*editor->credentials());
         ASSERT_TRUE(keyCheckEnded(*editor));
-        ASSERT_TRUE(editor->save());
+        ASSERT_TRUE(savedAndWritten(*editor));
         presence.setAnswer(Answer::Confirmed);
         EXPECT_EQ(secret(row.untouched), row.untouched == Kind::password ? u"old-pw"_s
                                          : row.untouched == Kind::privateKey ? m_storedKey
@@ -557,7 +557,7 @@ TEST_F(HostEditorModelTest, APastedKeyIsBoundedAndStoredAlone)
     editor->credentials()->privateKey()->setNewValue(QString(maximumPrivateKeyTextSize + 1, u'k'));
     ASSERT_TRUE(keyCheckEnded(*editor));
     QSignalSpy saved(editor.get(), &HostEditorModel::saved);
-    EXPECT_FALSE(editor->save());
+    EXPECT_FALSE(savedAndWritten(*editor));
     EXPECT_EQ(saved.count(), 0);
     EXPECT_TRUE(m_env.hosts().hosts().isEmpty());
     EXPECT_EQ(editor->errorTitle(), u"Couldn\u2019t Save Host"_s);
@@ -572,7 +572,7 @@ TEST_F(HostEditorModelTest, APastedKeyIsBoundedAndStoredAlone)
     editor->clearError();
     editor->credentials()->privateKey()->setNewValue(padded);
     ASSERT_TRUE(keyCheckEnded(*editor));
-    ASSERT_TRUE(editor->save());
+    ASSERT_TRUE(savedAndWritten(*editor));
     const std::optional<QString> stored = m_env.secret(m_env.hosts().hosts().at(0).id, Kind::privateKey);
     ASSERT_TRUE(stored);
     EXPECT_EQ(OpenSSHKeyContainer::decodeArmour(*stored), OpenSSHKeyContainer::decodeArmour(key));
@@ -587,7 +587,7 @@ TEST_F(HostEditorModelTest, FailedCredentialWriteSavesNothing)
     editor->credentials()->password()->setNewValue(u"pw"_s);
     m_env.secrets().setFailure(SecretStore::Status::Unavailable);
     QSignalSpy saved(editor.get(), &HostEditorModel::saved);
-    EXPECT_FALSE(editor->save());
+    EXPECT_FALSE(savedAndWritten(*editor));
     EXPECT_EQ(saved.count(), 0);
     EXPECT_TRUE(m_env.hosts().hosts().isEmpty());
     EXPECT_EQ(editor->errorTitle(), u"Couldn\u2019t Save Host"_s);
@@ -596,7 +596,7 @@ TEST_F(HostEditorModelTest, FailedCredentialWriteSavesNothing)
     // Once the keyring answers, the same host saves under the same id.
     m_env.secrets().setFailure(std::nullopt);
     editor->clearError();
-    ASSERT_TRUE(editor->save());
+    ASSERT_TRUE(savedAndWritten(*editor));
     EXPECT_EQ(m_env.secret(m_env.hosts().hosts().at(0).id, Kind::password), u"pw"_s);
 }
 
@@ -611,7 +611,7 @@ TEST_F(HostEditorModelTest, FailedCredentialWriteKeepsTheOldCredentials)
     editor->credentials()->password()->replace();
     editor->credentials()->password()->setNewValue(u"new-pw"_s);
     editor->setRequireBiometrics(true);
-    EXPECT_FALSE(editor->save());
+    EXPECT_FALSE(savedAndWritten(*editor));
     EXPECT_FALSE(editor->errorMessage().isEmpty());
     EXPECT_EQ(m_env.hosts().hosts().at(0).authMethod, AuthMethod::privateKey);
     // Compared without printing the key material on a failure.
@@ -629,16 +629,16 @@ TEST_F(HostEditorModelTest, ForgettingTheTrustedHostKey)
 
     m_env.secrets().setFailure(SecretStore::Status::AccessDenied);
     editor->forgetTrustedHostKey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->errorMessage().isEmpty(); }));
     EXPECT_EQ(editor->hostKeyTrust(), HostEditorModel::HostKeyTrust::Trusted);
-    EXPECT_FALSE(editor->errorMessage().isEmpty());
 
     m_env.secrets().setFailure(std::nullopt);
     editor->clearError();
     editor->forgetTrustedHostKey();
-    EXPECT_EQ(editor->hostKeyTrust(), HostEditorModel::HostKeyTrust::NotTrusted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hostKeyTrust() == HostEditorModel::HostKeyTrust::NotTrusted; }));
     EXPECT_FALSE(m_env.hasSecret(host.id, Kind::hostKeyFingerprint));
     // A save afterwards does not bring it back.
-    ASSERT_TRUE(editor->save());
+    ASSERT_TRUE(savedAndWritten(*editor));
     EXPECT_FALSE(m_env.hasSecret(host.id, Kind::hostKeyFingerprint));
 }
 
@@ -668,7 +668,7 @@ TEST_F(HostEditorModelTest, AHostPastATextBoundIsRefusedWithTheReason)
     // A keyring that fails says so only when the credentials are written,
     // which the refusal comes before.
     m_env.secrets().setFailure(SecretStore::Status::Unavailable);
-    EXPECT_FALSE(editor->save());
+    EXPECT_FALSE(savedAndWritten(*editor));
     EXPECT_TRUE(m_env.hosts().hosts().isEmpty());
     EXPECT_EQ(editor->errorTitle(), u"Couldn\u2019t Save Host"_s);
     EXPECT_EQ(editor->errorMessage(), u"A host can\u2019t be saved: its host name is longer than 1,024 characters."_s);
@@ -676,7 +676,7 @@ TEST_F(HostEditorModelTest, AHostPastATextBoundIsRefusedWithTheReason)
     m_env.secrets().setFailure(std::nullopt);
     editor->clearError();
     editor->setHostname(QString(TextBounds::name, u'h'));
-    EXPECT_TRUE(editor->save());
+    EXPECT_TRUE(savedAndWritten(*editor));
 }
 
 // The host's own key passes the check of the key list's import, pasted,
@@ -725,13 +725,13 @@ TEST_F(HostEditorModelTest, AKeyWhoseHalvesDoNotBelongTogetherIsNotSaved)
         EXPECT_EQ(credentials.perHostKeyProblem(), refusal) << credentials.perHostKeyProblem().toStdString();
         EXPECT_TRUE(credentials.perHostKeyFingerprint().isEmpty());
         EXPECT_TRUE(credentials.perHostKeyCheckText().isEmpty());
-        EXPECT_FALSE(editor->save());
+        EXPECT_FALSE(savedAndWritten(*editor));
         EXPECT_EQ(editor->errorMessage(), refusal);
         EXPECT_TRUE(m_env.hosts().hosts().isEmpty());
 
         // A password host keeps no key: the refused one is no obstacle.
         credentials.setAuthMethod(u"password"_s);
-        EXPECT_TRUE(editor->save());
+        EXPECT_TRUE(savedAndWritten(*editor));
         m_env.hosts().deleteHost(m_env.hosts().hosts().at(0).id);
     }
 
@@ -742,12 +742,12 @@ TEST_F(HostEditorModelTest, AKeyWhoseHalvesDoNotBelongTogetherIsNotSaved)
     EXPECT_FALSE(editor->canSave()) << "not before the key is checked";
     ASSERT_TRUE(keyCheckEnded(*editor));
     EXPECT_EQ(editor->credentials()->perHostKeyFingerprint(), keygen.fingerprint(u"rsa"_s));
-    EXPECT_TRUE(editor->save());
+    EXPECT_TRUE(savedAndWritten(*editor));
 
     // A stored key is checked when the editor opens.
     const Host host = m_env.hosts().hosts().at(0);
     m_env.setSecret(host.id, Kind::privateKey, withRsaModulusOf(rsa, rsaOther));
     auto reopened = loadedEditor(m_env, host);
     EXPECT_EQ(reopened->credentials()->perHostKeyProblem(), refusal);
-    EXPECT_FALSE(reopened->save());
+    EXPECT_FALSE(savedAndWritten(*reopened));
 }

@@ -3,6 +3,7 @@
 #include "hosts/HostListModel.h"
 #include "support/CollectedWarnings.h"
 #include "support/HostFixtures.h"
+#include "support/app/HostEditorFixtures.h"
 #include "support/HostScreensEnvironment.h"
 #include "support/StalledIncubation.h"
 #include "support/app/ShownMainWindow.h"
@@ -274,7 +275,7 @@ TEST_F(HostScreensTest, AnotherEditingTargetGetsAFreshEditor)
     HostEditorModel *editor = loadedEditor(u"Beta Box"_s);
     ASSERT_NE(editor, nullptr);
     editor->setUsername(u"deploy"_s);
-    ASSERT_TRUE(editor->save());
+    ASSERT_TRUE(savedAndWritten(*editor));
 
     const QList<Host> hosts = m_env.hosts().hosts();
     ASSERT_EQ(hosts.size(), 2);

@@ -1,6 +1,7 @@
 #include "stores/HostStore.h"
 
 #include "secrets/KeychainSecrets.h"
+#include "secrets/KeyringRemovals.h"
 #include "stores/LastTmuxSession.h"
 #include "platform/StoreFile.h"
 #include "stores/StoreProblemText.h"
@@ -216,10 +217,12 @@ TEST_F(HostStoreCloudTest, AHostDeletedOnAnotherDeviceTakesItsSecretsHereToo)
         rememberLastTmuxSession(QStringLiteral("work"), id);
     }
 
+    QSignalSpy removed(KeyringRemovals::shared(), &KeyringRemovals::idle);
     HostStoreDevice device(folder("data"), folder("cloud"));
     device.store.mergeFromCloud();
 
     EXPECT_EQ(device.store.hosts(), QList<Host>{kept});
+    ASSERT_TRUE(removed.wait());
     for (KeychainSecretKind kind : kinds) {
         EXPECT_EQ(KeychainSecrets::readResult(KeychainSecrets::account(deleted.id, kind)).status,
                   KeychainSecrets::Status::NotFound);

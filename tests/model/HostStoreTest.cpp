@@ -1,6 +1,7 @@
 #include "stores/HostStore.h"
 
 #include "secrets/KeychainSecrets.h"
+#include "secrets/KeyringRemovals.h"
 #include "stores/LastTmuxSession.h"
 #include "common/TextBounds.h"
 #include "common/UuidText.h"
@@ -106,6 +107,7 @@ TEST_F(HostStoreTest, DeleteCleansUpAndLeavesATombstone)
     const QDateTime targetModified = findHost(device.store.hosts(), target.id)->modifiedAt;
     waitForClockAfter(targetModified);
 
+    QSignalSpy removed(KeyringRemovals::shared(), &KeyringRemovals::idle);
     device.store.deleteHost(jump.id);
 
     const QList<Host> hosts = device.store.hosts();
@@ -115,6 +117,7 @@ TEST_F(HostStoreTest, DeleteCleansUpAndLeavesATombstone)
     EXPECT_GT(detached->modifiedAt, targetModified);
     EXPECT_EQ(device.store.tombstones(), (HostTombstoneMap{{jump.id, detached->modifiedAt}}));
     EXPECT_EQ(HostTombstones::decode(device.tombstonesFile().value_or(QByteArray())), device.store.tombstones());
+    ASSERT_TRUE(removed.wait());
     for (KeychainSecretKind kind : {KeychainSecretKind::password, KeychainSecretKind::hostKeyFingerprint}) {
         EXPECT_EQ(KeychainSecrets::readResult(KeychainSecrets::account(jump.id, kind)).status,
                   KeychainSecrets::Status::NotFound);

@@ -1,6 +1,7 @@
 #include "secrets/KeychainSecrets.h"
 #include "stores/SSHKeyStore.h"
 #include "platform/DataFolder.h"
+#include "support/GeneratedKey.h"
 #include "support/FutureOutcome.h"
 #include "support/SSHKeyImportErrorPrinting.h"
 #include "support/ScopedSecretStore.h"
@@ -136,7 +137,7 @@ TEST_F(SSHKeyStoreTest, GeneratedKeyIsListedSavedAndUsableByOpenSSH)
 {
     SSHKeyStore store(path);
     QSignalSpy changes(&store, &SSHKeyStore::identitiesChanged);
-    const auto outcome = store.generateEd25519Key(u"   "_s, std::nullopt);
+    const auto outcome = generatedKey(store, u"   "_s, std::nullopt);
     const auto identity = added(outcome);
     ASSERT_TRUE(identity);
     EXPECT_EQ(identity->name, u"Ottavel Key"_s);
@@ -159,7 +160,7 @@ TEST_F(SSHKeyStoreTest, GeneratedKeyIsListedSavedAndUsableByOpenSSH)
     EXPECT_EQ(keygen.publicKeyLine(u"stored"_s), identity->publicKey);
     EXPECT_EQ(keygen.fingerprint(u"stored"_s), identity->fingerprint);
 
-    const auto commented = added(store.generateEd25519Key(u"Work"_s, u" my  laptop "_s));
+    const auto commented = added(generatedKey(store, u"Work"_s, u" my  laptop "_s));
     ASSERT_TRUE(commented);
     EXPECT_TRUE(commented->publicKey.endsWith(" my-laptop"_L1));
 }
@@ -198,7 +199,7 @@ TEST_F(SSHKeyStoreTest, FailedImportChangesNothing)
     SshKeygen keygen;
     const QString encrypted = keygen.generate(u"enc"_s, u"ed25519"_s, passphrase);
     SSHKeyStore store(path);
-    ASSERT_TRUE(added(store.generateEd25519Key(u"Existing"_s, std::nullopt)));
+    ASSERT_TRUE(added(generatedKey(store, u"Existing"_s, std::nullopt)));
     const auto before = store.identities();
     const QByteArray fileBefore = fileBytes(path);
 
@@ -221,7 +222,7 @@ TEST_F(SSHKeyStoreTest, KeyWhosePrivateHalfCannotBeStoredIsNotAdded)
 {
     SSHKeyStore store(path);
     secrets->setFailure(SecretStore::Status::Unavailable);
-    const auto outcome = store.generateEd25519Key(u"Work"_s, std::nullopt);
+    const auto outcome = generatedKey(store, u"Work"_s, std::nullopt);
     ASSERT_TRUE(std::holds_alternative<SSHKeyImportError>(outcome));
     EXPECT_EQ(std::get<SSHKeyImportError>(outcome), SSHKeyImportError::privateKeyNotStored);
     EXPECT_TRUE(store.identities().isEmpty());
@@ -246,8 +247,8 @@ TEST_F(SSHKeyStoreTest, KeyWhosePrivateHalfCannotBeStoredIsNotAdded)
 TEST_F(SSHKeyStoreTest, UpsertReplacesInPlaceAndResorts)
 {
     SSHKeyStore store(path);
-    const auto alpha = added(store.generateEd25519Key(u"Alpha"_s, std::nullopt));
-    const auto beta = added(store.generateEd25519Key(u"Beta"_s, std::nullopt));
+    const auto alpha = added(generatedKey(store, u"Alpha"_s, std::nullopt));
+    const auto beta = added(generatedKey(store, u"Beta"_s, std::nullopt));
     ASSERT_TRUE(alpha && beta);
     const QDateTime stamped = store.identities()[0].modifiedAt;
 
@@ -302,7 +303,7 @@ TEST_F(SSHKeyStoreTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(fileBytes(QFileInfo(path).absolutePath() + u'/' + aside.first()), corrupt);
 
-    ASSERT_TRUE(added(store.generateEd25519Key(u"New"_s, std::nullopt)));
+    ASSERT_TRUE(added(generatedKey(store, u"New"_s, std::nullopt)));
     const auto reloaded = SSHKeyStore(path).identities();
     ASSERT_EQ(reloaded.size(), 1);
     EXPECT_EQ(reloaded.first().name, u"New"_s);
@@ -313,7 +314,7 @@ TEST_F(SSHKeyStoreTest, DeletingAKeyRemovesItsRecordAndSecrets)
     SshKeygen keygen;
     const QString encrypted = keygen.generate(u"enc"_s, u"ed25519"_s, passphrase);
     SSHKeyStore store(path);
-    const auto kept = store.generateEd25519Key(u"Kept"_s, std::nullopt);
+    const auto kept = generatedKey(store, u"Kept"_s, std::nullopt);
     const auto removedOutcome = *awaitFuture(store.importKey(u"Removed"_s, encrypted, passphrase, std::nullopt)).value;
     const auto removed = added(removedOutcome);
     ASSERT_TRUE(removed && added(kept));
@@ -340,7 +341,7 @@ TEST_F(SSHKeyStoreTest, DefaultFileIsInTheDataFolder)
 TEST_F(SSHKeyStoreTest, ScreensReadTheIdentitiesFromQml)
 {
     SSHKeyStore store(path);
-    const auto identity = added(store.generateEd25519Key(u"Work"_s, std::nullopt));
+    const auto identity = added(generatedKey(store, u"Work"_s, std::nullopt));
     ASSERT_TRUE(identity);
 
     QQmlEngine engine;

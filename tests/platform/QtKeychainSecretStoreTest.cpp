@@ -1,10 +1,13 @@
 #include "secrets/KeychainSecrets.h"
 #include "platform/QtKeychainSecretStore.h"
+#include "support/KeyringDaemons.h"
 #include "support/LockedKeyringSession.h"
 #include "support/ScriptedUserPresence.h"
 #include "support/SecretStorePrinting.h"
 
 #include <QUuid>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,44 @@ TEST(QtKeychainSecretStoreLocked, LockedItemsAreNotMissingItems)
 {
     if (LockedKeyringSession::isChild())
         checkLockedKeyring();
+    else
+        LockedKeyringSession::runCurrentTestInChild();
+}
+
+namespace {
+
+// Runs inside a keyring session of its own, whose daemon it replaces twice.
+void checkRestartedKeyring()
+{
+    QtKeychainSecretStore store;
+    const QString service = KeychainSecrets::service();
+    const QString account = QStringLiteral("host#password");
+    ASSERT_EQ(store.read(service, account).status, Status::NotFound);
+
+    // A daemon that ends and another that takes the service over: the
+    // connection made to the first one is of no use with the second.
+    KeyringDaemons daemons;
+    ASSERT_TRUE(KeyringDaemons::signalOwner(SIGTERM));
+    ASSERT_TRUE(daemons.startUnlocked());
+    ASSERT_EQ(store.save(service, account, QByteArrayLiteral("written after a restart"), false), Status::Success);
+
+    // The same keyring, unlocked again by a new daemon: what the one before
+    // held reads back.
+    ASSERT_TRUE(daemons.endStarted());
+    ASSERT_TRUE(daemons.startUnlocked());
+    const SecretStore::ReadResult read = store.read(service, account);
+    EXPECT_EQ(read.status, Status::Success);
+    EXPECT_EQ(read.data, QByteArray("written after a restart"));
+}
+
+} // namespace
+
+// A keyring daemon that is restarted (a crash, a person logging out of the
+// keyring and back in) is found again without restarting the app.
+TEST(QtKeychainSecretStoreRestarted, ReadsAndWritesReachTheDaemonThatTookOver)
+{
+    if (LockedKeyringSession::isChild())
+        checkRestartedKeyring();
     else
         LockedKeyringSession::runCurrentTestInChild();
 }

@@ -10,6 +10,7 @@
 #include "snippets/SnippetStore.h"
 #include "stores/HostStore.h"
 #include "stores/SSHKeyStore.h"
+#include "support/GeneratedKey.h"
 #include "support/HostFixtures.h"
 #include "support/ReservedLoopbackPort.h"
 #include "support/SshdHosts.h"
@@ -43,7 +44,7 @@ void PopupCensus::SetUp()
         ASSERT_FALSE(m_app->hostStore()->upsert(host).has_value());
 
     ASSERT_TRUE(std::holds_alternative<SSHKeyIdentity>(
-        m_app->sshKeyStore()->generateEd25519Key(u"laptop"_s, u"me@laptop"_s)));
+        generatedKey(*m_app->sshKeyStore(), u"laptop"_s, u"me@laptop"_s)));
     ASSERT_TRUE(m_app->snippetStore()->upsert(testSnippet(1, u"disk usage"_s, u"df -h"_s)));
     ASSERT_TRUE(m_app->snippetStore()->upsert(testSnippet(2, u"uptime"_s, u"uptime"_s)));
     for (const QString &name : {u"admin"_s, u"metrics"_s}) {

@@ -4,6 +4,7 @@
 
 #include "stores/HostStore.h"
 #include "stores/SSHKeyStore.h"
+#include "support/GeneratedKey.h"
 #include "support/HostFixtures.h"
 
 #include <QQuickItem>
@@ -135,7 +136,7 @@ TEST_F(RealWindowCoveredRowsAtPhoneWidth, ASidewaysDragSlidesTheSheetsRowNotTheH
 {
     // Enough keys for their rows to reach down over the host rows.
     for (int key = 1; key <= 5; ++key)
-        m_app->sshKeyStore()->generateEd25519Key(u"key-%1"_s.arg(key), u"me@laptop"_s);
+        generatedKey(*m_app->sshKeyStore(), u"key-%1"_s.arg(key), u"me@laptop"_s);
     const struct
     {
         const char *screen;

@@ -2,6 +2,7 @@
 #include "window/support/RealWindow.h"
 
 #include "stores/SSHKeyStore.h"
+#include "support/GeneratedKey.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@ protected:
         m_previousHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(m_home.path()));
         ASSERT_TRUE(QDir(m_home.path()).mkdir(u"keys"_s));
-        const auto generated = m_app->sshKeyStore()->generateEd25519Key(u"Laptop"_s, {});
+        const auto generated = generatedKey(*m_app->sshKeyStore(), u"Laptop"_s, {});
         ASSERT_TRUE(std::holds_alternative<SSHKeyIdentity>(generated));
         m_publicKey = std::get<SSHKeyIdentity>(generated).publicKey;
     }

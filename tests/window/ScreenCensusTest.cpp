@@ -8,6 +8,7 @@
 #include "stores/SSHKeyStore.h"
 #include "platform/UserDefaults.h"
 #include "snippets/SnippetStore.h"
+#include "support/GeneratedKey.h"
 #include "support/AccountFolder.h"
 #include "support/HostFixtures.h"
 #include "support/LoopbackClient.h"
@@ -140,7 +141,7 @@ protected:
         }
 
         ASSERT_TRUE(std::holds_alternative<SSHKeyIdentity>(
-            m_app->sshKeyStore()->generateEd25519Key(named(u"laptop"_s), named(u"me@laptop"_s))));
+            generatedKey(*m_app->sshKeyStore(), named(u"laptop"_s), named(u"me@laptop"_s))));
         SnippetStore *snippets = m_app->snippetStore();
         ASSERT_TRUE(snippets->upsert(testSnippet(1, named(u"disk usage"_s), u"df -h"_s,
                                                  {.folder = named(u"Ops"_s), .tags = {named(u"disk"_s)}})));

@@ -1,5 +1,6 @@
 #include "support/app/HostEditorFixtures.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,4 +32,12 @@ void fillConnection(HostEditorModel &editor, const QString &name, const QString 
 bool keyCheckEnded(HostEditorModel &editor)
 {
     return QTest::qWaitFor([&] { return !editor.credentials()->isCheckingPerHostKey(); });
+}
+
+bool savedAndWritten(HostEditorModel &editor)
+{
+    QSignalSpy saved(&editor, &HostEditorModel::saved);
+    if (!editor.save())
+        return false;
+    return QTest::qWaitFor([&] { return !editor.isSaving(); }) && saved.size() == 1;
 }

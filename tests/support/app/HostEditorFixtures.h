@@ -18,3 +18,7 @@ void fillConnection(HostEditorModel &editor, const QString &name = QStringLitera
 // Waits for the check of the host's own key (pasted, generated or stored)
 // to end; false when it did not.
 bool keyCheckEnded(HostEditorModel &editor);
+
+// Saves and waits until the credentials are written: true when the host was
+// saved, false when the save did not start or failed (errorMessage says why).
+bool savedAndWritten(HostEditorModel &editor);
