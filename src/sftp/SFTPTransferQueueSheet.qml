@@ -69,6 +69,9 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: count > 0
+            // Tab reaches each row's button, with its ring; the list itself,
+            // which shows none, is no stop.
+            activeFocusOnTab: false
             model: sheet.model ? sheet.model.transferQueue : null
             delegate: SFTPTransferQueueRow {
                 width: ListView.view.width
