@@ -20,9 +20,10 @@ const QList<OttavHelpSection> &OttavHelpSection::sections()
              {u"keyboard"_s, u"Move between tabs by keyboard"_s, u"keyboard"_s,
               u"Ctrl+Page Down or Ctrl+Tab shows the next tab, Ctrl+Page Up or Ctrl+Shift+Tab the previous one (the "
               u"Hosts tab comes before the first session). Ctrl+Shift+H shows the Hosts tab and Ctrl+Shift+O moves "
-              u"to the other pane of a split. In a terminal, Ctrl+Shift+P opens the command palette, Ctrl+Shift+F "
-              u"searches, Ctrl+Shift+C copies, Ctrl+Shift+V pastes and Shift+Page Up scrolls back; every other "
-              u"key, Tab and the function keys included, goes to the shell."_s},
+              u"to the other pane of a split. In a terminal, Ctrl+Shift+P opens the command palette, Ctrl+Shift+A "
+              u"the clipboard and attachments menu, Ctrl+Shift+F searches, Ctrl+Shift+C copies, Ctrl+Shift+V pastes "
+              u"and Shift+Page Up scrolls back; every other key, Tab and the function keys included, goes to the "
+              u"shell."_s},
          }},
         {u"terminal"_s,
          u"Terminal tools"_s,

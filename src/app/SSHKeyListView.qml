@@ -89,12 +89,28 @@ Page {
             topPadding: 6
             bottomPadding: 6
             Accessible.name: entry.name
-            // Rows answer the keyboard: Delete asks to delete, the menu key
-            // opens the context menu.
+            // Rows answer the keyboard: Delete asks to delete, the Menu key
+            // and Shift+F10 open the context menu.
             activeFocusOnTab: true
             Keys.onDeletePressed: keyList.requestDeletion(entry.keyId)
-            Keys.onMenuPressed: contextMenu.popup(entry, 16, entry.height / 2)
-            faceColor: entry.activeFocus ? Qt.alpha(OttavThemePaletteKey.accent, 0.08) : OttavThemePaletteKey.background
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier)) {
+                    contextMenu.popup(entry, 16, entry.height / 2)
+                    event.accepted = true
+                }
+            }
+
+            // The row with the keyboard shows the ring, as every control
+            // does; one that took it from a tap shows none until a key.
+            // Held by a property, round the whole row: as a child it would
+            // go into the row's content, whose height it would then follow.
+            readonly property OttavFocusRing focusRing: OttavFocusRing {
+                objectName: "keyFocusRing"
+                parent: entry
+                outset: -2
+                radius: 10
+                visible: entry.activeFocus && OttavInputSource.fromKeyboard
+            }
 
             SSHKeyIdentityRow {
                 width: parent.width

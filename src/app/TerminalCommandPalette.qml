@@ -15,6 +15,8 @@ Page {
     required property host host
     // The presenter's function taking one terminalCommandPaletteSelection.
     required property var selectionHandler
+    // Raw values of the actions that cannot act now, left out of the list.
+    property list<string> hiddenActions
     readonly property TerminalCommandPaletteModel paletteModel: rows
 
     // Asks the presenting sheet to close.
@@ -30,6 +32,7 @@ Page {
         snippetStore: palette.snippetStore
         host: palette.host
         query: searchField.text
+        hiddenActions: palette.hiddenActions
         selectionHandler: palette.selectionHandler
         onDismissRequested: palette.finished()
     }
@@ -125,8 +128,9 @@ Page {
 
                     readonly property bool isButton: kind !== "hint"
 
+                    // By keys: the row shows its ring.
                     function focusButton() {
-                        button.forceActiveFocus()
+                        button.forceActiveFocus(Qt.TabFocusReason)
                     }
 
                     TerminalCommandPaletteRow {

@@ -89,6 +89,15 @@ void TerminalCommandPaletteModel::setQuery(const QString &query)
     Q_EMIT queryChanged();
 }
 
+void TerminalCommandPaletteModel::setHiddenActions(const QStringList &hidden)
+{
+    if (m_hiddenActions == hidden)
+        return;
+    m_hiddenActions = hidden;
+    rebuild();
+    Q_EMIT hiddenActionsChanged();
+}
+
 bool TerminalCommandPaletteModel::showsNoResults() const
 {
     return !normalizedQuery(m_query).isEmpty() && m_rows.isEmpty();
@@ -107,11 +116,14 @@ QString TerminalCommandPaletteModel::normalizedQuery(const QString &query)
     return query.trimmed().toLower();
 }
 
-QList<TerminalCommandPaletteAction> TerminalCommandPaletteModel::filteredActions(const QString &query)
+QList<TerminalCommandPaletteAction> TerminalCommandPaletteModel::filteredActions(const QString &query,
+                                                                                const QStringList &hidden)
 {
     const QString needle = normalizedQuery(query);
     QList<TerminalCommandPaletteAction> kept;
     for (const TerminalCommandPaletteAction action : TerminalCommandPaletteAction::allCases()) {
+        if (hidden.contains(action.rawValue()))
+            continue;
         if (needle.isEmpty() || action.searchText().contains(needle))
             kept.append(action);
     }
@@ -181,7 +193,7 @@ void TerminalCommandPaletteModel::select(int row)
 void TerminalCommandPaletteModel::rebuild()
 {
     beginResetModel();
-    m_rows = snippetRows() + actionRows(m_query);
+    m_rows = snippetRows() + actionRows(m_query, m_hiddenActions);
     endResetModel();
     Q_EMIT rowsRebuilt();
 }
@@ -203,10 +215,11 @@ QList<TerminalCommandPaletteModel::Row> TerminalCommandPaletteModel::snippetRows
     return rows;
 }
 
-QList<TerminalCommandPaletteModel::Row> TerminalCommandPaletteModel::actionRows(const QString &query)
+QList<TerminalCommandPaletteModel::Row> TerminalCommandPaletteModel::actionRows(const QString &query,
+                                                                               const QStringList &hidden)
 {
     // Grouped by section in section order; within one, case order.
-    const QList<TerminalCommandPaletteAction> actions = filteredActions(query);
+    const QList<TerminalCommandPaletteAction> actions = filteredActions(query, hidden);
     QList<Row> rows;
     for (const TerminalCommandPaletteSection section : TerminalCommandPaletteSection::allCases()) {
         for (const TerminalCommandPaletteAction action : actions) {

@@ -29,6 +29,9 @@ class TerminalCommandPaletteModel : public QAbstractListModel
     // The session's host: its id scopes the snippets, its name is shown.
     Q_PROPERTY(Host host READ host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    // Raw values of the actions left out because they cannot act now:
+    // Other Pane outside a split, the uploads while one runs.
+    Q_PROPERTY(QStringList hiddenActions READ hiddenActions WRITE setHiddenActions NOTIFY hiddenActionsChanged)
     // A query that matches no action and no snippet: only "No Commands
     // Found" is shown.
     Q_PROPERTY(bool showsNoResults READ showsNoResults NOTIFY rowsRebuilt)
@@ -65,6 +68,8 @@ public:
     void setHost(const Host &host);
     QString query() const { return m_query; }
     void setQuery(const QString &query);
+    QStringList hiddenActions() const { return m_hiddenActions; }
+    void setHiddenActions(const QStringList &hidden);
     bool showsNoResults() const;
     QJSValue selectionHandler() const { return m_selectionHandler; }
     void setSelectionHandler(const QJSValue &handler);
@@ -72,8 +77,9 @@ public:
     // Trimmed of white space and line breaks, lowercased; empty is no query.
     static QString normalizedQuery(const QString &query);
     // Actions whose search text holds the normalised query as one run of
-    // characters (spaces included); every action without a query.
-    static QList<TerminalCommandPaletteAction> filteredActions(const QString &query);
+    // characters (spaces included); every action without a query. Those
+    // whose raw value is in `hidden` are left out.
+    static QList<TerminalCommandPaletteAction> filteredActions(const QString &query, const QStringList &hidden = {});
     // The snippets visible on the host that match every word of the query,
     // in store order.
     static QList<Snippet> filteredSnippets(const QList<Snippet> &snippets, const QUuid &hostID, const QString &query);
@@ -93,6 +99,7 @@ Q_SIGNALS:
     void snippetStoreChanged();
     void hostChanged();
     void queryChanged();
+    void hiddenActionsChanged();
     void selectionHandlerChanged();
     void rowsRebuilt();
     void dismissRequested();
@@ -112,11 +119,12 @@ private:
 
     void rebuild();
     QList<Row> snippetRows() const;
-    static QList<Row> actionRows(const QString &query);
+    static QList<Row> actionRows(const QString &query, const QStringList &hidden);
 
     QPointer<SnippetStore> m_store;
     Host m_host;
     QString m_query;
+    QStringList m_hiddenActions;
     QJSValue m_selectionHandler;
     QList<Row> m_rows;
 };

@@ -18,11 +18,6 @@ OttavRowButtonStyle {
     leftPadding: 4
     rightPadding: 4
 
-    background: Rectangle {
-        radius: 12
-        color: row.down ? Qt.alpha(OttavThemePaletteKey.accent, 0.12)
-             : row.activeFocus ? Qt.alpha(OttavThemePaletteKey.accent, 0.1) : "transparent"
-    }
 
     // Anchored rather than laid out, so the row takes the height of its
     // wrapped subtitle.

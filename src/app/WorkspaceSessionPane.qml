@@ -121,7 +121,8 @@ Item {
                 snippetStore: OttavelApp.snippetStore,
                 keyStore: OttavelApp.sshKeyStore,
                 voiceController: OttavelApp.voiceInputController,
-                isWorkspaceActive: Qt.binding(() => pane.isSelected)
+                isWorkspaceActive: Qt.binding(() => pane.isSelected),
+                isSplitHalf: Qt.binding(() => pane.isSplitHalf)
             })
 
             Connections {

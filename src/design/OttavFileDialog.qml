@@ -186,10 +186,13 @@ OttavSheetPopup {
                     // is opened.
                     onDoubleClicked: if (isPicked) chooser.choose(index)
                 }
+                // The ring of the current row, for the keyboard only: taps
+                // alone show none, a key brings it.
                 highlight: Rectangle {
+                    objectName: "fileDialogRowRing"
                     radius: 12
                     color: "transparent"
-                    border.width: list.activeFocus ? 1 : 0
+                    border.width: list.activeFocus && OttavInputSource.fromKeyboard ? 2 : 0
                     border.color: OttavThemePaletteKey.accent
                 }
                 highlightMoveDuration: 0

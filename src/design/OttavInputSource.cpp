@@ -1,5 +1,7 @@
 #include "design/OttavInputSource.h"
 
+#include "design/OttavWheelSteps.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QJSEngine>
@@ -24,10 +26,12 @@ OttavInputSource *OttavInputSource::create(QQmlEngine *, QJSEngine *engine)
 }
 
 // Made as the application is, so that the press that opens the first screen
-// is known already when that screen asks.
+// is known already when that screen asks; the wheel's steps with it, for
+// every view of every window.
 static void makeInputSource()
 {
     OttavInputSource::instance();
+    OttavWheelSteps::install();
 }
 Q_COREAPP_STARTUP_FUNCTION(makeInputSource)
 

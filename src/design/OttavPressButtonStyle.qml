@@ -34,8 +34,15 @@ T.Button {
     property Item keyboardSuccessor: null
     // How the keyboard came, passed on with it: a ring follows a Tab.
     property int keyboardReason: Qt.OtherFocusReason
+    // Qt hands the keyboard back by itself to a button that had it (turned
+    // on again after a busy spell, or as a popup over it closes): one that
+    // Tab had brought there shows its ring again while the keys are in use.
     onActiveFocusChanged: {
-        if (activeFocus)
+        const restored = focusReason === Qt.OtherFocusReason || focusReason === Qt.PopupFocusReason
+        const hadRing = keyboardReason === Qt.TabFocusReason || keyboardReason === Qt.BacktabFocusReason
+        if (activeFocus && restored && hadRing && OttavInputSource.fromKeyboard)
+            focusReason = keyboardReason
+        else if (activeFocus)
             keyboardReason = focusReason
         else if (!enabled && keyboardSuccessor)
             keyboardSuccessor.forceActiveFocus(keyboardReason)

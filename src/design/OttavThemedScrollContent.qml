@@ -54,8 +54,9 @@ ScrollView {
         function onHeightChanged() {
             control.showItem(control.keptInView, 0)
         }
+        // The item may be gone by then (its sheet torn down with it).
         function onVisibleChanged() {
-            if (!control.keptInView.visible)
+            if (!control.keptInView || !control.keptInView.visible)
                 control.keptInView = null
         }
     }

@@ -22,6 +22,8 @@ public:
     // Whether `item` lies under the top modal popup: one is open and does
     // not hold the item.
     bool covers(const QQuickItem *item) const;
+    // The top modal popup's own item; null when none is open.
+    QQuickItem *top() const { return m_top; }
 
 Q_SIGNALS:
     // Popups opened, closed or changed their modality: what they cover may

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Ottavel
 
 // The Hosts tab: the saved hosts in sections, a search field, the display
@@ -171,13 +172,20 @@ Page {
             clip: true
             model: hostList
 
-            // With no host to show, Tab passes the list by.
-            activeFocusOnTab: count > 0
+            // With no host to show, Tab passes the list by; the last host
+            // gone while the list had the keyboard (a swipe's Delete) hands
+            // it to the search first, as Qt keeps an item that has it in
+            // the chain.
+            activeFocusOnTab: count > 0 || activeFocus
+            onCountChanged: if (count === 0 && activeFocus) searchField.forceActiveFocus(Qt.OtherFocusReason)
 
             // The keyboard comes to the first host when no host is current.
             // When it leaves the list from a display-mode segment, the
             // list's own focus goes back to the current host, so that coming
             // back to the list (Tab, Down from the search) lands on a host.
+            // A popup opened from the list (a tmux session's Delete
+            // question) leaves it alone: it gives the keyboard back to the
+            // button that opened it.
             onActiveFocusChanged: {
                 if (activeFocus && currentIndex < 0 && count > 0)
                     currentIndex = 0
@@ -185,8 +193,31 @@ Page {
                     Qt.callLater(keepCurrentHostFocused)
             }
             function keepCurrentHostFocused() {
-                if (!activeFocus && currentItem)
+                if (!activeFocus && currentItem && !isInPopup(Window.activeFocusItem))
                     currentItem.focus = true
+            }
+            function isInPopup(item) {
+                for (let up = item; up; up = up.parent) {
+                    if (up === T.Overlay.overlay)
+                        return true
+                }
+                return false
+            }
+            function holds(item) {
+                for (let up = item; up; up = up.parent) {
+                    if (up === list)
+                        return true
+                }
+                return false
+            }
+            // Gives the keyboard to the first control after the list in the
+            // window's Tab chain.
+            function focusAfterList(from, reason) {
+                let next = from.nextItemInFocusChain(true)
+                for (let steps = 0; next && holds(next) && steps < 1000; ++steps)
+                    next = next.nextItemInFocusChain(true)
+                if (next)
+                    next.forceActiveFocus(reason)
             }
             // The rows change when the list changes its order (Recent after a
             // connection) or its display mode, which puts each host in rows
@@ -270,6 +301,7 @@ Page {
                     Keys.onUpPressed: searchField.forceActiveFocus(Qt.BacktabFocusReason)
                     Keys.onDownPressed: list.focusCurrentHost(Qt.TabFocusReason)
                     Keys.onPressed: event => page.typeIntoSearch(event)
+                    leaveForward: (from, reason) => list.focusAfterList(from, reason)
                     // Back to the current host (its last tmux session
                     // button, where they show), or to the search where no
                     // host is shown.

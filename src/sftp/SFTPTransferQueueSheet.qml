@@ -72,6 +72,9 @@ Page {
             // The first row clear of the toolbar, the last of the edge.
             topMargin: 8
             bottomMargin: 8
+            // Tab reaches each row's button, with its ring; the list itself,
+            // which shows none, is no stop.
+            activeFocusOnTab: false
             model: sheet.model ? sheet.model.transferQueue : null
             delegate: SFTPTransferQueueRow {
                 width: ListView.view.width

@@ -220,8 +220,19 @@ Page {
 
                     menuEnabled: !entry.isHistory
                     onMenuRequested: rowMenu.popup()
+                    // The Menu key and Shift+F10 on the row open its menu
+                    // under the row, as a right click does under the pointer.
+                    Keys.onPressed: event => {
+                        const asksForMenu = event.key === Qt.Key_Menu
+                            || (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier)
+                        if (!asksForMenu || !swipe.menuEnabled)
+                            return
+                        rowMenu.popup(pickerRow, 0, pickerRow.height)
+                        event.accepted = true
+                    }
                     OttavMenu {
                         id: rowMenu
+                        objectName: "snippetRowMenu"
                         MenuItem {
                             text: qsTr("Edit")
                             onTriggered: page.editorTarget = entry.snippet

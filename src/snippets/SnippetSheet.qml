@@ -37,5 +37,8 @@ OttavSheetPopup {
         sourceComponent: sheet.content
         asynchronous: sheet.asynchronous
         focus: true
+        // A screen made over several turns comes after the sheet opened:
+        // one opened by keys shows where the keyboard is in it then.
+        onLoaded: if (sheet.opened && OttavInputSource.fromKeyboard) Qt.callLater(sheet.showKeyboard)
     }
 }

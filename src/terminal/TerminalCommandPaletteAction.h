@@ -19,6 +19,10 @@ public:
         searchTerminal,
         reconnect,
         browseFiles,
+        // The uploads of the toolbar's attachments menu.
+        uploadFile,
+        uploadClipboard,
+        uploadPhoto,
         copySelection,
         copyScrollback,
         exportScrollback,

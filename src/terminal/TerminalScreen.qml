@@ -24,6 +24,9 @@ Page {
     // For the voice sheet and the settings sheet's voice sections.
     property VoiceInputController voiceController: null
     property bool isWorkspaceActive: true
+    // Whether the screen shows as one half of a split, where the palette's
+    // Other Pane has a pane to go to.
+    property bool isSplitHalf: false
     property bool canCloseSession: true
     readonly property TerminalScreenModel screenModel: screenModel
     // The least height at which the terminal keeps its key bar, with no
@@ -174,6 +177,7 @@ Page {
         voiceController: screen.voiceController
         showsPopups: screen.showsPopups
         isWorkspaceActive: screen.isWorkspaceActive
+        isSplitHalf: screen.isSplitHalf
         isTakenAway: screen.isTakenAway
         onFilesClosed: screen.filesClosed()
         onFilesKeptOpen: screen.filesKeptOpen()

@@ -82,7 +82,17 @@ RowLayout {
         tone: OttavIconButtonStyle.Accent
         icon.source: "qrc:/Ottavel/design/icons/paperclip.svg"
         Accessible.name: qsTr("Clipboard and Attachments")
+        Accessible.description: qsTr("Ctrl+Shift+A")
         onClicked: clipboardMenu.open()
+
+        // The button takes no keyboard, so that the terminal keeps it: the
+        // menu opens by keys from anywhere in the session instead, on its
+        // first entry, and gives the keyboard back to the terminal.
+        Shortcut {
+            sequence: "Ctrl+Shift+A"
+            enabled: clipboardButton.visible
+            onActivated: clipboardMenu.open()
+        }
 
         TerminalScreenClipboardMenu {
             id: clipboardMenu

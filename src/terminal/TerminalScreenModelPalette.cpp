@@ -60,6 +60,18 @@ void TerminalScreenModel::performPaletteAction(TerminalCommandPaletteAction acti
     case Action::browseFiles:
         browseFiles();
         return;
+    case Action::uploadFile:
+        if (!m_isUploadingAttachment)
+            setShowingAttachmentImporter(true);
+        return;
+    case Action::uploadClipboard:
+        if (!m_isUploadingAttachment)
+            uploadClipboard();
+        return;
+    case Action::uploadPhoto:
+        if (!m_isUploadingAttachment)
+            setShowingAttachmentPhotoPicker(true);
+        return;
     case Action::copySelection:
         copySelection();
         return;

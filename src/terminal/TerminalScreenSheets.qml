@@ -16,6 +16,7 @@ Item {
     required property bool showsPopups
     required property bool isWorkspaceActive
     required property bool isTakenAway
+    property bool isSplitHalf: false
     // The file browser while its sheet is open, else null.
     readonly property Item filesScreen: filesSheet.screen
 
@@ -74,6 +75,8 @@ Item {
             TerminalCommandPalette {
                 snippetStore: sheets.snippetStore
                 host: sheets.screenModel.session.host
+                hiddenActions: (sheets.isSplitHalf ? [] : ["otherPane"])
+                    .concat(sheets.screenModel.isUploadingAttachment ? ["uploadFile", "uploadClipboard", "uploadPhoto"] : [])
                 // The choice comes back after this sheet is destroyed, so the
                 // handler holds the model itself rather than this sheet's
                 // names; once the model is gone the choice is dropped.

@@ -30,7 +30,11 @@ Rectangle {
     border.width: 1
     border.color: Qt.alpha(OttavThemePaletteKey.secondaryText, 0.18)
 
+    // Reached by Tab through the panel's own order (stepKeyboard), not the
+    // window's chain.
     component RowButton: OttavCapsuleButtonStyle {
+        readonly property bool isPanelStop: true
+        activeFocusOnTab: false
         Layout.fillWidth: true
         size: OttavCapsuleButtonStyle.Compact
         enabled: !row.busy

@@ -24,20 +24,28 @@ ColumnLayout {
     property Item keyboardHolder: null
     signal attachRequested(string sessionName)
 
-    // The buttons that take the keyboard now, in the order Tab reaches them.
+    // The buttons that take the keyboard now, in the order Tab reaches them:
+    // as they are laid out. They are no stops of the window's own Tab chain,
+    // which put them after the list's display modes, so that Shift+Tab from
+    // past the list came into the last of them instead of the display
+    // modes; each takes Tab itself and asks here.
     function keyboardStops() {
         const stops = []
-        for (let item = view.nextItemInFocusChain(true); item && stops.indexOf(item) < 0 && isInside(item);
-             item = item.nextItemInFocusChain(true))
-            stops.push(item)
-        return stops
-    }
-    function isInside(item) {
-        for (let up = item; up; up = up.parent) {
-            if (up === view)
-                return true
+        const collect = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (!child.visible)
+                    continue
+                if (child.isPanelStop === true) {
+                    if (child.enabled)
+                        stops.push(child)
+                } else {
+                    collect(child)
+                }
+            }
         }
-        return false
+        collect(view)
+        return stops
     }
     // Gives the keyboard to the first or the last button; false where none
     // takes it.
@@ -69,6 +77,8 @@ ColumnLayout {
     }
 
     component PanelButton: OttavCapsuleButtonStyle {
+        readonly property bool isPanelStop: true
+        activeFocusOnTab: false
         enabled: !view.model.isBusy
         keyboardSuccessor: view.keyboardHolder
         Keys.onTabPressed: view.step(this, true)

@@ -307,3 +307,98 @@ TEST_F(ListAndBarKeyboard, ABarsActionsAreReachedByTabInTheOrderDrawn)
     QTest::keyClick(m_shown.window(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(first->hasActiveFocus());
 }
+
+namespace {
+
+// A sheet of profiles, each with an edit button whose menu deletes it, as
+// the tunnels sheet's profiles are: the button that opened the menu goes
+// with its row.
+const QByteArray deletingMenuQml = R"(
+    import QtQuick
+    import QtQuick.Controls
+    import Ottavel
+    ApplicationWindow {
+        visible: true
+        OttavThemeInstaller {}
+        OttavPopupStack {}
+        ListModel {
+            id: profiles
+            ListElement { name: "one" }
+            ListElement { name: "two" }
+            ListElement { name: "three" }
+        }
+        OttavCapsuleButtonStyle { objectName: "sheetOpener"; x: 20; y: 20; text: "Profiles"; onClicked: sheet.present() }
+        OttavCapsuleButtonStyle { objectName: "behind"; x: 20; y: 80; text: "Behind" }
+        OttavSheet {
+            id: sheet
+            content: Component {
+                Page {
+                    header: OttavSheetToolBar {
+                        title: "Profiles"
+                        trailing: OttavToolButton { objectName: "sheetDone"; text: "Done"; onClicked: sheet.close() }
+                    }
+                    Column {
+                        Repeater {
+                            model: profiles
+                            OttavCapsuleButtonStyle {
+                                required property int index
+                                required property string name
+                                objectName: "edit_" + name
+                                text: "\u270E " + name
+                                onClicked: menu.popup(this, 0, height)
+                                OttavMenu {
+                                    id: menu
+                                    MenuItem { text: "Delete"; onTriggered: profiles.remove(index) }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    })";
+
+} // namespace
+
+// A menu whose entry takes away the button that opened it leaves the
+// keyboard in the sheet, with its ring: on the next control where there is
+// one, on the sheet's own Done once the last row has gone; Escape then
+// still closes the sheet and gives the keyboard back to what opened it.
+TEST(SheetKeyboardFallback, AMenuThatDeletesItsOwnRowLeavesTheKeyboardInTheSheet)
+{
+    CollectedWarnings warnings;
+    ScopedUserDefaults defaults;
+    InlineQmlWindow shown;
+    ASSERT_NE(shown.show(deletingMenuQml, {640, 720}), nullptr);
+    QQuickWindow *window = shown.window();
+    const auto press = [&](Qt::Key key) { QTest::keyClick(window, key); };
+    const auto focusedName = [&] { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); };
+
+    QQuickItem *opener = shown.shown(u"sheetOpener"_s);
+    ASSERT_NE(opener, nullptr);
+    opener->forceActiveFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    ASSERT_NE(shown.shown(u"edit_two"_s), nullptr);
+
+    // Deleted, each by its own menu; what takes the keyboard then.
+    const QList<std::pair<QString, QString>> deletions{
+        {u"edit_two"_s, u"edit_three"_s}, {u"edit_one"_s, u"edit_three"_s}, {u"edit_three"_s, u"sheetDone"_s}};
+    for (const auto &[deleted, next] : deletions) {
+        SCOPED_TRACE(deleted.toStdString());
+        QQuickItem *edit = shown.shown(deleted);
+        ASSERT_NE(edit, nullptr);
+        edit->forceActiveFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        // The menu takes the keyboard, on its first entry.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->hasActiveFocus() && window->activeFocusItem(); }));
+        press(Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return focusedName() == next; }))
+            << (window->activeFocusItem() ? window->activeFocusItem()->metaObject()->className() : "nothing") << " "
+            << focusedName().toStdString();
+        EXPECT_TRUE(window->activeFocusItem()->property("visualFocus").toBool()) << "no ring";
+    }
+
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opener->hasActiveFocus(); })) << focusedName().toStdString();
+    EXPECT_TRUE(warnings.fromQml().isEmpty()) << warnings.fromQml().join(u'\n').toStdString();
+}

@@ -86,10 +86,10 @@ TEST_F(SheetScrolling, TheSnippetEditorScrollsByWheelAndDrag)
     ASSERT_NE(form, nullptr);
     EXPECT_GT(form->property("contentHeight").toReal(), form->height());
 
-    wheel(grid, 120);
+    wheel(grid, 90);
     EXPECT_TRUE(QTest::qWaitFor([&] { return contentY(form) > 40; })) << "over the icons";
     const qreal afterWheel = contentY(form);
-    wheel(m_shown.shown(u"commandEditor"_s), 240);
+    wheel(m_shown.shown(u"commandEditor"_s), 30);
     EXPECT_TRUE(QTest::qWaitFor([&] { return contentY(form) > afterWheel + 40; })) << "over the commands";
 
     form->setProperty("contentY", 0);
@@ -106,4 +106,106 @@ TEST_F(SheetScrolling, TheSnippetEditorScrollsByWheelAndDrag)
     form->setProperty("contentY", 0);
     m_shown.drag(m_shown.shown(u"folderField"_s), {0, -200}, true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return contentY(form) > 100; })) << "a finger on a field";
+}
+
+namespace {
+
+// A form as the sheets' forms are, with a list of its own among its rows,
+// and a strip that moves only sideways.
+const QByteArray nestedViewsQml = R"(
+    import QtQuick
+    import QtQuick.Controls
+    import Ottavel
+    ApplicationWindow {
+        visible: true
+        OttavThemeInstaller {}
+        OttavThemedScrollContent {
+            objectName: "form"
+            anchors.fill: parent
+            contentWidth: availableWidth
+            Column {
+                width: parent.width
+                Rectangle { width: parent.width; height: 100 }
+                OttavListView {
+                    objectName: "innerList"
+                    width: parent.width
+                    height: 200
+                    model: 20
+                    delegate: Rectangle { width: ListView.view.width; height: 40 }
+                }
+                ListView {
+                    objectName: "strip"
+                    width: parent.width
+                    height: 40
+                    orientation: ListView.Horizontal
+                    model: 40
+                    delegate: Rectangle { width: 60; height: 40 }
+                }
+                Rectangle { width: parent.width; height: 2000 }
+            }
+        }
+    })";
+
+} // namespace
+
+// A mouse wheel moves the view under the pointer by its notches at once
+// and leaves it still: no flick goes on after the notch. A view already at
+// its end in the wheel's direction, or one that does not move that way,
+// leaves the notch to the form around it.
+TEST(WheelSteps, AWheelMovesTheViewUnderItByItsNotchesAndNoFurther)
+{
+    ScopedUserDefaults defaults;
+    InlineQmlWindow shown;
+    ASSERT_NE(shown.show(nestedViewsQml, {390, 600}), nullptr);
+    ASSERT_TRUE(shown.rendered());
+    QQuickItem *inner = shown.shown(u"innerList"_s);
+    QQuickItem *strip = shown.shown(u"strip"_s);
+    ASSERT_TRUE(inner && strip);
+    QQuickItem *form = inner;
+    while (form && !(form != inner && form->inherits("QQuickFlickable")))
+        form = form->parentItem();
+    ASSERT_NE(form, nullptr);
+    const auto wheel = [&](QQuickItem *over, QPoint angle) {
+        const QPointF at = over->mapToScene(over->boundingRect().center());
+        QWheelEvent event(at, shown.window()->mapToGlobal(at), {}, angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(shown.window(), &event);
+    };
+    const auto at = [](QQuickItem *view, const char *position) { return view->property(position).toReal(); };
+
+    struct Notch
+    {
+        const char *what;
+        QQuickItem *over;
+        QPoint angle;
+        QQuickItem *moved;
+        const char *position;
+        qreal by;
+    };
+    const Notch notches[] = {
+        {"one notch down the list", inner, {0, -120}, inner, "contentY", 60},
+        {"a fine wheel's part of a notch", inner, {0, -40}, inner, "contentY", 20},
+        {"up past the list's top: as far as it goes", inner, {0, 240}, inner, "contentY", -80},
+        {"a sideways wheel on a sideways strip", strip, {-120, 0}, strip, "contentX", 60},
+        {"a vertical wheel on the strip: the form", strip, {0, -120}, form, "contentY", 60},
+        {"a sideways wheel on the list, which cannot", inner, {-120, 0}, inner, "contentX", 0},
+    };
+    for (const Notch &notch : notches) {
+        SCOPED_TRACE(notch.what);
+        const qreal before = at(notch.moved, notch.position);
+        wheel(notch.over, notch.angle);
+        EXPECT_DOUBLE_EQ(at(notch.moved, notch.position), before + notch.by);
+        EXPECT_FALSE(notch.moved->property("flicking").toBool() || notch.moved->property("moving").toBool());
+    }
+    // The list at its top: a notch up goes to the form around it; down
+    // again, the list takes it.
+    form->setProperty("contentY", 120);
+    wheel(inner, {0, 120});
+    EXPECT_DOUBLE_EQ(at(form, "contentY"), 60);
+    EXPECT_DOUBLE_EQ(at(inner, "contentY"), 0);
+    wheel(inner, {0, -120});
+    EXPECT_DOUBLE_EQ(at(inner, "contentY"), 60);
+    EXPECT_DOUBLE_EQ(at(form, "contentY"), 60);
+    ASSERT_TRUE(shown.rendered());
+    EXPECT_DOUBLE_EQ(at(inner, "contentY"), 60) << "moved on after the notch";
 }

@@ -80,7 +80,8 @@ TEST(TerminalCommandPalette, FiltersActionsByOneContiguousLowercasedRun)
         {u"mode copy"_s, {}},
         {u"scroll"_s,
          {u"searchTerminal"_s, u"copyScrollback"_s, u"exportScrollback"_s, u"openSettings"_s, u"tmuxCopyMode"_s}},
-        {u"clipboard"_s, {u"copySelection"_s, u"copyScrollback"_s, u"pasteText"_s}},
+        {u"clipboard"_s, {u"uploadClipboard"_s, u"copySelection"_s, u"copyScrollback"_s, u"pasteText"_s}},
+        {u"attach"_s, {u"uploadFile"_s, u"uploadClipboard"_s, u"uploadPhoto"_s}},
         {u"prefix + \""_s, {u"tmuxSplitHorizontal"_s}},
         {u"zzz"_s, {}},
     };
@@ -90,7 +91,7 @@ TEST(TerminalCommandPalette, FiltersActionsByOneContiguousLowercasedRun)
 
 TEST(TerminalCommandPalette, ActionTableKeepsItsTextsAndSections)
 {
-    ASSERT_EQ(TerminalCommandPaletteAction::allCases().size(), 22);
+    ASSERT_EQ(TerminalCommandPaletteAction::allCases().size(), 25);
     const TerminalCommandPaletteAction split = TerminalCommandPaletteAction::tmuxSplitHorizontal;
     EXPECT_EQ(split.subtitle(), u"Send prefix + \"."_s);
     EXPECT_EQ(split.symbol(), u"rectangle.split.1x2"_s);
@@ -143,7 +144,7 @@ TEST_F(PaletteRows, EmptyStoreShowsTheHintAboveEveryActionSection)
     EXPECT_EQ(sectionsOf(model), (QStringList{u"runSnippet"_s, u"terminal"_s, u"clipboard"_s, u"snippets"_s,
                                               u"tmux"_s, u"app"_s}));
     EXPECT_EQ(model.data(model.index(0), TerminalCommandPaletteModel::KindRole), u"hint"_s);
-    EXPECT_EQ(model.rowCount(), 23);
+    EXPECT_EQ(model.rowCount(), 26);
     EXPECT_EQ(rowsOf(model).last(), u"app:otherPane"_s);
     // The hint is text, not a choice.
     QSignalSpy dismissed(&model, &TerminalCommandPaletteModel::dismissRequested);
@@ -189,7 +190,22 @@ TEST_F(PaletteRows, SnippetsAllScopedElsewhereShowNoSnippetSection)
 {
     store.upsert(testSnippet(3, u"elsewhere"_s, u"true"_s, {.hostIDs = {testHostId(9)}}));
     EXPECT_EQ(sectionsOf(model).first(), u"terminal"_s);
-    EXPECT_EQ(model.rowCount(), 22);
+    EXPECT_EQ(model.rowCount(), 25);
+}
+
+// Actions that cannot act now are left out, whatever the search, and come
+// back once they can.
+TEST_F(PaletteRows, HiddenActionsAreLeftOutUntilTheyCanAct)
+{
+    model.setQuery(u"pane"_s);
+    ASSERT_TRUE(rowsOf(model).contains(u"app:otherPane"_s));
+    model.setHiddenActions({u"otherPane"_s, u"uploadFile"_s});
+    EXPECT_FALSE(rowsOf(model).contains(u"app:otherPane"_s));
+    model.setQuery(u"attach"_s);
+    EXPECT_EQ(rowsOf(model), (QStringList{u"terminal:uploadClipboard"_s, u"terminal:uploadPhoto"_s}));
+    model.setHiddenActions({});
+    EXPECT_EQ(rowsOf(model),
+              (QStringList{u"terminal:uploadFile"_s, u"terminal:uploadClipboard"_s, u"terminal:uploadPhoto"_s}));
 }
 
 // Choosing asks to close first; the handler runs once, on a later turn.
@@ -267,7 +283,7 @@ TEST(TerminalCommandPaletteWindow, ShowsEveryRowAndHandsBackATappedAction)
     };
     QQuickItem *list = shown(u"paletteList"_s);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->property("count").toInt(), 23);
+    EXPECT_EQ(list->property("count").toInt(), 26);
     EXPECT_NE(shown(u"paletteSectionFooter"_s), nullptr);
 
     QQuickItem *search = shown(u"paletteSearchField"_s);

@@ -374,6 +374,42 @@ TEST_F(SnippetSheetsTest, PickerSnippetsAreReachedAndRunByKeyboard)
     EXPECT_EQ(ran.first().first().value<Snippet>().name, u"Disk"_s);
 }
 
+// A ringed snippet's menu opens by the menu key and by Shift+F10, on its
+// first entry, and Escape gives the keyboard back to the row; Delete is
+// chosen by keys.
+TEST_F(SnippetSheetsTest, APickerRowsMenuOpensByKeys)
+{
+    snippets.upsert(testSnippet(1, u"Uptime"_s, u"uptime"_s));
+    QQuickView view;
+    show(view, u"SnippetPickerSheet.qml"_s, {{u"host"_s, QVariant::fromValue(web)}}, {640, 700});
+    ASSERT_FALSE(HasFatalFailure());
+    QQuickItem *search = ShownMainWindow::childOf(view.rootObject(), u"snippetSearchField"_s);
+    ASSERT_TRUE(search && QTest::qWaitFor([&] { return search->hasActiveFocus(); }));
+    QTest::keyClick(&view, Qt::Key_Tab);
+    QQuickItem *row = view.activeFocusItem();
+    ASSERT_TRUE(row && row->objectName() == u"snippetRow"_s);
+    QObject *menu = nullptr;
+    for (QQuickItem *up = row; up && !menu; up = up->parentItem())
+        menu = up->findChild<QObject *>(u"snippetRowMenu"_s);
+    ASSERT_NE(menu, nullptr);
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(&view, key, modifiers);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+        QTest::keyClick(&view, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
+        EXPECT_EQ(view.activeFocusItem(), row);
+        EXPECT_TRUE(row->property("visualFocus").toBool());
+    }
+    // Delete, the second entry.
+    QTest::keyClick(&view, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+    QTest::keyClick(&view, Qt::Key_Down);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return snippets.snippets().isEmpty(); }));
+}
+
 // A snippet row's ring, which runs just inside the row's edge, goes round
 // its marks and text, crossing none of them (it crossed the play mark at
 // the row's end), at a phone's width as on a desktop.

@@ -303,6 +303,21 @@ protected:
     {
         return QTest::qWaitFor([&] { return ringedHost() == name; }, screenTimeoutMs);
     }
+    // host-2's tmux panel, open with one session, and the keyboard on
+    // host-2.
+    void showTmuxSessionOfSecondHost()
+    {
+        sshd().tmux({u"kill-server"_s});
+        ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"keys"_s}).has_value());
+        QObject *hosts = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
+        QMetaObject::invokeMethod(hosts, "toggleSessions",
+                                  Q_ARG(QString, UuidText::toString(trustedHost(2, u"host-2"_s).id)));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QQuickItem *attach = m_main.item(u"attachButton"_s);
+            return attach && attach->isVisible() && attach->isEnabled();
+        }, connectTimeoutMs));
+        ringSecondHost();
+    }
     // The keyboard on host-2, from the search field by Down.
     void ringSecondHost()
     {
@@ -372,29 +387,58 @@ TEST_F(RealWindowHostListReturns, TheHostsTabAndATabsCloseButtonLeaveTheKeyboard
 
 // A host's tmux sessions, shown under it, are reached by keys: Tab leads
 // from the host through Refresh, each session's buttons and New session on
-// to the display modes, each with its ring, and Shift+Tab back the same way.
+// to the display modes and out of the list, each with its ring, and
+// Shift+Tab back the same way.
 TEST_F(RealWindowHostListReturns, TabReachesEveryButtonOfAHostsTmuxSessions)
 {
-    ASSERT_TRUE(sshd().tmux({u"new-session"_s, u"-d"_s, u"-s"_s, u"keys"_s}).has_value());
-    QObject *hosts = m_main.item(u"hostListView"_s)->property("listModel").value<QObject *>();
-    QMetaObject::invokeMethod(hosts, "toggleSessions", Q_ARG(QString, UuidText::toString(trustedHost(2, u"host-2"_s).id)));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QQuickItem *attach = m_main.item(u"attachButton"_s);
-        return attach && attach->isVisible() && attach->isEnabled();
-    }, connectTimeoutMs));
-    ringSecondHost();
+    showTmuxSessionOfSecondHost();
     ASSERT_FALSE(HasFatalFailure());
-    const QStringList stops{u"tmuxRefreshButton"_s,   u"attachButton"_s,         u"renameSessionButton"_s,
-                            u"deleteSessionButton"_s, u"tmuxNewSessionButton"_s, u"displayMode_organized"_s};
+    const QStringList stops{u"tmuxRefreshButton"_s,    u"attachButton"_s,          u"renameSessionButton"_s,
+                            u"deleteSessionButton"_s,  u"tmuxNewSessionButton"_s,  u"displayMode_organized"_s,
+                            u"displayMode_recent"_s};
     for (const QString &stop : stops) {
         QQuickItem *reached = moveBy(u"Tab"_s);
         ASSERT_EQ(describe(reached).toStdString(), stop.toStdString());
         EXPECT_TRUE(reached->property("visualFocus").toBool()) << stop.toStdString();
     }
+    // On out of the list, then back into it at the last display mode.
+    const QString after = describe(moveBy(u"Tab"_s));
+    EXPECT_FALSE(stops.contains(after) || after == u"hostEntry"_s) << after.toStdString();
+    EXPECT_EQ(describe(moveBy(u"shift+Tab"_s)).toStdString(), stops.last().toStdString());
     for (qsizetype back = stops.size() - 2; back >= 0; --back)
         ASSERT_EQ(describe(moveBy(u"shift+Tab"_s)).toStdString(), stops.at(back).toStdString());
     ASSERT_TRUE(moveBy(u"shift+Tab"_s));
     EXPECT_TRUE(ringComesTo(u"host-2"_s)) << ringedHost().toStdString();
+    sshd().tmux({u"kill-server"_s});
+}
+
+// A tmux session's Delete question, closed by Escape, by Return (on its
+// Cancel) or by a click on Cancel, gives the keyboard back to Delete, with
+// its ring: the next Return asks again and opens no terminal session.
+TEST_F(RealWindowHostListReturns, ATmuxSessionsDeleteQuestionGivesTheKeyboardBackToDelete)
+{
+    showTmuxSessionOfSecondHost();
+    ASSERT_FALSE(HasFatalFailure());
+    while (describe(focused()) != u"deleteSessionButton"_s)
+        ASSERT_TRUE(moveBy(u"Tab"_s));
+    QQuickItem *deleteButton = focused();
+    for (const QString &closing : {u"Escape"_s, u"Return"_s, u"click"_s}) {
+        SCOPED_TRACE(closing.toStdString());
+        ASSERT_TRUE(RealWindow::key(u"Return"_s));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openPopupNames() == u"deleteSessionAlert"_s; }, screenTimeoutMs))
+            << openPopupNames().toStdString();
+        QQuickItem *cancel = m_main.shown(u"cancelKillButton"_s);
+        ASSERT_TRUE(closing == u"click"_s ? xclick(cancel) : RealWindow::key(closing));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openPopupNames().isEmpty(); }, screenTimeoutMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return focused() == deleteButton; }, screenTimeoutMs))
+            << describe(focused()).toStdString();
+        if (closing != u"click"_s)
+            EXPECT_TRUE(deleteButton->property("visualFocus").toBool());
+    }
+    ASSERT_TRUE(RealWindow::key(u"Return"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openPopupNames() == u"deleteSessionAlert"_s; }, screenTimeoutMs));
+    ASSERT_TRUE(RealWindow::key(u"Escape"_s));
+    EXPECT_TRUE(m_main.workspace()->workspace().sessions().isEmpty());
     sshd().tmux({u"kill-server"_s});
 }
 
@@ -421,4 +465,22 @@ TEST_F(RealWindowHostListReturns, ASheetChosenFromAHostsMenuGivesTheKeyboardBack
     EXPECT_TRUE(ringComesTo(u"host-2"_s)) << ringedHost().toStdString();
     ASSERT_TRUE(RealWindow::key(u"Down"_s));
     EXPECT_TRUE(ringComesTo(u"host-3"_s)) << ringedHost().toStdString();
+}
+
+// A click on the Hosts tab right after a file browser's Done brings the
+// hosts forward: nothing the browser leaves behind as it closes takes it.
+TEST_F(RealWindowHostListReturns, TheHostsTabTakesAClickRightAfterAFileBrowsersDone)
+{
+    QObject *screenModel = nullptr;
+    ASSERT_NE(openConnectedSession(1, u"host-1"_s, screenModel), nullptr);
+    QMetaObject::invokeMethod(screenModel, "browseFiles");
+    QQuickItem *done = m_main.shown(u"browserDoneButton"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem *bar = m_main.item(u"pathBar"_s);
+        return bar && bar->isVisible();
+    }, connectTimeoutMs));
+    ASSERT_TRUE(xclick(done));
+    ASSERT_TRUE(xclick(m_main.shown(u"hostsTab"_s)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_main.workspace()->isHostsSelected(); }, screenTimeoutMs))
+        << openPopupNames().toStdString();
 }
