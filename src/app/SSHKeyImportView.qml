@@ -6,7 +6,7 @@ import Ottavel
 // "Import Key": an OpenSSH private key typed, pasted or read from a file,
 // with its name and optional passphrase. Reports the new key by `imported`,
 // then `finished`, on which the presenter closes the sheet; "Cancel" only
-// finishes. A failure shows in "Import Failed" with every field kept. The
+// finishes, once the person has agreed to lose what they typed. A failure shows in "Import Failed" with every field kept. The
 // key text and the passphrase go with the sheet's model when it closes.
 Page {
     id: page
@@ -15,6 +15,7 @@ Page {
     readonly property SSHKeyImportModel form: importer
     signal imported(sshKeyIdentity identity)
     signal finished()
+    readonly property DiscardChangesAlert unsavedChanges: discardQuestion
 
     title: qsTr("Import Key")
     background: Rectangle {
@@ -29,14 +30,17 @@ Page {
             page.finished()
         }
     }
-    Component.onCompleted: importer.prefillName()
+    Component.onCompleted: {
+        importer.prefillName()
+        discardQuestion.takeFormAtStart()
+    }
 
     header: OttavSheetToolBar {
         title: page.title
         leading: OttavToolButton {
             objectName: "cancelButton"
             text: qsTr("Cancel")
-            onClicked: page.finished()
+            onClicked: discardQuestion.requestClose("")
         }
         trailing: OttavToolButton {
             objectName: "importButton"
@@ -136,5 +140,12 @@ Page {
         title: qsTr("Import Failed")
         message: importer.errorMessage
         onDismissed: importer.clearError()
+    }
+
+    DiscardChangesAlert {
+        id: discardQuestion
+        // The key and its passphrase as whether they are typed.
+        form: [importer.name, importer.privateKey !== "", importer.passphrase !== ""]
+        onDiscarded: page.finished()
     }
 }

@@ -4,7 +4,8 @@ import Ottavel
 
 // A modal sheet over the window holding one screen. The screen is made when
 // the sheet opens and destroyed when it closes, with everything it held.
-// Open while `wanted`; Escape or a click beside it reports `dismissed`. It
+// Open while `wanted`; Escape or a click beside it reports `dismissed`,
+// once a screen holding unsaved changes has asked. It
 // takes the keyboard as it opens, also from a terminal behind it that had
 // it: Escape reaches the sheet, and typing never the terminal.
 OttavSheetPopup {
@@ -21,7 +22,8 @@ OttavSheetPopup {
     signal dismissed()
 
     focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    unsavedChanges: screen ? screen.unsavedChanges ?? null : null
+    closePolicy: holdsChanges ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onWantedChanged: wanted ? open() : close()
     Component.onCompleted: if (wanted) open()
     onClosed: if (wanted) dismissed()
@@ -37,5 +39,13 @@ OttavSheetPopup {
         sourceComponent: sheet.content
         asynchronous: sheet.asynchronous
         focus: true
+        // The screen's changes are asked about; without them the key goes
+        // on to the sheet, which closes.
+        Keys.onEscapePressed: event => {
+            if (sheet.holdsChanges)
+                sheet.unsavedChanges.requestClose("")
+            else
+                event.accepted = false
+        }
     }
 }

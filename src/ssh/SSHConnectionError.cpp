@@ -516,6 +516,9 @@ QString SSHConnectionError::errorDescription() const
         return u"The connection failed: "_s + m_first;
     case Kind::MissingCredential:
         return u"No stored password or key was found for this host."_s;
+    case Kind::SavedKeyMissing:
+        return u"The saved SSH key this host signs in with is no longer stored: it was deleted from SSH Keys. "
+               u"Edit the host and choose another key or a password."_s;
     case Kind::PassphraseRequired:
         return u"This private key is encrypted. Edit the host and enter its passphrase."_s;
     case Kind::IncorrectPassphrase:
@@ -684,6 +687,7 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::InvalidPrivateKey:
     case Kind::HostKeyMismatch:
     case Kind::MissingCredential:
+    case Kind::SavedKeyMissing:
     case Kind::PassphraseRequired:
     case Kind::IncorrectPassphrase:
     case Kind::AuthenticationFailed:
