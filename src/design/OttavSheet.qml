@@ -44,14 +44,8 @@ OttavSheetPopup {
         id: loader
         active: false
         focus: true
-        // The screen's changes are asked about; without them the key goes
-        // on to the sheet, which closes.
-        Keys.onEscapePressed: event => {
-            if (sheet.holdsChanges)
-                sheet.unsavedChanges.requestClose("")
-            else
-                event.accepted = false
-        }
+        // The screen's changes are asked about first.
+        Keys.onEscapePressed: sheet.holdsChanges ? sheet.unsavedChanges.requestClose("") : sheet.close()
         sourceComponent: StackView {
             clip: true
             focus: true

@@ -39,13 +39,7 @@ OttavSheetPopup {
         sourceComponent: sheet.content
         asynchronous: sheet.asynchronous
         focus: true
-        // The screen's changes are asked about; without them the key goes
-        // on to the sheet, which closes.
-        Keys.onEscapePressed: event => {
-            if (sheet.holdsChanges)
-                sheet.unsavedChanges.requestClose("")
-            else
-                event.accepted = false
-        }
+        // The screen's changes are asked about first.
+        Keys.onEscapePressed: sheet.holdsChanges ? sheet.unsavedChanges.requestClose("") : sheet.close()
     }
 }

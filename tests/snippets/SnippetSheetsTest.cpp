@@ -332,8 +332,10 @@ TEST_F(SnippetSheetsTest, SheetsLoadAndAnswer)
         return warning && warning->isVisible();
     }));
     EXPECT_EQ(ran.count(), 0);
+    QObject *editorSheet = view.rootObject()->findChild<QObject *>(u"snippetEditorSheet"_s);
+    ASSERT_TRUE(editorSheet);
     QTest::keyClick(&view, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !warning || !warning->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editorSheet->property("visible").toBool(); }));
 
     QTest::mouseClick(&view, Qt::LeftButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
     ASSERT_EQ(ran.count(), 1);
