@@ -8,8 +8,15 @@ ApplicationWindow {
     height: 720
     visible: true
     title: qsTr("Ottavel")
-    // Unsaved file edits are asked about first, then unsaved store changes.
-    onClosing: close => close.accepted = workspace.allowsQuit() && unsavedQuit.allowsClose()
+    // Whatever a person typed and did not save (a file's text, a form) is
+    // asked about first, wherever its sheet was opened; then the sessions'
+    // uploads end, then unsaved store changes are asked about.
+    onClosing: close => close.accepted = UnsavedWork.allowsQuit() && workspace.allowsQuit()
+                                         && unsavedQuit.allowsClose()
+    Connections {
+        target: UnsavedWork
+        function onQuitMayGoOn() { window.close() }
+    }
 
     // The app-wide theme: puts the palette of "appearance.ideTheme" into
     // OttavThemePaletteKey, which everything below reads, and gives the

@@ -5,7 +5,8 @@ import Ottavel
 
 // "Generate Key": a new Ed25519 key under a name, with a comment for its
 // public-key line. Reports the new key by `generated`, then `finished`, on
-// which the presenter closes the sheet; "Cancel" only finishes.
+// which the presenter closes the sheet; "Cancel" only finishes, once the
+// person has agreed to lose what they typed.
 Page {
     id: page
 
@@ -13,6 +14,7 @@ Page {
     readonly property SSHKeyGenerateModel form: generator
     signal generated(sshKeyIdentity identity)
     signal finished()
+    readonly property DiscardChangesAlert unsavedChanges: discardQuestion
 
     title: qsTr("Generate Key")
     background: Rectangle {
@@ -30,6 +32,7 @@ Page {
     // The suggested name starts selected, so that typing replaces it.
     Component.onCompleted: {
         generator.prefillName()
+        discardQuestion.takeFormAtStart()
         keyNameField.selectAll()
     }
 
@@ -38,7 +41,7 @@ Page {
         leading: OttavToolButton {
             objectName: "cancelButton"
             text: qsTr("Cancel")
-            onClicked: page.finished()
+            onClicked: discardQuestion.requestClose("")
         }
         trailing: OttavToolButton {
             objectName: "generateButton"
@@ -93,5 +96,11 @@ Page {
         title: qsTr("Couldn't Generate Key")
         message: generator.errorMessage
         onDismissed: generator.clearError()
+    }
+
+    DiscardChangesAlert {
+        id: discardQuestion
+        form: [generator.name, generator.comment]
+        onDiscarded: page.finished()
     }
 }

@@ -6,7 +6,7 @@ import Ottavel
 // "Import Key": an OpenSSH private key typed, pasted or read from a file,
 // with its name and optional passphrase. Reports the new key by `imported`,
 // then `finished`, on which the presenter closes the sheet; "Cancel" only
-// finishes. A failure shows in "Import Failed" with every field kept. The
+// finishes, once the person has agreed to lose what they typed. A failure shows in "Import Failed" with every field kept. The
 // key text and the passphrase go with the sheet's model when it closes.
 Page {
     id: page
@@ -15,6 +15,7 @@ Page {
     readonly property SSHKeyImportModel form: importer
     signal imported(sshKeyIdentity identity)
     signal finished()
+    readonly property DiscardChangesAlert unsavedChanges: discardQuestion
 
     title: qsTr("Import Key")
     background: Rectangle {
@@ -29,7 +30,10 @@ Page {
             page.finished()
         }
     }
-    Component.onCompleted: importer.prefillName()
+    Component.onCompleted: {
+        importer.prefillName()
+        discardQuestion.takeFormAtStart()
+    }
     // The key text goes into the field by assignment, not by a binding: the
     // field makes its own line ends of CR LF and line separators as it takes
     // a text, and its change would feed the binding that set it.
@@ -46,7 +50,7 @@ Page {
         leading: OttavToolButton {
             objectName: "cancelButton"
             text: qsTr("Cancel")
-            onClicked: page.finished()
+            onClicked: discardQuestion.requestClose("")
         }
         trailing: OttavToolButton {
             objectName: "importButton"
@@ -146,5 +150,12 @@ Page {
         title: qsTr("Import Failed")
         message: importer.errorMessage
         onDismissed: importer.clearError()
+    }
+
+    DiscardChangesAlert {
+        id: discardQuestion
+        // The key and its passphrase as whether they are typed.
+        form: [importer.name, importer.privateKey !== "", importer.passphrase !== ""]
+        onDiscarded: page.finished()
     }
 }

@@ -37,6 +37,15 @@ void SSHKeyListModel::setKeyStore(SSHKeyStore *keyStore)
     Q_EMIT listChanged();
 }
 
+void SSHKeyListModel::setHostStore(HostStore *hostStore)
+{
+    if (m_hostStore == hostStore)
+        return;
+    m_hostStore = hostStore;
+    Q_EMIT hostStoreChanged();
+    Q_EMIT deletionChanged();
+}
+
 QList<SSHKeyIdentity> SSHKeyListModel::identities() const
 {
     return m_keyStore ? m_keyStore->identities() : QList<SSHKeyIdentity>();
@@ -107,6 +116,24 @@ void SSHKeyListModel::resetRows()
 QString SSHKeyListModel::deletionButtonTitle() const
 {
     return m_deleting ? u"Delete "_s + VisibleText::isolated(m_deleting->listedName()) : QString();
+}
+
+QString SSHKeyListModel::deletionMessage() const
+{
+    if (!m_deleting)
+        return {};
+    QString message = u"The private key material will be removed from the system keyring. This cannot be undone."_s;
+    QStringList users;
+    for (const Host &host : m_hostStore ? m_hostStore->hosts() : QList<Host>()) {
+        if (host.keyIdentityID == m_deleting->id)
+            users.append(VisibleText::quoted(host.name));
+    }
+    if (users.size() == 1)
+        message += u" The host "_s + users.first() + u" signs in with it and will not connect until it is given another key."_s;
+    else if (!users.isEmpty())
+        message += u" These hosts sign in with it and will not connect until they are given another key: "_s
+            + users.join(u", "_s) + u'.';
+    return message;
 }
 
 std::optional<QUuid> SSHKeyListModel::copiedKeyID() const

@@ -3,6 +3,7 @@
 #include "app/CopyFeedback.h"
 #include "app/PublicKeyPresentation.h"
 #include "keys/SSHKeyIdentity.h"
+#include "stores/HostStore.h"
 #include "stores/SSHKeyStore.h"
 
 #include <QAbstractListModel>
@@ -25,6 +26,8 @@ class SSHKeyListModel : public QAbstractListModel
     QML_ELEMENT
 
     Q_PROPERTY(SSHKeyStore *keyStore READ keyStore WRITE setKeyStore NOTIFY keyStoreChanged)
+    // The saved hosts, whose use of a key the delete confirmation names.
+    Q_PROPERTY(HostStore *hostStore READ hostStore WRITE setHostStore NOTIFY hostStoreChanged)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY listChanged)
     /// The public-key sheet shows while this is set, with `presentedPublicKey`.
     Q_PROPERTY(bool isPresentingPublicKey READ isPresentingPublicKey NOTIFY presentationChanged)
@@ -35,6 +38,9 @@ class SSHKeyListModel : public QAbstractListModel
     /// button reads `deletionButtonTitle`.
     Q_PROPERTY(bool isConfirmingDeletion READ isConfirmingDeletion NOTIFY deletionChanged)
     Q_PROPERTY(QString deletionButtonTitle READ deletionButtonTitle NOTIFY deletionChanged)
+    /// What deleting takes away: the keyring items, and the hosts that
+    /// sign in with the key.
+    Q_PROPERTY(QString deletionMessage READ deletionMessage NOTIFY deletionChanged)
     /// Why a confirmed delete did not complete ("Couldn't Delete Key"); the
     /// alert shows while it is not empty.
     Q_PROPERTY(QString deletionError READ deletionError NOTIFY deletionChanged)
@@ -61,6 +67,8 @@ public:
 
     SSHKeyStore *keyStore() const { return m_keyStore; }
     void setKeyStore(SSHKeyStore *keyStore);
+    HostStore *hostStore() const { return m_hostStore; }
+    void setHostStore(HostStore *hostStore);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -72,6 +80,7 @@ public:
     QString presentedKeyName() const { return m_presentation ? m_presentation->name : QString(); }
     bool isConfirmingDeletion() const { return m_deleting.has_value(); }
     QString deletionButtonTitle() const;
+    QString deletionMessage() const;
     QString deletionError() const { return m_deletionError; }
     // The key whose line was copied last, while its "Copied" state lasts.
     std::optional<QUuid> copiedKeyID() const;
@@ -100,6 +109,7 @@ public:
 
 Q_SIGNALS:
     void keyStoreChanged();
+    void hostStoreChanged();
     void listChanged();
     void presentationChanged();
     void deletionChanged();
@@ -115,6 +125,7 @@ private:
     void setDeletionError(const QString &message);
 
     QPointer<SSHKeyStore> m_keyStore;
+    QPointer<HostStore> m_hostStore;
     CopyFeedback m_copy;
     QString m_copiedRowKey;
     std::optional<PublicKeyPresentation> m_pendingPresentation;

@@ -24,6 +24,7 @@ Page {
     SSHKeyListModel {
         id: keyList
         keyStore: page.keyStore
+        hostStore: OttavelApp.hostStore
         onSaveFailed: message => page.saveError = message
         onPresentationChanged: if (isPresentingPublicKey) publicKeySheet.present()
     }
@@ -252,7 +253,7 @@ Page {
     OttavAlert {
         objectName: "deleteConfirmation"
         title: qsTr("Delete SSH Key?")
-        message: qsTr("The private key material will be removed from the system keyring. This cannot be undone.")
+        message: keyList.deletionMessage
         wanted: keyList.isConfirmingDeletion
         onClosed: keyList.cancelDeletion()
         defaultItem: cancelDeleteButton

@@ -10,11 +10,11 @@ Item {
 
     readonly property TerminalWorkspaceModel workspace: workspaceModel
 
-    // A quit that waited for a session's unsaved file edits may go on.
+    // A quit that waited for a session's upload to end may go on.
     signal quitAllowed()
 
-    // Whether the app may quit now: a session whose file browser holds
-    // unsaved edits asks first, and quitAllowed follows its Discard.
+    // Whether the app may quit now as far as the sessions go: a running
+    // upload is cancelled first, and quitAllowed follows its end.
     function allowsQuit() {
         for (let i = 0; i < panes.count; ++i) {
             const pane = panes.itemAt(i)
@@ -236,6 +236,7 @@ Item {
                 hostStore: OttavelApp.hostStore
                 keyStore: OttavelApp.sshKeyStore
                 tunnelStore: OttavelApp.tunnelStore
+                snippetStore: OttavelApp.snippetStore
                 voiceController: OttavelApp.voiceInputController
             }
             Connections {

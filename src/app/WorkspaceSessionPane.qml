@@ -31,7 +31,7 @@ Item {
 
     // The terminal screen's reports, and the user's taps on the pane.
     signal closeRequested()
-    // A quit that waited for this session's unsaved file edits may go on.
+    // A quit that waited for this session's upload to end may go on.
     signal quitAllowed()
     signal statusReported(string newStatus)
     signal titleReported(string newTitle)
@@ -78,8 +78,8 @@ Item {
         pane.closeRequested()
         return true
     }
-    // Whether the app may quit as far as this session goes; with unsaved
-    // file edits it asks, and quitAllowed follows a Discard.
+    // Whether the app may quit as far as this session goes; a running
+    // upload is cancelled, and quitAllowed follows its end.
     function allowsQuit() {
         return !terminalScreen.item || terminalScreen.item.allowsQuit()
     }

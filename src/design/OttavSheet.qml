@@ -5,8 +5,9 @@ import Ottavel
 // A modal sheet with a navigation stack of its own. Its content is made
 // afresh each time it is presented and destroyed when it closes, with
 // everything it held; Escape closes it, as do the content's own Cancel and
-// Done (the keyboard goes back as OttavSheetPopup says). `closed` is the
-// presenter's dismissal handler, whatever closed it.
+// Done (the keyboard goes back as OttavSheetPopup says), once a first screen
+// holding unsaved changes has asked. `closed` is the presenter's dismissal
+// handler, whatever closed it.
 OttavSheetPopup {
     id: sheet
 
@@ -31,7 +32,8 @@ OttavSheetPopup {
     }
 
     focus: true
-    closePolicy: Popup.CloseOnEscape
+    unsavedChanges: stack && stack.depth > 0 ? stack.get(0).unsavedChanges ?? null : null
+    closePolicy: holdsChanges ? Popup.NoAutoClose : Popup.CloseOnEscape
     onClosed: loader.active = false
     background: Rectangle {
         radius: 14
@@ -42,6 +44,8 @@ OttavSheetPopup {
         id: loader
         active: false
         focus: true
+        // The screen's changes are asked about first.
+        Keys.onEscapePressed: sheet.holdsChanges ? sheet.unsavedChanges.requestClose("") : sheet.close()
         sourceComponent: StackView {
             clip: true
             focus: true

@@ -21,6 +21,11 @@ Popup {
 
     property real maxWidth: 640
     property real topGap: 48
+    // The screen's unsaved changes, where it has a guard for them (its
+    // `unsavedChanges`): while it holds some, Escape asks before the sheet
+    // goes, and a press beside it does nothing.
+    property DiscardChangesAlert unsavedChanges: null
+    readonly property bool holdsChanges: unsavedChanges !== null && unsavedChanges.edited
     readonly property OttavKeyboardReturn keyboardReturn: OttavKeyboardReturn {
         popup: sheet
     }

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Ottavel
 
 // The host editor: a new host, or a saved one handed over as `existingHost`.
-// Cancel closes without writing; Save stores the host and closes. Sits at
+// Cancel closes without writing, once the person has agreed to lose what
+// they changed; Save stores the host and closes. Sits at
 // the root of its sheet's StackView, onto which the accessory-key screen is
 // pushed.
 Page {
@@ -17,6 +18,7 @@ Page {
     readonly property HostEditorModel editor: editorModel
     // The editor is done (saved or cancelled).
     signal finished()
+    readonly property DiscardChangesAlert unsavedChanges: discardQuestion
 
     title: editorModel.title
     background: Rectangle {
@@ -32,6 +34,7 @@ Page {
     }
     Component.onCompleted: {
         editorModel.load()
+        discardQuestion.takeFormAtStart()
         // A new host is typed from its name on at once.
         if (!existingHost)
             nameField.forceActiveFocus()
@@ -42,7 +45,7 @@ Page {
         leading: OttavToolButton {
             objectName: "cancelButton"
             text: qsTr("Cancel")
-            onClicked: page.finished()
+            onClicked: discardQuestion.requestClose("")
         }
         trailing: OttavToolButton {
             objectName: "saveButton"
@@ -280,5 +283,27 @@ Page {
         title: editorModel.errorTitle
         message: editorModel.errorMessage
         onDismissed: editorModel.clearError()
+    }
+
+    // What the person set in the form; a secret as whether it changes.
+    function secretChanges(secret) {
+        return (secret.mode === EditedSecret.Input && secret.hasValue) || secret.mode === EditedSecret.Removed
+               || secret.mode === EditedSecret.Generated
+    }
+    DiscardChangesAlert {
+        id: discardQuestion
+        form: [editorModel.name, editorModel.hostname, editorModel.port, editorModel.username,
+               editorModel.jumpHostID, editorModel.favorite, editorModel.group, editorModel.tags,
+               editorModel.attachTmux, editorModel.tmuxSessionName, editorModel.requireBiometrics,
+               editorModel.credentials.authMethod, editorModel.credentials.privateKeySource,
+               editorModel.credentials.keyIdentityID, page.secretChanges(editorModel.credentials.password),
+               page.secretChanges(editorModel.credentials.privateKey),
+               editorModel.terminalProfile.terminalProfileThemeID,
+               editorModel.terminalProfile.useCustomTerminalFontSize,
+               editorModel.terminalProfile.terminalProfileFontSize,
+               editorModel.terminalProfile.terminalProfileScrollbackLines,
+               editorModel.terminalProfile.useCustomTerminalAccessoryKeys,
+               editorModel.terminalProfile.terminalProfileAccessoryKeys]
+        onDiscarded: page.finished()
     }
 }

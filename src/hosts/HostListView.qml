@@ -17,6 +17,8 @@ Page {
     // The saved tunnel profiles; without a store the tunnels sheet shows no
     // profiles and a deleted host has none to remove.
     property TunnelStore tunnelStore
+    // The snippets, whose host limits lose a deleted host.
+    property SnippetStore snippetStore
     readonly property HostListModel listModel: hostList
     // The one tunnel model of the run: the workspace keeps this tab alive,
     // so tunnels keep running while terminals are in front.
@@ -363,6 +365,7 @@ Page {
                 Keys.onReturnPressed: hostList.connectToHost(entry.hostId)
                 Keys.onEnterPressed: hostList.connectToHost(entry.hostId)
                 Keys.onMenuPressed: entry.openMenu()
+                Keys.onDeletePressed: page.askToDelete(entry.hostId, entry.name)
                 Keys.onUpPressed: event => {
                     if (entry.index === 0)
                         searchField.forceActiveFocus(Qt.BacktabFocusReason)
@@ -509,9 +512,13 @@ Page {
                         }
                     }
                     HostSwipeAction {
+                        objectName: "swipeDelete"
                         text: qsTr("Delete")
                         tint: OttavThemePaletteKey.red
-                        onTriggered: hostList.deleteHost(entry.hostId)
+                        onTriggered: {
+                            entry.close()
+                            page.askToDelete(entry.hostId, entry.name)
+                        }
                     }
                 }
 
@@ -554,8 +561,9 @@ Page {
                         onTriggered: hostList.showTunnels(entry.hostId)
                     }
                     MenuItem {
+                        objectName: "deleteHostMenuItem"
                         text: qsTr("Delete")
-                        onTriggered: hostList.deleteHost(entry.hostId)
+                        onTriggered: page.askToDelete(entry.hostId, entry.name)
                     }
                 }
             }
@@ -590,6 +598,46 @@ Page {
             wrapMode: Text.Wrap
             color: OttavThemePaletteKey.secondaryText
             font.pixelSize: 15
+        }
+    }
+
+    // Deleting a host takes with it what cannot be brought back: it is asked
+    // first, Cancel the default.
+    property string hostIdToDelete
+    property string hostNameToDelete
+    function askToDelete(hostId, name) {
+        hostNameToDelete = name
+        hostIdToDelete = hostId
+    }
+    function deleteAskedHost() {
+        const hostId = hostIdToDelete
+        hostIdToDelete = ""
+        hostList.deleteHost(hostId)
+        if (snippetStore)
+            snippetStore.forgetHost(hostId)
+    }
+    OttavAlert {
+        objectName: "deleteHostAlert"
+        title: qsTr("Delete \u201C%1\u201D?").arg(OttavVisibleText.isolated(page.hostNameToDelete))
+        message: qsTr("Its stored password or key, its trusted host key and its tunnel profiles are deleted with it. This can't be undone.")
+        wanted: page.hostIdToDelete !== ""
+        onClosed: page.hostIdToDelete = ""
+        defaultItem: keepHostButton
+
+        OttavCapsuleButtonStyle {
+            objectName: "confirmDeleteHostButton"
+            text: qsTr("Delete")
+            tone: OttavCapsuleButtonStyle.Destructive
+            focusPolicy: Qt.TabFocus
+            onClicked: page.deleteAskedHost()
+        }
+        OttavCapsuleButtonStyle {
+            id: keepHostButton
+            objectName: "keepHostButton"
+            text: qsTr("Cancel")
+            // Drawn as the default: it is the one Return presses.
+            tone: OttavCapsuleButtonStyle.Primary
+            onClicked: page.hostIdToDelete = ""
         }
     }
 

@@ -600,9 +600,6 @@ Page {
         id: textEditorSheet
         objectName: "textEditorSheet"
         wanted: screenModel.hasEditorFile
-        // With edits, the editor asks before it goes (Escape reaches it),
-        // and a press beside it does nothing.
-        closePolicy: screen.hasUnsavedEdits ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onDismissed: screenModel.closeEditor()
         onWantedChanged: if (!wanted && screen.finishesWithEditor) screen.finished()
         content: Component {

@@ -13,33 +13,20 @@ Page {
     required property SFTPBrowserScreenModel screenModel
     // The text differs from the file as it was opened.
     readonly property bool edited: textArea.edited
-    // What the question says first: why the editor is closing.
-    property string closingReason
 
     signal finished()
     // The question was answered with Cancel (or put away with Escape): the
     // editor stays open with its edits.
     signal keptEditing()
 
+    // Asks before the edits go, wherever the close comes from.
+    readonly property DiscardChangesAlert unsavedChanges: discardQuestion
+
     // Closes at once without edits; with edits, asks first and closes once
     // the person chooses Discard. `reason` leads the question.
     function requestClose(reason) {
-        if (!edited) {
-            finished()
-            return
-        }
-        closingReason = reason
-        askingToDiscard = true
+        discardQuestion.requestClose(reason)
     }
-
-    // The keyboard goes back to the text, whichever button asked.
-    function keepEditing() {
-        textArea.forceActiveFocus()
-        askingToDiscard = false
-        keptEditing()
-    }
-
-    property bool askingToDiscard: false
 
     // Takes the keyboard when the sheet opens (the page and the scroll view
     // are focus scopes), for the text area in it.
@@ -65,10 +52,6 @@ Page {
             onClicked: editor.screenModel.save(textArea.textDocument)
         }
     }
-
-    // Reaches here only with edits: without them the sheet closes on Escape
-    // itself.
-    Keys.onEscapePressed: editor.requestClose("")
 
     Shortcut {
         sequence: StandardKey.Save
@@ -129,33 +112,15 @@ Page {
         screenModel: editor.screenModel
     }
 
-    OttavAlert {
-        objectName: "discardChangesAlert"
-        title: qsTr("Discard Changes?")
-        message: editor.closingReason + (editor.closingReason !== "" ? " " : "")
-                 + editor.screenModel.unsavedEditsMessage
-        wanted: editor.askingToDiscard
-        // Still asked: put away by Escape.
-        onClosed: if (editor.askingToDiscard) editor.keepEditing()
-        defaultItem: keepEditingButton
-
-        OttavCapsuleButtonStyle {
-            objectName: "discardChangesButton"
-            text: qsTr("Discard")
-            tone: OttavCapsuleButtonStyle.Destructive
-            focusPolicy: Qt.TabFocus
-            onClicked: {
-                editor.askingToDiscard = false
-                editor.finished()
-            }
-        }
-        OttavCapsuleButtonStyle {
-            id: keepEditingButton
-            objectName: "keepEditingButton"
-            text: qsTr("Cancel")
-            // Drawn as the default: it is the one Return presses.
-            tone: OttavCapsuleButtonStyle.Primary
-            onClicked: editor.keepEditing()
+    DiscardChangesAlert {
+        id: discardQuestion
+        edited: editor.edited
+        detail: editor.screenModel.unsavedEditsMessage
+        onDiscarded: editor.finished()
+        // The keyboard goes back to the text, whichever button asked.
+        onKeptEditing: {
+            textArea.forceActiveFocus()
+            editor.keptEditing()
         }
     }
 }

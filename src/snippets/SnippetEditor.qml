@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Ottavel
 
 // The snippet editor: a new snippet, or a saved one handed over as
-// `existing`. Cancel closes without writing; Save stores the snippet and
+// `existing`. Cancel closes without writing, once the person has agreed to
+// lose what they changed; Save stores the snippet and
 // closes, or stays open with the reason when the file could not be written.
 Page {
     id: page
@@ -17,6 +18,7 @@ Page {
     readonly property SnippetEditorModel editor: editorModel
 
     signal finished()
+    readonly property DiscardChangesAlert unsavedChanges: discardQuestion
 
     title: editorModel.title
     background: Rectangle {
@@ -31,14 +33,17 @@ Page {
         defaultHostID: page.defaultHostID
         onSaved: page.finished()
     }
-    Component.onCompleted: editorModel.load()
+    Component.onCompleted: {
+        editorModel.load()
+        discardQuestion.takeFormAtStart()
+    }
 
     header: OttavSheetToolBar {
         title: page.title
         leading: OttavToolButton {
             objectName: "cancelButton"
             text: qsTr("Cancel")
-            onClicked: page.finished()
+            onClicked: discardQuestion.requestClose("")
         }
         trailing: OttavToolButton {
             objectName: "saveButton"
@@ -237,6 +242,11 @@ Page {
                     visible: editorModel.showsSelectHostWarning
                     text: qsTr("Select at least one host.")
                 }
+                HostFormWarning {
+                    objectName: "deletedHostsWarning"
+                    visible: editorModel.limitsToDeletedHostsOnly
+                    text: qsTr("The hosts this snippet was limited to have been deleted, so it runs on no host. Select at least one host, or turn off the limit to show it in every terminal.")
+                }
                 HostFormCaption {
                     objectName: "noHostsNote"
                     visible: editorModel.showsNoHostsNote
@@ -368,5 +378,13 @@ Page {
         title: qsTr("Couldn't Save Snippet")
         message: editorModel.errorMessage
         onDismissed: editorModel.clearError()
+    }
+
+    DiscardChangesAlert {
+        id: discardQuestion
+        form: [editorModel.name, editorModel.symbol, editorModel.folder, editorModel.tagsText,
+               editorModel.limitsToHosts, editorModel.hostRows, editorModel.requiresConfirmation,
+               editorModel.runOnConnect, editorModel.commandText]
+        onDiscarded: page.finished()
     }
 }

@@ -261,6 +261,14 @@ bool SnippetEditorModel::canSave() const
         && (!m_limitsToHosts || !m_selectedHostIDs.isEmpty()) && (!m_runOnConnect || canRunOnConnect());
 }
 
+bool SnippetEditorModel::limitsToDeletedHostsOnly() const
+{
+    if (!m_limitsToHosts || m_selectedHostIDs.isEmpty())
+        return false;
+    const QList<Host> hosts = sortedHosts();
+    return std::ranges::none_of(hosts, [&](const Host &host) { return m_selectedHostIDs.contains(host.id); });
+}
+
 QList<QUuid> SnippetEditorModel::hostIDsToSave() const
 {
     if (!m_limitsToHosts)

@@ -51,6 +51,9 @@ class SnippetEditorModel : public QObject
     Q_PROPERTY(bool showsHostList READ showsHostList NOTIFY formChanged)
     Q_PROPERTY(bool showsSelectHostWarning READ showsSelectHostWarning NOTIFY formChanged)
     Q_PROPERTY(bool showsNoHostsNote READ showsNoHostsNote NOTIFY formChanged)
+    // The limit names only hosts that are no longer saved: the snippet runs
+    // on no host until one is chosen.
+    Q_PROPERTY(bool limitsToDeletedHostsOnly READ limitsToDeletedHostsOnly NOTIFY formChanged)
     Q_PROPERTY(QString availabilityFooter READ availabilityFooter NOTIFY formChanged)
     Q_PROPERTY(bool canRunOnConnect READ canRunOnConnect NOTIFY formChanged)
     Q_PROPERTY(QString runOnConnectHint READ runOnConnectHint NOTIFY formChanged)
@@ -101,6 +104,7 @@ public:
     bool showsHostList() const { return m_limitsToHosts && !sortedHosts().isEmpty(); }
     bool showsSelectHostWarning() const { return showsHostList() && m_selectedHostIDs.isEmpty(); }
     bool showsNoHostsNote() const { return m_limitsToHosts && sortedHosts().isEmpty(); }
+    bool limitsToDeletedHostsOnly() const;
     QString availabilityFooter() const;
     bool canRunOnConnect() const;
     QString runOnConnectHint() const;

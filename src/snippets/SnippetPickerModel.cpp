@@ -14,6 +14,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString historySectionId = u"history"_s;
+const QString hostlessSectionId = u"hostless"_s;
 const QString separator = u" \u00B7 "_s;
 
 QString joinedNonEmpty(const QStringList &pieces)
@@ -165,8 +166,13 @@ void SnippetPickerModel::rebuild()
     const QList<Snippet> all = m_store ? m_store->snippets() : QList<Snippet>();
     m_visibleSnippets = Snippet::visible(all, m_host.id);
     m_sections = SnippetDisplaySection::sections(m_visibleSnippets, TextFolding::trimmed(m_query));
+    m_hostlessSnippets.clear();
+    for (const SnippetDisplaySection &section :
+         SnippetDisplaySection::sections(hostlessSnippets(all), TextFolding::trimmed(m_query)))
+        m_hostlessSnippets.append(section.snippets);
     appendHistoryRows();
     appendSnippetRows();
+    appendHostlessRows();
     endResetModel();
     if (!showsEditButton())
         setEditing(false);
@@ -218,11 +224,46 @@ void SnippetPickerModel::appendSnippetRows()
     }
 }
 
+QList<Snippet> SnippetPickerModel::hostlessSnippets(const QList<Snippet> &all) const
+{
+    if (!m_hostStore)
+        return {};
+    const QList<Host> &hosts = m_hostStore->hosts();
+    QList<Snippet> hostless;
+    for (const Snippet &snippet : all) {
+        const bool namesSavedHost = std::ranges::any_of(snippet.hostIDs, [&](const QUuid &id) {
+            return std::ranges::find(hosts, id, &Host::id) != hosts.end();
+        });
+        if (!snippet.hostIDs.isEmpty() && !namesSavedHost)
+            hostless.append(snippet);
+    }
+    return hostless;
+}
+
+void SnippetPickerModel::appendHostlessRows()
+{
+    for (const Snippet &snippet : std::as_const(m_hostlessSnippets)) {
+        Row row;
+        row.kind = u"hostless"_s;
+        row.sectionId = hostlessSectionId;
+        row.sectionTitle = u"Limited to No Saved Host"_s;
+        row.snippet = snippet;
+        row.name = snippet.name;
+        row.symbol = snippet.symbol;
+        row.detailLine = detailLine(snippet);
+        row.preview = VisibleText::visible(Snippet::commandLines(snippet.commandText).join(u" ; "_s));
+        m_rows.append(row);
+    }
+    if (!m_hostlessSnippets.isEmpty()) {
+        m_rows.last().sectionFooter = u"The hosts these snippets were limited to have been deleted, so they run on no host. Tap one to choose its hosts, or turn off its host limit."_s;
+    }
+}
+
 // MARK: Texts
 
 bool SnippetPickerModel::hasEmptyState() const
 {
-    return m_sections.isEmpty();
+    return m_sections.isEmpty() && m_hostlessSnippets.isEmpty();
 }
 
 QString SnippetPickerModel::emptyStateTitle() const

@@ -135,6 +135,10 @@ private:
     void rebuild();
     void appendHistoryRows();
     void appendSnippetRows();
+    // Snippets limited only to hosts that are no longer saved run nowhere:
+    // every session lists them last, to be edited, never run.
+    QList<Snippet> hostlessSnippets(const QList<Snippet> &all) const;
+    void appendHostlessRows();
 
     QPointer<SnippetStore> m_store;
     QPointer<HostStore> m_hostStore;
@@ -143,5 +147,6 @@ private:
     bool m_isEditing = false;
     QList<Snippet> m_visibleSnippets;
     QList<SnippetDisplaySection> m_sections;
+    QList<Snippet> m_hostlessSnippets;
     QList<Row> m_rows;
 };

@@ -172,14 +172,17 @@ Page {
                             caption: entry.caption
                             requiresConfirmation: !entry.isHistory && entry.requiresConfirmation
                             isAvailable: entry.isAvailable
-                            onChosen: page.choose(entry.snippet)
+                            // A snippet whose hosts are all deleted runs
+                            // nowhere: it opens to be given hosts.
+                            onChosen: entry.kind === "hostless" ? page.editorTarget = entry.snippet
+                                                                : page.choose(entry.snippet)
                             // Tab brought the keyboard here: the arrows go on
                             // from this row.
                             onActiveFocusChanged: if (activeFocus) list.currentIndex = entry.index
                         }
                         OttavIconButtonStyle {
                             objectName: "moveUpButton"
-                            visible: pickerModel.isEditing && !entry.isHistory
+                            visible: pickerModel.isEditing && entry.kind === "snippet"
                             enabled: entry.indexInSection > 0
                             size: 30
                             text: "\u2191"
@@ -188,7 +191,7 @@ Page {
                         }
                         OttavIconButtonStyle {
                             objectName: "moveDownButton"
-                            visible: pickerModel.isEditing && !entry.isHistory
+                            visible: pickerModel.isEditing && entry.kind === "snippet"
                             enabled: entry.indexInSection + 1 < entry.sectionCount
                             size: 30
                             text: "\u2193"

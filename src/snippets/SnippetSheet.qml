@@ -4,7 +4,8 @@ import Ottavel
 
 // A modal sheet over the window holding one screen. The screen is made when
 // the sheet opens and destroyed when it closes, with everything it held.
-// Open while `wanted`; Escape or a click beside it reports `dismissed`. It
+// Open while `wanted`; Escape or a click beside it reports `dismissed`,
+// once a screen holding unsaved changes has asked. It
 // takes the keyboard as it opens, also from a terminal behind it that had
 // it: Escape reaches the sheet, and typing never the terminal.
 OttavSheetPopup {
@@ -21,7 +22,8 @@ OttavSheetPopup {
     signal dismissed()
 
     focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    unsavedChanges: screen ? screen.unsavedChanges ?? null : null
+    closePolicy: holdsChanges ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onWantedChanged: wanted ? open() : close()
     Component.onCompleted: if (wanted) open()
     onClosed: if (wanted) dismissed()
@@ -40,5 +42,7 @@ OttavSheetPopup {
         // A screen made over several turns comes after the sheet opened:
         // one opened by keys shows where the keyboard is in it then.
         onLoaded: if (sheet.opened && OttavInputSource.fromKeyboard) Qt.callLater(sheet.showKeyboard)
+        // The screen's changes are asked about first.
+        Keys.onEscapePressed: sheet.holdsChanges ? sheet.unsavedChanges.requestClose("") : sheet.close()
     }
 }

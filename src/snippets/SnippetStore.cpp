@@ -2,6 +2,7 @@
 
 #include "common/StringExtensions.h"
 #include "common/TextFolding.h"
+#include "common/UuidText.h"
 #include "platform/StoreKeeper.h"
 #include "stores/StoreProblemText.h"
 
@@ -97,6 +98,26 @@ bool SnippetStore::deleteSnippet(QUuid id)
 {
     QList<Snippet> snippets = m_snippets;
     snippets.removeIf([&](const Snippet &snippet) { return snippet.id == id; });
+    setSnippets(std::move(snippets));
+    return saveSnippets();
+}
+
+bool SnippetStore::forgetHost(const QString &hostIdText)
+{
+    const std::optional<QUuid> hostID = UuidText::parse(hostIdText);
+    if (!hostID)
+        return true;
+    QList<Snippet> snippets = m_snippets;
+    bool changed = false;
+    for (Snippet &snippet : snippets) {
+        if (snippet.hostIDs.size() < 2 || !snippet.hostIDs.contains(*hostID))
+            continue;
+        snippet.hostIDs.removeAll(*hostID);
+        snippet = snippet.normalized();
+        changed = true;
+    }
+    if (!changed)
+        return true;
     setSnippets(std::move(snippets));
     return saveSnippets();
 }

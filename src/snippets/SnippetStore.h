@@ -53,6 +53,11 @@ public:
     // Removes every snippet with the id; an unknown id still rewrites. The id
     // is a copy: callers pass ids of snippets() elements, which the removal frees.
     bool deleteSnippet(QUuid id);
+    // A deleted host leaves every snippet's host limit. A snippet limited to
+    // that host alone keeps its id: an empty limit would make it run on
+    // every host, so it stays limited, to no saved host, until the person
+    // edits it. Writes only when a snippet changed.
+    Q_INVOKABLE bool forgetHost(const QString &hostIdText);
     // Reorders the shown snippets among the places they already hold in the
     // whole list: the ones at `offsets` go before the one shown at
     // `destination` (or last). Does nothing, and writes nothing, for an empty

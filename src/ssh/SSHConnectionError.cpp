@@ -550,6 +550,10 @@ QString SSHConnectionError::description(const QString &jumpHost) const
         return u"The connection failed: "_s + VisibleText::visible(m_first);
     case Kind::MissingCredential:
         return u"No stored password or key was found for "_s + hostNamed(u"this host"_s, jumpHost) + u"."_s;
+    case Kind::SavedKeyMissing:
+        return u"The saved SSH key "_s + hostNamed(u"this host"_s, jumpHost)
+            + u" signs in with is no longer stored: it was deleted from SSH Keys. Edit "_s
+            + hostNamed(u"the host"_s, jumpHost) + u" and choose another key or a password."_s;
     case Kind::PassphraseRequired:
         return u"This private key is encrypted. Edit "_s + hostNamed(u"the host"_s, jumpHost)
             + u" and enter its passphrase."_s;
@@ -733,6 +737,7 @@ bool SSHConnectionError::isPermanentFailure() const
     case Kind::UnsupportedKeyType:
     case Kind::HostKeyMismatch:
     case Kind::MissingCredential:
+    case Kind::SavedKeyMissing:
     case Kind::PassphraseRequired:
     case Kind::IncorrectPassphrase:
     case Kind::AuthenticationFailed:

@@ -25,6 +25,9 @@ public:
         ProxyTargetConnectionFailed,
         Underlying,
         MissingCredential,
+        // The host signs in with a saved key whose private half is gone
+        // (the key was deleted from the saved keys).
+        SavedKeyMissing,
         PassphraseRequired,
         IncorrectPassphrase,
         AuthenticationFailed,

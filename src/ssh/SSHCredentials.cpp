@@ -71,8 +71,10 @@ QList<std::optional<QString>> readValues(const QStringList &accounts, const std:
     return values;
 }
 
+// `missing` is the failure when the key item is not there.
 SSHAuthenticationMethod keyMethod(const Host &host, const QString &privateKeyAccount,
-                                  const QString &passphraseAccount, const std::optional<QString> &prompt)
+                                  const QString &passphraseAccount, const std::optional<QString> &prompt,
+                                  Kind missing)
 {
     // One question for the key and its passphrase: the person confirms a
     // connection, not each item it needs.
@@ -86,7 +88,7 @@ SSHAuthenticationMethod keyMethod(const Host &host, const QString &privateKeyAcc
     // A blank item (an earlier version saved one for an empty field) is no
     // key: say so rather than call it corrupted.
     if (!privateKey || TextFolding::trimmed(*privateKey).isEmpty())
-        throw SSHConnectionError(Kind::MissingCredential);
+        throw SSHConnectionError(missing);
     return SSHCredentials::privateKeyMethod(host, *privateKey, passphrase);
 }
 
@@ -111,9 +113,11 @@ SSHAuthenticationMethod SSHCredentials::authenticationMethod(const Host &host)
     // key stored on the host.
     if (host.keyIdentityID)
         return keyMethod(host, KeychainSecrets::keyAccount(*host.keyIdentityID, KeychainSecretKind::privateKey),
-                         KeychainSecrets::keyAccount(*host.keyIdentityID, KeychainSecretKind::passphrase), prompt);
+                         KeychainSecrets::keyAccount(*host.keyIdentityID, KeychainSecretKind::passphrase), prompt,
+                         Kind::SavedKeyMissing);
     return keyMethod(host, KeychainSecrets::account(host.id, KeychainSecretKind::privateKey),
-                     KeychainSecrets::account(host.id, KeychainSecretKind::passphrase), prompt);
+                     KeychainSecrets::account(host.id, KeychainSecretKind::passphrase), prompt,
+                     Kind::MissingCredential);
 }
 
 SSHAuthenticationMethod SSHCredentials::privateKeyMethod(const Host &host, const QString &privateKey,

@@ -39,8 +39,7 @@ Page {
     signal statusReported(string status)
     signal titleReported(string title)
     signal closeRequested()
-    // A quit that waited for the file browser's editor may go on: its
-    // unsaved edits were discarded.
+    // A quit that waited for an upload to be cancelled may go on.
     signal quitAllowed()
     // A palette row for the workspace's tabs and panes: "showHosts",
     // "nextTab", "previousTab" or "otherPane".
@@ -84,16 +83,11 @@ Page {
         sheets.filesScreen.requestClose(qsTr("This session is closing."))
         return false
     }
-    // Whether the app may quit now as far as this session goes; while the
-    // file browser's editor holds unsaved edits, the editor asks, and
-    // quitAllowed follows Discard. A running upload is cancelled, and
-    // quitAllowed follows its end.
+    // Whether the app may quit now as far as this session goes (the
+    // editor's unsaved edits ask for themselves): a running upload is
+    // cancelled, and quitAllowed follows its end.
     function allowsQuit() {
-        if (!holdsUnsavedEdits)
-            return screenModel.allowsQuit()
-        quitsWithFiles = true
-        sheets.filesScreen.requestClose(qsTr("Ottavel is quitting."))
-        return false
+        return screenModel.allowsQuit()
     }
 
     // A session that ends while its file browser's editor holds unsaved
@@ -101,7 +95,6 @@ Page {
     // the session closes once the browser does, after a Cancel too.
     property bool closesWithFiles: false
     property bool hasEnded: false
-    property bool quitsWithFiles: false
     function closeUnlessFilesHoldEdits() {
         if (!holdsUnsavedEdits) {
             isTakenAway = true
@@ -114,17 +107,12 @@ Page {
     }
     function filesClosed() {
         screenModel.showingFiles = false
-        if (quitsWithFiles) {
-            quitsWithFiles = false
-            screen.quitAllowed()
-        }
         // Last: the session's close takes this screen away at once.
         if (closesWithFiles)
             screenModel.closeSession()
     }
     function filesKeptOpen() {
         closesWithFiles = hasEnded
-        quitsWithFiles = false
     }
 
     // Set as the owner is told to take this screen away. Its alerts and

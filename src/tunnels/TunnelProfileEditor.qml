@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Ottavel
 
 // The tunnel profile editor: a new profile for the host, or the saved one
-// named by `existingProfileId`. Cancel closes without writing; Save stores
+// named by `existingProfileId`. Cancel closes without writing, once the
+// person has agreed to lose what they changed; Save stores
 // the profile and closes, or says why the file could not be written and
 // stays open.
 Page {
@@ -17,6 +18,7 @@ Page {
     readonly property TunnelProfileEditorModel editor: editorModel
     // The editor is done (saved or cancelled).
     signal finished()
+    readonly property DiscardChangesAlert unsavedChanges: discardQuestion
 
     title: editorModel.title
     background: Rectangle {
@@ -33,6 +35,7 @@ Page {
     }
     Component.onCompleted: {
         editorModel.load()
+        discardQuestion.takeFormAtStart()
         nameField.forceActiveFocus()
     }
 
@@ -41,7 +44,7 @@ Page {
         leading: OttavToolButton {
             objectName: "cancelButton"
             text: qsTr("Cancel")
-            onClicked: page.finished()
+            onClicked: discardQuestion.requestClose("")
         }
         trailing: OttavToolButton {
             objectName: "saveButton"
@@ -157,5 +160,12 @@ Page {
             text: qsTr("OK")
             onClicked: editorModel.dismissSaveError()
         }
+    }
+
+    DiscardChangesAlert {
+        id: discardQuestion
+        form: [editorModel.name, editorModel.localBindHost, editorModel.localPortText, editorModel.remoteHost,
+               editorModel.remotePortText, editorModel.autoStart]
+        onDiscarded: page.finished()
     }
 }

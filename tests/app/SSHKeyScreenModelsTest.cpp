@@ -4,6 +4,8 @@
 #include "app/SSHKeyListModel.h"
 #include "secrets/KeychainSecrets.h"
 #include "support/GeneratedKey.h"
+#include "support/HostFixtures.h"
+#include "support/HostStoreDevice.h"
 #include "support/LockedKeyringSession.h"
 #include "support/ManualScheduler.h"
 #include "support/app/ScopedOttavelApp.h"
@@ -280,6 +282,48 @@ TEST(SSHKeyListModel, DeleteAsksFirstThenRemovesKeyringItemsAndTheFileEntry)
     for (const auto kind : {KeychainSecretKind::privateKey, KeychainSecretKind::passphrase})
         EXPECT_EQ(KeychainSecrets::readResult(KeychainSecrets::keyAccount(untitled.id, kind)).status,
                   KeychainSecrets::Status::NotFound);
+}
+
+// The question names the hosts that sign in with the key, and only those.
+TEST(SSHKeyListModel, DeleteNamesTheHostsThatSignInWithTheKey)
+{
+    ScopedSecretStore secrets;
+    KeyStoreFixture keys;
+    const SSHKeyIdentity shared = keys.generate(u"Shared"_s);
+    const SSHKeyIdentity single = keys.generate(u"Single"_s);
+    const SSHKeyIdentity unused = keys.generate(u"Unused"_s);
+    QTemporaryDir folder;
+    HostStoreDevice device(folder.filePath(u"data"_s), folder.filePath(u"cloud"_s));
+    const auto keyHost = [&](uint n, const QString &name, const SSHKeyIdentity &key) {
+        Host host = testHost(n, name);
+        host.authMethod = AuthMethod::privateKey;
+        host.keyIdentityID = key.id;
+        ASSERT_EQ(device.store.upsert(host), std::nullopt);
+    };
+    keyHost(1, u"web"_s, shared);
+    keyHost(2, u"db"_s, shared);
+    keyHost(3, u"mail"_s, single);
+    SSHKeyListModel list;
+    list.setKeyStore(&keys.store);
+    list.setHostStore(&device.store);
+
+    const QString removed = u"The private key material will be removed from the system keyring. This cannot be undone."_s;
+    const struct
+    {
+        SSHKeyIdentity key;
+        QString message;
+    } cases[] = {
+        {shared, removed + u" These hosts sign in with it and will not connect until they are given another key: "
+                           u"\u201C\u2068db\u2069\u201D, \u201C\u2068web\u2069\u201D."_s},
+        {single, removed + u" The host \u201C\u2068mail\u2069\u201D signs in with it and will not connect until it "
+                           u"is given another key."_s},
+        {unused, removed},
+    };
+    for (const auto &each : cases) {
+        list.requestDeletion(idOf(each.key));
+        EXPECT_EQ(list.deletionMessage(), each.message) << each.key.name.toStdString();
+        list.cancelDeletion();
+    }
 }
 
 // A keyring that refuses keeps the key listed and says why. A key list that

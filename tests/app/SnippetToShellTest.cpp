@@ -139,3 +139,34 @@ TEST_F(SnippetToShell, ARunOnConnectSnippetGoesIntoANewTmuxSessionOnly)
 }
 
 } // namespace
+
+// The snippet editor, in a session's picker, asks before the window closes
+// over what was typed in it: Cancel keeps the window and the text, Discard
+// lets it close without saving.
+TEST_F(SnippetToShell, ClosingTheWindowOverTheSnippetEditorAsksFirst)
+{
+    QQuickItem *pane = openSession();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitForStatus(pane, u"connected"_s)) << sshd().log().toStdString();
+    QMetaObject::invokeMethod(m_main.item(u"snippetsButton"_s), "clicked");
+    ASSERT_TRUE(m_main.clickShown(u"newSnippetButton"_s));
+    QQuickItem *name = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (name = m_main.item(u"nameField"_s)) && name->hasActiveFocus(); }));
+    QTest::keyClick(m_main.window(), Qt::Key_X);
+
+    const auto question = [&] {
+        QQuickItem *keep = m_main.item(u"keepEditingButton"_s);
+        return keep && keep->isVisible() ? keep : nullptr;
+    };
+    m_main.window()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question() && question()->hasActiveFocus(); }));
+    QTest::keyClick(m_main.window(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question(); }));
+    EXPECT_TRUE(m_main.window()->isVisible());
+    EXPECT_EQ(name->property("text").toString(), u"x"_s);
+
+    m_main.window()->close();
+    ASSERT_TRUE(m_main.clickShown(u"discardChangesButton"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_main.window()->isVisible(); }));
+    EXPECT_TRUE(m_app->snippetStore()->snippets().isEmpty());
+}

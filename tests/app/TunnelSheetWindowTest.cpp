@@ -370,7 +370,14 @@ TEST_F(TunnelSheetWindow, TheSheetAndItsProfileEditorTakeTheKeyboard)
         ASSERT_TRUE(hasKeyboardInside(editor)) << "Tab " << tab + 1 << " left the editor";
     }
 
+    // The typed name is asked about first; Discard, reached by Tab, lets
+    // the editor go.
     press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(u"keepEditingButton"_s); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main.item(u"keepEditingButton"_s)->hasActiveFocus(); }));
+    press(Qt::Key_Backtab);
+    ASSERT_TRUE(m_main.item(u"discardChangesButton"_s)->hasActiveFocus());
+    press(Qt::Key_Space);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !isShown(u"nameField"_s); }));
     EXPECT_TRUE(isShown(u"connectionRow"_s)) << "Escape closed the sheet under the editor";
     EXPECT_TRUE(m_app->tunnelStore()->profiles().isEmpty());

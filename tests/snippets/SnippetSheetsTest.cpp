@@ -124,11 +124,14 @@ TEST_F(SnippetSheetsTest, PickerSectionsFootersDetailLinesAndMoves)
     snippets.upsert(testSnippet(3, u"c"_s, u"ls"_s, {.requiresConfirmation = true}));
     snippets.upsert(testSnippet(4, u"d"_s, u"ls"_s, {.hostIDs = {testHostId(77)}}));
     snippets.upsert(testSnippet(5, u"e"_s, u"echo 2 \u202Eexe.txt\u001b[31m"_s, {.folder = u"ops"_s}));
-    EXPECT_EQ(rowTexts(SnippetPickerModel::NameRole), (QStringList{u"a"_s, u"b"_s, u"e"_s, u"c"_s}));
+    // "d", limited only to a host no longer saved, comes last, to be edited.
+    EXPECT_EQ(rowTexts(SnippetPickerModel::NameRole), (QStringList{u"a"_s, u"b"_s, u"e"_s, u"c"_s, u"d"_s}));
+    EXPECT_EQ(rowTexts(SnippetPickerModel::KindRole).last(), u"hostless"_s);
     EXPECT_EQ(rowTexts(SnippetPickerModel::DetailLineRole),
               (QStringList{u"Global \u00B7 Folder: ops"_s,
                            u"Hosts: web, db \u00B7 Runs on connect \u00B7 Folder: ops \u00B7 #prod #deploy"_s,
-                           u"Global \u00B7 Folder: ops"_s, u"Global \u00B7 Requires confirmation"_s}));
+                           u"Global \u00B7 Folder: ops"_s, u"Global \u00B7 Requires confirmation"_s,
+                           u"Host-specific"_s}));
     EXPECT_EQ(picker.data(picker.index(0), SnippetPickerModel::PreviewRole).toString(), u"one ; two"_s);
     // A command's override and escapes are written out, not obeyed.
     EXPECT_EQ(picker.data(picker.index(2), SnippetPickerModel::PreviewRole).toString(),
@@ -136,12 +139,13 @@ TEST_F(SnippetSheetsTest, PickerSectionsFootersDetailLinesAndMoves)
     const QStringList footers = rowTexts(SnippetPickerModel::SectionFooterRole);
     EXPECT_EQ(footers.mid(0, 3), (QStringList{QString(), QString(), QString()}));
     EXPECT_TRUE(footers[3].startsWith(u"Showing global snippets plus snippets for \u2068web\u2069."_s));
+    EXPECT_TRUE(footers[4].startsWith(u"The hosts these snippets were limited to have been deleted"_s));
     EXPECT_EQ(picker.scopeLabel(testSnippet(4, u"d"_s, u"ls"_s, {.hostIDs = {testHostId(77)}})), u"Host-specific"_s);
     EXPECT_TRUE(picker.showsEditButton());
 
     // Moving "e" up trades places with "b" only.
     picker.moveRow(2, true);
-    EXPECT_EQ(rowTexts(SnippetPickerModel::NameRole), (QStringList{u"a"_s, u"e"_s, u"b"_s, u"c"_s}));
+    EXPECT_EQ(rowTexts(SnippetPickerModel::NameRole), (QStringList{u"a"_s, u"e"_s, u"b"_s, u"c"_s, u"d"_s}));
     EXPECT_EQ(snippetNames(snippets.snippets()), (QStringList{u"a"_s, u"e"_s, u"c"_s, u"d"_s, u"b"_s}));
 
     // While searching nothing moves and the footer explains the search.
@@ -154,7 +158,15 @@ TEST_F(SnippetSheetsTest, PickerSectionsFootersDetailLinesAndMoves)
     EXPECT_TRUE(picker.showsEditButton());
 
     picker.deleteSnippet(testSnippetId(3).toString(QUuid::WithoutBraces));
-    EXPECT_EQ(rowTexts(SnippetPickerModel::NameRole), (QStringList{u"a"_s, u"e"_s, u"b"_s}));
+    EXPECT_EQ(rowTexts(SnippetPickerModel::NameRole), (QStringList{u"a"_s, u"e"_s, u"b"_s, u"d"_s}));
+
+    // On a host none of the others is for, "d" is still there to edit.
+    picker.setHost(testHost(5, u"other"_s));
+    EXPECT_EQ(rowTexts(SnippetPickerModel::NameRole), (QStringList{u"a"_s, u"e"_s, u"d"_s}));
+    snippets.deleteSnippet(testSnippetId(1));
+    snippets.deleteSnippet(testSnippetId(5));
+    EXPECT_FALSE(picker.hasEmptyState());
+    EXPECT_EQ(rowTexts(SnippetPickerModel::NameRole), QStringList{u"d"_s});
 }
 
 TEST_F(SnippetSheetsTest, EditorRulesAndSave)
@@ -297,6 +309,7 @@ TEST_F(SnippetSheetsTest, PromptNeedsEveryValueWithoutLineBreaksOrControls)
 TEST_F(SnippetSheetsTest, SheetsLoadAndAnswer)
 {
     snippets.upsert(testSnippet(1, u"Uptime"_s, u"uptime"_s));
+    snippets.upsert(testSnippet(3, u"Reboot"_s, u"reboot"_s, {.hostIDs = {testHostId(9)}}));
     QQuickView view;
     show(view, u"SnippetPickerSheet.qml"_s, {{u"host"_s, QVariant::fromValue(web)}}, {640, 700});
     ASSERT_FALSE(HasFatalFailure());
@@ -307,6 +320,23 @@ TEST_F(SnippetSheetsTest, SheetsLoadAndAnswer)
         row = ShownMainWindow::childOf(view.rootObject(), u"snippetRow"_s);
         return row && row->isVisible();
     }));
+    // A snippet whose hosts are all deleted opens in the editor, which says
+    // so, and is not run.
+    QQuickItem *hostless = ShownMainWindow::itemsNamed(view.rootObject(), u"snippetRow"_s).value(1);
+    ASSERT_TRUE(hostless);
+    QTest::mouseClick(&view, Qt::LeftButton, {},
+                      hostless->mapToScene(QPointF(hostless->width() / 2, hostless->height() / 2)).toPoint());
+    QQuickItem *warning = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        warning = ShownMainWindow::itemsNamed(view.contentItem(), u"deletedHostsWarning"_s).value(0);
+        return warning && warning->isVisible();
+    }));
+    EXPECT_EQ(ran.count(), 0);
+    QObject *editorSheet = view.rootObject()->findChild<QObject *>(u"snippetEditorSheet"_s);
+    ASSERT_TRUE(editorSheet);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editorSheet->property("visible").toBool(); }));
+
     QTest::mouseClick(&view, Qt::LeftButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
     ASSERT_EQ(ran.count(), 1);
     EXPECT_EQ(ran.first().first().value<Snippet>().name, u"Uptime"_s);

@@ -127,6 +127,38 @@ TEST_F(SnippetStoreTest, UpsertDeleteAndMoveKeepTheUsersOrder)
     EXPECT_EQ(storedNames(), QStringList());
 }
 
+// A deleted host leaves every host limit it was in, and the file; a limit
+// it alone made stays, so that the snippet never turns global.
+TEST_F(SnippetStoreTest, ADeletedHostLeavesEveryHostLimit)
+{
+    SnippetStore store(dir.path());
+    const QUuid gone = testHostId(1);
+    const QUuid kept = testHostId(2);
+    ASSERT_TRUE(store.upsert(testSnippet(1, u"global"_s, u"ls"_s)));
+    ASSERT_TRUE(store.upsert(testSnippet(2, u"both"_s, u"ls"_s, {.hostIDs = {gone, kept}, .runOnConnect = true})));
+    ASSERT_TRUE(store.upsert(testSnippet(3, u"gone only"_s, u"ls"_s, {.hostIDs = {gone}, .runOnConnect = true})));
+    ASSERT_TRUE(store.upsert(testSnippet(4, u"kept only"_s, u"ls"_s, {.hostIDs = {kept}})));
+    QSignalSpy changes(&store, &SnippetStore::snippetsChanged);
+
+    ASSERT_TRUE(store.forgetHost(UuidText::toString(gone)));
+    EXPECT_EQ(changes.count(), 1);
+    const QList<QList<QUuid>> limits{{}, {kept}, {gone}, {kept}};
+    const auto expectLimits = [&](const SnippetStore &read) {
+        ASSERT_EQ(read.snippets().size(), 4);
+        for (int n = 0; n < 4; ++n)
+            EXPECT_EQ(read.snippets()[n].hostIDs, limits[n]) << n;
+        EXPECT_TRUE(read.snippets()[1].runOnConnect);
+        EXPECT_TRUE(read.snippets()[2].runOnConnect);
+    };
+    expectLimits(store);
+    expectLimits(SnippetStore(dir.path()));
+
+    // A host no limit holds more than alone, or no id at all, changes nothing.
+    ASSERT_TRUE(store.forgetHost(UuidText::toString(gone)));
+    ASSERT_TRUE(store.forgetHost(u"not an id"_s));
+    EXPECT_EQ(changes.count(), 1);
+}
+
 TEST_F(SnippetStoreTest, MoveLeavesAListWithARepeatedIdAlone)
 {
     const Snippet twice = testSnippet(1, u"twice"_s, u"ls"_s);

@@ -92,6 +92,7 @@ TEST(SSHConnectionError, StepsRecoveryByCase)
         {SSHConnectionError::invalidPrivateKey(u"bad"_s), false, true},
         {SSHConnectionError::hostKeyMismatch(u"SHA256:a"_s, u"SHA256:b"_s), false, true},
         {SSHConnectionError(Kind::MissingCredential), false, true},
+        {SSHConnectionError(Kind::SavedKeyMissing), false, true},
         {SSHConnectionError(Kind::PassphraseRequired), false, true},
         {SSHConnectionError(Kind::IncorrectPassphrase), false, true},
         {authenticationFailed, false, true},

@@ -81,7 +81,8 @@ TEST_F(SSHCredentialsTest, ReusableKeyNeverFallsBackToTheHostsOwnKey)
     Host host = keyHost(3);
     host.keyIdentityID = testHostId(300);
     store(privateKey, host.id, KeychainSecretKind::privateKey);
-    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::MissingCredential));
+    // Told as the saved key gone, not as nothing stored for the host.
+    EXPECT_EQ(failureOf(host), SSHConnectionError(Kind::SavedKeyMissing));
 
     KeychainSecrets::save(privateKey, KeychainSecrets::keyAccount(*host.keyIdentityID, KeychainSecretKind::privateKey),
                           false, false);

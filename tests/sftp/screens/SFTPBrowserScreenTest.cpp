@@ -920,6 +920,32 @@ TEST_F(SFTPBrowserScreenTest, ClosingTheTabOrQuittingAsksBeforeDroppingUnsavedEd
     }
 }
 
+// The browser opened from the host list asks before the window closes over
+// its editor's unsaved edits, as a session's browser does.
+TEST_F(SFTPBrowserScreenTest, ClosingTheWindowOverTheHostListsBrowserAsksFirst)
+{
+    write(u"notes.txt"_s, "one\n");
+    ASSERT_NO_FATAL_FAILURE(openFromHostRow(root));
+    typeAtTheEndOf(u"notes.txt"_s, "two");
+    ASSERT_FALSE(HasFatalFailure());
+
+    m_main.window()->close();
+    ASSERT_TRUE(waitFor([&] { return isShown(u"keepEditingButton"_s); }));
+    ASSERT_NE(discardAlert(), nullptr);
+    EXPECT_EQ(discardAlert()->property("message").toString(),
+              u"Ottavel is quitting. The changes to \u201C\u2068notes.txt\u2069\u201D haven't been saved."_s);
+    ASSERT_TRUE(waitFor([&] { return m_main.shown(u"keepEditingButton"_s)->hasActiveFocus(); }));
+    QTest::keyClick(m_main.window(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !isShown(u"keepEditingButton"_s); }));
+    EXPECT_TRUE(m_main.window()->isVisible());
+    EXPECT_TRUE(m_main.shown(u"editorTextArea"_s)->property("text").toString().endsWith(u"two"_s));
+
+    m_main.window()->close();
+    ASSERT_TRUE(clickButton(u"discardChangesButton"_s));
+    EXPECT_TRUE(waitFor([&] { return !m_main.window()->isVisible(); }));
+    EXPECT_EQ(read(u"notes.txt"_s), "one\n");
+}
+
 // Set in the child that quits while its server is stopped.
 constexpr char quitMarker[] = "OTTAVEL_QUITS_UNDER_A_STOPPED_SERVER";
 

@@ -139,6 +139,8 @@ void ActionTour::hostMenu()
     m_press.closeDownTo(0);
 
     ASSERT_TRUE(choose(u"build-renamed"_s, u"Delete"_s));
+    m_press.check(u"host menu › Delete › Delete \u201Cbuild-renamed\u201D?"_s);
+    ASSERT_TRUE(answerAlert(u"confirmDeleteHostButton"_s));
     EXPECT_TRUE(m_press.waitFor([&] { return !savedHost(m_app->hostStore(), u"build-renamed"_s); },
                                 u"the host to be deleted"_s));
     m_press.check(u"host menu › Delete"_s);
