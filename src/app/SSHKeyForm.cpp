@@ -1,6 +1,7 @@
 #include "app/SSHKeyForm.h"
 
 #include "common/TextFolding.h"
+#include "platform/ContextContinuation.h"
 
 SSHKeyForm::SSHKeyForm(QObject *parent)
     : QObject(parent)
@@ -56,4 +57,18 @@ void SSHKeyForm::finish(const SSHKeyStore::Outcome &outcome)
         showError(error->errorDescription());
     else
         Q_EMIT created(std::get<SSHKeyIdentity>(outcome));
+}
+
+void SSHKeyForm::finishWhenStored(const QFuture<SSHKeyStore::Outcome> &outcome, bool &working)
+{
+    working = true;
+    Q_EMIT formChanged();
+    continueInContext(outcome, this, [this, &working](const QFuture<SSHKeyStore::Outcome> &ended) {
+        // Only when the key store went first, as the app ends.
+        if (ended.isCanceled())
+            return;
+        working = false;
+        Q_EMIT formChanged();
+        finish(ended.result());
+    });
 }

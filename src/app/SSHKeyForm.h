@@ -48,6 +48,9 @@ protected:
     void showError(const QString &message);
     // Reports the new key, or shows why there is none; the fields stay.
     void finish(const SSHKeyStore::Outcome &outcome);
+    // finish() once the store has made, stored and listed the key (or
+    // refused it); `working` is on meanwhile, and formChanged tells both.
+    void finishWhenStored(const QFuture<SSHKeyStore::Outcome> &outcome, bool &working);
 
 private:
     QPointer<SSHKeyStore> m_keyStore;

@@ -1,7 +1,6 @@
 #include "app/SSHKeyGenerateModel.h"
 
 #include "common/TrimmedOrFallback.h"
-#include "platform/ContextContinuation.h"
 #include "platform/LoginName.h"
 
 using namespace Qt::StringLiterals;
@@ -29,15 +28,5 @@ void SSHKeyGenerateModel::generate()
 {
     if (!canGenerate() || !keyStore())
         return;
-    m_isGenerating = true;
-    Q_EMIT formChanged();
-    continueInContext(keyStore()->generateEd25519Key(name(), m_comment), this,
-                      [this](const QFuture<SSHKeyStore::Outcome> &outcome) {
-                          // Only when the key store went first, as the app ends.
-                          if (outcome.isCanceled())
-                              return;
-                          m_isGenerating = false;
-                          Q_EMIT formChanged();
-                          finish(outcome.result());
-                      });
+    finishWhenStored(keyStore()->generateEd25519Key(name(), m_comment), m_isGenerating);
 }

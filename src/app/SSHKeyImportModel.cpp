@@ -1,6 +1,5 @@
 #include "app/SSHKeyImportModel.h"
 
-#include "platform/ContextContinuation.h"
 #include "keys/SSHKeyImportError.h"
 #include "common/TextFolding.h"
 
@@ -153,17 +152,7 @@ void SSHKeyImportModel::performImport()
 {
     if (!canImport() || !keyStore())
         return;
-    m_isImporting = true;
-    Q_EMIT formChanged();
-    continueInContext(keyStore()->importKey(name(), m_privateKey, m_passphrase, name()), this,
-                      [this](const QFuture<SSHKeyStore::Outcome> &outcome) {
-                          // Only when the key store went first, as the app ends.
-                          if (outcome.isCanceled())
-                              return;
-                          m_isImporting = false;
-                          Q_EMIT formChanged();
-                          finish(outcome.result());
-                      });
+    finishWhenStored(keyStore()->importKey(name(), m_privateKey, m_passphrase, name()), m_isImporting);
 }
 
 void SSHKeyImportModel::wipe()

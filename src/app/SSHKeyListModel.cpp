@@ -2,7 +2,6 @@
 
 #include "app/PublicKeyExport.h"
 #include "common/VisibleText.h"
-#include "hosts/HostCredentialsForm.h"
 #include "secrets/KeychainSecrets.h"
 #include "platform/ContextContinuation.h"
 #include "common/UuidText.h"
@@ -214,7 +213,7 @@ void SSHKeyListModel::deleteIdentity(const QUuid &id)
     continueInContext(KeychainSecrets::deleteAllForKeyAsync(id), this,
                       [this, id](const QFuture<KeychainSecrets::Status> &removed) {
         if (removed.result() != KeychainSecrets::Status::Success) {
-            setDeletionError(HostCredentialsForm::statusText(removed.result()));
+            setDeletionError(KeychainSecrets::statusText(removed.result()));
             return;
         }
         if (m_keyStore) {

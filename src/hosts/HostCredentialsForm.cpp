@@ -21,26 +21,6 @@
 using namespace Qt::StringLiterals;
 using Status = KeychainSecrets::Status;
 
-QString HostCredentialsForm::statusText(Status status)
-{
-    switch (status) {
-    case Status::Cancelled:
-        return u"Local authentication was cancelled."_s;
-    case Status::AccessDenied:
-        return u"The system keyring is locked."_s;
-    case Status::Unavailable:
-        return u"No system keyring is available."_s;
-    case Status::TimedOut:
-        return u"The system keyring did not answer in time."_s;
-    case Status::Success:
-    case Status::NotFound:
-    case Status::InteractionNotAllowed:
-    case Status::Failed:
-        break;
-    }
-    return u"The system keyring reported an error."_s;
-}
-
 namespace {
 
 bool isReadable(const KeychainSecrets::ReadResult &result)
@@ -443,7 +423,7 @@ QCoro::Task<> HostCredentialsForm::readPassword()
     else if (isReadable(result))
         m_password.setNotStored();
     else
-        m_password.setUnreadable(statusText(result.status));
+        m_password.setUnreadable(KeychainSecrets::statusText(result.status));
 }
 
 QCoro::Task<> HostCredentialsForm::readPrivateKey()
@@ -464,7 +444,7 @@ QCoro::Task<> HostCredentialsForm::readPrivateKey()
         if (isReadable(key))
             m_privateKey.setNotStored();
         else
-            m_privateKey.setUnreadable(statusText(key.status));
+            m_privateKey.setUnreadable(KeychainSecrets::statusText(key.status));
         passphrase.value.fill(u'\0');
         co_return;
     }
@@ -473,7 +453,7 @@ QCoro::Task<> HostCredentialsForm::readPrivateKey()
     if (isReadable(passphrase))
         m_privateKey.setStored(std::move(key.value), std::move(passphrase.value));
     else
-        m_privateKey.setUnreadable(statusText(passphrase.status));
+        m_privateKey.setUnreadable(KeychainSecrets::statusText(passphrase.status));
 }
 
 std::function<KeychainSecrets::Status()> HostCredentialsForm::secretWrites(const QUuid &hostID,

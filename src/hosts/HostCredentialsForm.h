@@ -184,9 +184,6 @@ public:
     // Puts the public-key line of the chosen reusable key on the clipboard.
     Q_INVOKABLE void copySelectedKeyPublicKey() const;
 
-    // Why the keyring did not read or store an item, for the person.
-    static QString statusText(KeychainSecrets::Status status);
-
     // Drops every secret held; nothing can be saved afterwards.
     void wipe();
 

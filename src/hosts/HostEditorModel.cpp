@@ -376,7 +376,7 @@ void HostEditorModel::finishSave(const Host &host, KeychainSecrets::Status statu
     if (status != KeychainSecrets::Status::Success) {
         showError(u"Couldn\u2019t Save Host"_s,
                   u"The host was not saved because its credentials could not be stored. "_s
-                      + HostCredentialsForm::statusText(status) + advice);
+                      + KeychainSecrets::statusText(status) + advice);
         return;
     }
     rememberTmuxSession(host);
@@ -402,7 +402,7 @@ void HostEditorModel::forgetTrustedHostKey()
     continueInContext(KeychainSecrets::deleteItemAsync(account), this,
                       [this](const QFuture<KeychainSecrets::Status> &removed) {
         if (removed.result() != KeychainSecrets::Status::Success) {
-            showError(u"Couldn\u2019t Forget Host Key"_s, HostCredentialsForm::statusText(removed.result()));
+            showError(u"Couldn\u2019t Forget Host Key"_s, KeychainSecrets::statusText(removed.result()));
             return;
         }
         assign(m_hostKeyTrust, HostKeyTrust::NotTrusted);

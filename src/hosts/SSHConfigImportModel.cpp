@@ -399,47 +399,52 @@ void SSHConfigImportModel::importSelectedEntries()
     // Ordering and measuring tens of thousands of hosts takes the main
     // thread seconds: it is done on another while the sheet says so.
     setImporting(true);
-    auto planning = std::make_shared<QPromise<HostListChange>>();
-    QFuture<HostListChange> planned = planning->future();
+    auto planning = std::make_shared<QPromise<ImportPlan>>();
+    QFuture<ImportPlan> planned = planning->future();
     planning->start();
     // Attached before the work starts, so the result always comes through
     // the event loop, never within this call: a plan finished at once would
     // otherwise end the import before the sheet said it was at work.
-    continueInContext(planned, this, [this, summary, replacedIDs](const QFuture<HostListChange> &change) {
-        finishImport(change.result(), summary, replacedIDs);
+    continueInContext(planned, this, [this, summary, replacedIDs](const QFuture<ImportPlan> &plan) {
+        finishImport(plan.result(), summary, replacedIDs);
     });
-    QThreadPool::globalInstance()->start(
-        [planning, savedHosts, writes = std::move(writes), now = QDateTime::currentDateTimeUtc()] {
-            planning->addResult(HostStore::planChange(savedHosts, writes, now));
-            planning->finish();
-        });
+    QThreadPool::globalInstance()->start([planning, savedHosts, writes = std::move(writes), replacedIDs,
+                                          now = QDateTime::currentDateTimeUtc()]() mutable {
+        // The old password, key and pinned host key must not meet the
+        // file's new address and user: a keyring that keeps them keeps the
+        // host as it was. The keyring is waited for here, not on the main
+        // thread.
+        ImportPlan plan;
+        for (const QUuid &id : replacedIDs) {
+            if (KeychainSecrets::deleteAllForHost(id) != KeychainSecrets::Status::Success) {
+                plan.keptIDs.append(id);
+                writes.removeIf([&id](const Host &host) { return host.id == id; });
+            }
+        }
+        plan.change = HostStore::planChange(savedHosts, writes, now);
+        planning->addResult(plan);
+        planning->finish();
+    });
 }
 
-void SSHConfigImportModel::finishImport(HostListChange change, SSHConfigImportSummary summary,
+void SSHConfigImportModel::finishImport(ImportPlan plan, SSHConfigImportSummary summary,
                                         const QList<QUuid> &replacedIDs)
 {
     setImporting(false);
     if (!m_store)
         return;
-    std::optional<QString> refusal = change.refusal;
+    std::optional<QString> refusal = plan.change.refusal;
     if (!refusal) {
-        const qsizetype planned = change.changed.size();
         for (const QUuid &id : replacedIDs) {
-            // The old password, key and pinned host key must not meet the
-            // file's new address and user: a keyring that keeps them keeps
-            // the host as it was.
-            if (KeychainSecrets::deleteAllForHost(id) != KeychainSecrets::Status::Success) {
-                change.changed.removeIf([&id](const Host &host) { return host.id == id; });
+            if (plan.keptIDs.contains(id)) {
                 --summary.replaced;
                 ++summary.notReplaced;
-                continue;
+            } else {
+                forgetLastTmuxSession(id);
             }
-            forgetLastTmuxSession(id);
         }
-        // A host left out makes the plan stale: the rest is worked out again.
-        if (!change.changed.isEmpty())
-            refusal = change.changed.size() == planned ? m_store->commit(std::move(change))
-                                                       : m_store->upsertAll(std::move(change.changed));
+        if (!plan.change.changed.isEmpty())
+            refusal = m_store->commit(std::move(plan.change));
     }
     m_summary = refusal ? SSHConfigImportSummary{.refused = summary.selectedCount(), .refusal = *refusal} : summary;
     Q_EMIT summaryChanged();

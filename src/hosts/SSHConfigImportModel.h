@@ -212,9 +212,17 @@ private:
     // until its name key is not taken.
     static QString copyName(const QString &alias, const QHash<QString, qsizetype> &takenKeys);
     void setImporting(bool importing);
-    // Back on the main thread: clears the replaced hosts' credentials and
-    // commits the planned change, then sets the summary.
-    void finishImport(HostListChange change, SSHConfigImportSummary summary, const QList<QUuid> &replacedIDs);
+    // Worked out off the main thread: the replaced hosts' credentials
+    // cleared, and the change planned without the hosts whose credentials
+    // the keyring kept.
+    struct ImportPlan
+    {
+        HostListChange change;
+        QList<QUuid> keptIDs;
+    };
+    // Back on the main thread: forgets the replaced hosts' tmux sessions,
+    // commits the planned change and sets the summary.
+    void finishImport(ImportPlan plan, SSHConfigImportSummary summary, const QList<QUuid> &replacedIDs);
 
     QPointer<HostStore> m_store;
     SSHConfigImportDocument m_document;

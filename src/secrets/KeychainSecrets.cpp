@@ -7,6 +7,8 @@
 
 #include <initializer_list>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Status = KeychainSecrets::Status;
@@ -53,6 +55,26 @@ Status deleteAccounts(std::initializer_list<QString> accounts)
 }
 
 } // namespace
+
+QString KeychainSecrets::statusText(Status status)
+{
+    switch (status) {
+    case Status::Cancelled:
+        return u"Local authentication was cancelled."_s;
+    case Status::AccessDenied:
+        return u"The system keyring is locked."_s;
+    case Status::Unavailable:
+        return u"No system keyring is available."_s;
+    case Status::TimedOut:
+        return u"The system keyring did not answer in time."_s;
+    case Status::Success:
+    case Status::NotFound:
+    case Status::InteractionNotAllowed:
+    case Status::Failed:
+        break;
+    }
+    return u"The system keyring reported an error."_s;
+}
 
 QString KeychainSecrets::service()
 {

@@ -41,6 +41,8 @@ public:
     };
 
     static QString service();
+    // Why the keyring did not read, store or remove an item, for the person.
+    static QString statusText(Status status);
     // The account of a host's secret: the host's id, "#" and the kind.
     static QString account(const QUuid &hostID, KeychainSecretKind kind);
     // The account of a reusable key's secret: "ssh-key:", the key's id, "#"

@@ -62,20 +62,6 @@ std::optional<QList<StoredEntry>> decode(const QByteArray &bytes)
     return entries;
 }
 
-QString reasonText(Status failure)
-{
-    switch (failure) {
-    case Status::TimedOut:
-        return u"the system keyring did not answer in time"_s;
-    case Status::AccessDenied:
-        return u"the system keyring is locked"_s;
-    case Status::Unavailable:
-        return u"no system keyring is available"_s;
-    default:
-        return u"the system keyring reported an error"_s;
-    }
-}
-
 QString ownerText(const QString &name)
 {
     return name.isEmpty() ? u"a deleted host"_s : VisibleText::quoted(name);
@@ -224,9 +210,9 @@ void KeyringRemovals::tell(Status failure)
     for (const QString &name : pendingOwners())
         owners.append(ownerText(name));
     const QString names = QLocale(QLocale::English).createSeparatedList(owners);
-    m_message = u"The saved passwords, keys and trusted host keys of %1 could not be removed, because %2. "
+    m_message = u"The saved passwords, keys and trusted host keys of %1 could not be removed. %2 "
                 u"Ottavel removes them the next time it starts or deletes a host."_s
-                    .arg(names, reasonText(failure));
+                    .arg(names, KeychainSecrets::statusText(failure));
     Q_EMIT messageChanged();
 }
 

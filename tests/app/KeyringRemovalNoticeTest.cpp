@@ -38,7 +38,8 @@ void checkKeptSecretsAreTold()
     EXPECT_NE(message.indexOf(u"\u2068web\u2069"_s), -1) << message.toStdString();
     EXPECT_NE(message.indexOf(u"is locked"_s), -1) << message.toStdString();
 
-    main.click(ok);
+    // OK has the keyboard: Return puts the notice away.
+    QTest::keyClick(main.window(), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ok->isVisible(); }));
     EXPECT_TRUE(app->keyringRemovals()->message().isEmpty());
     EXPECT_EQ(app->keyringRemovals()->pendingOwners(), QStringList{u"web"_s});

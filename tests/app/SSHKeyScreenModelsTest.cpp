@@ -415,6 +415,7 @@ TEST(SSHKeyGenerateModel, AKeyTheKeyringRefusesIsNotAdded)
     QSignalSpy created(&generator, &SSHKeyForm::created);
     secrets->setFailure(KeychainSecrets::Status::AccessDenied);
     generator.generate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return generator.canGenerate(); }));
     EXPECT_EQ(created.count(), 0);
     EXPECT_FALSE(generator.errorMessage().isEmpty());
     EXPECT_TRUE(keys.store.identities().isEmpty());
@@ -595,6 +596,7 @@ TEST_F(SSHKeyImportAgainstKeyring, GeneratedKeysMatchSshKeygenAndDeleteWithTheir
     generator.setComment(QString());
     QSignalSpy created(&generator, &SSHKeyForm::created);
     generator.generate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return generator.canGenerate(); }));
     ASSERT_EQ(created.count(), 1) << generator.errorMessage().toStdString();
     const auto identity = created.first().first().value<SSHKeyIdentity>();
     EXPECT_TRUE(identity.publicKey.endsWith(u" Build-Server"_s));

@@ -90,6 +90,7 @@ TEST_F(SSHKeyScreensTest, EditorReachesTheKeyListWhoseGeneratedKeyIsShownAndCopi
         QTest::keyClick(window.window(), letter.toLatin1());
     EXPECT_EQ(nameField->property("text").toString(), u"build box"_s);
     ASSERT_TRUE(clickShown(u"generateButton"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->sshKeyStore()->identities().size() == 2; }));
 
     const QList<SSHKeyIdentity> identities = app->sshKeyStore()->identities();
     ASSERT_EQ(identities.size(), 2);

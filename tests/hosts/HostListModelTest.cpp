@@ -1,4 +1,5 @@
 #include "hosts/HostListModel.h"
+#include "secrets/KeyringRemovals.h"
 #include "hosts/HostMetadataLine.h"
 #include "secrets/KeychainSecrets.h"
 #include "stores/LastTmuxSession.h"
@@ -236,8 +237,10 @@ TEST_F(HostListModelTest, DeleteRemovesHostWithItsSecretsAndSession)
     m_env.setSecret(testHostId(2), KeychainSecretKind::password, u"pw"_s);
     rememberLastTmuxSession(u"work"_s, testHostId(2));
 
+    QSignalSpy removed(KeyringRemovals::shared(), &KeyringRemovals::idle);
     m_model.deleteHost(u"00000002-0000-0000-0000-000000000000"_s);
     EXPECT_EQ(shownLayout(m_model), u"favorites: Alpha | group:Work: Gamma | ungrouped: Delta"_s);
+    ASSERT_TRUE(removed.wait());
     EXPECT_FALSE(m_env.hasSecret(testHostId(2), KeychainSecretKind::password));
     EXPECT_EQ(lastTmuxSession(testHostId(2)), std::nullopt);
 

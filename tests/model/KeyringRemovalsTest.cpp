@@ -115,7 +115,7 @@ TEST(KeyringRemovals, ItemsTheKeyringKeptAreToldAndRemovedAtTheNextStart)
     ASSERT_TRUE(fixture.waitForIdle());
     EXPECT_EQ(fixture.removals->message().toStdString(),
               "The saved passwords, keys and trusted host keys of \u201C\u2068web\u2069\u201D and "
-              "\u201C\u2068back again\u2069\u201D could not be removed, because the system keyring is locked. "
+              "\u201C\u2068back again\u2069\u201D could not be removed. The system keyring is locked. "
               "Ottavel removes them the next time it starts or deletes a host.");
     EXPECT_EQ(fixture.removals->pendingOwners(), (QStringList{u"web"_s, u"back again"_s}));
     EXPECT_TRUE(fixture.file().contains(KeychainSecrets::account(web.id, KeychainSecretKind::password).toUtf8()));
