@@ -81,11 +81,16 @@ void OttavKeyboardKeeper::takeBack()
     m_takeBackPosted = false;
     QQuickItem *top = keyboardPopup();
     // The control that had the keyboard in the popup on top has been
-    // destroyed (its row deleted, with the menu that deleted it): Qt hands
-    // the keyboard to whatever the popup's focus scope holds, or to the
-    // window, and it goes to the nearest control instead.
+    // destroyed while another popup covered it (its row deleted, with the
+    // menu that deleted it): Qt hands the keyboard to whatever the popup's
+    // focus scope holds, or to the window, and it goes to the nearest
+    // control instead, unless what held the control has it.
+    // Only as the popup over it went away: a list whose rows are made anew
+    // while it shows (a folder opened) puts the keyboard back itself.
+    const bool uncovered = top != m_lastTop;
+    m_lastTop = top;
     OttavKeyboardTrail *trail = top ? trailOf(top, false) : nullptr;
-    const bool lost = trail && trail->hasLostItem();
+    const bool lost = uncovered && trail && trail->hasLostItem() && !trail->wasHeldBy(m_window->activeFocusItem());
     QQuickItem *nearest = trail ? trail->nearestControl() : nullptr;
     // Each popup remembers where the keyboard was last in it, even where
     // it moved on within the same turn (Tab to a button, Return on it).

@@ -43,6 +43,8 @@ private:
     QQuickWindow *m_window;
     QPointer<OttavTopModalPopup> m_topModal;
     bool m_takeBackPosted = false;
+    // The popup on top at the last look.
+    QPointer<QQuickItem> m_lastTop;
     // What had the keyboard since the last look, in turn.
     QList<QPointer<QQuickItem>> m_focused;
 };

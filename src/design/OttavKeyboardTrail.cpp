@@ -56,6 +56,15 @@ QQuickItem *OttavKeyboardTrail::nearestControl() const
     return root;
 }
 
+bool OttavKeyboardTrail::wasHeldBy(const QQuickItem *item) const
+{
+    for (qsizetype i = 0; i + 1 < m_holders.size(); ++i) {
+        if (m_holders.at(i) == item)
+            return true;
+    }
+    return false;
+}
+
 bool OttavKeyboardTrail::isCovered(QQuickItem *item) const
 {
     OttavTopModalPopup *top = item ? OttavTopModalPopup::of(item->window()) : nullptr;

@@ -28,6 +28,9 @@ public:
     Q_INVOKABLE QQuickItem *nearestControl() const;
     // Whether the remembered item has been destroyed since (its row deleted).
     bool hasLostItem() const { return m_hadItem && !m_item; }
+    // Whether `item` held the remembered one, below the sheet or window (a
+    // list whose rows were made anew keeps the keyboard itself).
+    bool wasHeldBy(const QQuickItem *item) const;
     // Whether `item` lies under an open modal popup that does not hold it:
     // the keyboard there is behind what the person sees.
     Q_INVOKABLE bool isCovered(QQuickItem *item) const;

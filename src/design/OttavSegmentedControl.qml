@@ -7,10 +7,9 @@ import Ottavel
 // chosen one leaves it chosen (the segments are not checkable, so no click
 // unchecks one and breaks its tie to `value`). Tab reaches the segments (a
 // click leaves the keyboard where it was); Left and Right move between them
-// and Return, Enter or Space picks. Tab past the last segment goes to
-// `leaveForward`, Shift+Tab before the first to `leaveBackward`, where they
-// are set, and otherwise along the window's focus chain; the other keys go
-// to the control's own Keys handlers.
+// and Return, Enter or Space picks. Tab past the last segment goes on along
+// the window's focus chain, Shift+Tab before the first to `leaveBackward`
+// where it is set, and the other keys to the control's own Keys handlers.
 Rectangle {
     id: control
 
@@ -23,9 +22,6 @@ Rectangle {
     // Called for Shift+Tab on the first segment, with the focus reason; the
     // window's focus chain takes it where this is not set.
     property var leaveBackward: null
-    // Called for Tab on the last segment, with that segment and the focus
-    // reason.
-    property var leaveForward: null
 
     signal picked(var value)
 
@@ -72,12 +68,7 @@ Rectangle {
                 Keys.onLeftPressed: control.focusSegment(Math.max(0, index - 1), Qt.BacktabFocusReason)
                 Keys.onRightPressed: control.focusSegment(Math.min(segments.count - 1, index + 1), Qt.TabFocusReason)
                 Keys.onTabPressed: event => {
-                    if (index < segments.count - 1)
-                        control.focusSegment(index + 1, Qt.TabFocusReason)
-                    else if (control.leaveForward)
-                        control.leaveForward(segment, Qt.TabFocusReason)
-                    else
-                        event.accepted = false
+                    event.accepted = index < segments.count - 1 && control.focusSegment(index + 1, Qt.TabFocusReason)
                 }
                 Keys.onBacktabPressed: event => {
                     if (index > 0)

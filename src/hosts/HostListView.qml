@@ -205,22 +205,6 @@ Page {
                 }
                 return false
             }
-            function holds(item) {
-                for (let up = item; up; up = up.parent) {
-                    if (up === list)
-                        return true
-                }
-                return false
-            }
-            // Gives the keyboard to the first control after the list in the
-            // window's Tab chain.
-            function focusAfterList(from, reason) {
-                let next = from.nextItemInFocusChain(true)
-                for (let steps = 0; next && holds(next) && steps < 1000; ++steps)
-                    next = next.nextItemInFocusChain(true)
-                if (next)
-                    next.forceActiveFocus(reason)
-            }
             // The rows change when the list changes its order (Recent after a
             // connection) or its display mode, which puts each host in rows
             // of other sections: the current row stays on the same host (or,
@@ -303,7 +287,6 @@ Page {
                     Keys.onUpPressed: searchField.forceActiveFocus(Qt.BacktabFocusReason)
                     Keys.onDownPressed: list.focusCurrentHost(Qt.TabFocusReason)
                     Keys.onPressed: event => page.typeIntoSearch(event)
-                    leaveForward: (from, reason) => list.focusAfterList(from, reason)
                     // Back to the current host (its last tmux session
                     // button, where they show), or to the search where no
                     // host is shown.

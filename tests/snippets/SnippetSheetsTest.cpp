@@ -53,6 +53,22 @@ protected:
                                 u"web"_s, QDateTime::currentDateTimeUtc().addSecs(n), SnippetRunTrigger::voice};
     }
 
+    // Shows the picker in `view` and moves the keyboard by Tab from its
+    // search to the first snippet's row; that row, or null (with a test
+    // failure) when it did not come there.
+    QQuickItem *firstRowByTab(QQuickView &view, QSize size)
+    {
+        show(view, u"SnippetPickerSheet.qml"_s, {{u"host"_s, QVariant::fromValue(web)}}, size);
+        if (HasFatalFailure())
+            return nullptr;
+        QQuickItem *search = ShownMainWindow::childOf(view.rootObject(), u"snippetSearchField"_s);
+        EXPECT_TRUE(search && QTest::qWaitFor([&] { return search->hasActiveFocus(); }));
+        QTest::keyClick(&view, Qt::Key_Tab);
+        QQuickItem *row = view.activeFocusItem();
+        EXPECT_TRUE(row && row->objectName() == u"snippetRow"_s);
+        return row && row->objectName() == u"snippetRow"_s ? row : nullptr;
+    }
+
     // Shows one of the snippets' screens (`qml`) in `view`, on the stores,
     // with `properties` besides.
     void show(QQuickView &view, const QString &qml, QVariantMap properties, QSize size)
@@ -411,13 +427,8 @@ TEST_F(SnippetSheetsTest, APickerRowsMenuOpensByKeys)
 {
     snippets.upsert(testSnippet(1, u"Uptime"_s, u"uptime"_s));
     QQuickView view;
-    show(view, u"SnippetPickerSheet.qml"_s, {{u"host"_s, QVariant::fromValue(web)}}, {640, 700});
-    ASSERT_FALSE(HasFatalFailure());
-    QQuickItem *search = ShownMainWindow::childOf(view.rootObject(), u"snippetSearchField"_s);
-    ASSERT_TRUE(search && QTest::qWaitFor([&] { return search->hasActiveFocus(); }));
-    QTest::keyClick(&view, Qt::Key_Tab);
-    QQuickItem *row = view.activeFocusItem();
-    ASSERT_TRUE(row && row->objectName() == u"snippetRow"_s);
+    QQuickItem *row = firstRowByTab(view, {640, 700});
+    ASSERT_NE(row, nullptr);
     QObject *menu = nullptr;
     for (QQuickItem *up = row; up && !menu; up = up->parentItem())
         menu = up->findChild<QObject *>(u"snippetRowMenu"_s);
@@ -450,13 +461,8 @@ TEST_F(SnippetSheetsTest, PickerRowRingCrossesNothingInTheRow)
     for (const QSize size : {QSize(320, 600), QSize(1280, 700)}) {
         SCOPED_TRACE(size.width());
         QQuickView view;
-        show(view, u"SnippetPickerSheet.qml"_s, {{u"host"_s, QVariant::fromValue(web)}}, size);
-        ASSERT_FALSE(HasFatalFailure());
-        QQuickItem *search = ShownMainWindow::childOf(view.rootObject(), u"snippetSearchField"_s);
-        ASSERT_TRUE(search && QTest::qWaitFor([&] { return search->hasActiveFocus(); }));
-        QTest::keyClick(&view, Qt::Key_Tab);
-        QQuickItem *row = view.activeFocusItem();
-        ASSERT_TRUE(row && row->objectName() == u"snippetRow"_s);
+        QQuickItem *row = firstRowByTab(view, size);
+        ASSERT_NE(row, nullptr);
         QQuickItem *ring = ShownMainWindow::childOf(row, u"buttonFocusRing"_s);
         ASSERT_TRUE(ring && ring->isVisible());
         const qreal stroke = ring->property("border").value<QObject *>()->property("width").toReal();

@@ -140,8 +140,14 @@ TEST_F(RealWindowKeyRouting, KeysPressedWhileAMenuIsOpenStayOutOfTheTerminal)
     EXPECT_TRUE(m_main.workspace()->isSplitActive()) << "Return chose no entry of the menu";
     ASSERT_TRUE(keyboardIsWith(terminal));
 
-    // Down and Escape in the paperclip menu, and in the palette.
+    // Down and Escape in the paperclip menu, opened by a click and by its
+    // keys, and in the palette.
     ASSERT_TRUE(xclick(m_main.shown(u"clipboardMenuButton"_s)));
+    ASSERT_TRUE(popupsAre(u"clipboardMenu"_s)) << openPopupNames().toStdString();
+    ASSERT_TRUE(RealWindow::key(u"Down"_s) && RealWindow::key(u"Escape"_s));
+    EXPECT_TRUE(popupsAre(QString())) << openPopupNames().toStdString();
+    ASSERT_TRUE(keyboardIsWith(terminal));
+    ASSERT_TRUE(RealWindow::key(u"ctrl+shift+a"_s));
     ASSERT_TRUE(popupsAre(u"clipboardMenu"_s)) << openPopupNames().toStdString();
     ASSERT_TRUE(RealWindow::key(u"Down"_s) && RealWindow::key(u"Escape"_s));
     EXPECT_TRUE(popupsAre(QString())) << openPopupNames().toStdString();
