@@ -83,6 +83,22 @@ protected:
         return chip ? chip->property("statusText").toString() : QString();
     }
 
+    // A button of the host-key question, once the connection has asked it:
+    // the question waits on the SSH handshake, which on loaded cores takes
+    // longer than a screen's change, so its wait is the connection's.
+    QQuickItem *asked(const QString &name) const
+    {
+        const auto shownNow = [&] {
+            for (QQuickItem *candidate : m_main.items(name)) {
+                if (candidate->isVisible() && candidate->width() > 0)
+                    return true;
+            }
+            return false;
+        };
+        QTest::qWaitFor(shownNow, connectTimeoutMs);
+        return m_main.shown(name);
+    }
+
     int openPopups() const { return WindowLayers::openPopups(m_main.window()); }
     void closePopups()
     {
@@ -121,8 +137,8 @@ TEST_F(RealWindowHostKeyAlerts, TheHighlightedButtonIsCancelAndReturnPressesIt)
     for (const auto &place : places) {
         SCOPED_TRACE(place.place);
         place.ask();
-        const QPointer<QQuickItem> cancel = m_main.shown(place.cancel);
-        const QPointer<QQuickItem> trust = m_main.shown(place.trust);
+        const QPointer<QQuickItem> cancel = asked(place.cancel);
+        const QPointer<QQuickItem> trust = asked(place.trust);
         ASSERT_TRUE(cancel && trust);
         EXPECT_TRUE(QTest::qWaitFor([&] { return cancel->hasActiveFocus(); })) << "Cancel has no keyboard";
         EXPECT_EQ(capsuleTone(cancel), CapsuleTone::Primary) << "Cancel is not drawn as the default";
@@ -156,8 +172,8 @@ TEST_F(RealWindowHostKeyAlerts, TabShowsTheRingOnTrustAndReturnPressesIt)
     ASSERT_TRUE(RealWindow::clickDelivered(m_main, centre));
     ASSERT_FALSE(OttavInputSource::instance()->isFromKeyboard()) << "the app took the click for no press";
     m_main.workspace()->openSession(host);
-    QQuickItem *cancel = m_main.shown(u"rejectHostKeyButton"_s);
-    QQuickItem *trust = m_main.shown(u"trustHostKeyButton"_s);
+    QQuickItem *cancel = asked(u"rejectHostKeyButton"_s);
+    QQuickItem *trust = asked(u"trustHostKeyButton"_s);
     ASSERT_TRUE(cancel && trust);
     ASSERT_TRUE(QTest::qWaitFor([&] { return cancel->hasActiveFocus(); }));
     const auto ringShown = [](QQuickItem *button) {
@@ -209,8 +225,8 @@ TEST_F(RealWindowHostKeyAlerts, AQuestionOfASessionBehindAnotherTabComesOverIt)
         BackgroundSession background = openThenSwitchAway(host, c.key, c.hostsInFront ? QString() : frontSession);
         ASSERT_FALSE(HasFailure());
 
-        const QPointer<QQuickItem> trust = m_main.shown(u"trustHostKeyButton"_s);
-        const QPointer<QQuickItem> cancel = m_main.shown(u"rejectHostKeyButton"_s);
+        const QPointer<QQuickItem> trust = asked(u"trustHostKeyButton"_s);
+        const QPointer<QQuickItem> cancel = asked(u"rejectHostKeyButton"_s);
         ASSERT_TRUE(trust && cancel) << "no question came over " << c.front;
         EXPECT_EQ(m_main.workspace()->isHostsSelected(), c.hostsInFront) << "the question changed the tab";
         EXPECT_TRUE(background.screenModel->property("hostKeyAlertMessage").toString().startsWith(
@@ -253,7 +269,7 @@ TEST_F(RealWindowHostKeyAlerts, AQuestionWhoseConnectionIsGoneIsTakenDown)
     const Host host = accountKeyHost(20, u"grace"_s, sshd());
     BackgroundSession background = openThenSwitchAway(host, u"ctrl+shift+h"_s, QString());
     ASSERT_FALSE(HasFailure());
-    const QPointer<QQuickItem> trust = m_main.shown(u"trustHostKeyButton"_s);
+    const QPointer<QQuickItem> trust = asked(u"trustHostKeyButton"_s);
     ASSERT_TRUE(trust);
 
     // The connection ends under the question.
