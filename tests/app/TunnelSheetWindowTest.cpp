@@ -250,8 +250,14 @@ TEST_F(TunnelSheetWindow, AGoneServerShowsReconnectingOnTheCardAndTheBadge)
     EXPECT_EQ(tone(u"tunnelPhase"_s), u"orange"_s);
     ASSERT_TRUE(waitForText(u"statusBadge"_s, u"Reconnecting"_s));
     EXPECT_EQ(tone(u"statusBadge"_s), u"orange"_s);
+    // Why the connection ended, then the attempt that failed since.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return text(u"tunnelPhaseDetail"_s).startsWith(u"Attempt 1 of 10 to connect again failed: "_s); }, waitMs))
+        [&] {
+            const QStringList lines = text(u"tunnelPhaseDetail"_s).split(u'\n');
+            return lines.size() == 2 && !lines.at(0).startsWith(u"Attempt"_s)
+                && lines.at(1).startsWith(u"Attempt 1 of 10 to connect again failed: "_s);
+        },
+        waitMs))
         << text(u"tunnelPhaseDetail"_s).toStdString();
     EXPECT_TRUE(isShown(u"tunnelPhaseDetail"_s));
     EXPECT_TRUE(isShown(u"listeningDetails"_s)) << "the listener stays open";

@@ -619,7 +619,7 @@ TEST(VoiceDictationSheetTest, ItsButtonsStayInViewInAShortWindow)
         ASSERT_NO_FATAL_FAILURE(wheel(view, scroll, scrolledDown ? -120 : 120));
         EXPECT_TRUE(QTest::qWaitFor([&] {
             const qreal top = hint->mapToScene({}).y();
-            return scrolledDown ? top > hintTop + 20 : top < hintTop - 20;
+            return scrolledDown ? top > hintTop && flick->property("atYBeginning").toBool() : top < hintTop - 20;
         })) << "it does not scroll";
     }
 }
